@@ -1,0 +1,17 @@
+// Checks the test scaffolding itself: a temporary directory holds real files and goes away.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+TEST(TempDir, HoldsFilesAndIsRemoved) {
+    std::string where;
+    {
+        testsupport::TempDir dir;
+        where = dir.path();
+        std::string file = dir.write("a.txt", std::string("x\0y", 3));
+        EXPECT_EQ(testsupport::TempDir::read(file), std::string("x\0y", 3));
+    }
+    EXPECT_FALSE(std::filesystem::exists(where));
+}
