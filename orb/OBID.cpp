@@ -1,0 +1,171 @@
+// OBID: creation, comparison, the binary and text forms, and the unique key.
+//
+// Creation: the process counter runs from the process id shifted left by 16; whenever its low
+// 16 bits come round to 0 (at the first creation and after every 65,536 creations) the
+// process reseeds: the counter starts again from the process id shifted left by 16 and the
+// seed time becomes the current time. A seed time is never reused within the process: when
+// 65,536 identifiers were made within one second (or the clock went back), the new seed
+// time is the previous one plus one, so that (timeStamp, sequence) never repeats.
+#include "orb/OBID.h"
+
+#include "base/IdText.h"
+#include "base/ZQHost.h"
+#include "orb/ORB_stream.h"
+#include "orb/UniqueKey.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <istream>
+#include <ostream>
+
+namespace {
+
+// Bytes of the identifier text code: hostId, timeStamp, sequence, implemId, extra.
+constexpr int kTextBytes = 20;
+// Bytes of the unique key: sequence, hostId, timeStamp.
+constexpr int kKeyBytes = 12;
+// Bits of the counter that count creations between two reseeds.
+constexpr uint32_t kRunMask = 0xFFFFu;
+constexpr int kPidShift = 16;
+
+uint32_t creationCounter = 0;
+uint32_t seedTime = 0;
+bool seeded = false;
+
+void putBigEndian(unsigned char* out, uint32_t v) {
+    out[0] = static_cast<unsigned char>(v >> 24);
+    out[1] = static_cast<unsigned char>(v >> 16);
+    out[2] = static_cast<unsigned char>(v >> 8);
+    out[3] = static_cast<unsigned char>(v);
+}
+
+uint32_t getBigEndian(const unsigned char* in) {
+    return (uint32_t(in[0]) << 24) | (uint32_t(in[1]) << 16) | (uint32_t(in[2]) << 8) | uint32_t(in[3]);
+}
+
+void reseed() {
+    uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    if (seeded && now <= seedTime) now = seedTime + 1;
+    seedTime = now;
+    seeded = true;
+    creationCounter = static_cast<uint32_t>(getpid()) << kPidShift;
+}
+
+int compareWords(uint32_t a, uint32_t b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+}  // namespace
+
+OBID::OBID() = default;
+
+OBID::OBID(uint32_t host, uint32_t time) : hostId(host), timeStamp(time) {}
+
+const OBID& OBID::nil() {
+    static const OBID nilId;
+    return nilId;
+}
+
+OBID OBID::create(const String& name, uint32_t implementation, uint32_t extraWord) {
+    if ((creationCounter & kRunMask) == 0) reseed();
+    OBID id;
+    id.sequence = creationCounter++;
+    id.hostId = thisHostId();
+    id.timeStamp = seedTime;
+    id.className = name;
+    id.implemId = implementation;
+    id.extra = extraWord;
+    return id;
+}
+
+uint32_t OBID::thisHostId() {
+    static uint32_t hostId = 0;
+    if (hostId == 0) hostId = ZQ_Host().address();
+    return hostId;
+}
+
+int OBID::compare(const OBID& other) const {
+    if (this == &other) return 0;
+    // Unsigned order of the words: a total order, unlike wrapped differences.
+    if (int c = compareWords(sequence, other.sequence)) return c;
+    if (int c = compareWords(hostId, other.hostId)) return c;
+    if (int c = compareWords(timeStamp, other.timeStamp)) return c;
+    if (int c = compareWords(implemId, other.implemId)) return c;
+    if (className.buffer() == other.className.buffer()) return 0;
+    int c = std::strcmp(className.chars(), other.className.chars());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool OBID::isNil() const {
+    return sequence == 0 && hostId == 0 && timeStamp == 0 && implemId == 0 && className.isEmpty();
+}
+
+String OBID::asString() const {
+    unsigned char bytes[kTextBytes];
+    putBigEndian(bytes, hostId);
+    putBigEndian(bytes + 4, timeStamp);
+    putBigEndian(bytes + 8, sequence);
+    putBigEndian(bytes + 12, implemId);
+    putBigEndian(bytes + 16, extra);
+    String text = className;
+    text += ':';
+    text += encodeIdText(bytes, kTextBytes);
+    return text;
+}
+
+int OBID::fromString(const String& text) {
+    int colon = text.index(':');
+    if (colon < 0 || static_cast<unsigned>(colon) + 1 == text.length()) return -1;
+    unsigned char bytes[kTextBytes] = {};
+    if (decodeIdText(text.chars() + colon + 1, bytes, kTextBytes) != 0) return -1;
+    className = colon == 0 ? String() : String(text.chars(), static_cast<unsigned>(colon));
+    hostId = getBigEndian(bytes);
+    timeStamp = getBigEndian(bytes + 4);
+    sequence = getBigEndian(bytes + 8);
+    implemId = getBigEndian(bytes + 12);
+    extra = getBigEndian(bytes + 16);
+    return 0;
+}
+
+UniqueKey OBID::uniqueKey() const {
+    unsigned char bytes[kKeyBytes];
+    putBigEndian(bytes, sequence);
+    putBigEndian(bytes + 4, hostId);
+    putBigEndian(bytes + 8, timeStamp);
+    return UniqueKey(bytes, kKeyBytes);
+}
+
+ORB_ostream& operator<<(ORB_ostream& s, const OBID& id) {
+    if (!s.writable()) return s;
+    s << id.sequence << id.hostId << static_cast<int>(id.timeStamp) << id.className << id.implemId
+      << static_cast<int>(id.extra);
+    return s;
+}
+
+ORB_istream& operator>>(ORB_istream& s, OBID& id) {
+    if (!s.readable()) return s;
+    s >> id.sequence >> id.hostId;
+    int timeStamp = 0;
+    s >> timeStamp;
+    if (!s.good()) return s;
+    id.timeStamp = static_cast<uint32_t>(timeStamp);
+    s >> id.className >> id.implemId;
+    int extra = 0;
+    s >> extra;
+    if (s.good()) id.extra = static_cast<uint32_t>(extra);
+    return s;
+}
+
+std::ostream& operator<<(std::ostream& out, const OBID& id) {
+    return out << id.asString();
+}
+
+std::istream& operator>>(std::istream& in, OBID& id) {
+    if (!in) return in;
+    String line;
+    if (!(in >> line)) return in;
+    if (id.fromString(line) != 0) in.setstate(std::ios::failbit);
+    return in;
+}
