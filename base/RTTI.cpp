@@ -1,6 +1,23 @@
 // The root of the castTo scheme and the merging of the answers of several bases.
 #include "base/RTTI.h"
 
+#include <initializer_list>
+
+namespace {
+
+// The common non-null answer; null when there is none or when two answers differ.
+void* mergeAnswers(std::initializer_list<void*> answers) {
+    void* common = nullptr;
+    for (void* answer : answers) {
+        if (!answer) continue;
+        if (common && common != answer) return nullptr;
+        common = answer;
+    }
+    return common;
+}
+
+}  // namespace
+
 RTTI::~RTTI() = default;
 
 const std::type_info& RTTI::typeId() const {
@@ -12,20 +29,13 @@ void* RTTI::castTo(const std::type_info& type) {
 }
 
 void* mergeCasts(void* first, void* second) {
-    if (!first) return second;
-    if (!second) return first;
-    return first == second ? first : nullptr;
+    return mergeAnswers({first, second});
 }
 
 void* mergeCasts(void* first, void* second, void* third) {
-    // An ambiguity between the first two must not be hidden by a third answer.
-    if (first && second && first != second) return nullptr;
-    return mergeCasts(mergeCasts(first, second), third);
+    return mergeAnswers({first, second, third});
 }
 
 void* mergeCasts(void* first, void* second, void* third, void* fourth) {
-    void* front = mergeCasts(first, second);
-    void* back = mergeCasts(third, fourth);
-    if ((first && second && !front) || (third && fourth && !back)) return nullptr;
-    return mergeCasts(front, back);
+    return mergeAnswers({first, second, third, fourth});
 }

@@ -1,0 +1,148 @@
+// Loading and look-up of catalogue modules, and the built-in module 1.
+#include "base/MessageCatalogue.h"
+
+#include "base/CustomFileInput.h"
+#include "base/ExceptionHandler.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int builtInModule = 1;
+constexpr int statusLoaded = 0;
+constexpr int statusFailed = -1;
+constexpr const char* homeVariable = "ZQ_HOME";
+constexpr const char* defaultHome = "/opt/orvane-vantrel";
+constexpr const char* catalogueSubdirectory = "/etc/message";
+constexpr const char* catalogueFileStem = "/message.";
+
+using ModuleList = std::vector<std::unique_ptr<MessageModule>>;
+
+// The modules in the order of their first use, the built-in module first. Never destroyed:
+// messages may be built while the process exits.
+ModuleList& moduleList() {
+    static ModuleList* modules = new ModuleList;
+    return *modules;
+}
+
+String& chosenDirectory() {
+    static String* directory = new String;
+    return *directory;
+}
+
+}  // namespace
+
+const MessageTemplate& notAvailableTemplate() {
+    static const MessageTemplate* notAvailable =
+        new MessageTemplate(String("(Message not available)"));
+    return *notAvailable;
+}
+
+String messageCatalogueDirectory() {
+    const String& chosen = chosenDirectory();
+    if (!chosen.isEmpty()) return chosen;
+    const char* home = std::getenv(homeVariable);
+    return String(home && *home ? home : defaultHome) + catalogueSubdirectory;
+}
+
+void setMessageCatalogueDirectory(const String& directory) {
+    chosenDirectory() = directory;
+    MessageModule::unloadAll();
+}
+
+String messageCatalogueFile(int module) {
+    return messageCatalogueDirectory() + catalogueFileStem + String(std::to_string(module).c_str());
+}
+
+MessageTemplate Message::lookupTemplate(int module, int n) {
+    const MessageTemplate* found = MessageModule::getModule(module)->find(n);
+    return found ? *found : notAvailableTemplate();
+}
+
+MessageModule::MessageModule(int module) : module_(module), status_(statusFailed) {}
+
+MessageModule::~MessageModule() = default;
+
+MessageModule* MessageModule::getModule(int module) {
+    ModuleList& modules = moduleList();
+    if (modules.empty()) {
+        std::unique_ptr<MessageModule> builtIn(new MessageModule(builtInModule));
+        builtIn->addBuiltIn(1, "Error while reading message file '%'.");
+        builtIn->addBuiltIn(2, "Syntax error at line %, field %.");
+        builtIn->addBuiltIn(3, "Duplicate message number at line %.");
+        builtIn->addBuiltIn(4, "Module % not initialized.");
+        builtIn->addBuiltIn(5, "Message % not found in module %.");
+        builtIn->status_ = statusLoaded;
+        modules.push_back(std::move(builtIn));
+    }
+    for (const auto& known : modules) {
+        if (known->module_ == module) return known.get();
+    }
+    // The module enters the list before its file is read and counts as not initialised until
+    // loading ends, so that a message of this module pushed while reading (a malformed file
+    // of module 11 reporting its own reading errors) finds it instead of loading it again.
+    modules.emplace_back(new MessageModule(module));
+    MessageModule* added = modules.back().get();
+    added->status_ = added->load();
+    return added;
+}
+
+void MessageModule::unloadAll() {
+    ModuleList& modules = moduleList();
+    if (!modules.empty()) modules.erase(modules.begin() + 1, modules.end());
+}
+
+void MessageModule::addBuiltIn(int n, const char* text) {
+    entries_.emplace(n, MessageTemplate(String(text)));
+}
+
+const MessageTemplate* MessageModule::find(int n) const {
+    ExceptionHandler& stack = ExceptionHandler::instance();
+    if (status_ < 0) {
+        stack.add(ERROR, 1004) << module_;
+        return nullptr;
+    }
+    auto found = entries_.find(n);
+    if (found == entries_.end()) {
+        stack.add(ERROR, 1005) << n << module_;
+        return nullptr;
+    }
+    return &found->second;
+}
+
+int MessageModule::load() {
+    const String path = messageCatalogueFile(module_);
+    CustomInputFile in(path);
+    const int openError = errno;
+    bool duplicate = false;
+    while (!in.eof()) {
+        int n = 0;
+        String text;
+        in >> n >> text >> endRecord;
+        if (in.fail()) break;
+        if (entries_.count(n) == 0) {
+            entries_.emplace(n, MessageTemplate(text));
+        } else {
+            duplicate = true;
+            ExceptionHandler::instance().add(WARNING, 1003) << in.position().line;
+        }
+    }
+    ExceptionHandler& stack = ExceptionHandler::instance();
+    if (in.bad()) {
+        errno = openError;
+        stack.add(Message::systemError());
+        stack.add(ERROR, 1001) << path;
+        return statusFailed;
+    }
+    if (in.fail()) {
+        stack.add(ERROR, 1002) << in.position().line << in.position().field;
+        stack.add(ERROR, 1001) << path;
+        return statusFailed;
+    }
+    if (duplicate) stack.add(WARNING, 1001) << path;
+    return statusLoaded;
+}
