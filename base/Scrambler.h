@@ -23,13 +23,16 @@ extern const char* const scramblerKeyNumberVariable;
 constexpr int scrambleMaxPlainLength = 763;
 
 // The scrambled form of `plain`; the empty text gives the empty text. A text longer than
-// scrambleMaxPlainLength, or an unusable key setting, pushes an ERROR and gives the empty
-// text. Only printable ASCII characters (blank to '~') survive the round trip.
+// scrambleMaxPlainLength pushes ERROR 11081, an unusable key setting ERROR 11082; both give
+// the empty text. Only printable ASCII characters (blank to '~') survive the round trip.
 String scramble(const String& plain);
+// scramble with `seconds` as the current time (seconds since 1970).
+String scrambleAtTime(const String& plain, long long seconds);
 
 // The plain text of a scrambled text; the empty text gives the empty text. A text that is
 // not a scrambled password (does not decode, bad offset, characters outside the printable
-// range) pushes ERROR 11080 and gives the empty text.
+// range) pushes ERROR 11080 and gives the empty text. An unusable key setting pushes ERROR
+// 11082.
 String unscramble(const String& scrambled);
 
 // Whether `scrambled` is a well-formed scrambled text (the empty text counts as one).
