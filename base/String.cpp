@@ -463,8 +463,9 @@ void SubString::replaceWith(const char* source, std::uint32_t count) {
   range_.length = static_cast<std::int32_t>(count);
 }
 
+// A source in a buffer shared with the target stays valid when the target takes a private
+// copy first: the other holders keep the old buffer alive.
 SubString& SubString::operator=(const String& source) {
-  if (writable_) writable_->makeUnique();  // so that a source sharing the buffer is seen inside it
   replaceWith(source.chars(), source.length());
   return *this;
 }
@@ -476,7 +477,6 @@ SubString& SubString::operator=(const char* source) {
 }
 
 SubString& SubString::operator=(const SubString& source) {
-  if (writable_) writable_->makeUnique();
   replaceWith(source.chars(), source.length());
   return *this;
 }
