@@ -1,0 +1,174 @@
+// Tests of the memory record stream: record marking in the buffer, fragments of at most
+// 1020 data bytes, transfer as counted bytes, skipping records, reading past the written
+// bytes, and reset.
+#include "orb/MemRecStream.h"
+
+#include "XdrTestBuffer.h"
+#include "base/String.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using orbtest::Decoder;
+using orbtest::Encoder;
+using orbtest::toHex;
+
+namespace {
+
+std::string unreadHex(const MemRecStream& m) {
+    return toHex(m.unreadData(), m.unreadCount());
+}
+
+TEST(MemRecStreamTest, RecordHoldsFragmentHeaderAndData) {
+    MemRecStream m(MemRecStream::kEncode);
+    m << 7 << String("ab");
+    EXPECT_EQ(0u, m.unreadCount());  // still in the record stream's buffer
+    ASSERT_EQ(0, m.endOfRecord());
+    EXPECT_EQ("8000000c" "00000007" "00000002" "61620000", unreadHex(m));
+}
+
+TEST(MemRecStreamTest, LongRecordIsSplitIntoFragmentsOf1020Bytes) {
+    MemRecStream m(MemRecStream::kEncode);
+    const int words = 300;  // 1200 data bytes
+    for (int i = 0; i < words; ++i) m << i;
+    ASSERT_EQ(0, m.endOfRecord());
+    ASSERT_EQ(1200u + 2 * 4, m.unreadCount());
+    std::string hex = unreadHex(m);
+    EXPECT_EQ("000003fc", hex.substr(0, 8));                // 1020 bytes, more to come
+    EXPECT_EQ("800000b4", hex.substr((4 + 1020) * 2, 8));  // last fragment: 180 bytes
+
+    Encoder outer;
+    ASSERT_EQ(0, m.writeTo(outer.stream()));
+    Decoder in(outer.bytes());
+    MemRecStream r(MemRecStream::kDecode);
+    ASSERT_EQ(0, r.readFrom(in.stream()));
+    ASSERT_EQ(0, r.skipRecord());
+    for (int i = 0; i < words; ++i) {
+        int v = -1;
+        r >> v;
+        ASSERT_EQ(i, v);
+    }
+    EXPECT_TRUE(r.good());
+}
+
+TEST(MemRecStreamTest, WriteToSendsCountedBytesWithTheHeaders) {
+    MemRecStream m(MemRecStream::kEncode);
+    m << 1;
+    m.endOfRecord();
+    Encoder outer;
+    ASSERT_EQ(0, m.writeTo(outer.stream()));
+    EXPECT_EQ("00000008" "80000004" "00000001", outer.hex());
+}
+
+TEST(MemRecStreamTest, RecordsAreSkippedInOrder) {
+    MemRecStream m(MemRecStream::kEncode);
+    m << 11;
+    m.endOfRecord();
+    m << 22 << 23;
+    m.endOfRecord();
+    Encoder outer;
+    m.writeTo(outer.stream());
+
+    Decoder in(outer.bytes());
+    MemRecStream r(MemRecStream::kDecode);
+    ASSERT_EQ(0, r.readFrom(in.stream()));
+    int v = 0;
+    ASSERT_EQ(0, r.skipRecord());
+    r >> v;
+    EXPECT_EQ(11, v);
+    ASSERT_EQ(0, r.skipRecord());  // skips the rest of record one
+    r >> v;
+    EXPECT_EQ(22, v);
+    EXPECT_TRUE(r.good());
+}
+
+TEST(MemRecStreamTest, ReadingPastTheWrittenBytesFails) {
+    MemRecStream m(MemRecStream::kEncode);
+    m << 5;
+    m.endOfRecord();
+    Encoder outer;
+    m.writeTo(outer.stream());
+    Decoder in(outer.bytes());
+    MemRecStream r(MemRecStream::kDecode);
+    r.readFrom(in.stream());
+    r.skipRecord();
+    int a = 0, b = 0;
+    r >> a >> b;
+    EXPECT_EQ(5, a);
+    EXPECT_EQ(0, b);
+    EXPECT_FALSE(r.good());
+    EXPECT_EQ(-1, r.skipRecord());
+}
+
+TEST(MemRecStreamTest, ReadFromAppendsAndAcceptsEmptyBlocks) {
+    Decoder in("00000000" "00000003" "414243" "00");
+    MemRecStream r(MemRecStream::kDecode);
+    ASSERT_EQ(0, r.readFrom(in.stream()));
+    EXPECT_EQ(0u, r.unreadCount());
+    ASSERT_EQ(0, r.readFrom(in.stream()));
+    EXPECT_EQ("414243", unreadHex(r));
+}
+
+TEST(MemRecStreamTest, ReadFromFailsOnTruncatedSource) {
+    Decoder in("00000010" "41424344");
+    MemRecStream r(MemRecStream::kDecode);
+    EXPECT_EQ(-1, r.readFrom(in.stream()));
+    EXPECT_FALSE(r.good());
+    EXPECT_FALSE(in.stream().good());
+}
+
+TEST(MemRecStreamTest, LengthAboveWhatAMemoryStreamHoldsFailsAtOnce) {
+    // The outer stream is itself a memory record stream holding only a few bytes, but its
+    // counted block announces a megabyte.
+    MemRecStream outer(MemRecStream::kEncode);
+    outer << (1u << 20) << 0x41424344;
+    outer.endOfRecord();
+    Encoder wire;
+    outer.writeTo(wire.stream());
+    Decoder in(wire.bytes());
+    MemRecStream source(MemRecStream::kDecode);
+    ASSERT_EQ(0, source.readFrom(in.stream()));
+    ASSERT_EQ(0, source.skipRecord());
+    MemRecStream target(MemRecStream::kDecode);
+    EXPECT_EQ(-1, target.readFrom(source));
+    EXPECT_EQ(0u, target.capacity());  // nothing was allocated for the announced size
+}
+
+TEST(MemRecStreamTest, WritingToADecodingStreamFails) {
+    MemRecStream r(MemRecStream::kDecode);
+    r << 1;
+    EXPECT_FALSE(r.good());
+    EXPECT_EQ(-1, r.endOfRecord());
+}
+
+TEST(MemRecStreamTest, ResetClearsFlagsAndEmptiesTheBuffer) {
+    MemRecStream m(MemRecStream::kEncode);
+    m << 1;
+    m.endOfRecord();
+    int v = 0;
+    m >> v;  // wrong direction
+    EXPECT_FALSE(m.good());
+    m.reset(MemRecStream::kEncode);
+    EXPECT_TRUE(m.good());
+    EXPECT_EQ(0u, m.unreadCount());
+    m << 2;
+    m.endOfRecord();
+    EXPECT_EQ("80000004" "00000002", unreadHex(m));
+
+    m.reset(MemRecStream::kRelease);
+    EXPECT_EQ(0u, m.capacity());
+    m << 3;
+    m.endOfRecord();
+    EXPECT_EQ("80000004" "00000003", unreadHex(m));
+}
+
+TEST(MemRecStreamTest, BufferIsReusedAcrossRecordsAndGrows) {
+    MemRecStream m(MemRecStream::kEncode);
+    for (int i = 0; i < 5000; ++i) m << i;
+    m.endOfRecord();
+    EXPECT_GE(m.capacity(), m.unreadCount());
+    EXPECT_EQ(20000u + 20 * 4, m.unreadCount());  // 19 full fragments and a last one
+}
+
+}  // namespace
