@@ -31,6 +31,10 @@ constexpr FatalReporter kDefaultReporter = {writeLine, showNothing};
 
 FatalReporter theReporter = kDefaultReporter;
 
+// Set once the end has begun, so that a fault met while the messages are shown (memory
+// exhausted while printing, say) aborts at once instead of showing them again.
+bool theAbortStarted = false;
+
 }  // namespace
 
 FatalReporter setFatalReporter(const FatalReporter& reporter) {
@@ -45,7 +49,10 @@ void reportFault(int severity, int number, std::initializer_list<const char*> ar
 }
 
 void abortAfterFault() {
-  theReporter.show();
+  if (!theAbortStarted) {
+    theAbortStarted = true;
+    theReporter.show();
+  }
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);

@@ -22,8 +22,10 @@ enum FaultSeverity : int {
 };
 
 // The connection to the error stack. Both members are called from the faulting code,
-// possibly with memory exhausted; they must not use Strings that allocate on failure paths
-// they cannot survive.
+// possibly with memory exhausted. They may allocate: a fault met inside `show` aborts at
+// once, and storage exhausted again while an exhaustion is reported ends the process
+// (see checkedMalloc in base/String.h); a fault met inside `report` reaches `report` again,
+// so a reporter that can fault while recording must guard against re-entry.
 struct FatalReporter {
   // Records one message: `severity`, message `number` and `argumentCount` zero-terminated
   // argument texts (the texts are valid only during the call). Returns to the caller.
@@ -40,7 +42,8 @@ FatalReporter setFatalReporter(const FatalReporter& reporter);
 // Reports one message through the installed reporter.
 void reportFault(int severity, int number, std::initializer_list<const char*> arguments);
 
-// Shows the reported messages, flushes the standard streams and aborts. Never returns.
+// Shows the reported messages (only on the first call: a call made while they are being
+// shown skips that), flushes the standard streams and aborts. Never returns.
 [[noreturn]] void abortAfterFault();
 
 #endif  // STRATMIG_BASE_FATALHOOK_H

@@ -71,15 +71,22 @@ void* allocate(void* block, std::size_t size) {
   return block ? std::realloc(block, size) : std::malloc(size);
 }
 
+// Set while an exhaustion is reported and handled: storage exhausted again meanwhile (by
+// the reporter or the handler) ends the process instead of reporting it recursively.
+bool theExhaustionInProgress = false;
+
 // malloc (block null) or realloc that reports exhaustion and never returns null.
 void* checkedAllocate(void* block, std::size_t size) {
   if (void* storage = allocate(block, size)) return storage;
+  if (theExhaustionInProgress) abortAfterFault();
+  theExhaustionInProgress = true;
   reportFault(kFaultFatal, kMessageOutOfMemory, {});
   reportFault(kFaultError, kMessageAllocationFailed, {});
   if (!theAllocationFailureHandler) abortAfterFault();
   theAllocationFailureHandler();
   void* storage = allocate(block, size);
   if (!storage) abortAfterFault();
+  theExhaustionInProgress = false;
   return storage;
 }
 

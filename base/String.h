@@ -301,7 +301,8 @@ String replaceChars(const String& s, const String& set, char c);
 // Called once when character storage cannot be obtained, after FATAL 10000 and ERROR 11001
 // were reported; it stays installed. It may free memory (the allocation is then tried once
 // more) or end the process. When the retry fails too, or no handler is installed, the
-// reported messages are shown and the process aborts.
+// reported messages are shown and the process aborts. Storage exhausted again while the
+// messages are reported or the handler runs aborts the process at once.
 using AllocationFailureHandler = void (*)();
 // Installs `handler` (null: none) and returns the one installed before.
 AllocationFailureHandler setAllocationFailureHandler(AllocationFailureHandler handler);

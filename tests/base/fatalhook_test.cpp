@@ -85,4 +85,18 @@ TEST(FatalHookDeathTest, AbortShowsTheReportedMessagesFirst) {
       "FATAL \\[11003\\]: 6:1\nstack shown\n$");
 }
 
+void showThatFaultsAgain() {
+  std::fputs("showing\n", stderr);
+  abortAfterFault();
+}
+
+TEST(FatalHookDeathTest, AFaultWhileShowingAbortsWithoutShowingAgain) {
+  EXPECT_DEATH(
+      {
+        setFatalReporter({nullptr, showThatFaultsAgain});
+        abortAfterFault();
+      },
+      "^showing\n$");
+}
+
 }  // namespace

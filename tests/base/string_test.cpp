@@ -592,6 +592,21 @@ TEST(StringAllocationDeathTest, InstalledHandlerIsCalledOnceAfterTheMessages) {
       "report 5 10000\nreport 2 11001\nhandler called\n([^\n]*WARNING[^\n]*\n)?show\n$");
 }
 
+void handlerThatExhaustsAgain() {
+  std::fprintf(stderr, "handler called\n");
+  checkedMalloc(kImpossibleSize);
+}
+
+TEST(StringAllocationDeathTest, ExhaustionInsideTheHandlerAbortsWithoutRecursion) {
+  EXPECT_DEATH(
+      {
+        setFatalReporter({recordToStderr, showToStderr});
+        setAllocationFailureHandler(handlerThatExhaustsAgain);
+        checkedMalloc(kImpossibleSize);
+      },
+      "report 5 10000\nreport 2 11001\nhandler called\n([^\n]*WARNING[^\n]*\n)?show\n$");
+}
+
 TEST(StringAllocation, HandlerStaysInstalledUntilReplaced) {
   EXPECT_EQ(setAllocationFailureHandler(handlerToStderr), nullptr);
   EXPECT_EQ(setAllocationFailureHandler(nullptr), handlerToStderr);
