@@ -17,11 +17,16 @@
 //         Message warning(WARNING, 1003);
 //   * A method guard takes the literal as its first argument, and so does setNumber:
 //         MethodCleanup guard(12034);     guard.setNumber(12035);
-//   * Do not hide a message number in a named constant or compute it: the number is the
-//     message's key in the catalogue, and the literal at the push site is what the scan reads.
-//     The only numbers not written as literals are those that come from outside at run time
-//     (an engine's error code, errno in systemError).
-//   * Add the text to home/etc/message/message.<module> in the same commit.
+//   * A fault reported through base/FatalHook.h names its number the same way:
+//         reportFault(kFaultFatal, 11002, {index, text});
+//   * Where one number serves several push sites, a named constant whose name begins with
+//     kMessage, initialised with the literal, counts as well:
+//         constexpr int kMessageIndexRange = 11002;
+//     Any other way of computing or hiding a number escapes the scan. The only numbers not
+//     written so are those that come from outside at run time (an engine's error code, errno
+//     in systemError), which have no catalogue entry.
+//   * Add the text to home/etc/message/message.<module> in the same commit (the format is
+//     described in base/MessageCatalogue.h); tests/base/catalogue_scan_test.cpp checks it.
 //   * A text that comes from outside the program (a path, a module name, a peer's or an
 //     engine's text) pushed as the message itself goes through the literal forms
 //     (Message::literal, ExceptionHandler::addLiteral, MessageTemplate::literal), so that a
