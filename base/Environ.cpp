@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-extern char** environ;
+#include <unistd.h>  // environ
 
 namespace {
 
