@@ -1,0 +1,50 @@
+// StopWatch: accumulating millisecond stopwatch. The clock is the monotonic system clock, so
+// a change of the wall-clock time while a watch runs does not disturb its laps.
+#include "base/StopWatch.h"
+
+#include <time.h>
+
+namespace {
+
+const std::int64_t kMicrosecondsPerSecond = 1000000;
+const std::int64_t kMicrosecondsPerMillisecond = 1000;
+const std::int64_t kNanosecondsPerMicrosecond = 1000;
+
+void readClock(std::int64_t& seconds, std::int64_t& microseconds) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    seconds = now.tv_sec;
+    microseconds = now.tv_nsec / kNanosecondsPerMicrosecond;
+}
+
+}  // namespace
+
+void StopWatch::start() {
+    if (stopped_) {
+        stopped_ = false;
+    } else {
+        elapsedMicroseconds_ = 0;
+    }
+    readClock(startSeconds_, startMicroseconds_);
+}
+
+void StopWatch::stop() {
+    if (stopped_) return;
+    readClock(stopSeconds_, stopMicroseconds_);
+    elapsedMicroseconds_ += (stopSeconds_ - startSeconds_) * kMicrosecondsPerSecond +
+                            (stopMicroseconds_ - startMicroseconds_);
+    stopped_ = true;
+}
+
+void StopWatch::reset() {
+    stopped_ = true;
+    elapsedMicroseconds_ = 0;
+}
+
+std::int32_t StopWatch::elapsed() {
+    if (!stopped_) {
+        stop();
+        start();
+    }
+    return static_cast<std::int32_t>(elapsedMicroseconds_ / kMicrosecondsPerMillisecond);
+}
