@@ -1,0 +1,85 @@
+// One connection of the client to a database file: the SQLite handle, the always-open
+// transaction, the prepared statements by number, the open cursors by name and the connection
+// variables. The calls of esql.h forward to it; every operation
+// leaves its result in the communication area it is given.
+#pragma once
+
+#include "platform/esql/esql.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+
+namespace esql {
+
+struct ConnectParameters;
+struct EngineStatement;
+struct Prepared;
+struct Variable;
+
+class Connection {
+public:
+    // Opens the database file the parameters name (never creating one) and checks the user's
+    // password. Answers null with the reason in the area.
+    static std::unique_ptr<Connection> open(SQLCA& ca, const ConnectParameters& parameters);
+    // Rolls back what is open and closes the file.
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void executeImmediate(SQLCA& ca, const char* text);
+    void prepare(SQLCA& ca, SqlStatementNumber* number, const char* text, SQLDA* output);
+    void describe(SQLCA& ca, SqlStatementNumber number, SQLDA* area, int what);
+    void execute(SQLCA& ca, SqlStatementNumber number, const SQLDA* input, SQLDA* output);
+    void drop(SQLCA& ca, SqlStatementNumber* number);
+
+    void openCursor(SQLCA& ca, const char* name, SqlStatementNumber number, const SQLDA* input);
+    void fetch(SQLCA& ca, const char* name, SQLDA* output);
+    void getData(SQLCA& ca, const char* name, unsigned column, uint32_t offset, SQLDA* piece);
+    void closeCursor(SQLCA& ca, const char* name);
+
+    void rollback(SQLCA& ca, bool release);
+    void setOption(SQLCA& ca, bool temporary, const std::string& user, const std::string& option,
+                   const std::string& value);
+
+    // True after ROLLBACK WORK RELEASE: the connection is over and is to be deleted.
+    bool released() const { return released_; }
+
+private:
+    struct Cursor {
+        Prepared* prepared;
+        bool hasRow;
+    };
+
+    explicit Connection(sqlite3* db);
+
+    std::unique_ptr<Prepared> compile(SQLCA& ca, const char* text);
+    void run(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output);
+    void runSql(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output);
+    void runDataDefinition(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output);
+    void assignVariable(SQLCA& ca, Prepared& prepared, const SQLDA* input);
+    void createVariable(SQLCA& ca, const EngineStatement& statement);
+    void dropVariable(SQLCA& ca, const EngineStatement& statement);
+    void grant(SQLCA& ca, EngineStatement& statement);
+    bool bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input);
+    bool bindVariable(SQLCA& ca, Prepared& prepared, int index, const std::string& name);
+    void storeRow(SQLCA& ca, Prepared& prepared, SQLDA* output);
+
+    bool commit(SQLCA& ca);
+    bool begin(SQLCA& ca);
+    void reopenWhenEnded(SQLCA& ca);
+    void closeAllCursors();
+    Prepared* find(SQLCA& ca, SqlStatementNumber number);
+    Cursor* findCursor(SQLCA& ca, const char* name);
+
+    sqlite3* db_;
+    bool released_ = false;
+    SqlStatementNumber lastNumber_ = 0;
+    std::map<SqlStatementNumber, std::unique_ptr<Prepared>> statements_;
+    std::map<std::string, Cursor> cursors_;
+    std::map<std::string, std::unique_ptr<Variable>> variables_;
+};
+
+}  // namespace esql

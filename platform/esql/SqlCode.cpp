@@ -1,0 +1,181 @@
+// The table of engine result codes with their texts, and how SQLite's results map onto them.
+#include "platform/esql/SqlCode.h"
+
+#include "platform/esql/esql.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace esql {
+namespace {
+
+struct CodeText {
+    int32_t code;
+    const char* text;
+};
+
+// The one table of codes and texts; "%1" stands for the item the result concerns.
+constexpr CodeText kCodeTexts[] = {
+    {SQL_OK, "Statement completed"},
+    {SQL_NOT_FOUND, "Row not found"},
+    {SQL_TRUNCATED, "Value truncated"},
+    {SQL_SERVER_NOT_FOUND, "Database server not found"},
+    {SQL_NOT_CONNECTED, "Not connected to a database"},
+    {SQL_CONNECTED_ALREADY, "A connection is open on this communication area"},
+    {SQL_BAD_LOGIN, "Invalid user ID or password"},
+    {SQL_DATABASE_NOT_FOUND, "Specified database not found: '%1'"},
+    {SQL_DATABASE_UNUSABLE, "Unable to start specified database: %1"},
+    {SQL_CONNECT_PARSE, "Parse error in connection string: %1"},
+    {SQL_ITEM_EXISTS, "Item '%1' already exists"},
+    {SQL_PERMISSION, "Permission denied: %1"},
+    {SQL_STATEMENT_INVALID, "Invalid statement"},
+    {SQL_SYNTAX, "Syntax error near '%1'"},
+    {SQL_TABLE_NOT_FOUND, "Table '%1' not found"},
+    {SQL_COLUMN_NOT_FOUND, "Column '%1' not found"},
+    {SQL_COLUMN_AMBIGUOUS, "Column '%1' found in more than one table"},
+    {SQL_CANNOT_CONVERT, "Cannot convert %1 to the entry's type"},
+    {SQL_OUT_OF_RANGE, "Value %1 out of range for destination"},
+    {SQL_BAD_DESCRIPTOR, "Invalid descriptor area: %1"},
+    {SQL_CURSOR_OPEN, "Cursor '%1' is already open"},
+    {SQL_CURSOR_NOT_OPEN, "Cursor '%1' not open"},
+    {SQL_HOST_VALUES, "Wrong number of host values: %1"},
+    {SQL_PRIMARY_KEY, "Primary key for table '%1' is not unique"},
+    {SQL_FOREIGN_KEY, "No primary key value for foreign key in table '%1'"},
+    {SQL_NOT_NULL, "Column '%1' cannot be NULL"},
+    {SQL_INDEX_NOT_UNIQUE, "Index for '%1' would not be unique"},
+    {SQL_NO_CURRENT_ROW, "No current row of cursor '%1'"},
+    {SQL_CONSTRAINT, "Invalid value for column: %1"},
+    {SQL_LOCKED, "Database is locked by another connection"},
+    {SQL_VARIABLE_NOT_FOUND, "Variable '%1' not found"},
+    {SQL_ENGINE_ERROR, "Database engine error: %1"},
+};
+
+constexpr char kItemMark[] = "%1";
+// SQLite's primary result code is the low byte of an extended one.
+constexpr int kPrimaryResultMask = 0xff;
+
+// An SQLite message that begins with `prefix`, mapped to `code` with the rest as the item.
+struct MessageRule {
+    const char* prefix;
+    int32_t code;
+};
+
+constexpr MessageRule kErrorRules[] = {
+    {"no such table: ", SQL_TABLE_NOT_FOUND},
+    {"no such column: ", SQL_COLUMN_NOT_FOUND},
+    {"ambiguous column name: ", SQL_COLUMN_AMBIGUOUS},
+    {"table ", SQL_ITEM_EXISTS},
+    {"index ", SQL_ITEM_EXISTS},
+    {"view ", SQL_ITEM_EXISTS},
+    {"trigger ", SQL_ITEM_EXISTS},
+};
+
+constexpr char kExistsSuffix[] = " already exists";
+constexpr char kSyntaxPrefix[] = "near \"";
+constexpr char kSyntaxSuffix[] = "\": syntax error";
+constexpr char kIncomplete[] = "incomplete input";
+constexpr char kEndOfStatement[] = "end of statement";
+constexpr char kConstraintSeparator[] = ": ";
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// The text after "...: " of a constraint message ("UNIQUE constraint failed: t.c" gives t.c).
+std::string constraintItem(const std::string& message) {
+    size_t at = message.find(kConstraintSeparator);
+    return at == std::string::npos ? message : message.substr(at + std::strlen(kConstraintSeparator));
+}
+
+// The table of "t.c" (the part before the first point).
+std::string tableOf(const std::string& qualified) {
+    return qualified.substr(0, qualified.find('.'));
+}
+
+void mapConstraint(int extended, const std::string& message, int32_t& code, std::string& item) {
+    std::string columns = constraintItem(message);
+    switch (extended) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY: code = SQL_PRIMARY_KEY; item = tableOf(columns); return;
+    case SQLITE_CONSTRAINT_UNIQUE: code = SQL_INDEX_NOT_UNIQUE; item = columns; return;
+    case SQLITE_CONSTRAINT_NOTNULL: code = SQL_NOT_NULL; item = columns; return;
+    case SQLITE_CONSTRAINT_FOREIGNKEY: code = SQL_FOREIGN_KEY; item = columns; return;
+    default: code = SQL_CONSTRAINT; item = message; return;
+    }
+}
+
+void mapError(const std::string& message, int32_t& code, std::string& item) {
+    if (startsWith(message, kSyntaxPrefix) && endsWith(message, kSyntaxSuffix)) {
+        code = SQL_SYNTAX;
+        size_t start = std::strlen(kSyntaxPrefix);
+        item = message.substr(start, message.size() - start - std::strlen(kSyntaxSuffix));
+        return;
+    }
+    if (message == kIncomplete) {
+        code = SQL_SYNTAX;
+        item = kEndOfStatement;
+        return;
+    }
+    for (const MessageRule& rule : kErrorRules) {
+        if (!startsWith(message, rule.prefix)) continue;
+        std::string rest = message.substr(std::strlen(rule.prefix));
+        if (rule.code == SQL_ITEM_EXISTS) {
+            if (!endsWith(rest, kExistsSuffix)) continue;
+            rest.resize(rest.size() - std::strlen(kExistsSuffix));
+        }
+        code = rule.code;
+        item = rest;
+        return;
+    }
+    code = SQL_ENGINE_ERROR;
+    item = message;
+}
+
+}  // namespace
+
+std::string sqlCodeText(int32_t code, const std::string& item) {
+    const char* text = nullptr;
+    for (const CodeText& entry : kCodeTexts) {
+        if (entry.code == code) text = entry.text;
+    }
+    if (!text) return sqlCodeText(SQL_ENGINE_ERROR, "code " + std::to_string(code));
+    std::string result = text;
+    size_t at = result.find(kItemMark);
+    if (at != std::string::npos) result.replace(at, std::strlen(kItemMark), item);
+    return result;
+}
+
+void setResult(SQLCA& ca, int32_t code, const std::string& item) {
+    ca.sqlcode = code;
+    std::string text = sqlCodeText(code, item);
+    size_t length = std::min(text.size(), static_cast<size_t>(SQL_MESSAGE_SIZE - 1));
+    std::memcpy(ca.sqlmessage, text.data(), length);
+    ca.sqlmessage[length] = '\0';
+}
+
+void setSqliteResult(SQLCA& ca, sqlite3* db, int rc) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    int extended = db ? sqlite3_extended_errcode(db) : rc;
+    int32_t code = SQL_ENGINE_ERROR;
+    std::string item = message;
+    switch (rc & kPrimaryResultMask) {
+    case SQLITE_OK: case SQLITE_DONE: case SQLITE_ROW: code = SQL_OK; item.clear(); break;
+    case SQLITE_CONSTRAINT: mapConstraint(extended, message, code, item); break;
+    case SQLITE_ERROR: mapError(message, code, item); break;
+    case SQLITE_BUSY: case SQLITE_LOCKED: code = SQL_LOCKED; break;
+    case SQLITE_READONLY: case SQLITE_PERM: case SQLITE_AUTH: code = SQL_PERMISSION; break;
+    case SQLITE_NOTADB: case SQLITE_CORRUPT: case SQLITE_CANTOPEN: code = SQL_DATABASE_UNUSABLE; break;
+    case SQLITE_MISMATCH: code = SQL_CANNOT_CONVERT; break;
+    case SQLITE_RANGE: code = SQL_HOST_VALUES; break;
+    default: break;
+    }
+    setResult(ca, code, item);
+}
+
+}  // namespace esql
