@@ -89,8 +89,15 @@ TEST_F(ScramblerTest, ScramblesASecondApartDiffer) {
 
 TEST_F(ScramblerTest, TextsScrambledWithTheInstalledKeyStayReadable) {
     // Scrambled once with the built-in key; the repository server reads such texts, so this
-    // must unscramble for good.
+    // must unscramble for good. The installation holds the key as a read-only setting.
+    const ZQVar* key = ZQUBEnvironment::instance()->getVar(scramblerKeyVariable);
+    const ZQVar* number = ZQUBEnvironment::instance()->getVar(scramblerKeyNumberVariable);
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(key->mode(), ZQVar::RO);
+    EXPECT_EQ(number->mode(), ZQVar::RO);
     EXPECT_EQ(unscramble("LMTdbXzgwSGlJcFwA"), "dba-pass9");
+    EXPECT_EQ(ExceptionHandler::instance().count(), 0);
 }
 
 TEST_F(ScramblerTest, TooLongTextIsRefused) {
