@@ -24,11 +24,6 @@ constexpr unsigned short16Mask = 0xFFFF;
 
 const char* const endOfOptions = "--";
 
-// The catalogue text of a number (module 11), with no arguments.
-String catalogueText(int number) {
-    return Message(MESSAGE, number).text();
-}
-
 String kindText(ToolValueKind kind) {
     switch (kind) {
         case ToolValueKind::shortInt: return Message(MESSAGE, 11049).text();
@@ -391,7 +386,7 @@ int ToolOptions::listedWidth(bool extended) const {
 
 String ToolOptions::wrappedDescription(const ToolOption& option, int width) const {
     String text = option.description();
-    if (option.isRequired()) text += " (" + catalogueText(11046) + ")";
+    if (option.isRequired()) text += " (" + Message(MESSAGE, 11046).text() + ")";
     const int indent = width + descriptionIndentExtra;
     if (indent + static_cast<int>(text.length()) < lineWidth) return text;
     std::ostringstream out;
@@ -420,15 +415,15 @@ String ToolOptions::wrappedDescription(const ToolOption& option, int width) cons
 String ToolOptions::usage(bool extended) const {
     std::ostringstream text;
     if (!header_.isEmpty()) text << header_ << "\n\n";
-    text << catalogueText(11045) << " " << programName() << " ";
+    text << Message(MESSAGE, 11045).text() << " " << programName() << " ";
     int width = listedWidth(extended);
     bool anyListed = false;
     for (int i = 0; i < options_.count(); ++i)
         if (extended || !options_[i]->isExtended()) anyListed = true;
-    if (anyListed) text << "[" << catalogueText(11044) << "] ";
+    if (anyListed) text << "[" << Message(MESSAGE, 11044).text() << "] ";
     text << argumentSummary();
     if (anyListed) {
-        text << "\n\n" << catalogueText(11043) << "\n";
+        text << "\n\n" << Message(MESSAGE, 11043).text() << "\n";
         bool first = true;
         for (int i = 0; i < options_.count(); ++i) {
             const ToolOption* option = options_[i];
