@@ -1,0 +1,183 @@
+// Keeps the catalogue complete: scans the program's sources for pushed message numbers (in the
+// forms the convention of base/Message.h names) and checks that the installation's catalogue
+// in home/etc/message has a text for each, and that every catalogue file there loads cleanly.
+#include "base/ExceptionHandler.h"
+#include "base/MessageCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Top-level folders that are not part of the program.
+const std::set<std::string> skippedFolders = {"tests", "bench", "home", "cmake", "scripts"};
+
+fs::path sourceRoot() {
+    const char* root = std::getenv("STRATMIG_SOURCE_DIR");
+    if (root && *root) return root;
+    // This file lies in <root>/tests/base.
+    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+// The text with comments blanked out (line ends kept, so that line numbers stay right);
+// string and character literals are left as they are.
+std::string withoutComments(const std::string& text) {
+    std::string out = text;
+    enum { code, lineComment, blockComment, stringLiteral, charLiteral } state = code;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        switch (state) {
+            case code:
+                if (c == '/' && next == '/') { state = lineComment; out[i] = ' '; }
+                else if (c == '/' && next == '*') { state = blockComment; out[i] = ' '; }
+                else if (c == '"') state = stringLiteral;
+                else if (c == '\'') state = charLiteral;
+                break;
+            case lineComment:
+                if (c == '\n') state = code; else out[i] = ' ';
+                break;
+            case blockComment:
+                if (c == '*' && next == '/') { out[i] = out[i + 1] = ' '; ++i; state = code; }
+                else if (c != '\n') out[i] = ' ';
+                break;
+            case stringLiteral:
+            case charLiteral:
+                if (c == '\\') ++i;
+                else if (c == (state == stringLiteral ? '"' : '\'')) state = code;
+                break;
+        }
+    }
+    return out;
+}
+
+// The pushed message numbers of one source text, each with the line it is on.
+std::vector<std::pair<int, int>> pushedNumbers(const std::string& source) {
+    static const std::regex pushForm(
+        R"(\b(?:MESSAGE|WARNING|ERROR|SYSERR|INTERNAL|FATAL|kFaultFatal|kFaultError)\s*,\s*([0-9]+)\b)"
+        R"(|\b\w*Cleanup\s+\w+\s*[({]\s*([0-9]+)\b)"
+        R"(|\b\w*Cleanup\s*[({]\s*([0-9]+)\b)"
+        R"(|\bsetNumber\s*\(\s*([0-9]+)\b)"
+        R"(|\bkMessage\w*\s*=\s*([0-9]+)\b)");
+    const std::string code = withoutComments(source);
+    std::vector<std::pair<int, int>> found;
+    int line = 1;
+    std::size_t counted = 0;
+    for (std::sregex_iterator match(code.begin(), code.end(), pushForm), end; match != end; ++match) {
+        for (std::size_t group = 1; group < match->size(); ++group) {
+            if (!(*match)[group].matched) continue;
+            const std::size_t at = static_cast<std::size_t>(match->position(group));
+            for (; counted < at; ++counted) line += code[counted] == '\n';
+            const int number = std::stoi((*match)[group].str());
+            if (number != 0) found.emplace_back(number, line);
+        }
+    }
+    return found;
+}
+
+bool isSourceFile(const fs::path& path) {
+    const std::string extension = path.extension().string();
+    return extension == ".cpp" || extension == ".h" || extension == ".cc" || extension == ".hpp" ||
+           extension == ".in";
+}
+
+// Every pushed number of the program, with the first place it is pushed.
+std::map<int, std::string> scanSources() {
+    std::map<int, std::string> numbers;
+    const fs::path root = sourceRoot();
+    for (const fs::directory_entry& top : fs::directory_iterator(root)) {
+        const std::string name = top.path().filename().string();
+        if (!top.is_directory() || name.empty() || name[0] == '.' || name.rfind("build", 0) == 0 ||
+            skippedFolders.count(name)) {
+            continue;
+        }
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top.path())) {
+            if (!entry.is_regular_file() || !isSourceFile(entry.path())) continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            for (const auto& [number, line] : pushedNumbers(text.str())) {
+                const std::string site =
+                    fs::relative(entry.path(), root).string() + ":" + std::to_string(line);
+                numbers.emplace(number, site);
+            }
+        }
+    }
+    return numbers;
+}
+
+class CatalogueScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMessageCatalogueDirectory(String((sourceRoot() / "home/etc/message").string().c_str()));
+        ExceptionHandler::instance().clear();
+    }
+    void TearDown() override {
+        ExceptionHandler::instance().clear();
+        setMessageCatalogueDirectory(String());
+    }
+};
+
+TEST_F(CatalogueScanTest, ScannerFindsEveryForm) {
+    const std::string sample =
+        "stack.add(ERROR, 11015) << path;\n"
+        "Message w(WARNING,\n    1003);\n"
+        "MethodCleanup guard(12034);\n"
+        "guard.setNumber( 12035 );\n"
+        "reportFault(kFaultFatal, 11002, {a});\n"
+        "constexpr int kMessageOutOfMemory = 10000;\n"
+        "// add(ERROR, 99999) in a comment\n"
+        "/* add(ERROR, 88888) */ Message(SYSERR, code); add(ERROR, 0);\n"
+        "const char* s = \"// not a comment\"; add(FATAL, 11004);\n";
+    const std::vector<std::pair<int, int>> expected = {
+        {11015, 1}, {1003, 3}, {12034, 4}, {12035, 5}, {11002, 6}, {10000, 7}, {11004, 10}};
+    EXPECT_EQ(pushedNumbers(sample), expected);
+}
+
+TEST_F(CatalogueScanTest, EveryPushedNumberHasACatalogueText) {
+    const std::map<int, std::string> numbers = scanSources();
+    // The scan reaches the sources: the custom-file reader pushes 11006.
+    ASSERT_TRUE(numbers.count(11006)) << "no sources scanned under " << sourceRoot();
+    ExceptionHandler& stack = ExceptionHandler::instance();
+    for (const auto& [number, site] : numbers) {
+        const Message message(ERROR, number);
+        const bool found = stack.count() == 0 &&
+                           std::string(message.text().chars()) != "(Message not available)";
+        std::ostringstream printed;
+        stack.printTo(printed);
+        EXPECT_TRUE(found) << "message " << number << " (pushed at " << site
+                           << ") has no catalogue text:\n" << printed.str();
+        stack.clear();
+    }
+}
+
+TEST_F(CatalogueScanTest, EveryCatalogueFileLoadsCleanly) {
+    const std::regex catalogueName(R"(message\.([0-9]+))");
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(sourceRoot() / "home/etc/message")) {
+        std::smatch match;
+        const std::string name = entry.path().filename().string();
+        ASSERT_TRUE(std::regex_match(name, match, catalogueName)) << "stray file " << name;
+        const int module = std::stoi(match[1].str());
+        EXPECT_EQ(MessageModule::getModule(module)->status(), 0) << name;
+        std::ostringstream printed;
+        ExceptionHandler::instance().printTo(printed);
+        EXPECT_EQ(printed.str(), "") << name;
+        ExceptionHandler::instance().clear();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+}  // namespace
