@@ -15,7 +15,7 @@ namespace {
 
 const char kSeparator = '/';
 
-// The text with every '\' written as '/'.
+// The text with every '\' written as '/' (for texts read with '\' as a separator).
 String withSlashes(const String& text) {
     if (text.index('\\') < 0) return text;
     return replaceChars(text, "\\", kSeparator);
@@ -33,19 +33,22 @@ String head(const String& text, unsigned count) {
     return String(text.chars(), count);
 }
 
-bool endsWithSeparator(const String& text) {
-    return !text.isEmpty() && isPathSeparator(text[text.length() - 1]);
+// Composition knows only '/': the parts it joins are names or '/'-written paths, and a '\'
+// inside them is an ordinary character of a Linux name. It is never reinterpreted, so a name
+// read from a directory always composes to that same file.
+bool endsWithSlash(const String& text) {
+    return !text.isEmpty() && text[text.length() - 1] == kSeparator;
 }
 
-bool beginsWithSeparator(const String& text) {
-    return !text.isEmpty() && isPathSeparator(text[0]);
+bool beginsWithSlash(const String& text) {
+    return !text.isEmpty() && text[0] == kSeparator;
 }
 
-// Appends part to text, with a separator between them unless one of the two already
-// supplies it (a separator is never doubled at the join).
+// Appends part to text, with a '/' between them unless one of the two already supplies it
+// (a separator is never doubled at the join).
 void appendWithSeparator(String& text, const String& part) {
-    bool textEnds = endsWithSeparator(text);
-    bool partBegins = beginsWithSeparator(part);
+    const bool textEnds = endsWithSlash(text);
+    const bool partBegins = beginsWithSlash(part);
     if (textEnds && partBegins) {
         text += tail(part, 1);
     } else if (textEnds || partBegins) {
@@ -56,7 +59,12 @@ void appendWithSeparator(String& text, const String& part) {
     }
 }
 
-// "." followed by a separator.
+// "." followed by '/' (in a component being joined).
+bool beginsWithDotSlash(const String& text) {
+    return text.length() >= 2 && text[0] == '.' && text[1] == kSeparator;
+}
+
+// "." followed by either separator (in a text being read).
 bool beginsWithDotSeparator(const String& text) {
     return text.length() >= 2 && text[0] == '.' && isPathSeparator(text[1]);
 }
@@ -87,13 +95,13 @@ String dirOrDot(const String& text) {
 
 String& joinPath(String& directory, const String& component) {
     if (directory.isEmpty()) directory = currentDirString();
-    if (component == ".") return directory = withSlashes(directory);
-    if (beginsWithDotSeparator(component)) {
+    if (component == ".") return directory;
+    if (beginsWithDotSlash(component)) {
         appendWithSeparator(directory, tail(component, 1));
     } else {
         appendWithSeparator(directory, component);
     }
-    return directory = withSlashes(directory);
+    return directory;
 }
 
 String operator/(const String& directory, const String& component) {
@@ -112,7 +120,7 @@ String joinTexts(std::initializer_list<String> texts) {
             appendWithSeparator(result, text);
         }
     }
-    return withSlashes(result);
+    return result;
 }
 
 int splitNetworkPath(const String&, String&, String&, String&) {
@@ -147,7 +155,7 @@ String fileOf(const String& text) {
 }
 
 int isRelative(const String& text) {
-    return beginsWithSeparator(text) ? 0 : 1;
+    return !text.isEmpty() && isPathSeparator(text[0]) ? 0 : 1;
 }
 
 int makeAbsolute(String& text) {
@@ -157,11 +165,13 @@ int makeAbsolute(String& text) {
     if (text.isEmpty() || text == ".") {
         text = absolute;
     } else if (beginsWithDotSeparator(text)) {
-        appendWithSeparator(absolute, tail(text, 1));
-        text = withSlashes(absolute);
+        String rest = tail(text, 1);
+        rest[0] = kSeparator;
+        appendWithSeparator(absolute, rest);
+        text = absolute;
     } else {
         appendWithSeparator(absolute, text);
-        text = withSlashes(absolute);
+        text = absolute;
     }
     return 0;
 }
@@ -261,14 +271,13 @@ const char* PathName::fullName() const {
     if (cached_) return cached_.get();
     String text = dir_;
     if (!name_.isEmpty() || !ext_.isEmpty()) {
-        if (!text.isEmpty() && !endsWithSeparator(text)) text += kSeparator;
+        if (!text.isEmpty() && !endsWithSlash(text)) text += kSeparator;
         text += name_;
         if (!ext_.isEmpty()) {
             text += '.';
             text += ext_;
         }
     }
-    text = withSlashes(text);
     cached_.reset(new char[text.length() + 1]);
     std::memcpy(cached_.get(), text.chars(), text.length() + 1);
     return cached_.get();
@@ -283,7 +292,7 @@ String PathName::directoryAndName() const {
     if (name_.isEmpty()) return dir_;
     String text = dir_;
     appendWithSeparator(text, name_);
-    return withSlashes(text);
+    return text;
 }
 
 int PathName::makeAbsolute() {

@@ -1,11 +1,14 @@
 // PathName: the value type for a file's location (directory, name, extension), and the
 // free functions that work on path texts held in Strings.
 //
-// Paths are written with '/'. Every parser here (the PathName text constructor,
-// directoryOf, fileOf, lastSeparator, ...) also reads '\' as a separator, because data of
-// 6.1 repositories was written on Windows; every text these functions produce is written
-// with '/' only (a '\' read as a separator comes out as '/'). A path is absolute when it
-// begins with a separator. There are no drive letters and no network paths, and names
+// Paths are written with '/'. The functions that read a path text (the PathName text
+// constructor, directoryOf, fileOf, firstSeparator, lastSeparator, isRelative, makeAbsolute)
+// also read '\' as a separator, because data of 6.1 repositories was written on Windows;
+// the directory texts they produce are written with '/'. The functions that compose paths
+// from parts (joinPath, operator/, joinTexts, fullName of parts, directoryAndName) know
+// only '/' and never rewrite a part: a '\' inside a name is an ordinary character there, so
+// a name read from a directory always composes to that same file. A path is absolute when
+// it begins with a separator. There are no drive letters and no network paths, and names
 // compare exactly (byte by byte).
 //
 // None of these functions touches the file system except makeAbsolute (it reads the
@@ -30,14 +33,14 @@ String dirOrDot(const String& text);
 // Appends component to directory in place and answers directory:
 //   "."            adds nothing;
 //   "./x"          adds "/x" (the leading "." is dropped);
-//   ".x", "..", "/x" and any other component: "/" and the component, where a separator
+//   ".x", "..", "/x" and any other component: "/" and the component, where a '/'
 //                  already ending the directory or beginning the component is not doubled.
-// Separators of the result are written '/'. An empty directory reads as ".".
+// An empty directory reads as ".".
 String& joinPath(String& directory, const String& component);
 // A copy of directory joined with component (see joinPath).
 String operator/(const String& directory, const String& component);
 // The first text, then each further text with "/" put before it unless it already begins
-// with a separator (or the text before it ends in one). Separators are written '/'.
+// with one (or the text before it ends in one).
 String joinTexts(std::initializer_list<String> texts);
 
 // Network (UNC) paths do not exist on this platform: always 0, the outputs are untouched.
@@ -55,11 +58,11 @@ String directoryOf(const String& text);
 // the last separator.
 String fileOf(const String& text);
 
-// 0 when text begins with a separator (absolute), 1 for everything else.
+// 0 when text begins with a separator ('/' or '\'), 1 for everything else.
 int isRelative(const String& text);
 // Makes a relative text absolute in place by the current directory: "." becomes the
-// current directory, "./x" the current directory and "/x", any other relative text the
-// current directory, "/" and the text. Absolute texts stay unchanged. Answers 0, or -1 when
+// current directory, "./x" (or ".\x") the current directory and "/x", any other relative
+// text the current directory, "/" and the text. Absolute texts stay unchanged. Answers 0, or -1 when
 // the current directory cannot be read (nothing is reported, the text is unchanged).
 int makeAbsolute(String& text);
 
@@ -74,7 +77,8 @@ public:
     // Parses a full path text: the directory is the text before the last separator ("."
     // when there is none, "/" when it is the first character); in the file part the last
     // "." separates name and extension, except that a text ending in "." keeps the whole file
-    // part as its name. fullName() then answers the text itself (with '\' written '/').
+    // part as its name. The directory is written with '/', and fullName() then answers the
+    // text itself, written with '/'.
     explicit PathName(const char* text);
     explicit PathName(const String& text);
 
@@ -99,10 +103,9 @@ public:
     void setExtension(const String& extension);
 
     // The full text: the directory, then (when the name or the extension is not empty) "/"
-    // unless the directory is empty or already ends in a separator, the name, and "." with
-    // the extension when it is not empty. So (".", "b", "") gives "./b" and an empty
-    // directory gives the name alone. Written with '/'. Valid until this path changes or
-    // is destroyed.
+    // unless the directory is empty or already ends in "/", the name, and "." with the
+    // extension when it is not empty. So (".", "b", "") gives "./b" and an empty directory
+    // gives the name alone. Valid until this path changes or is destroyed.
     const char* fullName() const;
     // The name, followed by "." and the extension when the extension is not empty.
     String nameAndExtension() const;
