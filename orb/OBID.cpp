@@ -82,7 +82,14 @@ OBID OBID::create(const String& name, uint32_t implementation, uint32_t extraWor
 
 uint32_t OBID::thisHostId() {
     static uint32_t hostId = 0;
-    if (hostId == 0) hostId = ZQ_Host().address();
+    static std::time_t lastFailure = 0;
+    if (hostId != 0) return hostId;
+    // A failed look-up is tried again at most once a second, so that a host whose name does
+    // not resolve does not pay a resolver round trip for every identifier it creates.
+    std::time_t now = std::time(nullptr);
+    if (lastFailure != 0 && now == lastFailure) return 0;
+    hostId = ZQ_Host().address();
+    if (hostId == 0) lastFailure = now;
     return hostId;
 }
 

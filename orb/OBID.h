@@ -43,8 +43,9 @@ public:
     // A new identifier of `className`, unique in time and space (see OBID.cpp).
     static OBID create(const String& className, uint32_t implemId, uint32_t extra);
 
-    // The local host's IPv4 address, first octet in the highest byte; 0 while the host's
-    // name cannot be resolved (the look-up is then tried again at the next call).
+    // The local host's IPv4 address, first octet in the highest byte, looked up once and
+    // kept; 0 while the host's name cannot be resolved (the look-up is then tried again,
+    // at most once a second).
     static uint32_t thisHostId();
 
     // Three-way comparison: sequence, hostId, timeStamp and implemId as signed 32-bit

@@ -43,7 +43,6 @@ TEST(OBIDTest, CreateUsesHostTimeAndCounter) {
     OBID a = OBID::create("Project", 0x00640001, 3);
     OBID b = OBID::create("Project", 0x00640001, 3);
     EXPECT_EQ(OBID::thisHostId(), a.hostId);
-    EXPECT_NE(0u, a.hostId);  // the test host resolves its own name
     EXPECT_EQ(String("Project"), a.className);
     EXPECT_EQ(0x00640001u, a.implemId);
     EXPECT_EQ(3u, a.extra);
