@@ -4,11 +4,13 @@
 #include "orb/MemRecStream.h"
 
 #include "XdrTestBuffer.h"
+#include "base/ExceptionHandler.h"
 #include "base/String.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using orbtest::Decoder;
 using orbtest::Encoder;
@@ -169,6 +171,23 @@ TEST(MemRecStreamTest, BufferIsReusedAcrossRecordsAndGrows) {
     m.endOfRecord();
     EXPECT_GE(m.capacity(), m.unreadCount());
     EXPECT_EQ(20000u + 20 * 4, m.unreadCount());  // 19 full fragments and a last one
+}
+
+TEST(MemRecStreamTest, BufferThatCannotGrowFurtherRecordsTheGrowBitAnd120023) {
+    ExceptionHandler::instance().clear();
+    MemRecStream m(MemRecStream::kEncode);
+    const std::vector<char> block(1u << 20, 'z');
+    const unsigned blocks = ORB_streamBase::kMaxWireLength / block.size() + 1;
+    for (unsigned i = 0; i < blocks && m.good(); ++i) m.writeBytes(block.data(), block.size());
+    EXPECT_NE(0u, m.flags() & ORB_streamBase::kGrowBit);
+    ExceptionHandler& stack = ExceptionHandler::instance();
+    ASSERT_GE(stack.count(), 2);
+    EXPECT_EQ(120023, stack.at(stack.count() - 1).number());
+    EXPECT_EQ(10000, stack.at(stack.count() - 2).number());
+    EXPECT_LE(m.capacity(), ORB_streamBase::kMaxWireLength);
+    Encoder outer;
+    EXPECT_EQ(-1, m.writeTo(outer.stream()));  // a broken body is not sent
+    stack.clear();
 }
 
 }  // namespace
