@@ -1,0 +1,126 @@
+// The engine tools as the program runs them: dbinit makes a database file with 4096-byte
+// pages and the initial DBA password from the setting, never over an existing file; dberase
+// removes a database file and its companions, and nothing that is not a database.
+#include "platform/esql/SqlCode.h"
+#include "tests/platform/EsqlFixture.h"
+#include "tests/platform/RunProgram.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+using namespace platformtest;
+
+namespace {
+
+const std::vector<std::string> kPasswordSettings = {"ZQ_dbinitialpassword", "ZQ_DBINITIALPASSWORD"};
+
+class EngineToolsTest : public ::testing::Test {
+protected:
+    ProgramResult dbinit(const std::vector<std::string>& extraEnvironment = {}) {
+        return runProgram({toolPath("dbinit"), "-c", "-p", "4096", "-t", dir.file("repo.log"), database},
+                          extraEnvironment, kPasswordSettings);
+    }
+    ProgramResult dberase(const std::string& file) {
+        return runProgram({toolPath("dberase"), "-y", "-q", file});
+    }
+    int32_t connectCode(const std::string& password) {
+        SQLCA ca;
+        db_init(&ca);
+        db_string_connect(&ca, connectString(database, password).c_str());
+        int32_t code = ca.sqlcode;
+        db_fini(&ca);
+        return code;
+    }
+
+    testsupport::TempDir dir;
+    std::string database = dir.file("repo.db");
+};
+
+TEST_F(EngineToolsTest, DbinitMakesA4096BytePageDatabaseWithTheDefaultPassword) {
+    ProgramResult result = dbinit();
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(sqlite3Output(database, "PRAGMA page_size"), "4096\n");
+    struct stat status;
+    ASSERT_EQ(stat(database.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(connectCode("KVW"), 0);
+    EXPECT_EQ(connectCode("kvw"), esql::SQL_BAD_LOGIN);
+    EXPECT_EQ(testsupport::TempDir::read(database).find("KVW"), std::string::npos);
+}
+
+TEST_F(EngineToolsTest, DbinitTakesTheInitialPasswordFromTheSetting) {
+    const std::string password = "Initial-Secret-77";
+    ProgramResult result = dbinit({"ZQ_dbinitialpassword=" + password + ";PW"});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(connectCode(password), 0);
+    EXPECT_EQ(connectCode("KVW"), esql::SQL_BAD_LOGIN);
+    EXPECT_EQ(testsupport::TempDir::read(database).find(password), std::string::npos);
+    EXPECT_EQ(result.output.find(password), std::string::npos);
+}
+
+TEST_F(EngineToolsTest, DbinitNeverTouchesAnExistingFile) {
+    dir.write("repo.db", "precious contents");
+    ProgramResult result = dbinit();
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.errors.find("already exists"), std::string::npos) << result.errors;
+    EXPECT_EQ(testsupport::TempDir::read(database), "precious contents");
+}
+
+TEST_F(EngineToolsTest, DbinitRefusesABadCommandLine) {
+    const std::vector<std::vector<std::string>> lines = {
+        {toolPath("dbinit"), "-p", "1000", database},
+        {toolPath("dbinit"), "-p"},
+        {toolPath("dbinit"), "-x", database},
+        {toolPath("dbinit")},
+        {toolPath("dbinit"), database, dir.file("second.db")},
+    };
+    for (const auto& line : lines) {
+        ProgramResult result = runProgram(line);
+        EXPECT_NE(result.status, 0) << line.back();
+        EXPECT_NE(result.errors.find("usage"), std::string::npos) << result.errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(database));
+}
+
+TEST_F(EngineToolsTest, DberaseRemovesTheFileAndItsCompanions) {
+    ASSERT_EQ(dbinit().status, 0);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) dir.write(std::string("repo.db") + suffix, "");
+    dir.write("other.db-wal", "belongs to someone else");
+    ProgramResult result = dberase(database);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, "");
+    for (const char* name : {"repo.db", "repo.db-journal", "repo.db-wal", "repo.db-shm"})
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("other.db-wal")));
+}
+
+TEST_F(EngineToolsTest, DberaseLeavesWhatIsNoDatabaseOfTheEngine) {
+    std::string text = dir.write("notes.db", "not a database");
+    std::string foreign = dir.file("foreign.db");
+    ASSERT_EQ(runProgram({"sqlite3", foreign, "CREATE TABLE t(a)"}).status, 0);
+    for (const std::string& file : {text, foreign}) {
+        ProgramResult result = dberase(file);
+        EXPECT_NE(result.status, 0);
+        EXPECT_NE(result.errors.find("not a database of this engine"), std::string::npos) << result.errors;
+        EXPECT_TRUE(std::filesystem::exists(file));
+    }
+    ProgramResult missing = dberase(dir.file("missing.db"));
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.errors.find("not found"), std::string::npos) << missing.errors;
+}
+
+TEST_F(EngineToolsTest, ADatabaseInUseCanBeErasedAfterItsConnectionEnds) {
+    ASSERT_EQ(dbinit().status, 0);
+    SQLCA ca;
+    db_init(&ca);
+    ASSERT_NE(db_string_connect(&ca, connectString(database, "KVW").c_str()), 0u) << ca.sqlmessage;
+    dbpp_execute_imm(&ca, "CREATE TABLE t (a INTEGER)");
+    dbpp_execute_imm(&ca, "ROLLBACK WORK RELEASE");
+    db_fini(&ca);
+    EXPECT_EQ(dberase(database).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(database + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(database));
+}
+
+}  // namespace

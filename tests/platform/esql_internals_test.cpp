@@ -1,0 +1,123 @@
+// The pieces under the SQL client: the password hash (checked against published vectors),
+// the reading of the engine's own statements, and the rewriting of statement texts for SQLite.
+#include "platform/esql/Sha256.h"
+#include "platform/esql/StatementText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+std::string hex(const esql::Sha256Digest& digest) {
+    std::string text;
+    char pair[3];
+    for (uint8_t byte : digest) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        text += pair;
+    }
+    return text;
+}
+
+TEST(Sha256, MatchesKnownDigests) {
+    esql::Sha256 abc;
+    abc.update("abc", 3);
+    EXPECT_EQ(hex(abc.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    esql::Sha256 long_;
+    std::string thousand(1000, 'a');
+    long_.update(thousand.data(), 1);  // in uneven parts across block boundaries
+    long_.update(thousand.data() + 1, 63);
+    long_.update(thousand.data() + 64, 936);
+    EXPECT_EQ(hex(long_.finish()), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
+}
+
+TEST(Sha256, Pbkdf2MatchesKnownKeys) {
+    EXPECT_EQ(hex(esql::pbkdf2Sha256("password", "salt", 1)),
+              "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+    EXPECT_EQ(hex(esql::pbkdf2Sha256("password", "salt", 4096)),
+              "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+    EXPECT_EQ(hex(esql::pbkdf2Sha256(std::string(100, 'k'), "salt", 3)),  // a key longer than a block
+              "219c68bb88f1010f4a763b7c8fd58639c2280baf6820814c6d404891fcd85c3d");
+}
+
+TEST(StatementText, RecognisesTheEngineStatements) {
+    using esql::StatementKind;
+    struct Case {
+        const char* text;
+        StatementKind kind;
+    };
+    const Case cases[] = {
+        {"COMMIT WORK ", StatementKind::Commit},
+        {"commit", StatementKind::Commit},
+        {"ROLLBACK WORK", StatementKind::Rollback},
+        {"ROLLBACK WORK RELEASE", StatementKind::RollbackRelease},
+        {"ROLLBACK RELEASE;", StatementKind::RollbackRelease},
+        {"GRANT CONNECT TO \"DBA\" IDENTIFIED BY \"pw\"", StatementKind::Grant},
+        {"SET OPTION PUBLIC.Isolation_level = 1", StatementKind::SetOption},
+        {"SET TEMPORARY OPTION Blocking = 'On'", StatementKind::SetOption},
+        {"CREATE VARIABLE tmpbin LONG BINARY", StatementKind::CreateVariable},
+        {"SET tmpbin = tmpbin || :binbuffer", StatementKind::SetVariable},
+        {"DROP VARIABLE tmpbin", StatementKind::DropVariable},
+        {"CREATE TABLE x (a INTEGER)", StatementKind::DataDefinition},
+        {"drop table x", StatementKind::DataDefinition},
+        {"ALTER TABLE x ADD b INTEGER", StatementKind::DataDefinition},
+        {"UPDATE x SET a = 1", StatementKind::RowChange},
+        {"/* note */ DELETE FROM x", StatementKind::RowChange},
+        {"INSERT INTO x VALUES (1)", StatementKind::Sql},
+        {"SELECT 'COMMIT WORK'", StatementKind::Sql},
+    };
+    for (const Case& c : cases) {
+        esql::EngineStatement statement;
+        std::string item;
+        ASSERT_TRUE(esql::classifyStatement(c.text, statement, item)) << c.text;
+        EXPECT_EQ(int(statement.kind), int(c.kind)) << c.text;
+    }
+}
+
+TEST(StatementText, ReadsTheValuesOfEngineStatements) {
+    esql::EngineStatement grant, option, variable;
+    std::string item;
+    ASSERT_TRUE(esql::classifyStatement("GRANT CONNECT TO \"DBA\" IDENTIFIED BY \"a\"\"b;c\"", grant, item));
+    EXPECT_EQ(grant.user, "DBA");
+    EXPECT_EQ(grant.password, "a\"b;c");
+    ASSERT_TRUE(esql::classifyStatement("SET OPTION PUBLIC.Isolation_level = 1", option, item));
+    EXPECT_EQ(option.user, "PUBLIC");
+    EXPECT_EQ(option.option, "Isolation_level");
+    EXPECT_EQ(option.value, "1");
+    EXPECT_FALSE(option.temporary);
+    ASSERT_TRUE(esql::classifyStatement("SET tmpbin = tmpbin || :binbuffer;", variable, item));
+    EXPECT_EQ(variable.variable, "tmpbin");
+    EXPECT_EQ(variable.expression, "tmpbin || :binbuffer");
+}
+
+TEST(StatementText, AMalformedGrantNamesNoPassword) {
+    const char* malformed[] = {"GRANT CONNECT TO DBA IDENTIFIED BY \"secret\" extra",
+                               "GRANT CONNECT DBA IDENTIFIED BY secret", "COMMIT WORK NOW",
+                               "SET OPTION = 1", "DROP VARIABLE"};
+    for (const char* text : malformed) {
+        esql::EngineStatement statement;
+        std::string item;
+        EXPECT_FALSE(esql::classifyStatement(text, statement, item)) << text;
+        EXPECT_EQ(item.find("secret"), std::string::npos);
+    }
+}
+
+TEST(StatementText, DropsOwnerPrefixesAndNamesVariables) {
+    auto isVariable = [](const std::string& name) { return esql::foldName(name) == "tmpbin"; };
+    struct Case {
+        const char* text;
+        const char* rewritten;
+    };
+    const Case cases[] = {
+        {"INSERT INTO 'DBA'.corporate0 (c_id) VALUES ('0')", "INSERT INTO corporate0 (c_id) VALUES ('0')"},
+        {"SELECT v_p.c_id FROM 'DBA'.corporate0 v_p,'DBA'.\"x\"", "SELECT v_p.c_id FROM corporate0 v_p,\"x\""},
+        {"SELECT 'DBA'. x, 'a.b' FROM t", "SELECT 'DBA'. x, 'a.b' FROM t"},
+        {"UPDATE t SET c_b=tmpbin WHERE c_id = 'tmpbin'",
+         "UPDATE t SET c_b=@esql_variable_tmpbin WHERE c_id = 'tmpbin'"},
+        {"SELECT t.tmpbin, TMPBIN FROM t", "SELECT t.tmpbin, @esql_variable_tmpbin FROM t"},
+        {"SELECT 'it''s'.x -- 'DBA'.y", "SELECT x -- 'DBA'.y"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(esql::rewriteForSqlite(c.text, isVariable), c.rewritten) << c.text;
+}
+
+}  // namespace
