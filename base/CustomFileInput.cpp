@@ -220,7 +220,8 @@ void CustomInput::start(std::unique_ptr<std::streambuf> file) {
 }
 
 void CustomInput::release() {
-    if (parser_) parser_->enterEnd();
+    // The parser is left alone: a caller's parser may already be gone when the input closes,
+    // and without a file the bad state stops every further read anyway.
     std::ios::rdbuf(nullptr);
     file_.reset();
 }

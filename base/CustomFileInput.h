@@ -95,7 +95,7 @@ public:
     ~CustomInput() override;
 
     // Replaces the parser: null makes the own parser if there is none; a parser of the
-    // caller's (which the caller keeps and must keep alive) replaces the previous one, the
+    // caller's (which the caller keeps alive while reading) replaces the previous one, the
     // own parser being deleted. The parser then starts the first record.
     void setParser(CustomInputParser* parser);
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -343,6 +346,53 @@ TEST_F(CustomFileTest, WriterToUnopenableFileFails) {
     EXPECT_TRUE(out.bad());
     out << 1 << endRecord;
     EXPECT_TRUE(out.fail());
+}
+
+// A parser of the caller's that counts the records it starts.
+class CountingParser : public CustomInputParser {
+public:
+    using CustomInputParser::CustomInputParser;
+    void startRecord() override {
+        ++records;
+        CustomInputParser::startRecord();
+    }
+    int records = 0;
+};
+
+TEST_F(CustomFileTest, ReplacingTheParserStartsAtTheFirstRecordAgain) {
+    CustomInputFile in(write("1\n2\n"));
+    int n = 0;
+    in >> n >> endRecord >> n;
+    EXPECT_EQ(n, 2);
+    in.setParser(nullptr);
+    in >> n >> endRecord;
+    EXPECT_EQ(n, 1);
+    CountingParser counting(in);
+    in.setParser(&counting);
+    in >> n >> endRecord >> n >> endRecord;
+    EXPECT_FALSE(in.fail());
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(counting.records, 3);  // the first record, the second, and the end of the file
+}
+
+TEST_F(CustomFileTest, AttachedDescriptorsReadAndWrite) {
+    const std::string path = dir_.file("fd.txt");
+    {
+        CustomOutputFile out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+        out << 3 << String("three") << endRecord;
+        EXPECT_FALSE(out.fail());
+    }
+    EXPECT_EQ(testsupport::TempDir::read(path), "3\t| three\t\n");
+    CustomInputFile in(::open(path.c_str(), O_RDONLY));
+    int n = 0;
+    String text;
+    in >> n >> text >> endRecord;
+    EXPECT_FALSE(in.fail());
+    EXPECT_EQ(n, 3);
+    EXPECT_STREQ(text.chars(), "three");
+    CustomInputFile invalid(-1);
+    EXPECT_TRUE(invalid.bad());
 }
 
 }  // namespace
