@@ -60,7 +60,8 @@ public:
     Message(int severity, const String& text);
     Message(int severity, const char* text);
     // The catalogue template of number, or "(Message not available)" when there is none (the
-    // catalogue then pushes the reason: ERROR 1004 or 1005).
+    // catalogue then pushes the reason: ERROR 1004 or 1005). Number 0 names no entry: it gives
+    // the empty text without a look-up.
     Message(int severity, int number);
     Message(int severity, int number, const MessageTemplate& messageTemplate);
     // Copies severity, number and template; the copy is on no stack.

@@ -21,9 +21,7 @@ Message* MethodCleanup::clone() const {
 }
 
 bool MethodCleanup::failed() const {
-    const ExceptionHandler& stack = ExceptionHandler::instance();
-    const int remembered = savedSize_ == -1 ? stack.mark() : savedSize_;
-    return failureFlag_ || stack.count() > remembered;
+    return failureFlag_ || ExceptionHandler::instance().count() > savedSize_;
 }
 
 void MethodCleanup::setNumber(int number) {
