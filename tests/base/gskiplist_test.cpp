@@ -35,7 +35,7 @@ public:
     ~IntSkipList() override { clear(); }
 
     SkipNode* createNode(const void* key, void* value, unsigned level) override {
-        ++levelsDrawn[level];
+        lastLevel = level;
         if (failCreation) return nullptr;
         return new (level) IntNode(*static_cast<const int*>(key), value, &liveNodes);
     }
@@ -74,7 +74,7 @@ public:
         for (unsigned i = level(); i < kSkipListMaxLevel; ++i) ASSERT_EQ(header_.forward[i], nullptr);
     }
 
-    std::map<unsigned, int> levelsDrawn;
+    unsigned lastLevel = 0;
     int liveNodes = 0;
     int modesSeen = 0;
     bool failCreation = false;
@@ -120,7 +120,8 @@ TEST(GSkipList, RandomRunMatchesAMultimap) {
             ASSERT_EQ(list.removeKey(pick->first, pick->second), pick->second);
             reference.erase(pick);
         }
-        ASSERT_EQ(list.contents(), Pairs(reference.begin(), reference.end())) << "step " << step;
+        ASSERT_EQ(list.contents(), Pairs(reference.begin(), reference.end()))
+            << "step " << step;
         list.checkLevels();
         ASSERT_EQ(list.liveNodes, int(reference.size()));
         highestLevel = std::max(highestLevel, list.level());
@@ -142,12 +143,13 @@ TEST(GSkipList, WithoutDuplicatesAnExistingKeyIsRefused) {
 TEST(GSkipList, DuplicatesFollowTheFirstEqualKey) {
     IntSkipList list(1);
     list.insertKey(1, valueOf(1));
-    list.insertKey(1, valueOf(2));
-    list.insertKey(1, valueOf(3));
+    for (int id : {2, 3}) {
+        EXPECT_EQ(list.insertKey(1, valueOf(id)), 0);
+        EXPECT_EQ(list.lastLevel, 1u);  // a duplicate never rises above level 1
+    }
     list.insertKey(0, valueOf(0));
     EXPECT_EQ(list.contents(), (Pairs{
                                    {0, valueOf(0)}, {1, valueOf(1)}, {1, valueOf(3)}, {1, valueOf(2)}}));
-    EXPECT_EQ(list.levelsDrawn.count(1) == 1, true);
 }
 
 TEST(GSkipList, SearchFindsTheFirstNodeNotLessThanTheKey) {
