@@ -16,40 +16,41 @@ struct CodeText {
     const char* text;
 };
 
-// The one table of codes and texts; "%1" stands for the item the result concerns.
+// The one table of codes and texts; "%1" stands for the item the result concerns. The comment
+// of each row says when the code is given.
 constexpr CodeText kCodeTexts[] = {
-    {SQL_OK, "Statement completed"},
-    {SQL_NOT_FOUND, "Row not found"},
-    {SQL_TRUNCATED, "Value truncated"},
-    {SQL_SERVER_NOT_FOUND, "Database server not found"},
-    {SQL_NOT_CONNECTED, "Not connected to a database"},
-    {SQL_CONNECTED_ALREADY, "A connection is open on this communication area"},
-    {SQL_BAD_LOGIN, "Invalid user ID or password"},
-    {SQL_DATABASE_NOT_FOUND, "Specified database not found: '%1'"},
-    {SQL_DATABASE_UNUSABLE, "Unable to start specified database: %1"},
-    {SQL_CONNECT_PARSE, "Parse error in connection string: %1"},
-    {SQL_ITEM_EXISTS, "Item '%1' already exists"},
-    {SQL_PERMISSION, "Permission denied: %1"},
-    {SQL_STATEMENT_INVALID, "Invalid statement"},
-    {SQL_SYNTAX, "Syntax error near '%1'"},
+    {SQL_OK, "Statement completed"},                                    // success
+    {SQL_NOT_FOUND, "Row not found"},                                   // no (further) row; UPDATE/DELETE touched none
+    {SQL_TRUNCATED, "Value truncated"},                                 // a value was cut to fit its entry (success)
+    {SQL_SERVER_NOT_FOUND, "Database server not found"},                // the connect string names a remote host
+    {SQL_NOT_CONNECTED, "Not connected to a database"},                 // a call on an area without a connection
+    {SQL_CONNECTED_ALREADY, "A connection is open on this communication area"},  // second connect
+    {SQL_BAD_LOGIN, "Invalid user ID or password"},                     // unknown user or wrong password
+    {SQL_DATABASE_NOT_FOUND, "Specified database not found: '%1'"},     // no DBF, or no such file
+    {SQL_DATABASE_UNUSABLE, "Unable to start specified database: %1"},  // not a database of this engine, damaged
+    {SQL_CONNECT_PARSE, "Parse error in connection string: %1"},        // malformed connect string
+    {SQL_ITEM_EXISTS, "Item '%1' already exists"},                      // table, index, view, connection variable
+    {SQL_PERMISSION, "Permission denied: %1"},                          // read-only file, refused by SQLite
+    {SQL_STATEMENT_INVALID, "Invalid statement"},                       // unknown statement number, cursor on a non-query
+    {SQL_SYNTAX, "Syntax error near '%1'"},                             // SQLite's or an engine statement's syntax
     {SQL_TABLE_NOT_FOUND, "Table '%1' not found"},
     {SQL_COLUMN_NOT_FOUND, "Column '%1' not found"},
     {SQL_COLUMN_AMBIGUOUS, "Column '%1' found in more than one table"},
-    {SQL_CANNOT_CONVERT, "Cannot convert %1 to the entry's type"},
-    {SQL_OUT_OF_RANGE, "Value %1 out of range for destination"},
-    {SQL_BAD_DESCRIPTOR, "Invalid descriptor area: %1"},
-    {SQL_CURSOR_OPEN, "Cursor '%1' is already open"},
+    {SQL_CANNOT_CONVERT, "Cannot convert %1 to the entry's type"},     // e.g. a text into DT_INT
+    {SQL_OUT_OF_RANGE, "Value %1 out of range for destination"},        // e.g. 70000 into DT_SMALLINT
+    {SQL_BAD_DESCRIPTOR, "Invalid descriptor area: %1"},                // bad type, length, count or column
+    {SQL_CURSOR_OPEN, "Cursor '%1' is already open"},                   // open twice; execute under an open cursor
     {SQL_CURSOR_NOT_OPEN, "Cursor '%1' not open"},
-    {SQL_HOST_VALUES, "Wrong number of host values: %1"},
+    {SQL_HOST_VALUES, "Wrong number of host values: %1"},              // input entries in use != markers
     {SQL_PRIMARY_KEY, "Primary key for table '%1' is not unique"},
     {SQL_FOREIGN_KEY, "No primary key value for foreign key in table '%1'"},
     {SQL_NOT_NULL, "Column '%1' cannot be NULL"},
-    {SQL_INDEX_NOT_UNIQUE, "Index for '%1' would not be unique"},
-    {SQL_NO_CURRENT_ROW, "No current row of cursor '%1'"},
-    {SQL_CONSTRAINT, "Invalid value for column: %1"},
-    {SQL_LOCKED, "Database is locked by another connection"},
-    {SQL_VARIABLE_NOT_FOUND, "Variable '%1' not found"},
-    {SQL_ENGINE_ERROR, "Database engine error: %1"},
+    {SQL_INDEX_NOT_UNIQUE, "Index for '%1' would not be unique"},       // a UNIQUE constraint or index
+    {SQL_NO_CURRENT_ROW, "No current row of cursor '%1'"},              // get data before a fetch or past the end
+    {SQL_CONSTRAINT, "Invalid value for column: %1"},                   // any other constraint (CHECK, ...)
+    {SQL_LOCKED, "Database is locked by another connection"},           // SQLite busy past the wait
+    {SQL_VARIABLE_NOT_FOUND, "Variable '%1' not found"},                // SET / DROP / use of a missing variable
+    {SQL_ENGINE_ERROR, "Database engine error: %1"},                    // everything else, SQLite's text as item
 };
 
 constexpr char kItemMark[] = "%1";

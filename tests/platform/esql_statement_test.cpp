@@ -368,6 +368,11 @@ TEST_F(EsqlStatementTest, DataDefinitionCommitsWhatIsOpen) {
     mustExec("ROLLBACK WORK");
     EXPECT_EQ(outside("SELECT count(*) FROM t"), "1\n");
     EXPECT_EQ(outside("SELECT name FROM sqlite_master WHERE name = 'u'"), "u\n");
+
+    insertText("b", 1, "y");  // c_n repeats: the index below cannot be made
+    EXPECT_EQ(exec("CREATE UNIQUE INDEX t_n ON t (c_n)"), esql::SQL_INDEX_NOT_UNIQUE);
+    mustExec("ROLLBACK WORK");
+    EXPECT_EQ(outside("SELECT count(*) FROM t"), "2\n");  // committed before the index was tried
 }
 
 TEST_F(EsqlStatementTest, SetOptionIsStored) {
