@@ -17,6 +17,8 @@
 // Output (fetch, get data): the library never writes more than sqllen bytes at sqldata; for
 // DT_VARCHAR and DT_BINARY that is the 2-byte count and up to sqllen - 2 characters or bytes.
 // A value that does not fit is cut: the indicator holds its full length and the call gives 101.
+// (So a DT_BINARY entry of sqllen 255 receives up to 253 bytes; a 257-byte area given as
+// sqllen 257 receives the 255 bytes a short binary may have.)
 // Input (open, execute): DT_STRING sends the text up to its terminator (at most sqllen - 1
 // characters); DT_VARCHAR and DT_BINARY send the count field's bytes, and a count above sqllen
 // is an error (-160).
@@ -120,7 +122,9 @@ void dbpp_open(SQLCA* ca, const char* cursor, SqlStatementNumber statement, cons
 // (null to store nothing). 100 past the last row; 101 when a value was cut.
 void dbpp_fetch(SQLCA* ca, const char* cursor, SQLDA* output);
 // Stores into the one entry of `piece` the part of column `column` (from 1) of the cursor's
-// current row that starts at byte `offset`. The indicator is positive while more follows.
+// current row that starts at byte `offset`. The indicator is positive (the value's full
+// length) while more follows, 0 for the last piece; an offset at or past the end gives an
+// empty last piece. Gives 101 while more follows.
 void dbpp_get_data(SQLCA* ca, const char* cursor, unsigned column, uint32_t offset,
                    SQLDA* piece);
 // Closes the cursor; closing a cursor that is not open gives -180.
