@@ -70,6 +70,21 @@ Message Message::literal(int severity, const String& text) {
     return Message(severity, 0, MessageTemplate::literal(text));
 }
 
+namespace {
+
+Message& buildMessage(int severity, int number) {
+    static Message* builder = new Message;
+    *builder = Message(severity, number);
+    return *builder;
+}
+
+}  // namespace
+
+Message& Message::info(int number) { return buildMessage(MESSAGE, number); }
+Message& Message::warning(int number) { return buildMessage(WARNING, number); }
+Message& Message::error(int number) { return buildMessage(ERROR, number); }
+Message& Message::fatal(int number) { return buildMessage(FATAL, number); }
+
 std::ostringstream& Message::stream() {
     static std::ostringstream* composite = new std::ostringstream;
     return *composite;

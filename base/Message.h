@@ -80,6 +80,15 @@ public:
     // process-wide object, overwritten by every call; push it with ExceptionHandler::add.
     static const Message& systemError();
 
+    // Message builders: each overwrites one process-wide message with Message(severity, number)
+    // of severity MESSAGE, WARNING, ERROR or FATAL and returns it, so that the caller inserts
+    // its arguments and hands it to Messenger::report. There is one builder object: report a
+    // built message before the next builder call.
+    static Message& info(int number);
+    static Message& warning(int number);
+    static Message& error(int number);
+    static Message& fatal(int number);
+
     // The catalogue template of entry n of module, or the "not available" template.
     static MessageTemplate lookupTemplate(int module, int n);
 
