@@ -26,6 +26,7 @@ const mode_t kDirectoryMode = 0755;
 const mode_t kTempFileMode = 0600;
 const int kOwnerRead = 0400;
 const int kOwnerWrite = 0200;
+const int kOwnerAll = 0700;
 const std::size_t kCopyBlockSize = 4096;
 const std::size_t kReadPieceSize = 2047;
 // createTempFile gives up after this many names that another process took first.
@@ -100,10 +101,17 @@ int prepareRemoval(const PathName& path, int quiet, int force) {
     return finishPreparation(makeWritable(path), sizeBefore, quiet);
 }
 
-int prepareRemoval(const String& path, int quiet, int force) {
-    if (!force || !canMakeWritable(path.chars())) return 0;
+// A directory is made writable and searchable, so that its entries can be read and removed.
+int makeRemovable(const String& directory) {
+    const int mode = fileMode(directory);
+    if (mode < 0) return -1;
+    return setFileMode(directory, mode | kOwnerAll);
+}
+
+int prepareRemoval(const String& directory, int quiet, int force) {
+    if (!force || !canMakeWritable(directory.chars())) return 0;
     const int sizeBefore = errors().count();
-    return finishPreparation(makeWritable(path), sizeBefore, quiet);
+    return finishPreparation(makeRemovable(directory), sizeBefore, quiet);
 }
 
 // Deletes path with remover (unlink or rmdir). Without force a read-only path is refused
