@@ -43,8 +43,12 @@ void StopWatch::reset() {
 
 std::int32_t StopWatch::elapsed() {
     if (!stopped_) {
+        // The lap so far is added and the watch goes on from the same clock reading, so
+        // that no time falls between a stop and a start.
         stop();
-        start();
+        stopped_ = false;
+        startSeconds_ = stopSeconds_;
+        startMicroseconds_ = stopMicroseconds_;
     }
     return static_cast<std::int32_t>(elapsedMicroseconds_ / kMicrosecondsPerMillisecond);
 }
