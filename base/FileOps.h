@@ -31,8 +31,9 @@ PathName createTempFile();
 
 // Creates one directory. SYSERR, 11022 (directory).
 int makeDirectory(const String& directory);
-// Creates the directory and every missing parent. When a parent is not writable: SYSERR,
-// 11023 (that parent); every failure ends with 11022 (directory).
+// Creates the directory and every missing parent ('\' is read as a separator too). When a
+// parent is not writable: SYSERR, 11023 (that parent); every failure ends with 11022
+// (directory).
 int makePath(const String& directory);
 
 // The permission bits (mode & 0777), or -1: status unreadable (after the messages of
@@ -83,8 +84,8 @@ int readWholeFile(const PathName& path, String& text);
 // SYSERR, 11021 (path); after a write or close failure also 11020 (path).
 int writeWholeFile(const PathName& path, const String& text);
 
-// 1 when the path exists, 0 when the system says it does not (nothing pushed), -1 on any
-// other failure (SYSERR only).
+// 1 when the path exists, 0 when the system says it does not (no such entry, or a part of
+// the path is no directory; nothing pushed), -1 on any other failure (SYSERR only).
 int isAccessible(const String& path);
 // The owner of the file (FileStatus::owner); the empty text when the status cannot be read,
 // and after 11013 (path) when the file does not exist.
