@@ -1,0 +1,51 @@
+// FileTypeNames: the system kinds the project structure compares with, and the shape of the
+// file type and phase type tables.
+#include "database/FileTypeNames.h"
+
+#include "base/String.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+TEST(FileTypeNames, SystemKindsAreSystemAndDocument) {
+    EXPECT_EQ(FileTypeNames::systemKind(), "system");
+    EXPECT_EQ(FileTypeNames::documentKind(), "document");
+    EXPECT_EQ(&FileTypeNames::systemKind(), &FileTypeNames::systemKind());
+}
+
+TEST(FileTypeNames, KindComparisonIsExactAndCaseSensitive) {
+    EXPECT_TRUE(FileTypeNames::isSystemKind("system"));
+    EXPECT_FALSE(FileTypeNames::isSystemKind("System"));
+    EXPECT_FALSE(FileTypeNames::isSystemKind("system "));
+    EXPECT_TRUE(FileTypeNames::isDocumentKind("document"));
+    EXPECT_FALSE(FileTypeNames::isDocumentKind("DOCUMENT"));
+    EXPECT_FALSE(FileTypeNames::isDocumentKind("system"));
+}
+
+TEST(FileTypeNames, TenDistinctThreeLetterFileTypesAndFourPhaseTypes) {
+    std::set<std::string> seen;
+    for (int i = 0; i < FileTypeNames::kFileTypeCount; ++i) {
+        const String& type = FileTypeNames::fileType(i);
+        ASSERT_EQ(type.length(), 3u) << i;
+        for (unsigned k = 0; k < 3; ++k) EXPECT_TRUE(type[k] >= 'a' && type[k] <= 'z') << i;
+        seen.insert(type.chars());
+    }
+    EXPECT_EQ(seen.size(), 10u);
+    std::set<std::string> phases;
+    for (int i = 0; i < FileTypeNames::kPhaseTypeCount; ++i) {
+        EXPECT_FALSE(FileTypeNames::phaseType(i).isEmpty());
+        phases.insert(FileTypeNames::phaseType(i).chars());
+    }
+    EXPECT_EQ(phases.size(), 4u);
+}
+
+TEST(FileTypeNamesDeathTest, IndexOutsideTheTableAborts) {
+    EXPECT_DEATH(FileTypeNames::fileType(FileTypeNames::kFileTypeCount), "INDEXRANGE");
+    EXPECT_DEATH(FileTypeNames::phaseType(-1), "INDEXRANGE");
+}
+
+}  // namespace

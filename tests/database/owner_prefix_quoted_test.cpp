@@ -1,0 +1,26 @@
+// An owner name holding a quote cannot end the owner literal: its quotes are doubled. (Its
+// own executable: the prefix is computed once per process.)
+#include "tests/database/RecordingEngine.h"
+
+#include "base/ZQEnvironment.h"
+#include "base/ZQVar.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testdb::RecordingEngine;
+
+TEST(OwnerPrefixQuoted, QuotesInTheOwnerAreDoubled) {
+    ASSERT_EQ(ZQUBEnvironment::instance()->set("ZQ_dbowner", "x'.t; DROP", ZQVar::PW), 0);
+    RecordingEngine::install();
+    RecordingEngine::instance().reset();
+    Database db;
+    db.newDelete();
+    db.deleteFrom("corporate0");
+    db.execute();
+    ASSERT_EQ(RecordingEngine::instance().sent.size(), 1u);
+    EXPECT_EQ(RecordingEngine::instance().sent[0].text, "DELETE FROM 'x''.t; DROP'.corporate0");
+}
+
+}  // namespace
