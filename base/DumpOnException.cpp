@@ -3,6 +3,7 @@
 
 #include "base/CustomFileInput.h"
 #include "base/ExceptionHandler.h"
+#include "base/FileOps.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,7 +16,8 @@ std::vector<DumpOnException*>& dumpOnList() {
     return *list;
 }
 
-DumpOnFileLocator theLocator = nullptr;
+// The file named by ZQ_debug_dumponfile, when it exists.
+DumpOnFileLocator theLocator = &locateDumpOnFile;
 bool listLoaded = false;
 bool loading = false;
 

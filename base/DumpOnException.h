@@ -7,8 +7,8 @@
 // aborts at once, so a debugger or core dump shows where the message came from.
 //
 // The list is loaded once, at the first push, from the file that the installed locator
-// names. Until the configuration and file layers install one (setDumpOnFileLocator), no
-// locator is set and the aid is inert.
+// names. The default locator answers the file named by ZQ_debug_dumponfile when it exists;
+// setDumpOnFileLocator replaces it (null makes the aid inert).
 #pragma once
 
 #include "base/String.h"

@@ -3,6 +3,7 @@
 
 #include "base/CustomFileInput.h"
 #include "base/ExceptionHandler.h"
+#include "base/ZQ_PathName.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -54,7 +55,13 @@ void setMessageCatalogueDirectory(const String& directory) {
     MessageModule::unloadAll();
 }
 
+// A directory chosen with setMessageCatalogueDirectory wins; otherwise the catalogue is looked
+// for under the home roots, and then in the "etc/message" directory of ZQ_HOME.
 String messageCatalogueFile(int module) {
+    if (chosenDirectory().isEmpty()) {
+        const ZQ_MsgName underRoots(module);
+        if (underRoots.found()) return String(underRoots.fullName());
+    }
     return messageCatalogueDirectory() + catalogueFileStem + String(std::to_string(module).c_str());
 }
 
