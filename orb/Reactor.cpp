@@ -87,7 +87,6 @@ int pollReady(Handle_Set& read, Handle_Set& write, Handle_Set& except,
     timespec wait{};
     if (timeout != nullptr) timeout->toTimespec(&wait);
     const int answered = ppoll(list.data(), list.size(), timeout ? &wait : nullptr, nullptr);
-    Handle_Set candidates[] = {read, write, except};
     read.zero();
     write.zero();
     except.zero();
@@ -104,9 +103,9 @@ int pollReady(Handle_Set& read, Handle_Set& write, Handle_Set& except,
         const pollfd& entry = list[i];
         const bool waitsForData = entry.events & (POLLIN | POLLOUT);
         const short exceptMask = waitsForData ? kReadyForExcept : (kReadyForExcept | POLLHUP);
-        if (candidates[0].isSet(entry.fd) && (entry.revents & kReadyForRead)) read.set(entry.fd);
-        if (candidates[1].isSet(entry.fd) && (entry.revents & kReadyForWrite)) write.set(entry.fd);
-        if (candidates[2].isSet(entry.fd) && (entry.revents & exceptMask)) except.set(entry.fd);
+        if ((entry.events & POLLIN) && (entry.revents & kReadyForRead)) read.set(entry.fd);
+        if ((entry.events & POLLOUT) && (entry.revents & kReadyForWrite)) write.set(entry.fd);
+        if ((entry.events & POLLPRI) && (entry.revents & exceptMask)) except.set(entry.fd);
     }
     return read.count() + write.count() + except.count();
 }
@@ -136,7 +135,8 @@ int Reactor::open(int /*size*/, int restart) {
 
 int Reactor::close() {
     for (int handle : registeredHandles()) {
-        if (handlers_.entry(keyOf(handle)) != nullptr) detachHandler(handle, Event_Handler::kAllMask);
+        if (handlers_.entry(keyOf(handle)) == nullptr) continue;  // a closed hook removed it
+        detachHandler(handle, Event_Handler::kAllMask);
     }
     delete timerQueue_;
     timerQueue_ = nullptr;

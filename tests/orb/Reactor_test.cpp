@@ -7,9 +7,11 @@
 #include "orb/Timer_Queue.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -467,6 +469,23 @@ TEST_F(ReactorSignalTest, SignalFromAnotherThreadWakesTheWait) {
     sender.join();
     EXPECT_LT(Clock::now() - start, kPrompt * 2);
     EXPECT_EQ(std::vector<int>{SIGUSR2}, handler.signals);
+}
+
+TEST_F(ReactorSignalTest, RestartingReactorRepeatsAnInterruptedWait) {
+    ASSERT_EQ(0, reactor.open(Reactor::kDefaultSize, 1));
+    Recorder& handler = add();
+    ASSERT_EQ(0, reactor.registerSignalHandler(SIGUSR1, &handler, nullptr));
+    const pthread_t waiting = pthread_self();
+    std::thread sender([waiting] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pthread_kill(waiting, SIGUSR1);
+    });
+    const auto start = Clock::now();
+    const int result = pass(kLongLimit);
+    sender.join();
+    EXPECT_EQ(0, result);  // the wait went on and was then woken, not failed
+    EXPECT_LT(Clock::now() - start, kPrompt);
+    EXPECT_EQ(std::vector<int>{SIGUSR1}, handler.signals);
 }
 
 TEST_F(ReactorSignalTest, NegativeAnswerUnregistersAndRestoresTheAction) {

@@ -19,6 +19,7 @@
 #include <deque>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -68,8 +69,9 @@ TEST_F(LoopbackTest, SendNAndRecvNMoveTheWholeBuffer) {
     std::vector<char> sent(200000);
     std::iota(sent.begin(), sent.end(), 0);
     std::vector<char> received(sent.size());
-    std::thread writer([&] { EXPECT_EQ(static_cast<int>(sent.size()), client.sendN(sent.data(), sent.size())); });
-    EXPECT_EQ(static_cast<int>(received.size()), server.recvN(received.data(), received.size()));
+    const int length = static_cast<int>(sent.size());
+    std::thread writer([&] { EXPECT_EQ(length, client.sendN(sent.data(), length)); });
+    EXPECT_EQ(length, server.recvN(received.data(), length));
     writer.join();
     EXPECT_EQ(sent, received);
 }
@@ -152,6 +154,38 @@ TEST_F(LoopbackTest, SecondListenerOnABusyPortFailsClosed) {
     EXPECT_EQ(-1, second.open(address));
     EXPECT_EQ(kSocketAddressInUse, errno);
     EXPECT_EQ(-1, second.getHandle());
+}
+
+TEST_F(LoopbackTest, ListenerConstructorReportsABusyPort) {
+    testing::internal::CaptureStderr();
+    SOCK_Listener second(address);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0u, printed.find("SOCK_Listener::SOCK_Listener: "));
+    EXPECT_EQ(-1, second.getHandle());
+}
+
+TEST_F(LoopbackTest, UrgentDataIsAnExceptionalConditionForTheReactor) {
+    // Counts exceptional conditions and reads the urgent byte.
+    class UrgentReader : public Event_Handler {
+    public:
+        int exceptionReady(int handle) override {
+            ++exceptions;
+            char byte = 0;
+            if (recv(handle, &byte, 1, MSG_OOB) == 1) urgent = byte;
+            return 0;
+        }
+        int exceptions = 0;
+        char urgent = 0;
+    } reader;
+    connectPair();
+    Reactor reactor;
+    ASSERT_EQ(0, reactor.attachHandler(server.getHandle(), &reader, Event_Handler::kExceptMask));
+    ASSERT_EQ(1, send(client.getHandle(), "U", 1, MSG_OOB));
+    TimeValue limit(5, 0);
+    EXPECT_EQ(0, reactor.handleEvents(limit));
+    EXPECT_EQ(1, reader.exceptions);
+    EXPECT_EQ('U', reader.urgent);
+    reactor.detachHandler(server.getHandle(), Event_Handler::kExceptMask);
 }
 
 TEST_F(LoopbackTest, ListenerPortCanBeReopenedWhileOldConnectionsWindDown) {

@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,7 +16,8 @@ namespace {
 // Appends its name to a shared log on every time-out and answers a chosen value.
 class NamedTimer : public Event_Handler {
 public:
-    NamedTimer(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+    NamedTimer(std::string name, std::vector<std::string>* log)
+        : name_(std::move(name)), log_(log) {}
     int timeOut(const TimeValue& now, const void* argument) override {
         log_->push_back(name_);
         lastNow = now;
