@@ -1,0 +1,58 @@
+// The ORB's scheduler and its one-socket wait.
+#include "orb/ORB_Scheduler.h"
+
+#include "orb/TimeValue.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <cerrno>
+
+namespace {
+
+ORB_Scheduler* currentScheduler = nullptr;
+
+// The monotonic clock now.
+TimeValue monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    constexpr long kNanosecondsPerMicrosecond = 1000;
+    return TimeValue(now.tv_sec, now.tv_nsec / kNanosecondsPerMicrosecond);
+}
+
+// A wait in milliseconds for poll, rounded up so that a short time-out still waits; a time
+// that has passed gives 0.
+int pollMilliseconds(const TimeValue& left) {
+    if (left <= TimeValue::zero) return 0;
+    constexpr long kMillisecondsPerSecond = 1000;
+    constexpr long kMicrosecondsPerMillisecond = 1000;
+    const long ms = left.seconds() * kMillisecondsPerSecond +
+                    (left.microseconds() + kMicrosecondsPerMillisecond - 1) /
+                        kMicrosecondsPerMillisecond;
+    constexpr long kLongestWait = 0x7FFFFFFF;
+    return static_cast<int>(ms > kLongestWait ? kLongestWait : ms);
+}
+
+}  // namespace
+
+ORB_Scheduler::ORB_Scheduler() {
+    if (currentScheduler == nullptr) currentScheduler = this;
+}
+
+ORB_Scheduler::~ORB_Scheduler() {
+    if (currentScheduler == this) currentScheduler = nullptr;
+}
+
+ORB_Scheduler* ORB_Scheduler::current() {
+    return currentScheduler;
+}
+
+int ORB_Scheduler::waitForInput(int socket, const TimeValue& timeout) {
+    const TimeValue deadline = monotonicNow() + timeout;
+    for (int attempt = 0; attempt <= kMaxWaitRetries; ++attempt) {
+        pollfd entry{socket, POLLIN, 0};
+        const int ready = poll(&entry, 1, pollMilliseconds(deadline - monotonicNow()));
+        if (ready >= 0) return ready;
+    }
+    return -1;
+}
