@@ -1,0 +1,41 @@
+// The action table of the edit-history program, and the actions that this build does not
+// provide yet: each of those reports ERROR 195101 with its name and options and ends the module with
+// status 1, so that a run never reports success for work it did not do.
+#include "convert/FscActions.h"
+
+#include "base/ExceptionHandler.h"
+#include "convert/FscRun.h"
+
+namespace {
+
+FscActionTable defaultActions() {
+    return FscActionTable{createModule, updateModule, nameLatestEdit, pruneEdits,
+                          compareForUpdate, showDifferences, extractEdit, listEdits,
+                          cleanModule, checkModule, convertOldHistory};
+}
+
+[[noreturn]] void notAvailable(const char* option) {
+    ExceptionHandler::instance().add(ERROR, 195101) << option;
+    fscEndModule();
+}
+
+}  // namespace
+
+FscActionTable& fscActions() {
+    static FscActionTable table = defaultActions();
+    return table;
+}
+
+void resetFscActions() { fscActions() = defaultActions(); }
+
+void createModule(const char*, const char*) { notAvailable("create (-create)"); }
+void updateModule(const char*, const char*) { notAvailable("update (-u)"); }
+void nameLatestEdit(const char*) { notAvailable("naming (-name)"); }
+void pruneEdits(const char*) { notAvailable("prune (-prune)"); }
+int compareForUpdate(const char*) { notAvailable("comparison (-cu)"); }
+int showDifferences(const char*, const char*, const char*, const char*, int) { notAvailable("differences (-d, -du)"); }
+void extractEdit(const char*, const char*, int) { notAvailable("extraction (-e, -t, no action)"); }
+void listEdits(const char*, const char*, const char*) { notAvailable("listing (-l)"); }
+void cleanModule(const char*) { notAvailable("clean (-clean)"); }
+void checkModule(const char*) { notAvailable("check (-check)"); }
+void convertOldHistory() { notAvailable("conversion (-c)"); }

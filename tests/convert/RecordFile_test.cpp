@@ -1,0 +1,373 @@
+// Tests of the buffered record files: windows, dirty tracking, the line reader, copies, text
+// mode and the descriptor registry.
+#include "convert/RecordFile.h"
+
+#include "convert/TrackedMemory.h"
+#include "tests/convert/FscTestRun.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using fsctest::FscTest;
+
+constexpr int kWindow = RecordFile::kWindowSize;
+
+long fileSize(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
+}
+
+std::string patternBytes(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    return bytes;
+}
+
+class RecordFileTest : public FscTest {
+protected:
+    testsupport::TempDir dir_;
+};
+
+TEST_F(RecordFileTest, Writing20000BytesWritesBackTwoWindowsAndLeaves3616Dirty) {
+    std::string path = dir_.file("out");
+    std::string bytes = patternBytes(20000);
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 1), 0);
+    ASSERT_EQ(file.write(bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(file.dirty(), 3616);
+    EXPECT_EQ(file.windowStart(), 2L * kWindow);
+    EXPECT_EQ(file.offset(), 20000);
+    EXPECT_EQ(fileSize(path), 2L * kWindow);
+    ASSERT_EQ(file.close(), 0);
+    EXPECT_EQ(testsupport::TempDir::read(path), bytes);
+}
+
+TEST_F(RecordFileTest, ReadsLinesAcrossWindowsAndSeeksIntoLaterWindows) {
+    std::string text;
+    std::vector<long> offsets;
+    for (int i = 0; text.size() < 20000; ++i) {
+        offsets.push_back(static_cast<long>(text.size()));
+        text += "line " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 97), 'x') + "\n";
+    }
+    std::string path = dir_.write("in", text);
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0), 0);
+    std::string readBack;
+    int length = 0;
+    while (const char* line = file.readLine(&length)) {
+        EXPECT_EQ(static_cast<int>(std::strlen(line)), length);
+        readBack += line;
+    }
+    EXPECT_EQ(readBack, text);
+    EXPECT_TRUE(file.atEnd());
+    long target = offsets[offsets.size() / 2];
+    ASSERT_GT(target, kWindow);
+    ASSERT_EQ(file.seek(target), 0);
+    EXPECT_EQ(file.windowStart(), target / kWindow * kWindow);
+    const char* line = file.readLine(&length);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(line), text.substr(static_cast<std::size_t>(target), static_cast<std::size_t>(length)));
+    EXPECT_EQ(file.close(), 0);
+}
+
+TEST_F(RecordFileTest, SeekingBackInsideTheWindowDoesNotReadTheFileAgain) {
+    std::string path = dir_.write("in", "first\nsecond\n");
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0), 0);
+    ASSERT_STREQ(file.readLine(nullptr), "first\n");
+    int other = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::pwrite(other, "FIRST", 5, 0), 5);
+    ::close(other);
+    ASSERT_EQ(file.seek(0), 0);
+    EXPECT_STREQ(file.readLine(nullptr), "first\n");
+    // Leaving the window and coming back reads the file again.
+    ASSERT_EQ(file.seek(3L * kWindow), 0);
+    ASSERT_EQ(file.seek(0), 0);
+    EXPECT_STREQ(file.readLine(nullptr), "FIRST\n");
+    EXPECT_EQ(file.close(), 0);
+}
+
+TEST_F(RecordFileTest, ALastLineWithoutNewlineGetsOne) {
+    std::string path = dir_.write("in", "one\ntwo");
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0), 0);
+    int length = 0;
+    EXPECT_STREQ(file.readLine(&length), "one\n");
+    EXPECT_STREQ(file.readLine(&length), "two\n");
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(file.readLine(&length), nullptr);
+    EXPECT_EQ(file.error(), 0);
+    EXPECT_EQ(file.close(), 0);
+}
+
+TEST_F(RecordFileTest, ALongLineGrowsTheSharedBufferAndComesBackWhole) {
+    std::string line = patternBytes(1000) + "\n";
+    std::string path = dir_.write("in", line + "short\n");
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0), 0);
+    int length = 0;
+    const char* read = file.readLine(&length);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(length, 1001);
+    EXPECT_EQ(std::string(read), line);
+    EXPECT_STREQ(file.readLine(&length), "short\n");
+    EXPECT_EQ(file.close(), 0);
+}
+
+TEST_F(RecordFileTest, ACopiedLineSurvivesTheNextRead) {
+    std::string path = dir_.write("in", "kept\nnext\n");
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0), 0);
+    char* kept = file.readLine(nullptr, true);
+    const char* shared = file.readLine(nullptr);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, shared);
+    EXPECT_STREQ(kept, "kept\n");
+    EXPECT_STREQ(shared, "next\n");
+    EXPECT_EQ(file.close(), 0);
+}
+
+TEST_F(RecordFileTest, ReadPartStopsAtTheLimitAndAddsANewlineAtTheEnd) {
+    std::string path = dir_.write("in", "abcdef\ngh");
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0), 0);
+    char buffer[16];
+    ASSERT_EQ(file.readPart(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+    ASSERT_EQ(file.readPart(buffer, 10), 3);
+    EXPECT_EQ(std::string(buffer, 3), "ef\n");
+    ASSERT_EQ(file.readPart(buffer, 10), 3);
+    EXPECT_EQ(std::string(buffer, 3), "gh\n");
+    EXPECT_EQ(file.readPart(buffer, 10), -1);
+    EXPECT_EQ(file.close(), 0);
+}
+
+TEST_F(RecordFileTest, SkipLinesCountsAnUnterminatedLastLineAndFailsPastTheEnd) {
+    std::string path = dir_.write("in", "1\n2\n3");
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0), 0);
+    EXPECT_EQ(file.skipLines(1), 0);
+    EXPECT_STREQ(file.readLine(nullptr), "2\n");
+    EXPECT_EQ(file.skipLines(1), 0);
+    EXPECT_EQ(file.skipLines(1), -1);
+    EXPECT_EQ(file.close(), 0);
+}
+
+TEST_F(RecordFileTest, CopyToCopiesACountOrTheRestAndRefusesStandardOutputAsSource) {
+    std::string bytes = patternBytes(20000);
+    std::string path = dir_.write("in", bytes);
+    RecordFile source;
+    RecordFile part;
+    RecordFile rest;
+    ASSERT_EQ(source.open(path.c_str(), 0), 0);
+    ASSERT_EQ(part.open(dir_.file("part").c_str(), 1), 0);
+    ASSERT_EQ(rest.open(dir_.file("rest").c_str(), 1), 0);
+    ASSERT_EQ(source.seek(100), 0);
+    EXPECT_EQ(source.copyTo(&part, 9000), 0);
+    EXPECT_EQ(source.copyTo(&rest, -1), 0);
+    EXPECT_EQ(source.copyTo(&rest, 10), 0) << "the end of the source ends a copy with 0";
+    EXPECT_EQ(part.close(), 0);
+    EXPECT_EQ(rest.close(), 0);
+    EXPECT_EQ(testsupport::TempDir::read(dir_.file("part")), bytes.substr(100, 9000));
+    EXPECT_EQ(testsupport::TempDir::read(dir_.file("rest")), bytes.substr(9100));
+
+    RecordFile standardOutput;
+    ASSERT_EQ(standardOutput.open(nullptr, 1), 0);
+    EXPECT_EQ(standardOutput.copyTo(&part, -1), -1);
+    ASSERT_EQ(source.seek(0), 0);
+    EXPECT_EQ(source.copyTo(&standardOutput, 26), 0);
+    EXPECT_EQ(standardOutput.close(), 0);
+    EXPECT_EQ(output(), bytes.substr(0, 26));
+    EXPECT_EQ(source.close(), 0);
+}
+
+TEST_F(RecordFileTest, AFileWithoutANameWritesToTheProgramsOutput) {
+    RecordFile file;
+    ASSERT_EQ(file.open(nullptr, 1), 0);
+    EXPECT_TRUE(file.isStandardOutput());
+    EXPECT_EQ(file.printf("%s %d\n", "edit", 7), 0);
+    EXPECT_EQ(file.puts("done\n"), 0);
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(output(), "edit 7\ndone\n");
+    EXPECT_EQ(registeredDescriptorCount(), 0);
+}
+
+TEST_F(RecordFileTest, PrintfWritesTextsLongerThanAnyFixedBuffer) {
+    std::string path = dir_.file("out");
+    std::string long_text = patternBytes(5000);
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 1), 0);
+    ASSERT_EQ(file.printf("<%s>", long_text.c_str()), 0);
+    ASSERT_EQ(file.close(), 0);
+    EXPECT_EQ(testsupport::TempDir::read(path), "<" + long_text + ">");
+}
+
+TEST_F(RecordFileTest, ClosingAfterAFailedWriteBackAnswersMinusOne) {
+    RecordFile file;
+    ASSERT_EQ(file.open("/dev/full", 1), 0);
+    ASSERT_EQ(file.write("0123456789", 10), 0);
+    EXPECT_EQ(file.close(), -1);
+    EXPECT_EQ(file.error(), ENOSPC);
+    EXPECT_EQ(registeredDescriptorCount(), 0);
+}
+
+TEST_F(RecordFileTest, AnEarlierFailureMakesASuccessfulCloseAnswerMinusOne) {
+    std::string path = dir_.write("in", "text\n");
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0), 0);
+    ASSERT_EQ(file.write("X", 1), 0);
+    EXPECT_EQ(file.flush(), -1) << "a read-only descriptor cannot be written";
+    EXPECT_EQ(file.close(), -1);
+    EXPECT_EQ(testsupport::TempDir::read(path), "text\n");
+}
+
+TEST_F(RecordFileTest, InjectedWriteFailuresStopWriteBacks) {
+    std::string path = dir_.file("out");
+    RecordFile::failWritesAfter(10);
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 1), 0);
+    ASSERT_EQ(file.write("0123456789", 10), 0);
+    EXPECT_EQ(file.flush(), 0);
+    ASSERT_EQ(file.write("more", 4), 0);
+    EXPECT_EQ(file.close(), -1);
+    EXPECT_EQ(file.error(), ENOSPC);
+    RecordFile::failWritesAfter(-1);
+    EXPECT_EQ(testsupport::TempDir::read(path), "0123456789");
+}
+
+TEST_F(RecordFileTest, RewritingInsideAWriteOnlyFileKeepsTheBytesBeforeIt) {
+    std::string path = dir_.file("out");
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 1), 0);
+    std::string bytes(100, 'a');
+    ASSERT_EQ(file.write(bytes.data(), bytes.size()), 0);
+    ASSERT_EQ(file.seek(50), 0);
+    ASSERT_EQ(file.write("XY", 2), 0);
+    ASSERT_EQ(file.close(), 0);
+    EXPECT_EQ(testsupport::TempDir::read(path), std::string(50, 'a') + "XY" + std::string(48, 'a'));
+}
+
+TEST_F(RecordFileTest, ReadAndWriteModeRewritesInPlace) {
+    std::string bytes = patternBytes(20000);
+    std::string path = dir_.write("history", bytes);
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 2), 0);
+    ASSERT_EQ(file.seek(12000), 0);
+    ASSERT_EQ(file.write("middle", 6), 0);
+    ASSERT_EQ(file.seek(0), 0);
+    ASSERT_EQ(file.write("H", 1), 0);
+    char buffer[4];
+    ASSERT_EQ(file.readPart(buffer, 3), 3);
+    ASSERT_EQ(file.close(), 0);
+    std::string expected = bytes;
+    expected.replace(12000, 6, "middle");
+    expected[0] = 'H';
+    EXPECT_EQ(std::string(buffer, 3), bytes.substr(1, 3));
+    EXPECT_EQ(testsupport::TempDir::read(path), expected);
+}
+
+TEST_F(RecordFileTest, TextModeReadsCrLfAsLfAcrossWindowsAndKeepsFileOffsets) {
+    // The first line's CR is the first window's last byte, its LF the next window's first.
+    std::string first(static_cast<std::size_t>(kWindow - 1), 'x');
+    std::string bytes = first + "\r\n" + "y\r\n" + "lone\rcr\r\n" + "end";
+    ASSERT_EQ(bytes[kWindow - 1], '\r');
+    ASSERT_EQ(bytes[kWindow], '\n');
+    std::string path = dir_.write("old", bytes);
+    RecordFile file;
+    ASSERT_EQ(file.openText(path.c_str(), 0), 0);
+    int length = 0;
+    const char* line = file.readLine(&length);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(line), first + "\n");
+    EXPECT_EQ(length, kWindow);
+    EXPECT_EQ(file.offset(), kWindow + 1) << "offsets count the carriage returns of the file";
+    EXPECT_STREQ(file.readLine(&length), "y\n");
+    EXPECT_STREQ(file.readLine(&length), "lone\rcr\n") << "a CR not before LF is kept";
+    EXPECT_STREQ(file.readLine(&length), "end\n");
+    ASSERT_EQ(file.seek(kWindow + 1), 0);
+    EXPECT_STREQ(file.readLine(&length), "y\n");
+    EXPECT_EQ(file.close(), 0);
+    RecordFile writable;
+    EXPECT_EQ(writable.openText(path.c_str(), 2), -1) << "text mode only reads";
+}
+
+TEST_F(RecordFileTest, TextModeCopiesWithoutCarriageReturns) {
+    std::string path = dir_.write("old", "H 1\r\nB 1\r\n\r\nlast\r");
+    RecordFile source;
+    RecordFile target;
+    ASSERT_EQ(source.openText(path.c_str(), 0), 0);
+    ASSERT_EQ(target.open(dir_.file("new").c_str(), 1), 0);
+    EXPECT_EQ(source.copyTo(&target, -1), 0);
+    EXPECT_EQ(target.close(), 0);
+    EXPECT_EQ(source.close(), 0);
+    EXPECT_EQ(testsupport::TempDir::read(dir_.file("new")), "H 1\nB 1\n\nlast\r");
+}
+
+TEST_F(RecordFileTest, BinaryModeKeepsCarriageReturns) {
+    std::string path = dir_.write("old", "H 1\r\n");
+    RecordFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0), 0);
+    int length = 0;
+    EXPECT_STREQ(file.readLine(&length), "H 1\r\n");
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(file.close(), 0);
+}
+
+TEST_F(RecordFileTest, AFailedOpenSavesTheErrorAndRegistersNothing) {
+    RecordFile file;
+    EXPECT_EQ(file.open(dir_.file("missing").c_str(), 0), -1);
+    EXPECT_EQ(file.error(), ENOENT);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.open(dir_.file("x").c_str(), 7), -1) << "unknown mode";
+    EXPECT_EQ(file.error(), EINVAL);
+    EXPECT_EQ(registeredDescriptorCount(), 0);
+    EXPECT_EQ(cmblockCount(), 0) << "the window of a failed open is released";
+}
+
+TEST_F(RecordFileTest, CloseAllClosesEveryRegisteredFileAndTheirOwnersForgetThem) {
+    std::string path = dir_.write("in", "text\n");
+    RecordFile first;
+    RecordFile second;
+    ASSERT_EQ(first.open(path.c_str(), 0), 0);
+    ASSERT_EQ(second.open(dir_.file("out").c_str(), 1), 0);
+    int firstDescriptor = first.descriptor();
+    EXPECT_EQ(registeredDescriptorCount(), 2);
+    closeAll();
+    EXPECT_EQ(registeredDescriptorCount(), 0);
+    EXPECT_FALSE(first.isOpen());
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_EQ(::fcntl(firstDescriptor, F_GETFD), -1) << "the descriptor is closed";
+    // A new file may get the same descriptor; the forgotten files must leave it alone.
+    RecordFile third;
+    ASSERT_EQ(third.open(path.c_str(), 0), 0);
+    EXPECT_EQ(first.close(), 0);
+    first.discard();
+    EXPECT_STREQ(third.readLine(nullptr), "text\n");
+    EXPECT_EQ(third.close(), 0);
+}
+
+TEST_F(RecordFileTest, TheDestructorReleasesAnOpenFileWithoutWritingBack) {
+    std::string path = dir_.file("out");
+    int descriptor = -1;
+    {
+        RecordFile file;
+        ASSERT_EQ(file.open(path.c_str(), 1), 0);
+        descriptor = file.descriptor();
+        ASSERT_EQ(file.write("lost", 4), 0);
+    }
+    EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1);
+    EXPECT_EQ(registeredDescriptorCount(), 0);
+    EXPECT_EQ(testsupport::TempDir::read(path), "");
+}
+
+}  // namespace
