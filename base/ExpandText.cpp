@@ -45,7 +45,7 @@ int findCloseBracket(Tcl_Interp* interpreter, const char* script, const char* en
             TCL_OK) {
             return TCL_ERROR;
         }
-        position = parse.commandStart + parse.commandSize;
+        const char* next = parse.commandStart + parse.commandSize;
         const bool closed = parse.term < end && *parse.term == ']' && !parse.incomplete;
         const char* term = parse.term;
         Tcl_FreeParse(&parse);
@@ -53,10 +53,11 @@ int findCloseBracket(Tcl_Interp* interpreter, const char* script, const char* en
             *close = term;
             return TCL_OK;
         }
-        if (position >= end) {
+        if (next >= end || next <= position) {
             Tcl_SetObjResult(interpreter, Tcl_NewStringObj("missing close-bracket", -1));
             return TCL_ERROR;
         }
+        position = next;
     }
 }
 

@@ -216,23 +216,19 @@ int moveErrorStackToTcl() {
 
 void errorFromTcl(Tcl_Interp* interpreter) {
     if (interpreter == nullptr) return;
-    Tcl_Obj* options = Tcl_GetReturnOptions(interpreter, TCL_ERROR);
-    Tcl_IncrRefCount(options);
-    Tcl_Obj* key = Tcl_NewStringObj("-errorcode", -1);
-    Tcl_IncrRefCount(key);
-    Tcl_Obj* errorCode = nullptr;
-    Tcl_DictObjGet(nullptr, options, key, &errorCode);
-    const std::size_t wordLength = std::strlen(kErrorStackWord);
-    if (errorCode != nullptr &&
-        std::strncmp(Tcl_GetString(errorCode), kErrorStackWord, wordLength) == 0) {
-        pushErrorStackCode(errorCode);
-    } else {
+    // Tcl 8.6 keeps the error code of the current error in its return options; it reads
+    // "NONE" when no command set one since the result was last reset.
+    const String errorCode = returnOption(interpreter, "-errorcode");
+    if (std::strncmp(errorCode.chars(), kErrorStackWord, std::strlen(kErrorStackWord)) != 0) {
         ExceptionHandler::instance().add(ERROR, kMessageTclError)
             << String(Tcl_GetStringResult(interpreter));
         Tcl_ResetResult(interpreter);
+        return;
     }
-    Tcl_DecrRefCount(key);
-    Tcl_DecrRefCount(options);
+    Tcl_Obj* code = newStringObj(errorCode);
+    Tcl_IncrRefCount(code);
+    pushErrorStackCode(code);
+    Tcl_DecrRefCount(code);
 }
 
 void errorFromTcl() {
