@@ -26,18 +26,7 @@ using indextest::kDeleted;
 
 using NameIndex = AutoIndex<ItemRef, String>;
 
-// An index whose node factory can be made to fail after a number of further nodes.
-class FailingNameIndex : public NameIndex {
-public:
-    FailingNameIndex() : NameIndex(byName) {}
-    SkipNode* createNode(const void* key, void* value, unsigned level) override {
-        if (nodesBeforeFailure == 0) return nullptr;
-        if (nodesBeforeFailure > 0) --nodesBeforeFailure;
-        return NameIndex::createNode(key, value, level);
-    }
-    // -1: never fail.
-    int nodesBeforeFailure = -1;
-};
+using FailingNameIndex = indextest::FailingIndex<ItemRef, String>;
 
 std::vector<std::string> namesOf(const ORB_Sequence<ItemRef>& items) {
     std::vector<std::string> names;
@@ -278,7 +267,7 @@ TEST_F(AutoIndexTest, KeysThatBecameEqualWhileSuspendedKeepTheFirstEntry) {
 }
 
 TEST_F(AutoIndexTest, FailedRegenerationLeavesEverythingParkedAndRetriesCleanly) {
-    FailingNameIndex failing;
+    FailingNameIndex failing(byName);
     ItemRef a = Item::make("a"), b = Item::make("b"), c = Item::make("c");
     failing.add(a);
     failing.add(b);
@@ -302,7 +291,7 @@ TEST_F(AutoIndexTest, FailedRegenerationLeavesEverythingParkedAndRetriesCleanly)
 }
 
 TEST_F(AutoIndexTest, NodeAllocationFailureAnswersMinusOneWithoutMessage) {
-    FailingNameIndex failing;
+    FailingNameIndex failing(byName);
     failing.nodesBeforeFailure = 0;
     ItemRef a = Item::make("a");
     EXPECT_EQ(failing.add(a), -1);
@@ -421,6 +410,8 @@ TEST_F(AutoIndexTest, SearchDepthStaysLogarithmicForAHundredThousandEntries) {
         worst = std::max(worst, Tally::comparisons - before);
     }
     const double mean = double(Tally::comparisons) / probes;
+    RecordProperty("mean_comparisons", std::to_string(mean));
+    RecordProperty("worst_comparisons", std::to_string(worst));
     // A skip list with rising probability one half expects about 2 log2(n) comparisons; a
     // list that stopped drawing levels would need tens of thousands.
     EXPECT_LT(mean, 3.0 * log2n);

@@ -9,6 +9,7 @@
 #include "base/RefCounted.h"
 #include "base/String.h"
 #include "base/VersionNumber.h"
+#include "templates/AutoIndex.h"
 #include "templates/KeyTraits.h"
 #include "templates/KeyedValue.h"
 
@@ -102,6 +103,20 @@ inline Census census(const ItemRef& item, int outside) {
 inline std::ostream& operator<<(std::ostream& out, const Census& c) {
     return out << "{payloads " << c.payloads << ", nodes " << c.nodes << "}";
 }
+
+// An index whose node factory can be made to fail after a number of further nodes.
+template <class T, class K>
+class FailingIndex : public AutoIndex<T, K> {
+public:
+    explicit FailingIndex(typename AutoIndex<T, K>::KeyFunction keyFunction) : AutoIndex<T, K>(keyFunction) {}
+    SkipNode* createNode(const void* key, void* value, unsigned level) override {
+        if (nodesBeforeFailure == 0) return nullptr;
+        if (nodesBeforeFailure > 0) --nodesBeforeFailure;
+        return AutoIndex<T, K>::createNode(key, value, level);
+    }
+    // -1: never fail.
+    int nodesBeforeFailure = -1;
+};
 
 // Clears the error stack and sets the C collation for every test.
 class IndexTest : public ::testing::Test {
