@@ -182,6 +182,14 @@ ORB_ostream& operator<<(ORB_ostream& s, ORB_proxy* proxy) {
     return s;
 }
 
+std::unique_ptr<PackedObject> ORB_packObjectImage(const OBID& target) {
+    const ORB_object object(target);
+    if (object.isNull()) return nullptr;
+    std::unique_ptr<PackedObject> image(new PackedObject(PackedObject::kEncode));
+    if (object.get()->fetched() == ORB_proxy::kPresent) object.get()->packObject(*image);
+    return image;
+}
+
 void ORB_skipImage(ORB_istream& s) {
     if (!s.readable() || s.packing() != 1) return;
     PackedObject dropped(PackedObject::kDecode);

@@ -25,6 +25,8 @@
 #include "base/RefCounted.h"
 #include "orb/OBID.h"
 
+#include <memory>
+
 class Implementation;
 class ORB_istream;
 class ORB_object;
@@ -148,6 +150,12 @@ ORB_istream& ORB_readReference(ORB_istream& s, Handle& handle, const ORB_ClassIn
     ORB_finishReference(s, id, handle.get() != nullptr);
     return s;
 }
+// The image that method 0, "_packObject()", of every ORB class answers for target: null when
+// no handle results for the identifier (the look-up makes a missing proxy); otherwise a new
+// encoding image, into which the proxy (fetched first when its state word is 1) packs itself
+// when it is then present. The dispatcher wraps it as the one output argument of its list.
+std::unique_ptr<PackedObject> ORB_packObjectImage(const OBID& target);
+
 // Reads and drops the image block of a reference on a packing stream.
 void ORB_skipImage(ORB_istream& s);
 

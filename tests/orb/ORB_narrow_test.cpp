@@ -1,6 +1,7 @@
 // Tests of narrowing generic handles and of the duplicate-free unions of object lists.
 #include "OrbTestWorld.h"
 
+#include "orb/ORB_interface.h"
 #include "orb/ORB_narrow.h"
 
 using namespace orbtest;
@@ -90,6 +91,24 @@ TEST_F(NarrowTest, TheUnionOfTwoListsHasNoDuplicates) {
     setToSequence(set, joined);
     ASSERT_EQ(joined.length, 2);
     EXPECT_NE(joined.at(0, 0)->get(), joined.at(1, 0)->get());
+}
+
+// A service interface and its in-process implementation, as a stub's localObject gives it.
+class Echo_interface : public virtual ORB_interface {
+public:
+    void* castTo(const std::type_info& type) override {
+        if (type == typeid(Echo_interface)) return this;
+        return ORB_interface::castTo(type);
+    }
+};
+
+TEST(InterfaceTest, AnInterfaceAnswersItsOwnTypeItsRootAndRtti) {
+    Echo_interface echo;
+    RTTI* root = &echo;
+    EXPECT_EQ(root->castTo(typeid(Echo_interface)), static_cast<void*>(&echo));
+    EXPECT_EQ(root->castTo(typeid(ORB_interface)), static_cast<void*>(static_cast<ORB_interface*>(&echo)));
+    EXPECT_EQ(root->castTo(typeid(RTTI)), static_cast<void*>(root));
+    EXPECT_EQ(root->castTo(typeid(ORB_proxy)), nullptr);
 }
 
 }  // namespace

@@ -170,6 +170,32 @@ TEST_F(ProxyTest, TheImageAfterAReferenceWithoutObjectIsSkipped) {
         EXPECT_EQ(numbers(), c.messages) << c.what;
         errors().clear();
     }
+    EXPECT_EQ(ORB_admin::findProxy(other.get()->id()), other.get()) << "the object stays";
+}
+
+TEST_F(ProxyTest, MethodZeroAnswersTheImageOfAPresentObject) {
+    FakeImplementation* local = addLocal(kLocalImp);
+    Part part(newId("Part", kLocalImp));
+    part.get()->value = 5;
+    std::unique_ptr<PackedObject> image = ORB_packObjectImage(part.get()->id());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(part.get()->fetches, 1) << "fetched first";
+    PackedObject copy(PackedObject::kDecode);
+    FakeRemote::appendBytes(copy, std::vector<char>(image->unreadData(),
+                                                    image->unreadData() + image->unreadCount()));
+    int value = 0;
+    ASSERT_EQ(copy.seekClass("Part"), 1);
+    copy >> value;
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(local->subscribed, std::vector<ORB_proxy*>{part.get()});
+
+    part.get()->setStateWord(ORB_proxy::kNotFetched);
+    part.get()->fetchResult = ORB_proxy::kDeleted;
+    std::unique_ptr<PackedObject> empty = ORB_packObjectImage(part.get()->id());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->unreadCount(), 0u) << "an absent object packs nothing";
+
+    EXPECT_EQ(ORB_packObjectImage(OBID()), nullptr);
 }
 
 TEST_F(ProxyTest, ANullReferenceIsRefusedByTheCheck) {
