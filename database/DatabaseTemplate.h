@@ -42,7 +42,8 @@ public:
     // Finds name.extension under the "templates" directories and reads it. Not found:
     // ERROR 110027 with the file name. Not readable: the system error and ERROR 10201 with
     // the path. Either way loaded() is 0 and the text empty. interpreter (not owned; null:
-    // made on first use and owned) expands the template.
+    // made on first use and owned) expands the template; the commands above are registered
+    // only on an interpreter the template makes itself ("invoke" hands its own on).
     DatabaseTemplate(const String& name, const String& extension,
                      Tcl_Interp* interpreter = nullptr);
     // Reads the file at path (a leading "~" resolved); name() and extension() stay empty.
