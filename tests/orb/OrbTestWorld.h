@@ -52,6 +52,15 @@ public:
         if (deletions_ != nullptr) ++*deletions_;
     }
     const String& host() override { return descriptor_.host; }
+    int setHost(const String& host) override {
+        descriptor_.host = host;
+        return 0;
+    }
+    const String& protocol() override { return descriptor_.protocol; }
+    int setProtocol(const String& protocol) override {
+        descriptor_.protocol = protocol;
+        return 0;
+    }
     // The two sides are never dereferenced by the ORB core: their identity is what counts.
     RemoteImp* remote() override { return local_ ? nullptr : reinterpret_cast<RemoteImp*>(this); }
     LocalImp* local() override { return local_ ? reinterpret_cast<LocalImp*>(this) : nullptr; }
