@@ -12,7 +12,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -23,16 +22,6 @@ constexpr const char* kProgramName = "fsc";
 constexpr const char* kHistorySuffix = ".e";
 constexpr std::size_t kHistorySuffixLength = 2;
 constexpr std::size_t kShortestHistoryName = 3;
-
-bool isDirectory(const String& path) {
-    struct stat status;
-    return ::stat(path.chars(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-String joined(const String& directory, const String& name) {
-    if (!directory.isEmpty() && directory[directory.length() - 1] == '/') return directory + name;
-    return directory + "/" + name;
-}
 
 void checkModuleName(const String& module) {
     if (std::strpbrk(module.chars(), "/\\")) {
@@ -55,10 +44,12 @@ struct ModuleFiles {
 ModuleFiles filesOf(const FscOptions& options, const String& module) {
     ModuleFiles files;
     files.input = module;
-    if (options.hasInput) files.input = isDirectory(options.input) ? joined(options.input, module) : options.input;
+    if (options.hasInput) {
+        files.input = fscIsDirectory(options.input) ? fscJoinPath(options.input, module) : options.input;
+    }
     if (options.hasOutput) {
         files.hasOutput = true;
-        files.output = isDirectory(options.output) ? joined(options.output, module) : options.output;
+        files.output = fscIsDirectory(options.output) ? fscJoinPath(options.output, module) : options.output;
     }
     return files;
 }

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -89,11 +88,6 @@ String lowerCased(const char* text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return String(lower.c_str());
-}
-
-bool isDirectory(const String& path) {
-    struct stat status;
-    return ::stat(path.chars(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 class ArgumentReader {
@@ -277,14 +271,14 @@ void checkFscOptions(FscOptions& options) {
     if (options.modules.empty() && !options.all) fscFatal("No module name specified");
     if (options.all) {
         if (!options.modules.empty()) fscFatal("Cannot specify module names with -all");
-        if (options.hasInput && !isDirectory(options.input)) fscFatal("Input name must be a directory for -all");
-        if (options.hasOutput && !isDirectory(options.output)) fscFatal("Output name must be a directory for -all");
+        if (options.hasInput && !fscIsDirectory(options.input)) fscFatal("Input name must be a directory for -all");
+        if (options.hasOutput && !fscIsDirectory(options.output)) fscFatal("Output name must be a directory for -all");
     }
     if (options.modules.size() > 1) {
-        if (options.hasInput && !isDirectory(options.input)) {
+        if (options.hasInput && !fscIsDirectory(options.input)) {
             fscFatal("Input name must be a directory for multiple modules");
         }
-        if (options.hasOutput && !isDirectory(options.output)) {
+        if (options.hasOutput && !fscIsDirectory(options.output)) {
             fscFatal("Output name must be a directory for multiple modules");
         }
     }

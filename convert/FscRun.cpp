@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -32,12 +33,6 @@ String formatText(const char* format, va_list arguments) {
     std::string text(static_cast<std::size_t>(n) + 1, '\0');
     std::vsnprintf(&text[0], text.size(), format, arguments);
     return String(text.data(), static_cast<unsigned>(n));
-}
-
-String joinModulePath(const String& directory, const String& name) {
-    if (directory.isEmpty()) return name;
-    if (directory[directory.length() - 1] == '/') return directory + name;
-    return directory + "/" + name;
 }
 
 [[noreturn]] void endModule(const String& text) {
@@ -66,7 +61,7 @@ void FscRun::resetRun() {
 
 void FscRun::setModule(const String& module) {
     moduleName = module;
-    basePath = joinModulePath(storageDirectory, module);
+    basePath = fscJoinPath(storageDirectory, module);
     sourcePath = basePath + ".s";
     historyPath = basePath + ".e";
     newPath = basePath + ".n";
@@ -86,6 +81,16 @@ void setFscStreams(FILE* in, FILE* out, FILE* err) {
     inStream = in;
     outStream = out;
     errStream = err;
+}
+
+String fscJoinPath(const String& directory, const String& name) {
+    if (!directory.isEmpty() && directory[directory.length() - 1] == '/') return directory + name;
+    return directory + "/" + name;
+}
+
+bool fscIsDirectory(const String& path) {
+    struct stat status;
+    return ::stat(path.chars(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 void fscPrint(const char* format, ...) {

@@ -109,6 +109,11 @@ void setFscStreams(FILE* in, FILE* out, FILE* err);
 
 // Informational and trace lines on the program's output stream.
 void fscPrint(const char* format, ...) __attribute__((format(__printf__, 1, 2)));
+// directory, '/' and name (no second '/' after a directory that ends in one).
+String fscJoinPath(const String& directory, const String& name);
+// Whether path names a directory.
+bool fscIsDirectory(const String& path);
+
 // printf-style formatting into a growable text.
 String fscFormat(const char* format, ...) __attribute__((format(__printf__, 1, 2)));
 

@@ -6,6 +6,7 @@
 #include "convert/RecordFile.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>

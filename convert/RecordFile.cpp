@@ -95,6 +95,37 @@ int RecordFile::openText(const char* name, int mode) {
     return openFile(name, mode, true);
 }
 
+int RecordFile::attach(int descriptor, int mode) {
+    if (open_) close();
+    clearFields();
+    error_ = 0;
+    if (descriptor < 0 || mode < 0 || mode > 3) {
+        saveError(descriptor < 0 ? EBADF : EINVAL);
+        return -1;
+    }
+    readable_ = mode == 0 || mode == 2;
+    window_ = static_cast<char*>(cmalloc(kWindowSize));
+    if (!window_) {
+        saveError(ENOMEM);
+        return -1;
+    }
+    descriptor_ = descriptor;
+    open_ = true;
+    if (readable_) {
+        int n = readWindow();
+        if (n < 0) {
+            int number = error_;
+            cmfree(window_);
+            clearFields();
+            error_ = number;
+            return -1;
+        }
+        atEnd_ = n == 0;
+    }
+    registerDescriptor(descriptor_, this);
+    return 0;
+}
+
 int RecordFile::openFile(const char* name, int mode, bool text) {
     if (open_) close();
     clearFields();

@@ -38,6 +38,10 @@ public:
     int open(const char* name, int mode);
     // open in text mode; only mode 0 (reading) is accepted.
     int openText(const char* name, int mode);
+    // Takes over a descriptor that is already open (a file created exclusively, for one),
+    // positioned at offset 0; modes 0 and 2 read, 1 and 3 only write (nothing is truncated).
+    // On failure (-1) the descriptor stays the caller's.
+    int attach(int descriptor, int mode);
     // Writes back a dirty window, closes the descriptor and releases the window; -1 when any
     // error has been saved since the file was opened. Standard output is flushed.
     int close();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -321,6 +322,25 @@ TEST_F(RecordFileTest, BinaryModeKeepsCarriageReturns) {
     EXPECT_STREQ(file.readLine(&length), "H 1\r\n");
     EXPECT_EQ(length, 5);
     EXPECT_EQ(file.close(), 0);
+}
+
+TEST_F(RecordFileTest, AnAttachedDescriptorIsWrittenAndClosedLikeAnOpenedFile) {
+    std::string path = dir_.file("tmpXXXXXX");
+    int descriptor = ::mkstemp(&path[0]);
+    ASSERT_GE(descriptor, 0);
+    RecordFile file;
+    ASSERT_EQ(file.attach(descriptor, 1), 0);
+    EXPECT_EQ(registeredDescriptorCount(), 1);
+    ASSERT_EQ(file.puts("extracted\n"), 0);
+    ASSERT_EQ(file.close(), 0);
+    EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1);
+    EXPECT_EQ(testsupport::TempDir::read(path), "extracted\n");
+    int reading = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(reading, 0);
+    ASSERT_EQ(file.attach(reading, 0), 0);
+    EXPECT_STREQ(file.readLine(nullptr), "extracted\n");
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(file.attach(-1, 1), -1);
 }
 
 TEST_F(RecordFileTest, AFailedOpenSavesTheErrorAndRegistersNothing) {
