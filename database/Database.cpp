@@ -7,6 +7,7 @@
 #include "base/KeyNames.h"
 #include "base/ZQEnvironment.h"
 #include "database/DatabaseHandler.h"
+#include "database/DatabaseObject.h"
 #include "database/Query.h"
 
 namespace {
@@ -200,6 +201,16 @@ void Database::select(const char* c, long* t, const char* q) {
 }
 void Database::select(const char* c, float* t, const char* q) {
     if (current_ != nullptr) current_->select(c, t, q);
+}
+
+void Database::selectRow(DatabaseObject& row, const char* qualifier) {
+    row.addSelect(*this, qualifier);
+}
+void Database::insertRow(const DatabaseObject& row) {
+    row.addInsert(*this);
+}
+void Database::updateRow(const DatabaseObject& row) {
+    row.addUpdate(*this);
 }
 
 void Database::from(const char* table, const char* alias) {

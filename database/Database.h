@@ -36,6 +36,7 @@
 class Binary;
 class Date;
 class DatabaseHandler;
+class DatabaseObject;
 class DirectoryText;
 class LongBinary;
 class LongText;
@@ -151,6 +152,10 @@ public:
     void select(const char* column, long* target, const char* qualifier = nullptr);
     void select(const char* column, float* target, const char* qualifier = nullptr);
 
+    // Every field of row as a result column bound to that field (row.addSelect); the row
+    // must outlive the query.
+    void selectRow(DatabaseObject& row, const char* qualifier = nullptr);
+
     void from(const char* table, const char* alias = nullptr);
     void insertInto(const char* table);
     void update(const char* table);
@@ -173,6 +178,10 @@ public:
     template <class T>
     void setValue(const char* column, const T& value) { insertValue(column, value); }
     void setValue(const char* column, const char* value) { insertValue(column, value); }
+    // Every field of row as a column value of the INSERT (updateRow: as a SET value of the
+    // UPDATE), by the field's type.
+    void insertRow(const DatabaseObject& row);
+    void updateRow(const DatabaseObject& row);
 
     void where(const char* text);
     void where(const char* text, const OBID& value);

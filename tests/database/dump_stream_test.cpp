@@ -1,0 +1,572 @@
+// DumpStream and DatabaseObject::read/write against dump files on disk: the exact bytes of
+// the header and of every field coding, fragments of any size, extra and missing fields,
+// files that end at a record boundary (normal) or inside a record (a read failure with
+// ERROR 110035), corrupted lengths, and the identifier replacements.
+#include "tests/database/DumpFixture.h"
+
+#include "base/Binary.h"
+#include "base/ExceptionHandler.h"
+#include "base/PathName.h"
+#include "database/DatabaseObject.h"
+#include "database/DumpStream.h"
+#include "orb/OBID.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using dumpfixture::DumpFile;
+using dumpfixture::DumpRecord;
+
+constexpr int kUndecodable = 110035;
+
+// The header record of every dump file, written out byte by byte.
+const std::string kGoldenHeader = std::string("\x80\x00\x00\x14", 4) + std::string("\x00\x00\x00\x0D", 4) +
+                                  "Vexlar-4.0/01" + std::string(3, '\0');
+
+OBID sampleId(uint32_t implemId, uint32_t extra) {
+    OBID id(0x0A000001u, 777u);
+    id.sequence = 5;
+    id.className = "Project";
+    id.implemId = implemId;
+    id.extra = extra;
+    return id;
+}
+
+// The columns of the rows the tests read: identifier, text, short, int, long, float, binary.
+void describe(DatabaseObject& row) {
+    row.addOBIDColumn("c_id");
+    row.addStringColumn("c_name");
+    row.addShortColumn("c_short");
+    row.addIntColumn("c_int");
+    row.addLongColumn("c_long");
+    row.addFloatColumn("c_float");
+    row.addBinaryColumn("c_bin");
+}
+
+DumpRecord sampleRecord(const std::string& name, int number) {
+    return DumpRecord()
+        .obid(sampleId(3, 12))
+        .string(name)
+        .shortValue(-2)
+        .integer(number)
+        .integer(-100000)
+        .floatValue(1.5f)
+        .binary("abcde");
+}
+
+class DumpStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { ExceptionHandler::instance().clear(); }
+    void TearDown() override { ExceptionHandler::instance().clear(); }
+
+    std::string write(const std::string& bytes) { return temp_.write("table0.tbl", bytes); }
+    std::string write(const DumpFile& file) { return write(file.bytes()); }
+
+    // Opens path for reading and reads the header record.
+    void openAndReadHeader(DumpStream& in, const std::string& path) {
+        in.open(PathName(path.c_str()), std::ios::in);
+        ASSERT_TRUE(in.good());
+        String tag;
+        ASSERT_EQ(in.readString(tag), 0);
+        ASSERT_EQ(tag, DumpStream::kHeaderTag);
+        ASSERT_EQ(in.skipRecord(), 0);
+    }
+
+    // Writes one record with write, then answers the file's bytes.
+    template <class Writer>
+    std::string writtenBytes(Writer writeFields) {
+        std::string path = temp_.file("out.tbl");
+        {
+            DumpStream out;
+            out.open(PathName(path.c_str()), std::ios::out);
+            EXPECT_TRUE(out.good());
+            writeFields(out);
+            EXPECT_EQ(out.endRecord(), 0);
+            out.close();
+            EXPECT_TRUE(out.good());
+        }
+        return testsupport::TempDir::read(path);
+    }
+
+    static int stackSize() { return ExceptionHandler::instance().count(); }
+    static int topNumber() {
+        ExceptionHandler& errors = ExceptionHandler::instance();
+        return errors.count() > 0 ? errors.at(errors.count() - 1).number() : 0;
+    }
+
+    testsupport::TempDir temp_;
+};
+
+// ---- exact bytes ----
+
+TEST_F(DumpStreamTest, HeaderRecordIsExactlyTwentyFourBytes) {
+    EXPECT_EQ(writtenBytes([](DumpStream& out) { out.writeString(DumpStream::kHeaderTag); }), kGoldenHeader);
+    // The fixture writer produces the same bytes.
+    EXPECT_EQ(DumpFile().bytes(), kGoldenHeader);
+}
+
+TEST_F(DumpStreamTest, FieldCodingsAreExact) {
+    struct Case {
+        const char* name;
+        void (*write)(DumpStream&);
+        std::string data;  // the record's data after its fragment header
+    };
+    const std::vector<Case> cases = {
+        {"short -2", [](DumpStream& out) { out.writeShort(-2); }, std::string("\xFF\xFF\xFF\xFE", 4)},
+        {"int 1", [](DumpStream& out) { out.writeInt(1); }, std::string("\x00\x00\x00\x01", 4)},
+        {"long -100000", [](DumpStream& out) { out.writeLong(-100000); }, std::string("\xFF\xFE\x79\x60", 4)},
+        {"float 1.5", [](DumpStream& out) { out.writeFloat(1.5f); }, std::string("\x3F\xC0\x00\x00", 4)},
+        {"binary of 5 bytes", [](DumpStream& out) { out.writeBinary(Binary("abcde", 5)); },
+         std::string("\x00\x00\x00\x05\x00\x00\x00\x05", 8) + "abcde" + std::string(3, '\0')},
+        {"empty binary", [](DumpStream& out) { out.writeBinary(Binary()); }, std::string(8, '\0')},
+        {"string of 4", [](DumpStream& out) { out.writeString("abcd"); }, std::string("\x00\x00\x00\x04", 4) + "abcd"},
+        {"nil identifier", [](DumpStream& out) { out.writeOBID(OBID()); }, std::string(4, '\0')},
+    };
+    for (const Case& c : cases) {
+        std::string expected = dumpfixture::fragmentHeader(static_cast<uint32_t>(c.data.size()), true) + c.data;
+        EXPECT_EQ(writtenBytes(c.write), expected) << c.name;
+    }
+}
+
+TEST_F(DumpStreamTest, BinaryOfFiveBytesOccupiesSixteenBytes) {
+    std::string bytes = writtenBytes([](DumpStream& out) { out.writeBinary(Binary("\x01\x02\x03\x04\x05", 5)); });
+    ASSERT_EQ(bytes.size(), 4u + 16u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x80\x00\x00\x10", 4));
+}
+
+TEST_F(DumpStreamTest, ReadsAGoldenFileBuiltByteByByte) {
+    std::string idText = sampleId(3, 12).asString().chars();  // 7 + 1 + 29 = 37 characters
+    ASSERT_EQ(idText.size(), 37u);
+    std::string row = std::string("\x00\x00\x00\x25", 4) + idText + std::string(3, '\0')  // identifier
+                      + std::string("\x00\x00\x00\x03", 4) + "abc" + std::string(1, '\0')  // text
+                      + std::string("\xFF\xFF\xFF\xFE", 4)                                 // short -2
+                      + std::string("\x00\x00\x01\x00", 4)                                 // int 256
+                      + std::string("\xFF\xFE\x79\x60", 4)                                 // long -100000
+                      + std::string("\x3F\xC0\x00\x00", 4)                                 // float 1.5
+                      + std::string("\x00\x00\x00\x05\x00\x00\x00\x05", 8) + "abcde" + std::string(3, '\0');
+    ASSERT_EQ(row.size(), 44u + 8u + 16u + 16u);
+    std::string file = kGoldenHeader + dumpfixture::fragmentHeader(static_cast<uint32_t>(row.size()), true) + row;
+    std::string path = write(file);
+
+    DumpStream in;
+    openAndReadHeader(in, path);
+    DatabaseObject record;
+    describe(record);
+    ASSERT_EQ(record.read(in), 0);
+    EXPECT_EQ(record.getOBID("c_id"), sampleId(3, 12));
+    EXPECT_EQ(record.getOBID("c_id").extra, 12u);
+    EXPECT_EQ(record.getString("c_name"), "abc");
+    EXPECT_EQ(record.getShort("c_short"), -2);
+    EXPECT_EQ(record.getInt("c_int"), 256);
+    EXPECT_EQ(record.getLong("c_long"), -100000);
+    EXPECT_EQ(record.getFloat("c_float"), 1.5f);
+    EXPECT_EQ(record.getBinary("c_bin"), Binary("abcde", 5));
+
+    // Writing the row back gives the same bytes.
+    std::string again = temp_.file("again.tbl");
+    DumpStream out;
+    out.open(PathName(again.c_str()), std::ios::out);
+    out.writeString(DumpStream::kHeaderTag);
+    out.endRecord();
+    EXPECT_EQ(record.write(out), 0);
+    out.close();
+    EXPECT_EQ(testsupport::TempDir::read(again), file);
+
+    EXPECT_EQ(record.read(in), -1);
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(stackSize(), 0);
+}
+
+TEST_F(DumpStreamTest, WriterFillsFragmentsOf4092DataBytes) {
+    std::string text(5000, 'x');
+    std::string bytes = writtenBytes([&](DumpStream& out) { out.writeString(text.c_str()); });
+    // 4 + 5000 data bytes: one full fragment of 4092, then the last one with the rest.
+    ASSERT_EQ(bytes.size(), 4u + 4092u + 4u + 912u);
+    EXPECT_EQ(bytes.substr(0, 4), dumpfixture::fragmentHeader(4092, false));
+    EXPECT_EQ(bytes.substr(4096, 4), dumpfixture::fragmentHeader(912, true));
+}
+
+// ---- reading rows ----
+
+TEST_F(DumpStreamTest, ReadsRowsInFragmentsOfAnySize) {
+    // Sizes of the fragments before the last; {88} leaves the last fragment empty.
+    const std::vector<std::vector<size_t>> splits = {{}, {1}, {3, 5}, {4, 4, 4, 4}, {7, 1, 1, 20}, {60}, {88}};
+    for (const auto& split : splits) {
+        DumpFile file;
+        DumpRecord first = sampleRecord("first", 1);
+        ASSERT_EQ(first.data().size(), 88u);
+        std::string data = first.data();
+        // Build the fragments by hand so that every split is exercised.
+        std::string marked;
+        size_t at = 0;
+        for (size_t size : split) {
+            marked += dumpfixture::fragmentHeader(static_cast<uint32_t>(size), false) + data.substr(at, size);
+            at += size;
+        }
+        marked += dumpfixture::fragmentHeader(static_cast<uint32_t>(data.size() - at), true) + data.substr(at);
+        file.raw(marked).record(sampleRecord("second", 2));
+        std::string path = write(file);
+
+        DumpStream in;
+        openAndReadHeader(in, path);
+        DatabaseObject row;
+        describe(row);
+        ASSERT_EQ(row.read(in), 0) << "split of " << split.size();
+        EXPECT_EQ(row.getString("c_name"), "first");
+        EXPECT_EQ(row.getBinary("c_bin"), Binary("abcde", 5));
+        ASSERT_EQ(row.read(in), 0);
+        EXPECT_EQ(row.getString("c_name"), "second");
+        EXPECT_EQ(row.getInt("c_int"), 2);
+        EXPECT_EQ(row.read(in), -1);
+        EXPECT_TRUE(in.eof());
+        EXPECT_EQ(stackSize(), 0);
+    }
+}
+
+TEST_F(DumpStreamTest, FixtureSplitsRecordsIntoFragments) {
+    DumpFile file;
+    file.record(sampleRecord("first", 1), {2, 30, 50});
+    std::string path = write(file);
+    DumpStream in;
+    openAndReadHeader(in, path);
+    DatabaseObject row;
+    describe(row);
+    ASSERT_EQ(row.read(in), 0);
+    EXPECT_EQ(row.getString("c_name"), "first");
+}
+
+TEST_F(DumpStreamTest, ReadsAFragmentLargerThanTheBuffer) {
+    std::string text(10000, 'q');
+    DumpFile file;
+    file.record(DumpRecord().string(text).integer(9));
+    std::string path = write(file);
+    DumpStream in;
+    openAndReadHeader(in, path);
+    DatabaseObject row;
+    row.addLongTextColumn("c_text");
+    row.addIntColumn("c_n");
+    ASSERT_EQ(row.read(in), 0);
+    EXPECT_EQ(std::string(row.getLongText("c_text").chars()), text);
+    EXPECT_EQ(row.getInt("c_n"), 9);
+}
+
+TEST_F(DumpStreamTest, ExtraFieldsOfARowAreSkipped) {
+    DumpFile file;
+    file.record(sampleRecord("first", 1).string("extra one").integer(99));
+    file.record(sampleRecord("second", 2));
+    std::string path = write(file);
+    DumpStream in;
+    openAndReadHeader(in, path);
+    DatabaseObject row;
+    describe(row);
+    ASSERT_EQ(row.read(in), 0);
+    EXPECT_EQ(row.getString("c_name"), "first");
+    ASSERT_EQ(row.read(in), 0);
+    EXPECT_EQ(row.getString("c_name"), "second");
+    EXPECT_EQ(row.read(in), -1);
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(stackSize(), 0);
+}
+
+TEST_F(DumpStreamTest, AMissingFieldIsAReadFailure) {
+    DumpFile file;
+    file.record(sampleRecord("first", 1));
+    file.record(DumpRecord().obid(sampleId(3, 0)).string("short row").shortValue(4));  // int and on missing
+    file.record(sampleRecord("third", 3));
+    std::string path = write(file);
+    DumpStream in;
+    openAndReadHeader(in, path);
+    DatabaseObject row;
+    describe(row);
+    ASSERT_EQ(row.read(in), 0);
+    EXPECT_EQ(row.read(in), -1);
+    EXPECT_TRUE(in.fail());
+    EXPECT_FALSE(in.eof());
+    ASSERT_EQ(stackSize(), 1);
+    EXPECT_EQ(topNumber(), kUndecodable);
+    // The fields read before the failure hold the new values, the others the old ones.
+    EXPECT_EQ(row.getString("c_name"), "short row");
+    EXPECT_EQ(row.getShort("c_short"), 4);
+    EXPECT_EQ(row.getInt("c_int"), 1);
+    // A failed stream fails every further read without a message.
+    EXPECT_EQ(row.read(in), -1);
+    EXPECT_EQ(stackSize(), 1);
+}
+
+TEST_F(DumpStreamTest, AHeaderOnlyFileHasNoRowsAndEndsNormally) {
+    std::string path = write(DumpFile());
+    DumpStream in;
+    openAndReadHeader(in, path);
+    DatabaseObject row;
+    describe(row);
+    EXPECT_EQ(row.read(in), -1);
+    EXPECT_TRUE(in.eof());
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(stackSize(), 0);
+    in.clear();
+    in.close();
+    EXPECT_TRUE(in.good());
+}
+
+TEST_F(DumpStreamTest, AFileEndingInsideARecordIsAReadFailure) {
+    DumpFile file;
+    file.record(sampleRecord("first", 1));
+    const size_t complete = file.size();
+    file.record(sampleRecord("second", 2), {40});  // a fragment of 40, then the last of 48
+    const size_t total = file.size();
+    struct Case {
+        const char* name;
+        size_t length;
+    };
+    const std::vector<Case> cases = {
+        {"inside the first fragment header", complete + 2},
+        {"after the first fragment header", complete + 4},
+        {"inside the first fragment's data", complete + 4 + 17},
+        {"after a fragment that is not the last", complete + 4 + 40},
+        {"inside the last fragment header", complete + 4 + 40 + 3},
+        {"inside the last fragment's data", total - 1},
+    };
+    for (const Case& c : cases) {
+        ExceptionHandler::instance().clear();
+        std::string path = write(file.cut(c.length));
+        DumpStream in;
+        openAndReadHeader(in, path);
+        DatabaseObject row;
+        describe(row);
+        ASSERT_EQ(row.read(in), 0) << c.name;
+        EXPECT_EQ(row.getString("c_name"), "first");
+        EXPECT_EQ(row.read(in), -1) << c.name;
+        EXPECT_TRUE(in.fail()) << c.name;
+        EXPECT_FALSE(in.eof()) << c.name;
+        EXPECT_EQ(stackSize(), 1) << c.name;
+        EXPECT_EQ(topNumber(), kUndecodable) << c.name;
+    }
+}
+
+TEST_F(DumpStreamTest, ExtraDataCutOffAfterTheKnownFieldsFailsAtTheSkip) {
+    DumpFile file;
+    file.record(sampleRecord("only", 1).string("trailing data"));
+    std::string path = write(file.cut(file.size() - 3));
+    DumpStream in;
+    openAndReadHeader(in, path);
+    DatabaseObject row;
+    describe(row);
+    // The known fields are complete; the skip meets the cut and the next read reports it.
+    EXPECT_EQ(row.read(in), 0);
+    EXPECT_TRUE(in.fail());
+    EXPECT_FALSE(in.eof());
+    EXPECT_EQ(topNumber(), kUndecodable);
+    EXPECT_EQ(row.read(in), -1);
+    EXPECT_EQ(stackSize(), 1);
+}
+
+TEST_F(DumpStreamTest, AnEmptyFileEndsAtTheHeaderWithoutAMessage) {
+    std::string path = write(std::string());
+    DumpStream in;
+    in.open(PathName(path.c_str()), std::ios::in);
+    String tag("x");
+    EXPECT_EQ(in.readString(tag), -1);
+    EXPECT_TRUE(tag.isEmpty());
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(stackSize(), 0);
+}
+
+// ---- malformed values ----
+
+TEST_F(DumpStreamTest, MalformedValuesAreUndecodable) {
+    struct Case {
+        const char* name;
+        std::string data;
+    };
+    const std::vector<Case> cases = {
+        {"string length near 4 GB", dumpfixture::word(0xFFFFFFF0u) + "abcd"},
+        {"string length above the cap", dumpfixture::word(DumpStream::kMaxFieldLength + 1) + "abcd"},
+        {"string longer than its record", dumpfixture::word(1000000) + "abcd"},
+        {"record ends inside the length word", std::string("\x00\x00", 2)},
+    };
+    for (const Case& c : cases) {
+        ExceptionHandler::instance().clear();
+        DumpFile file;
+        file.record(DumpRecord().raw(c.data));
+        file.record(DumpRecord().string("next"));
+        std::string path = write(file);
+        DumpStream in;
+        openAndReadHeader(in, path);
+        String text("old");
+        EXPECT_EQ(in.readString(text), -1) << c.name;
+        EXPECT_TRUE(text.isEmpty()) << c.name;
+        EXPECT_TRUE(in.fail()) << c.name;
+        EXPECT_FALSE(in.eof()) << c.name;
+        EXPECT_EQ(topNumber(), kUndecodable) << c.name;
+        EXPECT_EQ(stackSize(), 1) << c.name;
+    }
+}
+
+TEST_F(DumpStreamTest, BinariesWhoseCountsDifferAreUndecodable) {
+    DumpFile file;
+    file.record(DumpRecord().raw(dumpfixture::word(5) + dumpfixture::word(4) + "abcd"));
+    std::string path = write(file);
+    DumpStream in;
+    openAndReadHeader(in, path);
+    Binary bytes("zz", 2);
+    EXPECT_EQ(in.readBinary(bytes), -1);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(topNumber(), kUndecodable);
+}
+
+TEST_F(DumpStreamTest, AShortOutsideItsRangeIsUndecodable) {
+    DumpFile file;
+    file.record(DumpRecord().integer(70000));
+    std::string path = write(file);
+    DumpStream in;
+    openAndReadHeader(in, path);
+    short value = 3;
+    EXPECT_EQ(in.readShort(value), -1);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(topNumber(), kUndecodable);
+}
+
+// ---- identifiers ----
+
+TEST_F(DumpStreamTest, IdentifierReplacements) {
+    DumpFile file;
+    file.record(DumpRecord()
+                    .obid(sampleId(5, 12))
+                    .obid(OBID())
+                    .obid(sampleId(5, 0))
+                    .obid(sampleId(0, 4))
+                    .string("no identifier text")
+                    .string("Project:"));
+    std::string path = write(file);
+    DumpStream in;
+    openAndReadHeader(in, path);
+    in.setImplemIdReplacement(9);
+    in.setExtraReplacement(20);
+    OBID id;
+    ASSERT_EQ(in.readOBID(id), 0);
+    EXPECT_EQ(id.implemId, 9u);
+    EXPECT_EQ(id.extra, 20u);
+    EXPECT_EQ(id.sequence, 5u);
+    EXPECT_EQ(id.className, "Project");
+    ASSERT_EQ(in.readOBID(id), 0);
+    EXPECT_TRUE(id.isNil());
+    ASSERT_EQ(in.readOBID(id), 0);
+    EXPECT_EQ(id.implemId, 9u);
+    EXPECT_EQ(id.extra, 0u);
+    ASSERT_EQ(in.readOBID(id), 0);
+    EXPECT_EQ(id.implemId, 0u);
+    EXPECT_EQ(id.extra, 20u);
+    // Texts that do not parse give the nil identifier without a message.
+    ASSERT_EQ(in.readOBID(id), 0);
+    EXPECT_TRUE(id.isNil());
+    ASSERT_EQ(in.readOBID(id), 0);
+    EXPECT_TRUE(id.isNil());
+    EXPECT_EQ(stackSize(), 0);
+}
+
+TEST_F(DumpStreamTest, OpenResetsTheReplacements) {
+    std::string path = write(DumpFile());
+    DumpStream in;
+    in.setImplemIdReplacement(9);
+    in.setExtraReplacement(3);
+    in.open(PathName(path.c_str()), std::ios::in);
+    EXPECT_EQ(in.implemIdReplacement(), 0u);
+    EXPECT_EQ(in.extraReplacement(), 0u);
+}
+
+// ---- round trip and states ----
+
+TEST_F(DumpStreamTest, EveryFieldTypeRoundTrips) {
+    std::string longText(6000, 'L');
+    Binary longBinary(3000, 0xAB);
+    DatabaseObject written;
+    written.add("c_id", sampleId(2, 7));
+    written.add("c_nil", OBID());
+    written.add("c_name", String("name"));
+    written.addLongText("c_text", longText.c_str());
+    written.add("c_bin", Binary("\x00\x01\x02", 3));
+    written.addLongBinary("c_lbin", longBinary);
+    written.add("c_short", static_cast<short>(-32768));
+    written.add("c_int", -7);
+    written.add("c_long", 2147483647L);
+    written.add("c_float", -0.25f);
+    std::string path = temp_.file("round.tbl");
+    {
+        DumpStream out;
+        out.open(PathName(path.c_str()), std::ios::out);
+        out.writeString(DumpStream::kHeaderTag);
+        out.endRecord();
+        ASSERT_EQ(written.write(out), 0);
+        ASSERT_EQ(written.write(out), 0);
+        out.close();
+    }
+    DumpStream in;
+    openAndReadHeader(in, path);
+    DatabaseObject read;
+    read.addOBIDColumn("c_id");
+    read.addOBIDColumn("c_nil");
+    read.addStringColumn("c_name");
+    read.addLongTextColumn("c_text");
+    read.addBinaryColumn("c_bin");
+    read.addLongBinaryColumn("c_lbin");
+    read.addShortColumn("c_short");
+    read.addIntColumn("c_int");
+    read.addLongColumn("c_long");
+    read.addFloatColumn("c_float");
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_EQ(read.read(in), 0);
+        EXPECT_EQ(read.getOBID("c_id"), sampleId(2, 7));
+        EXPECT_EQ(read.getOBID("c_id").extra, 7u);
+        EXPECT_TRUE(read.getOBID("c_nil").isNil());
+        EXPECT_EQ(read.getString("c_name"), "name");
+        EXPECT_EQ(std::string(read.getLongText("c_text").chars()), longText);
+        EXPECT_EQ(read.getBinary("c_bin"), Binary("\x00\x01\x02", 3));
+        EXPECT_EQ(read.getLongBinary("c_lbin"), longBinary);
+        EXPECT_EQ(read.getShort("c_short"), -32768);
+        EXPECT_EQ(read.getInt("c_int"), -7);
+        EXPECT_EQ(read.getLong("c_long"), 2147483647L);
+        EXPECT_EQ(read.getFloat("c_float"), -0.25f);
+    }
+    EXPECT_EQ(read.read(in), -1);
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(stackSize(), 0);
+}
+
+TEST_F(DumpStreamTest, WrongDirectionsAndMissingFilesFailWithoutAMessage) {
+    DumpStream unopened;
+    int value = 0;
+    EXPECT_EQ(unopened.readInt(value), -1);
+    EXPECT_TRUE(unopened.fail());
+
+    DumpStream missing;
+    missing.open(PathName(temp_.file("missing.tbl").c_str()), std::ios::in);
+    EXPECT_TRUE(missing.fail());
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_EQ(missing.readInt(value), -1);
+
+    std::string path = write(DumpFile());
+    DumpStream reading;
+    reading.open(PathName(path.c_str()), std::ios::in);
+    EXPECT_EQ(reading.writeInt(1), -1);
+    EXPECT_TRUE(reading.fail());
+
+    DumpStream writing;
+    writing.open(PathName(temp_.file("w.tbl").c_str()), std::ios::out);
+    EXPECT_EQ(writing.readInt(value), -1);
+    EXPECT_TRUE(writing.fail());
+    EXPECT_EQ(stackSize(), 0);
+}
+
+TEST_F(DumpStreamTest, ALongBeyond32BitsIsNotWritten) {
+    DumpStream out;
+    out.open(PathName(temp_.file("w.tbl").c_str()), std::ios::out);
+    EXPECT_EQ(out.writeLong(0x100000000L), -1);
+    EXPECT_TRUE(out.fail());
+}
+
+}  // namespace
