@@ -108,7 +108,7 @@ public:
     // The record in one (last) fragment.
     DumpFile& record(const DumpRecord& row) { return record(row, {}); }
     // The record in fragments: one of each given size, then the last with the rest of the
-    // data (possibly empty).
+    // data (possibly empty). The sizes must not add up to more than the record's data.
     DumpFile& record(const DumpRecord& row, std::initializer_list<std::size_t> sizes) {
         const std::string& data = row.data();
         std::size_t at = 0;

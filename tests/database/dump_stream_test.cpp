@@ -311,6 +311,17 @@ TEST_F(DumpStreamTest, AHeaderOnlyFileHasNoRowsAndEndsNormally) {
     in.clear();
     in.close();
     EXPECT_TRUE(in.good());
+
+    // The same stream reads another file from its first record.
+    DumpFile second;
+    second.record(sampleRecord("again", 4));
+    std::string other = temp_.write("other0.tbl", second.bytes());
+    openAndReadHeader(in, other);
+    ASSERT_EQ(row.read(in), 0);
+    EXPECT_EQ(row.getString("c_name"), "again");
+    EXPECT_EQ(row.read(in), -1);
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(stackSize(), 0);
 }
 
 TEST_F(DumpStreamTest, AFileEndingInsideARecordIsAReadFailure) {
@@ -407,16 +418,29 @@ TEST_F(DumpStreamTest, MalformedValuesAreUndecodable) {
     }
 }
 
-TEST_F(DumpStreamTest, BinariesWhoseCountsDifferAreUndecodable) {
-    DumpFile file;
-    file.record(DumpRecord().raw(dumpfixture::word(5) + dumpfixture::word(4) + "abcd"));
-    std::string path = write(file);
-    DumpStream in;
-    openAndReadHeader(in, path);
-    Binary bytes("zz", 2);
-    EXPECT_EQ(in.readBinary(bytes), -1);
-    EXPECT_TRUE(bytes.empty());
-    EXPECT_EQ(topNumber(), kUndecodable);
+TEST_F(DumpStreamTest, MalformedBinariesAreUndecodable) {
+    struct Case {
+        const char* name;
+        std::string data;
+    };
+    const std::vector<Case> cases = {
+        {"counts differ", dumpfixture::word(5) + dumpfixture::word(4) + "abcd"},
+        {"count near 4 GB", dumpfixture::word(0xFFFFFFFCu) + dumpfixture::word(0xFFFFFFFCu) + "abcd"},
+        {"count longer than its record", dumpfixture::word(50000) + dumpfixture::word(50000) + "abcd"},
+    };
+    for (const Case& c : cases) {
+        ExceptionHandler::instance().clear();
+        DumpFile file;
+        file.record(DumpRecord().raw(c.data));
+        std::string path = write(file);
+        DumpStream in;
+        openAndReadHeader(in, path);
+        Binary bytes("zz", 2);
+        EXPECT_EQ(in.readBinary(bytes), -1) << c.name;
+        EXPECT_TRUE(bytes.empty()) << c.name;
+        EXPECT_FALSE(in.eof()) << c.name;
+        EXPECT_EQ(topNumber(), kUndecodable) << c.name;
+    }
 }
 
 TEST_F(DumpStreamTest, AShortOutsideItsRangeIsUndecodable) {
