@@ -1,6 +1,7 @@
 // Database: connection parameters, the statement builders that forward to the current query,
 // running statements and scripts, and transaction brackets.
 #include "database/Database.h"
+#include "database/DatabaseTemplate.h"
 
 #include "base/CharClass.h"
 #include "base/ExceptionHandler.h"
@@ -357,6 +358,10 @@ int Database::dropQuery(Query* query) {
     Query* chosen = query != nullptr ? query : current_;
     if (chosen != nullptr) removeQuery(chosen);
     return 0;
+}
+
+int Database::runTemplate(const String& name, const String& extension, const String& value) {
+    return ::runTemplate(*this, name.chars(), extension.chars(), value);
 }
 
 int Database::runScript(const String& text, int continueOnFailure) {

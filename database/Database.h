@@ -215,6 +215,10 @@ public:
     // negative status makes the result -1 and, unless continueOnFailure is set, ends the
     // script. Answers 0 or -1.
     int runScript(const String& text, int continueOnFailure);
+    // Expands the SQL template name.extension with databaseName and tableName both set to
+    // value and runs it as a script (stops at the first failing statement). Answers 0 or -1;
+    // the status is -1 when the template was not found or did not expand.
+    int runTemplate(const String& name, const String& extension, const String& value);
 
     // ---- transactions (only on the connected database; otherwise ERROR 110001, -1) ----
     // Marks a transaction begun; nothing is sent until its first statement. Already in a

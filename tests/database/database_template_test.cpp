@@ -336,6 +336,13 @@ TEST_F(DatabaseTemplateTest, RunTemplateSetsDatabaseNameAndTableNameAndRunsEachS
         << "a literal statement reaches the engine with a blank after its text";
 }
 
+TEST_F(DatabaseTemplateTest, DatabaseMemberRunsTheTemplateOnItself) {
+    install({{"templates/table.dbt", "DELETE FROM ~$tableName;"}});
+    Database db;
+    EXPECT_EQ(db.runTemplate(String("table"), String("dbt"), String("t_9")), 0);
+    EXPECT_EQ(RecordingEngine::instance().texts(), Texts{"DELETE FROM t_9 "});
+}
+
 TEST_F(DatabaseTemplateTest, RunTemplateStopsAtTheFirstFailingStatement) {
     install({{"templates/table.dbt", "CREATE TABLE a (x int);\nCREATE TABLE b (x int);"}});
     RecordingEngine::instance().failWhenTextStartsWith("CREATE TABLE a", -110, "Table exists");
