@@ -605,19 +605,22 @@ int SSAQuery::runPrepared(const String& text, ResultRowList* rows) {
     if (outputs > 0) bindOutput(*this, binding);
     if (isSelectKind(kind())) {
         code = readRows(*this, binding, rows);
-        // After every row has gone into the list the status is 100.
-        if (rows != nullptr && code == Database::kNoRow) {
-            setStatus(code);
-            return 0;
+        const bool allRowsRead = rows != nullptr && code == Database::kNoRow;
+        if (code != 0 && !allRowsRead) return fail(code);
+    } else {
+        dbpp_execute_into(&area, statementNumber, binding.input(), nullptr);
+        code = Database::check();
+        if (code != 0) {
+            dropStatement();
+            return fail(code);
         }
-        return code == 0 ? 0 : fail(code);
     }
-    dbpp_execute_into(&area, statementNumber, binding.input(), nullptr);
+    // The check of the last client call also leaves the database's status word of a
+    // successful run: after the end of the rows it would otherwise stay 100.
     code = Database::check();
-    if (code != 0) {
-        dropStatement();
-        return fail(code);
-    }
+    if (code != 0) return fail(code);
+    // After every row has gone into the list the status is 100.
+    if (rows != nullptr) setStatus(Database::kNoRow);
     return 0;
 }
 
