@@ -1,0 +1,156 @@
+// Opening the ORB: saved arguments, command-line settings, the ORB log and the ORB
+// administration.
+#include "orb/ORB_open.h"
+
+#include "base/PathName.h"
+#include "base/String.h"
+#include "base/ZQEnvironment.h"
+#include "orb/ORB_admin.h"
+#include "orb/ORB_log.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The setting that names the logger key.
+constexpr char kLoggerKeySetting[] = "ZQ_logger_key";
+// Log options: the key was known before this open; it was found now; it is not set.
+constexpr int kLogOptionsKeyKnown = 4;
+constexpr int kLogOptionsKeyNotSet = 5;
+constexpr int kLogOptionsKeyFound = 6;
+
+// Command-line setting forms.
+constexpr char kEndOfSettings[] = "--";
+constexpr char kSetOnPrefix[] = "+ZQ_";
+constexpr char kSetOffPrefix[] = "-ZQ_";
+constexpr size_t kPrefixLength = sizeof kSetOnPrefix - 1;
+constexpr char kOnValue[] = "1";
+constexpr char kOffValue[] = "0";
+
+// Copies of the arguments ORB_open received, with a null pointer after the last.
+class SavedArguments {
+public:
+    void save(int argc, char** argv) {
+        clear();
+        for (int i = 0; i < argc; ++i) {
+            const size_t size = std::strlen(argv[i]) + 1;
+            copies_.emplace_back(new char[size]);
+            std::memcpy(copies_.back().get(), argv[i], size);
+            vector_.push_back(copies_.back().get());
+        }
+        vector_.push_back(nullptr);
+    }
+    void clear() {
+        vector_.clear();
+        copies_.clear();
+    }
+    int count() const { return static_cast<int>(copies_.size()); }
+    char** vector() { return vector_.empty() ? nullptr : vector_.data(); }
+
+private:
+    std::vector<std::unique_ptr<char[]>> copies_;
+    std::vector<char*> vector_;
+};
+
+struct OpenState {
+    int opened = 0;
+    SavedArguments arguments;
+    // The ORB log keeps a pointer to this text: it is replaced only right before the log is
+    // opened again, and never freed.
+    std::string programName;
+    bool loggerKeyKnown = false;
+    String loggerKey;
+};
+
+OpenState& state() {
+    static OpenState* open = new OpenState;  // lives as long as the ORB log may use it
+    return *open;
+}
+
+bool startsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+void setFromCommandLine(const char* name, const char* value) {
+    ZQUBEnvironment::instance()->setVar(name, value, ZQVar::PW, false);
+}
+
+// Applies one argument when it is a setting: true when it was one.
+bool applySetting(char* argument) {
+    if (startsWith(argument, kSetOnPrefix)) {
+        setFromCommandLine(argument + 1, kOnValue);
+        return true;
+    }
+    if (!startsWith(argument, kSetOffPrefix)) return false;
+    char* equals = std::strchr(argument + kPrefixLength, '=');
+    if (equals == nullptr) {
+        setFromCommandLine(argument + 1, kOffValue);
+        return true;
+    }
+    *equals = '\0';
+    setFromCommandLine(argument + 1, equals + 1);
+    return true;
+}
+
+// The log options, finding the logger key when it is not known yet.
+int logOptions(OpenState& open) {
+    if (open.loggerKeyKnown) return kLogOptionsKeyKnown;
+    const ZQVar* key = ZQUBEnvironment::instance()->getVar(kLoggerKeySetting);
+    if (key == nullptr) return kLogOptionsKeyNotSet;
+    open.loggerKeyKnown = true;
+    open.loggerKey = key->value();
+    return kLogOptionsKeyFound;
+}
+
+}  // namespace
+
+int applyCommandLine(int& argc, char** argv) {
+    int kept = 1;
+    int i = 1;
+    for (; i < argc; ++i) {
+        if (std::strcmp(argv[i], kEndOfSettings) == 0) break;
+        if (!applySetting(argv[i])) argv[kept++] = argv[i];
+    }
+    for (; i < argc; ++i) argv[kept++] = argv[i];
+    if (kept < argc) {
+        argv[kept] = nullptr;  // the vector ends where the kept arguments end
+        argc = kept;
+    }
+    return 0;
+}
+
+int ORB_open(int& argc, char** argv) {
+    OpenState& open = state();
+    if (open.opened != 0) return 0;
+    open.arguments.save(argc, argv);
+    applyCommandLine(argc, argv);
+    open.programName =
+        argc > 0 && argv[0] != nullptr ? PathName(argv[0]).nameAndExtension().chars() : "";
+    const int options = logOptions(open);
+    ORB_logOpen(open.programName.c_str(), options);
+    if (ORB_admin::instance()->open() == -1) return -1;
+    open.opened = 1;
+    return 0;
+}
+
+void ORB_close() {
+    OpenState& open = state();
+    ORB_admin::destroy();
+    open.arguments.clear();
+    open.opened = 0;
+}
+
+int ORB_isOpen() {
+    return state().opened;
+}
+
+int ORB_argc() {
+    return state().arguments.count();
+}
+
+char** ORB_argv() {
+    return state().arguments.vector();
+}
