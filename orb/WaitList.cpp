@@ -124,15 +124,33 @@ void* WaitList::wait(int* readyHandle) {
         return nullptr;
     }
     for (const pollfd& waited : waits) {
-        if (waited.revents == 0) continue;
-        if (waited.revents & POLLNVAL) {
-            fail(EBADF);  // a descriptor was closed while still listed
+        if ((waited.revents & POLLNVAL) != 0) {
+            dropClosed(waits);
+            fail(EBADF);
             return nullptr;
         }
+    }
+    for (const pollfd& waited : waits) {
+        if (waited.revents == 0) continue;
         if (readyHandle != nullptr) *readyHandle = waited.fd;
         return dataOf(waited.fd);
     }
     return nullptr;
+}
+
+// Removes the entries of descriptors that were closed while listed: they can never become
+// ready, and the next wait would fail on them again.
+void WaitList::dropClosed(const std::vector<pollfd>& waits) {
+    MutexGuard hold(mutex_);
+    if (!hold.locked()) {
+        failOnMutex();
+        return;
+    }
+    for (const pollfd& waited : waits) {
+        if ((waited.revents & POLLNVAL) == 0) continue;
+        const int index = indexOf(waited.fd);
+        if (index >= 0) entries_.erase(entries_.begin() + index);
+    }
 }
 
 void WaitList::closeAll() {

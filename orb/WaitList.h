@@ -17,6 +17,8 @@
 #include <atomic>
 #include <vector>
 
+struct pollfd;
+
 class WaitList {
 public:
     // The number of entries the list grows by when it is full.
@@ -38,7 +40,8 @@ public:
     // Waits without limit until one descriptor is readable and answers the data of its entry;
     // the descriptor is stored through readyHandle when that is not null. Null at once for
     // an empty list, null after a failure (the error is stored), and null for an entry whose
-    // data is null or that was removed while the wait went on.
+    // data is null or that was removed while the wait went on. A descriptor that was closed
+    // while listed fails the wait with EBADF, and its entry is dropped.
     void* wait(int* readyHandle = nullptr);
     // The data of the first entry of handle; null when there is none (or on failure).
     void* dataOf(int handle);
@@ -68,6 +71,7 @@ private:
     int indexOf(int handle) const;
     int indexOf(int handle, const void* data) const;
     bool snapshot(std::vector<int>& handles);
+    void dropClosed(const std::vector<pollfd>& waits);
 
     Mutex mutex_;
     std::vector<Entry> entries_;  // capacity grows by kGrowth

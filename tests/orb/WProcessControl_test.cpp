@@ -9,6 +9,7 @@
 #include "orb/Reactor.h"
 #include "orb/TimeValue.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -268,6 +269,40 @@ TEST_F(WProcessControlTest, ExitBetweenTwoPassesStillEndsTheNextPass) {
         ranToItsLimit = idle == TimeValue::zero;
     }
     EXPECT_TRUE(ranToItsLimit);
+}
+
+TEST_F(WProcessControlTest, WatcherFailureIsReportedOnceAndTheWatcherGoesOn) {
+    WProcessControl control(nullptr);
+    RecordingProcess victim("victim", log);
+    RecordingProcess marker("marker", log);
+    ASSERT_EQ(0, victim.start(kSleep, "sleep 30"));
+    ASSERT_EQ(0, marker.start(kShell, "sh -c 'exit 0'"));
+    ASSERT_EQ(0, control.watch(&victim));
+    // The victim's descriptor is closed behind the control's back; the next wait fails.
+    const int victimDescriptor = victim.handle();
+    ASSERT_EQ(0, close(victimDescriptor));
+    ASSERT_EQ(0, control.watch(&marker));
+    ASSERT_TRUE(eventually([&] { return control.error() != 0; }));
+
+    EXPECT_EQ(-1, control.reapExited());
+    const std::vector<std::pair<int, int>> expected = {
+        {SYSERR, EBADF}, {ERROR, 120082}, {ERROR, 120091}};
+    EXPECT_EQ(expected, stackEntries());
+    EXPECT_EQ(0, control.error());
+    ExceptionHandler::instance().clear();
+
+    // Reported: the watcher resumes without the closed descriptor and reaps the marker.
+    ASSERT_TRUE(reapUntil(control, 1));
+    EXPECT_EQ(std::vector<std::string>{"marker:0"}, log);
+    EXPECT_TRUE(stackEntries().empty());
+
+    const int nullDescriptor = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(nullDescriptor, 0);
+    ASSERT_EQ(victimDescriptor, dup2(nullDescriptor, victimDescriptor));  // for its destructor
+    close(nullDescriptor);
+    kill(victim.pid(), SIGKILL);
+    ASSERT_TRUE(endedWithoutReaping(victim.pid()));
+    EXPECT_EQ(WProcess::kSignalExitBase + SIGKILL, victim.exitCode());
 }
 
 TEST_F(WProcessControlTest, DestroyingTheControlWhileProcessesRunStopsTheWatcher) {

@@ -124,18 +124,23 @@ TEST_F(WaitListTest, CloseAllClosesEveryDescriptor) {
     EXPECT_EQ(-1, fcntl(pipeEnds[1], F_GETFD));
 }
 
-TEST_F(WaitListTest, DescriptorClosedWhileListedFailsTheWait) {
+TEST_F(WaitListTest, DescriptorClosedWhileListedFailsTheWaitAndIsDropped) {
     WaitList list;
+    Event event;
     int pipeEnds[2];
     ASSERT_EQ(0, pipe2(pipeEnds, O_CLOEXEC));
-    ASSERT_EQ(0, list.add(pipeEnds[0], &first));
+    ASSERT_EQ(0, list.add(event.handle(), &first));
+    ASSERT_EQ(0, list.add(pipeEnds[0], &second));
     close(pipeEnds[0]);
     close(pipeEnds[1]);
+    ASSERT_EQ(0, event.set());  // ready as well: the closed descriptor still fails the wait
     EXPECT_EQ(nullptr, list.wait());
     EXPECT_EQ(EBADF, list.error());
     list.reportError();
     const std::vector<std::pair<int, int>> expected = {{SYSERR, EBADF}, {ERROR, 120082}};
     EXPECT_EQ(expected, stackEntries());
+    EXPECT_EQ(1, list.count());
+    EXPECT_EQ(&first, list.wait());
 }
 
 TEST_F(WaitListTest, AfterAMutexFailureEveryOperationFailsUntilReported) {
