@@ -44,7 +44,7 @@ public:
     // (equal keys refused, ascending); ascending other than 1 orders descending.
     explicit AutoIndex(KeyFunction keyFunction, int allowDuplicates = 0, int ascending = 1)
         : GSkipList(allowDuplicates, ascending), keyFunction_(keyFunction), pending_(0, -1) {}
-    // Deletes every entry, parked ones included. The index does not leave its chain.
+    // Deletes every entry, parked ones included; the index then leaves its chain.
     ~AutoIndex() override;
 
     int copyTo(AutoIndexOn<T>* target) override;

@@ -295,6 +295,13 @@ TEST_F(UnlinkTest, RelinkingAMemberMovesItBehindTheHeadRefilled) {
     EXPECT_EQ(b.count(), 1);
 }
 
+TEST_F(UnlinkTest, HeadLinkedToItsOwnMemberJoinsBehindTheNewHead) {
+    EXPECT_EQ(a.link(&b), 0);
+    EXPECT_EQ(chainOf(c), (std::vector<Chain*>{&c, &a, &b}));
+    EXPECT_EQ(a.find("e"), element);
+    EXPECT_EQ(a.count(), 1);
+}
+
 TEST_F(AutoIndexOnTest, IndexesOfAChainMayBeDestroyedInAnyOrder) {
     PhaseRef a = Phase::make("a", "t", "1");
     {
