@@ -12,9 +12,10 @@
 // own), and calls its exited.
 //
 // The control lists processes and never owns them; a process must be unwatched before it is
-// destroyed. The scheduler must outlive the control. Failures are sticky like those of the
-// wrappers: once one is stored, watch, unwatch and reapExited report it (reportError) and
-// answer -1, and the watcher rests until the report.
+// destroyed. The control is made and destroyed on the scheduler's thread (it registers its
+// notice with the scheduler), and the scheduler must outlive it. Failures are sticky like
+// those of the wrappers: once one is stored, watch, unwatch and reapExited report it
+// (reportError) and answer -1, and the watcher rests until the report.
 #pragma once
 
 #include "base/QZList.h"
