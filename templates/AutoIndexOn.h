@@ -73,12 +73,12 @@ public:
     // a suspended index finds nothing to file at its next ensureValid.
     void clearAll();
 
-    // Makes this index a member of the chain of chainHead (or of the chain chainHead is a
+    // Makes this index a member of the chain of headIndex (or of the chain headIndex is a
     // member of), directly behind its head: this index leaves its own chain, is emptied and
     // filled with the head's elements (refusals are not looked at), then joins. -1 with
-    // nothing changed when chainHead is null or this index, or when the head cannot be made
+    // nothing changed when headIndex is null or this index, or when the head cannot be made
     // valid (a suspended head would copy nothing); 0 when linked.
-    int link(AutoIndexOn* chainHead);
+    int link(AutoIndexOn* headIndex);
     // Takes this index out of its chain; it stands alone afterwards. A head with further
     // indexes hands the chain on to the next one.
     void unlink();
@@ -161,9 +161,9 @@ void AutoIndexOn<T>::clearAll() {
 }
 
 template <class T>
-int AutoIndexOn<T>::link(AutoIndexOn* chainHead) {
-    if (chainHead == nullptr || chainHead == this) return -1;
-    AutoIndexOn* target = chainHead->chainStart();
+int AutoIndexOn<T>::link(AutoIndexOn* headIndex) {
+    if (headIndex == nullptr || headIndex == this) return -1;
+    AutoIndexOn* target = headIndex->chainStart();
     // This index heads the given one's chain: once it leaves, the next index heads it.
     if (target == this) target = next;
     if (target == nullptr || target->ensureValid() < 0) return -1;
