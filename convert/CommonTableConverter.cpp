@@ -1,0 +1,65 @@
+// Converting a table whose layout changed, row by row from its 6.1 dump file into the
+// tables its rows belong to. See convert/CommonTableConverter.h.
+#include "convert/CommonTableConverter.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/Message.h"
+#include "base/Messenger.h"
+#include "base/PathName.h"
+#include "convert/CommonTableDumper.h"
+#include "convert/TableName.h"
+#include "database/DatabaseObject.h"
+#include "database/DbTransaction.h"
+#include "database/DumpStream.h"
+
+namespace {
+
+constexpr int kMessageTableConverted = 195023;
+constexpr int kMessageRowConversionFailed = 195024;
+// The identifier column whose extra word names the destination table's id.
+constexpr const char* kIdColumn = "c_id";
+
+}  // namespace
+
+CommonTableConverter::CommonTableConverter(const char* baseName, int tableId, Database* database)
+    : baseName_(baseName), tableId_(tableId), dumpName_(::tableName(baseName, tableId)),
+      database_(database) {}
+
+CommonTableConverter::~CommonTableConverter() = default;
+
+String CommonTableConverter::tableName() const {
+    return ::tableName(baseName_.chars(), tableId_);
+}
+
+int CommonTableConverter::convert(const String& dumpDir) {
+    Messenger::report(Message::info(kMessageTableConverted) << dumpName_);
+    const PathName path(dumpDir, dumpName_, kDumpExtension);
+    DumpStream stream;
+    if (openDumpFile(stream, path) != 0) return -1;
+    DatabaseObject oldRow;
+    describeOld(oldRow);
+    DatabaseObject newRow;
+    describeNew(newRow);
+    DbTransaction transaction(*database_);
+    if (transaction.status() != 0) return -1;
+    RowCommitter committer(transaction);
+    while (readDumpRow(stream, oldRow) == 0) {
+        if (convertRow(oldRow, newRow, committer) != 0) return -1;
+    }
+    if (closeDumpFile(stream, path) != 0) return -1;
+    ExceptionHandler::instance().print();
+    return transaction.commit(0);
+}
+
+int CommonTableConverter::convertRow(const DatabaseObject& oldRow, DatabaseObject& newRow,
+                                     RowCommitter& committer) {
+    const int converted = convert(oldRow, newRow);
+    if (converted == kSkipRow) return 0;
+    if (converted == kConversionFailed) {
+        ExceptionHandler::instance().add(ERROR, kMessageRowConversionFailed) << dumpName_;
+        return -1;
+    }
+    tableId_ = static_cast<int>(newRow.getOBID(kIdColumn).extra);
+    if (insertDumpRow(*database_, newRow, tableName()) != 0) return -1;
+    return committer.rowInserted();
+}

@@ -1,0 +1,148 @@
+// Restoring an unchanged table from its dump file, and the dump-file steps that the table
+// converter shares. See convert/CommonTableDumper.h.
+#include "convert/CommonTableDumper.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/Message.h"
+#include "base/Messenger.h"
+#include "base/PathName.h"
+#include "convert/ConversionGlobals.h"
+#include "convert/TableName.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/DbTransaction.h"
+#include "database/DumpStream.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <ios>
+
+namespace {
+
+constexpr int kMessageDumpOpenFailed = 195007;
+constexpr int kMessageDumpCloseFailed = 195009;
+constexpr int kMessageDumpReadFailed = 195010;
+constexpr int kMessageInsertFailed = 195011;
+constexpr int kMessageWrongTag = 195013;
+constexpr int kMessageTagExpected = 195014;
+constexpr int kMessageTableRestored = 195022;
+
+ExceptionHandler& errors() { return ExceptionHandler::instance(); }
+
+// Pushes the ERROR number with the path, then the system error of savedErrno. Building the
+// first message may read the catalogue, which can change errno; the caller saved it before.
+void pushWithSystemError(int number, const PathName& path, int savedErrno) {
+    errors().add(ERROR, number) << path;
+    errno = savedErrno;
+    errors().add(Message::systemError());
+}
+
+// Whether tag is the header tag, byte for byte and of the same length.
+bool isHeaderTag(const String& tag) {
+    return tag.length() == std::strlen(DumpStream::kHeaderTag) &&
+           std::memcmp(tag.chars(), DumpStream::kHeaderTag, tag.length()) == 0;
+}
+
+// A dump file of another format: nothing of the run can be trusted to go on.
+[[noreturn]] void stopOnWrongTag(const String& tag) {
+    errors().add(WARNING, kMessageTagExpected) << DumpStream::kHeaderTag;
+    errors().add(FATAL, kMessageWrongTag) << tag;
+    errors().print();
+    std::cout.flush();
+    std::cerr.flush();
+    std::exit(kWrongTagExitStatus);
+}
+
+}  // namespace
+
+// ---- dump-file steps ----
+
+int openDumpFile(DumpStream& stream, const PathName& path) {
+    errno = 0;
+    stream.open(path, std::ios_base::in);
+    if (stream.fail()) {
+        pushWithSystemError(kMessageDumpOpenFailed, path, errno);
+        return -1;
+    }
+    stream.setImplemIdReplacement(theImplemId);
+    String tag;
+    errno = 0;
+    stream.readString(tag);
+    if (stream.fail()) {
+        pushWithSystemError(kMessageDumpReadFailed, path, errno);
+        return -1;
+    }
+    if (!isHeaderTag(tag)) stopOnWrongTag(tag);
+    // A failed skip marks the stream failed; the first row read then reports it.
+    stream.skipRecord();
+    return 0;
+}
+
+int readDumpRow(DumpStream& stream, DatabaseObject& row) {
+    errno = 0;
+    return row.read(stream);
+}
+
+int closeDumpFile(DumpStream& stream, const PathName& path) {
+    if (!stream.eof()) {
+        const int savedErrno = errno;
+        errors().add(ERROR, kMessageDumpReadFailed) << path;
+        if (savedErrno != 0) {
+            errno = savedErrno;
+            errors().add(Message::systemError());
+        }
+        return -1;
+    }
+    stream.clear();
+    errno = 0;
+    stream.close();
+    if (stream.fail()) {
+        pushWithSystemError(kMessageDumpCloseFailed, path, errno);
+        return -1;
+    }
+    return 0;
+}
+
+int insertDumpRow(Database& database, const DatabaseObject& row, const String& table) {
+    database.newInsert();
+    database.insertRow(row);
+    database.insertInto(table.chars());
+    if (database.execute() != 0) {
+        errors().add(ERROR, kMessageInsertFailed) << table;
+        return -1;
+    }
+    return 0;
+}
+
+int RowCommitter::rowInserted() {
+    if (++sinceCommit_ < kRowsPerCommit) return 0;
+    sinceCommit_ = 0;
+    return transaction_.commit(1);
+}
+
+// ---- CommonTableDumper ----
+
+CommonTableDumper::CommonTableDumper(const char* baseName, int tableId, Database* database)
+    : tableName_(::tableName(baseName, tableId)), database_(database) {}
+
+CommonTableDumper::~CommonTableDumper() = default;
+
+int CommonTableDumper::restore(const String& dumpDir) {
+    Messenger::report(Message::info(kMessageTableRestored) << tableName_);
+    const PathName path(dumpDir, tableName_, kDumpExtension);
+    DumpStream stream;
+    if (openDumpFile(stream, path) != 0) return -1;
+    DatabaseObject row;
+    describe(row);
+    DbTransaction transaction(*database_);
+    if (transaction.status() != 0) return -1;
+    RowCommitter committer(transaction);
+    while (readDumpRow(stream, row) == 0) {
+        if (insertDumpRow(*database_, row, tableName_) != 0) return -1;
+        if (committer.rowInserted() != 0) return -1;
+    }
+    if (closeDumpFile(stream, path) != 0) return -1;
+    return transaction.commit(0);
+}

@@ -1,0 +1,13 @@
+// Process-wide state of one conversion run that the table engine and the repository classes
+// share with the driver.
+//
+// theImplemId is the implementation id of this run's database server definition
+// (implementation number in the high 16 bits, version in the low 16 bits). The driver sets
+// it once, from the name server, before the first table is restored; every dump stream the
+// table engine opens gives it to each identifier it reads, and new repository objects are
+// created with it. It is 0 until then. One thread; unguarded.
+#pragma once
+
+#include "orb/ImpDescriptor.h"
+
+extern implemId_t theImplemId;
