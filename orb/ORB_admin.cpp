@@ -5,8 +5,10 @@
 #include "base/ExceptionHandler.h"
 #include "base/ZQEnvironment.h"
 #include "orb/AddrDescriptor.h"
+#include "orb/NameServiceRequest.h"
 #include "orb/ORB_Scheduler.h"
 #include "orb/RemoteSeam.h"
+#include "orb/TransportSeam.h"
 
 #include <vector>
 
@@ -281,6 +283,28 @@ int ORB_admin::getAddrFor(const String& host, const OBID& obj, methId_t meth,
     if (seam == nullptr) return -1;
     const AddrBook book(host, brokerId());
     return seam->getAddrFor(book, obj, meth, proto, out);
+}
+
+ServerConnection* ORB_admin::connectionFor(const OBID& target, methId_t method,
+                                           const String& host) {
+    ORB_proxy* known = objects_.lookup(target);
+    if (known != nullptr && known->stateWord() == ORB_proxy::kDeleted) {
+        ExceptionHandler& errors = ExceptionHandler::instance();
+        errors.add(ERROR, 120064) << target.asString();
+        errors.add(ERROR, 120015) << target.asString();
+        return nullptr;
+    }
+    RemoteImp* implementation = remoteImplementationFor(target);
+    if (implementation == nullptr) return nullptr;
+    if (transport_ == nullptr) {
+        ExceptionHandler::instance().add(INTERNAL, 120017) << kSourceName << __LINE__;
+        return nullptr;
+    }
+    return transport_->connection(*implementation, target, method, host);
+}
+
+int ORB_admin::resolveName(const String& service, const String& name, String& result) {
+    return NameServiceRequest::resolve(service, name, result);
 }
 
 int ORB_admin::bindBroker() {

@@ -11,7 +11,9 @@
 // installation (kBrokerIdKey, kNameServerIdKey; text form of orb/OBID.h).
 //
 // The remote side (remote implementation kinds, image requests, broker calls) is reached
-// through the installed ORB_RemoteSeam (orb/RemoteSeam.h).
+// through the installed ORB_RemoteSeam (orb/RemoteSeam.h), the client transport (request
+// queue, connections of remote implementations) through the installed ORB_TransportSeam
+// (orb/TransportSeam.h).
 //
 // Single-threaded: the singleton and its dictionaries are used on the ORB's thread only.
 #pragma once
@@ -30,7 +32,9 @@ class AddrDescriptor;
 class LocalImp;
 class ORB_RemoteSeam;
 class ORB_Scheduler;
+class ORB_TransportSeam;
 class RemoteImp;
+class ServerConnection;
 
 // The transient address book of getAddrFor: the host whose broker is asked, and the broker's
 // identifier.
@@ -114,6 +118,15 @@ public:
     int getAddrFor(const String& host, const OBID& obj, methId_t meth, const String& proto,
                    AddrDescriptor& out);
 
+    // The server connection a request for method of target must use, at host (empty: the
+    // implementation's own): null after ERROR 120064 and ERROR 120015 (the target's text) for
+    // a target whose proxy is marked deleted, null when no remote implementation serves the
+    // target (with the look-up's messages), else the implementation's connection.
+    ServerConnection* connectionFor(const OBID& target, methId_t method, const String& host);
+    // Asks the named service to resolve name (a name request, orb/NameServiceRequest.h):
+    // the service's int answer with its text in result; -1 when the request fails.
+    int resolveName(const String& service, const String& name, String& result);
+
     // Parses the broker's well-known identifier (FATAL 120019 and -1 when it does not),
     // enters the broker's implementation and binds the broker handle; 0.
     int bindBroker();
@@ -132,6 +145,10 @@ public:
     // The remote side; not owned (null: every remote step fails with INTERNAL 120017).
     void setRemoteSeam(ORB_RemoteSeam* seam) { remote_ = seam; }
     ORB_RemoteSeam* remoteSeam() const { return remote_; }
+    // The client transport; not owned (null: invoking and connection look-ups fail with
+    // INTERNAL 120017).
+    void setTransportSeam(ORB_TransportSeam* seam) { transport_ = seam; }
+    ORB_TransportSeam* transportSeam() const { return transport_; }
 
 private:
     ORB_admin();
@@ -152,4 +169,5 @@ private:
     ORB_object nameServer_;
     std::unique_ptr<ORB_Scheduler> scheduler_;  // when this ORB_admin made it
     ORB_RemoteSeam* remote_ = nullptr;
+    ORB_TransportSeam* transport_ = nullptr;
 };

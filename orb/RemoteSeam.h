@@ -29,9 +29,10 @@ public:
 
     // Sends the image request (method 0, "_packObject()") for target of the descriptor's
     // class and waits for the image, appended to image. Answers the invocation's result (0 on
-    // success); failures are on the error stack.
+    // success); failures are on the error stack. The default invokes an ImageRequest
+    // (orb/ImageRequest.h, where it is defined).
     virtual int fetchImage(const OBID& target, const ORB_ClassInfo& descriptor,
-                           PackedObject& image) = 0;
+                           PackedObject& image);
 
     // Asks the broker for the description of an implementation id, or of a service; a
     // negative answer when the broker knows none.

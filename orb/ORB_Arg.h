@@ -1,0 +1,51 @@
+// The argument templates of the ORB's calls and the int argument classes.
+//
+// Two families differ in where the value lives:
+//   ORB_Arg<T>        points at a value: in a client stub the caller's variable (set the
+//                     pointer before the call; it must not be null when the list packs or
+//                     unpacks the argument); in a dispatch function a heap value, which
+//                     release() deletes (the pointer is then null).
+//   ORB_ValuedArg<T>  holds the value itself (starting value-initialised: 0 for numbers);
+//                     release() does nothing. Dispatch functions keep them as statics.
+// Both write the value with T's ORB stream inserter and read it with T's extractor; a
+// sequence goes as an int count followed by its elements (orb/ORB_SequenceStream.h), and a
+// PackedObject image as counted bytes (read back by appending to the image).
+//
+// ORB_IntArg and ORB_IntSeqArg are the pointer forms for int and ORB_Sequence<int>. The value
+// arguments of int, String and their sequences are in orb/ValueArgs.h.
+#pragma once
+
+#include "orb/ORB_Args.h"
+#include "orb/ORB_SequenceStream.h"
+#include "orb/ORB_stream.h"
+
+template <class T>
+class ORB_Arg : public ORB_AbstractArgument {
+public:
+    // A null value pointer.
+    explicit ORB_Arg(uint32_t mode) : ORB_AbstractArgument(mode) {}
+
+    void write(ORB_ostream& out) override { out << *value; }
+    void read(ORB_istream& in) override { in >> *value; }
+    void release() override {
+        delete value;
+        value = nullptr;
+    }
+
+    T* value = nullptr;
+};
+
+template <class T>
+class ORB_ValuedArg : public ORB_AbstractArgument {
+public:
+    explicit ORB_ValuedArg(uint32_t mode) : ORB_AbstractArgument(mode) {}
+
+    void write(ORB_ostream& out) override { out << value; }
+    void read(ORB_istream& in) override { in >> value; }
+    void release() override {}
+
+    T value{};
+};
+
+using ORB_IntArg = ORB_Arg<int>;
+using ORB_IntSeqArg = ORB_Arg<ORB_Sequence<int>>;
