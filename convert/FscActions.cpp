@@ -28,9 +28,7 @@ FscActionTable& fscActions() {
 
 void resetFscActions() { fscActions() = defaultActions(); }
 
-void createModule(const char*, const char*) { notAvailable("create (-create)"); }
 void updateModule(const char*, const char*) { notAvailable("update (-u)"); }
-void nameLatestEdit(const char*) { notAvailable("naming (-name)"); }
 void pruneEdits(const char*) { notAvailable("prune (-prune)"); }
 int compareForUpdate(const char*) { notAvailable("comparison (-cu)"); }
 int showDifferences(const char*, const char*, const char*, const char*, int) { notAvailable("differences (-d, -du)"); }

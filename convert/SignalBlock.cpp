@@ -1,0 +1,33 @@
+// Blocking SIGINT and SIGTERM around the write sequences of the edit-history program.
+// See convert/SignalBlock.h.
+#include "convert/SignalBlock.h"
+
+#include "convert/FscRun.h"
+
+#include <csignal>
+
+namespace {
+
+bool held = false;
+sigset_t formerMask;
+
+}  // namespace
+
+void holdSignals() {
+    if (held) return;
+    // The module reset releases whatever a failed module left held.
+    fscOnModuleReset(releaseSignals);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    if (sigprocmask(SIG_BLOCK, &blocked, &formerMask) == 0) held = true;
+}
+
+void releaseSignals() {
+    if (!held) return;
+    held = false;
+    sigprocmask(SIG_SETMASK, &formerMask, nullptr);
+}
+
+bool signalsHeld() { return held; }
