@@ -30,10 +30,4 @@ void resetFscActions() { fscActions() = defaultActions(); }
 
 void updateModule(const char*, const char*) { notAvailable("update (-u)"); }
 void pruneEdits(const char*) { notAvailable("prune (-prune)"); }
-int compareForUpdate(const char*) { notAvailable("comparison (-cu)"); }
-int showDifferences(const char*, const char*, const char*, const char*, int) { notAvailable("differences (-d, -du)"); }
-void extractEdit(const char*, const char*, int) { notAvailable("extraction (-e, -t, no action)"); }
-void listEdits(const char*, const char*, const char*) { notAvailable("listing (-l)"); }
-void cleanModule(const char*) { notAvailable("clean (-clean)"); }
-void checkModule(const char*) { notAvailable("check (-check)"); }
 void convertOldHistory() { notAvailable("conversion (-c)"); }

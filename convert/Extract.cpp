@@ -1,0 +1,109 @@
+// Extraction of an edit: the action, the extraction into a caller's descriptor, the overwrite
+// question. See convert/Extract.h.
+#include "convert/Extract.h"
+
+#include "convert/EditHistory.h"
+#include "convert/EditList.h"
+#include "convert/EditSpec.h"
+#include "convert/FscActions.h"
+#include "convert/FscRun.h"
+#include "convert/Keywords.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+bool fileExists(const char* name) {
+    struct stat status;
+    return ::stat(name, &status) == 0;
+}
+
+// "Extracting latest edit 4 of module "m" to file "out"", bracketed as a trace unless
+// announce.
+void announceExtraction(long edit, const char* output, int announce) {
+    FscRun& run = fsc();
+    const char* which = "";
+    if (edit == run.latestEdit) {
+        which = " latest";
+    } else if (edit == run.firstEdit) {
+        which = " initial";
+    }
+    fscPrint("%sExtracting%s edit %ld of module \"%s\"", announce ? "" : "[", which, edit, run.moduleName.chars());
+    if (std::strcmp(output, run.moduleName.chars()) != 0) fscPrint(" to file \"%s\"", output);
+    fscPrint("%s\n", announce ? "" : "]");
+}
+
+// Writes the text of edit (the history open, its header read) to output.
+void writeEdit(long edit, const ExtractOutput& output) {
+    FscRun& run = fsc();
+    String identification;
+    seekToEdit(&run.history, edit, &identification);
+    KeywordValues values = keywordValuesOf(identification, edit, run.moduleName);
+    if (edit == run.latestEdit) {
+        run.history.close();
+        copyLatestSource(output, values);
+        return;
+    }
+    readEditChain(edit);
+    applyEditList(output, values);
+}
+
+}  // namespace
+
+void extractEdit(const char* spec, const char* output, int announce) {
+    FscRun& run = fsc();
+    readHistoryHeader(0);
+    long edit = resolveEditSpec(spec);
+    if (output) {
+        if (run.noWrite && fileExists(output)) {
+            if (run.verbosity >= 1) {
+                fscPrint("Existing file \"%s\" not overwritten by module \"%s\"\n", output, run.moduleName.chars());
+            }
+            run.history.close();
+            return;
+        }
+        if (run.verbosity != 0 || announce) announceExtraction(edit, output, announce);
+        if (!mayOverwrite(output)) {
+            run.history.close();
+            return;
+        }
+    }
+    ExtractOutput target;
+    target.name = output;
+    writeEdit(edit, target);
+}
+
+void extractToDescriptor(const char* spec, const char* name, int* descriptor) {
+    FscRun& run = fsc();
+    readHistoryHeader(0);
+    long edit = resolveEditSpec(spec);
+    if (run.verbosity != 0) announceExtraction(edit, name, 0);
+    ExtractOutput target;
+    target.name = name;
+    target.descriptor = descriptor;
+    writeEdit(edit, target);
+}
+
+bool mayOverwrite(const char* name) {
+    FscRun& run = fsc();
+    if (run.forceWrite || !name) return true;
+    // -nw keeps existing files; a file that does not exist yet is written.
+    if (!fileExists(name)) return true;
+    if (run.noWrite) return false;
+    fscPrint("Output file \"%s\" already exists.  Ok to overwrite it? ", name);
+    return askYesNo();
+}
+
+bool askYesNo() {
+    std::fflush(fscOut());
+    FILE* in = fscIn();
+    int first = EOF;
+    int c = std::getc(in);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::getc(in)) {
+        if (first == EOF && c != ' ' && c != '\t') first = c;
+    }
+    return first == 'y' || first == 'Y';
+}
