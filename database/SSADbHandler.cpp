@@ -1,8 +1,10 @@
 // SSADbHandler: the connection to the embedded-SQL engine, the classification of its result
-// codes, and the making of the engine's queries.
+// codes, the making of the engine's queries, the connection hooks, and the creation and
+// erasure of database files.
 #include "database/SSADbHandler.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/FileOps.h"
 #include "base/KeyNames.h"
 #include "base/Message.h"
 #include "base/PathName.h"
@@ -12,12 +14,16 @@
 #include "base/ZQVar.h"
 #include "database/BlobInfo.h"
 #include "database/Database.h"
+#include "database/DatabaseTemplate.h"
+#include "database/EngineTools.h"
 #include "database/SSAQuery.h"
 #include "database/TraceSql.h"
 #include "platform/esql/esql.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,6 +35,8 @@ constexpr std::int32_t kSqlTruncated = 101;
 constexpr std::int32_t kSqlWarningAsError = -96;
 
 constexpr int kMessageStatementFailed = 110032;
+constexpr int kMessageHookFailed = 110030;
+constexpr int kMessageBadName = 110042;
 constexpr const char* kReleaseStatement = "ROLLBACK WORK RELEASE";
 // The release flag of dbpp_rollback that ends the connection.
 constexpr int kReleaseConnection = 1;
@@ -39,6 +47,29 @@ constexpr const char* kLocalEngine = "DBENG50 ";
 constexpr const char* kRemoteClientStart = "DBCLIENT -x tcpip{DOBROAD=NO;HOST=";
 constexpr const char* kRemoteClientEnd = "} ";
 constexpr char kQuote = '"';
+
+// The hook templates and the variables every hook gets, in the order they are set.
+constexpr const char* kConnectHook = "db_connect";
+constexpr const char* kDisconnectHook = "db_disconnect";
+constexpr const char* kCreateHook = "db_create";
+constexpr const char* kNameVariable = "databaseName";
+constexpr const char* kUserVariable = "databaseUser";
+constexpr const char* kServerVariable = "databaseServer";
+constexpr const char* kHostVariable = "databaseHost";
+constexpr const char* kDirectoryVariable = "databaseDirectory";
+
+// The directory text of a Database before one is set.
+constexpr const char* kUnsetDirectory = ".";
+constexpr const char* kLogExtension = "log";
+
+// The isolation option of a new database.
+constexpr int kPermanentOption = 0;
+constexpr const char* kOptionUser = "PUBLIC";
+constexpr const char* kIsolationOption = "Isolation_level";
+constexpr const char kIsolationLevel[] = "1";
+
+constexpr const char* kPathSeparators = "/\\";
+constexpr const char* kParentDirectory = "..";
 
 std::int32_t lastCode = 0;
 
@@ -77,6 +108,14 @@ int engineMessageNumber(std::int32_t code) {
 bool traceRequested() {
     ZQVar* variable = ZQUBEnvironment::instance()->getVar(ZQKey::dbtracesql);
     return variable != nullptr && variable->intValue() > 0;
+}
+
+using DescriptorArea = std::unique_ptr<SQLDA, decltype(&free_sqlda)>;
+
+// The status word of a failed engine step: the engine's code, or -1 when the step failed
+// before reaching the engine.
+std::int32_t failureStatus() {
+    return lastCode < 0 ? lastCode : -1;
 }
 
 // Installs the maker while the program starts, for every program that links this binding.
@@ -172,6 +211,22 @@ std::string SSADbHandler::connectString(const Database& database, const String& 
     return text;
 }
 
+// ---- names ----
+
+bool SSADbHandler::isPlainFileName(const String& name) {
+    if (name.isEmpty()) return false;
+    return std::strpbrk(name.chars(), kPathSeparators) == nullptr &&
+           std::strstr(name.chars(), kParentDirectory) == nullptr;
+}
+
+bool SSADbHandler::refusesName() {
+    Database& db = database();
+    if (isPlainFileName(db.databaseName())) return false;
+    ExceptionHandler::instance().add(ERROR, kMessageBadName) << db.databaseName();
+    db.setStatus(-1);
+    return true;
+}
+
 // ---- connection ----
 
 String SSADbHandler::plainPassword() const {
@@ -190,16 +245,38 @@ void SSADbHandler::openTrace() {
     trace.write(TraceSql::connectedEntry(database().databaseName()));
 }
 
+SSADbHandler::HookResult SSADbHandler::runHook(const char* name, String& fileName) {
+    Database& db = database();
+    DatabaseTemplate hook(name, DatabaseTemplate::kExtension);
+    fileName = hook.fileName();
+    if (!hook.loaded()) return HookResult::unusable;
+    hook.setVariable(kNameVariable, db.databaseName());
+    hook.setVariable(kUserVariable, db.userName());
+    hook.setVariable(kServerVariable, db.server());
+    hook.setVariable(kHostVariable, db.host());
+    hook.setVariable(kDirectoryVariable, db.directory());
+    if (hook.expand() != 0) return HookResult::unusable;
+    return db.runScript(hook.text(), 0) == 0 ? HookResult::ran : HookResult::statementFailed;
+}
+
 int SSADbHandler::connect() {
     Database& db = database();
+    ExceptionHandler& errors = ExceptionHandler::instance();
     db.setStatus(0);
     if (db.databaseName().isEmpty()) {
-        ExceptionHandler::instance().add(ERROR, 110002);
+        errors.add(ERROR, 110002);
         db.setStatus(-1);
         return -1;
     }
+    if (refusesName()) return -1;
     if (Database::connected() != nullptr) {
-        ExceptionHandler::instance().add(ERROR, 110003) << db.databaseName();
+        errors.add(ERROR, 110003) << db.databaseName();
+        db.setStatus(-1);
+        return -1;
+    }
+    if (db.crypted() && !isScrambledText(db.password())) {
+        unscramble(db.password());  // reports why the text is unusable
+        errors.add(ERROR, 110004) << db.databaseName();
         db.setStatus(-1);
         return -1;
     }
@@ -211,13 +288,19 @@ int SSADbHandler::connect() {
     wipe(text);
     if (connected == 0) {
         Database::check();
-        ExceptionHandler::instance().add(ERROR, 110004) << db.databaseName();
+        errors.add(ERROR, 110004) << db.databaseName();
         db.setStatus(lastCode);
         Database::setConnected(nullptr);
         return -1;
     }
     openTrace();
-    return 0;
+    String hookFile;
+    HookResult hook = runHook(kConnectHook, hookFile);
+    if (hook == HookResult::ran) return 0;
+    if (hook == HookResult::statementFailed) errors.add(ERROR, kMessageHookFailed) << hookFile;
+    disconnect();
+    db.setStatus(-1);
+    return -1;
 }
 
 int SSADbHandler::disconnect() {
@@ -235,14 +318,159 @@ int SSADbHandler::disconnect() {
     if (db.inTransaction()) db.rollback();
     SQLCA& area = sqlca();
     dbpp_rollback(&area, kReleaseConnection);
+    std::int32_t status = 0;
     if (Database::check() != 0) {
         errors.add(ERROR, kMessageStatementFailed) << kReleaseStatement;
-        db.setStatus(lastCode);
+        status = lastCode;
+    }
+    // The connection is gone: the hook's statements fail as not connected.
+    String hookFile;
+    if (runHook(kDisconnectHook, hookFile) == HookResult::statementFailed) {
+        errors.add(ERROR, kMessageHookFailed) << hookFile;
     }
     Database::setConnected(nullptr);
     TraceSql& trace = TraceSql::instance();
     trace.write(TraceSql::disconnectedEntry(db.databaseName()));
     trace.close();
     db_fini(&area);
-    return errors.count() > before ? -1 : 0;
+    const bool failed = errors.count() > before;
+    db.setStatus(status != 0 ? status : (failed ? -1 : 0));
+    return failed ? -1 : 0;
+}
+
+// ---- creating and erasing ----
+
+int SSADbHandler::callerPassword(String& plain, String& scrambled) {
+    Database& db = database();
+    if (db.crypted()) {
+        plain = unscramble(db.password());
+        if (plain.isEmpty() && !db.password().isEmpty()) return -1;
+        scrambled = db.password();
+        return 0;
+    }
+    plain = db.password();
+    scrambled = scramble(plain);
+    return scrambled.isEmpty() && !plain.isEmpty() ? -1 : 0;
+}
+
+int SSADbHandler::grantPassword(const String& plain) {
+    std::string statement = "GRANT CONNECT TO " + quotedValue(kUser) + " IDENTIFIED BY " +
+                            quotedValue(plain.chars());
+    dbpp_execute_imm(&sqlca(), statement.c_str());
+    wipe(statement);
+    return Database::check() == 0 ? 0 : -1;
+}
+
+int SSADbHandler::setIsolationLevel() {
+    DescriptorArea value(alloc_sqlda(1), &free_sqlda);
+    if (!value) {
+        ExceptionHandler::instance().add(ERROR, 110022);
+        return -1;
+    }
+    char level[sizeof kIsolationLevel];
+    std::memcpy(level, kIsolationLevel, sizeof level);
+    value->sqld = 1;
+    value->sqlvar[0].sqltype = DT_STRING;
+    value->sqlvar[0].sqllen = static_cast<std::int32_t>(sizeof level);
+    value->sqlvar[0].sqldata = level;
+    dbpp_setoption(&sqlca(), kPermanentOption, kOptionUser, kIsolationOption, value.get());
+    return Database::check() == 0 ? 0 : -1;
+}
+
+int SSADbHandler::runErase() {
+    Database& db = database();
+    const String file = databaseFilePath(db);
+    const std::vector<std::string> command = EngineTools::eraseCommand(file);
+    if (EngineTools::run(command, {}) == 0) return 0;
+    ExceptionHandler::instance().add(ERROR, 110016) << file << EngineTools::commandLine(command);
+    db.setStatus(-1);
+    return -1;
+}
+
+void SSADbHandler::abandonNewDatabase(std::int32_t status) {
+    Database& db = database();
+    // disconnect always releases the connection; a hook failure in it must not keep the file.
+    if (Database::connected() == &db) disconnect();
+    runErase();
+    db.setStatus(status);
+}
+
+int SSADbHandler::createDatabase() {
+    Database& db = database();
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    db.setStatus(0);
+    if (Database::connected() != nullptr) {
+        errors.add(ERROR, 110010) << db.databaseName();
+        db.setStatus(-1);
+        return -1;
+    }
+    if (!isLocalHost(db.host())) {
+        errors.add(ERROR, 110013);
+        db.setStatus(-1);
+        return -1;
+    }
+    if (db.databaseName().isEmpty()) {
+        errors.add(ERROR, 110007);
+        db.setStatus(-1);
+        return -1;
+    }
+    if (refusesName()) return -1;
+    if (db.directory() == kUnsetDirectory) {
+        errors.add(ERROR, 110011);
+        db.setStatus(-1);
+        return -1;
+    }
+    if (isAccessible(db.directory()) == 0) {
+        errors.add(ERROR, 110012) << db.directory();
+        db.setStatus(-1);
+        return -1;
+    }
+    String plain;
+    String scrambled;
+    if (callerPassword(plain, scrambled) != 0) {
+        db.setStatus(-1);
+        return -1;
+    }
+
+    const String databaseFile = databaseFilePath(db);
+    const String logFile(PathName(db.directory(), db.databaseName(), kLogExtension).fullName());
+    const std::vector<std::string> command = EngineTools::initCommand(databaseFile, logFile);
+    if (EngineTools::runInit(command) != 0) {
+        errors.add(ERROR, 110015) << databaseFile << EngineTools::commandLine(command);
+        db.setStatus(-1);
+        return -1;
+    }
+
+    db.setPassword(EngineTools::initialPassword(), 0);
+    const int connected = connect();
+    db.setPassword(scrambled, 1);
+    if (connected != 0) {
+        abandonNewDatabase(db.status());
+        return -1;
+    }
+    if (grantPassword(plain) != 0) {
+        abandonNewDatabase(failureStatus());
+        errors.add(ERROR, 110039);
+        return -1;
+    }
+    if (setIsolationLevel() != 0) {
+        abandonNewDatabase(failureStatus());
+        errors.add(ERROR, 110040);
+        return -1;
+    }
+    String hookFile;
+    HookResult hook = runHook(kCreateHook, hookFile);
+    if (hook == HookResult::ran) return 0;
+    abandonNewDatabase(-1);
+    if (hook == HookResult::statementFailed) errors.add(ERROR, kMessageHookFailed) << hookFile;
+    errors.add(ERROR, 110031) << db.databaseName();
+    return -1;
+}
+
+int SSADbHandler::eraseDatabase() {
+    Database& db = database();
+    db.setStatus(0);
+    if (refusesName()) return -1;
+    if (Database::connected() == &db && disconnect() != 0) return -1;
+    return runErase();
 }

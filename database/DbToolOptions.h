@@ -1,0 +1,76 @@
+// DbToolOptions: the command-line options of every tool that works on one repository
+// database.
+//
+// It declares the database name as the first positional argument and the options
+//     -s server    database server name          -h host      database server hostname
+//     -d directory database directory            -p crypted   crypted password for DBA user
+//     -P plain     plain password for DBA user
+// whose values ToolOptions::parse stores into the connection parameters of a Database
+// (database/Database.h); the user is always "DBA". The help text ends with four notes on the
+// server configurations. Making an option set also sets ZQ_dbms to "sqlany" (mode PW).
+//
+//     DbToolOptions options(theDatabase(), argc, argv);
+//     options.addArg("repositoryDir", &repositoryDir);
+//     if (options.parse() < 0) { ... the error stack says why ... }
+//
+// After parse the database holds its password in scrambled form (crypted flag 1): -P (plain,
+// scrambled here) wins over -p (already scrambled), and without either the password is asked
+// for on the terminal (database/PasswordPrompt.h). Whenever this class itself changes a
+// connection parameter of the database that holds the connection, it disconnects that
+// database first, so that the next connect uses the new values.
+//
+// The database must outlive the option set. One thread.
+#pragma once
+
+#include "base/String.h"
+#include "base/ToolOptions.h"
+
+class Database;
+
+class DbToolOptions : public ToolOptions {
+public:
+    // The user every tool connects as.
+    static constexpr const char* kUser = "DBA";
+
+    // Works on the caller's argument count and vector (ToolOptions(argc, argv)).
+    DbToolOptions(Database& database, int& argc, char**& argv);
+    // Splits commandLine into words (ToolOptions(commandLine)).
+    DbToolOptions(Database& database, const String& commandLine);
+    ~DbToolOptions() override;
+
+    // ToolOptions::parse (its -1 answered as is), then: the server name and the host are
+    // lower-cased; the password is taken from -P (scrambled), else -p (as written), else the
+    // prompt when mayPrompt answers true (catalogue text 110036 without a user name, else
+    // 110037 with it) and -1 when the error stack then holds any message; finally an empty
+    // host and an empty server name each take the value of ZQ_masterserver when that is set
+    // (as written). 0 or -1.
+    int parse() override;
+
+    // Whether parse may ask for the password on the terminal: true.
+    virtual bool mayPrompt();
+
+    // The password prompt of the terminal (PasswordPrompt::getPassword).
+    static String getPassword(const String& prompt);
+
+    // The command line of the database server process for database: prefix, then " -s "
+    // and the server name (when not empty), " -h " and the host (when not empty), " -d "
+    // and the directory (when not "."), " -p " and the password in scrambled form (when not
+    // empty; scrambled here when held plain), and " " with the database name. The result
+    // carries the scrambled password for the server that receives it: never print or log it.
+    static String serverCommandLine(const Database& database, const String& prefix);
+
+    Database& database() const { return *database_; }
+
+private:
+    void declare();
+    void addNotes();
+    // Disconnects the database first when it is the connected one.
+    void releaseConnection();
+    int takePassword();
+    int promptForPassword();
+    void applyMasterServer();
+
+    Database* database_;
+    String plainPassword_;
+    String cryptedPassword_;
+};
