@@ -28,6 +28,3 @@ FscActionTable& fscActions() {
 
 void resetFscActions() { fscActions() = defaultActions(); }
 
-void updateModule(const char*, const char*) { notAvailable("update (-u)"); }
-void pruneEdits(const char*) { notAvailable("prune (-prune)"); }
-void convertOldHistory() { notAvailable("conversion (-c)"); }
