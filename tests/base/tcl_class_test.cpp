@@ -410,6 +410,55 @@ TEST_F(TclClassTest, ProgramClassesFromCpp) {
     EXPECT_EQ(stackNumbers(), (Numbers{210037, 210036}));
 }
 
+int deletedByFunction = 0;
+
+TEST_F(TclClassTest, DeleteFunctionAndDirectDestructionRemoveTheTclSide) {
+    auto* cls = new TclClass(
+        "Counted",
+        [](TclClass* c, int count, Tcl_Obj* const words[]) -> TclObject* {
+            return count == 3 ? new TclObject(c, Tcl_GetString(words[2])) : nullptr;
+        },
+        nullptr, nullptr, [](TclObject* object) {
+            ++deletedByFunction;
+            delete object;
+        });
+    TclObject* counted = new TclObject(cls, "counted1");
+    EXPECT_TRUE(exists("counted1"));
+    counted->deleteObject();
+    EXPECT_EQ(deletedByFunction, 1);
+    EXPECT_FALSE(exists("counted1"));
+
+    // Destroying an object of a script class directly still runs its destructor method.
+    run(R"(
+        Class Direct : Object { method destructor }
+        method Direct::destructor {this} { set ::directGone $this }
+        Object new direct1
+        Direct promote direct1
+    )");
+    delete TclObject::findObject("direct1", 1);
+    EXPECT_EQ(run("set ::directGone"), "direct1");
+    EXPECT_FALSE(exists("direct1"));
+}
+
+TEST_F(TclClassTest, EvalAttributeRunsTheValueAtGlobalLevel) {
+    run(R"(
+        Class Scripted : Object { attribute onEvent }
+        Object new scripted
+        Scripted promote scripted
+        scripted onEvent { set ::fired [info level] }
+        proc klbkerror {message} { set ::background $message }
+    )");
+    TclObject* scripted = TclObject::findObject("scripted", 1);
+    ASSERT_NE(scripted, nullptr);
+    scripted->evalAttribute("Scripted::onEvent");
+    EXPECT_EQ(run("set ::fired"), "0");
+    scripted->evalAttribute("Scripted::missing");
+    run("scripted onEvent { error {event failed} }");
+    scripted->evalAttribute("Scripted::onEvent");
+    EXPECT_EQ(run("set ::background"), "event failed");
+    run("rename klbkerror {}");
+}
+
 TEST(MethodNameTest, QualifiedOnlyWithClassAndMethod) {
     struct Case {
         const char* text;
