@@ -31,6 +31,7 @@ constexpr char kEscape = '\\';
 constexpr char kQualifierPoint = '.';
 
 constexpr int kMessageNoColumns = 110033;
+constexpr int kMessageTwoLongValues = 110043;
 constexpr int kMessageNoTable = 110034;
 constexpr int kMessageStatementFailed = 110032;
 
@@ -411,6 +412,7 @@ void Query::addHostText(const char* column, const String& text) {
 }
 
 void Query::setLongInput(BlobInfo* holder) {
+    if (longInput_ != nullptr) longInputReplaced_ = true;
     delete longInput_;
     longInput_ = holder;
 }
@@ -541,6 +543,10 @@ int Query::execute(Database& database, ResultRowList* rows) {
     }
     if (isSelectKind(kind_) && variables_.count() == 0 && longOutput_ == nullptr) {
         ExceptionHandler::instance().add(ERROR, kMessageNoColumns);
+        return failIncomplete(database);
+    }
+    if (longInputReplaced_) {
+        ExceptionHandler::instance().add(ERROR, kMessageTwoLongValues);
         return failIncomplete(database);
     }
     if (database.openTransaction() != 0) {

@@ -244,6 +244,9 @@ private:
     ORB_Sequence<String> whereValues_;
     String orderText_;
     BlobInfo* longInput_ = nullptr;
+    // Set when a second long value replaced the first: the statement would lose one, so it
+    // refuses to run.
+    bool longInputReplaced_ = false;
     BlobInfo* longOutput_ = nullptr;
     ResultRowList* rows_ = nullptr;
     bool fetched_ = false;

@@ -4,6 +4,7 @@
 #include "tests/database/RecordingEngine.h"
 
 #include "base/Date.h"
+#include "base/ExceptionHandler.h"
 #include "base/PathName.h"
 #include "base/VersionNumber.h"
 #include "database/DirectoryText.h"
@@ -282,6 +283,23 @@ TEST(QueryLongValues, LaterLongValueReplacesEarlierOne) {
     EXPECT_EQ(query->longInput()->asBinaryInfo()->value(), Binary("xy", 2));
     EXPECT_EQ(query->columns().length, 0);
     db.dropQuery();
+}
+
+TEST(QueryLongValues, StatementWithTwoLongValuesIsRefusedRatherThanLosingOne) {
+    RecordingEngine::install();
+    Database db;
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    errors.clear();
+    ASSERT_NE(db.newInsert(), nullptr);
+    db.insertInto("t");
+    db.insertValue("c_text", LongText("long text"));
+    db.insertValue("c_bin", LongBinary(Binary("xy", 2)));
+    const auto sentBefore = RecordingEngine::instance().texts();
+    EXPECT_EQ(db.execute(), -1);
+    EXPECT_EQ(RecordingEngine::instance().texts(), sentBefore) << "nothing reaches the engine";
+    ASSERT_GE(errors.count(), 2);
+    EXPECT_EQ(errors.at(errors.count() - 2).number(), 110043);
+    errors.clear();
 }
 
 TEST(QueryLongValues, SelectOfLongTextMakesAReadingHolderWithItsQualifier) {
