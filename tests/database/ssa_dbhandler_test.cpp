@@ -1,6 +1,7 @@
 // SSADbHandler against real database files in a temporary directory: the classification of
-// SQLCODEs, connect and its refusals, the quoted connect string, disconnect, the SQL trace,
-// and commit and rollback as a second connection (the stock sqlite3 client) sees them.
+// SQLCODEs, connect and its refusals, the quoted connect string, disconnect, the connection
+// hooks "db_connect" and "db_disconnect", the SQL trace, and commit and rollback as a second
+// connection (the stock sqlite3 client) sees them.
 #include "database/SSADbHandler.h"
 
 #include "base/ExceptionHandler.h"
@@ -10,12 +11,10 @@
 #include "database/Database.h"
 #include "platform/esql/DatabaseFile.h"
 #include "platform/esql/esql.h"
+#include "tests/database/HandlerTestSupport.h"
 #include "tests/support/TempDir.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,53 +22,18 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr char kPassword[] = "secret";
 constexpr int kPageSize = 4096;
 
-// Runs the stock sqlite3 client on file with one statement (an argument vector, no shell);
-// answers what it printed on standard output.
-std::string sqlite3Output(const std::string& file, const std::string& statement) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return "pipe failed";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::vector<std::string> arguments = {"sqlite3", file, statement};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    int rc = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string output;
-    if (rc == 0) {
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = read(pipeEnds[0], buffer, sizeof buffer)) != 0) {
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) break;
-            output.append(buffer, static_cast<size_t>(got));
-        }
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    } else {
-        output = "spawn failed";
-    }
-    close(pipeEnds[0]);
-    return output;
-}
+using handlertest::sqlite3Output;
+using Templates = std::map<std::string, std::string>;
 
 struct StackEntry {
     int severity;
@@ -378,6 +342,110 @@ TEST_F(SSADbHandlerTest, TraceRecordsConnectionStatementsAndDisconnection) {
     EXPECT_EQ(testsupport::TempDir::read(dir.file("ssa.trace")),
               "\n" + separator + "\nCONNECTED DATABASE 'repo'\n" +
               "\n" + separator + "\nCREATE TABLE t (c INTEGER) \n" +
+              "\n" + separator + "\nDISCONNECTED DATABASE 'repo'\n");
+}
+
+// ---- names and passwords ----
+
+TEST_F(SSADbHandlerTest, ANameThatIsNoPlainFileNameIsRefused) {
+    for (const char* name : {"../repo", "sub/repo", "sub\\repo", "..", "a..b"}) {
+        ExceptionHandler::instance().clear();
+        std::unique_ptr<Database> database = makeDatabase(dir.path(), name, kPassword);
+        EXPECT_EQ(handler(*database).connect(), -1) << name;
+        EXPECT_EQ(database->status(), -1);
+        ASSERT_EQ(stackNumbers(), std::vector<int>{110042}) << name;
+        EXPECT_NE(stackEntries()[0].text.find(name), std::string::npos) << stackEntries()[0].text;
+        EXPECT_EQ(Database::connected(), nullptr);
+    }
+}
+
+TEST_F(SSADbHandlerTest, APasswordHeldScrambledThatIsNoScrambledTextIsRefused) {
+    db().setPassword(String(kPassword), 1);
+    EXPECT_EQ(connect(), -1);
+    EXPECT_EQ(stackNumbers(), (std::vector<int>{11080, 110004}));
+    EXPECT_EQ(db().status(), -1);
+    EXPECT_EQ(Database::connected(), nullptr);
+}
+
+// ---- hooks ----
+
+TEST_F(SSADbHandlerTest, TheConnectHookGetsTheConnectionParameters) {
+    handlertest::HookRoot root(Templates{{"db_connect",
+        "# records what the hook was given\n"
+        "CREATE TABLE IF NOT EXISTS hook (n TEXT, u TEXT, s TEXT, h TEXT, d TEXT);\n"
+        "INSERT INTO hook VALUES (~[sqlQuote $databaseName], ~[sqlQuote $databaseUser],\n"
+        "  ~[sqlQuote $databaseServer], ~[sqlQuote $databaseHost], ~[sqlQuote $databaseDirectory]);\n"
+        "COMMIT WORK;\n"}});
+    db().setServer(String("srv"));
+    db().setHost(String("localhost"));
+    ASSERT_EQ(connect(), 0) << (stackEntries().empty() ? "" : stackEntries().back().text);
+    EXPECT_EQ(disconnect(), 0);
+    EXPECT_EQ(outside("SELECT * FROM hook"), "repo|DBA|srv|localhost|" + dir.path() + "\n");
+}
+
+TEST_F(SSADbHandlerTest, AFailingConnectHookStatementDisconnectsAgain) {
+    handlertest::HookRoot root(Templates{{"db_connect", "INSERT INTO no_such_table (c) VALUES (1);\n"}});
+    EXPECT_EQ(connect(), -1);
+    EXPECT_EQ(db().status(), -1);
+    EXPECT_EQ(Database::connected(), nullptr);
+    EXPECT_EQ(stackNumbers(), (std::vector<int>{141, 110032, 110030}));
+    EXPECT_NE(stackEntries().back().text.find("'db_connect.dbt'"), std::string::npos) << stackEntries().back().text;
+}
+
+TEST_F(SSADbHandlerTest, AConnectHookThatDoesNotExpandDisconnectsAgain) {
+    handlertest::HookRoot root(Templates{{"db_connect", "SELECT ~[error boom];\n"}});
+    EXPECT_EQ(connect(), -1);
+    EXPECT_EQ(db().status(), -1);
+    EXPECT_EQ(Database::connected(), nullptr);
+    EXPECT_EQ(stackNumbers(), (std::vector<int>{210048, 110030}));
+}
+
+TEST_F(SSADbHandlerTest, AMissingDisconnectHookFailsTheDisconnectAfterTheRelease) {
+    handlertest::HookRoot root(Templates{{"db_connect", "# nothing to do\n"}}, false);
+    ASSERT_EQ(connect(), 0);
+    ASSERT_EQ(run("CREATE TABLE t (c INTEGER)"), 0);
+    EXPECT_EQ(disconnect(), -1);
+    EXPECT_EQ(db().status(), -1);
+    ASSERT_EQ(stackNumbers(), std::vector<int>{110027});
+    EXPECT_NE(stackEntries()[0].text.find("db_disconnect.dbt"), std::string::npos);
+    // The connection is released all the same.
+    EXPECT_EQ(Database::connected(), nullptr);
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(run("CREATE TABLE u (c INTEGER)"), -1);
+    EXPECT_EQ(stackNumbers().front(), 110001);
+    EXPECT_EQ(outside("SELECT name FROM sqlite_master WHERE name = 't'"), "t\n");
+}
+
+TEST_F(SSADbHandlerTest, TheDisconnectHookFindsNoConnection) {
+    handlertest::HookRoot root(Templates{{"db_disconnect", "DELETE FROM t;\n"}});
+    ASSERT_EQ(connect(), 0);
+    ASSERT_EQ(run("CREATE TABLE t (c INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO t (c) VALUES (1)"), 0);
+    ASSERT_EQ(run("COMMIT WORK"), 0);
+    EXPECT_EQ(disconnect(), -1);
+    EXPECT_EQ(Database::connected(), nullptr);
+    EXPECT_EQ(stackNumbers(), (std::vector<int>{101, 110032, 110030}));
+    EXPECT_NE(stackEntries().back().text.find("'db_disconnect.dbt'"), std::string::npos);
+    EXPECT_EQ(outside("SELECT c FROM t"), "1\n");
+}
+
+TEST_F(SSADbHandlerTest, HookStatementsAreTracedBetweenTheConnectionEntries) {
+    handlertest::HookRoot root(Templates{{"db_connect", "CREATE TABLE IF NOT EXISTS traced (c INTEGER);\n"}});
+    handlertest::CurrentDirectory here(dir.path());
+    ASSERT_TRUE(here.entered());
+    int connected = -1;
+    int disconnected = -1;
+    {
+        handlertest::Setting trace("ZQ_dbtracesql", "1", "0");
+        connected = connect();
+        disconnected = disconnect();
+    }
+    EXPECT_EQ(connected, 0);
+    EXPECT_EQ(disconnected, 0);
+    const std::string separator(36, '=');
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("ssa.trace")),
+              "\n" + separator + "\nCONNECTED DATABASE 'repo'\n" +
+              "\n" + separator + "\nCREATE TABLE IF NOT EXISTS traced (c INTEGER) \n" +
               "\n" + separator + "\nDISCONNECTED DATABASE 'repo'\n");
 }
 

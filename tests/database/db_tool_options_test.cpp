@@ -1,0 +1,323 @@
+// DbToolOptions over a Database: the declared argument and options with their texts, the
+// four help notes, the user DBA and ZQ_dbms, lower-casing, the password rules (-P over -p
+// over the prompt, the prompt through a pseudo-terminal and without a terminal), the
+// ZQ_masterserver defaults, disconnecting the connected database before a parameter
+// changes, and the database server's command line.
+#include "database/DbToolOptions.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/KeyNames.h"
+#include "base/Scrambler.h"
+#include "base/ZQEnvironment.h"
+#include "base/ZQHost.h"
+#include "base/ZQVar.h"
+#include "database/Database.h"
+#include "database/SSADbHandler.h"
+#include "platform/esql/DatabaseFile.h"
+#include "tests/base/EnvironmentGuard.h"
+#include "tests/database/HandlerTestSupport.h"
+#include "tests/database/PseudoTerminal.h"
+#include "tests/support/TempDir.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using handlertest::stackNumbers;
+
+constexpr char kPassword[] = "secret";
+constexpr int kPageSize = 4096;
+
+std::string plainOf(const Database& database) {
+    return database.crypted() ? unscramble(database.password()).chars() : database.password().chars();
+}
+
+// An option set whose tool never prompts.
+class SilentOptions : public DbToolOptions {
+public:
+    using DbToolOptions::DbToolOptions;
+    bool mayPrompt() override { return false; }
+};
+
+class DbToolOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SSADbHandler::install();
+        environment_.unset("ZQ_masterserver");
+        environment_.unset("ZQ_MASTERSERVER");
+        previous_ = ZQUBEnvironment::setInstance(&configuration_);
+        configuration_.reload();
+        ExceptionHandler::instance().clear();
+        database = std::make_unique<Database>();
+    }
+    void TearDown() override {
+        if (Database::connected() != nullptr) SSADbHandler::of(*Database::connected())->disconnect();
+        database.reset();
+        ZQUBEnvironment::setInstance(previous_);
+        ExceptionHandler::instance().clear();
+    }
+
+    // Parses "stratmig <words>" into database; answers parse's result.
+    int parse(const std::string& words) {
+        DbToolOptions options(*database, String(("stratmig " + words).c_str()));
+        return options.parse();
+    }
+
+    // A database file in dir, connected through database.
+    void connectDatabase() {
+        std::string error;
+        ASSERT_TRUE(esql::createDatabaseFile(dir.file("repo.db"), kPageSize, kPassword, error)) << error;
+        database->setDirectory(String(dir.path().c_str()));
+        database->setDatabaseName("repo");
+        database->setPassword(String(kPassword), 0);
+        ASSERT_EQ(SSADbHandler::of(*database)->connect(), 0);
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<Database> database;
+
+private:
+    testsupport::EnvironmentGuard environment_;
+    ZQUBEnvironment configuration_;
+    ZQUBEnvironment* previous_ = nullptr;
+};
+
+TEST_F(DbToolOptionsTest, DeclaresTheArgumentAndTheOptions) {
+    DbToolOptions options(*database, String("stratmig"));
+    struct Expected {
+        const char* name;
+        ToolValueKind kind;
+        const char* description;
+    };
+    const Expected expected[] = {
+        {"s", ToolValueKind::string, "database server name"},
+        {"h", ToolValueKind::string, "database server hostname"},
+        {"d", ToolValueKind::directory, "database directory"},
+        {"p", ToolValueKind::string, "crypted password for DBA user"},
+        {"P", ToolValueKind::string, "plain password for DBA user"},
+    };
+    for (const Expected& e : expected) {
+        const ToolOption* option = options.findOption(e.name);
+        ASSERT_NE(option, nullptr) << e.name;
+        EXPECT_EQ(option->kind(), e.kind) << e.name;
+        EXPECT_EQ(option->flags(), 0) << e.name;
+        EXPECT_STREQ(option->description().chars(), e.description);
+    }
+    const std::string usage = options.usage(false).chars();
+    EXPECT_NE(usage.find("databaseName"), std::string::npos) << usage;
+    // The options in their declared order.
+    size_t previous = 0;
+    for (const Expected& e : expected) {
+        size_t at = usage.find(e.description);
+        ASSERT_NE(at, std::string::npos) << e.description;
+        EXPECT_GT(at, previous) << e.description;
+        previous = at;
+    }
+    EXPECT_EQ(std::string(database->userName().chars()), "DBA");
+    ZQVar* dbms = ZQUBEnvironment::instance()->getVar(ZQKey::dbms);
+    ASSERT_NE(dbms, nullptr);
+    EXPECT_STREQ(dbms->value().chars(), "sqlany");
+    EXPECT_EQ(dbms->mode(), ZQVar::PW);
+}
+
+TEST_F(DbToolOptionsTest, TheHelpTextEndsWithTheFourNotes) {
+    ZQ_Host local;
+    const std::string host = local.name() != nullptr ? local.name() : "localhost";
+    const std::string notes =
+        "Note: the -s and -h options specify the name of the SSA-server\n"
+        "      and the name of the host where the SSA-server is running;\n"
+        "      the default for the -h option is the local host (" + host + "), the default for the -s\n"
+        "      option is the name of the database.\n"
+        "      The -d option specifies the name of the directory where the\n"
+        "      database files reside.\n"
+        "      When no password is specified, the Orvane tools will prompt\n"
+        "      for it.\n"
+        "\n"
+        "Note for using the Orvane master/slave-server configuration:\n"
+        "     The SSA-server (dbsrv50.exe) has to be started as an NT-service\n"
+        "     on the master-server-host (Orvane option -h).\n"
+        "     On slave-servers the dbclient.exe will be started automatically.\n"
+        "     Note that when dbsrv50.exe is not started, the Orvane tools\n"
+        "     will start dbeng50.exe instead, which prohibits several database servers.\n"
+        "     Be sure to specify same server-name:\n"
+        "          i.e. Orvane -s option == dbsrv50 -n option.\n"
+        "\n"
+        "Note for using the single server configuration:\n"
+        "     Don't specify the -h option or be sure to specify your own\n"
+        "     hostname after the Orvane -h option. The dbeng50.exe will\n"
+        "     be started automatically.  When you specify the wrong value for\n"
+        "     -h, dbclient.exe will be started which will be unable to find\n"
+        "     a dbsrv50.exe.\n"
+        "\n"
+        "dbsrv50.exe, dbclient.exe and dbeng50.exe are programs of SQL Anywhere;\n"
+        "see the SQL Anywhere documentation for details.\n";
+    DbToolOptions options(*database, String("stratmig"));
+    const std::string usage = options.usage(false).chars();
+    ASSERT_GE(usage.size(), notes.size() + 2);
+    EXPECT_EQ(usage.substr(usage.size() - notes.size() - 2), "\n\n" + notes);
+}
+
+TEST_F(DbToolOptionsTest, ValuesReachTheDatabaseAndNamesAreLowerCased) {
+    ASSERT_EQ(parse("-s SrvName -h HOST.Example -d /Data/Dir -P pw MyRepo"), 0);
+    EXPECT_STREQ(database->server().chars(), "srvname");
+    EXPECT_STREQ(database->host().chars(), "host.example");
+    EXPECT_STREQ(database->directory().chars(), "/Data/Dir");
+    EXPECT_STREQ(database->databaseName().chars(), "MyRepo");
+    EXPECT_STREQ(database->userName().chars(), "DBA");
+}
+
+TEST_F(DbToolOptionsTest, PasswordPrecedence) {
+    const String crypted = scramble(String("from-p"));
+    struct Case {
+        std::string words;
+        std::string plain;
+    };
+    const std::vector<Case> cases = {
+        {"-p " + std::string(crypted.chars()) + " -P from-P repo", "from-P"},
+        {"-P from-P -p " + std::string(crypted.chars()) + " repo", "from-P"},
+    };
+    for (const Case& c : cases) {
+        database->setPassword(String("before"), 0);
+        ASSERT_EQ(parse(c.words), 0) << c.words;
+        EXPECT_EQ(database->crypted(), 1) << c.words;
+        EXPECT_EQ(plainOf(*database), c.plain) << c.words;
+        EXPECT_TRUE(stackNumbers().empty()) << c.words;
+    }
+    // An empty plain password is a password too: the prompt is not shown.
+    std::vector<std::string> words = {"stratmig", "-P", "", "repo"};
+    std::vector<char*> vector;
+    for (std::string& word : words) vector.push_back(&word[0]);
+    vector.push_back(nullptr);
+    int count = static_cast<int>(words.size());
+    char** arguments = vector.data();
+    DbToolOptions options(*database, count, arguments);
+    ASSERT_EQ(options.parse(), 0);
+    EXPECT_EQ(database->crypted(), 1);
+    EXPECT_EQ(plainOf(*database), "");
+    // -p alone is taken as written.
+    ASSERT_EQ(parse("-p " + std::string(crypted.chars()) + " repo"), 0);
+    EXPECT_EQ(database->password(), crypted);
+    EXPECT_EQ(database->crypted(), 1);
+}
+
+TEST_F(DbToolOptionsTest, WithoutPromptingThePasswordStays) {
+    database->setPassword(String("kept"), 0);
+    SilentOptions options(*database, String("stratmig repo"));
+    EXPECT_EQ(options.parse(), 0);
+    EXPECT_STREQ(database->password().chars(), "kept");
+    EXPECT_EQ(database->crypted(), 0);
+}
+
+TEST_F(DbToolOptionsTest, AFailingParseIsAnsweredAsIs) {
+    database->setPassword(String("kept"), 0);
+    EXPECT_EQ(parse("-P pw"), -1);  // no database name
+    EXPECT_FALSE(stackNumbers().empty());
+    EXPECT_STREQ(database->password().chars(), "kept");
+}
+
+TEST_F(DbToolOptionsTest, MasterServerFillsAnEmptyHostAndServerAsWritten) {
+    ZQUBEnvironment::instance()->set(ZQKey::masterserver, "Master1", ZQVar::PW);
+    ASSERT_EQ(parse("-P pw repo"), 0);
+    EXPECT_STREQ(database->host().chars(), "Master1");
+    EXPECT_STREQ(database->server().chars(), "Master1");
+    ASSERT_EQ(parse("-s OWN -P pw repo"), 0);
+    EXPECT_STREQ(database->server().chars(), "own");
+}
+
+TEST_F(DbToolOptionsTest, WithoutMasterServerHostAndServerStayEmpty) {
+    ASSERT_EQ(parse("-P pw repo"), 0);
+    EXPECT_TRUE(database->host().isEmpty());
+    EXPECT_TRUE(database->server().isEmpty());
+}
+
+TEST_F(DbToolOptionsTest, SettingParametersOfTheConnectedDatabaseDisconnectsIt) {
+    connectDatabase();
+    {
+        DbToolOptions options(*database, String("stratmig -P other repo"));
+        EXPECT_EQ(Database::connected(), nullptr);  // the user name was set
+    }
+    ASSERT_EQ(SSADbHandler::of(*database)->connect(), 0);
+    SilentOptions options(*database, String("stratmig -P other repo"));
+    ASSERT_EQ(SSADbHandler::of(*database)->connect(), 0);
+    EXPECT_EQ(options.parse(), 0);
+    EXPECT_EQ(Database::connected(), nullptr);  // the password was set
+    EXPECT_EQ(plainOf(*database), "other");
+    EXPECT_TRUE(stackNumbers().empty());
+}
+
+TEST_F(DbToolOptionsTest, ThePromptAsksForTheUsersPasswordOnTheTerminal) {
+    handlertest::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    Database* target = database.get();
+    ASSERT_TRUE(terminal.start([target] {
+        DbToolOptions options(*target, String("stratmig repo"));
+        const int result = options.parse();
+        return std::to_string(result) + "|" + std::to_string(ExceptionHandler::instance().count()) + "|" +
+               std::to_string(target->crypted()) + "|" + plainOf(*target);
+    }));
+    ASSERT_TRUE(terminal.waitFor("Password for user DBA: "));
+    terminal.type("s3cr\x7f" "et\n");
+    EXPECT_EQ(terminal.finish(), "0|0|1|s3cet");
+    EXPECT_EQ(terminal.output(), "Password for user DBA: ****\b \b**\n\n");
+}
+
+TEST_F(DbToolOptionsTest, WithoutATerminalThePromptFailsTheParse) {
+    const int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    const int none = open("/dev/null", O_RDONLY);
+    ASSERT_GE(none, 0);
+    ASSERT_EQ(dup2(none, STDIN_FILENO), STDIN_FILENO);
+    close(none);
+    database->setPassword(String("kept"), 0);
+    const int result = parse("repo");
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    EXPECT_EQ(result, -1);
+    ASSERT_EQ(stackNumbers(), std::vector<int>{ENOTTY});
+    EXPECT_EQ(ExceptionHandler::instance().at(0).severity(), SYSERR);
+    EXPECT_STREQ(database->password().chars(), "kept");
+}
+
+TEST_F(DbToolOptionsTest, ServerCommandLine) {
+    struct Case {
+        const char* what;
+        const char* server;
+        const char* host;
+        const char* directory;
+        const char* password;
+        int crypted;
+        std::string expected;  // empty: checked below for the scrambled password
+    };
+    const String scrambled = scramble(String("pw"));
+    const std::vector<Case> cases = {
+        {"server and host only", "srv", "hst", ".", "", 1, "zqdbsrv -s srv -h hst repo"},
+        {"nothing set", "", "", ".", "", 1, "zqdbsrv repo"},
+        {"directory and crypted password", "", "", "/data", scrambled.chars(), 1,
+         "zqdbsrv -d /data -p " + std::string(scrambled.chars()) + " repo"},
+    };
+    for (const Case& c : cases) {
+        Database db(String(c.host), String(c.server), String(c.directory), String("repo"), String("DBA"), String());
+        db.setPassword(String(c.password), c.crypted);
+        EXPECT_EQ(std::string(DbToolOptions::serverCommandLine(db, "zqdbsrv").chars()), c.expected) << c.what;
+    }
+    // A plain password is scrambled for the command line.
+    Database plain(String(), String(), String("."), String("repo"), String("DBA"), String());
+    plain.setPassword(String("pw"), 0);
+    const std::string line = DbToolOptions::serverCommandLine(plain, "zqdbsrv").chars();
+    const std::string prefix = "zqdbsrv -p ";
+    ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+    ASSERT_EQ(line.substr(line.size() - 5), " repo");
+    const std::string carried = line.substr(prefix.size(), line.size() - prefix.size() - 5);
+    EXPECT_NE(carried, "pw");
+    EXPECT_STREQ(unscramble(String(carried.c_str())).chars(), "pw");
+}
+
+}  // namespace

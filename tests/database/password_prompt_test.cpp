@@ -1,0 +1,140 @@
+// The terminal password prompt, driven through a pseudo-terminal: stars for typed
+// characters and no echo, the editing keys, Enter, a 0 byte and a full buffer ending the
+// input, Ctrl-C failing it, the terminal's modes put back on every way out; and the failure
+// without a terminal.
+#include "database/PasswordPrompt.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/String.h"
+#include "tests/database/PseudoTerminal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace {
+
+using handlertest::PseudoTerminal;
+
+constexpr char kPrompt[] = "Password:";
+constexpr char kShownPrompt[] = "Password: ";
+constexpr char kErase[] = "\b \b";
+
+// The prompt's result as the child reports it: the stack's numbers, "|", the password.
+std::string promptInChild() {
+    ExceptionHandler::instance().clear();
+    String password = PasswordPrompt::getPassword(kPrompt);
+    std::string answer;
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    for (int i = 0; i < errors.count(); ++i) {
+        answer += std::to_string(errors.at(i).number());
+        answer += errors.at(i).severity() == SYSERR ? "S," : ",";
+    }
+    return answer + "|" + password.chars();
+}
+
+std::string repeat(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) result += text;
+    return result;
+}
+
+class PasswordPromptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(terminal.ok());
+        ExceptionHandler::instance().clear();
+    }
+    void TearDown() override { ExceptionHandler::instance().clear(); }
+
+    // Starts the prompt, types keys once it shows, and answers the child's report.
+    std::string answerWith(const std::string& keys) {
+        if (!terminal.start(promptInChild) || !terminal.waitFor(kShownPrompt)) return "no prompt";
+        // While the prompt waits, the terminal neither echoes nor edits lines.
+        modesWhileReading = terminal.modes().c_lflag;
+        terminal.type(keys);
+        return terminal.finish();
+    }
+
+    PseudoTerminal terminal;
+    tcflag_t modesWhileReading = 0;
+};
+
+TEST_F(PasswordPromptTest, StarsBackspaceKillAndEnter) {
+    EXPECT_EQ(answerWith("abc\b" "d\x15" "xy\r"), "|xy");
+    // Three stars, one erased, one more, all three erased, two stars; Enter's newline and
+    // the prompt's own newline after it. The typed characters never show.
+    EXPECT_EQ(terminal.output(), std::string(kShownPrompt) + "***" + kErase + "*" + repeat(kErase, 3) + "**" + "\n\n");
+    EXPECT_EQ(modesWhileReading & (ECHO | ICANON | ISIG), 0u);
+    EXPECT_TRUE(terminal.inLineMode());
+}
+
+TEST_F(PasswordPromptTest, EditingKeys) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string password;
+        std::string shown;  // after the prompt
+    };
+    const std::vector<Case> cases = {
+        {"delete", "ab\x7f\n", "a", "**" + std::string(kErase) + "\n\n"},
+        {"backspace on nothing", "\b\x7f" "a\n", "a", "*\n\n"},
+        {"Ctrl-X", "abc\x18" "d\n", "d", "***" + repeat(kErase, 3) + "*\n\n"},
+        {"Ctrl-G", "ab\x07\n", "", "**" + repeat(kErase, 2) + "\n\n"},
+        {"other control keys are characters", "a\x04\x1b" "b\n", "a\x04\x1b" "b", "****\n\n"},
+        {"a 0 byte ends the input", std::string("ab\0cd", 5), "ab", "**\n"},
+        {"Enter at once", "\n", "", "\n\n"},
+    };
+    for (const Case& c : cases) {
+        PseudoTerminal own;
+        ASSERT_TRUE(own.ok());
+        ASSERT_TRUE(own.start(promptInChild)) << c.what;
+        ASSERT_TRUE(own.waitFor(kShownPrompt)) << c.what;
+        own.type(c.keys);
+        EXPECT_EQ(own.finish(), "|" + c.password) << c.what;
+        EXPECT_EQ(own.output(), kShownPrompt + c.shown) << c.what;
+        EXPECT_TRUE(own.inLineMode()) << c.what;
+    }
+}
+
+TEST_F(PasswordPromptTest, AFullBufferEndsTheInputWithoutEnter) {
+    const int most = PasswordPrompt::kBufferSize - 1;
+    EXPECT_EQ(answerWith(std::string(most, 'x')), "|" + std::string(most, 'x'));
+    EXPECT_EQ(terminal.output(), kShownPrompt + std::string(most, '*') + "\n");
+    EXPECT_TRUE(terminal.inLineMode());
+}
+
+TEST_F(PasswordPromptTest, CtrlCFailsWithASystemErrorAndRestoresTheTerminal) {
+    EXPECT_EQ(answerWith("ab\x03" "cd\n"), std::to_string(EINTR) + "S,|");
+    EXPECT_EQ(terminal.output(), std::string(kShownPrompt) + "**\n");
+    EXPECT_TRUE(terminal.inLineMode());
+}
+
+TEST_F(PasswordPromptTest, WithoutATerminalThePromptFailsWithASystemError) {
+    const int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    const int none = open("/dev/null", O_RDONLY);
+    ASSERT_GE(none, 0);
+    ASSERT_EQ(dup2(none, STDIN_FILENO), STDIN_FILENO);
+    close(none);
+    char buffer[PasswordPrompt::kBufferSize] = "old";
+    const int direct = PasswordPrompt::getPass(kPrompt, buffer, sizeof buffer);
+    const int directError = errno;
+    String password = PasswordPrompt::getPassword(kPrompt);
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    EXPECT_EQ(direct, -1);
+    EXPECT_EQ(directError, ENOTTY);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_TRUE(password.isEmpty());
+    ASSERT_EQ(ExceptionHandler::instance().count(), 1);
+    EXPECT_EQ(ExceptionHandler::instance().at(0).severity(), SYSERR);
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ENOTTY);
+}
+
+}  // namespace
