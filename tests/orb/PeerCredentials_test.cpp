@@ -59,7 +59,8 @@ struct LoopbackConnection {
             length = sizeof v6;
         }
         listener.reset(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (listener.get() < 0 || bind(listener.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        if (listener.get() < 0 ||
+            bind(listener.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
             listen(listener.get(), 1) != 0 ||
             getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             return;

@@ -113,7 +113,8 @@ TEST(PrincipalKeyTest, OrdersByPidThenByHostBytes) {
         {{5, String("a")}, {5, String("a")}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.a < c.b, c.less) << c.a.pid << c.a.host.chars() << " " << c.b.pid << c.b.host.chars();
+        EXPECT_EQ(c.a < c.b, c.less)
+            << c.a.pid << c.a.host.chars() << " " << c.b.pid << c.b.host.chars();
     }
 }
 

@@ -86,7 +86,8 @@ protected:
     }
     // Accepts the full credential of fields on context.
     void authenticateAs(ReplyContext& context, const AuthORB_parms& fields) {
-        ASSERT_EQ(context.acceptRequest(requestWith(fullCredential(fields))), ReplyContext::kAuthOk);
+        ASSERT_EQ(context.acceptRequest(requestWith(fullCredential(fields))),
+                  ReplyContext::kAuthOk);
     }
 };
 
@@ -260,7 +261,8 @@ TEST_F(ReplyContextTest, AcceptedReplyMatchesTheWireFormatWithResultsAndNotices)
 
     ASSERT_EQ(transport.sent.size(), 1u);
     std::string expected = wire::kAcceptedReply;
-    const std::string ownVerifier = "0000000200000004" + orbtest::toHex(context.verifier().bytes(), 4);
+    const std::string ownVerifier =
+        "0000000200000004" + orbtest::toHex(context.verifier().bytes(), 4);
     expected.replace(expected.find(wire::kShortCredential), wire::kShortCredential.size(),
                      ownVerifier);
     expected += "00000000";  // the error list: no messages
