@@ -333,6 +333,15 @@ TEST_F(BOATest, CreateImplementationOverUdp) {
     EXPECT_EQ(handle->protocol(), String("udp"));
 }
 
+TEST_F(BOATest, CreateImplementationWithTheDefaultProtocolKeepsTheImplementations) {
+    ImpDescriptor d = describe((8u << 16) | 2, "udpsvc", kPolicyShared);
+    d.protocol = "udp";
+    brokerKnows(d);
+    auto handle = BOA::createImplementation(8, 2, ImplementationDef::defaultProtocol());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(factory.made, std::vector<std::string>{"udp"});
+}
+
 TEST_F(BOATest, SecondCreationOfALocalIdFailsWith120022) {
     auto first = makeLocal();
     errors().clear();
