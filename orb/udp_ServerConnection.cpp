@@ -42,9 +42,12 @@ void dropDatagram(int mark) {
 
 udp_ServerConnection::udp_ServerConnection(RemoteImp* implementation, const INET_Addr& address,
                                            int family, int protocol)
-    : ServerConnection(implementation), sendHandle_(new XDR), reply_(new ReplyBuffer) {
+    : ServerConnection(implementation),
+      sendBuffer_(kEncodeRoom),
+      sendHandle_(new XDR),
+      reply_(new ReplyBuffer) {
     std::memset(sendHandle_.get(), 0, sizeof(XDR));
-    xdrmem_create(sendHandle_.get(), sendBuffer_, kBufferSize, XDR_ENCODE);
+    xdrmem_create(sendHandle_.get(), sendBuffer_.data(), kEncodeRoom, XDR_ENCODE);
     out_.reset(new ORB_ostream(sendHandle_.get()));
     if (open(address, Addr::anyAddress, family, protocol) != 0) {
         ExceptionHandler& errors = ExceptionHandler::instance();
@@ -112,7 +115,7 @@ int udp_ServerConnection::exchange(PendingRequest& pending, int length, ReplyHea
     bool resend = true;
     for (;;) {
         if (resend) {
-            if (send(sendBuffer_, length) != length) {
+            if (send(sendBuffer_.data(), length) != length) {
                 errors.add(Message::systemError());
                 errorCode_ = kSendFailed;
                 return -1;

@@ -3,6 +3,9 @@
 // the reply, which starts with one big-endian word giving the offset of the server's error
 // list counted from the fifth byte, then the reply and, at that offset, the error list.
 //
+// A request is encoded and its size checked before anything is sent: one larger than
+// kMaxRequest is refused with ERROR 120092.
+//
 // An exchange sends the request and waits for the reply in periods of 10 seconds (through
 // ServerConnection::waiter): a period without a datagram counts toward the call time-out
 // (ZQ_orb_timeout for the implementation's host) and, while that has not passed, the request
@@ -19,6 +22,7 @@
 #include "orb/ServerConnection.h"
 
 #include <memory>
+#include <vector>
 
 typedef struct __rpc_xdr XDR;  // libtirpc's XDR handle (rpc/xdr.h)
 
@@ -28,8 +32,11 @@ class ReplyBuffer;
 
 class udp_ServerConnection : public ServerConnection, public SOCK_CODgram {
 public:
-    // Room of the send and of the receive buffer.
+    // Room of the receive buffer (a reply datagram of the largest size a server sends).
     static constexpr int kBufferSize = 4096;
+    // Room in which a request is encoded before its size is checked, so that a request too
+    // large for a datagram is refused with its size rather than as an encoding failure.
+    static constexpr int kEncodeRoom = 64 * 1024;
     // The leading word of a reply datagram: the offset of the error list.
     static constexpr int kOffsetSize = 4;
     // The largest request a server receives.
@@ -63,7 +70,7 @@ private:
     // Appends the error list at the reply's offset word to the current error stack.
     void readServerErrors();
 
-    char sendBuffer_[kBufferSize];
+    std::vector<char> sendBuffer_;
     std::unique_ptr<XDR> sendHandle_;
     std::unique_ptr<ORB_ostream> out_;
     std::unique_ptr<ReplyBuffer> reply_;
