@@ -7,7 +7,9 @@
 #include "orb/AddrDescriptor.h"
 #include "orb/NameServiceRequest.h"
 #include "orb/ORB_Scheduler.h"
+#include "orb/RemoteImp.h"
 #include "orb/RemoteSeam.h"
+#include "orb/RequestQueue.h"
 #include "orb/TransportSeam.h"
 
 #include <vector>
@@ -126,6 +128,9 @@ void ORB_admin::destroy() {
 }
 
 int ORB_admin::open() {
+    // The ORB's own remote side and client transport, unless others were installed.
+    if (remote_ == nullptr) remote_ = &RemoteImp::remoteSeam();
+    if (transport_ == nullptr) transport_ = &RequestQueue::standard();
     fillRegistry();
     return bindBroker();
 }

@@ -69,7 +69,9 @@ public:
     // Deletes the singleton (the ORB's close); the next instance() makes a new one.
     static void destroy();
 
-    // Fills the registry and binds the broker; answers bindBroker's result.
+    // Installs the ORB's own remote side (RemoteImp::remoteSeam) and client transport
+    // (RequestQueue::standard) where none is installed, fills the registry and binds the
+    // broker; answers bindBroker's result.
     int open();
     // Pushes the ORB's own registrations (once per process) and enters every node of the
     // class list in the registry, so that the first registration of a class name wins.
