@@ -4,7 +4,10 @@
 // requests, retries and the size limit of a request.
 #include "TransportTestSupport.h"
 
+#include "orb/SharedImplementation.h"
 #include "orb/udp_ServerConnection.h"
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -117,21 +120,54 @@ TEST_F(UdpTest, ATimeOutBelowOnePeriodStillWaitsOnePeriod) {
     EXPECT_EQ(server.received(), 1);
 }
 
-TEST_F(UdpTest, AOneWayRequestIsSentOnceWithoutWaiting) {
+TEST_F(UdpTest, AOneWayRequestIsSentOnceWithoutWaitingAndCarriesTheNoticesAway) {
+    std::vector<SeenRequest> seen;
     FakeUdpServer server([&](UdpSession& session) {
-        Bytes datagram;
-        while (session.receive(datagram, 300)) {
-        }
+        SeenRequest request;
+        while (session.receiveRequest(request, 300)) seen.push_back(request);
     });
     serve("udp", server.port());
-
-    TouchCall call(42);
     scaleWaits();
-    EXPECT_EQ(call.invoke(ORB_TransportSeam::kOneWay), 0);
+
+    TouchCall first(42);
+    EXPECT_EQ(first.invoke(ORB_TransportSeam::kOneWay), 0);
+    auto* shared = static_cast<SharedImplementation*>(implementation());
+    ASSERT_NE(shared->held(), nullptr);
+    {
+        orbtest::Part arrived(numberedId(5));
+        shared->subscribe(arrived.get());
+    }
+    EXPECT_EQ(shared->held()->deltas().length, 1);
+    TouchCall second(42);
+    EXPECT_EQ(second.invoke(ORB_TransportSeam::kOneWay), 0);
+    EXPECT_EQ(shared->held()->deltas().length, 0);
     EXPECT_EQ(waiter.waits, 0);
     EXPECT_EQ(errors().count(), 0);
     server.finish();
-    EXPECT_EQ(server.received(), 1);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].tail, touchTail());
+    EXPECT_EQ(seen[1].tail.substr(0, 8), "00000001");  // the released proxy's notice
+}
+
+TEST_F(UdpTest, ASocketThatCannotBeOpenedFailsTheConnection) {
+    serve("udp", 9);
+    RemoteImp* remote = implementation();
+    ASSERT_NE(remote, nullptr);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;  // no descriptor can be opened
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    ServerConnection* made = remote->connect(wire::target(), 1, String());
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(made, nullptr);
+    ASSERT_EQ(errors().count(), 3);
+    EXPECT_EQ(errors().at(0).severity(), SYSERR);
+    EXPECT_EQ(errors().at(0).number(), EMFILE);
+    EXPECT_EQ(errors().at(1).number(), 120059);
+    EXPECT_EQ(errors().at(1).severity(), FATAL);
+    EXPECT_NE(std::string(errors().at(1).text().chars()).find("9"), std::string::npos);
+    EXPECT_EQ(errors().at(2).number(), 120013);
 }
 
 TEST_F(UdpTest, ARejectedReplyIsRetriedWithTheSameTransactionId) {
