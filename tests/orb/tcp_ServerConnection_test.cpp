@@ -157,6 +157,31 @@ TEST_F(TcpTest, ARecordBeyondTheLargestReplyFailsTheWaitAndTheNextCallReconnects
     EXPECT_EQ(server.accepted(), 2);
 }
 
+TEST_F(TcpTest, AReplyWhoseErrorListIsLostStaysAnsweredAndTheNextCallReconnects) {
+    FakeTcpServer server(2, [&](TcpSession& session, int index) {
+        SeenRequest request;
+        if (!session.readRequest(request)) return;
+        if (index == 0) {
+            session.sendRecordHex(acceptedReply(request.xid, kSevenOk));  // then it closes
+            return;
+        }
+        session.sendReply(acceptedReply(request.xid, kSevenOk), kNoErrors);
+    });
+    serve("tcp", server.port());
+
+    TouchCall first(42);
+    ASSERT_EQ(first.invoke(), 0);  // not sent again on a new connection
+    EXPECT_EQ(first.result.value, 7);
+    ASSERT_EQ(errors().count(), 1);  // the lost error list
+    EXPECT_EQ(errors().at(0).number(), ECONNRESET);
+    errors().clear();
+    TouchCall second(42);
+    ASSERT_EQ(second.invoke(), 0);
+    EXPECT_EQ(errors().count(), 0);
+    server.finish();
+    EXPECT_EQ(server.accepted(), 2);
+}
+
 TEST_F(TcpTest, ASilentServerIsReportedPerPeriodUntilItAnswers) {
     constexpr int kSilentPeriods = 3;
     configuration.put("ZQ_orb_timeout", "300");
