@@ -17,13 +17,11 @@ void releaseSignals();
 // Whether holdSignals is in effect.
 bool signalsHeld();
 
-// Holds the signals from construction to destruction (or an earlier release()).
+// Holds the signals from construction to destruction.
 class SignalBlock {
 public:
     SignalBlock() { holdSignals(); }
     ~SignalBlock() { releaseSignals(); }
     SignalBlock(const SignalBlock&) = delete;
     SignalBlock& operator=(const SignalBlock&) = delete;
-
-    void release() { releaseSignals(); }
 };

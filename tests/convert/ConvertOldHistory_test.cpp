@@ -44,7 +44,8 @@ public:
             table += "\r\n";
         }
         table += "Z " + std::to_string(tableOffset + static_cast<long>(table.size())) + "\r\n";
-        char header[kOldHeaderLength + 1];
+        // Room for the widest numbers, so that the format is never cut short.
+        char header[kOldHeaderLength * 2];
         std::snprintf(header, sizeof header, "H %06ld %06ld %06ld %012ld\r\n", 1L, static_cast<long>(edits_.size()), 0L,
                       tableOffset);
         return header + body + table;

@@ -156,7 +156,7 @@ TEST_F(UpdateModuleTest, AFailedExchangeOfTheSourceFilesIsRolledBack) {
 }
 
 TEST_F(UpdateModuleTest, CompareUpdateStoresTheSameEditAsAPlainUpdate) {
-    for (const std::string& module : {"plain", "cu", "du"}) ASSERT_EQ(create(module, "a\nb\nc\nd\n"), 0);
+    for (const char* module : {"plain", "cu", "du"}) ASSERT_EQ(create(module, "a\nb\nc\nd\n"), 0);
     std::string changed = working("changed", "a\nc\nnew\nd\ne\n");
     ASSERT_EQ(runQuiet("plain", {"-u", "-i", changed}), 0) << ::testing::PrintToString(errorTexts());
     ASSERT_EQ(runQuiet("cu", {"-cu", "-i", changed}), 0) << ::testing::PrintToString(errorTexts());
