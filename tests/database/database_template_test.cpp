@@ -191,7 +191,7 @@ TEST_F(DatabaseTemplateTest, FailedExpansionPushes210048And110030AndKeepsTheText
     EXPECT_EQ(bad.expanded(), 0);
     EXPECT_STREQ(bad.text().chars(), "x ~$nosuch ");
     EXPECT_EQ(entries(), (Texts{"210048:Tcl error: can't read \"nosuch\": no such variable",
-                                "110030:The database template 'bad.dbt' could not be expanded."}));
+                                "110030:The database template 'bad.dbt' failed: it could not be expanded, or one of its statements failed."}));
 }
 
 // ---- invoke ----
@@ -219,7 +219,7 @@ TEST_F(DatabaseTemplateTest, InvokeOfAMissingTemplateKeepsEarlierMessages) {
               (Texts{"1003:earlier",
                      "210048:Tcl error: ERROR [110027]: The database template 'nosuch.dbt' was not "
                      "found in any templates directory.",
-                     "110030:The database template 'outer.dbt' could not be expanded."}));
+                     "110030:The database template 'outer.dbt' failed: it could not be expanded, or one of its statements failed."}));
 }
 
 TEST_F(DatabaseTemplateTest, InvokeWithAnExtensionLooksForItTwice) {
@@ -237,7 +237,7 @@ TEST_F(DatabaseTemplateTest, InvokeNeedsExactlyOneArgument) {
         EXPECT_EQ(expanded(name), "<failed>");
         EXPECT_EQ(entries(), (Texts{"210048:Tcl error: wrong # args, should be: invoke <template>",
                                     "110030:The database template '" + std::string(name) +
-                                        ".dbt' could not be expanded."}));
+                                        ".dbt' failed: it could not be expanded, or one of its statements failed."}));
     }
 }
 
@@ -246,17 +246,17 @@ TEST_F(DatabaseTemplateTest, NestedFailureEndsWithTheInvokedLine) {
     EXPECT_EQ(expanded("outer"), "<failed>");
     EXPECT_EQ(entries(),
               (Texts{"210048:Tcl error: can't read \"nosuch\": no such variable",
-                     "110030:The database template 'bad.dbt' could not be expanded.",
+                     "110030:The database template 'bad.dbt' failed: it could not be expanded, or one of its statements failed.",
                      "210048:Tcl error: can't read \"nosuch\": no such variable\n"
                      "invoked template 'bad.dbt' failed",
-                     "110030:The database template 'outer.dbt' could not be expanded."}));
+                     "110030:The database template 'outer.dbt' failed: it could not be expanded, or one of its statements failed."}));
 }
 
 TEST_F(DatabaseTemplateTest, BreakInsideAnInvokedTemplateFailsIt) {
     install({{"templates/outer.dbt", "~[invoke brk]"}, {"templates/brk.dbt", "a ~[break] b"}});
     EXPECT_EQ(expanded("outer"), "<failed>");
     EXPECT_EQ(stack().at(1).number(), 110030);
-    EXPECT_STREQ(stack().at(1).text().chars(), "The database template 'brk.dbt' could not be expanded.");
+    EXPECT_STREQ(stack().at(1).text().chars(), "The database template 'brk.dbt' failed: it could not be expanded, or one of its statements failed.");
 }
 
 TEST_F(DatabaseTemplateTest, InvokeOfAnAbsoluteOrHomePath) {
