@@ -1,10 +1,6 @@
-// The action table of the edit-history program, and the actions that this build does not
-// provide yet: each of those reports ERROR 195101 with its name and options and ends the module with
-// status 1, so that a run never reports success for work it did not do.
+// The action table of the edit-history program: which function performs each action.
+// Tests replace entries to observe the dispatch.
 #include "convert/FscActions.h"
-
-#include "base/ExceptionHandler.h"
-#include "convert/FscRun.h"
 
 namespace {
 
@@ -12,11 +8,6 @@ FscActionTable defaultActions() {
     return FscActionTable{createModule, updateModule, nameLatestEdit, pruneEdits,
                           compareForUpdate, showDifferences, extractEdit, listEdits,
                           cleanModule, checkModule, convertOldHistory};
-}
-
-[[noreturn]] void notAvailable(const char* option) {
-    ExceptionHandler::instance().add(ERROR, 195101) << option;
-    fscEndModule();
 }
 
 }  // namespace
