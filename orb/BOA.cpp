@@ -17,6 +17,7 @@
 #include "orb/ORB_log.h"
 #include "orb/ORB_object.h"
 #include "orb/ReplyContext.h"
+#include "orb/ServerSide.h"
 #include "orb/ServerSignalHandler.h"
 #include "orb/SignalTable.h"
 #include "orb/TimeValue.h"
@@ -62,7 +63,7 @@ struct BOAState {
     int exiting = 0;
     BOADefaultHandler* defaultHandler = nullptr;
     ProcessControlImp* processControl = nullptr;
-    BOA_ListenerFactory* listeners = nullptr;
+    BOA_ListenerFactory* listeners = &ServerSide::listeners();
     BOA_ServiceSeam* services = nullptr;
     // Descriptors with the method tables that setClassImplementation installed.
     std::vector<std::unique_ptr<ORB_ClassInfo>> installed;

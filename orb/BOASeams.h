@@ -4,8 +4,10 @@
 // BOA_ListenerFactory makes the listeners of the local implementations (the TCP and UDP
 // listeners of the server side). BOA_ServiceSeam carries the adapter's calls to the tool
 // family's broker and name server (announcing and withdrawing implementations and objects).
-// Until one is installed (BOA::setListenerFactory, BOA::setServiceSeam) each step that needs
-// it fails with INTERNAL 120017. Tests install doubles.
+// The listener factory is the server side's own (orb/ServerSide.h) unless another one is
+// installed (BOA::setListenerFactory); the service seam must be installed (BOA::setServiceSeam).
+// Without one (installing null), each step that needs it fails with INTERNAL 120017. Tests
+// install doubles.
 #pragma once
 
 class AddrDescriptor;

@@ -1,0 +1,22 @@
+// The dispatch look-up over the class registry of ORB_admin.
+#include "orb/DispatchLookup.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/String.h"
+#include "orb/ORB_admin.h"
+
+ORB_DispatchFunction ORB_dispatchFunction(const String& className, methId_t method) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const BindingDef* binding = ORB_admin::instance()->bindingFor(className);
+    if (binding == nullptr) {
+        errors.add(FATAL, 120044) << className;
+        errors.add(ERROR, 120032);
+        return nullptr;
+    }
+    const ORB_MethodEntry* row = binding->descriptor->method(method);
+    if (row == nullptr) {
+        errors.add(ERROR, 120032);
+        return nullptr;
+    }
+    return row->function;
+}

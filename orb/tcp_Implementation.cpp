@@ -1,0 +1,205 @@
+// The TCP listener: opening on the port range or a given address, accepting connections, the
+// connection list, the server report and closing.
+#include "orb/tcp_Implementation.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/KeyNames.h"
+#include "base/Message.h"
+#include "base/ZQEnvironment.h"
+#include "base/ZQHost.h"
+#include "orb/BOA.h"
+#include "orb/ORB_Scheduler.h"
+#include "orb/ORB_log.h"
+#include "orb/ServerStatistics.h"
+#include "orb/ServingSeams.h"
+#include "orb/tcp_ClientConnection.h"
+
+#include <sys/time.h>
+
+#include <vector>
+
+namespace {
+
+// The host name whose address the listener of a port range binds.
+constexpr char kLoopbackHost[] = "localhost";
+// What FATAL 120058 names when the listener could not open on any interface.
+constexpr char kAnyInterface[] = "ANY";
+
+struct PortRange {
+    bool read = false;
+    int min = 0;
+    int max = 0;
+};
+
+PortRange& portRange() {
+    static PortRange range;
+    return range;
+}
+
+int intSetting(const char* name) {
+    const ZQVar* setting = ZQUBEnvironment::instance()->getVar(name);
+    return setting == nullptr ? 0 : setting->intValue();
+}
+
+bool isAnyAddress(const INET_Addr& address) {
+    return address.port() == 0 && address.address() == 0;
+}
+
+// The system error of the failed attempt, then the reason (whose arguments the caller
+// inserts); ERROR 120013 follows.
+Message& pushOpenFailure(int number) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    errors.add(Message::systemError());
+    return errors.add(FATAL, number);
+}
+
+long secondsNow() {
+    timeval now;
+    ZQ_Host::gettimeofday(&now);
+    return static_cast<long>(now.tv_sec);
+}
+
+}  // namespace
+
+tcp_Implementation::tcp_Implementation(const ImpDescriptor& descriptor) : LocalImp(descriptor) {}
+
+tcp_Implementation::~tcp_Implementation() {
+    ORB_Scheduler* scheduler = ORB_Scheduler::current();
+    if (SOCK::getHandle() >= 0 && scheduler != nullptr &&
+        scheduler->removeHandler(this, kReadMask) == 0) {
+        return;
+    }
+    closed(SOCK::getHandle(), kReadMask);
+}
+
+const String& tcp_Implementation::protocol() {
+    static const String name("tcp");
+    return name;
+}
+
+void tcp_Implementation::readPortRange() {
+    PortRange& range = portRange();
+    range.read = true;
+    range.min = intSetting(ZQKey::orb_minport);
+    range.max = intSetting(ZQKey::orb_maxport);
+    if (range.max <= range.min) range.min = range.max = 0;
+}
+
+int tcp_Implementation::minPort() {
+    return portRange().min;
+}
+
+int tcp_Implementation::maxPort() {
+    return portRange().max;
+}
+
+int tcp_Implementation::listenOn(const INET_Addr& address) {
+    return SOCK_Listener::open(address, 0, kWaitForever, AF_INET, kBacklog);
+}
+
+int tcp_Implementation::open(const INET_Addr& address) {
+    if (!isAnyAddress(address)) {
+        const int result = listenOn(address);
+        if (result != 0) {
+            pushOpenFailure(120058) << address.port();
+            ExceptionHandler::instance().add(ERROR, 120013);
+        }
+        return result;
+    }
+    if (!portRange().read) readPortRange();
+    if (minPort() >= 1) return openInRange();
+    const int result = listenOn(INET_Addr());
+    if (result != 0) {
+        pushOpenFailure(120058) << kAnyInterface;
+        ExceptionHandler::instance().add(ERROR, 120013);
+    }
+    return result;
+}
+
+int tcp_Implementation::openInRange() {
+    int result = -1;
+    for (int port = minPort(); port <= maxPort() && result != 0; ++port) {
+        INET_Addr loopback;
+        if (loopback.set(static_cast<unsigned short>(port), kLoopbackHost) != 0) break;
+        result = listenOn(loopback);
+    }
+    if (result != 0) {
+        pushOpenFailure(122014) << minPort() << maxPort();
+        ExceptionHandler::instance().add(ERROR, 120013);
+    }
+    return result;
+}
+
+int tcp_Implementation::localAddress(INET_Addr& address) {
+    return getLocalAddr(address);
+}
+
+int tcp_Implementation::getHandle() {
+    return SOCK::getHandle();
+}
+
+int tcp_Implementation::inputReady(int) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int accepted = accept();
+    if (accepted < 0) {
+        errors.add(Message::systemError());
+        errors.add(ERROR, 120013);
+        errors.add(ERROR, 120035);
+        return -1;
+    }
+    auto* connection = new tcp_ClientConnection(this, accepted);
+    if (BOA::scheduler()->registerHandler(connection, kReadMask) != 0) {
+        delete connection;
+        errors.add(ERROR, 120035);
+        return -1;
+    }
+    connections_.insert(0, connection);
+    report();
+    return 0;
+}
+
+int tcp_Implementation::closed(int, short) {
+    if (!connections_.isEmpty()) {
+        std::vector<tcp_ClientConnection*> open;
+        for (int i = 0; i < connections_.count(); ++i) open.push_back(connections_.at(i));
+        for (tcp_ClientConnection* connection : open) {
+            BOA::scheduler()->removeHandler(connection, kReadMask);
+        }
+    }
+    INET_Addr bound;
+    if (SOCK::getHandle() >= 0 && getLocalAddr(bound) == 0) {
+        ORB_log(kLogInfo, "tcp connection: closing listener on port %d\n", bound.port());
+    }
+    if (SOCK::getHandle() >= 0) SOCK::close();
+    return 0;
+}
+
+void tcp_Implementation::connectionClosed(tcp_ClientConnection* connection) {
+    connections_.remove(connection);
+    delete connection;
+    report();
+}
+
+int tcp_Implementation::clientCount() {
+    return connections_.count();
+}
+
+ClientConnection* tcp_Implementation::client(int index) {
+    return connections_.at(index);
+}
+
+void tcp_Implementation::report() {
+    if (descriptor().report < 0 || administration().isNull()) return;
+    ServerAdminSeam& admin = ServerAdminSeam::current();
+    ServerStatistics statistics(*this);
+    statistics.startTime = static_cast<int>(secondsNow() - admin.upTime(administration()));
+    statistics.lastActivity = static_cast<int>(lastRequestEnd().seconds());
+    for (int i = 0; i < connections_.count(); ++i) {
+        const ORB_object& clientRecord = connections_.at(i)->client();
+        if (clientRecord.isNull()) continue;
+        *statistics.clients.at(statistics.clients.length, 1) = admin.clientInfo(clientRecord);
+    }
+    statistics.tcpRequests = requestCount();
+    statistics.udpRequests = 0;
+    admin.reportServerStats(statistics);
+}

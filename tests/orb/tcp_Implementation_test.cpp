@@ -1,0 +1,413 @@
+// Tests of the TCP listener and its client connections over real sockets on 127.0.0.1: the
+// golden request and reply formats, two requests in one segment, a client stopping in the
+// middle of a message, info notices, the deferred-reply refusal, aborting and orderly peers,
+// the port range, garbage bytes, file requests, probes, name requests and the client records
+// of the server administration.
+#include "ServingTestSupport.h"
+#include "orb/Probe.h"
+#include "orb/tcp_ClientConnection.h"
+#include "orb/tcp_Implementation.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace servingtest;
+
+// The next reply record and the error-list record after it.
+Answer readAnswer(TcpClient& client) {
+    const std::string reply = client.readRecord();
+    const std::string errorList = client.readRecord();
+    return decodeAnswer(reply, errorList);
+}
+
+class TcpServingTest : public ServingTest {
+protected:
+    void SetUp() override {
+        ServingTest::SetUp();
+        listener.reset(new tcp_Implementation(servedDescriptor("tcp")));
+        ASSERT_EQ(listener->open(INET_Addr(0, kLoopback)), 0);
+        ASSERT_EQ(BOA::scheduler()->registerHandler(listener.get(), Event_Handler::kReadMask), 0);
+        INET_Addr bound;
+        ASSERT_EQ(listener->localAddress(bound), 0);
+        port = bound.port();
+    }
+    void TearDown() override {
+        listener.reset();
+        ServingTest::TearDown();
+    }
+
+    // Connects a client and lets the listener accept it.
+    std::unique_ptr<TcpClient> connect() {
+        auto client = std::make_unique<TcpClient>(port);
+        EXPECT_TRUE(client->connected());
+        const int before = listener->clientCount();
+        serveUntil([&] { return listener->clientCount() > before; });
+        return client;
+    }
+    // Sends one request record and serves until the reply record and its error list are in.
+    Answer call(TcpClient& client, const std::string& request, std::string* replyHex = nullptr,
+                bool withText = false) {
+        EXPECT_TRUE(client.sendHex(recordOf(request)));
+        serveUntil([&] { return readable(client.fd(), 0); });
+        const std::string reply = client.readRecord();
+        const std::string errorList = client.readRecord();
+        if (replyHex != nullptr) *replyHex = reply;
+        return decodeAnswer(reply, errorList, withText);
+    }
+
+    std::unique_ptr<tcp_Implementation> listener;
+    unsigned short port = 0;
+};
+
+TEST_F(TcpServingTest, AnObjectCallIsAnsweredInTheFixtureFormat) {
+    auto client = connect();
+    std::string reply;
+    const Answer answer = call(*client, wire::kObjectCallRequest, &reply, true);
+    // Verifier 42, the notice {target, changed} and the result 5 and "beta", byte for byte.
+    EXPECT_EQ(reply, wire::kAcceptedReply);
+    ASSERT_TRUE(answer.good);
+    EXPECT_TRUE(answer.errors.empty());
+    // The notice was reported: the next reply carries none for the target.
+    const Answer again = call(*client, requestWithXid(wire::kPlainRequest, 8));
+    EXPECT_EQ(again.header.xid, 8u);
+    EXPECT_EQ(again.header.accepted.deltas.length, 0);
+    EXPECT_EQ(listener->requestCount(), 2);
+}
+
+TEST_F(TcpServingTest, TwoRequestsInOneSegmentAreServedInOnePass) {
+    auto client = connect();
+    ASSERT_TRUE(client->sendHex(recordOf(requestWithXid(wire::kPlainRequest, 7)) +
+                                recordOf(requestWithXid(wire::kPlainRequest, 8))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    servePasses(1);
+    // Both replies are there after the one pass that saw the data.
+    std::vector<uint32_t> xids;
+    for (int i = 0; i < 2; ++i) {
+        const std::string reply = client->readRecord(kSilenceMs);
+        const std::string errorList = client->readRecord(kSilenceMs);
+        const Answer answer = decodeAnswer(reply, errorList);
+        ASSERT_TRUE(answer.good);
+        EXPECT_TRUE(answer.header.isSuccess());
+        xids.push_back(answer.header.xid);
+    }
+    EXPECT_EQ(xids, (std::vector<uint32_t>{7, 8}));
+}
+
+TEST_F(TcpServingTest, AClientStoppingMidMessageHoldsTheReadWithOneLogLinePerTimeOut) {
+    configuration.put("ZQ_orb_timeout", "100");
+    auto client = connect();
+    const std::string record = recordOf(wire::kPlainRequest);
+    const std::string first = record.substr(0, 40), rest = record.substr(40);
+    std::thread sender([&] {
+        client->sendHex(first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(450));
+        client->sendHex(rest);
+    });
+    testing::internal::CaptureStderr();
+    serveUntil([&] { return readable(client->fd(), 0); });
+    const std::string log = testing::internal::GetCapturedStderr();
+    sender.join();
+    const Answer answer = readAnswer(*client);
+    EXPECT_TRUE(answer.header.isSuccess());
+    char line[64];
+    auto* connection = dynamic_cast<tcp_ClientConnection*>(listener->client(0));
+    ASSERT_NE(connection, nullptr);
+    std::snprintf(line, sizeof line, "wait timed out on fd %d\n", connection->getHandle());
+    int lines = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+    EXPECT_GE(lines, 3) << log;
+}
+
+TEST_F(TcpServingTest, AnInfoNoticeIsOneRecordAndTheReplyFollowsWithItsErrorList) {
+    auto client = connect();
+    ASSERT_TRUE(client->sendHex(recordOf(callOf(3))));
+    serveUntil([&] { return readable(client->fd(), 0); });
+    EXPECT_EQ(client->readRecord(), wire::kInfoReply);
+    // No error list after the notice: the next record is the reply itself.
+    const Answer answer = readAnswer(*client);
+    ASSERT_TRUE(answer.good);
+    EXPECT_TRUE(answer.header.isSuccess());
+    EXPECT_EQ(answer.result, 3);
+}
+
+TEST_F(TcpServingTest, ASecondRequestWhileAReplyIsDeferredIsRefusedWithoutAReply) {
+    auto client = connect();
+    ASSERT_TRUE(client->sendHex(recordOf(callOf(2, 20))));
+    serveUntil([&] { return Service::held() != nullptr; });
+    ASSERT_NE(Service::held(), nullptr);
+    // The same xid again is a repetition: nothing is logged, nothing answered.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(client->sendHex(recordOf(callOf(2, 20))));
+    servePasses(2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // Another xid is refused with the three messages, logged and cleared.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(client->sendHex(recordOf(callOf(1, 21))));
+    servePasses(2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors().count(), 0);
+    EXPECT_FALSE(readable(client->fd(), kSilenceMs));
+    EXPECT_NE(log.find("INTERNAL [120076]: Transaction 20 is still pending; request 21"), std::string::npos) << log;
+    EXPECT_NE(log.find("kind 0 to an earlier request"), std::string::npos) << log;
+    const std::string description = "(obj " + std::string(wire::target().asString().chars()) +
+                                    " meth 1 class \"Part\")";
+    EXPECT_NE(log.find("Refused a request of kind 1 from process 4242 of user ann at host hosta " +
+                       description), std::string::npos) << log;
+    // The deferred reply is sent when the service is done: it answers xid 20 only.
+    Service::held()->sendReply(nullptr);
+    const Answer answer = readAnswer(*client);
+    EXPECT_EQ(answer.header.xid, 20u);
+    EXPECT_FALSE(readable(client->fd(), kSilenceMs));
+}
+
+TEST_F(TcpServingTest, AnAbortingPeerIsLoggedAndItsContextToldOfTheAbort) {
+    auto client = connect();
+    ASSERT_TRUE(client->sendHex(recordOf(wire::kPlainRequest).substr(0, 24)));
+    client->abort();
+    testing::internal::CaptureStderr();
+    serveUntil([&] { return listener->clientCount() == 0; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(listener->clientCount(), 0);
+    EXPECT_NE(log.find("closing tcp connection with aborting client\n"), std::string::npos) << log;
+    EXPECT_GE(FixtureContext::counts()["aborted"], 1);
+    EXPECT_EQ(FixtureContext::counts()["closed"], 0);
+}
+
+TEST_F(TcpServingTest, AnOrderlyCloseLogsThePeersPortAndClosesTheContext) {
+    auto client = connect();
+    call(*client, wire::kPlainRequest);
+    const unsigned short peerPort = client->localPort();
+    client->close();
+    testing::internal::CaptureStderr();
+    serveUntil([&] { return listener->clientCount() == 0; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("closing tcp connection on port " + std::to_string(peerPort) + "\n"),
+              std::string::npos) << log;
+    EXPECT_EQ(FixtureContext::counts()["closed"], 1);
+}
+
+TEST_F(TcpServingTest, GarbageClosesThatConnectionAndTheNextClientIsServed) {
+    const std::vector<std::string> garbage = {
+        "74686973206973206e6f7420616e204f5242206d657373616765",  // "this is not an ORB message"
+        recordOf("ffffffffffffffffffffffffffffffff"),
+        recordOf(wire::kPlainRequest.substr(0, 40)),
+    };
+    for (const std::string& bytes : garbage) {
+        auto bad = connect();
+        ASSERT_TRUE(bad->sendHex(bytes));
+        testing::internal::CaptureStderr();
+        serveUntil([&] { return listener->clientCount() == 0; });
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(bad->closedByServer()) << bytes;
+        EXPECT_NE(log.find("[120036]"), std::string::npos) << log;
+        EXPECT_EQ(errors().count(), 0);
+    }
+    auto good = connect();
+    const Answer answer = call(*good, wire::kObjectCallRequest, nullptr, true);
+    EXPECT_EQ(answer.result, 5);
+}
+
+TEST_F(TcpServingTest, FileRequestsAnswerResultAndAddressOrTheirErrors) {
+    auto client = connect();
+    // Transfer mode 1, fetch: result 0 and the address of a listener on 127.0.0.1.
+    std::string reply;
+    call(*client, wire::kFileRequest, &reply);
+    orbtest::Decoder in(reply);
+    ReplyHeader header;
+    in.stream() >> header;
+    MemRecStream block(MemRecStream::kDecode);
+    ASSERT_EQ(block.readFrom(in.stream()), 0);
+    ASSERT_EQ(block.skipRecord(), 0);
+    int result = -1;
+    AddrDescriptor address;
+    block >> result >> address;
+    ASSERT_EQ(result, 0);
+    const INET_Addr& at = address.inetAddr();
+    EXPECT_EQ(at.address(), htonl(INADDR_LOOPBACK));
+    ASSERT_NE(at.port(), 0);
+    TcpClient transfer(at.port());
+    ASSERT_TRUE(transfer.connected());
+    serveUntil([&] { return !files.transfers.empty(); });
+    ASSERT_EQ(files.transfers.size(), 1u);
+    EXPECT_EQ(files.transfers[0], std::make_pair(RemoteFileSeam::kServerWrites, 1));
+    char text[64] = {};
+    ASSERT_TRUE(readable(transfer.fd(), kPatienceMs));
+    ::recv(transfer.fd(), text, sizeof text - 1, MSG_WAITALL);
+    EXPECT_STREQ(text, "file contents");
+
+    // Transfer mode 2 is refused: result -1, 120017 with the source name, 120036.
+    const std::string badMode = wire::kFileRequest.substr(0, wire::kFileRequest.size() - 8) + "00000002";
+    const Answer refused = call(*client, badMode);
+    EXPECT_EQ(refused.result, -1);
+    EXPECT_EQ(refused.errors, (std::vector<int>{120017, 120036}));
+    EXPECT_NE(refused.errorTexts.at(0).find("rfaccepter"), std::string::npos);
+    EXPECT_EQ(files.opens, 1);
+
+    // Method 3 is no file request; another object is no remote file.
+    std::string method3 = wire::kFileRequest;
+    method3.replace(method3.rfind(wire::kTarget + "00000002"), wire::kTarget.size() + 8,
+                    wire::kTarget + "00000003");
+    EXPECT_EQ(call(*client, method3).errors, (std::vector<int>{120011, 120035}));
+}
+
+TEST_F(TcpServingTest, AProbeIsAnsweredWithTheAnalysersJudgement) {
+    auto client = connect();
+    const Answer answer = call(*client, wire::kProbeRequest);
+    ASSERT_TRUE(answer.good);
+    EXPECT_EQ(answer.result, 0);
+    // The server's session holds one sample of the client's time against its own.
+    ClientConnection* connection = listener->client(0);
+    ASSERT_NE(connection->probes(), nullptr);
+    EXPECT_EQ(connection->probes()->collector().count(), 1);
+}
+
+TEST_F(TcpServingTest, ANameRequestWithoutAHandlerAnswersMinusOneAnd120065) {
+    auto client = connect();
+    const Answer answer = call(*client, wire::kNameRequest);
+    EXPECT_EQ(answer.result, -1);
+    EXPECT_EQ(answer.errors, std::vector<int>{120065});
+}
+
+TEST_F(TcpServingTest, ClientRecordsAreMadeReportedAndLetGo) {
+    listener->setAdministration(ORB_object::create(kServedImp, 0));
+    auto client = connect();
+    call(*client, wire::kPlainRequest);
+    EXPECT_EQ(admin.clientRequests, 1);
+    ASSERT_FALSE(listener->client(0)->client().isNull());
+    ASSERT_FALSE(admin.reports.empty());
+    ServerStatistics last = admin.reports.back();
+    EXPECT_EQ(last.protocol, String("tcp"));
+    EXPECT_EQ(last.implemId, kServedImp);
+    ASSERT_EQ(last.clients.length, 1);
+    EXPECT_EQ(*last.clients.at(0, 0), ORBProcessInfo(4242, String("hosta"), String("ann")));
+    EXPECT_EQ(last.tcpRequests, 1);
+    // A second request makes no second record.
+    call(*client, requestWithXid(wire::kPlainRequest, 8));
+    EXPECT_EQ(admin.clientRequests, 1);
+    client->close();
+    testing::internal::CaptureStderr();
+    serveUntil([&] { return listener->clientCount() == 0; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(" with client process 4242 of user 'ann' at host 'hosta'\n"), std::string::npos) << log;
+    ASSERT_EQ(admin.gone.size(), 1u);
+    EXPECT_EQ(admin.gone[0].pid, 4242);
+}
+
+TEST_F(TcpServingTest, AServerMarkedForShutdownRefusesUnregisteredClients) {
+    listener->setAdministration(ORB_object::create(kServedImp, 0));
+    admin.shuttingDown = true;
+    auto client = connect();
+    ASSERT_TRUE(client->sendHex(recordOf(wire::kPlainRequest)));
+    testing::internal::CaptureStderr();
+    serveUntil([&] { return listener->clientCount() == 0; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("ERROR [122007]: The server part_service"), std::string::npos) << log;
+    EXPECT_TRUE(client->closedByServer());
+    EXPECT_EQ(listener->requestCount(), 0);
+}
+
+TEST_F(TcpServingTest, ClosingTheListenerClosesEveryConnection) {
+    auto first = connect();
+    auto second = connect();
+    ASSERT_EQ(listener->clientCount(), 2);
+    testing::internal::CaptureStderr();
+    BOA::scheduler()->removeHandler(listener.get(), Event_Handler::kReadMask);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(listener->clientCount(), 0);
+    EXPECT_NE(log.find("tcp connection: closing listener on port " + std::to_string(port)), std::string::npos);
+    EXPECT_TRUE(first->closedByServer());
+    EXPECT_TRUE(second->closedByServer());
+    EXPECT_EQ(listener->getHandle(), -1);
+}
+
+// The port range.
+class TcpPortRangeTest : public ServingTest {
+protected:
+    // The first of count consecutive ports that are free on 127.0.0.1.
+    static unsigned short freeRange(int count) {
+        for (unsigned short base = 42101; base < 60000; base += 7) {
+            bool all = true;
+            for (int i = 0; i < count && all; ++i) {
+                SOCK_Listener probe;
+                all = probe.open(INET_Addr(base + i, kLoopback)) == 0;
+                probe.close();
+            }
+            if (all) return base;
+        }
+        return 0;
+    }
+    void setRange(int min, int max) {
+        configuration.put("ZQ_orb_minport", std::to_string(min).c_str());
+        configuration.put("ZQ_orb_maxport", std::to_string(max).c_str());
+        tcp_Implementation::readPortRange();
+    }
+};
+
+TEST_F(TcpPortRangeTest, EqualBoundsMeanNoRangeAndASystemPortOnAnyInterface) {
+    const unsigned short base = freeRange(1);
+    ASSERT_NE(base, 0);
+    setRange(base, base);
+    EXPECT_EQ(tcp_Implementation::minPort(), 0);
+    EXPECT_EQ(tcp_Implementation::maxPort(), 0);
+    tcp_Implementation listener(servedDescriptor("tcp"));
+    ASSERT_EQ(listener.open(INET_Addr()), 0);
+    INET_Addr bound;
+    ASSERT_EQ(listener.localAddress(bound), 0);
+    EXPECT_EQ(bound.address(), 0u);
+    EXPECT_NE(bound.port(), 0);
+    EXPECT_NE(bound.port(), base);
+}
+
+TEST_F(TcpPortRangeTest, TheFirstFreePortOfTheRangeIsTakenOnLoopback) {
+    const unsigned short base = freeRange(3);
+    ASSERT_NE(base, 0);
+    setRange(base, base + 2);
+    SOCK_Listener busy;
+    ASSERT_EQ(busy.open(INET_Addr(base, kLoopback)), 0);
+    tcp_Implementation listener(servedDescriptor("tcp"));
+    ASSERT_EQ(listener.open(INET_Addr()), 0);
+    INET_Addr bound;
+    ASSERT_EQ(listener.localAddress(bound), 0);
+    EXPECT_EQ(bound.port(), base + 1);
+    EXPECT_EQ(bound.address(), htonl(INADDR_LOOPBACK));
+    busy.close();
+}
+
+TEST_F(TcpPortRangeTest, ABusyRangeFailsWithBothBounds) {
+    const unsigned short base = freeRange(2);
+    ASSERT_NE(base, 0);
+    setRange(base, base + 1);
+    SOCK_Listener busy[2];
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(busy[i].open(INET_Addr(base + i, kLoopback)), 0);
+    tcp_Implementation listener(servedDescriptor("tcp"));
+    EXPECT_NE(listener.open(INET_Addr()), 0);
+    ASSERT_EQ(numbersOf(errors()).size(), 3u);
+    EXPECT_EQ(errors().at(0).severity(), SYSERR);
+    EXPECT_EQ(errors().at(1).number(), 122014);
+    EXPECT_EQ(errors().at(1).severity(), FATAL);
+    EXPECT_NE(std::string(errors().at(1).text().chars()).find(std::to_string(base + 1)), std::string::npos);
+    EXPECT_EQ(errors().at(2).number(), 120013);
+    for (auto& listenerInUse : busy) listenerInUse.close();
+}
+
+TEST_F(TcpPortRangeTest, AGivenAddressThatCannotOpenNamesItsPort) {
+    SOCK_Listener busy;
+    ASSERT_EQ(busy.open(INET_Addr(0, kLoopback)), 0);
+    INET_Addr taken;
+    ASSERT_EQ(busy.getLocalAddr(taken), 0);
+    tcp_Implementation listener(servedDescriptor("tcp"));
+    EXPECT_NE(listener.open(INET_Addr(taken.port(), kLoopback)), 0);
+    ASSERT_EQ(errors().count(), 3);
+    EXPECT_EQ(errors().at(0).severity(), SYSERR);
+    EXPECT_EQ(errors().at(1).number(), 120058);
+    EXPECT_EQ(errors().at(2).number(), 120013);
+    EXPECT_NE(std::string(errors().at(1).text().chars()).find(std::to_string(taken.port())), std::string::npos);
+    busy.close();
+}
+
+}  // namespace
