@@ -386,6 +386,7 @@ public:
         ::bind(fd_, reinterpret_cast<sockaddr*>(&own), sizeof own);
     }
     ~UdpClient() { ::close(fd_); }
+    int fd() const { return fd_; }
     bool sendHex(const std::string& hex, unsigned short port) {
         const Bytes bytes = bytesOf(hex);
         sockaddr_in to{};
