@@ -210,8 +210,8 @@ void ClientConnection::markAllClean() {
 }
 
 void ClientConnection::subscribe(const ORB_object& object) {
+    // Subscriber::subscribe fetches a new subscription's object when its state word is 1.
     if (Subscriber::subscribe(object) != 0) return;
-    object.get()->fetched();
     object.get()->addReference();
 }
 

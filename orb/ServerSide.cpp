@@ -37,12 +37,6 @@ public:
 
 }  // namespace
 
-void ServerSide::install() {
-    installLocalSide();
-    BOA_ListenerFactory* previous = BOA::setListenerFactory(&listeners());
-    if (previous != nullptr) BOA::setListenerFactory(previous);
-}
-
 void ServerSide::installLocalSide() {
     if (LocalImp::serverSide() == nullptr) LocalImp::setServerSide(&localSide());
 }

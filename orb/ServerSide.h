@@ -3,9 +3,9 @@
 // subscriptions and stale marks (LocalImpServerSide, orb/LocalImp.h) and the object adapter's
 // listener factory (BOA_ListenerFactory, orb/BOASeams.h).
 //
-// install puts both in place, each unless another one is installed already; every client
-// connection installs the local side (installLocalSide) when it is made. The objects live as
-// long as the process. Single-threaded.
+// The object adapter starts with this listener factory; every client connection installs the
+// local side (installLocalSide) when it is made, unless another one is installed. The objects
+// live as long as the process. Single-threaded.
 #pragma once
 
 class BOA_ListenerFactory;
@@ -15,9 +15,6 @@ class ServerSide {
 public:
     ServerSide() = delete;
 
-    // Installs the server side of local implementations and the object adapter's listener
-    // factory where none is installed.
-    static void install();
     // Installs the server side of local implementations where none is installed.
     static void installLocalSide();
     // The server side of local implementations: the current reply context's connection, and
