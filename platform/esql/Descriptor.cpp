@@ -21,6 +21,8 @@ constexpr int32_t kUnknownLength = 32767;
 // The largest count a DT_VARCHAR or DT_BINARY value can carry.
 constexpr size_t kMaxCounted = std::numeric_limits<uint16_t>::max();
 constexpr int32_t kNullIndicator = -1;
+// The largest declared size whose counted length (count included) still fits an sqllen.
+constexpr long long kMaxDeclaredSize = std::numeric_limits<int32_t>::max() - SQL_COUNT_SIZE;
 
 int32_t baseType(int32_t type) { return type & ~DT_NULLS_ALLOWED; }
 
@@ -158,11 +160,15 @@ int32_t storeNumber(sqlite3_stmt* statement, int column, SQLVAR& entry, std::str
                                : storeInteger<int32_t>(value, entry, item);
 }
 
-// The declared size in "TYPE(n)", or 0.
+// The declared size in "TYPE(n)", or 0 when there is none or it is no length a counted
+// entry can have (the type text comes from the database file).
 int32_t declaredSize(const std::string& declared) {
     size_t open = declared.find('(');
     if (open == std::string::npos) return 0;
-    return std::atoi(declared.c_str() + open + 1);
+    errno = 0;
+    long long size = std::strtoll(declared.c_str() + open + 1, nullptr, 10);
+    if (errno == ERANGE || size <= 0 || size > kMaxDeclaredSize) return 0;
+    return int32_t(size);
 }
 
 void describeColumn(const char* declaredType, SQLVAR& entry) {

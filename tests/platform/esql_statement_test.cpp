@@ -5,6 +5,8 @@
 #include "tests/platform/EsqlFixture.h"
 #include "tests/platform/RunProgram.h"
 
+#include <iterator>
+
 using namespace platformtest;
 
 namespace {
@@ -13,6 +15,7 @@ constexpr char kCursor[] = "SSACursor";
 constexpr int32_t kShortText = 255;     // a string output of 255 bytes holds 254 characters
 constexpr int32_t kPieceLength = 4098;  // a counted piece: 2-byte count and 4096 bytes
 constexpr size_t kPieceBytes = 4096;
+constexpr int32_t kUnknownLength = 32767;  // what describe reports for a value of no declared size
 
 class EsqlStatementTest : public EsqlTest {
 protected:
@@ -130,6 +133,45 @@ TEST_F(EsqlStatementTest, DescribesAndFetchesSeveralRows) {
     EXPECT_EQ(ca.sqlcode, esql::SQL_CURSOR_NOT_OPEN);
     dbpp_dropstmt(&ca, &statement);
     EXPECT_EQ(statement, 0u);
+}
+
+TEST_F(EsqlStatementTest, DescribesColumnTypesAndLengthsByTheirDeclaredTypes) {
+    struct Case {
+        const char* declared;
+        int32_t type;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"VARCHAR(40)", DT_VARCHAR, 40 + SQL_COUNT_SIZE},
+        {"LONG VARCHAR", DT_VARCHAR, kUnknownLength},
+        {"BINARY(16)", DT_BINARY, 16 + SQL_COUNT_SIZE},
+        {"INTEGER", DT_INT, 4},
+        {"SMALLINT", DT_SMALLINT, 2},
+        {"DOUBLE", DT_DOUBLE, 8},
+        {"REAL", DT_FLOAT, 4},
+        {"DATE", DT_STRING, kUnknownLength},
+        // Sizes no counted entry can have read as no size at all.
+        {"VARCHAR(2147483647)", DT_VARCHAR, kUnknownLength},
+        {"VARCHAR(99999999999999999999)", DT_VARCHAR, kUnknownLength},
+        {"BINARY(-5)", DT_BINARY, kUnknownLength},
+    };
+    std::string columns;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        columns += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].declared;
+    }
+    mustExec("CREATE TABLE kinds (" + columns + ")");
+    SqlStatementNumber statement = 0;
+    Area output = makeArea(unsigned(std::size(cases)));
+    dbpp_prepare_describe(&ca, &statement, "SELECT * FROM kinds", output.get());
+    ASSERT_EQ(ca.sqlcode, 0) << message();
+    ASSERT_EQ(output->sqld, int32_t(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const SQLVAR& entry = output->sqlvar[i];
+        EXPECT_EQ(entry.sqltype, cases[i].type + DT_NULLS_ALLOWED) << cases[i].declared;
+        EXPECT_EQ(entry.sqllen, cases[i].length) << cases[i].declared;
+        EXPECT_EQ(std::string(entry.sqlname), "c" + std::to_string(i));
+    }
+    dbpp_dropstmt(&ca, &statement);
 }
 
 TEST_F(EsqlStatementTest, HostValuesAreCountedAndBoundInOrder) {
