@@ -303,28 +303,33 @@ int setFileMode(const PathName& path, int mode) {
     return -1;
 }
 
-int makeReadOnly(const String& path) {
+namespace {
+
+// Clears the bits `cleared` and sets the bits `set` of path's mode (a String or a PathName,
+// each with its own messages).
+template <class Path>
+int changeModeBits(const Path& path, int cleared, int set) {
     const int mode = fileMode(path);
     if (mode < 0) return -1;
-    return setFileMode(path, (mode & ~kOwnerWrite) | kOwnerRead);
+    return setFileMode(path, (mode & ~cleared) | set);
+}
+
+}  // namespace
+
+int makeReadOnly(const String& path) {
+    return changeModeBits(path, kOwnerWrite, kOwnerRead);
 }
 
 int makeReadOnly(const PathName& path) {
-    const int mode = fileMode(path);
-    if (mode < 0) return -1;
-    return setFileMode(path, (mode & ~kOwnerWrite) | kOwnerRead);
+    return changeModeBits(path, kOwnerWrite, kOwnerRead);
 }
 
 int makeWritable(const String& path) {
-    const int mode = fileMode(path);
-    if (mode < 0) return -1;
-    return setFileMode(path, mode | kOwnerRead | kOwnerWrite);
+    return changeModeBits(path, 0, kOwnerRead | kOwnerWrite);
 }
 
 int makeWritable(const PathName& path) {
-    const int mode = fileMode(path);
-    if (mode < 0) return -1;
-    return setFileMode(path, mode | kOwnerRead | kOwnerWrite);
+    return changeModeBits(path, 0, kOwnerRead | kOwnerWrite);
 }
 
 // --- copy and rename --------------------------------------------------------------------
