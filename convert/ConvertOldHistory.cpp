@@ -77,19 +77,9 @@ int headerTextLength() {
 
 // Reads the header of the old file (text mode: its carriage returns are gone) into fsc().
 void readOldHeader(RecordFile& old) {
-    FscRun& run = fsc();
     const char* text = readRecord(&old, 0, 'H');
     if (!text) fscFatal("Cannot read header line");
-    long first = 0, latest = 0, reserved = 0, table = 0;
-    text = parseNumber(text, &first);
-    if (text) text = parseNumber(text, &latest);
-    if (text) text = parseNumber(text, &reserved);
-    if (text) text = parseNumber(text, &table);
-    if (!text) fscFatal("Bad header line");
-    if (first < 0 || latest < first || table < 1) fscFatal("Bad edit values in header line");
-    run.firstEdit = first;
-    run.latestEdit = latest;
-    run.tableOffset = table;
+    parseHeaderText(text);
 }
 
 // Copies the old file, as text mode delivers it, into a new history file.

@@ -204,6 +204,10 @@ void readHistoryHeader(int mode) {
     const char* text = readRecord(&run.history, 0, 'H');
     if (!text) fscFatal("Cannot read header line");
     if (run.lastLineLength != kHeaderTextLength) fscFatal("Header line has wrong length");
+    parseHeaderText(text);
+}
+
+void parseHeaderText(const char* text) {
     long first = 0, latest = 0, reserved = 0, table = 0;
     text = parseNumber(text, &first);
     if (text) text = parseNumber(text, &latest);
@@ -211,6 +215,7 @@ void readHistoryHeader(int mode) {
     if (text) text = parseNumber(text, &table);
     if (!text) fscFatal("Bad header line");
     if (first < 0 || latest < first || table < 1) fscFatal("Bad edit values in header line");
+    FscRun& run = fsc();
     run.firstEdit = first;
     run.latestEdit = latest;
     run.tableOffset = table;

@@ -47,6 +47,10 @@ const char* parseNumber(const char* text, long* value);
 // write) and reads its header into fsc().firstEdit, latestEdit and tableOffset.
 void readHistoryHeader(int mode);
 
+// Reads the four numbers of a header's text (after "H ") and checks them: fsc().firstEdit,
+// latestEdit and tableOffset take their values; a bad header ends the module.
+void parseHeaderText(const char* text);
+
 // One entry of the position table: the offset of the edit's B line and its names (most
 // recent first, separated by single blanks; empty when it has none).
 struct PositionEntry {
