@@ -109,21 +109,7 @@ int RecordFile::attach(int descriptor, int mode) {
         saveError(ENOMEM);
         return -1;
     }
-    descriptor_ = descriptor;
-    open_ = true;
-    if (readable_) {
-        int n = readWindow();
-        if (n < 0) {
-            int number = error_;
-            cmfree(window_);
-            clearFields();
-            error_ = number;
-            return -1;
-        }
-        atEnd_ = n == 0;
-    }
-    registerDescriptor(descriptor_, this);
-    return 0;
+    return startWindow(descriptor, false);
 }
 
 int RecordFile::openFile(const char* name, int mode, bool text) {
@@ -161,13 +147,17 @@ int RecordFile::openFile(const char* name, int mode, bool text) {
         window_ = nullptr;
         return -1;
     }
+    return startWindow(descriptor, true);
+}
+
+int RecordFile::startWindow(int descriptor, bool owned) {
     descriptor_ = descriptor;
     open_ = true;
     if (readable_) {
         int n = readWindow();
         if (n < 0) {
             int number = error_;
-            ::close(descriptor);
+            if (owned) ::close(descriptor);
             cmfree(window_);
             clearFields();
             error_ = number;

@@ -108,6 +108,10 @@ private:
     friend void closeAll();
 
     int openFile(const char* name, int mode, bool text);
+    // Takes descriptor (with the window made) as the file's and reads the first window in
+    // the reading modes; on a read failure the file is left closed with the error kept, and
+    // an owned descriptor is closed.
+    int startWindow(int descriptor, bool owned);
     void clearFields();
     void saveError(int number);
     // Reloads the window at the current offset when its readable bytes are used up; false
