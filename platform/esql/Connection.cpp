@@ -577,9 +577,12 @@ Prepared* Connection::find(SQLCA& ca, SqlStatementNumber number) {
     return nullptr;
 }
 
+// A null name names no cursor (not even one whose name is empty).
 Connection::Cursor* Connection::findCursor(SQLCA& ca, const char* name) {
-    auto found = cursors_.find(foldName(name ? name : ""));
-    if (found != cursors_.end()) return &found->second;
+    if (name) {
+        auto found = cursors_.find(foldName(name));
+        if (found != cursors_.end()) return &found->second;
+    }
     setResult(ca, SQL_CURSOR_NOT_OPEN, name ? name : "");
     return nullptr;
 }

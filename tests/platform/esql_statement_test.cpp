@@ -377,6 +377,24 @@ TEST_F(EsqlStatementTest, CursorCallsNeedAnOpenCursorWithARow) {
     EXPECT_EQ(ca.sqlcode, esql::SQL_STATEMENT_INVALID);
 }
 
+TEST_F(EsqlStatementTest, ANullCursorNameNamesNoCursor) {
+    insertText("a", 1, "x");
+    SqlStatementNumber statement = 0;
+    dbpp_prepare_describe(&ca, &statement, "SELECT c_id FROM t", nullptr);
+    ASSERT_EQ(ca.sqlcode, 0) << message();
+    dbpp_open(&ca, "", statement, nullptr);  // a cursor whose name is empty
+    ASSERT_EQ(ca.sqlcode, 0) << message();
+    dbpp_fetch(&ca, nullptr, nullptr);
+    EXPECT_EQ(ca.sqlcode, esql::SQL_CURSOR_NOT_OPEN);
+    dbpp_close(&ca, nullptr);
+    EXPECT_EQ(ca.sqlcode, esql::SQL_CURSOR_NOT_OPEN);
+    dbpp_fetch(&ca, "", nullptr);
+    EXPECT_EQ(ca.sqlcode, 0) << message();
+    dbpp_close(&ca, "");
+    EXPECT_EQ(ca.sqlcode, 0) << message();
+    dbpp_dropstmt(&ca, &statement);
+}
+
 TEST_F(EsqlStatementTest, CommitAndRollbackAreSeenFromASecondConnection) {
     mustExec("COMMIT WORK");
     insertText("kept", 1, "x");
