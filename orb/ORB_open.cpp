@@ -5,6 +5,7 @@
 #include "base/PathName.h"
 #include "base/String.h"
 #include "base/ZQEnvironment.h"
+#include "orb/BOA.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_log.h"
 
@@ -138,6 +139,8 @@ int ORB_open(int& argc, char** argv) {
 
 void ORB_close() {
     OpenState& open = state();
+    // The process watcher wakes the scheduler, so it stops before the scheduler goes.
+    BOA::closeProcessControl();
     ORB_admin::destroy();
     open.arguments.clear();
     open.opened = 0;

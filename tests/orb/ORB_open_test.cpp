@@ -4,15 +4,19 @@
 #include "orb/ORB_open.h"
 
 #include "base/ExceptionHandler.h"
+#include "orb/BOA.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_log.h"
+#include "orb/WProcess.h"
 #include "ConfigurationScope.h"
 #include "OrbTestWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -142,6 +146,25 @@ protected:
     ConfigurationScope configuration;
     orbtest::FakeRemote remote;
 };
+
+class QuietProcess : public Process {
+public:
+    void exited(int) override {}
+};
+
+// The process watcher wakes the scheduler when a child ends; closing the ORB deletes the
+// scheduler, so the watcher must be gone first (the sanitizer sees a late wake-up).
+TEST_F(OpenTest, ClosingStopsTheProcessWatcherBeforeTheScheduler) {
+    Arguments args{"server"};
+    ASSERT_EQ(ORB_open(args.argc, args.argv()), 0);
+    QuietProcess child;
+    ASSERT_EQ(child.start(PathName("/bin/sh"), String("sh -c \"sleep 0.2\"")), 0);
+    BOA::watchProcess(&child);
+    ORB_close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(ORB_isOpen(), 0);
+    ASSERT_EQ(ORB_open(args.argc, args.argv()), 0);
+}
 
 TEST_F(OpenTest, OpeningSavesTheArgumentsAndTakesTheSettingsOut) {
     Arguments args{"/usr/local/bin/convert.bin", "-ZQ_orb_timeout=1500", "repo"};
