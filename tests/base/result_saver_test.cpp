@@ -1,6 +1,6 @@
 // ResultSaver: an interpreter's result and error state kept across a nested evaluation, and
 // the collector suspension it holds while it keeps a non-empty result.
-#include "TclBindingFixture.h"
+#include "tests/base/TclBindingFixture.h"
 
 #include "base/ResultSaver.h"
 #include "base/TclGC.h"

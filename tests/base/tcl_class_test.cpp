@@ -2,7 +2,7 @@
 // from Tcl and from C++, dispatch (inheritance order, qualified names, "unknown"), options,
 // promotion and isA, self-promotion, deletion with destructors, the standard constructor
 // command, the class-definition commands and their messages.
-#include "TclBindingFixture.h"
+#include "tests/base/TclBindingFixture.h"
 
 #include "base/TclClass.h"
 #include "base/TclClassCB.h"

@@ -2,7 +2,7 @@
 // array element names, attribute chains, words of running commands, young objects) and what
 // it destroys, its ticks and interval, its suspension by a saved result, the start and end
 // scripts with their background errors, GCControl and the statistics.
-#include "TclBindingFixture.h"
+#include "tests/base/TclBindingFixture.h"
 
 #include "base/ResultSaver.h"
 #include "base/TclGC.h"

@@ -2,7 +2,7 @@
 // expansion with and without context words (current_section, the context frame), the
 // indentation filter of expand_text, expand_file with real and missing files, and the
 // collector's suspension during an expansion.
-#include "TclBindingFixture.h"
+#include "tests/base/TclBindingFixture.h"
 
 #include "base/TclClassWords.h"
 #include "base/TextSectionClass.h"

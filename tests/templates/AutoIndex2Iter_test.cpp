@@ -3,7 +3,7 @@
 // and the start at a key pair (present, missing, after every entry).
 #include "templates/AutoIndex2Iter.h"
 
-#include "TwoKeyTestItems.h"
+#include "tests/templates/TwoKeyTestItems.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // failures and copying into a chain.
 #include "templates/AutoIndex2.h"
 
-#include "TwoKeyTestItems.h"
+#include "tests/templates/TwoKeyTestItems.h"
 
 #include <gtest/gtest.h>
 

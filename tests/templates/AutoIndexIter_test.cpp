@@ -2,7 +2,7 @@
 // first, the caller changing the element just returned, reset, the keyed start.
 #include "templates/AutoIndexIter.h"
 
-#include "IndexTestItems.h"
+#include "tests/templates/IndexTestItems.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "templates/AutoIndex.h"
 #include "templates/AutoIndex2.h"
 
-#include "TwoKeyTestItems.h"
+#include "tests/templates/TwoKeyTestItems.h"
 
 #include <gtest/gtest.h>
 

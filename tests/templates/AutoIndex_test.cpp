@@ -4,7 +4,7 @@
 // object. Payloads and nodes are counted through each object's references.
 #include "templates/AutoIndex.h"
 
-#include "IndexTestItems.h"
+#include "tests/templates/IndexTestItems.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "templates/AutoIndex.h"
 
-#include "IndexTestItems.h"
+#include "tests/templates/IndexTestItems.h"
 
 #include <gtest/gtest.h>
 

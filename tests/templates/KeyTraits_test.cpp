@@ -2,7 +2,7 @@
 // as texts, handles by identity and address.
 #include "templates/KeyTraits.h"
 
-#include "IndexTestItems.h"
+#include "tests/templates/IndexTestItems.h"
 
 #include <gtest/gtest.h>
 

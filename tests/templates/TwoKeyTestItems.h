@@ -6,7 +6,7 @@
 // allocation on request.
 #pragma once
 
-#include "IndexTestItems.h"
+#include "tests/templates/IndexTestItems.h"
 
 #include "base/String.h"
 #include "base/VersionNumber.h"
