@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kMessageNotConnected = 110001;
 constexpr int kMessageNoQuery = 110021;
+constexpr int kMessageTransactionOpen = 110023;
+constexpr int kMessageNoCommitTransaction = 110024;
+constexpr int kMessageNoRollbackTransaction = 110025;
 constexpr char kStatementSeparator = ';';
 // The value of ZQ_dblockmode that makes a transaction record the caller's lock mode.
 constexpr int kLockModeRecorded = 1;
@@ -392,7 +395,7 @@ int Database::beginTransaction(int lockMode) {
     if (connectedDatabase != this) return failNotConnected();
     status_ = 0;
     if (inTransaction_) {
-        ExceptionHandler::instance().add(ERROR, 110023);
+        ExceptionHandler::instance().add(ERROR, kMessageTransactionOpen);
         status_ = -1;
         return -1;
     }
@@ -420,9 +423,9 @@ int Database::endTransaction(bool commitWork) {
     status_ = 0;
     if (!inTransaction_) {
         if (commitWork) {
-            ExceptionHandler::instance().add(ERROR, 110024);
+            ExceptionHandler::instance().add(ERROR, kMessageNoCommitTransaction);
         } else {
-            ExceptionHandler::instance().add(ERROR, 110025);
+            ExceptionHandler::instance().add(ERROR, kMessageNoRollbackTransaction);
         }
         status_ = -1;
         return -1;

@@ -16,6 +16,8 @@ namespace {
 // The column name reported for a reference read past the last field.
 constexpr const char* kUnknownColumn = "<unknown>";
 
+constexpr int kMessageNilReference = 110028;
+
 std::int32_t floatBits(float value) {
     std::int32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -35,7 +37,7 @@ String directoryText(const DBOField& field) {
 // A nil mandatory reference ends the process.
 const OBID& checkedReference(const DBOField& field, const char* column) {
     if (!field.obid().isNil()) return field.obid();
-    ExceptionHandler::instance().add(FATAL, 110028) << field.text() << column;
+    ExceptionHandler::instance().add(FATAL, kMessageNilReference) << field.text() << column;
     ExceptionHandler::printAndAbort();
 }
 

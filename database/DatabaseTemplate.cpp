@@ -26,6 +26,8 @@ const char* const DatabaseTemplate::kExtension = "dbt";
 namespace {
 
 constexpr int kMessageTclError = 210048;
+constexpr int kMessageTemplateNotFound = 110027;
+constexpr int kMessageTemplateFailed = 110030;
 // A command's words: its name and its one argument.
 constexpr int kOneArgumentWords = 2;
 constexpr char kCommentStart = '#';
@@ -143,7 +145,7 @@ DatabaseTemplate::DatabaseTemplate(const String& name, const String& extension,
       interpreter_(interpreter) {
     const ZQ_PathName file = templateFile(name, extension);
     if (!file.found()) {
-        ExceptionHandler::instance().add(ERROR, 110027) << fileName_;
+        ExceptionHandler::instance().add(ERROR, kMessageTemplateNotFound) << fileName_;
         return;
     }
     load(String(file.fullName()));
@@ -259,7 +261,7 @@ int DatabaseTemplate::expand() {
     if (code != TCL_OK) {
         ExceptionHandler& stack = ExceptionHandler::instance();
         stack.add(ERROR, kMessageTclError) << String(Tcl_GetStringResult(tcl));
-        stack.add(ERROR, 110030) << fileName_;
+        stack.add(ERROR, kMessageTemplateFailed) << fileName_;
         return -1;
     }
     text_ = section.contents();

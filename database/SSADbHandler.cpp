@@ -37,6 +37,21 @@ constexpr std::int32_t kSqlWarningAsError = -96;
 constexpr int kMessageStatementFailed = 110032;
 constexpr int kMessageHookFailed = 110030;
 constexpr int kMessageBadName = 110042;
+constexpr int kMessageNoName = 110002;
+constexpr int kMessageAlreadyConnected = 110003;
+constexpr int kMessageConnectFailed = 110004;
+constexpr int kMessageNotTheConnected = 110006;
+constexpr int kMessageNoNewName = 110007;
+constexpr int kMessageCreateWhileConnected = 110010;
+constexpr int kMessageNoDirectory = 110011;
+constexpr int kMessageNoSuchDirectory = 110012;
+constexpr int kMessageNotLocalHost = 110013;
+constexpr int kMessageInitFailed = 110015;
+constexpr int kMessageEraseFailed = 110016;
+constexpr int kMessageNoArea = 110022;
+constexpr int kMessageCreateHookFailed = 110031;
+constexpr int kMessagePasswordNotSet = 110039;
+constexpr int kMessageIsolationNotSet = 110040;
 constexpr const char* kReleaseStatement = "ROLLBACK WORK RELEASE";
 // The release flag of dbpp_rollback that ends the connection.
 constexpr int kReleaseConnection = 1;
@@ -264,19 +279,19 @@ int SSADbHandler::connect() {
     ExceptionHandler& errors = ExceptionHandler::instance();
     db.setStatus(0);
     if (db.databaseName().isEmpty()) {
-        errors.add(ERROR, 110002);
+        errors.add(ERROR, kMessageNoName);
         db.setStatus(-1);
         return -1;
     }
     if (refusesName()) return -1;
     if (Database::connected() != nullptr) {
-        errors.add(ERROR, 110003) << db.databaseName();
+        errors.add(ERROR, kMessageAlreadyConnected) << db.databaseName();
         db.setStatus(-1);
         return -1;
     }
     if (db.crypted() && !isScrambledText(db.password())) {
         unscramble(db.password());  // reports why the text is unusable
-        errors.add(ERROR, 110004) << db.databaseName();
+        errors.add(ERROR, kMessageConnectFailed) << db.databaseName();
         db.setStatus(-1);
         return -1;
     }
@@ -288,7 +303,7 @@ int SSADbHandler::connect() {
     wipe(text);
     if (connected == 0) {
         Database::check();
-        errors.add(ERROR, 110004) << db.databaseName();
+        errors.add(ERROR, kMessageConnectFailed) << db.databaseName();
         db.setStatus(lastCode);
         Database::setConnected(nullptr);
         return -1;
@@ -311,7 +326,7 @@ int SSADbHandler::disconnect() {
     db.setStatus(0);
     if (Database::connected() == nullptr) return 0;
     if (Database::connected() != &db) {
-        errors.add(ERROR, 110006) << db.databaseName();
+        errors.add(ERROR, kMessageNotTheConnected) << db.databaseName();
         db.setStatus(-1);
         return -1;
     }
@@ -364,7 +379,7 @@ int SSADbHandler::grantPassword(const String& plain) {
 int SSADbHandler::setIsolationLevel() {
     DescriptorArea value(alloc_sqlda(1), &free_sqlda);
     if (!value) {
-        ExceptionHandler::instance().add(ERROR, 110022);
+        ExceptionHandler::instance().add(ERROR, kMessageNoArea);
         return -1;
     }
     char level[sizeof kIsolationLevel];
@@ -382,7 +397,7 @@ int SSADbHandler::runErase() {
     const String file = databaseFilePath(db);
     const std::vector<std::string> command = EngineTools::eraseCommand(file);
     if (EngineTools::run(command, {}) == 0) return 0;
-    ExceptionHandler::instance().add(ERROR, 110016) << file << EngineTools::commandLine(command);
+    ExceptionHandler::instance().add(ERROR, kMessageEraseFailed) << file << EngineTools::commandLine(command);
     db.setStatus(-1);
     return -1;
 }
@@ -400,28 +415,28 @@ int SSADbHandler::createDatabase() {
     ExceptionHandler& errors = ExceptionHandler::instance();
     db.setStatus(0);
     if (Database::connected() != nullptr) {
-        errors.add(ERROR, 110010) << db.databaseName();
+        errors.add(ERROR, kMessageCreateWhileConnected) << db.databaseName();
         db.setStatus(-1);
         return -1;
     }
     if (!isLocalHost(db.host())) {
-        errors.add(ERROR, 110013);
+        errors.add(ERROR, kMessageNotLocalHost);
         db.setStatus(-1);
         return -1;
     }
     if (db.databaseName().isEmpty()) {
-        errors.add(ERROR, 110007);
+        errors.add(ERROR, kMessageNoNewName);
         db.setStatus(-1);
         return -1;
     }
     if (refusesName()) return -1;
     if (db.directory() == kUnsetDirectory) {
-        errors.add(ERROR, 110011);
+        errors.add(ERROR, kMessageNoDirectory);
         db.setStatus(-1);
         return -1;
     }
     if (isAccessible(db.directory()) == 0) {
-        errors.add(ERROR, 110012) << db.directory();
+        errors.add(ERROR, kMessageNoSuchDirectory) << db.directory();
         db.setStatus(-1);
         return -1;
     }
@@ -436,7 +451,7 @@ int SSADbHandler::createDatabase() {
     const String logFile(PathName(db.directory(), db.databaseName(), kLogExtension).fullName());
     const std::vector<std::string> command = EngineTools::initCommand(databaseFile, logFile);
     if (EngineTools::runInit(command) != 0) {
-        errors.add(ERROR, 110015) << databaseFile << EngineTools::commandLine(command);
+        errors.add(ERROR, kMessageInitFailed) << databaseFile << EngineTools::commandLine(command);
         db.setStatus(-1);
         return -1;
     }
@@ -450,12 +465,12 @@ int SSADbHandler::createDatabase() {
     }
     if (grantPassword(plain) != 0) {
         abandonNewDatabase(failureStatus());
-        errors.add(ERROR, 110039);
+        errors.add(ERROR, kMessagePasswordNotSet);
         return -1;
     }
     if (setIsolationLevel() != 0) {
         abandonNewDatabase(failureStatus());
-        errors.add(ERROR, 110040);
+        errors.add(ERROR, kMessageIsolationNotSet);
         return -1;
     }
     String hookFile;
@@ -463,7 +478,7 @@ int SSADbHandler::createDatabase() {
     if (hook == HookResult::ran) return 0;
     abandonNewDatabase(-1);
     if (hook == HookResult::statementFailed) errors.add(ERROR, kMessageHookFailed) << hookFile;
-    errors.add(ERROR, 110031) << db.databaseName();
+    errors.add(ERROR, kMessageCreateHookFailed) << db.databaseName();
     return -1;
 }
 

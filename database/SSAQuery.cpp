@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kMessageNoArea = 110022;
+constexpr int kMessageBinaryCut = 110041;
 
 // The output length of a short text: 254 characters and the terminator.
 constexpr std::int32_t kShortTextLength = 255;
@@ -173,7 +174,7 @@ public:
         SSABinary* copy = binaries_.back().get();
         std::uint32_t size = value.length();
         if (size > static_cast<std::uint32_t>(SSAQuery::kMaxShortBinary)) {
-            ExceptionHandler::instance().add(ERROR, 110041);
+            ExceptionHandler::instance().add(ERROR, kMessageBinaryCut);
             size = SSAQuery::kMaxShortBinary;
         }
         copy->count = static_cast<std::uint16_t>(size);
