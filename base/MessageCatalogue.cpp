@@ -3,6 +3,7 @@
 
 #include "base/CustomFileInput.h"
 #include "base/ExceptionHandler.h"
+#include "base/ZQEnvironment.h"
 #include "base/ZQ_PathName.h"
 
 #include <cerrno>
@@ -17,7 +18,6 @@ constexpr int builtInModule = 1;
 constexpr int statusLoaded = 0;
 constexpr int statusFailed = -1;
 constexpr const char* homeVariable = "ZQ_HOME";
-constexpr const char* defaultHome = "/opt/orvane-vantrel";
 constexpr const char* catalogueSubdirectory = "/etc/message";
 constexpr const char* catalogueFileStem = "/message.";
 
@@ -47,7 +47,7 @@ String messageCatalogueDirectory() {
     const String& chosen = chosenDirectory();
     if (!chosen.isEmpty()) return chosen;
     const char* home = std::getenv(homeVariable);
-    return String(home && *home ? home : defaultHome) + catalogueSubdirectory;
+    return String(home && *home ? home : ZQBaseEnvPart::defaultHome()) + catalogueSubdirectory;
 }
 
 void setMessageCatalogueDirectory(const String& directory) {
