@@ -25,11 +25,16 @@ const char kHomeTempDirectory[] = "$(ZQ_HOME)/temp";
 
 unsigned nameCounter = 0;
 
+// $TMPDIR when it is set and not empty, else null.
+const char* tmpdirVariable() {
+    const char* fromEnvironment = std::getenv("TMPDIR");
+    return fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : nullptr;
+}
+
 // The system's temporary directory: $TMPDIR when set, else "/tmp".
 String systemTempDirectory() {
-    const char* fromEnvironment = std::getenv("TMPDIR");
-    if (fromEnvironment != nullptr && *fromEnvironment != '\0') return String(fromEnvironment);
-    return String(kFallbackTempDirectory);
+    const char* fromEnvironment = tmpdirVariable();
+    return String(fromEnvironment != nullptr ? fromEnvironment : kFallbackTempDirectory);
 }
 
 // The directory part of a name, ending in '/'.
@@ -99,8 +104,7 @@ PathName tempPathName(const String& directory, const char* prefix) {
 namespace {
 
 String chooseTempDirectory() {
-    const char* fromEnvironment = std::getenv("TMPDIR");
-    if (fromEnvironment != nullptr && *fromEnvironment != '\0') return String(fromEnvironment);
+    if (const char* fromEnvironment = tmpdirVariable()) return String(fromEnvironment);
     std::vector<char> current(PATH_MAX + 1);
     if (getcwd(current.data(), current.size()) != nullptr &&
         access(current.data(), R_OK | W_OK) == 0) {
