@@ -68,6 +68,8 @@ public:
     explicit Definition(const char* name)
         : cls_(new TclClass(name, nullptr, nullptr, nullptr, nullptr)) {}
     ~Definition() { delete cls_; }
+    Definition(const Definition&) = delete;
+    Definition& operator=(const Definition&) = delete;
 
     TclClass* cls() const { return cls_; }
     void complete() { cls_ = nullptr; }
