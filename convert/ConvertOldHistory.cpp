@@ -25,8 +25,6 @@ constexpr unsigned kConvertedHistoryMode = 0600;
 constexpr int kReadMode = 0;
 constexpr int kReadWriteMode = 2;
 
-bool isRecord(const char* line, char kind) { return line[0] == kind && line[1] == ' '; }
-
 // The old history under the module's ".o" name while the new one is written and checked:
 // put back under the history's name unless the conversion completed.
 class OldHistoryBackup {
@@ -123,11 +121,11 @@ void rewriteOffsets(PositionTable& table) {
         long offset = history.offset();
         const char* line = readRecord(&history, -1, -1);
         if (!line) fscFatal("Error reading edit");
-        if (isRecord(line, 'P')) {
+        if (isRecordLine(line, 'P')) {
             tableOffset = offset;
             break;
         }
-        if (!isRecord(line, 'B')) continue;
+        if (!isRecordLine(line, 'B')) continue;
         long edit = 0;
         if (!parseNumber(line + 2, &edit) || edit < table.firstEdit || edit > table.latestEdit ||
             found[static_cast<std::size_t>(edit - table.firstEdit)]) {

@@ -38,6 +38,10 @@ constexpr int kHeaderTextLength = 34;
 // copy that lasts for the module. With the debug flag each line read is printed.
 const char* readRecord(RecordFile* file, long offset, int kind);
 
+// Whether a whole line read by readRecord (kind -1) is a record of kind: the letter and a
+// blank.
+inline bool isRecordLine(const char* line, char kind) { return line[0] == kind && line[1] == ' '; }
+
 // Skips blanks, then reads an optional '-' and at least one decimal digit that must be
 // followed by the end, a blank, a newline or a carriage return; the value must fit 32 bits.
 // Answers the text after the number, or null.

@@ -21,8 +21,6 @@ namespace {
 // Permissions of a new source file, before the umask.
 constexpr unsigned kSourceFileMode = 0666;
 
-bool isRecord(const char* line, char kind) { return line[0] == kind && line[1] == ' '; }
-
 // Unless -fu: the edit recorded in input must be the latest one.
 void checkRecordedEdit(const char* input) {
     FscRun& run = fsc();
@@ -106,8 +104,8 @@ long findAppendPoint(RecordFile* history, long offset) {
         long lineOffset = history->offset();
         const char* line = readRecord(history, -1, -1);
         if (!line) fscFatal("Error reading remark lines for latest edit");
-        if (isRecord(line, 'F')) return lineOffset;
-        if (!isRecord(line, 'R')) fscFatal("Unexpected line type in latest edit");
+        if (isRecordLine(line, 'F')) return lineOffset;
+        if (!isRecordLine(line, 'R')) fscFatal("Unexpected line type in latest edit");
     }
 }
 
