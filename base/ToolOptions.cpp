@@ -144,7 +144,6 @@ ToolOptions::~ToolOptions() {
 
 void ToolOptions::declareArg(const String& name, const ToolTarget& target, bool required) {
     args_.append(new ToolArg(name, target));
-    ++declaredArgs_;
     if (required) ++requiredArgs_;
 }
 
@@ -222,10 +221,10 @@ bool ToolOptions::helpRequested() {
 
 bool ToolOptions::checkListArguments() {
     bool hasList = false;
-    for (int k = requiredArgs_; k < declaredArgs_; ++k) {
+    for (int k = requiredArgs_; k < args_.count(); ++k) {
         if (args_[k]->kind() != ToolValueKind::stringList) continue;
         hasList = true;
-        if (declaredArgs_ - requiredArgs_ != 1)
+        if (args_.count() - requiredArgs_ != 1)
             std::cerr << "ToolOptions: " << "only one optional argument allowed if QZList" << "\n";
     }
     return hasList;
@@ -310,7 +309,7 @@ int ToolOptions::checkCounts(bool hasList) {
         return -1;
     }
     if (extraArgs_ == -1) return 0;
-    int limit = declaredArgs_ + extraArgs_ - (hasList ? 1 : 0);
+    int limit = args_.count() + extraArgs_ - (hasList ? 1 : 0);
     if (count <= limit) return 0;
     pushCommandLineError();
     ExceptionHandler::instance().add(ERROR, 11040) << limit;
@@ -330,7 +329,7 @@ int ToolOptions::checkRequiredOptions() {
 }
 
 int ToolOptions::storeArguments() {
-    for (int k = 0; k < declaredArgs_; ++k) {
+    for (int k = 0; k < args_.count(); ++k) {
         ToolArg* declared = args_[k];
         if (k >= requiredArgs_ && declared->kind() == ToolValueKind::stringList) {
             for (int v = requiredArgs_; v < values_.count(); ++v)
@@ -360,16 +359,16 @@ int ToolOptions::parse() {
 
 String ToolOptions::argumentSummary() const {
     std::ostringstream text;
-    for (int k = 0; k < declaredArgs_; ++k) {
+    for (int k = 0; k < args_.count(); ++k) {
         if (k > 0) text << " ";
         if (k >= requiredArgs_) text << "[";
         text << args_[k]->name();
     }
     if (extraArgs_ != 0) {
-        if (declaredArgs_ > 0) text << " ";
+        if (args_.count() > 0) text << " ";
         text << "...";
     }
-    for (int k = requiredArgs_; k < declaredArgs_; ++k) text << "]";
+    for (int k = requiredArgs_; k < args_.count(); ++k) text << "]";
     return String(text.str().c_str());
 }
 

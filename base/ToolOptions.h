@@ -196,7 +196,6 @@ private:
     int* argc_;
     char*** argv_;
     int requiredArgs_ = 0;
-    int declaredArgs_ = 0;
     int extraArgs_ = 0;
     String header_;
     String notes_;
