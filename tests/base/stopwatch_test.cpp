@@ -11,7 +11,7 @@
 namespace {
 
 const std::chrono::milliseconds kNap(30);
-const int kNapMs = 30;
+const int kNapMs = static_cast<int>(kNap.count());
 
 void nap() {
     std::this_thread::sleep_for(kNap);
