@@ -198,15 +198,22 @@ int WProcessControl::watchState(Process* process) {
     return inFlight_ == process || exited_.indexOf(process) >= 0 ? 1 : 0;
 }
 
-int WProcessControl::watch(Process* process) {
+// Whether the control and the process can take a watch or unwatch: false after pushing the
+// stored failure, or ERROR 120085 for a process without a handle.
+bool WProcessControl::usable(Process* process) {
     if (error() != 0) {
         reportError();
-        return -1;
+        return false;
     }
     if (process == nullptr || process->handle() < 0) {
         ExceptionHandler::instance().add(ERROR, 120085);
-        return -1;
+        return false;
     }
+    return true;
+}
+
+int WProcessControl::watch(Process* process) {
+    if (!usable(process)) return -1;
     int state = ensureWatcher() ? watchState(process) : -1;
     if (state == 0 && list_.add(process->handle(), process) != 0) {
         list_.reportError();
@@ -222,14 +229,7 @@ int WProcessControl::watch(Process* process) {
 }
 
 int WProcessControl::unwatch(Process* process) {
-    if (error() != 0) {
-        reportError();
-        return -1;
-    }
-    if (process == nullptr || process->handle() < 0) {
-        ExceptionHandler::instance().add(ERROR, 120085);
-        return -1;
-    }
+    if (!usable(process)) return -1;
     bool failed = false;
     if (list_.removeEntry(process->handle(), process) < 0) {
         list_.reportError();

@@ -79,6 +79,7 @@ private:
 
     void storeError(Failed member, int code);
     void restUntilReported();
+    bool usable(Process* process);
     bool ensureWatcher();
     int watchState(Process* process);
     void takeExited(Process* process, int handle);
