@@ -279,9 +279,11 @@ public:
 };
 
 // Runs the scheduler in passes of at most step until done answers true or limit passed.
+// Unless done answers true at once, at least one pass runs, however late this thread is
+// scheduled: a short limit on a loaded machine still serves what is already waiting.
 inline void serveUntil(const std::function<bool()>& done, long limitMs = kPatienceMs) {
     const TimeValue deadline = Timer_Queue::currentTime() + TimeValue(limitMs / 1000, (limitMs % 1000) * 1000);
-    while (!done() && Timer_Queue::currentTime() < deadline) {
+    for (bool passed = false; !done() && (!passed || Timer_Queue::currentTime() < deadline); passed = true) {
         TimeValue step(0, 20000);
         BOA::scheduler()->handleEvents(step);
     }
