@@ -83,7 +83,10 @@ TEST_F(TcpServingTest, TwoRequestsInOneSegmentAreServedInOnePass) {
     auto client = connect();
     ASSERT_TRUE(client->sendHex(recordOf(requestWithXid(wire::kPlainRequest, 7)) +
                                 recordOf(requestWithXid(wire::kPlainRequest, 8))));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The one pass must see both requests: wait until they reached the served socket.
+    auto* connection = dynamic_cast<tcp_ClientConnection*>(listener->client(0));
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(readable(connection->getHandle(), kPatienceMs));
     servePasses(1);
     // Both replies are there after the one pass that saw the data.
     std::vector<uint32_t> xids;
