@@ -11,14 +11,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
-
-bool fileExists(const char* name) {
-    struct stat status;
-    return ::stat(name, &status) == 0;
-}
 
 // "Extracting latest edit 4 of module "m" to file "out"", bracketed as a trace unless
 // announce.
@@ -57,7 +51,7 @@ void extractEdit(const char* spec, const char* output, int announce) {
     readHistoryHeader(0);
     long edit = resolveEditSpec(spec);
     if (output) {
-        if (run.noWrite && fileExists(output)) {
+        if (run.noWrite && fscFileExists(output)) {
             if (run.verbosity >= 1) {
                 fscPrint("Existing file \"%s\" not overwritten by module \"%s\"\n", output, run.moduleName.chars());
             }
@@ -90,7 +84,7 @@ bool mayOverwrite(const char* name) {
     FscRun& run = fsc();
     if (run.forceWrite || !name) return true;
     // -nw keeps existing files; a file that does not exist yet is written.
-    if (!fileExists(name)) return true;
+    if (!fscFileExists(name)) return true;
     if (run.noWrite) return false;
     fscPrint("Output file \"%s\" already exists.  Ok to overwrite it? ", name);
     return askYesNo();

@@ -93,6 +93,11 @@ bool fscIsDirectory(const String& path) {
     return ::stat(path.chars(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool fscFileExists(const char* name) {
+    struct stat status;
+    return ::stat(name, &status) == 0;
+}
+
 void fscPrint(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

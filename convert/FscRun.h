@@ -113,6 +113,8 @@ void fscPrint(const char* format, ...) __attribute__((format(__printf__, 1, 2)))
 String fscJoinPath(const String& directory, const String& name);
 // Whether path names a directory.
 bool fscIsDirectory(const String& path);
+// Whether a file of any kind exists under name.
+bool fscFileExists(const char* name);
 
 // printf-style formatting into a growable text.
 String fscFormat(const char* format, ...) __attribute__((format(__printf__, 1, 2)));

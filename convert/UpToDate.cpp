@@ -10,7 +10,6 @@
 #include "convert/TrackedMemory.h"
 
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -58,18 +57,13 @@ bool sameLines(const char* a, int lengthA, const char* b, int lengthB) {
     return lengthA == lengthB && std::memcmp(a, b, static_cast<std::size_t>(lengthA)) == 0;
 }
 
-bool fileExists(const char* name) {
-    struct stat status;
-    return ::stat(name, &status) == 0;
-}
-
 // Reads the header (the module must exist) and answers whether file exists; a missing file
 // is reported at verbosity 2.
 bool workingFileExists(const char* file) {
     FscRun& run = fsc();
     readHistoryHeader(0);
     run.history.close();
-    if (fileExists(file)) return true;
+    if (fscFileExists(file)) return true;
     if (run.verbosity >= 2) fscPrint("File \"%s\" does not exist for module \"%s\"\n", file, run.moduleName.chars());
     return false;
 }
