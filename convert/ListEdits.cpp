@@ -26,7 +26,7 @@ void listEdit(RecordFile& history, RecordFile& output, long edit, const Position
     }
     for (;;) {
         const char* line = readRecord(&history, -1, -1);
-        if (!line || line[0] != 'R' || line[1] != ' ') break;
+        if (!line || !isRecordLine(line, 'R')) break;
         output.puts(line + 2);
     }
 }
