@@ -4,7 +4,6 @@
 #include "orb/ClientConnection.h"
 
 #include "base/ExceptionHandler.h"
-#include "base/ZQHost.h"
 #include "orb/BOA.h"
 #include "orb/ClientAuth.h"
 #include "orb/DispatchLookup.h"
@@ -17,9 +16,8 @@
 #include "orb/ProbeAnswer.h"
 #include "orb/ReplyContext.h"
 #include "orb/ServerSide.h"
+#include "orb/Timer_Queue.h"
 #include "templates/IndexIter.h"
-
-#include <sys/time.h>
 
 #include <cstdio>
 #include <iostream>
@@ -97,12 +95,6 @@ AuthORB_parms senderOf(const RequestHeader& header, const ReplyContext& context)
         fields.user = kUnknown;
     }
     return fields;
-}
-
-long secondsNow() {
-    timeval now;
-    ZQ_Host::gettimeofday(&now);
-    return static_cast<long>(now.tv_sec);
 }
 
 }  // namespace
@@ -340,5 +332,6 @@ void ClientConnection::serveNameRequest() {
 void ClientConnection::serveProbe() {
     if (probes_ == nullptr) probes_ = new ProbeAnalyzer(*implementation());
     const long clientTime = readProbeValue();
-    context()->finishReply(ORB_answerProbe(*probes_, clientTime, secondsNow()));
+    const long now = Timer_Queue::currentTime().seconds();
+    context()->finishReply(ORB_answerProbe(*probes_, clientTime, now));
 }

@@ -6,15 +6,13 @@
 #include "base/KeyNames.h"
 #include "base/Message.h"
 #include "base/ZQEnvironment.h"
-#include "base/ZQHost.h"
 #include "orb/BOA.h"
 #include "orb/ORB_Scheduler.h"
 #include "orb/ORB_log.h"
 #include "orb/ServerStatistics.h"
 #include "orb/ServingSeams.h"
+#include "orb/Timer_Queue.h"
 #include "orb/tcp_ClientConnection.h"
-
-#include <sys/time.h>
 
 #include <vector>
 
@@ -51,12 +49,6 @@ Message& pushOpenFailure(int number) {
     ExceptionHandler& errors = ExceptionHandler::instance();
     errors.add(Message::systemError());
     return errors.add(FATAL, number);
-}
-
-long secondsNow() {
-    timeval now;
-    ZQ_Host::gettimeofday(&now);
-    return static_cast<long>(now.tv_sec);
 }
 
 }  // namespace
@@ -192,7 +184,8 @@ void tcp_Implementation::report() {
     if (descriptor().report < 0 || administration().isNull()) return;
     ServerAdminSeam& admin = ServerAdminSeam::current();
     ServerStatistics statistics(*this);
-    statistics.startTime = static_cast<int>(secondsNow() - admin.upTime(administration()));
+    const long now = Timer_Queue::currentTime().seconds();
+    statistics.startTime = static_cast<int>(now - admin.upTime(administration()));
     statistics.lastActivity = static_cast<int>(lastRequestEnd().seconds());
     for (int i = 0; i < connections_.count(); ++i) {
         const ORB_object& clientRecord = connections_.at(i)->client();

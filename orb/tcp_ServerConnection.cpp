@@ -5,7 +5,6 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
-#include "base/ZQHost.h"
 #include "orb/ErrorList.h"
 #include "orb/INET_Addr.h"
 #include "orb/MemRecStream.h"
@@ -20,10 +19,10 @@
 #include "orb/RequestHeader.h"
 #include "orb/ServiceSeam.h"
 #include "orb/TimeValue.h"
+#include "orb/Timer_Queue.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,13 +46,6 @@ constexpr char kMasked[] = "***";
 bool isPasswordOption(const std::string& argument) {
     return argument.size() >= 2 && argument[0] == '-' &&
            std::strchr(kPasswordOptions, argument[1]) != nullptr;
-}
-
-// The current seconds of the time of day.
-long secondsNow() {
-    timeval now;
-    ZQ_Host::gettimeofday(&now);
-    return static_cast<long>(now.tv_sec);
 }
 
 }  // namespace
@@ -244,7 +236,7 @@ int tcp_ServerConnection::probe() {
     ORB_ValuedArg<int> answer(ORB_AbstractArgument::kOutput);
     ORB_AbstractArgument* list[] = {&answer, nullptr};
     ORB_Args args(list, 0);
-    ProbeRequest request(this, secondsNow(), &args);
+    ProbeRequest request(this, Timer_Queue::currentTime().seconds(), &args);
     const int invoked = request.invoke(0);
     watch_.start();
     return invoked != 0 ? -1 : answer.value;

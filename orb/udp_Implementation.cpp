@@ -4,7 +4,6 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
-#include "base/ZQHost.h"
 #include "orb/ErrorList.h"
 #include "orb/ORB_Scheduler.h"
 #include "orb/ORB_log.h"
@@ -14,10 +13,10 @@
 #include "orb/RequestHeader.h"
 #include "orb/ServerStatistics.h"
 #include "orb/ServingSeams.h"
+#include "orb/Timer_Queue.h"
 #include "orb/udp_ClientConnection.h"
 
 #include <arpa/inet.h>
-#include <sys/time.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -38,12 +37,6 @@ void pushSocketFailure() {
     ExceptionHandler& errors = ExceptionHandler::instance();
     errors.add(Message::systemError());
     errors.add(ERROR, 120013);
-}
-
-long secondsNow() {
-    timeval now;
-    ZQ_Host::gettimeofday(&now);
-    return static_cast<long>(now.tv_sec);
 }
 
 }  // namespace
@@ -205,7 +198,8 @@ void udp_Implementation::report() {
     if (descriptor().report < 0 || administration().isNull()) return;
     ServerAdminSeam& admin = ServerAdminSeam::current();
     ServerStatistics statistics(*this);
-    statistics.startTime = static_cast<int>(secondsNow() - admin.upTime(administration()));
+    const long now = Timer_Queue::currentTime().seconds();
+    statistics.startTime = static_cast<int>(now - admin.upTime(administration()));
     statistics.lastActivity = static_cast<int>(lastRequestEnd().seconds());
     statistics.tcpRequests = requestCount();
     statistics.udpRequests = 0;
