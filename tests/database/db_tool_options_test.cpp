@@ -294,7 +294,7 @@ TEST_F(DbToolOptionsTest, ServerCommandLine) {
         const char* directory;
         const char* password;
         int crypted;
-        std::string expected;  // empty: checked below for the scrambled password
+        std::string expected;
     };
     const String scrambled = scramble(String("pw"));
     const std::vector<Case> cases = {
