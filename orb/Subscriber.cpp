@@ -29,6 +29,8 @@ private:
 
 }  // namespace
 
+Subscriber::Subscriber() : proxies_(kInitialSize) {}
+
 Subscriber::~Subscriber() {
     std::vector<ORB_proxy*> subscribed;
     IdentSetIter<ORB_proxy> walk(proxies_);

@@ -23,7 +23,9 @@ public:
     // Room for this many proxies before the set grows.
     static constexpr unsigned kInitialSize = 2;
 
-    Subscriber() : proxies_(kInitialSize) {}
+    // Made out of line, where ORB_proxy is complete: building the set instantiates its
+    // deleting entry hook, which must see the proxy's destructor.
+    Subscriber();
     Subscriber(const Subscriber&) = delete;
     Subscriber& operator=(const Subscriber&) = delete;
     // Every subscribed proxy forgets this subscriber.
