@@ -132,7 +132,11 @@ int ORB_open(int& argc, char** argv) {
         argc > 0 && argv[0] != nullptr ? PathName(argv[0]).nameAndExtension().chars() : "";
     const int options = logOptions(open);
     ORB_logOpen(open.programName.c_str(), options);
-    if (ORB_admin::instance()->open() == -1) return -1;
+    if (ORB_admin::instance()->open() == -1) {
+        // A closed ORB has no saved arguments.
+        open.arguments.clear();
+        return -1;
+    }
     open.opened = 1;
     return 0;
 }

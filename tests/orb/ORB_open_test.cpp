@@ -215,6 +215,8 @@ TEST_F(OpenTest, ABrokerIdentifierThatDoesNotParseLeavesTheORBClosed) {
     Arguments args{"program"};
     EXPECT_EQ(ORB_open(args.argc, args.argv()), -1);
     EXPECT_EQ(ORB_isOpen(), 0);
+    EXPECT_EQ(ORB_argc(), 0);
+    EXPECT_EQ(ORB_argv(), nullptr);
     ExceptionHandler& errors = ExceptionHandler::instance();
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.at(0).number(), 120019);
