@@ -12,7 +12,7 @@
 // and its initialisers with it. Instead every library that defines ORB classes offers one
 // registration table (an array of ORB_ClassRegistration, for the generated classes built with
 // the generated code) and one function that pushes it, and the program calls those functions
-// before it opens the ORB. The ORB's own classes are pushed by ORB_admin::open itself.
+// before it opens the ORB. ORB_admin::open enters the ORB's own classes itself.
 //
 // Single-threaded: registration happens before the ORB is opened.
 #pragma once

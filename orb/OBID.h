@@ -48,8 +48,8 @@ public:
     // at most once a second).
     static uint32_t thisHostId();
 
-    // Three-way comparison: sequence, hostId, timeStamp and implemId as signed 32-bit
-    // differences, then the class names by byte order; extra is not compared.
+    // Three-way comparison (-1, 0, 1): sequence, hostId, timeStamp and implemId by their
+    // unsigned values, then the class names by byte order; extra is not compared.
     int compare(const OBID& other) const;
     bool operator==(const OBID& other) const { return compare(other) == 0; }
     bool operator!=(const OBID& other) const { return compare(other) != 0; }

@@ -73,8 +73,9 @@ public:
     // (RequestQueue::standard) where none is installed, fills the registry and binds the
     // broker; answers bindBroker's result.
     int open();
-    // Pushes the ORB's own registrations (once per process) and enters every node of the
-    // class list in the registry, so that the first registration of a class name wins.
+    // Enters every node of the class list in the registry, so that the first registration
+    // of a class name wins, then the ORB's own classes ("ORB_class") under every name the
+    // program registered nothing for.
     void fillRegistry();
 
     // The proxy for the identifier as the descriptor's registered class (its castTo of that

@@ -71,7 +71,7 @@ public:
 
     // The descriptor of "ORB_class".
     static const ORB_ClassInfo& descriptor();
-    // The registrations of the ORB's own classes ("ORB_class"), pushed by ORB_admin::open.
+    // The registrations of the ORB's own classes ("ORB_class"), entered by ORB_admin::open.
     static const ORB_ClassRegistration* registrations(size_t* count);
 
 private:

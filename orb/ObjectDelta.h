@@ -4,7 +4,7 @@
 // A server tells a client that an object it handed out changed (kind 3) or was deleted
 // (kind 4); a client tells a server that it no longer holds an object (kind 0). Kind 2 marks,
 // on the server side, a change already reported; kind 1 is not produced. Kinds 0 to 4 are
-// accepted on the wire; a received kind of 5 or more fails the stream with ERROR 120036.
+// accepted on the wire; any other received kind fails the stream with ERROR 120036.
 //
 // Wire form: the identifier (orb/OBID.h), then the kind as an int. A notice list is an
 // ORB_Sequence<ObjectDelta> (orb/ORB_SequenceStream.h: an int count, then the notices).
@@ -40,8 +40,8 @@ public:
 // The identifier, then the kind; only when the stream is writable.
 ORB_ostream& operator<<(ORB_ostream& s, const ObjectDelta& delta);
 // The identifier and the kind; only when the stream is readable. The kind is stored only when
-// the stream is still good and the kind is below 5; a kind of 5 or more pushes ERROR 120036
-// and fails the stream.
+// the stream is still good and the kind is 0 to 4; any other kind (negative, or 5 or more)
+// pushes ERROR 120036 and fails the stream.
 ORB_istream& operator>>(ORB_istream& s, ObjectDelta& delta);
 
 // Applies a server's notices on the client, in order: each identifier's proxy is found or
