@@ -110,7 +110,6 @@ ORB_Args* ORB_nameDispatch(const OBID& target, ORB_istream& in) {
     statics.args.unpack(in, ORB_AbstractArgument::kInput);
     if (!in.good()) {
         ExceptionHandler::instance().add(ERROR, 120018);
-        statics.args.release();
         return nullptr;
     }
     NameHandler* handler = NameHandler::registered();
