@@ -604,14 +604,28 @@ TEST_F(BOATest, InstallSignalHandlersKeepsHandlersAlreadyInTheTable) {
     EXPECT_NE(SignalTable::handler(SIGTERM), &own);
 }
 
-// Runs BOA::run on this thread while another thread does act; a watchdog shuts the loop
-// down when it has not ended after a generous time. Answers run's result and whether the
-// watchdog had to step in.
+// A timer due at once: its time-out shows that the loop runs its passes.
+class LoopStarted : public Event_Handler {
+public:
+    int timeOut(const TimeValue&, const void*) override {
+        running = true;
+        return 0;
+    }
+    std::atomic<bool> running{false};
+};
+
+// Runs BOA::run on this thread while another thread does act once the loop runs its passes
+// (run clears an earlier shutdown); a watchdog shuts the loop down when it has not ended
+// after a generous time. Answers run's result and whether the watchdog had to step in.
 std::pair<int, bool> runWhile(const std::function<void()>& act) {
     std::atomic<bool> ended{false};
     std::atomic<bool> watchdog{false};
+    LoopStarted started;
+    BOA::scheduler()->scheduleTimer(&started, nullptr, TimeValue(), TimeValue());
     std::thread actor([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 1000 && !started.running; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         act();
         for (int i = 0; i < 1000 && !ended; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -624,6 +638,7 @@ std::pair<int, bool> runWhile(const std::function<void()>& act) {
     const int result = BOA::run();
     ended = true;
     actor.join();
+    BOA::scheduler()->cancelTimer(&started);
     return {result, watchdog.load()};
 }
 
