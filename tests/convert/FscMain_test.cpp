@@ -238,6 +238,17 @@ TEST_F(FscMainTest, AnUnreadableStorageDirectoryIsASystemError) {
     EXPECT_EQ(texts[1], "Cannot access module storage directory \"" + locked + "\"");
 }
 
+TEST_F(FscMainTest, AStorageDirectoryBelowAPlainFileIsASystemError) {
+    // Unlike a missing directory, any other access failure (here ENOTDIR, which holds for
+    // the superuser too) is reported with the system error.
+    std::string below = store_.write("plain", "x\n") + "/FSC_EDITS";
+    EXPECT_EQ(runArguments({"m", "-e", "-p", below}), -1);
+    std::vector<std::string> texts = errorTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(ExceptionHandler::instance().at(0).severity(), SYSERR);
+    EXPECT_EQ(texts[1], "Cannot access module storage directory \"" + below + "\"");
+}
+
 TEST_F(FscMainTest, MoreThanAThousandModulesAreRefused) {
     std::vector<std::string> arguments;
     for (int i = 0; i <= 1000; ++i) arguments.push_back("m" + std::to_string(i));
