@@ -11,7 +11,6 @@
 #include "orb/ORB_stream.h"
 #include "templates/ORB_Sequence.h"
 
-#include <algorithm>
 #include <cstdint>
 
 // The most elements a sequence read from a stream may announce (2^24).
@@ -21,13 +20,7 @@ template <class T>
 ORB_ostream& operator<<(ORB_ostream& s, const ORB_Sequence<T>& q) {
     if (!s.writable()) return s;
     s << static_cast<int>(q.length);
-    int32_t remaining = q.length;
-    for (auto* chunk = q.firstChunk(); chunk != nullptr && remaining > 0; chunk = chunk->next) {
-        if (!s.good()) break;
-        int32_t n = std::min(chunk->range.length, remaining);
-        for (int32_t i = 0; i < n; ++i) s << chunk->elements[i];
-        remaining -= n;
-    }
+    q.forEach([&s](const T& element) { return (s << element).good(); });
     return s;
 }
 

@@ -17,7 +17,6 @@
 #include "orb/ORB_object.h"
 #include "templates/ORB_Sequence.h"
 
-#include <algorithm>
 #include <typeinfo>
 
 // The hash of the identifier sets: OBID::hash.
@@ -37,18 +36,14 @@ T ORB_narrow(ORB_object object) {
 // fetched first); identifiers already present are skipped, null elements too.
 template <class T>
 void addToSet(ValueSet<OBID>& set, const ORB_Sequence<T>& sequence) {
-    int32_t remaining = sequence.length;
-    for (auto* chunk = sequence.firstChunk(); chunk != nullptr && remaining > 0;
-         chunk = chunk->next) {
-        const int32_t n = std::min(chunk->range.length, remaining);
-        for (int32_t i = 0; i < n; ++i) {
-            ORB_proxy* proxy = chunk->elements[i].get();
-            if (proxy == nullptr) continue;
+    sequence.forEach([&set](const T& element) {
+        ORB_proxy* proxy = element.get();
+        if (proxy != nullptr) {
             proxy->fetched();
             set.insert(proxy->id());
         }
-        remaining -= n;
-    }
+        return true;
+    });
 }
 
 // Empties the sequence (its elements released), then appends a handle for every identifier

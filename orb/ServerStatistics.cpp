@@ -6,8 +6,6 @@
 #include "orb/ORB_stream.h"
 #include "orb/Timer_Queue.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr char kNoProtocolText[] = "none";
@@ -44,16 +42,13 @@ double ServerStatistics::busyness() const {
 }
 
 int ServerStatistics::indexOfClient(const ORBProcessInfo& info) const {
-    int32_t remaining = clients.length;
-    for (auto* chunk = clients.firstChunk(); chunk != nullptr && remaining > 0;
-         chunk = chunk->next) {
-        const int32_t n = std::min(chunk->range.length, remaining);
-        for (int32_t i = 0; i < n; ++i) {
-            if (chunk->elements[i] == info) return chunk->range.start + i;
-        }
-        remaining -= n;
-    }
-    return -1;
+    int index = 0;
+    const bool absent = clients.forEach([&](const ORBProcessInfo& client) {
+        if (client == info) return false;
+        ++index;
+        return true;
+    });
+    return absent ? -1 : index;
 }
 
 ORB_ostream& operator<<(ORB_ostream& s, const ServerStatistics& st) {

@@ -80,6 +80,11 @@ public:
     // The first chunk (null when the sequence has none), for walking the chunks in order.
     const SeqChunk* firstChunk() const { return first; }
 
+    // Hands every element, in index order, to visit (called with a const T&, answering true
+    // to go on). Answers false when visit stopped the walk, else true. The cursor stays.
+    template <class Visit>
+    bool forEach(Visit visit) const;
+
     // Number of elements: one more than the highest index in use.
     int32_t length = 0;
 
@@ -123,6 +128,20 @@ T* ORB_Sequence<T>::at(int32_t index, int extend) {
     if (index >= length) length = index + 1;
     cursor = chunk;
     return chunk->elements + (index - chunk->range.start);
+}
+
+template <class T>
+template <class Visit>
+bool ORB_Sequence<T>::forEach(Visit visit) const {
+    int32_t remaining = length;
+    for (const SeqChunk* chunk = first; chunk != nullptr && remaining > 0; chunk = chunk->next) {
+        const int32_t n = chunk->range.length < remaining ? chunk->range.length : remaining;
+        for (int32_t i = 0; i < n; ++i) {
+            if (!visit(static_cast<const T&>(chunk->elements[i]))) return false;
+        }
+        remaining -= n;
+    }
+    return true;
 }
 
 template <class T>

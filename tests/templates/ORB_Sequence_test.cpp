@@ -47,6 +47,26 @@ TEST(ORBSequenceTest, NineAppendsGiveChunksOfFourFourAndEight) {
     EXPECT_EQ(20, *q.at(2, 0));  // a jump back before the cursor chunk
 }
 
+TEST(ORBSequenceTest, ForEachVisitsTheElementsInIndexOrderAcrossChunks) {
+    ORB_Sequence<int> q;
+    for (int i = 0; i < 9; ++i) *q.at(q.length, 1) = i * 10;
+    std::vector<int> seen;
+    EXPECT_TRUE(q.forEach([&seen](const int& v) { seen.push_back(v); return true; }));
+    EXPECT_EQ((std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80}), seen);
+}
+
+TEST(ORBSequenceTest, ForEachStopsWhenTheVisitSaysSoAndSkipsSpareSlots) {
+    ORB_Sequence<int> q(10);  // one chunk of 10, 3 in use
+    for (int i = 0; i < 3; ++i) *q.at(i, 1) = i + 1;
+    std::vector<int> seen;
+    EXPECT_FALSE(q.forEach([&seen](const int& v) { seen.push_back(v); return v < 2; }));
+    EXPECT_EQ((std::vector<int>{1, 2}), seen);
+    seen.clear();
+    EXPECT_TRUE(q.forEach([&seen](const int& v) { seen.push_back(v); return true; }));
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), seen) << "the spare slots are not elements";
+    EXPECT_TRUE(ORB_Sequence<int>().forEach([](const int&) { return false; })) << "empty";
+}
+
 TEST(ORBSequenceTest, PresizedSequenceGrowsByItsLength) {
     ORB_Sequence<int> q(10);
     EXPECT_EQ(0, q.length);
