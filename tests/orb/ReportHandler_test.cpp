@@ -17,6 +17,7 @@ using orbtest::describe;
 using orbtest::TestLocalImp;
 
 constexpr implemId_t kImp = (9u << 16) | 2;
+constexpr implemId_t kOtherImp = (9u << 16) | 3;
 
 class ReportHandlerTest : public orbtest::OrbTest {
 protected:
@@ -57,11 +58,17 @@ TEST_F(ReportHandlerTest, RemoteImplementationIsNeitherArmedNorAskedForReports) 
     ImpDescriptor d = describe(kImp, "remote", kPolicyShared);
     d.report = 60;
     brokerKnows(d);
+    // Another implementation served here must not be asked in the remote one's place.
+    ImpDescriptor other = describe(kOtherImp, "other", kPolicyShared);
+    other.report = 60;
+    auto* local = new TestLocalImp(other);
+    admin()->enterLocalImplementation(local);
     ReportHandler handler{ImplementationDef(kImp)};
     EXPECT_EQ(handler.interval(), TimeValue(60, 0));
     handler.start();
     EXPECT_FALSE(handler.scheduled());
     handler.onTimeOut();
+    EXPECT_EQ(local->reports, 0);
 }
 
 TEST_F(ReportHandlerTest, EachExpiryAsksTheLocalImplementationForItsReport) {
