@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr unsigned char kEndOfText = 0;
+constexpr unsigned char kNullCharacter = 0;  // ends the input like a line end, unechoed
 constexpr unsigned char kLineFeed = 10;
 constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kBackspace = 8;
@@ -74,7 +74,7 @@ int readHidden(char* buffer, int size) {
         char c = 0;
         if (PasswordPrompt::readConsoleChar(c) != 0) return -1;
         const unsigned char key = static_cast<unsigned char>(c);
-        if (key == kEndOfText) break;
+        if (key == kNullCharacter) break;
         if (key == kLineFeed || key == kCarriageReturn) {
             show(kNewLine);
             break;
