@@ -45,6 +45,7 @@ TEST_F(NarrowTest, AddToSetStoresEachIdentifierOnce) {
     *second.at(0, 1) = b;
     *second.at(1, 1) = c;
     *second.at(2, 1) = a;
+    *second.at(3, 1) = Part();  // a null element is skipped
     ValueSet<OBID> set(&ORB_hashOBID);
     addToSet(set, first);
     EXPECT_EQ(set.count(), 2u);
