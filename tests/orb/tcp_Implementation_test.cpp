@@ -331,9 +331,16 @@ TEST_F(TcpServingTest, ClosingTheListenerClosesEveryConnection) {
 // The port range.
 class TcpPortRangeTest : public ServingTest {
 protected:
+    // Probed ports lie above the system's ephemeral range (32768-60999 by default), so that
+    // no connection or port-0 listener of a test running alongside takes one between the
+    // probe and its use.
+    static constexpr unsigned short kFirstProbedPort = 61001;
+    static constexpr unsigned short kLastProbedPort = 65000;
+    static constexpr unsigned short kProbeStep = 7;
+
     // The first of count consecutive ports that are free on 127.0.0.1.
     static unsigned short freeRange(int count) {
-        for (unsigned short base = 42101; base < 60000; base += 7) {
+        for (unsigned short base = kFirstProbedPort; base < kLastProbedPort; base += kProbeStep) {
             bool all = true;
             for (int i = 0; i < count && all; ++i) {
                 SOCK_Listener probe;
