@@ -12,6 +12,10 @@ namespace {
 
 using namespace servingtest;
 
+// A listener time-out that no test reaches, however loaded the machine: only the time-out
+// test waits for one to pass.
+constexpr long kUnreachedTimeoutMs = 30000;
+
 class FileAcceptTest : public ServingTest {
 protected:
     // A listener for a fetch of the fixture's file by client, waiting at most timeoutMs.
@@ -30,12 +34,12 @@ protected:
 
 TEST_F(FileAcceptTest, AConnectionFromAnotherAddressIsRefusedAndTheClientIsStillServed) {
     INET_Addr bound;
-    FileTransferListener* listener = listen(INET_Addr(0, "127.0.0.9"), 2000, bound);
+    FileTransferListener* listener = listen(INET_Addr(0, "127.0.0.9"), kUnreachedTimeoutMs, bound);
     EXPECT_EQ(bound.address(), htonl(INADDR_LOOPBACK));
     TcpClient stranger(bound.port());
     ASSERT_TRUE(stranger.connected());
     testing::internal::CaptureStderr();
-    serveUntil([&] { return stranger.closedByServer(0); }, 1000);
+    serveUntil([&] { return stranger.closedByServer(0); });
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("file transfer: refused a connection from 127.0.0.1"), std::string::npos) << log;
     EXPECT_TRUE(files.transfers.empty());
@@ -46,7 +50,7 @@ TEST_F(FileAcceptTest, AConnectionFromAnotherAddressIsRefusedAndTheClientIsStill
 
 TEST_F(FileAcceptTest, TheRequestingClientGetsTheTransferAndTheListenerGoes) {
     INET_Addr bound;
-    FileTransferListener* listener = listen(INET_Addr(0, kLoopback), 2000, bound);
+    FileTransferListener* listener = listen(INET_Addr(0, kLoopback), kUnreachedTimeoutMs, bound);
     const int handle = listener->getHandle();
     TcpClient client(bound.port());
     ASSERT_TRUE(client.connected());
@@ -62,7 +66,7 @@ TEST_F(FileAcceptTest, NoConnectionWithinTheTimeOutClosesTheFileAndTheListener) 
     FileTransferListener* listener = listen(INET_Addr(0, kLoopback), 100, bound);
     const int handle = listener->getHandle();
     testing::internal::CaptureStderr();
-    serveUntil([&] { return files.closes > 0; }, 1000);
+    serveUntil([&] { return files.closes > 0; });
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(files.closes, 1);
     EXPECT_NE(log.find("no connection within the time-out"), std::string::npos) << log;
