@@ -77,7 +77,7 @@ int Timer_Queue::expire(const TimeValue& now) {
 }
 
 const TimeValue& Timer_Queue::currentTime() {
-    static TimeValue now;
+    static thread_local TimeValue now;
     timeval time{};
     ZQ_Host::gettimeofday(&time);
     now = TimeValue(time.tv_sec, time.tv_usec);

@@ -47,8 +47,9 @@ public:
     // The earliest node, or null.
     const Timer_Node* head() const { return head_; }
 
-    // The current time of day (seconds since 1970 and microseconds) in one process-wide
-    // value that every call overwrites; callers copy it.
+    // The current time of day (seconds since 1970 and microseconds) in one value per thread
+    // that every call on that thread overwrites; callers copy it. (Per thread, so that a
+    // client thread reading the clock never races the event loop's thread.)
     static const TimeValue& currentTime();
 
 private:
