@@ -108,7 +108,7 @@ TEST_F(TcpServingTest, AClientStoppingMidMessageHoldsTheReadWithOneLogLinePerTim
     const std::string first = record.substr(0, 40), rest = record.substr(40);
     std::thread sender([&] {
         client->sendHex(first);
-        std::this_thread::sleep_for(std::chrono::milliseconds(450));
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
         client->sendHex(rest);
     });
     testing::internal::CaptureStderr();

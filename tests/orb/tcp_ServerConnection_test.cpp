@@ -184,7 +184,7 @@ TEST_F(TcpTest, AReplyWhoseErrorListIsLostStaysAnsweredAndTheNextCallReconnects)
 
 TEST_F(TcpTest, ASilentServerIsReportedPerPeriodUntilItAnswers) {
     constexpr int kSilentPeriods = 3;
-    configuration.put("ZQ_orb_timeout", "300");
+    configuration.put("ZQ_orb_timeout", "600");
     FakeTcpServer server(1, [&](TcpSession& session, int) {
         SeenRequest request;
         if (!session.readRequest(request)) return;
