@@ -11,12 +11,11 @@
 #include "base/ZQEnvironment.h"
 #include "base/ZQVar.h"
 #include "base/ZQ_PathName.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +24,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 namespace handlertest {
 
@@ -59,38 +57,7 @@ inline bool fileExists(const std::string& path) {
 // Runs the stock sqlite3 client on file with one statement (an argument vector, no shell);
 // answers what it printed on standard output.
 inline std::string sqlite3Output(const std::string& file, const std::string& statement) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return "pipe failed";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::vector<std::string> arguments = {"sqlite3", file, statement};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    int rc = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string output;
-    if (rc == 0) {
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = read(pipeEnds[0], buffer, sizeof buffer)) != 0) {
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) break;
-            output.append(buffer, static_cast<size_t>(got));
-        }
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    } else {
-        output = "spawn failed";
-    }
-    close(pipeEnds[0]);
-    return output;
+    return testsupport::sqlite3Output(file, statement);
 }
 
 inline std::string installationHome() {
