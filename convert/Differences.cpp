@@ -3,7 +3,7 @@
 #include "convert/Differences.h"
 
 #include "convert/EditHistory.h"
-#include "convert/EditSpecifier.h"
+#include "convert/EditNames.h"
 #include "convert/Extract.h"
 #include "convert/FscActions.h"
 #include "convert/FscRun.h"

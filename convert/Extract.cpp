@@ -4,7 +4,7 @@
 
 #include "convert/EditHistory.h"
 #include "convert/EditList.h"
-#include "convert/EditSpecifier.h"
+#include "convert/EditNames.h"
 #include "convert/FscActions.h"
 #include "convert/FscRun.h"
 #include "convert/Keywords.h"

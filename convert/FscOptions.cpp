@@ -2,7 +2,7 @@
 // See convert/FscOptions.h.
 #include "convert/FscOptions.h"
 
-#include "convert/EditSpecifier.h"
+#include "convert/EditNames.h"
 #include "convert/FscRun.h"
 
 #include <bitset>

@@ -2,7 +2,7 @@
 #include "convert/ListEdits.h"
 
 #include "convert/EditHistory.h"
-#include "convert/EditSpecifier.h"
+#include "convert/EditNames.h"
 #include "convert/FscActions.h"
 #include "convert/FscRun.h"
 #include "convert/RecordFile.h"

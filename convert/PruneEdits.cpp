@@ -3,7 +3,7 @@
 
 #include "convert/CreateModule.h"
 #include "convert/EditHistory.h"
-#include "convert/EditSpecifier.h"
+#include "convert/EditNames.h"
 #include "convert/Extract.h"
 #include "convert/FscRun.h"
 #include "convert/RecordFile.h"

@@ -4,7 +4,7 @@
 #include "convert/FscMain.h"
 
 #include "convert/EditHistory.h"
-#include "convert/EditSpecifier.h"
+#include "convert/EditNames.h"
 #include "convert/FscActions.h"
 #include "convert/RecordFile.h"
 #include "convert/TrackedMemory.h"

@@ -1,4 +1,4 @@
-// Edit specifiers and edit names of the edit-history program.
+// Edit names and the specifiers that select an edit in the edit-history program.
 //
 // A specifier names an edit of the current module: nothing (the latest edit), a number (a
 // positive one is the edit itself, 0 and below count back from the latest edit: -1 is the

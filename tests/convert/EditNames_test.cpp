@@ -1,5 +1,5 @@
 // Tests of edit specifiers and edit names.
-#include "convert/EditSpecifier.h"
+#include "convert/EditNames.h"
 
 #include "convert/EditHistory.h"
 #include "tests/convert/FscTestRun.h"

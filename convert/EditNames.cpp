@@ -1,6 +1,6 @@
 // Resolving edit specifiers against the open history, and checking edit names.
-// See convert/EditSpecifier.h.
-#include "convert/EditSpecifier.h"
+// See convert/EditNames.h.
+#include "convert/EditNames.h"
 
 #include "convert/EditHistory.h"
 #include "convert/FscRun.h"
