@@ -11,52 +11,19 @@
 #pragma once
 
 #include "templates/AutoIndex2.h"
+#include "templates/SkipIndexWalk.h"
 
 template <class T, class K1, class K2>
-class AutoIndex2Iter {
+class AutoIndex2Iter : public SkipIndexWalk<T, AutoIndex2<T, K1, K2>, AutoSkipNode2<T, K1, K2>> {
 public:
     using Index = AutoIndex2<T, K1, K2>;
     using Node = AutoSkipNode2<T, K1, K2>;
 
-    // Stands before the first entry; a suspended index is rebuilt first (a failed rebuild
-    // leaves the walk over whatever the index holds).
-    explicit AutoIndex2Iter(Index* index) : index_(index) {
-        index_->ensureValid();
-        reset();
-    }
+    // Stands before the first entry; a suspended index is rebuilt first.
+    explicit AutoIndex2Iter(Index* index) : SkipIndexWalk<T, Index, Node>(index) {}
     // Stands at the first entry whose key pair does not sort before (firstKey, secondKey)
     // and has loaded it: current holds that entry's element (null when every entry sorts
     // before the pair) and the first operator++ returns the entry after it.
-    AutoIndex2Iter(Index* index, const K1& firstKey, const K2& secondKey) : index_(index) {
-        index_->ensureValid();
-        const typename Index::KeyPair pair{&firstKey, &secondKey};
-        SkipNode* found = nullptr;
-        index_->search(&pair, found);
-        position_ = static_cast<Node*>(found);
-        ++*this;
-    }
-
-    // Loads the element at the position and moves to the following entry; at the end loads
-    // the null handle and stays there.
-    const T& operator++() {
-        if (position_ == nullptr) {
-            current_ = T();
-        } else {
-            current_ = position_->payload()->element;
-            position_ = static_cast<Node*>(position_->forward[0]);
-        }
-        return current_;
-    }
-
-    // Back to the first entry, without rebuilding; current keeps its value until the next
-    // operator++.
-    void reset() { position_ = static_cast<Node*>(index_->first()); }
-
-    // The element loaded by the last operator++.
-    const T& current() const { return current_; }
-
-private:
-    T current_;
-    Node* position_ = nullptr;
-    Index* index_;
+    AutoIndex2Iter(Index* index, const K1& firstKey, const K2& secondKey)
+        : SkipIndexWalk<T, Index, Node>(index, typename Index::KeyPair{&firstKey, &secondKey}) {}
 };

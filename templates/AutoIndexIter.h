@@ -10,50 +10,17 @@
 #pragma once
 
 #include "templates/AutoIndex.h"
+#include "templates/SkipIndexWalk.h"
 
 template <class T, class K>
-class AutoIndexIter {
+class AutoIndexIter : public SkipIndexWalk<T, AutoIndex<T, K>, AutoSkipNode<T, K>> {
 public:
     using Index = AutoIndex<T, K>;
     using Node = AutoSkipNode<T, K>;
 
-    // Stands before the first entry; a suspended index is rebuilt first (a failed rebuild
-    // leaves the walk over whatever the index holds).
-    explicit AutoIndexIter(Index* index) : index_(index) {
-        index_->ensureValid();
-        reset();
-    }
+    // Stands before the first entry; a suspended index is rebuilt first.
+    explicit AutoIndexIter(Index* index) : SkipIndexWalk<T, Index, Node>(index) {}
     // Stands at the first entry whose key does not sort before key and has loaded it: the
     // first operator++ returns the entry after it.
-    AutoIndexIter(Index* index, const K& key) : index_(index) {
-        index_->ensureValid();
-        SkipNode* found = nullptr;
-        index_->search(&key, found);
-        position_ = static_cast<Node*>(found);
-        ++*this;
-    }
-
-    // Loads the element at the position and moves to the following entry; at the end loads
-    // the null handle and stays there.
-    const T& operator++() {
-        if (position_ == nullptr) {
-            current_ = T();
-        } else {
-            current_ = position_->payload()->element;
-            position_ = static_cast<Node*>(position_->forward[0]);
-        }
-        return current_;
-    }
-
-    // Back to the first entry, without rebuilding; current keeps its value until the next
-    // operator++.
-    void reset() { position_ = static_cast<Node*>(index_->first()); }
-
-    // The element loaded by the last operator++.
-    const T& current() const { return current_; }
-
-private:
-    T current_;
-    Node* position_ = nullptr;
-    Index* index_;
+    AutoIndexIter(Index* index, const K& key) : SkipIndexWalk<T, Index, Node>(index, key) {}
 };
