@@ -71,6 +71,10 @@ void NameServiceRequest::failed(int code) {
         implementation = ORB_admin::instance()->implementationByName(service_);
     }
     raiseFailure(code, implementation, String());
+    // Without a connection, or when sending failed, the service never saw the question.
+    if (code <= ORB_TransportSeam::kSendFailed) {
+        ExceptionHandler::instance().add(ERROR, 120051) << name_ << service_;
+    }
 }
 
 int NameServiceRequest::resolve(const String& service, const String& name, String& result) {

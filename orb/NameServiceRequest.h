@@ -37,7 +37,8 @@ public:
     void write(ORB_ostream& out) override;
     // The counted result block, unpacked for the outputs (as ORB_Request::read).
     void read(ORB_istream& in) override;
-    // raiseFailure with the service's implementation, as far as it is known.
+    // raiseFailure with the service's implementation, as far as it is known; codes 0 and 1
+    // (no connection, sending failed) add ERROR 120051 (name, service).
     void failed(int code) override;
 
     const String& service() const { return service_; }

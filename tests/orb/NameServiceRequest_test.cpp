@@ -1,9 +1,12 @@
-// Tests of name requests: the request's golden message, the name dispatch with and without a
-// registered handler (through the loopback transport), and the handler registration.
+// Tests of name requests: the request's golden message, the failure report of each completion
+// code, a service nobody serves (through the ORB's own request queue), the name dispatch with
+// and without a registered handler (through the loopback transport), and the handler
+// registration.
 #include "OrbTestWorld.h"
 #include "WireFixtures.h"
 #include "WireLoopback.h"
 #include "orb/NameServiceRequest.h"
+#include "orb/RequestQueue.h"
 #include "orb/ValueArgs.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +95,59 @@ TEST_F(NameRequestTest, AFailedRequestLeavesTheResultAndAnswersMinusOne) {
     EXPECT_STREQ(result.chars(), "unchanged");
     EXPECT_EQ(numbers(), std::vector<int>{120063});
     EXPECT_NE(std::string(errors().at(0).text().chars()).find("names"), std::string::npos);
+}
+
+TEST_F(NameRequestTest, ARequestTheServiceNeverSawNamesTheNameAndTheService) {
+    struct Case {
+        int code;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {ORB_TransportSeam::kNoConnection, {120020, 120051}},
+        {ORB_TransportSeam::kSendFailed, {120056, 120051}},
+        {ORB_TransportSeam::kReceiveFailed, {120057}},
+        {ORB_TransportSeam::kTimedOut, {120014}},
+        {ORB_TransportSeam::kConnectionLost, {120063}},
+    };
+    for (const Case& c : cases) {
+        errors().clear();
+        transport.code = c.code;
+        String result;
+        EXPECT_EQ(NameServiceRequest::resolve("names", "alpha", result), -1) << c.code;
+        EXPECT_EQ(numbers(), c.expected) << c.code;
+        if (c.expected.back() == 120051) {
+            const std::string text = errors().at(errors().count() - 1).text().chars();
+            const size_t name = text.find("alpha");
+            ASSERT_NE(name, std::string::npos) << text;
+            EXPECT_NE(text.find("names", name), std::string::npos) << "the name, then the service";
+            EXPECT_EQ(errors().at(errors().count() - 1).severity(), ERROR);
+        }
+    }
+}
+
+// The ORB's request queue, counting the connections it is asked to make.
+class CountingQueue : public RequestQueue {
+public:
+    ServerConnection* connection(RemoteImp& implementation, const OBID& target, methId_t method,
+                                 const String& host) override {
+        ++asked;
+        return RequestQueue::connection(implementation, target, method, host);
+    }
+    int asked = 0;
+};
+
+TEST_F(NameRequestTest, AServiceNoImplementationServesSendsNothingAndEndsWith120051) {
+    CountingQueue queue;
+    admin()->setTransportSeam(&queue);
+    String result = "unchanged";
+    EXPECT_EQ(NameServiceRequest::resolve("nobody", "alpha", result), -1);
+    admin()->setTransportSeam(&transport);
+    EXPECT_EQ(queue.asked, 0) << "no connection is made, so nothing can be sent";
+    EXPECT_EQ(transport.invocations, 0);
+    EXPECT_STREQ(result.chars(), "unchanged");
+    EXPECT_EQ(numbers(), (std::vector<int>{120072, 120033, 120020, 120051}));
+    const std::string text = errors().at(errors().count() - 1).text().chars();
+    EXPECT_NE(text.find("nobody"), std::string::npos) << text;
 }
 
 TEST_F(NameRequestTest, TheConnectionIsTheNamedServicesOne) {
