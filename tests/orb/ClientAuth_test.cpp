@@ -48,6 +48,21 @@ TEST_F(ClientAuthTest, OpaqueAuthTravelsAsFlavorAndCountedBody) {
     EXPECT_EQ(second, opaque_auth());
 }
 
+TEST_F(ClientAuthTest, TheNullAuthIsFlavorZeroAndALengthOfZeroAndReadsBackEmpty) {
+    Encoder out;
+    out.stream() << opaque_auth(opaque_auth::kNullFlavor, nullptr, 0);
+    EXPECT_EQ(out.hex(), "00000000" "00000000");
+
+    Decoder in(out.bytes());
+    opaque_auth auth(opaque_auth::kShortFlavor, "abcd", 4);
+    in.stream() >> auth;
+    ASSERT_TRUE(in.stream().good());
+    EXPECT_EQ(in.position(), out.bytes().size());
+    EXPECT_EQ(auth.flavor, opaque_auth::kNullFlavor);
+    EXPECT_EQ(auth.length(), 0u);
+    EXPECT_TRUE(auth.body.empty()) << "the old body is gone";
+}
+
 TEST_F(ClientAuthTest, OpaqueAuthRefusesABodyAboveFourHundredBytes) {
     const std::vector<char> big(opaque_auth::kMaxBody + 1, 'x');
     Encoder out;

@@ -1,5 +1,5 @@
-// Tests of the error list: the order and form of its messages, literal texts, and what a
-// malformed list does to the target.
+// Tests of the error list: the order and form of its messages, the empty list, reading into a
+// handler that holds messages, literal texts, and what a malformed list does to the target.
 #include "XdrTestBuffer.h"
 #include "base/ExceptionHandler.h"
 #include "orb/ErrorList.h"
@@ -30,6 +30,46 @@ TEST(ErrorListTest, MessagesTravelOldestFirstWithSeverityNumberAndText) {
     EXPECT_EQ(received.at(1).severity(), FATAL);
     EXPECT_EQ(received.at(1).number(), 120019);
     EXPECT_STREQ(received.at(1).text().chars(), "bc");
+}
+
+TEST(ErrorListTest, AnEmptyStackIsTheCountZeroAloneAndEmptiesTheReceiver) {
+    ExceptionHandler sent;
+    Encoder out;
+    out.stream() << sent;
+    EXPECT_EQ(out.hex(), "00000000");
+
+    ExceptionHandler received;
+    received.add(Message(ERROR, 120036, MessageTemplate::literal("old")));
+    received.add(Message(WARNING, 120037, MessageTemplate::literal("older")));
+    Decoder in(out.bytes());
+    in.stream() >> received;
+    EXPECT_TRUE(in.stream().good());
+    EXPECT_EQ(received.count(), 0);
+}
+
+TEST(ErrorListTest, ThreeMessagesReadIntoAFilledHandlerLeaveExactlyThoseThree) {
+    ExceptionHandler sent;
+    sent.add(Message(WARNING, 120014, MessageTemplate::literal("first")));
+    sent.add(Message(ERROR, 120020, MessageTemplate::literal("second")));
+    sent.add(Message(MESSAGE, 120061, MessageTemplate::literal("third")));
+    Encoder out;
+    out.stream() << sent;
+
+    ExceptionHandler received;
+    received.add(Message(FATAL, 1, MessageTemplate::literal("held before")));
+    received.add(Message(ERROR, 2, MessageTemplate::literal("held too")));
+    Decoder in(out.bytes());
+    in.stream() >> received;
+    ASSERT_TRUE(in.stream().good());
+    ASSERT_EQ(received.count(), 3);
+    const int severities[] = {WARNING, ERROR, MESSAGE};
+    const int numbers[] = {120014, 120020, 120061};
+    const char* texts[] = {"first", "second", "third"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(received.at(i).severity(), severities[i]) << i;
+        EXPECT_EQ(received.at(i).number(), numbers[i]) << i;
+        EXPECT_STREQ(received.at(i).text().chars(), texts[i]) << i;
+    }
 }
 
 TEST(ErrorListTest, AReceivedPercentIsNoField) {
