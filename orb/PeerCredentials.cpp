@@ -153,6 +153,9 @@ int askKernel(const DiagQuestion& question, uid_t& uid) {
             found->id.idiag_dport != question.request.id.idiag_dport) {
             return -1;
         }
+        // A socket no process holds any more (orphaned after its close, or in time-wait)
+        // has no inode, and its uid vouches for nobody: time-wait sockets even report 0.
+        if (found->idiag_inode == 0) return -1;
         uid = found->idiag_uid;
         return 0;
     }

@@ -5,8 +5,9 @@
 // IPv4-mapped loopback address) both sockets live in this machine's kernel, which reports the
 // user id that owns the peer's socket through its socket-diagnostics interface (netlink
 // NETLINK_SOCK_DIAG with inet_diag). SO_PEERCRED would answer only for Unix-domain sockets.
-// A peer on any other address, a UDP socket, or a kernel that refuses the question cannot be
-// verified.
+// A peer on any other address, a UDP socket, a peer that has closed its socket (the kernel
+// then reports a socket without inode, owned by nobody in particular), or a kernel that
+// refuses the question cannot be verified.
 //
 // The privileged operations of the server administration (shutdown, parameter changes,
 // disconnecting other clients) refuse peers that this helper cannot verify.
@@ -24,7 +25,7 @@ public:
     enum Verdict {
         kVerified = 0,      // the claimed user owns the peer's socket
         kMismatch = 1,      // the peer's socket belongs to another user
-        kUnverifiable = 2,  // the kernel cannot tell (not TCP, not loopback, no answer)
+        kUnverifiable = 2,  // the kernel cannot tell (not TCP, not loopback, closed, no answer)
     };
 
     // The user id that owns the peer's socket of the connected TCP socket: 0 with uid set,

@@ -1,6 +1,7 @@
 // Tests of the peer-credential helper over loopback connections of the test's own: the owner
 // of the peer's socket (this process's user, and another user's socket when the test may make
-// one), the claimed user's verdicts, IPv6 loopback, and the sockets it cannot vouch for.
+// one), the claimed user's verdicts, IPv6 loopback, and the sockets it cannot vouch for (a
+// peer that has closed its socket among them).
 #include "base/String.h"
 #include "orb/PeerCredentials.h"
 
@@ -9,6 +10,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <string>
 #include <sys/socket.h>
@@ -174,6 +176,45 @@ TEST(PeerCredentialsTest, PeerSocketOfAnotherUserIsReportedAsThatUser) {
         EXPECT_EQ(PeerCredentials::verifyUser(connection.server.get(), String(nobody.c_str())),
                   PeerCredentials::kVerified);
     }
+}
+
+// How long the server end waits for the closed peer's bytes and end of stream.
+constexpr int kEndOfStreamWaitMs = 5000;
+
+// Reads from fd until the peer's end of stream: true when it arrived within the bound.
+bool readToEndOfStream(int fd) {
+    char buffer[64];
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, kEndOfStreamWaitMs) != 1) return false;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0) return true;
+        if (n < 0) return false;
+    }
+}
+
+TEST(PeerCredentialsTest, APeerThatClosedItsSocketCannotBeVerified) {
+    LoopbackConnection connection(AF_INET);
+    ASSERT_TRUE(connection.ok);
+    const std::string own = loginNameOf(geteuid());
+    ASSERT_FALSE(own.empty());
+    ASSERT_EQ(PeerCredentials::verifyUser(connection.server.get(), String(own.c_str())),
+              PeerCredentials::kVerified);
+
+    const char request[] = "request";
+    ASSERT_EQ(send(connection.client.get(), request, sizeof request, 0),
+              static_cast<ssize_t>(sizeof request));
+    connection.client.reset(-1);
+    ASSERT_TRUE(readToEndOfStream(connection.server.get()));
+
+    // The kernel still knows the peer's end (orphaned or in time-wait), but no process owns it.
+    uid_t uid = 12345;
+    EXPECT_EQ(PeerCredentials::peerUid(connection.server.get(), uid), -1);
+    EXPECT_EQ(uid, 12345u);
+    EXPECT_EQ(PeerCredentials::verifyUser(connection.server.get(), String(own.c_str())),
+              PeerCredentials::kUnverifiable);
+    EXPECT_EQ(PeerCredentials::verifyUser(connection.server.get(), String("root")),
+              PeerCredentials::kUnverifiable);
 }
 
 TEST(PeerCredentialsTest, SocketsThatAreNotLoopbackTcpCannotBeVerified) {
