@@ -48,9 +48,9 @@ ORB_proxy::~ORB_proxy() {
         Subscriber* last = observers_[observers_.count() - 1];
         if (last->unsubscribe(ORB_object(this)) != 0) removeObserver(last);
     }
-    if (state_ != kNoId) {
-        if (ORB_admin* admin = ORB_admin::existing()) admin->objects().removeProxy(this);
-    }
+    // Whatever the state word now says: the dictionary takes the proxy out only when this
+    // proxy is the one entered under its identifier.
+    if (ORB_admin* admin = ORB_admin::existing()) admin->objects().removeProxy(this);
 }
 
 const std::type_info& ORB_proxy::typeId() const {

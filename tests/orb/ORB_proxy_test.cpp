@@ -277,6 +277,25 @@ TEST_F(ProxyTest, DestructionTellsObserversAndUnsubscribesEachOfThem) {
     EXPECT_EQ(ORB_admin::findProxy(id), nullptr);
 }
 
+TEST_F(ProxyTest, AProxyWhoseStateWordIsZeroLeavesTheDictionaryWhenDestroyed) {
+    // Entered with state word 0, and entered present and then given state word 0: either way
+    // the dictionary must not keep the proxy once it is gone.
+    const OBID enteredAtZero = newId("Thing", kLocalImp);
+    const OBID setToZero = newId("Thing", kLocalImp);
+    {
+        ORB_object first(new ORB_proxy(enteredAtZero, ORB_proxy::kNoId));
+        ORB_object second(new ORB_proxy(setToZero, ORB_proxy::kPresent));
+        second.get()->setStateWord(ORB_proxy::kNoId);
+        ASSERT_EQ(ORB_admin::findProxy(enteredAtZero), first.get());
+        ASSERT_EQ(ORB_admin::findProxy(setToZero), second.get());
+    }
+    EXPECT_EQ(ORB_admin::findProxy(enteredAtZero), nullptr);
+    EXPECT_EQ(ORB_admin::findProxy(setToZero), nullptr);
+    // A new proxy for the identifier is made and found again.
+    ORB_object again(new ORB_proxy(enteredAtZero, ORB_proxy::kPresent));
+    EXPECT_EQ(ORB_admin::findProxy(enteredAtZero), again.get());
+}
+
 TEST_F(ProxyTest, AnObserverThatDoesNotHoldTheObjectIsDroppedAtDestruction) {
     Recorder stranger;
     {
