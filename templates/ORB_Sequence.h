@@ -69,9 +69,11 @@ public:
     // capacity) makes `length` index + 1.
     T* at(int32_t index, int extend);
 
-    // Appends copies of other's elements in index order. `other` must not be this sequence.
+    // Appends copies of other's elements in index order; appending a sequence to itself
+    // doubles it (the count is taken before the first append, and slots never move).
     void append(const ORB_Sequence& other) {
-        for (int32_t i = 0; i < other.length; ++i) *at(length, 1) = *other.at(i, 0);
+        const int32_t count = other.length;
+        for (int32_t i = 0; i < count; ++i) *at(length, 1) = *other.at(i, 0);
     }
 
     // Destroys every chunk with all its elements; no chunk and length 0 afterwards.

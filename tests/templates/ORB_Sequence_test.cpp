@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,37 @@ TEST(ORBSequenceTest, AppendCopiesTheOtherSequence) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(i + 1, *q.at(i, 0));
     EXPECT_EQ((Ranges{{0, 3}, {3, 3}}), rangesOf(q));
     EXPECT_EQ(2, other.length);
+}
+
+// An element that refuses to be assigned more often than a test allows, so that an append
+// that never ends fails at once instead of filling the memory.
+struct BoundedCopies {
+    static int assignments;
+    static constexpr int kLimit = 64;
+    BoundedCopies& operator=(const BoundedCopies& other) {
+        if (++assignments > kLimit) throw std::runtime_error("append does not end");
+        value = other.value;
+        return *this;
+    }
+    int value = 0;
+};
+int BoundedCopies::assignments = 0;
+
+TEST(ORBSequenceTest, AppendingASequenceToItselfDoublesIt) {
+    BoundedCopies items[5];
+    for (int i = 0; i < 5; ++i) items[i].value = i + 1;
+    ORB_Sequence<BoundedCopies> q(items, 5);
+    BoundedCopies::assignments = 0;
+    ASSERT_NO_THROW(q.append(q));
+    EXPECT_EQ(5, BoundedCopies::assignments);
+    ASSERT_EQ(10, q.length);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(i % 5 + 1, q.at(i, 0)->value) << i;
+
+    const String words[] = {String("a"), String("b"), String("c")};
+    ORB_Sequence<String> texts(words, 3);
+    texts.append(texts);
+    ASSERT_EQ(6, texts.length);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(words[i % 3], *texts.at(i, 0)) << i;
 }
 
 TEST(ORBSequenceTest, ClearingReleasesOneReferencePerElement) {
