@@ -4,7 +4,9 @@
 // character, so no directive, width or argument can write past it. C directives are handed to
 // snprintf rebuilt from their flag, width, precision and length characters only (any other
 // character of a directive has no C meaning and is left out), and the argument is taken with
-// the type that the length letters give, so the C library always sees a well-formed call.
+// the type that the length letters give, so the C library always sees a well-formed call. A
+// directive whose parts are out of C's order (such as "%.2-d") takes its arguments and writes
+// nothing.
 #include "orb/ORB_log.h"
 
 #include "base/ExceptionHandler.h"
@@ -79,13 +81,21 @@ private:
     size_t used_ = 0;
 };
 
-// A C directive being scanned: its rebuilt text and the length letters seen.
+// A C directive being scanned: its rebuilt text and the length letters seen. The parts must
+// come in C's order (flags, width, precision, length); a part out of order, a second width
+// or precision, or a length letter that does not combine with the one before marks the
+// directive malformed: it still takes its arguments but writes nothing.
 struct Directive {
+    enum Stage { kFlags, kWidth, kPrecision, kLength };
+
     char text[kDirectiveSize] = {'%'};
     int size = 1;
     int stars = 0;
     int starValues[kMaxStars] = {};
-    bool valid = true;    // false after a third '*': the directive then writes nothing
+    bool valid = true;
+    Stage stage = kFlags;
+    bool fieldStarted = false;  // the width or precision being scanned has digits or a '*'
+    bool fieldStar = false;     // ... and it is a '*'
     int shorts = 0;       // 'h' count
     int longs = 0;        // 'l' count
     bool big = false;     // 'L' or 'q'
@@ -93,6 +103,41 @@ struct Directive {
 
     void keep(char c) {
         if (size < kDirectiveSize - 2) text[size++] = c;
+    }
+    void flag(char c) {
+        if (stage != kFlags) valid = false;
+        keep(c);
+    }
+    void digit(char c) {
+        if (stage == kFlags) stage = kWidth;
+        if (stage == kLength || fieldStar) valid = false;
+        fieldStarted = true;
+        keep(c);
+    }
+    // A '*' whose argument was taken (or, past kMaxStars, could not be).
+    void star() {
+        if (stage == kFlags) stage = kWidth;
+        if (stage == kLength || fieldStarted) valid = false;
+        fieldStarted = true;
+        fieldStar = true;
+        keep('*');
+    }
+    void point() {
+        if (stage == kPrecision || stage == kLength) valid = false;
+        stage = kPrecision;
+        fieldStarted = false;
+        fieldStar = false;
+        keep('.');
+    }
+    // 'h' and 'l' may be doubled; every other length letter stands alone.
+    void length(char c) {
+        bool doubling = (c == 'h' && shorts == 1 && longs == 0) || (c == 'l' && longs == 1 && shorts == 0);
+        if (stage == kLength && !doubling) valid = false;
+        stage = kLength;
+        if (c == 'h') ++shorts;
+        if (c == 'l') ++longs;
+        if (c == 'L' || c == 'q') big = true;
+        if (c == 'j' || c == 'z') sizeLetter = c;
     }
     // Appends the conversion (after the length letters given) and terminates the text.
     void finish(const char* lengthLetters, char conversion) {
@@ -102,8 +147,8 @@ struct Directive {
     }
 };
 
-bool isFlagOrWidth(char c) {
-    return std::strchr("-+ #0'.123456789", c) != nullptr;
+bool isFlag(char c) {
+    return std::strchr("-+ #'", c) != nullptr;
 }
 
 template <class V>
@@ -151,9 +196,10 @@ void formatFloating(RecordText& out, Directive& d, char conversion, va_list& arg
     }
 }
 
-// "%p": the text, ": " and the C library's text for errno, or "<unknown error> <errno>".
+// "%p": the text, ": " and the C library's text for errno (0 included), or
+// "<unknown error> <errno>" for a negative errno or one beyond the library's table.
 void formatSystemError(RecordText& out, const char* text, int error) {
-    const char* description = error > 0 ? strerrordesc_np(error) : nullptr;
+    const char* description = error >= 0 ? strerrordesc_np(error) : nullptr;
     if (description == nullptr) {
         out.format("<unknown error> %d", error);
         return;
@@ -183,7 +229,7 @@ size_t scanDirective(const char* format, size_t i, RecordText& out, va_list& arg
                 continue;
             }
             d.starValues[d.stars++] = va_arg(args, int);
-            d.keep('*');
+            d.star();
             continue;
         case 's': {
             const char* text = va_arg(args, const char*);
@@ -223,20 +269,19 @@ size_t scanDirective(const char* format, size_t i, RecordText& out, va_list& arg
             if (callback != nullptr) callback();
             return i + 1;
         }
-        case 'l':
-            ++d.longs;
+        case 'l': case 'L': case 'q': case 'h': case 'j': case 'z':
+            d.length(c);
             continue;
-        case 'L': case 'q':
-            d.big = true;
+        case '.':
+            d.point();
             continue;
-        case 'h':
-            ++d.shorts;
-            continue;
-        case 'j': case 'z':
-            d.sizeLetter = c;
+        case '0':
+            if (d.stage == Directive::kFlags) d.flag(c);  // a leading '0' is the zero-padding flag
+            else d.digit(c);
             continue;
         default:
-            if (isFlagOrWidth(c)) d.keep(c);
+            if (isFlag(c)) d.flag(c);
+            if (c >= '1' && c <= '9') d.digit(c);
             continue;  // letters without C meaning belong to the directive and are left out
         }
     }

@@ -5,15 +5,16 @@
 //
 // ORB_log formats with a small printf-like language. C directives ('s', the integer letters
 // d i o u x X c and the floating letters e f g E F G, with their flags, widths, precisions and
-// length letters, '*' taking an int argument) are formatted by the C library; the further
+// length letters in C's order, '*' taking an int argument) are formatted by the C library; a
+// directive with these parts out of order takes its arguments and writes nothing. The further
 // directives are
 //     %a  takes an int: after the record is written the process exits with it
 //     %n  the program name ("<unknown>" before ORB_logOpen)
-//     %p  takes a text: writes it, ": " and the C library's text for errno; for an errno
-//         with no text, "<unknown error> <errno>" instead
+//     %p  takes a text: writes it, ": " and the C library's text for errno (errno 0 too);
+//         for a negative errno or one without text, "<unknown error> <errno>" instead
 //     %P  the process id       %S  takes an int: "signal <int>"
 //     %t  the thread id (1)    %r  takes a function void(): calls it, writes nothing
-//     %%  one '%'
+//     %%  one '%' in the record's text, so every form (short, long, messenger) shows one
 // A record's text holds at most kLogTextSize - 1 characters; longer output is cut there.
 //
 // Long form (flag bit 4): the time text (month, day, time and year of ctime), '@', the host

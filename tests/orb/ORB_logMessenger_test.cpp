@@ -44,4 +44,19 @@ TEST(ORBLogMessengerTest, RecordsGoToTheMessengerWithoutTheirNewline) {
     EXPECT_EQ(tail, long_text.substr(long_text.size() - tail.size()));
 }
 
+// "%%" is one '%' in the record's text, in the short and in the long messenger form alike.
+TEST(ORBLogMessengerTest, APercentPairReachesTheMessengerAsOnePercent) {
+    CollectingMessenger collector;
+    ORB_logOpen("orbtest", kLogMessenger);
+    ORB_log(kLogInfo, "short 100%%\n");
+    ORB_logOptions(kLogMessenger | kLogLongForm);
+    ORB_log(kLogInfo, "long 100%%\n");
+    ASSERT_EQ(2u, collector.texts.size());
+    EXPECT_EQ("Info from ORB: short 100%", collector.texts[0]);
+    const std::string tail = "@4@orbtest|long 100%";
+    const std::string& longText = collector.texts[1];
+    ASSERT_GT(longText.size(), tail.size());
+    EXPECT_EQ(tail, longText.substr(longText.size() - tail.size()));
+}
+
 }  // namespace

@@ -54,6 +54,15 @@ TEST_F(ORBLogLongTest, LongFormRecordHasTimeHostPidLevelAndProgram) {
         << when;
 }
 
+// "%%" is one '%' in the record's text, so every form shows one: the long form and the
+// messenger do not collapse pairs when they write the text.
+TEST_F(ORBLogLongTest, APercentPairIsOnePercentInTheLongForm) {
+    std::string line = stderrOf([] { ORB_log(kLogInfo, "100%% done, %d%%\n", 50); });
+    std::string tail = "@4@orbtest|100% done, 50%\n";
+    ASSERT_GT(line.size(), tail.size());
+    EXPECT_EQ(tail, line.substr(line.size() - tail.size()));
+}
+
 TEST_F(ORBLogLongTest, LogRaisedWritesNewestFirstWithLevels) {
     ExceptionHandler stack;
     stack.add(Message(WARNING, 0, MessageTemplate("older warning")));
@@ -98,6 +107,57 @@ TEST_F(ORBLogShortTest, CDirectivesKeepTheirFlagsWidthsAndLengths) {
     for (const Case& c : cases) EXPECT_EQ(c.expected, c.run());
 }
 
+TEST_F(ORBLogShortTest, MalformedDirectivesWriteNothingAndKeepTheArgumentsInStep) {
+    // Each malformed directive takes its argument (and its '*' arguments) and writes nothing,
+    // so the "%s" after it still receives "next".
+    struct Case {
+        const char* format;
+        std::string (*run)(const char* format);
+    };
+    auto withInt = [](const char* format) { return stderrOf([&] { ORB_log(4, format, 42, "next"); }); };
+    auto withLong = [](const char* format) { return stderrOf([&] { ORB_log(4, format, 42L, "next"); }); };
+    auto withLongLong = [](const char* format) { return stderrOf([&] { ORB_log(4, format, 42LL, "next"); }); };
+    auto withDouble = [](const char* format) { return stderrOf([&] { ORB_log(4, format, 2.5, "next"); }); };
+    auto withStar = [](const char* format) { return stderrOf([&] { ORB_log(4, format, 6, 42, "next"); }); };
+    const Case cases[] = {
+        {"[%.2-d|%s]", withInt},     // a flag after the precision
+        {"[%5-d|%s]", withInt},      // a flag after the width
+        {"[%.-2d|%s]", withInt},     // a flag inside the precision
+        {"[%..2d|%s]", withInt},     // two points
+        {"[%5.2.1f|%s]", withDouble},
+        {"[%l5d|%s]", withLong},     // a length letter before the width
+        {"[%lhd|%s]", withLong},     // two kinds of length
+        {"[%hhhd|%s]", withInt},     // three 'h'
+        {"[%llld|%s]", withLongLong},  // three 'l'
+        {"[%l-d|%s]", withLong},     // a flag after the length
+        {"[%5*d|%s]", withStar},     // a '*' after width digits
+        {"[%*5d|%s]", withStar},     // width digits after a '*'
+    };
+    for (const Case& c : cases) EXPECT_EQ("[|next]", c.run(c.format)) << c.format;
+}
+
+TEST_F(ORBLogShortTest, WellOrderedDirectivesAreFormatted) {
+    struct Case {
+        std::string (*run)();
+        const char* expected;
+    };
+    const Case cases[] = {
+        {[] { return stderrOf([] { ORB_log(4, "[%-05d]", -42); }); }, "[-42  ]"},
+        {[] { return stderrOf([] { ORB_log(4, "[%+ 4d]", 7); }); }, "[  +7]"},
+        {[] { return stderrOf([] { ORB_log(4, "[%#x]", 255); }); }, "[0xff]"},
+        {[] { return stderrOf([] { ORB_log(4, "[%08.3f]", 3.14159); }); }, "[0003.142]"},
+        {[] { return stderrOf([] { ORB_log(4, "[%.3s]", "abcdef"); }); }, "[abc]"},
+        {[] { return stderrOf([] { ORB_log(4, "[%-*d]", 4, 9); }); }, "[9   ]"},
+        {[] { return stderrOf([] { ORB_log(4, "[%.*s]", 2, "abc"); }); }, "[ab]"},
+        {[] { return stderrOf([] { ORB_log(4, "[%0*.*f]", 7, 1, 2.25); }); }, "[00002.2]"},
+        {[] { return stderrOf([] { ORB_log(4, "[%5.d]", 3); }); }, "[    3]"},
+        {[] { return stderrOf([] { ORB_log(4, "[%hhu]", 257); }); }, "[1]"},
+        {[] { return stderrOf([] { ORB_log(4, "[%-8.2lf]", 1.5); }); }, "[1.50    ]"},
+        {[] { return stderrOf([] { ORB_log(4, "[%12lld]", 1LL << 40); }); }, "[1099511627776]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, c.run());
+}
+
 TEST_F(ORBLogShortTest, ProgramNameAndProcessId) {
     ORB_logOpen("orbtest", 0);
     EXPECT_EQ("orbtest " + std::to_string(getpid()), stderrOf([] { ORB_log(4, "%n %P"); }));
@@ -121,6 +181,13 @@ TEST_F(ORBLogShortTest, SystemErrorDirective) {
         ORB_log(8, "%p", "x");
     });
     EXPECT_EQ("<unknown error> -3", negative);
+    // errno 0 has the C library's text like any other value in its table, so the caller's
+    // text still names the call.
+    std::string none = stderrOf([] {
+        errno = 0;
+        ORB_log(8, "%p|%d", "accept", 5);
+    });
+    EXPECT_EQ(std::string("accept: ") + strerrordesc_np(0) + "|5", none);
 }
 
 int callbackCalls = 0;
