@@ -1,11 +1,14 @@
 // OBID: creation, comparison, the binary and text forms, and the unique key.
 //
-// Creation: the process counter runs from the process id shifted left by 16; whenever its low
-// 16 bits come round to 0 (at the first creation and after every 65,536 creations) the
-// process reseeds: the counter starts again from the process id shifted left by 16 and the
-// seed time becomes the current time. A seed time is never reused within the process: when
-// 65,536 identifiers were made within one second (or the clock went back), the new seed
-// time is the previous one plus one, so that (timeStamp, sequence) never repeats.
+// Creation: the process counter runs through the process's run of sequence numbers (runOf:
+// for ids below 32768 the id shifted left by 16 and 65,536 numbers, for larger ids a run of
+// 512 numbers of their own); at the first creation and whenever the run is used up the
+// process reseeds: the counter starts again at the run's first number and the seed time
+// becomes the current time. The runs of different process ids never overlap, so live
+// processes of one host never share a seed, whatever their ids. A seed time is never reused
+// within the process: when a run was used up within one second (or the clock went back),
+// the new seed time is the previous one plus one, so that (timeStamp, sequence) never
+// repeats.
 #include "orb/OBID.h"
 
 #include "base/IdText.h"
@@ -26,11 +29,18 @@ namespace {
 constexpr int kTextBytes = 20;
 // Bytes of the unique key: sequence, hostId, timeStamp.
 constexpr int kKeyBytes = 12;
-// Bits of the counter that count creations between two reseeds.
-constexpr uint32_t kRunMask = 0xFFFFu;
-constexpr int kPidShift = 16;
+// Runs of sequence numbers: a prefix-free code of the process id in the high bits, the
+// creations of the run in the low bits. Ids below 2^15 (top bit 0) keep the classic form, the
+// id shifted left by 16 with runs of 65,536; larger ids, up to the kernel's limit of 2^22,
+// take top bit 1, the id in the next 22 bits and runs of 512.
+constexpr uint32_t kShortPidLimit = 1u << 15;
+constexpr int kShortRunBits = 16;
+constexpr uint32_t kLongPidMask = (1u << 22) - 1;
+constexpr int kLongRunBits = 9;
+constexpr uint32_t kLongPidPrefix = 1u << 31;
 
 uint32_t creationCounter = 0;
+uint32_t runEnd = 0;  // the sequence behind the current run (wraps to 0 for the last run)
 uint32_t seedTime = 0;
 bool seeded = false;
 
@@ -50,7 +60,9 @@ void reseed() {
     if (seeded && now <= seedTime) now = seedTime + 1;
     seedTime = now;
     seeded = true;
-    creationCounter = static_cast<uint32_t>(getpid()) << kPidShift;
+    const OBID::Run run = OBID::runOf(static_cast<uint32_t>(getpid()));
+    creationCounter = run.first;
+    runEnd = run.first + run.count;
 }
 
 int compareWords(uint32_t a, uint32_t b) {
@@ -68,8 +80,13 @@ const OBID& OBID::nil() {
     return nilId;
 }
 
+OBID::Run OBID::runOf(uint32_t pid) {
+    if (pid < kShortPidLimit) return {pid << kShortRunBits, 1u << kShortRunBits};
+    return {kLongPidPrefix | ((pid & kLongPidMask) << kLongRunBits), 1u << kLongRunBits};
+}
+
 OBID OBID::create(const String& name, uint32_t implementation, uint32_t extraWord) {
-    if ((creationCounter & kRunMask) == 0) reseed();
+    if (!seeded || creationCounter == runEnd) reseed();
     OBID id;
     id.sequence = creationCounter++;
     id.hostId = thisHostId();

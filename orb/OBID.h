@@ -43,6 +43,14 @@ public:
     // A new identifier of `className`, unique in time and space (see OBID.cpp).
     static OBID create(const String& className, uint32_t implemId, uint32_t extra);
 
+    // The sequence numbers a process makes between two reseeds: `first`, then the next
+    // `count` - 1. The runs of two different process ids never overlap.
+    struct Run {
+        uint32_t first;
+        uint32_t count;
+    };
+    static Run runOf(uint32_t pid);
+
     // The local host's IPv4 address, first octet in the highest byte, looked up once and
     // kept; 0 while the host's name cannot be resolved (the look-up is then tried again,
     // at most once a second).

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using orbtest::Decoder;
 using orbtest::Encoder;
@@ -46,29 +49,58 @@ TEST(OBIDTest, CreateUsesHostTimeAndCounter) {
     EXPECT_EQ(String("Project"), a.className);
     EXPECT_EQ(0x00640001u, a.implemId);
     EXPECT_EQ(3u, a.extra);
-    const uint32_t pidBits = (static_cast<uint32_t>(getpid()) << 16) >> 16;
-    EXPECT_EQ(pidBits, a.sequence >> 16);
-    EXPECT_TRUE(b.sequence == a.sequence + 1 || b.sequence == a.sequence - 0xFFFFu);
+    const OBID::Run run = OBID::runOf(static_cast<uint32_t>(getpid()));
+    EXPECT_LT(a.sequence - run.first, run.count);
+    EXPECT_TRUE(b.sequence == a.sequence + 1 || b.sequence == run.first);
     EXPECT_NE(a, b);
-    EXPECT_EQ(a.timeStamp, b.timeStamp);
+    if (b.sequence != run.first) EXPECT_EQ(a.timeStamp, b.timeStamp);
 }
 
-TEST(OBIDTest, The65537thCreationReseeds) {
-    const uint32_t runStart = static_cast<uint32_t>(getpid()) << 16;
+TEST(OBIDTest, ARunEndsAfterItsCountAndReseeds) {
+    const OBID::Run run = OBID::runOf(static_cast<uint32_t>(getpid()));
     OBID first = OBID::create("X", 0, 0);
     // Creations left in this run after `first` (its offset in the run tells).
-    uint32_t offset = first.sequence - runStart;
-    ASSERT_LT(offset, 65536u);
+    uint32_t offset = first.sequence - run.first;
+    ASSERT_LT(offset, run.count);
     OBID last = first;
-    for (uint32_t i = offset + 1; i < 65536; ++i) {
+    for (uint32_t i = offset + 1; i < run.count; ++i) {
         last = OBID::create("X", 0, 0);
-        ASSERT_EQ(runStart + i, last.sequence);
+        ASSERT_EQ(run.first + i, last.sequence);
         ASSERT_EQ(first.timeStamp, last.timeStamp);
     }
     OBID reseeded = OBID::create("X", 0, 0);
-    EXPECT_EQ(runStart, reseeded.sequence);
+    EXPECT_EQ(run.first, reseeded.sequence);
     EXPECT_GT(reseeded.timeStamp, first.timeStamp);  // a new seed time, never a repeated one
     EXPECT_NE(reseeded, first);
+}
+
+TEST(OBIDTest, ProcessIdsBelow32768KeepRunsOf65536FromThePidShiftedBy16) {
+    for (uint32_t pid : {1u, 2u, 4711u, 32767u}) {
+        const OBID::Run run = OBID::runOf(pid);
+        EXPECT_EQ(pid << 16, run.first) << pid;
+        EXPECT_EQ(65536u, run.count) << pid;
+    }
+}
+
+TEST(OBIDTest, RunsOfDifferentProcessIdsNeverOverlap) {
+    // Live processes whose ids differ by a multiple of 65536 once seeded the same run; every
+    // id the kernel can give (below 2^22) must have a run of its own.
+    const OBID::Run low = OBID::runOf(1000);
+    const OBID::Run high = OBID::runOf(1000 + 65536);
+    EXPECT_TRUE(low.first + low.count <= high.first || high.first + high.count <= low.first);
+
+    constexpr uint32_t kPidLimit = 1u << 22;
+    std::vector<std::pair<uint64_t, uint64_t>> runs;  // [first, end) of each pid's run
+    runs.reserve(kPidLimit);
+    for (uint32_t pid = 1; pid < kPidLimit; ++pid) {
+        const OBID::Run run = OBID::runOf(pid);
+        ASSERT_GT(run.count, 0u) << pid;
+        runs.emplace_back(run.first, uint64_t(run.first) + run.count);
+    }
+    std::sort(runs.begin(), runs.end());
+    for (size_t i = 1; i < runs.size(); ++i) {
+        ASSERT_LE(runs[i - 1].second, runs[i].first) << "runs overlap at sequence " << runs[i].first;
+    }
 }
 
 TEST(OBIDTest, ExtraWordTakesNoPartInComparisonOrHash) {
