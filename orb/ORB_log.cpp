@@ -92,7 +92,7 @@ struct Directive {
     int size = 1;
     int stars = 0;
     int starValues[kMaxStars] = {};
-    bool valid = true;
+    bool valid = true;  // false when malformed or after a third '*': writes nothing
     Stage stage = kFlags;
     bool fieldStarted = false;  // the width or precision being scanned has digits or a '*'
     bool fieldStar = false;     // ... and it is a '*'
@@ -114,7 +114,7 @@ struct Directive {
         fieldStarted = true;
         keep(c);
     }
-    // A '*' whose argument was taken (or, past kMaxStars, could not be).
+    // A '*' whose int argument was taken.
     void star() {
         if (stage == kFlags) stage = kWidth;
         if (stage == kLength || fieldStarted) valid = false;
