@@ -52,3 +52,56 @@ function(stratmig_link_external name)
     target_link_libraries(stratmig_${name} PUBLIC ${ARGN})
   endif()
 endfunction()
+
+# stratmig_generate(<name> DESCRIPTIONS <file>... [SOURCES <file>...] [TEST_SOURCES <file>...]
+#                   [LINK <library>...])
+# Runs the ORB generator (scripts/orbgen.py) on the class descriptions of one library. Its
+# output goes to <build>/generated/<name>/ only: handle and marshaller headers (included as
+# "<name>/X.h"), one class file per class and the registration functions <name>_registerClasses
+# and <name>_destroyDispatchStatics. The class files compile with the implementation classes
+# (SOURCES) into stratmig_<name>, which links stratmig_<library> of each LINK. Classes marked
+# "tests" go with TEST_SOURCES into stratmig_<name>_tests (test builds only), whose functions
+# are <name>_registerTestClasses and <name>_destroyTestDispatchStatics. The file list is read at
+# configure time, so a changed description set reconfigures; any change of a description or of
+# the script regenerates.
+function(stratmig_generate name)
+  cmake_parse_arguments(GEN "" "" "DESCRIPTIONS;SOURCES;TEST_SOURCES;LINK" ${ARGN})
+  set(script ${CMAKE_SOURCE_DIR}/scripts/orbgen.py)
+  set(out ${CMAKE_BINARY_DIR}/generated)
+  set(command ${Python3_EXECUTABLE} ${script} --library ${name} --output ${out} ${GEN_DESCRIPTIONS})
+  execute_process(COMMAND ${command} --list OUTPUT_VARIABLE listing ERROR_VARIABLE problems
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "The descriptions of ${name} are refused:\n${problems}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${GEN_DESCRIPTIONS})
+  string(REPLACE "\n" ";" listing "${listing}")
+  set(outputs "")
+  set(program_files "")
+  set(test_files "")
+  foreach(line IN LISTS listing)
+    if(line MATCHES "^([a-z]+) (.+)$")
+      list(APPEND outputs ${CMAKE_MATCH_2})
+      if(CMAKE_MATCH_1 STREQUAL "program")
+        list(APPEND program_files ${CMAKE_MATCH_2})
+      elseif(CMAKE_MATCH_1 STREQUAL "tests")
+        list(APPEND test_files ${CMAKE_MATCH_2})
+      endif()
+    endif()
+  endforeach()
+  add_custom_command(OUTPUT ${outputs}
+                     COMMAND ${command}
+                     DEPENDS ${script} ${GEN_DESCRIPTIONS}
+                     COMMENT "Generating the ORB classes of ${name}"
+                     VERBATIM)
+  set(target stratmig_${name})
+  add_library(${target} STATIC ${program_files} ${GEN_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${out})
+  foreach(dep IN LISTS GEN_LINK)
+    target_link_libraries(${target} PUBLIC stratmig_${dep})
+  endforeach()
+  if(test_files AND STRATMIG_TESTS)
+    add_library(${target}_tests STATIC ${test_files} ${GEN_TEST_SOURCES})
+    target_link_libraries(${target}_tests PUBLIC ${target})
+  endif()
+endfunction()

@@ -202,10 +202,6 @@ bool ORB_readReferenceId(ORB_istream& s, OBID& id) {
     return s.good();
 }
 
-void* ORB_findOrCreateProxy(const ORB_ClassInfo& descriptor, const OBID& id) {
-    return ORB_admin::instance()->findOrCreateProxy(descriptor, id);
-}
-
 void ORB_finishReference(ORB_istream& s, const OBID& id, bool haveProxy) {
     if (id.isNil()) return;
     ORB_proxy* proxy = haveProxy ? ORB_admin::findProxy(id) : nullptr;

@@ -24,6 +24,7 @@
 #include "base/RTTI.h"
 #include "base/RefCounted.h"
 #include "orb/OBID.h"
+#include "orb/ORB_Handle.h"
 
 #include <memory>
 
@@ -129,8 +130,6 @@ ORB_ostream& operator<<(ORB_ostream& s, ORB_proxy* proxy);
 
 // Reads the identifier of a reference; false when the stream was not readable or failed.
 bool ORB_readReferenceId(ORB_istream& s, OBID& id);
-// ORB_admin::findOrCreateProxy on the singleton.
-void* ORB_findOrCreateProxy(const ORB_ClassInfo& descriptor, const OBID& id);
 // After the handle of a non-nil identifier was set: the image block is unpacked into the
 // identifier's proxy when one resulted, and skipped otherwise.
 void ORB_finishReference(ORB_istream& s, const OBID& id, bool haveProxy);
@@ -138,15 +137,17 @@ void ORB_finishReference(ORB_istream& s, const OBID& id, bool haveProxy);
 // Reads an object reference into a handle of the descriptor's class. The handle type gives
 // its proxy class as Handle::Proxy and is built from a pointer to it. When the stream is still
 // good after the identifier, the handle is set to the proxy for it (null for the nil
-// identifier, or when no proxy of that class can be had), and then a non-null handle's proxy
-// reads the image that may follow (unpackState). When a non-nil identifier gives no proxy
-// (unknown class, an object of another class) the block that follows on a packing stream is
-// still read and dropped, so the rest of the message is read in step.
+// identifier, or when no proxy of that class can be had; the look-up is typed, see
+// orb/ORB_Handle.h), and then a non-null handle's proxy reads the image that may follow
+// (unpackState). When a non-nil identifier gives no proxy (unknown class, an object of another
+// class) the block that follows on a packing stream is still read and dropped, so the rest of
+// the message is read in step.
 template <class Handle>
 ORB_istream& ORB_readReference(ORB_istream& s, Handle& handle, const ORB_ClassInfo& descriptor) {
+    using Proxy = typename Handle::Proxy;
     OBID id;
     if (!ORB_readReferenceId(s, id)) return s;
-    handle = Handle(static_cast<typename Handle::Proxy*>(ORB_findOrCreateProxy(descriptor, id)));
+    handle = Handle(static_cast<Proxy*>(ORB_findOrCreateTyped(descriptor, id, typeid(Proxy))));
     ORB_finishReference(s, id, handle.get() != nullptr);
     return s;
 }

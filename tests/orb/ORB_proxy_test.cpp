@@ -138,7 +138,7 @@ const ORB_ClassInfo kUnknownInfo = {"Unknown", "Unknown", 1, kTestMethods, {0, 0
 TEST_F(ProxyTest, TheImageAfterAReferenceWithoutObjectIsSkipped) {
     addLocal(kLocalImp);
     Other other(newId("Other", kLocalImp));
-    admin()->setFactory(kWidgetInfo, &makeNothing);
+    admin()->setFactory(kPartInfo, &makeNothing);
     struct Case {
         const char* what;
         OBID id;
@@ -147,7 +147,9 @@ TEST_F(ProxyTest, TheImageAfterAReferenceWithoutObjectIsSkipped) {
     } cases[] = {
         {"an object of another class", other.get()->id(), &kPartInfo, {}},
         {"a class not registered", newId("Unknown", kLocalImp), &kUnknownInfo, {120044, 120043}},
-        {"a factory that makes nothing", newId("Widget", kLocalImp), &kWidgetInfo, {120043}},
+        {"a factory that makes nothing", newId("Part", kLocalImp), &kPartInfo, {120043}},
+        {"a class registered with another type than the handle's", newId("Widget", kLocalImp),
+         &kWidgetInfo, {120017}},
     };
     for (const Case& c : cases) {
         Encoder wire;

@@ -10,6 +10,7 @@
 #include "base/ExceptionHandler.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ImplementationSeam.h"
+#include "orb/ORB_HandleMembers.h"
 #include "orb/ORB_HandleSequence.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
@@ -204,35 +205,13 @@ public:
     }
 };
 
-// A handle of the handle pattern over proxy class P of descriptor D.
+// A handle of the handle pattern over proxy class P of descriptor D: the ORB's handle
+// template, instantiated in each test that uses it.
 template <class P, const ORB_ClassInfo& D>
-class Handle {
+class Handle : public ORB_Handle<Handle<P, D>, P, D> {
 public:
-    using Proxy = P;
-    Handle() = default;
-    Handle(P* proxy) : proxy_(proxy) { take(); }
-    Handle(const OBID& id)
-        : proxy_(static_cast<P*>(ORB_admin::instance()->findOrCreateProxy(D, id))) {
-        take();
-    }
-    Handle(const Handle& other) : proxy_(other.proxy_) { take(); }
-    Handle& operator=(const Handle& other) {
-        if (other.proxy_ != nullptr) other.proxy_->addReference();
-        P* old = proxy_;
-        proxy_ = other.proxy_;
-        if (old != nullptr) old->release();
-        return *this;
-    }
-    ~Handle() {
-        if (proxy_ != nullptr) proxy_->release();
-    }
-    P* get() const { return proxy_; }
-
-private:
-    void take() {
-        if (proxy_ != nullptr) proxy_->addReference();
-    }
-    P* proxy_ = nullptr;
+    using ORB_Handle<Handle<P, D>, P, D>::ORB_Handle;
+    using ORB_Handle<Handle<P, D>, P, D>::operator=;
 };
 
 using Part = Handle<Part_proxy, kPartInfo>;

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The generator's refusals as one table, the accepted pair of one operation with different
+results under two classes, the generator writing only into its output directory, and the
+pilot's method tables against their golden dump.
+
+Usage: orbgen_test.py ORBGEN_SCRIPT PILOT_TABLES GOLDEN_TABLES
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+SCRIPT = TABLES = GOLDEN = None
+
+# A valid class that each case changes; lines are numbered from 1 in the file written.
+GOOD = """\
+class Widget
+  header tests/Widget.h
+  rows   3
+  cast   ORB_proxy
+  pack   ORB_proxy:once
+  row 1 int "count()"
+  row 2 String "name(int n)"
+"""
+
+# (what, description text, line, message)
+REFUSALS = [
+    ("row count mismatch", GOOD.replace("rows   3", "rows   4"), 3,
+     "row count mismatch: rows 4, but the class has 3 rows with row 0"),
+    ("duplicate index", GOOD.replace('row 2 String "name(int n)"', 'row 1 String "name(int n)"'), 7,
+     "duplicate row index 1 (first on line 6)"),
+    ("duplicate signature", GOOD.replace('row 2 String "name(int n)"', 'row 2 int "count()"'), 7,
+     'duplicate signature "count()" (first on line 6)'),
+    ("unknown result type", GOOD.replace('row 1 int "count()"', 'row 1 Gadget "count()"'), 6,
+     'unknown type "Gadget"'),
+    ("unknown parameter type", GOOD.replace("name(int n)", "name(Gadget const & g)"), 7,
+     'unknown type "Gadget"'),
+    ("unknown sequence element", GOOD.replace('row 1 int', 'row 1 ORB_Sequence<Gadget>'), 6,
+     'unknown type "Gadget"'),
+    ("unknown base", GOOD.replace("cast   ORB_proxy", "cast   Gadget"), 4, 'unknown base "Gadget"'),
+    ("unparsable signature", GOOD.replace("name(int n)", "name(int n"), 7,
+     'unparsable signature "name(int n"'),
+    ("parameter without a name", GOOD.replace("name(int n)", "name(int)"), 7,
+     'unparsable signature "name(int)"'),
+    ("pointer parameter", GOOD.replace("name(int n)", "name(int * n)"), 7,
+     'unparsable signature "name(int * n)"'),
+    ("two results of one operation", GOOD.replace('"name(int n)"', '"count(int n)"'), 7,
+     "operation count has result String here and int on line 6"),
+    ("row 0", GOOD.replace('row 1 int "count()"', 'row 0 int "count()"'), 6,
+     'row 0 is "_packObject()"'),
+    ("unknown row option", GOOD.replace('"count()"', '"count()" cached'), 6,
+     'unknown row option "cached"'),
+    ("unknown item", GOOD + "  colour blue\n", 8, 'cannot read the class item "colour blue"'),
+    ("wire kind of the wrong type", GOOD + "  field ref int weight()\n", 8,
+     "wire kind ref does not carry int"),
+    ("unknown wire kind", GOOD + "  field blob int weight()\n", 8, 'unknown wire kind "blob"'),
+    ("five cast bases", GOOD.replace("cast   ORB_proxy", "cast   A_proxy B_proxy C_proxy D_proxy E_proxy"), 4,
+     "castTo merges at most 4 bases"),
+    ("pack rule", GOOD.replace("ORB_proxy:once", "ORB_proxy:twice"), 5,
+     "pack base ORB_proxy:twice: say BASE:once or BASE:always"),
+    ("class described twice", GOOD + GOOD, 8, "type Widget declared twice"),
+    ("no implementation header", GOOD.replace("  header tests/Widget.h\n", ""), 1,
+     "class Widget names no implementation header"),
+]
+
+# Two classes of one description set, each with its own result of "properties()".
+PROPERTIES_PAIR = """\
+class PropertyValue
+  header tests/Properties.h
+  rows 1
+  marshalled
+class ItemProperties
+  header tests/Properties.h
+  rows 1
+  marshalled
+class PropertyObject
+  header tests/Properties.h
+  rows 2
+  row 1 ORB_Sequence<PropertyValue> "properties()"
+class WorkItem
+  header tests/Properties.h
+  rows 2
+  row 1 ItemProperties "properties()"
+"""
+
+
+def run(directory, text, *options):
+    path = os.path.join(directory, "case.orb")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    output = os.path.join(directory, "out")
+    done = subprocess.run([sys.executable, SCRIPT, "--library", "case", "--output", output, *options, path],
+                          capture_output=True, text=True)
+    return done, path, output
+
+
+class Refusals(unittest.TestCase):
+    def test_each_refusal_names_file_and_line(self):
+        for what, text, line, message in REFUSALS:
+            with self.subTest(what), tempfile.TemporaryDirectory() as directory:
+                done, path, output = run(directory, text, "--check")
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stderr.strip(), f"{path}:{line}: error: {message}")
+                self.assertFalse(os.path.exists(output))
+
+    def test_the_good_description_is_accepted(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, _ = run(directory, GOOD, "--check")
+            self.assertEqual(done.returncode, 0, done.stderr)
+
+    def test_one_operation_may_have_another_result_in_another_class(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, PROPERTIES_PAIR)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(output, "case", "tables.txt"), encoding="utf-8") as f:
+                tables = f.read()
+            self.assertIn('1 "properties()" result:ORB_PropertyValueValuedSeqArg/2', tables)
+            self.assertIn('1 "properties()" result:ORB_ItemPropertiesValuedArg/2', tables)
+
+
+class Output(unittest.TestCase):
+    def test_everything_written_lies_in_the_output_directory(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, GOOD, "--list")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            listed = [line.split(" ", 1)[1] for line in done.stdout.splitlines()]
+            self.assertTrue(listed)
+            for path in listed:
+                self.assertTrue(path.startswith(output + os.sep), path)
+            self.assertFalse(os.path.exists(output), "--list writes nothing")
+            done, _, _ = run(directory, GOOD)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            written = sorted(os.path.join(root, name) for root, _, names in os.walk(directory)
+                             for name in names if not name.endswith(".orb"))
+            self.assertEqual(written, sorted(listed))
+
+
+class Golden(unittest.TestCase):
+    def test_the_pilot_tables_match_their_golden_dump(self):
+        with open(TABLES, encoding="utf-8") as f:
+            produced = f.read()
+        with open(GOLDEN, encoding="utf-8") as f:
+            expected = f.read()
+        self.assertEqual(produced, expected)
+
+
+if __name__ == "__main__":
+    SCRIPT, TABLES, GOLDEN = sys.argv[1:4]
+    unittest.main(argv=sys.argv[:1])
