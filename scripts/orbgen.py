@@ -105,8 +105,9 @@ ORB_ValuedArg<ORB_Sequence<V>>; an enumeration result: ORB_ValuedArg<E>.
 
 Refused, with the file and line: a row count that does not match the rows, a duplicate row
 index or signature, an unknown type or base, an unparsable signature, one operation with two
-result types within one class, an unknown item or option. The checks are per class: two
-classes may each have an operation of one name with different results.
+result types within one class, an unknown item or option, a class of the program that names
+a class of the test build only. The checks are per class: two classes may each have an
+operation of one name with different results.
 """
 
 import argparse
@@ -611,6 +612,20 @@ def check_class(resolver, c):
                                               f'and {first[0]} on line {first[1]}')
         by_operation.setdefault(row.operation, (result_key, row.where[1]))
     c.rows.sort(key=lambda r: r.index)
+    if not c.tests:
+        check_program_class(resolver, c)
+
+
+def check_program_class(resolver, c):
+    """A class of the program cannot build on a class of the test part."""
+    named = [(name, where) for name, where in c.cast] + [(name, where) for name, _, where in c.pack]
+    named += [(h.name, f.where) for f in c.fields for h in handle_types(f.type)]
+    named += [(h.name, row.where) for row in c.rows
+              for t in [row.result] + [p.type for p in row.params] for h in handle_types(t)]
+    for name, where in named:
+        other = resolver.classes.get(name)
+        if other is not None and other.tests:
+            raise DescriptionError(where, f"class {c.name} of the program names {name}, a class of the test build only")
 
 
 # ---------------------------------------------------------------------------------------------

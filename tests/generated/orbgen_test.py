@@ -64,6 +64,9 @@ REFUSALS = [
     ("class described twice", GOOD + GOOD, 8, "type Widget declared twice"),
     ("no implementation header", GOOD.replace("  header tests/Widget.h\n", ""), 1,
      "class Widget names no implementation header"),
+    ("a program class over a test class",
+     "class Probe\n  header tests/Probe.h\n  rows 1\n  tests\n" + GOOD.replace('"count()"', '"probe(Probe const & p)"'),
+     10, "class Widget of the program names Probe, a class of the test build only"),
 ]
 
 # Two classes of one description set, each with its own result of "properties()".
