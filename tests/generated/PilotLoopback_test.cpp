@@ -1,0 +1,160 @@
+// The pilot's generated method tables served between two processes over 127.0.0.1: a child
+// process registers the pilot and serves it through the real TCP listener and client
+// connections; this process calls its rows through the real client transport.
+#include "../orb/ServingTestSupport.h"
+#include "../orb/TransportTestSupport.h"
+#include "base/Location.h"
+#include "orb/BaseTypeStreams.h"
+#include "orb/ORB_Request.h"
+#include "orb/tcp_Implementation.h"
+#include "pilot/Diamond.h"
+#include "pilot/Registration.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr long kServeSeconds = 20;
+
+// A pilot identifier served by the child's implementation.
+OBID servedId(const char* className, uint32_t sequence) {
+    OBID id;
+    id.sequence = sequence;
+    id.hostId = 0x7f000001;
+    id.timeStamp = 0x01020304;
+    id.className = className;
+    id.implemId = servingtest::kServedImp;
+    return id;
+}
+
+// The serving child: a fresh ORB with the pilot and one TCP listener; the port goes to the
+// parent through the pipe; serving ends when the parent closes its end. Never returns.
+[[noreturn]] void serveInChild(int toParent, int fromParent) {
+    ORB_admin::destroy();
+    ORB_clearClassList();
+    pilot_registerClasses();
+    ORB_admin::instance()->fillRegistry();
+    std::unique_ptr<LocalImp> listener(new tcp_Implementation(servingtest::servedDescriptor("tcp")));
+    INET_Addr bound;
+    if (listener->open(INET_Addr(0, servingtest::kLoopback)) != 0 || listener->localAddress(bound) != 0 ||
+        BOA::scheduler()->registerHandler(listener.get(), Event_Handler::kReadMask) != 0) {
+        _exit(1);
+    }
+    const unsigned short port = bound.port();
+    if (::write(toParent, &port, sizeof port) != sizeof port) _exit(1);
+    ::close(toParent);
+    const TimeValue deadline = Timer_Queue::currentTime() + TimeValue(kServeSeconds, 0);
+    while (Timer_Queue::currentTime() < deadline && !servingtest::readable(fromParent, 0)) {
+        TimeValue step(0, 20000);
+        BOA::scheduler()->handleEvents(step);
+    }
+    pilot_destroyDispatchStatics();
+    _exit(0);
+}
+
+class PilotLoopbackTest : public transporttest::TransportTest {
+protected:
+    void SetUp() override {
+        TransportTest::SetUp();
+        ORB_admin::destroy();
+        ORB_clearClassList();
+        pilot_registerClasses();
+        admin()->setRemoteSeam(&RemoteImp::remoteSeam());
+        admin()->setTransportSeam(&RequestQueue::standard());
+        admin()->fillRegistry();
+        configuration.put("ZQ_orb_timeout", "3000");
+        startServer();
+    }
+    void TearDown() override {
+        stopServer();
+        pilot_destroyDispatchStatics();
+        TransportTest::TearDown();
+    }
+
+    void startServer() {
+        int up[2], down[2];
+        ASSERT_EQ(::pipe(up), 0);
+        ASSERT_EQ(::pipe(down), 0);
+        child_ = ::fork();
+        ASSERT_GE(child_, 0);
+        if (child_ == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            serveInChild(up[1], down[0]);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        toChild_ = down[1];
+        unsigned short port = 0;
+        ASSERT_TRUE(servingtest::readable(up[0], servingtest::kPatienceMs));
+        ASSERT_EQ(::read(up[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+        ::close(up[0]);
+        serve("tcp", port);
+    }
+    // Closes the pipe (the child's signal to end) and collects the child: its exit status.
+    int stopServer() {
+        if (child_ <= 0) return -1;
+        ::close(toChild_);
+        int status = -1;
+        ::waitpid(child_, &status, 0);
+        child_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    bool raised(int number) {
+        const std::vector<int> found = numbers();
+        return std::find(found.begin(), found.end(), number) != found.end();
+    }
+
+    orbtest::ConfigurationScope configuration;
+
+private:
+    pid_t child_ = -1;
+    int toChild_ = -1;
+};
+
+TEST_F(PilotLoopbackTest, RowsAreServedByTheGeneratedDispatchFunctions) {
+    ORB_ValuedArg<int> result(ORB_AbstractArgument::kOutput);
+    ORB_ValuedArg<int> extra(ORB_AbstractArgument::kInput);
+    ORB_ValuedArg<int> color(ORB_AbstractArgument::kInput);
+    ORB_AbstractArgument* list[] = {&result, &extra, &color, nullptr};
+    ORB_Args args(list, 0);
+    extra.value = 2;
+    color.value = Diamond::BLUE;
+    ORB_Request weigh(servedId("Diamond", 1), Diamond_classInfo, 1, &args);
+    ASSERT_EQ(weigh.invoke(0), 0);
+    EXPECT_EQ(result.value, 22);
+    EXPECT_EQ(errors().count(), 0);
+
+    ORB_ValuedArg<Location> home(ORB_AbstractArgument::kOutput);
+    ORB_AbstractArgument* homeList[] = {&home, nullptr};
+    ORB_Args homeArgs(homeList, 0);
+    ORB_Request homeCall(servedId("Diamond", 1), Diamond_classInfo, 8, &homeArgs);
+    ASSERT_EQ(homeCall.invoke(0), 0);
+    EXPECT_EQ(home.value.text(), String("/home/diamond"));
+
+    // A void row: an accepted reply with the empty record.
+    ORB_Args none(nullptr, 0);
+    ORB_Request clear(servedId("Diamond", 1), Diamond_classInfo, 7, &none);
+    EXPECT_EQ(clear.invoke(0), 0);
+    EXPECT_EQ(errors().count(), 0);
+    EXPECT_EQ(stopServer(), 0);
+}
+
+TEST_F(PilotLoopbackTest, AMissingTargetAnswersTheResetResultWithTheServersMessages) {
+    ORB_ValuedArg<Location> home(ORB_AbstractArgument::kOutput);
+    home.value = "before";
+    ORB_AbstractArgument* list[] = {&home, nullptr};
+    ORB_Args args(list, 0);
+    // Base is abstract: the server can make no object for the identifier.
+    ORB_Request call(servedId("Base", 2), Diamond_classInfo, 8, &args);
+    call.invoke(0);
+    EXPECT_EQ(home.value.text(), String("."));
+    EXPECT_TRUE(raised(120015));
+    EXPECT_EQ(stopServer(), 0);
+}
+
+}  // namespace
