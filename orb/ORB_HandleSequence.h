@@ -10,7 +10,8 @@
 //
 // A handle class H works with these templates when it names its proxy class as H::Proxy, is
 // built from a pointer to it (counting a reference), assigns like a value and answers its
-// proxy through get() without fetching. Its stream operators are then
+// proxy through get() without fetching, as every class derived from ORB_Handle
+// (orb/ORB_Handle.h) does. Its stream operators are then
 //     ORB_ostream& operator<<(ORB_ostream& s, const H& h) { return ORB_writeHandle(s, h); }
 //     ORB_istream& operator>>(ORB_istream& s, H& h) { return ORB_readReference(s, h, H_descriptor); }
 #pragma once
