@@ -43,10 +43,14 @@ A record (a value type whose struct and stream operators are generated):
 A class:
 
     class Diamond
+      orbclass   Diamond                  the ORB class name: the descriptor's name and key,
+                                          the class of new identifiers and the head of the
+                                          class's image record (default: the handle's name)
       proxy      Diamond_proxy            the implementation class (default: NAME_proxy)
       stem       ddiamond                 file stem of the class file (default: "d" + name in
-                                          lower case); the marshaller header is "v" + stem
-                                          without its "d"
+                                          lower case)
+      vstem      vdiamond                 file stem of the marshaller header (default: "v" +
+                                          the class file's stem without its "d")
       header     tests/generated/pilot/PilotProxies.h
                                           the implementation header (include path)
       kind       concrete                 concrete (default): the factory makes a proxy with
@@ -106,7 +110,7 @@ ORB_ValuedArg<ORB_Sequence<V>>; an enumeration result: ORB_ValuedArg<E>.
 Refused, with the file and line: a row count that does not match the rows, a duplicate row
 index or signature, an unknown type or base, an unparsable signature, one operation with two
 result types within one class, an unknown item or option, a class of the program that names
-a class of the test build only. The checks are per class: two classes may each have an
+a class of the test build only, a class without cast bases. The checks are per class: two classes may each have an
 operation of one name with different results.
 """
 
@@ -251,7 +255,9 @@ class ClassEntry:
         self.name = name
         self.where = where
         self.proxy = name + "_proxy"
+        self.orb_name = name
         self.stem = "d" + name.lower()
+        self.vstem = None
         self.header = None
         self.kind = "concrete"
         self.state = None
@@ -270,6 +276,8 @@ class ClassEntry:
 
     @property
     def marshaller_stem(self):
+        if self.vstem is not None:
+            return self.vstem
         return "v" + (self.stem[1:] if self.stem.startswith("d") else self.stem)
 
 
@@ -360,8 +368,12 @@ def read_class_item(c, item):
     one = len(rest) == 1
     if keyword == "proxy" and one:
         c.proxy = rest[0]
+    elif keyword == "orbclass" and one:
+        c.orb_name = rest[0]
     elif keyword == "stem" and one:
         c.stem = rest[0]
+    elif keyword == "vstem" and one:
+        c.vstem = rest[0]
     elif keyword == "header" and one:
         c.header = rest[0]
     elif keyword == "kind" and one and rest[0] in ("concrete", "abstract"):
@@ -587,6 +599,8 @@ def check_base(resolver, name, where):
 
 
 def check_class(resolver, c):
+    if not c.cast and not c.cast_implementation:
+        raise DescriptionError(c.where, f'class {c.name} names no cast bases (say "cast ORB_proxy" at least)')
     if len(c.cast) > 4:
         raise DescriptionError(c.cast[4][1], "castTo merges at most 4 bases")
     c.cast_proxies = [check_base(resolver, name, where) for name, where in c.cast]
@@ -888,7 +902,7 @@ def write_class(out, library, c):
             lines.append(f"    proxy->setStateWord({c.state});")
         lines += ["    return proxy;", "}"]
     lines += ["", "}  // namespace", "",
-              f"const ORB_ClassInfo {c.name}_classInfo = {{{cpp_string(c.name)}, {cpp_string(c.name)}, "
+              f"const ORB_ClassInfo {c.name}_classInfo = {{{cpp_string(c.orb_name)}, {cpp_string(c.orb_name)}, "
               f"{len(c.rows) + 1}, kMethods, {{0, 0, 0}}}};", "",
               f"template class ORB_Handle<{c.name}, {c.proxy}, {c.name}_classInfo>;", ""]
     if c.marshalled:
@@ -919,9 +933,7 @@ def cast_lines(c):
     lines = [f"void* {c.proxy}::castTo(const std::type_info& type) {{",
              f"    if (type == typeid({c.proxy})) return static_cast<{c.proxy}*>(this);"]
     asks = [f"{base}::castTo(type)" for base in c.cast_proxies]
-    if not asks:
-        lines.append("    return nullptr;")
-    elif len(asks) == 1:
+    if len(asks) == 1:
         lines.append(f"    return {asks[0]};")
     else:
         lines.append(f"    return mergeCasts({', '.join(asks)});")
@@ -1062,7 +1074,8 @@ def write_registration(out, library):
 def write_dump(out, library):
     lines = [f"# Method tables of the {library.name} library: class, index, signature, arguments"]
     for c in library.classes:
-        lines.append(f"{c.name} {c.kind} rows {len(c.rows) + 1}{' tests' if c.tests else ''}")
+        orb_name = f" orbclass {c.orb_name}" if c.orb_name != c.name else ""
+        lines.append(f"{c.name}{orb_name} {c.kind} rows {len(c.rows) + 1}{' tests' if c.tests else ''}")
         lines.append('  0 "_packObject()" ORB_dispatchPackObject')
         for row in c.rows:
             args = " ".join(f"{name[len('arg_'):] if name.startswith('arg_') else name}:{kind}/{1 if mode == 'kInput' else 2}" for name, kind, mode, _ in row.members)

@@ -43,6 +43,13 @@ TEST_F(PilotClassesTest, CastToAsksEveryBaseAndMergesTheirAnswers) {
     for (const Case& c : cases) EXPECT_EQ(c.object->castTo(c.type), c.expected) << c.what;
 }
 
+TEST_F(PilotClassesTest, NewObjectsOfAClassBearItsOrbClassName) {
+    const Sprout sprout = Sprout::create(kLocalImp, 0);
+    ASSERT_FALSE(sprout.isNull());
+    EXPECT_EQ(sprout.get()->id().className, String("Shoot"));
+    EXPECT_EQ(admin()->bindingFor("Sprout"), nullptr);
+}
+
 TEST_F(PilotClassesTest, AnAbstractClassIsCreatedAsNothingWith120043) {
     const Base base = Base::create(kLocalImp, 0);
     EXPECT_TRUE(base.isNull());
@@ -156,15 +163,16 @@ TEST_F(PilotClassesTest, TheProgramsTableLeavesOutTheClassesOfTheTestBuild) {
 }
 
 TEST_F(PilotClassesTest, TheTableRegistersEveryClassWithItsRowCountAndType) {
+    // Sprout's ORB class name is "Shoot".
     struct Case {
         const char* name;
         uint32_t rows;
         const std::type_info& type;
     } cases[] = {
-        {"Base", 3, typeid(Base_proxy)},     {"Left", 2, typeid(Left_proxy)},
-        {"Right", 2, typeid(Right_proxy)},   {"Diamond", 13, typeid(Diamond_proxy)},
-        {"Leaf", 2, typeid(Leaf_proxy)},     {"Twig", 1, typeid(Twig_proxy)},
-        {"Sprout", 1, typeid(Sprout_proxy)}, {"Triple", 2, typeid(Triple_proxy)},
+        {"Base", 3, typeid(Base_proxy)},    {"Left", 2, typeid(Left_proxy)},
+        {"Right", 2, typeid(Right_proxy)},  {"Diamond", 13, typeid(Diamond_proxy)},
+        {"Leaf", 2, typeid(Leaf_proxy)},    {"Twig", 1, typeid(Twig_proxy)},
+        {"Shoot", 1, typeid(Sprout_proxy)}, {"Triple", 2, typeid(Triple_proxy)},
     };
     for (const Case& c : cases) {
         const BindingDef* entry = admin()->bindingFor(c.name);

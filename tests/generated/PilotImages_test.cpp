@@ -36,10 +36,11 @@ TEST_F(PilotImagesTest, TheSharedBaseIsPackedOnceAndEveryPartInPackOrder) {
     const Diamond diamond(idOf("Diamond", 1));
     EXPECT_EQ(recordsOf(diamond.get()), (std::vector<std::string>{"Base", "Left", "Right", "Diamond"}));
     // Triple packs in its own order: the stand-in, then Sprout's Leaf part, then Twig's. The two
-    // Leaf parts are not shared, so each has its record.
+    // Leaf parts are not shared, so each has its record. Sprout's record bears its ORB class
+    // name.
     const Triple triple(idOf("Triple", 2));
     EXPECT_EQ(recordsOf(triple.get()),
-              (std::vector<std::string>{"RemoteFile", "Leaf", "Sprout", "Leaf", "Twig", "Triple"}));
+              (std::vector<std::string>{"RemoteFile", "Leaf", "Shoot", "Leaf", "Twig", "Triple"}));
 }
 
 TEST_F(PilotImagesTest, TheImageOfADiamondHoldsItsFieldsInOrder) {

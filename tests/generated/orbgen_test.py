@@ -64,9 +64,11 @@ REFUSALS = [
     ("class described twice", GOOD + GOOD, 8, "type Widget declared twice"),
     ("no implementation header", GOOD.replace("  header tests/Widget.h\n", ""), 1,
      "class Widget names no implementation header"),
+    ("no cast bases", GOOD.replace("  cast   ORB_proxy\n", ""), 1,
+     'class Widget names no cast bases (say "cast ORB_proxy" at least)'),
     ("a program class over a test class",
-     "class Probe\n  header tests/Probe.h\n  rows 1\n  tests\n" + GOOD.replace('"count()"', '"probe(Probe const & p)"'),
-     10, "class Widget of the program names Probe, a class of the test build only"),
+     "class Probe\n  header tests/Probe.h\n  rows 1\n  tests\n  cast ORB_proxy\n" + GOOD.replace('"count()"', '"probe(Probe const & p)"'),
+     11, "class Widget of the program names Probe, a class of the test build only"),
 ]
 
 # Two classes of one description set, each with its own result of "properties()".
@@ -74,18 +76,22 @@ PROPERTIES_PAIR = """\
 class PropertyValue
   header tests/Properties.h
   rows 1
+  cast ORB_proxy
   marshalled
 class ItemProperties
   header tests/Properties.h
   rows 1
+  cast ORB_proxy
   marshalled
 class PropertyObject
   header tests/Properties.h
   rows 2
+  cast ORB_proxy
   row 1 ORB_Sequence<PropertyValue> "properties()"
 class WorkItem
   header tests/Properties.h
   rows 2
+  cast ORB_proxy
   row 1 ItemProperties "properties()"
 """
 
