@@ -7,6 +7,7 @@
 #pragma once
 
 #include "orb/ORB_Handle.h"
+#include "orb/ORB_narrow.h"
 #include "orb/ORB_object.h"
 #include "orb/ORB_proxy.h"
 
@@ -59,5 +60,5 @@ Self ORB_Handle<Self, P, D>::create(uint32_t implemId, uint32_t extra) {
 
 template <class Self, class P, const ORB_ClassInfo& D>
 Self ORB_Handle<Self, P, D>::narrow(ORB_object object) {
-    return Self(static_cast<P*>(object.castTo(typeid(P))));
+    return ORB_narrow<Self>(object);
 }
