@@ -198,7 +198,9 @@ TEST_F(AdminTest, ImplementationByNameKeepsOrReplacesAsTheBrokerDescribes) {
         brokerKnows(c.now);
         Implementation* after = admin()->implementationByName("svc");
         ASSERT_NE(after, nullptr) << c.what;
-        EXPECT_EQ(after == before, c.kept) << c.what;
+        // A replaced entry was deleted (counted below), so its address may be reused: compare
+        // only while the first entry is alive.
+        if (c.kept) EXPECT_EQ(after, before) << c.what;
         EXPECT_EQ(after->implemId(), c.now.implemId) << c.what;
         EXPECT_EQ(admin()->remoteEntryFor(c.now.implemId), after) << c.what;
         EXPECT_EQ(remote.deletions, c.kept ? 0 : 1) << c.what;
