@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The generator's refusals as one table, the accepted pair of one operation with different
-results under two classes, the generator writing only into its output directory, and the
-pilot's method tables against their golden dump.
+results under two classes, the generator writing only into its output directory, the pilot's
+handle headers including nothing heavy, and the pilot's method tables against their golden
+dump.
 
 Usage: orbgen_test.py ORBGEN_SCRIPT PILOT_TABLES GOLDEN_TABLES
 """
@@ -145,6 +146,19 @@ class Output(unittest.TestCase):
             written = sorted(os.path.join(root, name) for root, _, names in os.walk(directory)
                              for name in names if not name.endswith(".orb"))
             self.assertEqual(written, sorted(listed))
+
+
+class LightHeaders(unittest.TestCase):
+    def test_handle_headers_include_the_handle_template_and_the_types_only(self):
+        directory = os.path.dirname(TABLES)
+        handles = [name for name in os.listdir(directory)
+                   if name.endswith(".h") and name[0].isupper() and name not in ("Types.h", "Registration.h")]
+        self.assertTrue(handles)
+        for name in handles:
+            with open(os.path.join(directory, name), encoding="utf-8") as f:
+                included = [line.split()[1] for line in f if line.startswith("#include")]
+            with self.subTest(name):
+                self.assertTrue(set(included) <= {'"orb/ORB_Handle.h"', '"pilot/Types.h"'}, included)
 
 
 class Golden(unittest.TestCase):
