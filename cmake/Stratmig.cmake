@@ -54,27 +54,43 @@ function(stratmig_link_external name)
 endfunction()
 
 # stratmig_generate(<name> DESCRIPTIONS <file>... [SOURCES <file>...] [TEST_SOURCES <file>...]
-#                   [LINK <library>...])
+#                   [IMPORTS <generated library>...] [LINK <library>...])
 # Runs the ORB generator (scripts/orbgen.py) on the class descriptions of one library. Its
 # output goes to <build>/generated/<name>/ only: handle and marshaller headers (included as
 # "<name>/X.h"), one class file per class and the registration functions <name>_registerClasses
 # and <name>_destroyDispatchStatics. The class files compile with the implementation classes
 # (SOURCES) into stratmig_<name>, which links stratmig_<library> of each LINK. Classes marked
 # "tests" go with TEST_SOURCES into stratmig_<name>_tests (test builds only), whose functions
-# are <name>_registerTestClasses and <name>_destroyTestDispatchStatics. The file list is read at
+# are <name>_registerTestClasses and <name>_destroyTestDispatchStatics. IMPORTS names libraries
+# generated before whose classes and types the descriptions use (stratmig_<import> is linked).
+# The file list is read at
 # configure time, so a changed description set reconfigures; any change of a description or of
 # the script regenerates.
 function(stratmig_generate name)
-  cmake_parse_arguments(GEN "" "" "DESCRIPTIONS;SOURCES;TEST_SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(GEN "" "" "DESCRIPTIONS;SOURCES;TEST_SOURCES;IMPORTS;LINK" ${ARGN})
   set(script ${CMAKE_SOURCE_DIR}/scripts/orbgen.py)
   set(out ${CMAKE_BINARY_DIR}/generated)
-  set(command ${Python3_EXECUTABLE} ${script} --library ${name} --output ${out} ${GEN_DESCRIPTIONS})
+  set_property(GLOBAL PROPERTY STRATMIG_DESCRIPTIONS_${name} ${GEN_DESCRIPTIONS})
+  set(imports "")
+  set(imported "")
+  foreach(library IN LISTS GEN_IMPORTS)
+    get_property(files GLOBAL PROPERTY STRATMIG_DESCRIPTIONS_${library})
+    if(NOT files)
+      message(FATAL_ERROR "${name} imports ${library}, which is not generated before it")
+    endif()
+    foreach(file IN LISTS files)
+      list(APPEND imports --import ${library}=${file})
+    endforeach()
+    list(APPEND imported ${files})
+  endforeach()
+  set(command ${Python3_EXECUTABLE} ${script} --library ${name} --output ${out} ${imports}
+              ${GEN_DESCRIPTIONS})
   execute_process(COMMAND ${command} --list OUTPUT_VARIABLE listing ERROR_VARIABLE problems
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "The descriptions of ${name} are refused:\n${problems}")
   endif()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${GEN_DESCRIPTIONS})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${GEN_DESCRIPTIONS} ${imported})
   string(REPLACE "\n" ";" listing "${listing}")
   set(outputs "")
   set(program_files "")
@@ -91,13 +107,13 @@ function(stratmig_generate name)
   endforeach()
   add_custom_command(OUTPUT ${outputs}
                      COMMAND ${command}
-                     DEPENDS ${script} ${GEN_DESCRIPTIONS}
+                     DEPENDS ${script} ${GEN_DESCRIPTIONS} ${imported}
                      COMMENT "Generating the ORB classes of ${name}"
                      VERBATIM)
   set(target stratmig_${name})
   add_library(${target} STATIC ${program_files} ${GEN_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${out})
-  foreach(dep IN LISTS GEN_LINK)
+  foreach(dep IN LISTS GEN_IMPORTS GEN_LINK)
     target_link_libraries(${target} PUBLIC stratmig_${dep})
   endforeach()
   if(test_files AND STRATMIG_TESTS)

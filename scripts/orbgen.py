@@ -9,11 +9,14 @@ marshalled class, the marshaller header; for the library a types header, the reg
 functions and a dump of the method tables.
 
 Usage:
-    orbgen.py --library NAME --output DIR [--list | --check] DESCRIPTION...
+    orbgen.py --library NAME --output DIR [--list | --check] [--import LIBRARY=FILE]...
+              DESCRIPTION...
 
   --list   prints the files it would write, one per line as "program PATH" (built into the
            library), "tests PATH" (built into the library's test part) or "header PATH".
   --check  reads and checks the descriptions, writes nothing.
+  --import a description file of another library: its classes and types may be named here
+           (their headers are included as "LIBRARY/..."), its code is not written.
 
 A refused description prints "FILE:LINE: error: TEXT" on standard error and ends with status 1.
 
@@ -291,6 +294,8 @@ class Record:
 class Library:
     def __init__(self, name):
         self.name = name
+        # The library whose descriptions are being read (another one's for an import).
+        self.origin = name
         self.classes = []
         self.records = []
         self.string_aliases = []
@@ -298,9 +303,24 @@ class Library:
         self.values = {}           # name -> (header, reset)
         self.types = {}
 
+    def own_classes(self):
+        """The classes whose code this library writes, in description order."""
+        return [c for c in self.classes if c.origin == self.name]
+
+    def origins(self):
+        """This library's name, then the names of the libraries it imports."""
+        found = [self.name]
+        for c in self.classes:
+            if c.origin not in found:
+                found.append(c.origin)
+        return found
+
     # -- reading entries
 
-    def read(self, path):
+    def read(self, path, origin=None):
+        """Reads a description file of this library, or of the library `origin`, whose types
+        this one uses and whose code it does not write."""
+        self.origin = origin or self.name
         for head, items in entries(path):
             keyword = head.words[0]
             if keyword == "types":
@@ -318,10 +338,10 @@ class Library:
             if keyword == "string" and rest:
                 for name in rest:
                     self.declare(name, item.where)
-                    self.string_aliases.append(name)
+                    self.string_aliases.append((name, self.origin))
             elif keyword == "integer" and len(rest) >= 2:
                 self.declare(rest[0], item.where)
-                self.integer_aliases.append((rest[0], " ".join(rest[1:]), item.where))
+                self.integer_aliases.append((rest[0], " ".join(rest[1:]), item.where, self.origin))
             elif keyword == "value" and len(rest) >= 2:
                 self.declare(rest[0], item.where)
                 reset = None
@@ -342,6 +362,7 @@ class Library:
         if len(head.words) != 2:
             raise DescriptionError(head.where, "a record entry is: record NAME")
         record = Record(head.words[1], head.where)
+        record.origin = self.origin
         self.declare(record.name, head.where)
         for item in items:
             if item.words[0] != "field" or len(item.words) != 4:
@@ -353,6 +374,7 @@ class Library:
         if len(head.words) != 2:
             raise DescriptionError(head.where, "a class entry is: class NAME")
         c = ClassEntry(head.words[1], head.where)
+        c.origin = self.origin
         self.declare(c.name, head.where)
         for item in items:
             read_class_item(c, item)
@@ -456,7 +478,7 @@ class Resolver:
         self.library = library
         self.named = {}
         self.classes = {c.name: c for c in library.classes}
-        for name in library.string_aliases:
+        for name, _ in library.string_aliases:
             self.named[name] = Type("string", name)
         for name, header_reset in library.values.items():
             header, reset = header_reset
@@ -465,7 +487,7 @@ class Resolver:
             self.named[record.name] = Type("value", record.name)
         for c in library.classes:
             self.named[c.name] = Type("handle", c.name, cls=c)
-        for name, target, where in library.integer_aliases:
+        for name, target, where, _ in library.integer_aliases:
             base = self.parse(target, where, None)
             if base.kind not in ("int", "intalias") and base.cpp not in BUILTIN_VALUES:
                 raise DescriptionError(where, f"integer alias {name} of a non-integer type {target}")
@@ -726,8 +748,9 @@ class Output:
             f.write("generated\n")
 
 
-def include_of(library, name):
-    return f'#include "{library.name}/{name}"'
+def include_of(owner, name):
+    """The include line of a generated header of the library named owner."""
+    return f'#include "{owner}/{name}"'
 
 
 def handle_types(type_):
@@ -755,16 +778,19 @@ def write_types(out, library):
              f"// The global types of the ORB classes of the {library.name} library: string and integer",
              "// aliases and the generated records with their stream operators.",
              "#pragma once", "", '#include "base/String.h"']
-    headers = sorted({h for r in library.records for f in r.fields for h in value_headers(f.type)})
-    handles = sorted({c.name for r in library.records for f in r.fields for c in handle_types(f.type)})
+    records = [r for r in library.records if r.origin == library.name]
+    headers = sorted({h for r in records for f in r.fields for h in value_headers(f.type)})
+    handles = sorted({(c.origin, c.name) for r in records for f in r.fields for c in handle_types(f.type)})
     lines += [f'#include "{h}"' for h in headers]
-    lines += [include_of(library, f"{h}.h") for h in handles]
+    lines += [include_of(origin, f"{h}.h") for origin, h in handles]
     lines += ["", "class ORB_istream;", "class ORB_ostream;", ""]
-    for name in library.string_aliases:
-        lines.append(f"using {name} = String;")
-    for name, target, _ in library.integer_aliases:
-        lines.append(f"using {name} = {target};")
-    for record in library.records:
+    for name, origin in library.string_aliases:
+        if origin == library.name:
+            lines.append(f"using {name} = String;")
+    for name, target, _, origin in library.integer_aliases:
+        if origin == library.name:
+            lines.append(f"using {name} = {target};")
+    for record in records:
         lines += ["", f"struct {record.name} {{"]
         for f in record.fields:
             init = " = 0" if f.type.kind in ("int", "intalias") or f.type.cpp in BUILTIN_VALUES else ""
@@ -778,9 +804,9 @@ def write_types(out, library):
 
     body = [BANNER.format(source="the library's descriptions"),
             f"// The stream operators of the records of the {library.name} library.",
-            include_of(library, "Types.h"), "", '#include "orb/BaseTypeStreams.h"',
+            include_of(library.name, "Types.h"), "", '#include "orb/BaseTypeStreams.h"',
             '#include "orb/ORB_SequenceStream.h"', '#include "orb/ORB_stream.h"', ""]
-    for record in library.records:
+    for record in records:
         body.append(f"ORB_ostream& operator<<(ORB_ostream& s, const {record.name}& record) {{")
         for f in record.fields:
             body.append(f"    {field_write('s', f, 'record.' + f.getter)}")
@@ -811,10 +837,9 @@ def write_handle(out, library, c):
     lines = [BANNER.format(source=source_name(c.where[0])),
              f'// The handle of the ORB class "{c.name}": one counted pointer to its {c.proxy}.',
              "#pragma once", "", '#include "orb/ORB_Handle.h"']
-    if c.uses_global_types:
-        lines.append(include_of(library, "Types.h"))
+    lines += [include_of(origin, "Types.h") for origin in c.global_type_origins]
     lines += ["", f"class {c.proxy};", "class ORB_istream;", "class ORB_ostream;"]
-    if uses_string and not c.uses_global_types:
+    if uses_string and not c.global_type_origins:
         lines.append("class String;")
     lines += ["", f"extern const ORB_ClassInfo {c.name}_classInfo;", "",
               f"class {c.name} : public ORB_Handle<{c.name}, {c.proxy}, {c.name}_classInfo> {{",
@@ -837,7 +862,7 @@ def write_marshallers(out, library, c):
     lines = [BANNER.format(source=source_name(c.where[0])),
              f"// The marshaller pair of {c.name}: one handle (release: null) and one sequence of",
              "// handles (release: empty).",
-             "#pragma once", "", include_of(library, f"{c.name}.h"), "",
+             "#pragma once", "", include_of(library.name, f"{c.name}.h"), "",
              '#include "orb/HandleArgs.h"', '#include "orb/ORB_HandleSequence.h"',
              '#include "orb/ValueArgs.h"', "",
              f"using ORB_{c.name}ValuedArg = ORB_HandleValuedArg<{c.name}>;",
@@ -853,19 +878,19 @@ def frame_member(p):
 
 
 def write_class(out, library, c):
-    handles = {c.name}
+    handles = {c}
     headers = set()
     marshalled = set()
     for row in c.rows:
         for t in [row.result] + [p.type for p in row.params]:
             for h in handle_types(t):
-                handles.add(h.name)
+                handles.add(h)
                 if h.marshalled:
                     marshalled.add(h)
             headers.update(value_headers(t))
     for f in c.fields:
         for h in handle_types(f.type):
-            handles.add(h.name)
+            handles.add(h)
         headers.update(value_headers(f.type))
     if c.marshalled:
         marshalled.add(c)
@@ -873,11 +898,11 @@ def write_class(out, library, c):
              f'// The class file of the ORB class "{c.name}": its descriptor and method table, the',
              f"// handle instance, the factory, the castTo and packObject slots of {c.proxy}, one",
              "// dispatch function per row and the exit routine of their statics.",
-             include_of(library, f"{c.name}.h"), ""]
+             include_of(library.name, f"{c.name}.h"), ""]
     lines += [f'#include "{c.header}"']
-    lines += [include_of(library, f"{h}.h") for h in sorted(handles - {c.name})]
-    lines += [include_of(library, f"{m.marshaller_stem}.h") for m in sorted(marshalled, key=lambda m: m.name)]
-    lines += [include_of(library, "Types.h")]
+    lines += [include_of(h.origin, f"{h.name}.h") for h in sorted(handles - {c}, key=lambda h: h.name)]
+    lines += [include_of(m.origin, f"{m.marshaller_stem}.h") for m in sorted(marshalled, key=lambda m: m.name)]
+    lines += [include_of(origin, "Types.h") for origin in library.origins()]
     lines += [f'#include "{h}"' for h in sorted(headers)]
     lines += ['#include "base/RTTI.h"', '#include "base/String.h"', '#include "orb/BaseTypeStreams.h"',
               '#include "orb/ClassRegistry.h"', '#include "orb/ClassSlots.h"', '#include "orb/HandleArgs.h"',
@@ -1026,7 +1051,7 @@ def dispatch_lines(c, row):
 
 def write_registration(out, library):
     for part, suffix in (("program", ""), ("tests", "Test")):
-        classes = [c for c in library.classes if c.tests == (part == "tests")]
+        classes = [c for c in library.own_classes() if c.tests == (part == "tests")]
         if part == "tests" and not classes:
             continue
         register = f"{library.name}_register{suffix}Classes"
@@ -1034,7 +1059,7 @@ def write_registration(out, library):
         lines = [BANNER.format(source="the library's descriptions"),
                  f"// The registration table of the {library.name} library's "
                  f"{'test-only ' if part == 'tests' else ''}classes and the exit routine of their",
-                 "// dispatch statics.", include_of(library, "Registration.h"), "",
+                 "// dispatch statics.", include_of(library.name, "Registration.h"), "",
                  '#include "orb/ClassRegistry.h"', "", "#include <cstdlib>", ""]
         for c in classes:
             lines += [f"extern const ORB_ClassRegistration {c.name}_registration;",
@@ -1053,7 +1078,7 @@ def write_registration(out, library):
         lines += [f"    {c.name}_destroyStatics();" for c in reversed(classes)]
         lines += ["}", ""]
         out.add(part, f"{suffix}Registration.cpp", "\n".join(lines))
-    has_tests = any(c.tests for c in library.classes)
+    has_tests = any(c.tests for c in library.own_classes())
     header = [BANNER.format(source="the library's descriptions"),
               f"// The registration functions of the {library.name} library: the program (and every",
               "// fixture) pushes the table before the ORB is opened; the exit routine destroys the",
@@ -1073,7 +1098,7 @@ def write_registration(out, library):
 
 def write_dump(out, library):
     lines = [f"# Method tables of the {library.name} library: class, index, signature, arguments"]
-    for c in library.classes:
+    for c in library.own_classes():
         orb_name = f" orbclass {c.orb_name}" if c.orb_name != c.name else ""
         lines.append(f"{c.name}{orb_name} {c.kind} rows {len(c.rows) + 1}{' tests' if c.tests else ''}")
         lines.append('  0 "_packObject()" ORB_dispatchPackObject')
@@ -1084,17 +1109,19 @@ def write_dump(out, library):
 
 
 def prepare(library, resolver):
-    global_names = set(library.string_aliases) | {n for n, _, _ in library.integer_aliases}
+    global_names = dict(library.string_aliases)
+    global_names.update({name: origin for name, _, _, origin in library.integer_aliases})
     for c in library.classes:
         c.alias_kinds = [resolver.named[f"{c.name}::{name}"].kind for name, _, _ in c.aliases]
-        c.uses_global_types = any(target in global_names for _, target, _ in c.aliases)
+        origins = [global_names[target] for _, target, _ in c.aliases if target in global_names]
+        c.global_type_origins = sorted(set(origins))
 
 
 def generate(library, resolver, root):
     prepare(library, resolver)
     out = Output(root, library)
     write_types(out, library)
-    for c in library.classes:
+    for c in library.own_classes():
         write_handle(out, library, c)
         if c.marshalled:
             write_marshallers(out, library, c)
@@ -1111,10 +1138,18 @@ def main(argv):
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--list", action="store_true")
     mode.add_argument("--check", action="store_true")
+    parser.add_argument("--import", dest="imports", action="append", default=[], metavar="LIBRARY=FILE",
+                        help="a description of another library whose types these descriptions use")
     parser.add_argument("descriptions", nargs="+")
     args = parser.parse_args(argv)
     library = Library(args.library)
     try:
+        for imported in args.imports:
+            origin, eq, path = imported.partition("=")
+            if not eq or not origin or origin == args.library:
+                print(f'orbgen: --import wants LIBRARY=FILE of another library, not "{imported}"', file=sys.stderr)
+                return 1
+            library.read(path, origin)
         for path in args.descriptions:
             library.read(path)
         resolver = check(library)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The generator's refusals as one table, the accepted pair of one operation with different
-results under two classes, the generator writing only into its output directory, the pilot's
+results under two classes, the generator writing only into its output directory, the types of
+an imported library, the pilot's
 handle headers including nothing heavy, and the pilot's method tables against their golden
 dump.
 
@@ -146,6 +147,54 @@ class Output(unittest.TestCase):
             written = sorted(os.path.join(root, name) for root, _, names in os.walk(directory)
                              for name in names if not name.endswith(".orb"))
             self.assertEqual(written, sorted(listed))
+
+
+FIRST = """\
+types
+  string Label
+class Widget
+  header first/Widget_proxy.h
+  rows 1
+  marshalled
+  cast ORB_proxy
+"""
+
+SECOND = """\
+class Gadget
+  header second/Gadget_proxy.h
+  rows 3
+  cast ORB_proxy
+  row 1 Widget "widget(Label const & label)"
+  row 2 ORB_Sequence<Widget> "widgets()"
+"""
+
+
+class Imports(unittest.TestCase):
+    def test_an_imported_librarys_types_are_named_and_its_code_not_written(self):
+        with tempfile.TemporaryDirectory() as directory:
+            first = os.path.join(directory, "first.orb")
+            with open(first, "w", encoding="utf-8") as f:
+                f.write(FIRST)
+            done, _, output = run(directory, SECOND, "--import", f"first={first}")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(sorted(os.listdir(output)), ["case"])
+            with open(os.path.join(output, "case", "dgadget.cpp"), encoding="utf-8") as f:
+                text = f.read()
+            for line in ('#include "first/Widget.h"', '#include "first/vwidget.h"', '#include "first/Types.h"',
+                         '#include "case/Types.h"'):
+                self.assertIn(line, text)
+            with open(os.path.join(output, "case", "Types.h"), encoding="utf-8") as f:
+                self.assertNotIn("Label", f.read())
+            with open(os.path.join(output, "case", "tables.txt"), encoding="utf-8") as f:
+                tables = f.read()
+            self.assertIn('1 "widget(Label const & label)" result:ORB_WidgetValuedArg/2 label:ORB_StringValuedArg/1', tables)
+            self.assertIn('2 "widgets()" result:ORB_WidgetValuedSeqArg/2', tables)
+            self.assertNotIn("Widget ", tables.splitlines()[1])
+
+    def test_without_the_import_the_types_are_unknown(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, path, _ = run(directory, SECOND, "--check")
+            self.assertEqual(done.stderr.strip(), f'{path}:5: error: unknown type "Widget"')
 
 
 class LightHeaders(unittest.TestCase):
