@@ -147,7 +147,7 @@ ORB_istream& ORB_readReference(ORB_istream& s, Handle& handle, const ORB_ClassIn
     using Proxy = typename Handle::Proxy;
     OBID id;
     if (!ORB_readReferenceId(s, id)) return s;
-    handle = Handle(static_cast<Proxy*>(ORB_findOrCreateTyped(descriptor, id, typeid(Proxy))));
+    handle = Handle(ORB_typedProxy<Proxy>(descriptor, id));
     ORB_finishReference(s, id, handle.get() != nullptr);
     return s;
 }
