@@ -783,6 +783,8 @@ def write_types(out, library):
     handles = sorted({(c.origin, c.name) for r in records for f in r.fields for c in handle_types(f.type)})
     lines += [f'#include "{h}"' for h in headers]
     lines += [include_of(origin, f"{h}.h") for origin, h in handles]
+    if any(f.type.kind == "seq" for r in records for f in r.fields):
+        lines.append('#include "templates/ORB_Sequence.h"')
     lines += ["", "class ORB_istream;", "class ORB_ostream;", ""]
     for name, origin in library.string_aliases:
         if origin == library.name:

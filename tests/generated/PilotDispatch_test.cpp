@@ -84,7 +84,7 @@ TEST_F(PilotDispatchTest, AMissingTargetAnswersTheResetValueOfEachResultType) {
         {"Location", 8, word(1) + "2e000000"},
         {"handle: the nil identifier", 2, std::string(48, '0')},
         {"sequence", 9, word(0)},
-        {"record, and the Date output at 0", 12, word(0) + word(0) + word(0)},
+        {"record, and the Date output at 0", 12, word(0) + word(0) + word(0) + word(0)},
         {"void", 7, ""},
     };
     for (const Case& c : cases) {
@@ -193,11 +193,15 @@ TEST_F(PilotDispatchTest, TheExportedNameAndTheNonVirtualMemberAreCalled) {
 
 TEST_F(PilotDispatchTest, ARecordAnIntegerAliasAndADateOutput) {
     const Served served = serve("Diamond", 12, idOf("Diamond", 1), [](ORB_ostream& in) {
-        in << 5 << String("m") << 77u;
+        in << 5 << String("m") << 1 << idOf("Leaf", 13) << 77u;
     });
-    EXPECT_EQ(served.body, body(word(6) + word(2) + "6d210000" + word(77)));
+    // The answer: column 6, "m!", the leaves it got back (with the leaf's image: the reply
+    // packs), and the Date output.
+    EXPECT_EQ(served.body, body(word(6) + word(2) + "6d210000" + word(1) + idHex("Leaf", 13) + leafImage() +
+                                word(77)));
     EXPECT_EQ(diamond.get()->lastMark.column, 5);
     EXPECT_EQ(diamond.get()->lastMark.label, String("m"));
+    EXPECT_EQ(diamond.get()->lastMark.leaves.length, 1);
 }
 
 TEST_F(PilotDispatchTest, ABaseTableReachesTheDerivedObject) {

@@ -127,6 +127,7 @@ Mark Diamond_proxy::mark(const Mark& mark, ActionMap mask, Date& when) {
     Mark answer;
     answer.column = mark.column + 1;
     answer.label = mark.label + "!";
+    answer.leaves = mark.leaves;
     return answer;
 }
 
