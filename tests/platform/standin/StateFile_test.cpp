@@ -1,0 +1,351 @@
+// Tests of the stand-in's state file: the lock that keeps a second stand-in off, the removal
+// of leftovers, the modes of what it creates, saving and loading a state, the refusals of
+// files it must not trust (each leaving the file exactly as it was), and the configured path.
+#include "platform/standin/StateFile.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/ZQEnvironment.h"
+#include "base/ZQVar.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+ExceptionHandler& errors() {
+    return ExceptionHandler::instance();
+}
+
+int modeOf(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return -1;
+    return static_cast<int>(status.st_mode & 07777);
+}
+
+// Two definitions: one acknowledged, one not, with every field set.
+DefinitionState sampleState() {
+    DefinitionState state;
+    state.lastNumber = 1007;
+    StoredDefinition first;
+    first.record = ServerRecord("repo-a", 1000, 1, 0, "tcp", "dbsrv", "dbsrv -p x", "hosta", 0);
+    first.acknowledged = true;
+    StoredDefinition second;
+    second.record = ServerRecord("repo-b", 1005, 3, 4, "udp", "srv", "", "hostb", 2);
+    state.definitions.emplace(1000, first);
+    state.definitions.emplace(1005, second);
+    return state;
+}
+
+void expectSameRecord(const ServerRecord& a, const ServerRecord& b) {
+    EXPECT_STREQ(a.name().chars(), b.name().chars());
+    EXPECT_EQ(a.imp(), b.imp());
+    EXPECT_EQ(a.vers(), b.vers());
+    EXPECT_EQ(a.implemId(), b.implemId());
+    EXPECT_EQ(a.policy(), b.policy());
+    EXPECT_STREQ(a.protocol().chars(), b.protocol().chars());
+    EXPECT_STREQ(a.exe().chars(), b.exe().chars());
+    EXPECT_STREQ(a.cmdln().chars(), b.cmdln().chars());
+    EXPECT_STREQ(a.host().chars(), b.host().chars());
+    EXPECT_EQ(a.life(), b.life());
+}
+
+class StateFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { errors().clear(); }
+    void TearDown() override { errors().clear(); }
+
+    std::string statePath() const { return dir.file("definitions"); }
+
+    // Saves the sample state through a file object that is closed again.
+    void writeSample() {
+        StateFile file;
+        ASSERT_EQ(0, file.open(statePath().c_str()));
+        ASSERT_EQ(0, file.save(sampleState()));
+    }
+
+    TempDir dir;
+};
+
+TEST_F(StateFileTest, SavedStateLoadsWithEveryFieldAndTheLastNumber) {
+    StateFile file;
+    ASSERT_EQ(0, file.open(statePath().c_str()));
+    ASSERT_EQ(0, file.save(sampleState()));
+    DefinitionState loaded;
+    ASSERT_EQ(0, file.load(10, loaded));
+    EXPECT_EQ(0, errors().count());
+    EXPECT_EQ(1007, loaded.lastNumber);
+    ASSERT_EQ(2u, loaded.definitions.size());
+    const DefinitionState expected = sampleState();
+    for (const auto& [number, entry] : expected.definitions) {
+        ASSERT_EQ(1u, loaded.definitions.count(number));
+        expectSameRecord(entry.record, loaded.definitions.at(number).record);
+        EXPECT_EQ(entry.acknowledged, loaded.definitions.at(number).acknowledged);
+    }
+}
+
+TEST_F(StateFileTest, MissingFileLoadsAsEmptyState) {
+    StateFile file;
+    ASSERT_EQ(0, file.open(statePath().c_str()));
+    DefinitionState loaded = sampleState();
+    EXPECT_EQ(0, file.load(10, loaded));
+    EXPECT_EQ(0, loaded.lastNumber);
+    EXPECT_TRUE(loaded.definitions.empty());
+    EXPECT_FALSE(fs::exists(statePath()));
+}
+
+TEST_F(StateFileTest, CreatesDirectoriesOwnerOnlyAndTheFileWithMode0600) {
+    const std::string path = dir.file("state/zqservices/definitions");
+    StateFile file;
+    ASSERT_EQ(0, file.open(path.c_str()));
+    ASSERT_EQ(0, file.save(sampleState()));
+    EXPECT_EQ(0700, modeOf(dir.file("state")));
+    EXPECT_EQ(0700, modeOf(dir.file("state/zqservices")));
+    EXPECT_EQ(0600, modeOf(path));
+    EXPECT_EQ(0600, modeOf(path + ".lock"));
+}
+
+TEST_F(StateFileTest, SaveLeavesNoFileBesideButTheStateAndTheLock) {
+    StateFile file;
+    ASSERT_EQ(0, file.open(statePath().c_str()));
+    ASSERT_EQ(0, file.save(sampleState()));
+    ASSERT_EQ(0, file.save(DefinitionState()));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ((std::set<std::string>{"definitions", "definitions.lock"}), names);
+}
+
+TEST_F(StateFileTest, ASecondOpenOfTheSameFileIsRefusedUntilTheFirstCloses) {
+    StateFile first;
+    ASSERT_EQ(0, first.open(statePath().c_str()));
+    StateFile second;
+    EXPECT_EQ(-1, second.open(statePath().c_str()));
+    EXPECT_TRUE(errors().contains(122033));
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_TRUE(second.path().isEmpty());
+    first.close();
+    errors().clear();
+    EXPECT_EQ(0, second.open(statePath().c_str()));
+    EXPECT_EQ(0, errors().count());
+}
+
+TEST_F(StateFileTest, OpenTwiceOnOneObjectIsRefused) {
+    StateFile file;
+    ASSERT_EQ(0, file.open(statePath().c_str()));
+    EXPECT_EQ(-1, file.open(dir.file("other").c_str()));
+    EXPECT_TRUE(errors().contains(122039));
+    EXPECT_STREQ(statePath().c_str(), file.path().chars());
+}
+
+TEST_F(StateFileTest, LeftoversOfAnInterruptedSaveAreRemovedAndOtherFilesKept) {
+    dir.write("definitions.new-4711-3", "half a state");
+    dir.write("definitions.new-", "");
+    dir.write("definitions.old", "kept");
+    dir.write("other.new-1-1", "kept");
+    StateFile file;
+    ASSERT_EQ(0, file.open(statePath().c_str()));
+    EXPECT_FALSE(fs::exists(dir.file("definitions.new-4711-3")));
+    EXPECT_FALSE(fs::exists(dir.file("definitions.new-")));
+    EXPECT_TRUE(fs::exists(dir.file("definitions.old")));
+    EXPECT_TRUE(fs::exists(dir.file("other.new-1-1")));
+}
+
+TEST_F(StateFileTest, LeftoversAreNotTouchedWhileAnotherHoldsTheLock) {
+    StateFile first;
+    ASSERT_EQ(0, first.open(statePath().c_str()));
+    dir.write("definitions.new-99-1", "a save in progress");
+    StateFile second;
+    EXPECT_EQ(-1, second.open(statePath().c_str()));
+    EXPECT_TRUE(fs::exists(dir.file("definitions.new-99-1")));
+}
+
+TEST_F(StateFileTest, ADirectoryThatCannotBeMadeRefusesTheOpen) {
+    dir.write("plain", "a regular file");
+    StateFile file;
+    EXPECT_EQ(-1, file.open(dir.file("plain/sub/definitions").c_str()));
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_TRUE(errors().contains(122035) || errors().contains(122034));
+}
+
+TEST_F(StateFileTest, ASaveThatCannotWriteIsRefusedAndLeavesTheOldFile) {
+    const std::string sub = dir.file("sub");
+    const std::string path = sub + "/definitions";
+    StateFile file;
+    ASSERT_EQ(0, file.open(path.c_str()));
+    ASSERT_EQ(0, file.save(sampleState()));
+    const std::string before = TempDir::read(path);
+    // A regular file where the directory was: no one, not even root, can create a file in it.
+    fs::rename(sub, dir.file("away"));
+    dir.write("sub", "not a directory");
+    EXPECT_EQ(-1, file.save(DefinitionState()));
+    ASSERT_GE(errors().count(), 2);
+    EXPECT_EQ(SYSERR, errors().at(errors().count() - 2).severity());
+    EXPECT_EQ(122028, errors().at(errors().count() - 1).number());
+    EXPECT_NE(std::string::npos,
+              std::string(errors().at(errors().count() - 1).text().chars()).find(path));
+    fs::remove(sub);
+    fs::rename(dir.file("away"), sub);
+    EXPECT_EQ(before, TempDir::read(path));
+}
+
+// A file the stand-in must not trust: how to spoil a saved sample, and the message expected.
+struct SpoiledFile {
+    const char* what;
+    std::function<void(const std::string& path)> spoil;
+    int number;
+    // Only root can give a file away.
+    bool needsRoot = false;
+};
+
+class StateFileRefusalTest : public StateFileTest,
+                             public ::testing::WithParamInterface<SpoiledFile> {};
+
+TEST_P(StateFileRefusalTest, RefusesTheLoadAndLeavesTheFileUntouched) {
+    if (GetParam().needsRoot && geteuid() != 0) GTEST_SKIP() << "needs root to chown";
+    writeSample();
+    GetParam().spoil(statePath());
+    struct stat before;
+    ASSERT_EQ(0, lstat(statePath().c_str(), &before));
+    const std::string bytes = TempDir::read(statePath());
+
+    StateFile file;
+    ASSERT_EQ(0, file.open(statePath().c_str()));
+    DefinitionState loaded = sampleState();
+    loaded.lastNumber = 4242;
+    EXPECT_EQ(-1, file.load(10, loaded));
+    EXPECT_TRUE(errors().contains(GetParam().number)) << GetParam().what;
+    EXPECT_EQ(4242, loaded.lastNumber);
+    EXPECT_EQ(2u, loaded.definitions.size());
+
+    struct stat after;
+    ASSERT_EQ(0, lstat(statePath().c_str(), &after));
+    EXPECT_EQ(bytes, TempDir::read(statePath()));
+    EXPECT_EQ(before.st_mode, after.st_mode);
+    EXPECT_EQ(before.st_uid, after.st_uid);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+void chmodTo(const std::string& path, mode_t mode) {
+    ASSERT_EQ(0, chmod(path.c_str(), mode));
+}
+
+// Replaces the file's bytes in place (same file, same mode and owner).
+void rewrite(const std::string& path, const std::string& bytes) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, out) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+const SpoiledFile kSpoiledFiles[] = {
+    {"readable by others", [](const std::string& p) { chmodTo(p, 0604); }, 122030},
+    {"readable by the group", [](const std::string& p) { chmodTo(p, 0640); }, 122030},
+    {"writable by others", [](const std::string& p) { chmodTo(p, 0602); }, 122030},
+    {"owned by another user",
+     [](const std::string& p) { ASSERT_EQ(0, chown(p.c_str(), geteuid() + 4242, -1)); },
+     122029, true},
+    {"garbage", [](const std::string& p) { rewrite(p, "this is no state file at all\n"); },
+     122031},
+    {"cut short",
+     [](const std::string& p) {
+         const std::string bytes = TempDir::read(p);
+         rewrite(p, bytes.substr(0, bytes.size() - 8));
+     },
+     122031},
+    {"bytes after the last definition",
+     [](const std::string& p) { rewrite(p, TempDir::read(p) + std::string(4, '\0')); }, 122031},
+    {"more definitions than allowed",
+     [](const std::string& p) {
+         std::string bytes = TempDir::read(p);
+         // The count word follows the tag (4 + 24 bytes), the version and the last number.
+         bytes[36] = 0;
+         bytes[37] = 0;
+         bytes[38] = 0;
+         bytes[39] = 11;
+         rewrite(p, bytes);
+     },
+     122031},
+    {"empty", [](const std::string& p) { rewrite(p, ""); }, 122031},
+    {"a directory",
+     [](const std::string& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+     },
+     122037},
+    {"a symbolic link",
+     [](const std::string& p) {
+         fs::rename(p, p + "-target");
+         fs::create_symlink(p + "-target", p);
+     },
+     122032},
+};
+
+INSTANTIATE_TEST_SUITE_P(Spoiled, StateFileRefusalTest, ::testing::ValuesIn(kSpoiledFiles));
+
+// ---- the configured path ----
+
+class StateFilePathTest : public StateFileTest {
+protected:
+    void SetUp() override {
+        StateFileTest::SetUp();
+        const char* home = std::getenv("HOME");
+        savedHome = home != nullptr ? home : "";
+        hadHome = home != nullptr;
+    }
+    void TearDown() override {
+        ZQUBEnvironment::instance()->set(StateFile::kPathSetting, "", ZQVar::RW);
+        if (hadHome) {
+            setenv("HOME", savedHome.c_str(), 1);
+        } else {
+            unsetenv("HOME");
+        }
+        StateFileTest::TearDown();
+    }
+
+    std::string savedHome;
+    bool hadHome = false;
+};
+
+TEST_F(StateFilePathTest, DefaultLiesUnderTheHomeDirectory) {
+    setenv("HOME", dir.path().c_str(), 1);
+    String path;
+    ASSERT_EQ(0, StateFile::configuredPath(path));
+    EXPECT_EQ(dir.path() + "/.local/state/zqservices/definitions", std::string(path.chars()));
+}
+
+TEST_F(StateFilePathTest, TheSettingNamesTheFileWithTildeResolved) {
+    setenv("HOME", dir.path().c_str(), 1);
+    String path;
+    ASSERT_EQ(0, ZQUBEnvironment::instance()->set(StateFile::kPathSetting, "/srv/zq/defs",
+                                                  ZQVar::RW));
+    ASSERT_EQ(0, StateFile::configuredPath(path));
+    EXPECT_STREQ("/srv/zq/defs", path.chars());
+    ASSERT_EQ(0, ZQUBEnvironment::instance()->set(StateFile::kPathSetting, "~/zq/defs",
+                                                  ZQVar::RW));
+    ASSERT_EQ(0, StateFile::configuredPath(path));
+    EXPECT_EQ(dir.path() + "/zq/defs", std::string(path.chars()));
+}
+
+TEST_F(StateFilePathTest, AnotherUsersHomeIsRefused) {
+    ASSERT_EQ(0, ZQUBEnvironment::instance()->set(StateFile::kPathSetting, "~root/defs",
+                                                  ZQVar::RW));
+    String path = "unchanged";
+    EXPECT_EQ(-1, StateFile::configuredPath(path));
+    EXPECT_TRUE(errors().contains(122038));
+}
+
+}  // namespace
