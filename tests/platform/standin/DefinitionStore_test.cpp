@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,10 @@ struct RefusedDefinition {
     const char* named;
 };
 
+void PrintTo(const RefusedDefinition& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class DefinitionRefusalTest : public DefinitionStoreTest,
                               public ::testing::WithParamInterface<RefusedDefinition> {};
 
@@ -274,6 +279,10 @@ struct RefusedChange {
     std::string cmdln;
     int number;
 };
+
+void PrintTo(const RefusedChange& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ChangeRefusalTest : public DefinitionStoreTest,
                           public ::testing::WithParamInterface<RefusedChange> {};
@@ -467,6 +476,10 @@ struct ForgedState {
     std::string from;
     std::string to;
 };
+
+void PrintTo(const ForgedState& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ForgedStateTest : public PersistentStoreTest,
                         public ::testing::WithParamInterface<ForgedState> {};

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ struct Pairing {
     bool granted;
 };
 
+void PrintTo(const Pairing& p, std::ostream* out) {
+    *out << "type " << p.held << " held, " << p.wanted << " wanted by "
+         << (p.sameHolder ? "the holder" : "another");
+}
+
 class ConflictTest : public LockTableTest, public ::testing::WithParamInterface<Pairing> {};
 
 TEST_P(ConflictTest, SharedReadsExclusiveWritesAndTheHoldersOwnLocks) {
@@ -145,6 +151,10 @@ struct BadText {
     std::string className;
     int number;
 };
+
+void PrintTo(const BadText& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class LockTextTest : public LockTableTest, public ::testing::WithParamInterface<BadText> {};
 
@@ -284,6 +294,10 @@ struct Query {
     std::function<void(LockDescription&)> fill;
     std::vector<int> expected;  // indexes into the fixture's locks
 };
+
+void PrintTo(const Query& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class FindLocksTest : public LockTableTest, public ::testing::WithParamInterface<Query> {
 protected:
@@ -570,6 +584,10 @@ struct CacheCall {
     const char* what;
     std::function<int(LockTable&, const Ids&)> call;
 };
+
+void PrintTo(const CacheCall& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class CacheCallTest : public LockTableTest, public ::testing::WithParamInterface<CacheCall> {};
 

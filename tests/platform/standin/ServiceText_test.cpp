@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -14,6 +15,10 @@ struct TextCase {
     std::string text;
     ServiceText::Fault fault;
 };
+
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ServiceTextTest : public ::testing::TestWithParam<TextCase> {};
 

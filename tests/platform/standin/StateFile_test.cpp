@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <ostream>
 #include <string>
 
 #include <sys/stat.h>
@@ -209,6 +210,10 @@ struct SpoiledFile {
     // Only root can give a file away.
     bool needsRoot = false;
 };
+
+void PrintTo(const SpoiledFile& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class StateFileRefusalTest : public StateFileTest,
                              public ::testing::WithParamInterface<SpoiledFile> {};
