@@ -15,8 +15,8 @@
 //
 // Lock, cache-lock and client identifiers are 32-bit and never 0. Each kind counts up from a
 // random start (locks and cache locks share one count, so an id names one of them), skipping
-// ids in use: an id comes round again only after the count has gone full circle. At most maxLocks locks and cache locks together
-// are held (ZQ_services_maxlocks, default 1000000).
+// ids in use: an id comes round again only after the count has gone full circle. At most
+// maxLocks locks and cache locks together are held (ZQ_services_maxlocks, default 1000000).
 //
 // Holders on this host whose process has ended (the probe answers gone: kill(pid, 0) fails
 // with ESRCH) are dropped, with their locks, cache locks and client, at every
