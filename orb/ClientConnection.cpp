@@ -9,6 +9,7 @@
 #include "orb/DispatchLookup.h"
 #include "orb/FileAccept.h"
 #include "orb/LocalImp.h"
+#include "orb/MessageDrain.h"
 #include "orb/NameServiceRequest.h"
 #include "orb/ORB_Request.h"
 #include "orb/Principal.h"
@@ -208,6 +209,9 @@ void ClientConnection::subscribe(const ORB_object& object) {
 }
 
 int ClientConnection::handleRequest() {
+    // Each request starts from a clean stack, so that its reply carries its own messages
+    // only; what work outside any request left there is logged, not lost.
+    MessageDrain::logAndDropFrom(0);
     LocalImp* served = implementation();
     served->countRequest();
     ReplyContext* serving = context();

@@ -33,9 +33,10 @@ public:
     // the factory of the context that is current now (so that a server whose current context
     // is of a derived kind gives each client a context of that kind).
     ClientConnection();
-    // Tells the context that the connection is gone (aborted or closed) with the context
-    // current, deletes it, releases every subscription's reference once, and deletes the
-    // pending notices and the probe analyser.
+    // Tells the context, made current, that the connection is gone: its connectionAborted
+    // hook when the client was marked aborted, else its connectionClosed hook, exactly one of
+    // the two and only here. Then deletes the context, releases every subscription's
+    // reference once, and deletes the pending notices and the probe analyser.
     ~ClientConnection() override;
 
     // A change or deletion of a subscribed object owes the client a notice of kind 3 or 4
@@ -57,7 +58,8 @@ public:
     // when they cannot be read.
     virtual int requestAddresses(INET_Addr& local, INET_Addr& peer) = 0;
 
-    // Serves one request: -1 without a context or when the header cannot be read; 0 when the
+    // Serves one request, starting from a clean error stack (messages left on it are logged
+    // and dropped): -1 without a context or when the header cannot be read; 0 when the
     // request was ignored or refused without a reply (a reply of the context is still
     // deferred); otherwise the result of ReplyContext::transmit.
     int handleRequest();

@@ -6,12 +6,12 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
+#include "orb/MessageDrain.h"
 #include "orb/OBID.h"
 #include "orb/ORB_Request.h"
 #include "orb/ORB_Scheduler.h"
 #include "orb/ORB_stream.h"
 #include "orb/ORB_admin.h"
-#include "orb/ORB_log.h"
 #include "orb/ORB_object.h"
 #include "orb/ORB_proxy.h"
 #include "orb/PendingRequest.h"
@@ -138,11 +138,10 @@ bool ServerConnection::readAnswer(PendingRequest& pending, ReplyHeader& reply, O
 }
 
 void ServerConnection::dropSince(int mark, bool logThem) {
-    ExceptionHandler& errors = ExceptionHandler::instance();
     if (logThem) {
-        ExceptionHandler dropped;
-        for (int i = mark; i < errors.count(); ++i) dropped.add(errors.at(i));
-        logRaised(dropped);
+        MessageDrain::logAndDropFrom(mark);
+        return;
     }
+    ExceptionHandler& errors = ExceptionHandler::instance();
     if (errors.count() > mark) errors.removeFrom(mark);
 }

@@ -1,6 +1,7 @@
 // The repeating time-out handler over the ORB's scheduler.
 #include "orb/TimeOutHandler.h"
 
+#include "orb/MessageDrain.h"
 #include "orb/ORB_Scheduler.h"
 
 TimeOutHandler::TimeOutHandler(const TimeValue& interval) : interval_(interval) {}
@@ -10,6 +11,8 @@ TimeOutHandler::~TimeOutHandler() {
 }
 
 int TimeOutHandler::timeOut(const TimeValue&, const void*) {
+    // A timer serves no client: what its action pushes is logged and removed.
+    MessageDrain drain;
     onTimeOut();
     return 0;
 }

@@ -18,7 +18,8 @@ public:
     // Stops the timer (this class's stop, whatever a derived class makes of it).
     ~TimeOutHandler() override;
 
-    // Calls onTimeOut and answers 0, which keeps the timer running.
+    // Calls onTimeOut (what it pushes is logged and removed, since no client asked for it)
+    // and answers 0, which keeps the timer running.
     int timeOut(const TimeValue& now, const void* argument) override;
 
     // Arms the repeating timer on the ORB's scheduler when the interval is at least one

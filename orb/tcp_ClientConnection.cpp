@@ -1,6 +1,7 @@
-// The TCP client connection: its record stream over the socket (reads that wait for data with
-// the call time-out, whole sends), the request cycle with the client registration, the reply
-// with its error-stack record, and the connection's close.
+// The TCP client connection: the received bytes and their framing into records, the decoder
+// fed from them, the request cycle with the client registration, the output queue with its
+// error-stack record, the deadlines of a partial request and of a queued reply, and the
+// connection's close.
 #include "orb/tcp_ClientConnection.h"
 
 #include "base/ExceptionHandler.h"
@@ -9,24 +10,40 @@
 #include "orb/ErrorList.h"
 #include "orb/INET_Addr.h"
 #include "orb/MemRecStream.h"
+#include "orb/MessageDrain.h"
 #include "orb/ORB_Scheduler.h"
 #include "orb/ORB_log.h"
 #include "orb/ORB_stream.h"
 #include "orb/ReplyContext.h"
 #include "orb/ReplyHeader.h"
 #include "orb/ServingSeams.h"
+#include "orb/Timer_Queue.h"
 #include "orb/tcp_Implementation.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-// The record stream's buffer sizes: 0 takes the XDR library's defaults.
+// The encoder's buffer sizes: 0 takes the XDR library's defaults.
 constexpr unsigned kDefaultBufferSize = 0;
+// The decoder never sends: the XDR library's smallest buffer for its unused side.
+constexpr unsigned kUnusedBufferSize = 100;
+// The most bytes one readiness of the socket takes, so that one busy client cannot keep the
+// scheduler from the others.
+constexpr size_t kReceiveChunk = 32 * 1024;
+// Record marking: the last-fragment bit and the length of a fragment header.
+constexpr uint32_t kLastFragment = 0x80000000u;
+constexpr size_t kFragmentHeaderSize = 4;
+// Served bytes are dropped from the front of the received bytes once they are at least this
+// many (and at least half of what is held), so that pipelined requests cost linear time.
+constexpr size_t kCompactAt = 64 * 1024;
 
 // The peer's address of a connected socket into peer: 0, or -1 when it cannot be read.
 int peerAddress(int handle, INET_Addr& peer) {
@@ -42,13 +59,27 @@ void pushSystemError(int savedErrno) {
     ExceptionHandler::instance().add(Message::systemError());
 }
 
+// The record streams' unused directions.
+int refuseRecordData(void*, void*, int) {
+    return -1;
+}
+
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
 }  // namespace
 
 tcp_ClientConnection::tcp_ClientConnection(tcp_Implementation* owner, int handle) : owner_(owner) {
     setHandle(handle);
-    xdrrec_create(&xdr_, kDefaultBufferSize, kDefaultBufferSize, this,
-                  &tcp_ClientConnection::readRecordData, &tcp_ClientConnection::writeRecordData);
-    stream_.reset(new ORB_iostream(&xdr_));
+    xdrrec_create(&in_, kUnusedBufferSize, kDefaultBufferSize, this,
+                  &tcp_ClientConnection::readRecordData, &refuseRecordData);
+    in_.x_op = XDR_DECODE;
+    xdrrec_create(&out_, kDefaultBufferSize, kUnusedBufferSize, this, &refuseRecordData,
+                  &tcp_ClientConnection::writeRecordData);
+    out_.x_op = XDR_ENCODE;
+    inStream_.reset(new ORB_iostream(&in_));
+    outStream_.reset(new ORB_iostream(&out_));
     INET_Addr peer;
     if (peerAddress(handle, peer) == 0) {
         ORB_log(kLogInfo, "accepted tcp connection on port %d\n", peer.port());
@@ -60,8 +91,11 @@ tcp_ClientConnection::tcp_ClientConnection(tcp_Implementation* owner, int handle
 }
 
 tcp_ClientConnection::~tcp_ClientConnection() {
-    stream_.reset();
-    xdr_destroy(&xdr_);
+    cancelDeadline();
+    inStream_.reset();
+    outStream_.reset();
+    xdr_destroy(&in_);
+    xdr_destroy(&out_);
     if (SOCK::getHandle() >= 0) SOCK::close();
 }
 
@@ -75,78 +109,327 @@ LocalImp* tcp_ClientConnection::implementation() {
 
 int tcp_ClientConnection::inputReady(int) {
     if (state_ == kClosed) return -1;
-    ExceptionHandler& errors = ExceptionHandler::instance();
     if (client().isNull() && refuseUnregistered_ != 0) {
-        errors.add(ERROR, 122007) << owner_->name();
-        logRaised();
-        errors.clear();
+        MessageDrain drain;
+        ExceptionHandler::instance().add(ERROR, 122007) << owner_->name();
         return -1;
     }
-    if (handleRequest() < 0) {
-        if (state_ == kClosed && context() != nullptr) context()->connectionAborted();
-        return -1;
+    if (receive() < 0) return -1;
+    return serveBuffered();
+}
+
+int tcp_ClientConnection::receive() {
+    if (peerEnded_) return 0;
+    const int handle = SOCK::getHandle();
+    char chunk[kReceiveChunk];
+    ssize_t got;
+    do {
+        got = ::recv(handle, chunk, sizeof chunk, MSG_DONTWAIT);
+    } while (got < 0 && errno == kSocketInterrupted);
+    if (got > 0) {
+        received_.insert(received_.end(), chunk, chunk + got);
+        return 0;
     }
-    if (closing_ != 0 || state_ == kClosed) return -1;
+    if (got == 0) {
+        peerEnded_ = true;
+        return 0;
+    }
+    if (wouldBlock(errno)) return 0;
+    if (errno == kSocketConnectionReset) {
+        setAborted();
+        return transportFailed();
+    }
+    const int savedErrno = errno;
+    MessageDrain drain;
+    ORB_log(kLogFailureHigh, "read failed on fd %d\n", handle);
+    pushSystemError(savedErrno);
+    return transportFailed();
+}
+
+int tcp_ClientConnection::serveBuffered() {
+    if (writing_) return 0;
+    size_t length = 0;
+    Front front = frontRecord(&length);
+    if (front == Front::kPartial && partialIsSpoilt()) {
+        // Served as it is: its header fails to decode the same way again.
+        front = Front::kWhole;
+        length = received_.size() - start_;
+    }
+    if (front != Front::kWhole) {
+        if (peerEnded_) return -1;
+        updateDeadline();
+        return 0;
+    }
+    restartDecoder(start_ + length);
+    if (handleRequest() < 0) return -1;
+    if (state_ == kClosed) return -1;
+    if (closing_ != 0) return writing_ ? 0 : -1;
+    if (!registerClient()) return -1;
+    consumeRecord(length);
+    if (writing_) return 0;
+    if (frontRecord(&length) == Front::kWhole) return 1;
+    if (peerEnded_ && start_ == received_.size()) return -1;
+    updateDeadline();
+    return 0;
+}
+
+bool tcp_ClientConnection::registerClient() {
     const ORB_object& administration = owner_->administration();
-    if (client().isNull() && !administration.isNull() && context() != nullptr &&
-        context()->principal() != nullptr) {
-        const ORB_object record =
-            ServerAdminSeam::current().clientFor(administration, this, *context()->principal());
-        if (record.isNull()) {
-            logRaised();
-            errors.clear();
-            return -1;
-        }
-        setClient(record);
-        owner_->report();
+    if (!client().isNull() || administration.isNull() || context() == nullptr ||
+        context()->principal() == nullptr) {
+        return true;
     }
-    xdr_.x_op = XDR_DECODE;
-    return xdrrec_eof(&xdr_) ? 0 : 1;
+    MessageDrain drain;
+    const ORB_object record =
+        ServerAdminSeam::current().clientFor(administration, this, *context()->principal());
+    if (record.isNull()) return false;
+    setClient(record);
+    owner_->report();
+    return true;
+}
+
+tcp_ClientConnection::Front tcp_ClientConnection::frontRecord(size_t* recordLength) const {
+    const size_t end = received_.size();
+    if (start_ == end) return Front::kNothing;
+    for (size_t at = start_;;) {
+        if (end - at < kFragmentHeaderSize) return Front::kPartial;
+        uint32_t word;
+        std::memcpy(&word, received_.data() + at, sizeof word);
+        word = ntohl(word);
+        const size_t fragment = word & ~kLastFragment;
+        if (end - at - kFragmentHeaderSize < fragment) return Front::kPartial;
+        at += kFragmentHeaderSize + fragment;
+        if ((word & kLastFragment) != 0) {
+            *recordLength = at - start_;
+            return Front::kWhole;
+        }
+    }
+}
+
+bool tcp_ClientConnection::partialIsSpoilt() {
+    const size_t part = received_.size() - start_;
+    if (partialHeaderGood_ || part < 2 * triedPartial_) return false;
+    triedPartial_ = part;
+    restartDecoder(received_.size());
+    RequestHeader header;
+    inStream_->clearFlags();
+    if (!xdrrec_skiprecord(&in_)) return false;
+    *inStream_ >> header;
+    if (inStream_->good()) {
+        partialHeaderGood_ = true;
+        return false;
+    }
+    return !ranOut_;
+}
+
+void tcp_ClientConnection::restartDecoder(size_t limit) {
+    xdr_destroy(&in_);
+    xdrrec_create(&in_, kUnusedBufferSize, kDefaultBufferSize, this,
+                  &tcp_ClientConnection::readRecordData, &refuseRecordData);
+    in_.x_op = XDR_DECODE;
+    fed_ = start_;
+    feedLimit_ = limit;
+    ranOut_ = false;
+}
+
+void tcp_ClientConnection::consumeRecord(size_t length) {
+    start_ += length;
+    triedPartial_ = 0;
+    partialHeaderGood_ = false;
+    partialSinceSet_ = false;
+    if (start_ == received_.size()) {
+        received_.clear();
+        start_ = 0;
+    } else if (start_ >= kCompactAt && start_ * 2 >= received_.size()) {
+        received_.erase(received_.begin(), received_.begin() + static_cast<long>(start_));
+        start_ = 0;
+    }
+}
+
+int tcp_ClientConnection::readRecordData(void* self, void* buffer, int length) {
+    auto* connection = static_cast<tcp_ClientConnection*>(self);
+    if (length <= 0) return 0;
+    const size_t available = connection->feedLimit_ - connection->fed_;
+    if (available == 0) {
+        connection->ranOut_ = true;
+        return -1;
+    }
+    const size_t n = std::min(available, static_cast<size_t>(length));
+    std::memcpy(buffer, connection->received_.data() + connection->fed_, n);
+    connection->fed_ += n;
+    return static_cast<int>(n);
+}
+
+int tcp_ClientConnection::writeRecordData(void* self, void* buffer, int length) {
+    auto* connection = static_cast<tcp_ClientConnection*>(self);
+    if (length <= 0) return 0;
+    const char* bytes = static_cast<const char*>(buffer);
+    connection->output_.insert(connection->output_.end(), bytes, bytes + length);
+    return length;
 }
 
 int tcp_ClientConnection::readHeader(RequestHeader& header) {
     if (state_ == kClosed) return -1;
-    xdr_.x_op = XDR_DECODE;
-    stream_->clearFlags();
-    if (!xdrrec_skiprecord(&xdr_)) return -1;
-    *stream_ >> header;
-    if (stream_->good()) return 0;
+    inStream_->clearFlags();
+    if (!xdrrec_skiprecord(&in_)) return -1;
+    *inStream_ >> header;
+    if (inStream_->good()) return 0;
     if (state_ == kOpen) ExceptionHandler::instance().add(ERROR, 120036);
     return -1;
 }
 
 ORB_Args* tcp_ClientConnection::dispatch(ORB_DispatchFunction function, const OBID& target) {
     if (state_ == kClosed) return nullptr;
-    xdr_.x_op = XDR_DECODE;
     MemRecStream body(MemRecStream::kDecode);
-    if (body.readFrom(*stream_) == 0) body.skipRecord();
+    if (body.readFrom(*inStream_) == 0) body.skipRecord();
     return function(target, body);
 }
 
 long tcp_ClientConnection::readProbeValue() {
     if (state_ == kClosed) return -1;
-    xdr_.x_op = XDR_DECODE;
     long clientTime = -1;
-    *stream_ >> clientTime;
+    *inStream_ >> clientTime;
     return clientTime;
 }
 
 int tcp_ClientConnection::sendReply(ReplyHeader& reply) {
     if (state_ == kClosed) return -1;
-    xdr_.x_op = XDR_ENCODE;
-    stream_->clearFlags();
-    *stream_ << reply;
+    outStream_->clearFlags();
+    *outStream_ << reply;
     if (reply.kind == ReplyHeader::kInfo) {
-        if (!xdrrec_endofrecord(&xdr_, TRUE)) stream_->setFlag();
-        return stream_->good() ? 0 : -1;
+        if (!xdrrec_endofrecord(&out_, TRUE)) outStream_->setFlag();
+        const bool sent = outStream_->good();
+        return flushOutput() == 0 && sent ? 0 : -1;
     }
-    const bool replyEncoded = stream_->good();
+    const bool replyEncoded = outStream_->good();
     if (!replyEncoded) ExceptionHandler::instance().add(ERROR, 120018);
-    stream_->clearFlags();
-    if (!xdrrec_endofrecord(&xdr_, FALSE)) stream_->setFlag();
-    *stream_ << ExceptionHandler::instance();
-    if (!xdrrec_endofrecord(&xdr_, TRUE)) stream_->setFlag();
-    return replyEncoded && stream_->good() ? 0 : -1;
+    outStream_->clearFlags();
+    if (!xdrrec_endofrecord(&out_, FALSE)) outStream_->setFlag();
+    *outStream_ << ExceptionHandler::instance();
+    if (!xdrrec_endofrecord(&out_, TRUE)) outStream_->setFlag();
+    const bool errorsEncoded = outStream_->good();
+    return flushOutput() == 0 && replyEncoded && errorsEncoded ? 0 : -1;
+}
+
+int tcp_ClientConnection::flushOutput() {
+    const int handle = SOCK::getHandle();
+    while (sent_ < output_.size()) {
+        const ssize_t put = ::send(handle, output_.data() + sent_, output_.size() - sent_,
+                                   MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (put > 0) {
+            sent_ += static_cast<size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == kSocketInterrupted) continue;
+        if (put == 0 || wouldBlock(errno)) break;
+        const int savedErrno = errno;
+        ORB_log(kLogFailureHigh, "fd %d: %p\n", handle, "write failed");
+        pushSystemError(savedErrno);
+        setAborted();
+        output_.clear();
+        sent_ = 0;
+        return transportFailed();
+    }
+    if (sent_ == output_.size()) {
+        output_.clear();
+        sent_ = 0;
+        if (writing_) resumeReading();
+    } else if (!writing_) {
+        queuedSince_ = Timer_Queue::currentTime();
+        awaitWritable();
+    }
+    updateDeadline();
+    return 0;
+}
+
+void tcp_ClientConnection::awaitWritable() {
+    writing_ = true;
+    ORB_Scheduler* scheduler = BOA::scheduler();
+    scheduler->suspendHandle(SOCK::getHandle());
+    scheduler->attachHandler(SOCK::getHandle(), this, kWriteMask);
+}
+
+void tcp_ClientConnection::resumeReading() {
+    writing_ = false;
+    ORB_Scheduler* scheduler = BOA::scheduler();
+    scheduler->detachHandler(SOCK::getHandle(), kWriteMask);
+    scheduler->resumeHandle(SOCK::getHandle());
+}
+
+int tcp_ClientConnection::outputReady(int) {
+    MessageDrain drain;
+    if (state_ == kClosed) return 0;
+    int served = flushOutput();
+    if (served == 0 && writing_) return 0;
+    if (served == 0 && closing_ != 0) served = -1;
+    // Reading again: the requests that arrived meanwhile are already buffered, and the
+    // socket may have nothing more to announce.
+    if (served == 0) {
+        do {
+            served = serveBuffered();
+        } while (served > 0);
+    }
+    // Leaving the scheduler deletes the connection: nothing of it is touched afterwards.
+    if (served < 0) BOA::scheduler()->removeHandler(this, kReadMask);
+    return 0;
+}
+
+void tcp_ClientConnection::updateDeadline() {
+    bool wanted = false;
+    TimeValue since;
+    if (state_ == kOpen && writing_) {
+        wanted = true;
+        since = queuedSince_;
+    } else if (state_ == kOpen && start_ < received_.size()) {
+        if (!partialSinceSet_) {
+            partialSince_ = Timer_Queue::currentTime();
+            partialSinceSet_ = true;
+        }
+        wanted = true;
+        since = partialSince_;
+    }
+    if (!wanted) {
+        cancelDeadline();
+        return;
+    }
+    const TimeValue due = since + Implementation::timeout(*owner_);
+    if (armed_ && deadline_ == due) return;
+    cancelDeadline();
+    const TimeValue now = Timer_Queue::currentTime();
+    const TimeValue delay = now < due ? due - now : TimeValue::zero;
+    if (BOA::scheduler()->scheduleTimer(this, nullptr, delay, TimeValue::zero) == 0) {
+        armed_ = true;
+        deadline_ = due;
+    }
+}
+
+void tcp_ClientConnection::cancelDeadline() {
+    if (!armed_) return;
+    armed_ = false;
+    if (ORB_Scheduler* scheduler = ORB_Scheduler::current()) scheduler->cancelTimer(this);
+}
+
+int tcp_ClientConnection::timeOut(const TimeValue& now, const void*) {
+    armed_ = false;
+    if (state_ == kClosed) return 0;
+    if (now < deadline_) {
+        updateDeadline();
+        return 0;
+    }
+    const int handle = SOCK::getHandle();
+    if (writing_) {
+        errno = kSocketTimedOut;
+        ORB_log(kLogFailureHigh, "fd %d: %p\n", handle, "write failed");
+    } else {
+        ORB_log(kLogWarning, "wait timed out on fd %d\n", handle);
+    }
+    abortConnection();
+    return 0;
+}
+
+void tcp_ClientConnection::abortConnection() {
+    setAborted();
+    BOA::scheduler()->removeHandler(this, kReadMask);
 }
 
 int tcp_ClientConnection::requestAddresses(INET_Addr& local, INET_Addr& peer) {
@@ -155,49 +438,10 @@ int tcp_ClientConnection::requestAddresses(INET_Addr& local, INET_Addr& peer) {
 }
 
 int tcp_ClientConnection::transportFailed() {
-    stream_->setFlag(kTransportFailed);
+    inStream_->setFlag(kTransportFailed);
+    outStream_->setFlag(kTransportFailed);
     state_ = kClosed;
     return -1;
-}
-
-int tcp_ClientConnection::readRecordData(void* self, void* buffer, int length) {
-    auto* connection = static_cast<tcp_ClientConnection*>(self);
-    if (length == 0) return 0;
-    const int handle = connection->SOCK::getHandle();
-    const int ready =
-        BOA::scheduler()->waitForInput(handle, Implementation::timeout(*connection->owner_));
-    if (ready < 0) {
-        const int savedErrno = errno;
-        pushSystemError(savedErrno);
-        ORB_log(kLogFailureHigh, "wait failed on fd %d\n", handle);
-        return connection->transportFailed();
-    }
-    if (ready == 0) {
-        ORB_log(kLogWarning, "wait timed out on fd %d\n", handle);
-        return 0;
-    }
-    ssize_t got;
-    do {
-        got = ::recv(handle, buffer, static_cast<size_t>(length), 0);
-    } while (got < 0 && errno == kSocketInterrupted);
-    if (got > 0) return static_cast<int>(got);
-    if (got == 0 || errno == kSocketConnectionReset) return connection->transportFailed();
-    const int savedErrno = errno;
-    ORB_log(kLogFailureHigh, "read failed on fd %d\n", handle);
-    pushSystemError(savedErrno);
-    return connection->transportFailed();
-}
-
-int tcp_ClientConnection::writeRecordData(void* self, void* buffer, int length) {
-    auto* connection = static_cast<tcp_ClientConnection*>(self);
-    const int handle = connection->SOCK::getHandle();
-    errno = 0;
-    if (::sendN(handle, buffer, length) == length) return length;
-    const int savedErrno = errno;
-    ORB_log(kLogFailureHigh, "fd %d: %p\n", handle, "write failed");
-    pushSystemError(savedErrno);
-    connection->setAborted();
-    return connection->transportFailed();
 }
 
 String tcp_ClientConnection::clientDescription() {
@@ -208,7 +452,14 @@ String tcp_ClientConnection::clientDescription() {
     return String(" process ") + pid + " of user '" + info.owner + "' at host '" + info.host + "'";
 }
 
-int tcp_ClientConnection::closed(int, short) {
+int tcp_ClientConnection::closed(int handle, short mask) {
+    if ((mask & kReadMask) == 0) return 0;
+    MessageDrain drain;
+    cancelDeadline();
+    if (writing_) {
+        writing_ = false;
+        if ((mask & kWriteMask) == 0) BOA::scheduler()->detachHandler(handle, kWriteMask);
+    }
     const String description = clientDescription();
     INET_Addr peer;
     if (peerAddress(SOCK::getHandle(), peer) == 0) {

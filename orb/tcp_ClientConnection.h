@@ -1,14 +1,19 @@
 // tcp_ClientConnection: the TCP form of ClientConnection (orb/ClientConnection.h). Each message
 // travels as one XDR record with record marking (RFC 1831) over the connection's socket: the
 // connection reads a request, serves it and writes the reply, followed (unless the reply is an
-// info notice) by a second record that carries the error stack, in the same send.
+// info notice) by a second record that carries the error stack.
 //
-// The socket is read only when the scheduler says data are waiting; within a message the
-// reads wait at most the implementation's call time-out at a time (each expired wait is
-// logged and the wait starts again), so a client that stops in the middle of a message holds
-// the server until it goes on or goes away. A header that does not decode closes the
-// connection; a failed read or write closes it too (a failed write marks the client aborted).
-// Two requests in one segment are served one after the other.
+// The server is one thread for every client, so the connection never waits on its peer.
+// It takes what the socket holds whenever the scheduler says data are waiting and serves a
+// request only once its whole record has arrived; a record that has not arrived whole within
+// the implementation's call time-out of its first byte ends the connection as aborted, with
+// one log line. Replies go into an output queue that is sent as far as the socket takes it;
+// while a rest is queued the connection reads no further requests and sends the rest when
+// the socket is writable, and a rest not taken within the time-out of its queueing ends the
+// connection as aborted too. A header that does not decode closes the connection (it is
+// recognised as soon as the bytes that spoil it have arrived); so does a failed read or write
+// (a failed write, or a reset by the peer, marks the client aborted). Two requests in one
+// segment are served one after the other.
 //
 // A connection accepted while the administration object is marked for shutdown serves no
 // client without a client record. Log lines go to the ORB log.
@@ -17,10 +22,13 @@
 #include "orb/ClientConnection.h"
 #include "orb/Event_Handler.h"
 #include "orb/SOCK_Stream.h"
+#include "orb/TimeValue.h"
 
 #include <rpc/xdr.h>
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class ORB_iostream;
 class tcp_Implementation;
@@ -35,23 +43,31 @@ public:
     // The connection of owner (not owned) over the accepted socket handle; logs the peer's
     // port.
     tcp_ClientConnection(tcp_Implementation* owner, int handle);
-    // Destroys the record stream and closes a socket still open.
+    // Cancels its deadline, destroys the record streams and closes a socket still open.
     ~tcp_ClientConnection() override;
 
-    // Serves the waiting request: -1 to be closed; 1 when another request is already
-    // buffered; else 0.
+    // Takes the waiting bytes and serves the first whole request: -1 to be closed; 1 when
+    // another whole request is already buffered; else 0.
     int inputReady(int handle) override;
-    // The scheduler removed the connection: logged, the client record let go, the socket
-    // closed and the connection deleted by its owner.
+    // The socket takes more of the queued replies; when the queue is empty the connection
+    // reads requests again.
+    int outputReady(int handle) override;
+    // The deadline of a partial request or of a queued reply passed: the connection ends as
+    // aborted.
+    int timeOut(const TimeValue& now, const void* argument) override;
+    // The scheduler removed the connection's read interest: logged, the client record let go,
+    // the socket closed and the connection deleted by its owner. Removing only the write
+    // interest changes nothing.
     int closed(int handle, short mask) override;
     int getHandle() override;
 
     LocalImp* implementation() override;
-    // Starts the next record and decodes the header: 0, or -1 (ERROR 120036 when it did not
-    // decode on an open connection).
+    // Starts the request's record and decodes the header: 0, or -1 (ERROR 120036 when it did
+    // not decode on an open connection).
     int readHeader(RequestHeader& header) override;
-    // Sends the reply record and, unless it is an info notice, the error-stack record: 0, or
-    // -1 (ERROR 120018 when the reply did not encode).
+    // Queues the reply record and, unless it is an info notice, the error-stack record, and
+    // sends what the socket takes: 0, or -1 (ERROR 120018 when the reply did not encode; the
+    // write failure when the socket refused).
     int sendReply(ReplyHeader& reply) override;
     ORB_Args* dispatch(ORB_DispatchFunction function, const OBID& target) override;
     // The long that follows a probe's header; -1 when closed.
@@ -62,22 +78,85 @@ public:
     // served leaves the scheduler at once.
     void closeAfterReply();
 
-    // The record stream's callbacks (self is the connection).
+    // The record streams' callbacks (self is the connection): the decoder reads the received
+    // bytes of the request being decoded, the encoder appends to the output queue.
     static int readRecordData(void* self, void* buffer, int length);
     static int writeRecordData(void* self, void* buffer, int length);
 
     int state() const { return state_; }
+    // The number of reply bytes queued and not yet taken by the socket.
+    size_t queuedOutput() const { return output_.size() - sent_; }
 
 private:
+    // What the front of the received bytes holds.
+    enum class Front { kNothing, kPartial, kWhole };
+
     // The client's description in the closing line; empty without a client record.
     String clientDescription();
     // The failure of a read or write: the stream's bit and the closed state; -1.
     int transportFailed();
 
-    XDR xdr_;
-    std::unique_ptr<ORB_iostream> stream_;
+    // Receives what the socket holds: 0, or -1 when the read failed.
+    int receive();
+    // Serves the first buffered request when it is whole (or spoilt): the result of
+    // inputReady.
+    int serveBuffered();
+    // The registration with the server administration after a served request: false when
+    // the client record could not be made.
+    bool registerClient();
+    // Frames the received bytes from start_: what the front holds, and the length of a whole
+    // record through *recordLength.
+    Front frontRecord(size_t* recordLength) const;
+    // Decodes the header of a partial record to see whether its bytes already spoil it:
+    // true when they do. Decodes again only when the part has doubled since the last try, so
+    // that a record arriving in many pieces costs linear time.
+    bool partialIsSpoilt();
+    // Starts a fresh decoder over the received bytes from start_, fed up to limit bytes.
+    void restartDecoder(size_t limit);
+    // Drops the served record's bytes.
+    void consumeRecord(size_t length);
+
+    // Sends what the socket takes of the queue: 0, or -1 when the write failed (logged,
+    // the system error pushed, the client marked aborted).
+    int flushOutput();
+    // Pauses reading and waits for the socket to be writable / the opposite.
+    void awaitWritable();
+    void resumeReading();
+
+    // Arms the deadline timer for the state the connection is in (a partial request or a
+    // queued reply), or cancels it when there is none.
+    void updateDeadline();
+    void cancelDeadline();
+    // Leaves the scheduler as an aborted client (which deletes the connection).
+    void abortConnection();
+
+    XDR in_;   // decoder over received_
+    XDR out_;  // encoder into output_
+    std::unique_ptr<ORB_iostream> inStream_;
+    std::unique_ptr<ORB_iostream> outStream_;
     int state_ = kOpen;
     tcp_Implementation* owner_;
     int closing_ = 0;
     int refuseUnregistered_ = 0;
+
+    std::vector<char> received_;  // received bytes; the next request starts at start_
+    size_t start_ = 0;
+    size_t fed_ = 0;              // the decoder has been given received_ up to fed_
+    size_t feedLimit_ = 0;        // and may be given it up to feedLimit_
+    bool ranOut_ = false;         // the decoder wanted bytes beyond feedLimit_
+    size_t triedPartial_ = 0;     // the partial record's size at the last decoding try
+    bool partialHeaderGood_ = false;
+    bool peerEnded_ = false;      // the peer sent its last byte
+
+    std::vector<char> output_;    // queued reply bytes; sent up to sent_
+    size_t sent_ = 0;
+    bool writing_ = false;        // reading paused, waiting for the socket to be writable
+
+    // The deadline of the partial request (from its first byte) or of the queued reply (from
+    // its queueing); a timer is armed for it while armed_ is set.
+    TimeValue partialSince_;
+    bool partialSinceSet_ = false;
+    TimeValue queuedSince_;
+    TimeValue deadline_;
+    bool armed_ = false;
 };

@@ -7,6 +7,7 @@
 #include "base/Message.h"
 #include "base/ZQEnvironment.h"
 #include "orb/BOA.h"
+#include "orb/MessageDrain.h"
 #include "orb/ORB_Scheduler.h"
 #include "orb/ORB_log.h"
 #include "orb/ServerStatistics.h"
@@ -14,6 +15,9 @@
 #include "orb/Timer_Queue.h"
 #include "orb/tcp_ClientConnection.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -51,9 +55,41 @@ Message& pushOpenFailure(int number) {
     return errors.add(FATAL, number);
 }
 
+// An accept failure of the listening socket itself: it cannot accept any more.
+bool acceptCannotGoOn(int error) {
+    return error == EBADF || error == EINVAL || error == ENOTSOCK || error == EFAULT;
+}
+
+// An accept failure that concerns one connection only (given up by its peer, or a network
+// error it carried) or an interrupted call: the next accept may well succeed.
+bool acceptFailurePasses(int error) {
+    switch (error) {
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+        case EPERM:
+        case ENETDOWN:
+        case ENOPROTOOPT:
+        case EHOSTDOWN:
+        case ENONET:
+        case EHOSTUNREACH:
+        case EOPNOTSUPP:
+        case ENETUNREACH:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
-tcp_Implementation::tcp_Implementation(const ImpDescriptor& descriptor) : LocalImp(descriptor) {}
+// The first rest is short, so that a brief shortage costs little; later ones grow so that a
+// lasting one fills the log with one line a second at most.
+const TimeValue tcp_Implementation::kFirstBackOff(0, 50000);
+const TimeValue tcp_Implementation::kLongestBackOff(1, 0);
+
+tcp_Implementation::tcp_Implementation(const ImpDescriptor& descriptor)
+    : LocalImp(descriptor), backOff_(kFirstBackOff) {}
 
 tcp_Implementation::~tcp_Implementation() {
     ORB_Scheduler* scheduler = ORB_Scheduler::current();
@@ -86,7 +122,13 @@ int tcp_Implementation::maxPort() {
 }
 
 int tcp_Implementation::listenOn(const INET_Addr& address) {
-    return SOCK_Listener::open(address, 0, kWaitForever, AF_INET, kBacklog);
+    if (SOCK_Listener::open(address, 0, kWaitForever, AF_INET, kBacklog) != 0) return -1;
+    const int flags = ::fcntl(SOCK::getHandle(), F_GETFL);
+    if (flags >= 0 && ::fcntl(SOCK::getHandle(), F_SETFL, flags | O_NONBLOCK) == 0) return 0;
+    const int failure = errno;
+    SOCK::close();
+    errno = failure;
+    return -1;
 }
 
 int tcp_Implementation::open(const INET_Addr& address) {
@@ -131,26 +173,69 @@ int tcp_Implementation::getHandle() {
 }
 
 int tcp_Implementation::inputReady(int) {
-    ExceptionHandler& errors = ExceptionHandler::instance();
+    int accepted = 0;
+    for (int count = 0; count < kBacklog; ++count) {
+        accepted = acceptOne();
+        if (accepted <= 0) break;
+    }
+    return accepted < 0 ? -1 : 0;
+}
+
+int tcp_Implementation::acceptOne() {
     const int accepted = accept();
     if (accepted < 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) return 0;
+        MessageDrain drain;
+        ExceptionHandler& errors = ExceptionHandler::instance();
+        errno = error;
         errors.add(Message::systemError());
         errors.add(ERROR, 120013);
         errors.add(ERROR, 120035);
-        return -1;
+        if (acceptCannotGoOn(error)) return -1;
+        if (acceptFailurePasses(error)) return 1;
+        restFromAccepting();
+        return 0;
     }
+    backOff_ = kFirstBackOff;
     auto* connection = new tcp_ClientConnection(this, accepted);
     if (BOA::scheduler()->registerHandler(connection, kReadMask) != 0) {
+        MessageDrain drain;
         delete connection;
-        errors.add(ERROR, 120035);
-        return -1;
+        ExceptionHandler::instance().add(ERROR, 120035);
+        return 1;
     }
     connections_.insert(0, connection);
     report();
+    return 1;
+}
+
+void tcp_Implementation::restFromAccepting() {
+    ORB_Scheduler* scheduler = BOA::scheduler();
+    if (resting_ || scheduler->suspendHandle(SOCK::getHandle()) != 0) return;
+    if (scheduler->scheduleTimer(this, nullptr, backOff_, TimeValue::zero) != 0) {
+        scheduler->resumeHandle(SOCK::getHandle());
+        return;
+    }
+    resting_ = true;
+    backOff_ = backOff_ + backOff_;
+    if (kLongestBackOff < backOff_) backOff_ = kLongestBackOff;
+}
+
+int tcp_Implementation::timeOut(const TimeValue&, const void*) {
+    resting_ = false;
+    if (SOCK::getHandle() >= 0) BOA::scheduler()->resumeHandle(SOCK::getHandle());
     return 0;
 }
 
+void tcp_Implementation::cancelRest() {
+    if (!resting_) return;
+    resting_ = false;
+    if (ORB_Scheduler* scheduler = ORB_Scheduler::current()) scheduler->cancelTimer(this);
+}
+
 int tcp_Implementation::closed(int, short) {
+    cancelRest();
     if (!connections_.isEmpty()) {
         std::vector<tcp_ClientConnection*> open;
         for (int i = 0; i < connections_.count(); ++i) open.push_back(connections_.at(i));
@@ -182,6 +267,7 @@ ClientConnection* tcp_Implementation::client(int index) {
 
 void tcp_Implementation::report() {
     if (descriptor().report < 0 || administration().isNull()) return;
+    MessageDrain drain;
     ServerAdminSeam& admin = ServerAdminSeam::current();
     ServerStatistics statistics(*this);
     const long now = Timer_Queue::currentTime().seconds();

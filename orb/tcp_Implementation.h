@@ -9,6 +9,15 @@
 // port the system chooses; with one it listens on the loopback address on the first free
 // port of the range. Any other address is used as given. Every accepted connection is served.
 //
+// The listening socket does not block: each readiness accepts every waiting connection. An
+// accept that fails for a passing reason (the connection was given up, the call interrupted,
+// a network error the new connection carried) is logged and the listener goes on; when the
+// process or the system has run out of descriptors or buffers, the failure is logged and the
+// listener rests from accepting for a while (starting at kFirstBackOff and doubling up to
+// kLongestBackOff until an accept succeeds again) while the open connections are served.
+// Only a listening socket that is itself unusable stops the listener. What a failed accept
+// or a report pushes belongs to no client: it is logged and removed (orb/MessageDrain.h).
+//
 // The object adapter makes the listener for the protocol "tcp" (orb/BOA.h) and registers it
 // with the scheduler, which calls it on its thread. Log lines go to the ORB log.
 #pragma once
@@ -16,13 +25,19 @@
 #include "base/QZList.h"
 #include "orb/LocalImp.h"
 #include "orb/SOCK_Listener.h"
+#include "orb/TimeValue.h"
+
+#include <sys/socket.h>
 
 class tcp_ClientConnection;
 
 class tcp_Implementation : public LocalImp, public SOCK_Listener {
 public:
-    // Backlog of the listening socket.
-    static constexpr int kBacklog = 5;
+    // Backlog of the listening socket: the system's largest.
+    static constexpr int kBacklog = SOMAXCONN;
+    // The rest from accepting while descriptors or buffers are exhausted.
+    static const TimeValue kFirstBackOff;
+    static const TimeValue kLongestBackOff;
 
     // A closed listener without connections.
     explicit tcp_Implementation(const ImpDescriptor& descriptor);
@@ -47,10 +62,13 @@ public:
 
     // The listening socket, -1 when closed.
     int getHandle() override;
-    // Accepts a waiting connection and registers it with the scheduler: 0; or -1 after
-    // pushing the system error, ERROR 120013 and ERROR 120035 (accept) or ERROR 120035
-    // (registration).
+    // Accepts every waiting connection and registers it with the scheduler. A failure logs
+    // the system error, ERROR 120013 and ERROR 120035 (accept) or ERROR 120035
+    // (registration) and removes them from the stack. 0; -1 only when the listening socket
+    // itself cannot accept any more.
     int inputReady(int handle) override;
+    // The rest from accepting is over: the listener listens again.
+    int timeOut(const TimeValue& now, const void* argument) override;
     // The listener left the scheduler: every connection leaves it too (and is deleted), the
     // closing is logged and the socket closed.
     int closed(int handle, short mask) override;
@@ -69,6 +87,15 @@ private:
     int listenOn(const INET_Addr& address);
     // The tries of the port range on the loopback address.
     int openInRange();
+    // Accepts one waiting connection: 1 when one was accepted or the failure passes, 0 when
+    // none is waiting or the listener rests now, -1 when the listener cannot go on.
+    int acceptOne();
+    // Stops listening for the current back-off, which then doubles.
+    void restFromAccepting();
+    // Ends a rest still in progress (the listener closes).
+    void cancelRest();
 
     QZList<tcp_ClientConnection> connections_;
+    TimeValue backOff_;
+    bool resting_ = false;
 };

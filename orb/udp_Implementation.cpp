@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "orb/ErrorList.h"
+#include "orb/MessageDrain.h"
 #include "orb/ORB_Scheduler.h"
 #include "orb/ORB_log.h"
 #include "orb/ORB_stream.h"
@@ -106,13 +107,15 @@ ClientConnection* udp_Implementation::client(int index) {
 int udp_Implementation::inputReady(int) {
     INET_Addr peer;
     int got;
+    // The socket is asked without waiting: a datagram that the system dropped after it
+    // announced it leaves nothing to wait for.
     do {
-        got = recv(datagram_.buffer, kBufferSize, peer);
+        got = recv(datagram_.buffer, kBufferSize, peer, MSG_DONTWAIT);
     } while (got < 0 && errno == kSocketInterrupted);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     if (got < 0) {
+        MessageDrain drain;
         pushSocketFailure();
-        logRaised();
-        ExceptionHandler::instance().clear();
         return 0;
     }
     received_ = static_cast<unsigned>(got);
@@ -196,6 +199,7 @@ const char* udp_Implementation::sendTo(ReplyHeader& reply, const INET_Addr& peer
 
 void udp_Implementation::report() {
     if (descriptor().report < 0 || administration().isNull()) return;
+    MessageDrain drain;
     ServerAdminSeam& admin = ServerAdminSeam::current();
     ServerStatistics statistics(*this);
     const long now = Timer_Queue::currentTime().seconds();

@@ -57,7 +57,8 @@ public:
     ClientConnection* client(int index) override;
 
     int getHandle() override;
-    // Receives one datagram and serves it through its sender's connection. 0.
+    // Receives one datagram (without waiting) and serves it through its sender's connection;
+    // a failing receive is logged and its messages removed. 0.
     int inputReady(int handle) override;
     // The socket left the scheduler: logged, the socket closed (left when its address cannot
     // be read) and every connection deleted. The result of closing, -1 when the address was

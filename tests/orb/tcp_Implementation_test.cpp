@@ -1,18 +1,17 @@
 // Tests of the TCP listener and its client connections over real sockets on 127.0.0.1: the
 // golden request and reply formats, two requests in one segment, a client stopping in the
-// middle of a message, info notices, the deferred-reply refusal, aborting and orderly peers,
+// middle of a message and one sending a message in pieces, info notices, the deferred-reply refusal, aborting and orderly peers,
 // the port range, garbage bytes, file requests, probes, name requests and the client records
 // of the server administration.
 #include "ServingTestSupport.h"
+#include "Watchdog.h"
 #include "orb/Probe.h"
 #include "orb/tcp_ClientConnection.h"
 #include "orb/tcp_Implementation.h"
 
 #include <sys/socket.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -101,29 +100,55 @@ TEST_F(TcpServingTest, TwoRequestsInOneSegmentAreServedInOnePass) {
     EXPECT_EQ(xids, (std::vector<uint32_t>{7, 8}));
 }
 
-TEST_F(TcpServingTest, AClientStoppingMidMessageHoldsTheReadWithOneLogLinePerTimeOut) {
-    configuration.put("ZQ_orb_timeout", "100");
+// The number of times line occurs in log.
+int occurrences(const std::string& log, const std::string& line) {
+    int count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(TcpServingTest, AClientStoppingMidMessageIsClosedAsAbortedAfterOneTimeOutWithOneLine) {
+    constexpr long kTimeOutMs = 300;
+    configuration.put("ZQ_orb_timeout", std::to_string(kTimeOutMs).c_str());
     auto client = connect();
-    const std::string record = recordOf(wire::kPlainRequest);
-    const std::string first = record.substr(0, 40), rest = record.substr(40);
-    std::thread sender([&] {
-        client->sendHex(first);
-        std::this_thread::sleep_for(std::chrono::milliseconds(900));
-        client->sendHex(rest);
-    });
-    testing::internal::CaptureStderr();
-    serveUntil([&] { return readable(client->fd(), 0); });
-    const std::string log = testing::internal::GetCapturedStderr();
-    sender.join();
-    const Answer answer = readAnswer(*client);
-    EXPECT_TRUE(answer.header.isSuccess());
-    char line[64];
     auto* connection = dynamic_cast<tcp_ClientConnection*>(listener->client(0));
     ASSERT_NE(connection, nullptr);
+    char line[64];
     std::snprintf(line, sizeof line, "wait timed out on fd %d\n", connection->getHandle());
-    int lines = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
-    EXPECT_GE(lines, 3) << log;
+    // A server that waits for the rest would wait for ever: the watchdog ends the client.
+    orbtest::Watchdog watchdog(10 * kTimeOutMs, [&] { ::shutdown(client->fd(), SHUT_RDWR); });
+    const TimeValue sent = Timer_Queue::currentTime();
+    ASSERT_TRUE(client->sendHex(recordOf(wire::kPlainRequest).substr(0, 40)));
+    testing::internal::CaptureStderr();
+    serveUntil([&] { return listener->clientCount() == 0; }, 5 * kTimeOutMs);
+    const TimeValue ended = Timer_Queue::currentTime();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(watchdog.fired());
+    EXPECT_EQ(listener->clientCount(), 0);
+    EXPECT_GE((ended - sent).milliseconds(), kTimeOutMs);
+    EXPECT_EQ(occurrences(log, line), 1) << log;
+    EXPECT_TRUE(client->closedByServer(0));
+    EXPECT_EQ(FixtureContext::counts()["aborted"], 1);
+    EXPECT_EQ(FixtureContext::counts()["closed"], 0);
+}
+
+TEST_F(TcpServingTest, AMessageArrivingInPiecesWithinTheTimeOutIsServed) {
+    auto client = connect();
+    const std::string record = recordOf(wire::kObjectCallRequest);
+    const std::vector<std::string> pieces = {record.substr(0, 6), record.substr(6, 40),
+                                             record.substr(46)};
+    testing::internal::CaptureStderr();
+    for (const std::string& piece : pieces) {
+        ASSERT_TRUE(client->sendHex(piece));
+        servePasses(2);
+    }
+    serveUntil([&] { return readable(client->fd(), 0); });
+    const std::string log = testing::internal::GetCapturedStderr();
+    const Answer answer = readAnswer(*client);
+    EXPECT_TRUE(answer.header.isSuccess());
+    EXPECT_EQ(answer.header.xid, wire::kXid);
+    EXPECT_EQ(log.find("wait timed out"), std::string::npos) << log;
+    EXPECT_EQ(listener->clientCount(), 1);
 }
 
 TEST_F(TcpServingTest, AnInfoNoticeIsOneRecordAndTheReplyFollowsWithItsErrorList) {
@@ -177,7 +202,8 @@ TEST_F(TcpServingTest, AnAbortingPeerIsLoggedAndItsContextToldOfTheAbort) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(listener->clientCount(), 0);
     EXPECT_NE(log.find("closing tcp connection with aborting client\n"), std::string::npos) << log;
-    EXPECT_GE(FixtureContext::counts()["aborted"], 1);
+    // Exactly one end hook runs: the one for an aborted client.
+    EXPECT_EQ(FixtureContext::counts()["aborted"], 1);
     EXPECT_EQ(FixtureContext::counts()["closed"], 0);
 }
 
@@ -191,7 +217,9 @@ TEST_F(TcpServingTest, AnOrderlyCloseLogsThePeersPortAndClosesTheContext) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("closing tcp connection on port " + std::to_string(peerPort) + "\n"),
               std::string::npos) << log;
+    // Exactly one end hook runs: the one for a connection that ended in order.
     EXPECT_EQ(FixtureContext::counts()["closed"], 1);
+    EXPECT_EQ(FixtureContext::counts()["aborted"], 0);
 }
 
 TEST_F(TcpServingTest, GarbageClosesThatConnectionAndTheNextClientIsServed) {

@@ -1,0 +1,500 @@
+// Loopback probes of the server against clients that would stop a single-threaded server: a
+// client that stalls in the middle of a message beside other TCP and UDP clients, a client
+// that pipelines requests and never reads its replies, a burst of connections, messages left
+// on the stack outside any request, descriptor exhaustion in a serving child process (with
+// setrlimit) and its recovery, and a shutdown signal while a client holds half a record.
+//
+// Every probe is bounded: a server that would wait for ever is rescued by a watchdog (which
+// ends the stalled client) or, in a child process, killed after the probe's limit, so that
+// the probe fails instead of hanging.
+#include "ServingTestSupport.h"
+#include "Watchdog.h"
+#include "orb/tcp_ClientConnection.h"
+#include "orb/tcp_Implementation.h"
+#include "orb/udp_Implementation.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using namespace servingtest;
+
+// The number of times line occurs in log.
+int occurrences(const std::string& log, const std::string& line) {
+    int count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+}
+
+long millisecondsSince(const TimeValue& start) {
+    return (Timer_Queue::currentTime() - start).milliseconds();
+}
+
+// A server with a TCP and a UDP listener of the test service on 127.0.0.1.
+class HostileClientsTest : public ServingTest {
+protected:
+    void SetUp() override {
+        ServingTest::SetUp();
+        tcp.reset(new tcp_Implementation(servedDescriptor("tcp")));
+        udp.reset(new udp_Implementation(servedDescriptor("udp")));
+        INET_Addr bound;
+        ASSERT_EQ(tcp->open(INET_Addr(0, kLoopback)), 0);
+        ASSERT_EQ(tcp->localAddress(bound), 0);
+        tcpPort = bound.port();
+        ASSERT_EQ(udp->open(INET_Addr(0, kLoopback)), 0);
+        ASSERT_EQ(udp->localAddress(bound), 0);
+        udpPort = bound.port();
+        ASSERT_EQ(BOA::scheduler()->registerHandler(tcp.get(), Event_Handler::kReadMask), 0);
+        ASSERT_EQ(BOA::scheduler()->registerHandler(udp.get(), Event_Handler::kReadMask), 0);
+    }
+    void TearDown() override {
+        tcp.reset();
+        udp.reset();
+        ServingTest::TearDown();
+    }
+
+    void setTimeOut(long milliseconds) {
+        configuration.put("ZQ_orb_timeout", std::to_string(milliseconds).c_str());
+    }
+    std::unique_ptr<TcpClient> connect() {
+        auto client = std::make_unique<TcpClient>(tcpPort);
+        EXPECT_TRUE(client->connected());
+        const int before = tcp->clientCount();
+        serveUntil([&] { return tcp->clientCount() > before; });
+        return client;
+    }
+    // The newest connection's server side.
+    tcp_ClientConnection* newestConnection() {
+        return dynamic_cast<tcp_ClientConnection*>(tcp->client(0));
+    }
+    // One object call over TCP: the decoded answer (not good when none came).
+    Answer tcpCall(TcpClient& client, uint32_t xid) {
+        EXPECT_TRUE(client.sendHex(recordOf(requestWithXid(wire::kObjectCallRequest, xid))));
+        serveUntil([&] { return readable(client.fd(), 0); });
+        const std::string reply = client.readRecord(kSilenceMs);
+        const std::string errorList = client.readRecord(kSilenceMs);
+        return decodeAnswer(reply, errorList, true);
+    }
+    // One object call over UDP: the decoded answer (not good when none came).
+    Answer udpCall(UdpClient& client, uint32_t xid) {
+        EXPECT_TRUE(client.sendHex(requestWithXid(wire::kObjectCallRequest, xid), udpPort));
+        serveUntil([&] { return readable(client.fd(), 0); });
+        const std::string datagram = client.receive(kSilenceMs);
+        if (datagram.size() < 8) return Answer();
+        const uint32_t offset = static_cast<uint32_t>(std::stoul(datagram.substr(0, 8), nullptr, 16));
+        return decodeAnswer(datagram.substr(8, offset * 2), datagram.substr(8 + offset * 2), true);
+    }
+
+    std::unique_ptr<tcp_Implementation> tcp;
+    std::unique_ptr<udp_Implementation> udp;
+    unsigned short tcpPort = 0;
+    unsigned short udpPort = 0;
+};
+
+TEST_F(HostileClientsTest, AStalledPartialMessageLeavesOtherTcpAndUdpClientsServed) {
+    constexpr long kTimeOutMs = 1000;
+    setTimeOut(kTimeOutMs);
+    auto stalled = connect();
+    char line[64];
+    std::snprintf(line, sizeof line, "wait timed out on fd %d\n", newestConnection()->getHandle());
+    orbtest::Watchdog watchdog(4 * kTimeOutMs, [&] { ::shutdown(stalled->fd(), SHUT_RDWR); });
+    testing::internal::CaptureStderr();
+    const TimeValue start = Timer_Queue::currentTime();
+    // Half a record: the fragment header and part of the request, then nothing.
+    const std::string record = recordOf(wire::kObjectCallRequest);
+    ASSERT_TRUE(stalled->sendHex(record.substr(0, record.size() / 2)));
+    servePasses(1);
+
+    auto other = connect();
+    const Answer overTcp = tcpCall(*other, 31);
+    const long tcpMs = millisecondsSince(start);
+    UdpClient datagrams;
+    const Answer overUdp = udpCall(datagrams, 32);
+    const long udpMs = millisecondsSince(start);
+    // The stalled client is closed as aborted once its message is a time-out late.
+    serveUntil([&] { return tcp->clientCount() == 1; }, 3 * kTimeOutMs);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(watchdog.fired());
+    ASSERT_TRUE(overTcp.good);
+    EXPECT_EQ(overTcp.header.xid, 31u);
+    EXPECT_EQ(overTcp.result, 5);
+    ASSERT_TRUE(overUdp.good);
+    EXPECT_EQ(overUdp.header.xid, 32u);
+    EXPECT_EQ(overUdp.result, 5);
+    EXPECT_LT(tcpMs, 2 * kTimeOutMs);
+    EXPECT_LT(udpMs, 2 * kTimeOutMs);
+    EXPECT_EQ(tcp->clientCount(), 1);
+    EXPECT_EQ(occurrences(log, line), 1) << log;
+    EXPECT_TRUE(stalled->closedByServer(0));
+    EXPECT_EQ(FixtureContext::counts()["aborted"], 1);
+}
+
+TEST_F(HostileClientsTest, AClientThatNeverReadsItsRepliesLeavesOthersServed) {
+    constexpr long kTimeOutMs = 1000;
+    constexpr int kPipelined = 200;
+    constexpr int kSmallBuffer = 4096;
+    setTimeOut(kTimeOutMs);
+    auto greedy = connect();
+    // Small buffers on both ends fill after a few replies of the big method.
+    ::setsockopt(greedy->fd(), SOL_SOCKET, SO_RCVBUF, &kSmallBuffer, sizeof kSmallBuffer);
+    tcp_ClientConnection* greedyConnection = newestConnection();
+    const int greedyHandle = greedyConnection->getHandle();
+    ::setsockopt(greedyHandle, SOL_SOCKET, SO_SNDBUF, &kSmallBuffer, sizeof kSmallBuffer);
+    auto served = connect();
+    orbtest::Watchdog watchdog(4 * kTimeOutMs, [&] { ::shutdown(greedy->fd(), SHUT_RDWR); });
+    std::string requests;
+    for (int i = 0; i < kPipelined; ++i) requests += recordOf(callOf(4, 100 + i));
+    testing::internal::CaptureStderr();
+    const TimeValue start = Timer_Queue::currentTime();
+    ASSERT_TRUE(greedy->sendHex(requests));
+    servePasses(2);
+
+    const Answer answer = tcpCall(*served, 41);
+    const long servedMs = millisecondsSince(start);
+    serveUntil([&] { return tcp->clientCount() == 1; }, 3 * kTimeOutMs);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(watchdog.fired());
+    ASSERT_TRUE(answer.good);
+    EXPECT_EQ(answer.header.xid, 41u);
+    EXPECT_EQ(answer.result, 5);
+    EXPECT_LT(servedMs, 2 * kTimeOutMs);
+    // The greedy client is closed as aborted: its replies were not taken within a time-out.
+    EXPECT_EQ(tcp->clientCount(), 1);
+    EXPECT_EQ(occurrences(log, "fd " + std::to_string(greedyHandle) + ": write failed"), 1) << log;
+    EXPECT_EQ(FixtureContext::counts()["aborted"], 1);
+    // Reading stopped while its replies waited: most of its requests were never served.
+    EXPECT_LT(tcp->requestCount(), kPipelined);
+}
+
+TEST_F(HostileClientsTest, OneReadinessAcceptsEveryWaitingConnectionAndNoneWaitsForRoom) {
+    constexpr int kClients = 32;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(tcpPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> pending;
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        const int started = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        ASSERT_TRUE(started == 0 || errno == EINPROGRESS);
+        pending.push_back(pollfd{fd, POLLOUT, 0});
+    }
+    // Nobody accepts yet: every connection must still be established by the system.
+    int established = 0;
+    const TimeValue start = Timer_Queue::currentTime();
+    while (established < kClients && millisecondsSince(start) < kPatienceMs) {
+        ::poll(pending.data(), pending.size(), 50);
+        established = 0;
+        for (const pollfd& p : pending) established += (p.revents & POLLOUT) ? 1 : 0;
+    }
+    EXPECT_EQ(established, kClients);
+    // One pass of the scheduler, one readiness of the listener: every one is accepted.
+    servePasses(1);
+    EXPECT_EQ(tcp->clientCount(), kClients);
+    for (const pollfd& p : pending) ::close(p.fd);
+}
+
+TEST_F(HostileClientsTest, AReplyCarriesOnlyTheMessagesOfItsOwnRequest) {
+    auto client = connect();
+    // Left by work outside any request (a report, a client gone, a timer).
+    errors().add(ERROR, 120013);
+    testing::internal::CaptureStderr();
+    const Answer answer = tcpCall(*client, 51);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(answer.good);
+    EXPECT_EQ(answer.result, 5);
+    EXPECT_TRUE(answer.errors.empty());
+    // Logged, not lost.
+    EXPECT_NE(log.find("ERROR [120013]"), std::string::npos) << log;
+    EXPECT_EQ(errors().count(), 0);
+}
+
+// A server administration whose broker report fails.
+class FailingReports : public FakeAdmin {
+public:
+    int reportServerStats(const ServerStatistics&) override {
+        ExceptionHandler::instance().add(ERROR, 120035);
+        return -1;
+    }
+};
+
+TEST_F(HostileClientsTest, AFailedReportIsLoggedAndLeavesNothingOnTheStack) {
+    FailingReports failing;
+    ServerAdminSeam* previous = ServerAdminSeam::install(&failing);
+    tcp->setAdministration(ORB_object::create(kServedImp, 0));
+    testing::internal::CaptureStderr();
+    tcp->report();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ServerAdminSeam::install(previous);
+    EXPECT_NE(log.find("ERROR [120035]"), std::string::npos) << log;
+    EXPECT_EQ(errors().count(), 0);
+}
+
+// Serving child processes.
+
+constexpr long kChildServeSeconds = 20;
+
+// A pipe whose read end does not block.
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    bool open() {
+        int ends[2];
+        if (::pipe(ends) != 0) return false;
+        read = ends[0];
+        write = ends[1];
+        return true;
+    }
+    void closeRead() {
+        if (read >= 0) ::close(read);
+        read = -1;
+    }
+    void closeWrite() {
+        if (write >= 0) ::close(write);
+        write = -1;
+    }
+};
+
+// The highest descriptor this process has open.
+int highestOpenDescriptor() {
+    int highest = 2;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (listing == nullptr) return -1;
+    const int own = ::dirfd(listing);
+    while (dirent* entry = ::readdir(listing)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd != own && fd > highest) highest = fd;
+    }
+    ::closedir(listing);
+    return highest;
+}
+
+// The child's side: a fresh ORB serving the test service over TCP on 127.0.0.1, its log on
+// logPipe, its port sent on the first byte pair of toParent.
+std::unique_ptr<tcp_Implementation> startChildServer(int toParent, int logPipe) {
+    ::dup2(logPipe, STDERR_FILENO);
+    ORB_admin::destroy();
+    ORB_clearClassList();
+    ORB_registerTable(kServedRegistrations, 1);
+    ORB_admin::instance()->fillRegistry();
+    std::unique_ptr<tcp_Implementation> listener(new tcp_Implementation(servedDescriptor("tcp")));
+    INET_Addr bound;
+    if (listener->open(INET_Addr(0, kLoopback)) != 0 || listener->localAddress(bound) != 0 ||
+        BOA::scheduler()->registerHandler(listener.get(), Event_Handler::kReadMask) != 0) {
+        _exit(1);
+    }
+    const unsigned short port = bound.port();
+    if (::write(toParent, &port, sizeof port) != sizeof port) _exit(1);
+    return listener;
+}
+
+// The exhaustion child: serves, and on the command 'e' fills every descriptor the limit
+// allows (answering 'e' when done), on 'r' frees them again (answering 'r'); ends when the
+// parent closes the command pipe. Exit status 0 when the listener is still listening at the
+// end, 2 otherwise.
+[[noreturn]] void exhaustionChild(int toParent, int commands, int logPipe) {
+    std::unique_ptr<tcp_Implementation> listener = startChildServer(toParent, logPipe);
+    rlimit original{};
+    ::getrlimit(RLIMIT_NOFILE, &original);
+    std::vector<int> fillers;
+    const TimeValue deadline = Timer_Queue::currentTime() + TimeValue(kChildServeSeconds, 0);
+    while (Timer_Queue::currentTime() < deadline) {
+        TimeValue step(0, 20000);
+        BOA::scheduler()->handleEvents(step);
+        if (!readable(commands, 0)) continue;
+        char command = 0;
+        if (::read(commands, &command, 1) != 1) break;
+        if (command == 'e') {
+            rlimit lowered = original;
+            lowered.rlim_cur = static_cast<rlim_t>(highestOpenDescriptor() + 1);
+            ::setrlimit(RLIMIT_NOFILE, &lowered);
+            for (int fd = ::dup(commands); fd >= 0; fd = ::dup(commands)) fillers.push_back(fd);
+        } else if (command == 'r') {
+            for (int fd : fillers) ::close(fd);
+            fillers.clear();
+            ::setrlimit(RLIMIT_NOFILE, &original);
+        }
+        if (::write(toParent, &command, 1) != 1) break;
+    }
+    const bool listening =
+        BOA::scheduler()->findHandler(listener->getHandle(), Event_Handler::kReadMask, nullptr) == 0;
+    _exit(listening ? 0 : 2);
+}
+
+// The signal child: serves with the object adapter's event loop, which ends on SIGTERM.
+[[noreturn]] void signalChild(int toParent, int logPipe) {
+    std::unique_ptr<tcp_Implementation> listener = startChildServer(toParent, logPipe);
+    ::alarm(kChildServeSeconds);  // ends a child that the parent could not end
+    BOA::run();
+    _exit(0);
+}
+
+class ServingChildTest : public ServingTest {
+protected:
+    void TearDown() override {
+        collect(0);
+        toChild.closeWrite();
+        fromChild.closeRead();
+        childLog.closeRead();
+        ServingTest::TearDown();
+    }
+
+    // Forks the child that body runs (it gets the write end of fromChild, the read end of
+    // toChild and the write end of childLog) and reads the port it serves on.
+    template <class Body>
+    void startChild(Body body) {
+        ASSERT_TRUE(toChild.open() && fromChild.open() && childLog.open());
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(toChild.write);
+            ::close(fromChild.read);
+            ::close(childLog.read);
+            body(fromChild.write, toChild.read, childLog.write);
+        }
+        toChild.closeRead();
+        fromChild.closeWrite();
+        childLog.closeWrite();
+        ::fcntl(childLog.read, F_SETFL, O_NONBLOCK);
+        ASSERT_TRUE(readable(fromChild.read, kPatienceMs));
+        ASSERT_EQ(::read(fromChild.read, &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    }
+    // Sends a command and waits for the child's echo.
+    bool command(char c) {
+        if (::write(toChild.write, &c, 1) != 1) return false;
+        char echo = 0;
+        return readable(fromChild.read, kPatienceMs) && ::read(fromChild.read, &echo, 1) == 1 &&
+               echo == c;
+    }
+    // Everything the child logged so far.
+    const std::string& log() {
+        char bytes[4096];
+        ssize_t got;
+        while ((got = ::read(childLog.read, bytes, sizeof bytes)) > 0) logged.append(bytes, got);
+        return logged;
+    }
+    // Waits at most ms for the child to log more (taking what it logged).
+    void awaitLog(int ms) {
+        log();
+        readable(childLog.read, ms);
+    }
+    // Waits at most ms for the log to hold text.
+    bool logShows(const std::string& text, long ms = kPatienceMs) {
+        const TimeValue start = Timer_Queue::currentTime();
+        while (log().find(text) == std::string::npos) {
+            if (millisecondsSince(start) >= ms) return false;
+            awaitLog(20);
+        }
+        return true;
+    }
+    // Waits at most ms for the child to end: its exit status, or -1 when it had to be killed.
+    int collect(long ms) {
+        if (child <= 0) return -1;
+        const TimeValue start = Timer_Queue::currentTime();
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && millisecondsSince(start) < ms) {
+            awaitLog(10);
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        child = -1;
+        return ended != 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // One object call to the child: the answer (not good when none came).
+    static Answer callChild(TcpClient& client, uint32_t xid) {
+        EXPECT_TRUE(client.sendHex(recordOf(requestWithXid(wire::kObjectCallRequest, xid))));
+        const std::string reply = client.readRecord();
+        const std::string errorList = client.readRecord();
+        return decodeAnswer(reply, errorList, true);
+    }
+
+    pid_t child = -1;
+    unsigned short port = 0;
+    Pipe toChild, fromChild, childLog;
+    std::string logged;
+};
+
+TEST_F(ServingChildTest, DescriptorExhaustionIsLoggedSurvivedAndReachesNoReply) {
+    startChild([](int toParent, int commands, int logPipe) {
+        exhaustionChild(toParent, commands, logPipe);
+    });
+    TcpClient before(port);
+    ASSERT_TRUE(before.connected());
+    ASSERT_TRUE(callChild(before, 61).good);
+
+    ASSERT_TRUE(command('e'));
+    TcpClient during(port);
+    ASSERT_TRUE(during.connected());  // the system completes it; the child cannot accept it
+    const bool exhaustionLogged = logShows("Too many open files");
+    // The failed accept's messages reach no other client's reply.
+    const Answer meanwhile = callChild(before, 62);
+
+    ASSERT_TRUE(command('r'));
+    // The listener listens again: the waiting client is accepted and served.
+    const Answer after = callChild(during, 63);
+    toChild.closeWrite();
+    const int status = collect(kPatienceMs);
+
+    EXPECT_TRUE(exhaustionLogged) << log();
+    EXPECT_NE(log().find("[120013]"), std::string::npos) << log();
+    ASSERT_TRUE(meanwhile.good);
+    EXPECT_EQ(meanwhile.result, 5);
+    EXPECT_TRUE(meanwhile.errors.empty()) << meanwhile.errorTexts.size();
+    ASSERT_TRUE(after.good);
+    EXPECT_EQ(after.header.xid, 63u);
+    EXPECT_TRUE(after.errors.empty());
+    EXPECT_EQ(status, 0) << log();
+}
+
+// The receive queue of the socket of 127.0.0.1:local connected to 127.0.0.1:remote: the
+// bytes that arrived and were not read yet, -1 when there is no such socket.
+long receiveQueue(unsigned short local, unsigned short remote) {
+    std::ifstream table("/proc/net/tcp");
+    std::string row;
+    std::getline(table, row);
+    while (std::getline(table, row)) {
+        unsigned localPort = 0, remotePort = 0, transmit = 0, receive = 0;
+        if (std::sscanf(row.c_str(), " %*d: %*8x:%4x %*8x:%4x %*2x %8x:%8x", &localPort,
+                        &remotePort, &transmit, &receive) != 4) {
+            continue;
+        }
+        if (localPort == local && remotePort == remote) return static_cast<long>(receive);
+    }
+    return -1;
+}
+
+TEST_F(ServingChildTest, AShutdownSignalEndsTheServerWhileAClientHoldsHalfARecord) {
+    constexpr long kTimeOutMs = 2000;
+    configuration.put("ZQ_orb_timeout", std::to_string(kTimeOutMs).c_str());
+    startChild([](int toParent, int, int logPipe) { signalChild(toParent, logPipe); });
+    TcpClient holder(port);
+    ASSERT_TRUE(holder.connected());
+    const std::string record = recordOf(wire::kObjectCallRequest);
+    ASSERT_TRUE(holder.sendHex(record.substr(0, record.size() / 2)));
+    // Wait until the child has taken the half record off its socket.
+    const TimeValue start = Timer_Queue::currentTime();
+    while (receiveQueue(port, holder.localPort()) != 0 && millisecondsSince(start) < kPatienceMs) {
+        awaitLog(10);
+    }
+    ASSERT_EQ(receiveQueue(port, holder.localPort()), 0) << log();
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    EXPECT_EQ(collect(kTimeOutMs), 0) << log();
+}
+
+}  // namespace
