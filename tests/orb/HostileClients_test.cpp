@@ -36,6 +36,17 @@ int occurrences(const std::string& log, const std::string& line) {
     return count;
 }
 
+// Resets the connection of fd from the watchdog's thread: the socket behind the descriptor
+// is replaced by a fresh one (so that the descriptor stays the client's) and closed with a
+// reset, which fails a server's send that waits for the client to read.
+void resetUnderneath(int fd) {
+    linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    const int fresh = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::dup2(fresh, fd);
+    ::close(fresh);
+}
+
 long millisecondsSince(const TimeValue& start) {
     return (Timer_Queue::currentTime() - start).milliseconds();
 }
@@ -152,7 +163,7 @@ TEST_F(HostileClientsTest, AClientThatNeverReadsItsRepliesLeavesOthersServed) {
     const int greedyHandle = greedyConnection->getHandle();
     ::setsockopt(greedyHandle, SOL_SOCKET, SO_SNDBUF, &kSmallBuffer, sizeof kSmallBuffer);
     auto served = connect();
-    orbtest::Watchdog watchdog(4 * kTimeOutMs, [&] { ::shutdown(greedy->fd(), SHUT_RDWR); });
+    orbtest::Watchdog watchdog(4 * kTimeOutMs, [&] { resetUnderneath(greedy->fd()); });
     std::string requests;
     for (int i = 0; i < kPipelined; ++i) requests += recordOf(callOf(4, 100 + i));
     testing::internal::CaptureStderr();

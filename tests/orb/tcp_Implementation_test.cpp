@@ -137,6 +137,8 @@ TEST_F(TcpServingTest, AMessageArrivingInPiecesWithinTheTimeOutIsServed) {
     const std::string record = recordOf(wire::kObjectCallRequest);
     const std::vector<std::string> pieces = {record.substr(0, 6), record.substr(6, 40),
                                              record.substr(46)};
+    // A server that waited for each piece would wait for ever: the watchdog ends the client.
+    orbtest::Watchdog watchdog(3 * kPatienceMs, [&] { ::shutdown(client->fd(), SHUT_RDWR); });
     testing::internal::CaptureStderr();
     for (const std::string& piece : pieces) {
         ASSERT_TRUE(client->sendHex(piece));
