@@ -188,21 +188,22 @@ bool tcp_ClientConnection::registerClient() {
     return true;
 }
 
-tcp_ClientConnection::Front tcp_ClientConnection::frontRecord(size_t* recordLength) const {
+tcp_ClientConnection::Front tcp_ClientConnection::frontRecord(size_t* recordLength) {
     const size_t end = received_.size();
     if (start_ == end) return Front::kNothing;
-    for (size_t at = start_;;) {
-        if (end - at < kFragmentHeaderSize) return Front::kPartial;
+    if (framed_ < start_) framed_ = start_;
+    for (;;) {
+        if (end - framed_ < kFragmentHeaderSize) return Front::kPartial;
         uint32_t word;
-        std::memcpy(&word, received_.data() + at, sizeof word);
+        std::memcpy(&word, received_.data() + framed_, sizeof word);
         word = ntohl(word);
         const size_t fragment = word & ~kLastFragment;
-        if (end - at - kFragmentHeaderSize < fragment) return Front::kPartial;
-        at += kFragmentHeaderSize + fragment;
+        if (end - framed_ - kFragmentHeaderSize < fragment) return Front::kPartial;
         if ((word & kLastFragment) != 0) {
-            *recordLength = at - start_;
+            *recordLength = framed_ + kFragmentHeaderSize + fragment - start_;
             return Front::kWhole;
         }
+        framed_ += kFragmentHeaderSize + fragment;
     }
 }
 
@@ -234,15 +235,18 @@ void tcp_ClientConnection::restartDecoder(size_t limit) {
 
 void tcp_ClientConnection::consumeRecord(size_t length) {
     start_ += length;
+    framed_ = start_;
     triedPartial_ = 0;
     partialHeaderGood_ = false;
     partialSinceSet_ = false;
     if (start_ == received_.size()) {
         received_.clear();
         start_ = 0;
+        framed_ = 0;
     } else if (start_ >= kCompactAt && start_ * 2 >= received_.size()) {
         received_.erase(received_.begin(), received_.begin() + static_cast<long>(start_));
         start_ = 0;
+        framed_ = 0;
     }
 }
 

@@ -84,8 +84,6 @@ public:
     static int writeRecordData(void* self, void* buffer, int length);
 
     int state() const { return state_; }
-    // The number of reply bytes queued and not yet taken by the socket.
-    size_t queuedOutput() const { return output_.size() - sent_; }
 
 private:
     // What the front of the received bytes holds.
@@ -105,8 +103,8 @@ private:
     // the client record could not be made.
     bool registerClient();
     // Frames the received bytes from start_: what the front holds, and the length of a whole
-    // record through *recordLength.
-    Front frontRecord(size_t* recordLength) const;
+    // record through *recordLength. The fragments framed already are not looked at again.
+    Front frontRecord(size_t* recordLength);
     // Decodes the header of a partial record to see whether its bytes already spoil it:
     // true when they do. Decodes again only when the part has doubled since the last try, so
     // that a record arriving in many pieces costs linear time.
@@ -141,6 +139,7 @@ private:
 
     std::vector<char> received_;  // received bytes; the next request starts at start_
     size_t start_ = 0;
+    size_t framed_ = 0;           // the front record's fragments are framed up to framed_
     size_t fed_ = 0;              // the decoder has been given received_ up to fed_
     size_t feedLimit_ = 0;        // and may be given it up to feedLimit_
     bool ranOut_ = false;         // the decoder wanted bytes beyond feedLimit_

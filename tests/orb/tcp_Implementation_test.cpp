@@ -153,6 +153,25 @@ TEST_F(TcpServingTest, AMessageArrivingInPiecesWithinTheTimeOutIsServed) {
     EXPECT_EQ(listener->clientCount(), 1);
 }
 
+TEST_F(TcpServingTest, ARequestInSeveralFragmentsIsServedOnceItsLastFragmentArrives) {
+    auto client = connect();
+    // The object call in three fragments (whole 4-byte words each); only the last is marked.
+    const std::string& body = wire::kObjectCallRequest;
+    const size_t cut = (body.size() / 3) / 8 * 8;
+    const std::string first = wordHex(static_cast<uint32_t>(cut / 2)) + body.substr(0, cut);
+    const std::string second = wordHex(static_cast<uint32_t>(cut / 2)) + body.substr(cut, cut);
+    const std::string last = recordOf(body.substr(2 * cut));
+    ASSERT_TRUE(client->sendHex(first + second));
+    servePasses(2);
+    EXPECT_FALSE(readable(client->fd(), 0));
+    ASSERT_TRUE(client->sendHex(last));
+    serveUntil([&] { return readable(client->fd(), 0); });
+    const Answer answer = readAnswer(*client);
+    ASSERT_TRUE(answer.good);
+    EXPECT_EQ(answer.header.xid, wire::kXid);
+    EXPECT_EQ(answer.result, 5);
+}
+
 TEST_F(TcpServingTest, AnInfoNoticeIsOneRecordAndTheReplyFollowsWithItsErrorList) {
     auto client = connect();
     ASSERT_TRUE(client->sendHex(recordOf(callOf(3))));
