@@ -9,6 +9,7 @@
 // the probe fails instead of hanging.
 #include "ServingTestSupport.h"
 #include "Watchdog.h"
+#include "orb/MessageDrain.h"
 #include "orb/tcp_ClientConnection.h"
 #include "orb/tcp_Implementation.h"
 #include "orb/udp_Implementation.h"
@@ -318,6 +319,15 @@ std::unique_ptr<tcp_Implementation> startChildServer(int toParent, int logPipe) 
 // end, 2 otherwise.
 [[noreturn]] void exhaustionChild(int toParent, int commands, int logPipe) {
     std::unique_ptr<tcp_Implementation> listener = startChildServer(toParent, logPipe);
+    // A running server has read the catalogue of its messages and logged some long before
+    // descriptors run out: so does this one, while it still can. (It also spares the
+    // sanitizers' first checks of these types, which need descriptors of their own.)
+    {
+        MessageDrain warmUp;
+        errno = 0;
+        ExceptionHandler::instance().add(Message::systemError());
+        ExceptionHandler::instance().add(ERROR, 120035);
+    }
     rlimit original{};
     ::getrlimit(RLIMIT_NOFILE, &original);
     std::vector<int> fillers;
@@ -447,6 +457,8 @@ TEST_F(ServingChildTest, DescriptorExhaustionIsLoggedSurvivedAndReachesNoReply) 
     });
     TcpClient before(port);
     ASSERT_TRUE(before.connected());
+    // Two calls: the second one releases what the first one held, as the third one will.
+    ASSERT_TRUE(callChild(before, 60).good);
     ASSERT_TRUE(callChild(before, 61).good);
 
     ASSERT_TRUE(command('e'));
