@@ -146,7 +146,7 @@ TEST_F(DatabaseTemplateTest, UnreadableTemplateFailsWithTheSystemErrorAnd10201) 
     EXPECT_EQ(stack().at(0).severity(), SYSERR);
     EXPECT_EQ(stack().at(1).number(), 10201);
     EXPECT_EQ(std::string(stack().at(1).text().chars()),
-              "The database template file '" + dir_.file("templates/dir.dbt") + "' cannot be opened.");
+              "The file '" + dir_.file("templates/dir.dbt") + "' cannot be opened for reading.");
 }
 
 TEST_F(DatabaseTemplateTest, TemplateFromAPathKeepsNameAndExtensionEmpty) {
