@@ -64,6 +64,10 @@ ReplyContext::ReplyContext(ReplyTransport* connection)
     if (connection_ != nullptr) connection_->setContext(this);
 }
 
+ReplyContext::ReplyContext(std::unique_ptr<Principal> principal) : ReplyContext() {
+    principal_ = principal.release();
+}
+
 ReplyContext::~ReplyContext() {
     if (connection_ != nullptr && connection_->context() == this) connection_->setContext(nullptr);
     BOA::removeContext(this);

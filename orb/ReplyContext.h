@@ -30,6 +30,7 @@
 #include "orb/ReplyHeader.h"
 
 #include <cstdint>
+#include <memory>
 
 class ORB_Args;
 class Principal;
@@ -53,6 +54,9 @@ public:
     // No principal, a fresh handle and its verifier, a rejected reply of xid 0, an empty
     // body. A given connection gets this context as its context.
     explicit ReplyContext(ReplyTransport* connection = nullptr);
+    // As above without a connection, holding principal (owned; may be null): the context of
+    // work done later on behalf of a client whose own context may be gone by then.
+    explicit ReplyContext(std::unique_ptr<Principal> principal);
     ReplyContext(const ReplyContext&) = delete;
     ReplyContext& operator=(const ReplyContext&) = delete;
     // Clears the connection's pointer to this context when it still names it, removes every

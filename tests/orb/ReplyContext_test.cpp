@@ -194,6 +194,20 @@ TEST_F(ReplyContextTest, SamePidAndHostKeepOnePrincipalAnotherPidReplacesIt) {
     EXPECT_EQ(Principal::countOf(701, String("hosta")), 0);
 }
 
+TEST_F(ReplyContextTest, AConnectionLessContextHoldsTheGivenPrincipalUntilItGoes) {
+    {
+        ReplyContext held(std::make_unique<Principal>(702, 0, String("hostc"), String("cid")));
+        EXPECT_EQ(held.connection(), nullptr);
+        ASSERT_NE(held.principal(), nullptr);
+        EXPECT_EQ(held.principal()->pid(), 702u);
+        EXPECT_EQ(held.principal()->user(), String("cid"));
+        EXPECT_EQ(Principal::countOf(702, String("hostc")), 1);
+    }
+    EXPECT_EQ(Principal::countOf(702, String("hostc")), 0);
+    const ReplyContext none{std::unique_ptr<Principal>()};
+    EXPECT_EQ(none.principal(), nullptr);
+}
+
 TEST_F(ReplyContextTest, PrincipalLinksToTheParentOfTheCredential) {
     ReplyContext parentContext;
     authenticateAs(parentContext, fieldsOf(7, "hostp", "root"));
