@@ -257,6 +257,38 @@ TEST_F(RFHandlerTest, AHandlerThatCannotOpenIsDeletedWithItsFileFailedAndItsSock
     EXPECT_EQ(errors().count(), 0);
 }
 
+TEST_F(RFHandlerTest, AClientThatGoesSilentFailsTheTransferAfterThePatience) {
+    TcpPair pair;
+    auto requester = std::make_unique<Principal>(kClientPid, 0, String(kClientHost), String(kClientUser));
+    auto* handler = new RFHandler(served, *file, std::move(requester), std::tmpfile(),
+                                  RemoteFileSeam::kServerReads, 0, pair.far.getHandle(), TimeValue(0, 100000));
+    pair.far.setHandle(-1);
+    ASSERT_EQ(handler->open(), 0);
+    testing::internal::CaptureStderr();
+    serveUntilClosed();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(file->closings.size(), 1u);
+    EXPECT_EQ(file->closings[0].success, 0);
+    expectClosedByTheClient(file->closings[0]);
+    EXPECT_NE(log.find("the client went silent"), std::string::npos) << log;
+    EXPECT_TRUE(closedByPeer(pair.near));
+}
+
+TEST_F(RFHandlerTest, AClientStallingInsideABlockFailsTheStepAfterThePatience) {
+    TcpPair pair;
+    auto* handler = new RFHandler(served, *file, nullptr, std::tmpfile(), RemoteFileSeam::kServerReads, 0,
+                                  pair.far.getHandle(), TimeValue(0, 100000));
+    pair.far.setHandle(-1);
+    ASSERT_EQ(handler->open(), 0);
+    ASSERT_TRUE(sendWord(pair.near, header(0, 512)));
+    serveUntilClosed();
+    ASSERT_EQ(file->closings.size(), 1u);
+    EXPECT_EQ(file->closings[0].success, 0);
+    EXPECT_EQ(file->closings[0].errors, (std::vector<int>{-1, 120013}));
+    // Without a requester's principal the file is closed under none.
+    EXPECT_EQ(file->closings[0].pid, 0u);
+}
+
 TEST_F(RFHandlerTest, AFileOpenedButNeverTransferredIsClosedAsFailed) {
     std::FILE* opened = openInRequest(RemoteFileSeam::kServerWrites);
     ASSERT_NE(opened, nullptr);
