@@ -41,6 +41,7 @@ struct Closing {
     uint32_t pid = 0;         // the principal current then (0 and "" for none)
     std::string user;
     std::string host;
+    int state = -1;  // the object's state word
 };
 
 // A served remote file: its file for a fetch holds `contents`; a sent file goes to a fresh
@@ -49,6 +50,11 @@ class ServedFile : public ORB_proxy, public RemoteFileObject {
 public:
     explicit ServedFile(const OBID& id) : ORB_proxy(id, kPresent) {}
 
+    // Fetching the object again (refresh) is counted.
+    int state2() override {
+        ++refreshes;
+        return kPresent;
+    }
     std::FILE* openForRead() override { return fileWith(contents); }
     std::FILE* openForWrite() override { return std::tmpfile(); }
     int closeFile(std::FILE* file, int success) override {
@@ -56,6 +62,7 @@ public:
         closing.bytes = contentsOf(file);
         closing.success = success;
         closing.errors = stackNumbers();
+        closing.state = stateWord();
         if (const Principal* principal = BOA::currentContext()->principal()) {
             closing.pid = principal->pid();
             closing.user = principal->user().chars();
@@ -68,6 +75,7 @@ public:
 
     std::string contents;
     std::vector<Closing> closings;
+    int refreshes = 0;
 };
 
 class RFHandlerTest : public ::testing::Test {
@@ -194,6 +202,17 @@ TEST_F(RFHandlerTest, ADownloadOfAnEmptyFileIsOneLastEmptyBlockAndTheFileClosedF
     ASSERT_TRUE(sendWord(client, header(1, 0)));
     expectServerCloses();
     EXPECT_EQ(file->closings.size(), 1u);
+}
+
+TEST_F(RFHandlerTest, AServedObjectNotYetFetchedIsFetchedBeforeItsFileIsClosed) {
+    std::FILE* opened = openInRequest(RemoteFileSeam::kServerWrites);
+    file->setStateWord(ORB_proxy::kNotFetched);
+    connect(opened, RemoteFileSeam::kServerWrites, 0);
+    serveUntilClosed();
+    ASSERT_EQ(file->closings.size(), 1u);
+    EXPECT_EQ(file->refreshes, 1);
+    EXPECT_EQ(file->closings[0].state, ORB_proxy::kPresent);
+    EXPECT_EQ(file->closings[0].success, 1);
 }
 
 TEST_F(RFHandlerTest, ADownloadSendsEveryBlockAfterTheAcknowledgementOfThePreviousOne) {
