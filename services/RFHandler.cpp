@@ -22,6 +22,12 @@ void pushInternal(int line) {
     ExceptionHandler::instance().add(ERROR, 120017) << kSourceName << line;
 }
 
+void pushSocketFailure() {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    errors.add(Message::systemError());
+    errors.add(ERROR, 120013);
+}
+
 }  // namespace
 
 RFHandler::RFHandler(const ORB_object& served, RemoteFileObject& files,
@@ -53,8 +59,10 @@ bool RFHandler::sends() const {
 int RFHandler::open() {
     mask_ = kReadMask;
     ORB_Scheduler* scheduler = BOA::scheduler();
-    if (filter_ == nullptr || limitWaits(*this, patience_) != 0) {
+    if (filter_ == nullptr) {
         pushInternal(__LINE__);
+    } else if (limitWaits(*this, patience_) != 0) {
+        pushSocketFailure();
     } else if (scheduler->registerHandler(this, kReadMask) != 0) {
         pushInternal(__LINE__);
     } else {
@@ -88,7 +96,9 @@ int RFHandler::timeOut(const TimeValue&, const void*) {
         active_ = false;
         return 0;
     }
-    ORB_log(kLogWarning, "file transfer on fd %d: the client went silent\n", SOCK::getHandle());
+    if (fileOpen_) {
+        ORB_log(kLogWarning, "file transfer on fd %d: the client went silent\n", SOCK::getHandle());
+    }
     fail();
     return 0;
 }

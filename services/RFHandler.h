@@ -55,16 +55,18 @@ public:
     ~RFHandler() override;
 
     // Registers for input and, for a download, sends the first block. 0: the handler now
-    // belongs to the scheduler (it may already be gone). -1 with ERROR 120017 ("rfhandler"
-    // and a line) when the mode has no filter or the registration fails: the connection is
-    // closed, and the caller deletes the handler.
+    // belongs to the scheduler (it may already be gone). -1 when the mode has no filter or
+    // the registration fails (ERROR 120017 with "rfhandler" and a line), or the connection's
+    // waits cannot be bounded (SYSERR, ERROR 120013): the connection is closed, and the
+    // caller deletes the handler.
     int open();
 
     int getHandle() override { return SOCK::getHandle(); }
     // One step of the transfer; once the file is closed, -1 (the scheduler removes the
     // handler).
     int inputReady(int handle) override;
-    // A period of the patience passed: without input since the last one, the transfer fails.
+    // A period of the patience passed: without input since the last one, the transfer fails
+    // (logged while the file is open) and the handler leaves the scheduler.
     int timeOut(const TimeValue& now, const void* argument) override;
     // The scheduler let the handler go: the connection is closed and the handler deleted.
     int closed(int handle, short mask) override;
