@@ -1,4 +1,6 @@
-// End-to-end remote-file transfers between two processes over 127.0.0.1: this test's process
+// End-to-end remote-file transfers between two processes over 127.0.0.1, and transfers against
+// a scripted server on a thread of this process (for what a real server never does): this
+// test's process
 // downloads and uploads through a RemoteFileObject (file request, data connection, block
 // protocol, temporary file), and a forked child serves a remote-file object whose three file
 // operations the test overrides, through the real TCP listener, client connection, file
@@ -118,6 +120,15 @@ public:
     }
     std::vector<int> flags;
 };
+
+// The payload of a file request's answer: status 0 and the address 127.0.0.1:port.
+std::string agreedAt(unsigned short port) {
+    INET_Addr where(port, servingtest::kLoopback);
+    const AddrDescriptor descriptor(where);
+    orbtest::Encoder payload;
+    payload.stream() << 0 << descriptor;
+    return payload.hex();
+}
 
 class RemoteFileTransferTest : public transporttest::TransportTest {
 protected:
@@ -282,6 +293,56 @@ TEST_F(RemoteFileTransferTest, AnUnreachableServerFailsTheRequestAndLeavesNothin
     EXPECT_EQ(client.downLoad(wire::target(), PathName(path.c_str()), 0, String("w")), -1);
     EXPECT_TRUE(onStack(120053));
     EXPECT_EQ(client.flags, std::vector<int>{0});
+    EXPECT_TRUE(leftBehind().empty());
+}
+
+TEST_F(RemoteFileTransferTest, NoConnectionToTheAnsweredAddressIsTheSystemErrorAnd120013) {
+    // A socket bound to a port but not listening refuses every connection to it.
+    SOCK_Stream refusing;
+    ASSERT_EQ(refusing.open(SOCK_STREAM, AF_INET, 0), 0);
+    unsigned short counter = 65000;
+    ASSERT_EQ(bindPort(refusing.getHandle(), counter), 0);
+    transporttest::FakeTcpServer server(1, [&](transporttest::TcpSession& session, int) {
+        transporttest::SeenRequest request;
+        if (!session.readRequest(request)) return;
+        session.sendReply(transporttest::acceptedReply(request.xid, agreedAt(counter)), transporttest::kNoErrors);
+    });
+    serve("tcp", server.port());
+    const std::string path = local("unconnected");
+    EXPECT_EQ(client.downLoad(wire::target(), PathName(path.c_str()), 0, String("w")), -1);
+    server.finish();
+    ASSERT_EQ(errors().count(), 2);
+    EXPECT_EQ(errors().at(0).severity(), SYSERR);
+    EXPECT_EQ(errors().at(1).number(), 120013);
+    EXPECT_EQ(client.flags, std::vector<int>{0});
+    EXPECT_TRUE(leftBehind().empty());
+    refusing.close();
+}
+
+TEST_F(RemoteFileTransferTest, AServerClosingInTheMiddleOfADownloadLeavesNothingBehind) {
+    SOCK_Listener data;
+    ASSERT_EQ(data.open(INET_Addr(0, servingtest::kLoopback)), 0);
+    INET_Addr bound;
+    ASSERT_EQ(data.getLocalAddr(bound), 0);
+    transporttest::FakeTcpServer server(1, [&](transporttest::TcpSession& session, int) {
+        transporttest::SeenRequest request;
+        if (!session.readRequest(request)) return;
+        session.sendReply(transporttest::acceptedReply(request.xid, agreedAt(bound.port())), transporttest::kNoErrors);
+        if (!servingtest::readable(data.getHandle(), servingtest::kPatienceMs)) return;
+        SOCK_Stream transfer;
+        transfer.setHandle(data.accept());
+        remotefiletest::sendWord(transfer, remotefiletest::header(0, 512));
+        transfer.sendN(remotefiletest::patternOf(200).data(), 200);
+        transfer.close();
+    });
+    serve("tcp", server.port());
+    const std::string path = shared.write("partial", "old contents");
+    EXPECT_EQ(client.downLoad(wire::target(), PathName(path.c_str()), 0, String("w")), -1);
+    server.finish();
+    data.close();
+    EXPECT_TRUE(onStack(120013));
+    EXPECT_EQ(client.flags, std::vector<int>{0});
+    EXPECT_EQ(testsupport::TempDir::read(path), "");
     EXPECT_TRUE(leftBehind().empty());
 }
 
