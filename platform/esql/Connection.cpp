@@ -5,12 +5,14 @@
 #include "platform/esql/ConnectString.h"
 #include "platform/esql/Descriptor.h"
 #include "platform/esql/SqlCode.h"
+#include "platform/esql/StatementCache.h"
 #include "platform/esql/StatementText.h"
 #include "platform/esql/SystemTables.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 
 namespace esql {
@@ -21,19 +23,20 @@ constexpr char kBegin[] = "BEGIN";
 constexpr char kCommit[] = "COMMIT";
 constexpr char kRollback[] = "ROLLBACK";
 constexpr char kSelectPrefix[] = "SELECT ";
+// The statement through which a real literal's text becomes the number SQLite makes of it.
+constexpr char kReadNumber[] = "SELECT ?1";
 
 // A prepared statement: what kind of statement it is and, for those that SQLite runs, its
-// SQLite statement and the number of host values it takes.
+// SQLite statement (which the statement store may take back when the statement is done).
 struct Prepared {
     EngineStatement engine;
-    sqlite3_stmt* statement = nullptr;
-    int hostCount = 0;
+    std::unique_ptr<SqliteStatement> sqlite;
     bool hasCursor = false;
 
-    ~Prepared() {
-        sqlite3_finalize(statement);
-        wipe(engine.password);
-    }
+    sqlite3_stmt* statement() const { return sqlite ? sqlite->handle : nullptr; }
+    int hostCount() const { return sqlite ? sqlite->hostCount : 0; }
+
+    ~Prepared() { wipe(engine.password); }
 };
 
 // A connection variable: its kind of value, taken from the type it was created with, and the
@@ -57,19 +60,6 @@ Variable::Kind kindOfType(const std::string& type) {
     if (has("float") || has("double") || has("real") || has("numeric") || has("decimal"))
         return Variable::Kind::Real;
     return Variable::Kind::Text;
-}
-
-bool isVariableParameter(const char* name) {
-    return name && std::strncmp(name, kVariableParameterPrefix,
-                                std::strlen(kVariableParameterPrefix)) == 0;
-}
-
-int countHostValues(sqlite3_stmt* statement) {
-    int count = 0;
-    for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i) {
-        if (!isVariableParameter(sqlite3_bind_parameter_name(statement, i))) ++count;
-    }
-    return count;
 }
 
 bool isBlank(const char* text) {
@@ -129,6 +119,8 @@ Connection::Connection(sqlite3* db) : db_(db) {}
 Connection::~Connection() {
     closeAllCursors();
     statements_.clear();
+    cache_.clear();
+    sqlite3_finalize(numberReader_);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, kRollback, nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
 }
@@ -138,50 +130,145 @@ Connection::~Connection() {
 std::unique_ptr<Prepared> Connection::compile(SQLCA& ca, const char* text) {
     auto prepared = std::make_unique<Prepared>();
     std::string item;
-    if (!classifyStatement(text, prepared->engine, item)) {
+    text_.read(text);
+    if (!text_.classify(prepared->engine, item)) {
         setResult(ca, SQL_SYNTAX, item);
         return nullptr;
     }
     StatementKind kind = prepared->engine.kind;
-    std::string sql;
-    if (kind == StatementKind::Sql || kind == StatementKind::RowChange ||
-        kind == StatementKind::DataDefinition) {
-        sql = text;
-    } else if (kind == StatementKind::SetVariable) {
+    std::string select;
+    if (kind == StatementKind::SetVariable) {
         if (!variables_.count(foldName(prepared->engine.variable))) {
             setResult(ca, SQL_VARIABLE_NOT_FOUND, prepared->engine.variable);
             return nullptr;
         }
-        sql = kSelectPrefix + prepared->engine.expression;
-    } else {
+        select = kSelectPrefix + prepared->engine.expression;
+        text_.read(select.c_str());
+    } else if (kind != StatementKind::Sql && kind != StatementKind::RowChange &&
+               kind != StatementKind::DataDefinition) {
         setResult(ca, SQL_OK);
         return prepared;
     }
-    auto isVariable = [this](const std::string& name) { return variables_.count(foldName(name)) > 0; };
-    std::string rewritten = rewriteForSqlite(sql, isVariable);
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db_, rewritten.c_str(), int(rewritten.size()), &prepared->statement,
-                                &tail);
-    if (rc != SQLITE_OK) {
-        setSqliteResult(ca, db_, rc);
-        return nullptr;
+    bool reusable = reuse_ && (kind == StatementKind::Sql || kind == StatementKind::RowChange) &&
+                    text_.isRowStatement();
+    // The lifted form is only a faster way to the same statement: when it cannot be prepared,
+    // the text as written is, so that every failure reads as it always did.
+    if (!reusable || !prepareLifted(*prepared, text)) {
+        text_.rewrite(variableTest(), sql_, nullptr);
+        prepared->sqlite = prepareSqlite(ca, std::string());
+        if (!prepared->sqlite) return nullptr;
     }
-    if (!prepared->statement) {
-        setResult(ca, SQL_SYNTAX, "end of statement");
-        return nullptr;
-    }
-    if (tail && !isBlank(tail)) {
-        setResult(ca, SQL_SYNTAX, tail);
-        return nullptr;
-    }
-    prepared->hostCount = countHostValues(prepared->statement);
     setResult(ca, SQL_OK);
     return prepared;
 }
 
+VariableTest Connection::variableTest() {
+    return [this](const char* name, size_t length) {
+        if (variables_.empty()) return false;
+        folded_.assign(name, length);
+        for (char& c : folded_) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return variables_.count(folded_) > 0;
+    };
+}
+
+// Prepares the text in sql_; answers null with the area's result set.
+std::unique_ptr<SqliteStatement> Connection::prepareSqlite(SQLCA& ca, std::string key) {
+    const char* tail = nullptr;
+    sqlite3_stmt* handle = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql_.c_str(), int(sql_.size()), &handle, &tail);
+    if (rc != SQLITE_OK) {
+        setSqliteResult(ca, db_, rc);
+        return nullptr;
+    }
+    if (!handle) {
+        setResult(ca, SQL_SYNTAX, "end of statement");
+        return nullptr;
+    }
+    auto statement = std::make_unique<SqliteStatement>(handle, std::move(key), cache_.generation());
+    if (tail && !isBlank(tail)) {
+        setResult(ca, SQL_SYNTAX, tail);
+        return nullptr;
+    }
+    return statement;
+}
+
+// The statement with its literal values lifted into parameters, taken from the store or
+// prepared afresh, its literals bound. False when that cannot be done; the area is untouched.
+bool Connection::prepareLifted(Prepared& prepared, const char* text) {
+    literals_.clear();
+    text_.rewrite(variableTest(), sql_, &literals_);
+    std::unique_ptr<SqliteStatement> statement = cache_.take(sql_);
+    if (!statement) {
+        SQLCA scratch;
+        statement = prepareSqlite(scratch, sql_);
+        if (!statement) return false;
+    }
+    if (!bindLiterals(*statement, text)) return false;
+    prepared.sqlite = std::move(statement);
+    return true;
+}
+
+bool Connection::bindLiterals(SqliteStatement& statement, const char* text) {
+    sqlite3_stmt* handle = statement.handle;
+    for (size_t i = 0; i < statement.parameters.size(); ++i) {
+        const SqliteStatement::Parameter& parameter = statement.parameters[i];
+        if (parameter.role != SqliteStatement::Role::Literal) continue;
+        if (parameter.literal < 1 || parameter.literal > literals_.size()) return false;
+        const Literal& literal = literals_[parameter.literal - 1];
+        int index = int(i) + 1;
+        int rc = SQLITE_OK;
+        if (literal.kind == Literal::Kind::Integer) {
+            rc = sqlite3_bind_int64(handle, index, literal.integer);
+        } else if (literal.kind == Literal::Kind::Real) {
+            double value = 0;
+            if (!readReal(text + literal.start, literal.length, value)) return false;
+            rc = sqlite3_bind_double(handle, index, value);
+        } else if (std::memchr(text + literal.start + 1, '\'', literal.length - 2)) {
+            std::string value = literal.text(text);
+            rc = sqlite3_bind_text(handle, index, value.data(), int(value.size()), SQLITE_TRANSIENT);
+        } else {
+            rc = sqlite3_bind_text(handle, index, text + literal.start + 1, int(literal.length - 2),
+                                   SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) return false;
+    }
+    return true;
+}
+
+// The number SQLite makes of a real literal's text: the text is read by SQLite's own
+// conversion, so the value is the very one the literal in a statement would give.
+bool Connection::readReal(const char* text, size_t length, double& value) {
+    if (!numberReader_ &&
+        sqlite3_prepare_v2(db_, kReadNumber, -1, &numberReader_, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    bool read = sqlite3_bind_text(numberReader_, 1, text, int(length), SQLITE_STATIC) == SQLITE_OK &&
+                sqlite3_step(numberReader_) == SQLITE_ROW;
+    if (read) value = sqlite3_column_double(numberReader_, 0);
+    sqlite3_reset(numberReader_);
+    sqlite3_clear_bindings(numberReader_);
+    return read;
+}
+
+// A statement that is done gives its SQLite statement back to the store.
+void Connection::retire(std::unique_ptr<Prepared> prepared) {
+    if (prepared && prepared->sqlite) cache_.keep(std::move(prepared->sqlite));
+}
+
+void Connection::setStatementReuse(bool reuse) {
+    reuse_ = reuse;
+    if (!reuse) cache_.clear();
+}
+
+void Connection::setStatementLimit(size_t limit) { cache_.setLimit(limit); }
+
+size_t Connection::keptStatements() const { return cache_.size(); }
+
 void Connection::executeImmediate(SQLCA& ca, const char* text) {
     std::unique_ptr<Prepared> prepared = compile(ca, text);
-    if (prepared) run(ca, *prepared, nullptr, nullptr);
+    if (!prepared) return;
+    run(ca, *prepared, nullptr, nullptr);
+    retire(std::move(prepared));
 }
 
 void Connection::prepare(SQLCA& ca, SqlStatementNumber* number, const char* text, SQLDA* output) {
@@ -204,11 +291,11 @@ void Connection::describe(SQLCA& ca, SqlStatementNumber number, SQLDA* area, int
         return;
     }
     if (what == SQL_DESCRIBE_INPUT) {
-        describeHostValues(prepared->hostCount, *area);
-    } else if (!prepared->statement || prepared->engine.kind == StatementKind::SetVariable) {
+        describeHostValues(prepared->hostCount(), *area);
+    } else if (!prepared->statement() || prepared->engine.kind == StatementKind::SetVariable) {
         area->sqld = 0;
     } else {
-        describeColumns(prepared->statement, *area);
+        describeColumns(prepared->statement(), *area);
     }
     setResult(ca, SQL_OK);
 }
@@ -232,7 +319,9 @@ void Connection::drop(SQLCA& ca, SqlStatementNumber* number) {
             break;
         }
     }
-    statements_.erase(*number);
+    auto found = statements_.find(*number);
+    retire(std::move(found->second));
+    statements_.erase(found);
     *number = 0;
     setResult(ca, SQL_OK);
 }
@@ -260,7 +349,7 @@ void Connection::run(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* o
 
 void Connection::runSql(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output) {
     if (!bindAll(ca, prepared, input)) return;
-    sqlite3_stmt* statement = prepared.statement;
+    sqlite3_stmt* statement = prepared.statement();
     int rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW) {
         if (output) {
@@ -283,29 +372,36 @@ void Connection::runDataDefinition(SQLCA& ca, Prepared& prepared, const SQLDA* i
                                    SQLDA* output) {
     if (!commit(ca)) return;
     runSql(ca, prepared, input, output);
+    // Kept statements would be prepared against the schema as it was.
+    cache_.clear();
     if (ca.sqlcode >= 0) commit(ca);
 }
 
 bool Connection::bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input) {
-    sqlite3_stmt* statement = prepared.statement;
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
+    SqliteStatement& sqlite = *prepared.sqlite;
+    sqlite3_reset(sqlite.handle);
     int provided = input ? input->sqld : 0;
     if (input && (provided < 0 || provided > input->sqln)) {
         setResult(ca, SQL_BAD_DESCRIPTOR, "more entries in use than allocated");
         return false;
     }
-    if (provided != prepared.hostCount) {
-        setResult(ca, SQL_HOST_VALUES, "the statement takes " + std::to_string(prepared.hostCount) +
+    if (provided != sqlite.hostCount) {
+        setResult(ca, SQL_HOST_VALUES, "the statement takes " + std::to_string(sqlite.hostCount) +
                                            ", the area gives " + std::to_string(provided));
         return false;
     }
+    // Every host value and variable is bound again at each run; lifted literals keep the
+    // values bound when the statement was prepared.
     int entry = 0;
-    for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i) {
-        const char* name = sqlite3_bind_parameter_name(statement, i);
-        bool bound = isVariableParameter(name)
-                         ? bindVariable(ca, prepared, i, name + std::strlen(kVariableParameterPrefix))
-                         : bindEntry(ca, statement, i, input->sqlvar[entry++]);
+    for (size_t i = 0; i < sqlite.parameters.size(); ++i) {
+        const SqliteStatement::Parameter& parameter = sqlite.parameters[i];
+        int index = int(i) + 1;
+        bool bound = true;
+        if (parameter.role == SqliteStatement::Role::Host) {
+            bound = bindEntry(ca, sqlite.handle, index, input->sqlvar[entry++]);
+        } else if (parameter.role == SqliteStatement::Role::Variable) {
+            bound = bindVariable(ca, prepared, index, parameter.variable);
+        }
         if (!bound) return false;
     }
     return true;
@@ -318,7 +414,7 @@ bool Connection::bindVariable(SQLCA& ca, Prepared& prepared, int index, const st
         return false;
     }
     const Variable& variable = *found->second;
-    sqlite3_stmt* statement = prepared.statement;
+    sqlite3_stmt* statement = prepared.statement();
     int rc = SQLITE_OK;
     if (variable.isNull) {
         rc = sqlite3_bind_null(statement, index);
@@ -339,7 +435,7 @@ bool Connection::bindVariable(SQLCA& ca, Prepared& prepared, int index, const st
 }
 
 void Connection::storeRow(SQLCA& ca, Prepared& prepared, SQLDA* output) {
-    sqlite3_stmt* statement = prepared.statement;
+    sqlite3_stmt* statement = prepared.statement();
     if (output->sqld < 0 || output->sqld > output->sqln) {
         setResult(ca, SQL_BAD_DESCRIPTOR, "more entries in use than allocated");
         return;
@@ -390,7 +486,7 @@ void Connection::assignVariable(SQLCA& ca, Prepared& prepared, const SQLDA* inpu
         return;
     }
     if (!bindAll(ca, prepared, input)) return;
-    sqlite3_stmt* statement = prepared.statement;
+    sqlite3_stmt* statement = prepared.statement();
     int rc = sqlite3_step(statement);
     if (rc != SQLITE_ROW) {
         setSqliteResult(ca, db_, rc);
@@ -452,8 +548,8 @@ void Connection::openCursor(SQLCA& ca, const char* name, SqlStatementNumber numb
         setResult(ca, SQL_CURSOR_OPEN, name);
         return;
     }
-    if (!prepared->statement || prepared->engine.kind != StatementKind::Sql ||
-        sqlite3_column_count(prepared->statement) == 0) {
+    if (!prepared->statement() || prepared->engine.kind != StatementKind::Sql ||
+        sqlite3_column_count(prepared->statement()) == 0) {
         setResult(ca, SQL_STATEMENT_INVALID);
         return;
     }
@@ -467,7 +563,7 @@ void Connection::fetch(SQLCA& ca, const char* name, SQLDA* output) {
     Cursor* cursor = findCursor(ca, name);
     if (!cursor) return;
     Prepared& prepared = *cursor->prepared;
-    int rc = sqlite3_step(prepared.statement);
+    int rc = sqlite3_step(prepared.statement());
     cursor->hasRow = rc == SQLITE_ROW;
     if (rc == SQLITE_ROW) {
         if (output) {
@@ -491,7 +587,7 @@ void Connection::getData(SQLCA& ca, const char* name, unsigned column, uint32_t 
         setResult(ca, SQL_NO_CURRENT_ROW, name);
         return;
     }
-    sqlite3_stmt* statement = cursor->prepared->statement;
+    sqlite3_stmt* statement = cursor->prepared->statement();
     if (!piece || piece->sqln < 1) {
         setResult(ca, SQL_BAD_DESCRIPTOR, "no entry for the piece");
         return;
@@ -508,7 +604,7 @@ void Connection::getData(SQLCA& ca, const char* name, unsigned column, uint32_t 
 void Connection::closeCursor(SQLCA& ca, const char* name) {
     Cursor* cursor = findCursor(ca, name);
     if (!cursor) return;
-    sqlite3_reset(cursor->prepared->statement);
+    sqlite3_reset(cursor->prepared->statement());
     cursor->prepared->hasCursor = false;
     cursors_.erase(foldName(name));
     setResult(ca, SQL_OK);
@@ -516,7 +612,7 @@ void Connection::closeCursor(SQLCA& ca, const char* name) {
 
 void Connection::closeAllCursors() {
     for (auto& entry : cursors_) {
-        sqlite3_reset(entry.second.prepared->statement);
+        sqlite3_reset(entry.second.prepared->statement());
         entry.second.prepared->hasCursor = false;
     }
     cursors_.clear();

@@ -1,9 +1,12 @@
 // One connection of the client to a database file: the SQLite handle, the always-open
-// transaction, the prepared statements by number, the open cursors by name and the connection
-// variables. The calls of esql.h forward to it; every operation
-// leaves its result in the communication area it is given.
+// transaction, the prepared statements by number, the open cursors by name, the connection
+// variables and the store of idle SQLite statements that statements of one shape share. The
+// calls of esql.h forward to it; every operation leaves its result in the communication area
+// it is given.
 #pragma once
 
+#include "platform/esql/StatementCache.h"
+#include "platform/esql/StatementText.h"
 #include "platform/esql/esql.h"
 
 #include <map>
@@ -11,11 +14,11 @@
 #include <string>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace esql {
 
 struct ConnectParameters;
-struct EngineStatement;
 struct Prepared;
 struct Variable;
 
@@ -47,6 +50,14 @@ public:
     // True after ROLLBACK WORK RELEASE: the connection is over and is to be deleted.
     bool released() const { return released_; }
 
+    // Whether statements lift their literal values and share prepared SQLite statements (on
+    // by default; off, every text is prepared as written). Turning it off drops what is kept.
+    void setStatementReuse(bool reuse);
+    // The most idle SQLite statements kept (StatementCache::kDefaultLimit by default).
+    void setStatementLimit(size_t limit);
+    // The number of idle SQLite statements kept now.
+    size_t keptStatements() const;
+
 private:
     struct Cursor {
         Prepared* prepared;
@@ -56,6 +67,12 @@ private:
     explicit Connection(sqlite3* db);
 
     std::unique_ptr<Prepared> compile(SQLCA& ca, const char* text);
+    VariableTest variableTest();
+    std::unique_ptr<SqliteStatement> prepareSqlite(SQLCA& ca, std::string key);
+    bool prepareLifted(Prepared& prepared, const char* text);
+    bool bindLiterals(SqliteStatement& statement, const char* text);
+    bool readReal(const char* text, size_t length, double& value);
+    void retire(std::unique_ptr<Prepared> prepared);
     void run(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output);
     void runSql(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output);
     void runDataDefinition(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output);
@@ -80,6 +97,15 @@ private:
     std::map<SqlStatementNumber, std::unique_ptr<Prepared>> statements_;
     std::map<std::string, Cursor> cursors_;
     std::map<std::string, std::unique_ptr<Variable>> variables_;
+    bool reuse_ = true;
+    StatementCache cache_;
+    sqlite3_stmt* numberReader_ = nullptr;
+    // Reused across statements: the text being read, its SQLite form, its lifted literals
+    // and a folded name.
+    StatementText text_;
+    std::string sql_;
+    std::vector<Literal> literals_;
+    std::string folded_;
 };
 
 }  // namespace esql

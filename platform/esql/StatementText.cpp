@@ -1,23 +1,18 @@
-// A small tokenizer for statement texts and the recognisers of the engine's own statements.
+// A small tokenizer for statement texts, the recognisers of the engine's own statements, and
+// the rewriting for SQLite with the lifting of literal values.
 #include "platform/esql/StatementText.h"
 
+#include <array>
 #include <cctype>
-#include <vector>
+#include <cstring>
+#include <limits>
 
 namespace esql {
 
 const char kVariableParameterPrefix[] = "@esql_variable_";
+const char kLiteralParameterPrefix[] = "@esql_literal_";
 
 namespace {
-
-enum class TokenKind { Word, QuotedName, String, Number, Parameter, Symbol };
-
-struct Token {
-    TokenKind kind;
-    size_t start;
-    size_t length;
-    std::string value;  // a word in upper case, a quoted name or string without its quotes
-};
 
 constexpr char kSingleQuote = '\'';
 constexpr char kDoubleQuote = '"';
@@ -26,23 +21,21 @@ constexpr char kPublicUser[] = "PUBLIC";
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-std::string upper(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
+bool isNumberChar(char c) { return isNameChar(c) || c == '.'; }
+bool isExponent(char c) { return c == 'e' || c == 'E'; }
+bool isSign(char c) { return c == '+' || c == '-'; }
 
 // Skips blanks and comments ("--" to the end of the line, "/* ... */").
-size_t skipSpace(const std::string& text, size_t at) {
-    while (at < text.size()) {
+size_t skipSpace(const char* text, size_t size, size_t at) {
+    while (at < size) {
         if (std::isspace(static_cast<unsigned char>(text[at]))) {
             ++at;
-        } else if (text.compare(at, 2, "--") == 0) {
-            size_t end = text.find('\n', at);
-            at = end == std::string::npos ? text.size() : end + 1;
-        } else if (text.compare(at, 2, "/*") == 0) {
-            size_t end = text.find("*/", at + 2);
-            at = end == std::string::npos ? text.size() : end + 2;
+        } else if (text[at] == '-' && at + 1 < size && text[at + 1] == '-') {
+            const void* end = std::memchr(text + at, '\n', size - at);
+            at = end ? size_t(static_cast<const char*>(end) - text) + 1 : size;
+        } else if (text[at] == '/' && at + 1 < size && text[at + 1] == '*') {
+            const char* end = std::strstr(text + at + 2, "*/");
+            at = end ? size_t(end - text) + 2 : size;
         } else {
             break;
         }
@@ -50,94 +43,191 @@ size_t skipSpace(const std::string& text, size_t at) {
     return at;
 }
 
-// A quoted string or name from `at` (on the opening quote); a doubled quote stands for one.
-size_t readQuoted(const std::string& text, size_t at, std::string& value) {
+// The end of a quoted string or name from `at` (on the opening quote); a doubled quote
+// stands for one. `closed` tells whether the closing quote was found.
+size_t skipQuoted(const char* text, size_t size, size_t at, bool& closed) {
     char quote = text[at];
-    for (++at; at < text.size(); ++at) {
-        if (text[at] != quote) {
-            value += text[at];
-        } else if (at + 1 < text.size() && text[at + 1] == quote) {
-            value += quote;
+    for (++at; at < size; ++at) {
+        if (text[at] != quote) continue;
+        if (at + 1 < size && text[at + 1] == quote) {
             ++at;
         } else {
+            closed = true;
             return at + 1;
         }
     }
+    closed = false;
     return at;
 }
 
-size_t readWhile(const std::string& text, size_t at, bool (*accept)(char)) {
-    while (at < text.size() && accept(text[at])) ++at;
+size_t skipWhile(const char* text, size_t size, size_t at, bool (*accept)(char)) {
+    while (at < size && accept(text[at])) ++at;
     return at;
 }
 
-bool isNumberChar(char c) { return isNameChar(c) || c == '.'; }
-
-Token readToken(const std::string& text, size_t at) {
-    Token token{TokenKind::Symbol, at, 1, std::string()};
-    char c = text[at];
-    size_t end = at + 1;
-    if (c == kSingleQuote || c == kDoubleQuote) {
-        token.kind = c == kSingleQuote ? TokenKind::String : TokenKind::QuotedName;
-        end = readQuoted(text, at, token.value);
-    } else if (isNameStart(c)) {
-        token.kind = TokenKind::Word;
-        end = readWhile(text, at, isNameChar);
-        token.value = upper(text.substr(at, end - at));
-    } else if (isDigit(c)) {
-        token.kind = TokenKind::Number;
-        end = readWhile(text, at, isNumberChar);
-        token.value = text.substr(at, end - at);
-    } else if ((c == ':' || c == '@') && at + 1 < text.size() && isNameStart(text[at + 1])) {
-        token.kind = TokenKind::Parameter;
-        end = readWhile(text, at + 1, isNameChar);
-        token.value = text.substr(at, end - at);
-    } else {
-        token.value = std::string(1, c);
+// A number: digits and points, an exponent with its sign, and whatever name characters are
+// glued to it (SQLite refuses such a token; it stays one token so that it is never lifted).
+size_t skipNumber(const char* text, size_t size, size_t at) {
+    size_t end = at;
+    while (end < size && (isDigit(text[end]) || text[end] == '.')) ++end;
+    if (end < size && isExponent(text[end])) {
+        size_t digits = end + 1;
+        if (digits < size && isSign(text[digits])) ++digits;
+        if (digits < size && isDigit(text[digits])) end = skipWhile(text, size, digits, isDigit);
     }
-    token.length = end - at;
-    return token;
+    return skipWhile(text, size, end, isNumberChar);
 }
 
-std::vector<Token> tokenize(const std::string& text) {
-    std::vector<Token> tokens;
-    for (size_t at = skipSpace(text, 0); at < text.size(); at = skipSpace(text, at)) {
-        tokens.push_back(readToken(text, at));
-        at += tokens.back().length;
+// Whether the span is a decimal number with a point or an exponent, in SQLite's form.
+bool isRealNumber(const char* text, size_t length) {
+    size_t at = 0;
+    size_t digits = 0;
+    while (at < length && isDigit(text[at])) ++at, ++digits;
+    bool real = false;
+    if (at < length && text[at] == '.') {
+        real = true;
+        for (++at; at < length && isDigit(text[at]); ++at) ++digits;
     }
-    return tokens;
+    if (digits == 0) return false;
+    if (at < length && isExponent(text[at])) {
+        real = true;
+        ++at;
+        if (at < length && isSign(text[at])) ++at;
+        size_t exponentDigits = 0;
+        while (at < length && isDigit(text[at])) ++at, ++exponentDigits;
+        if (exponentDigits == 0) return false;
+    }
+    return real && at == length;
 }
+
+// The value of a run of digits; false when it is no such run or does not fit 64 bits.
+bool readInteger(const char* text, size_t length, int64_t& value) {
+    constexpr uint64_t kMax = uint64_t(std::numeric_limits<int64_t>::max());
+    constexpr uint64_t kBase = 10;
+    uint64_t result = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (!isDigit(text[i])) return false;
+        uint64_t digit = uint64_t(text[i] - '0');
+        if (result > (kMax - digit) / kBase) return false;
+        result = result * kBase + digit;
+    }
+    value = int64_t(result);
+    return length > 0;
+}
+
+// The words that end an assigned or compared value.
+const char* const kAfterAssignment[] = {"WHERE", "FROM", "RETURNING", "ORDER", "LIMIT", nullptr};
+const char* const kAfterComparison[] = {"AND",   "OR",    "ORDER",     "GROUP",  "LIMIT",
+                                        "HAVING", "WINDOW", "UNION",   "INTERSECT", "EXCEPT",
+                                        "RETURNING", nullptr};
+// The words after which a WHERE clause ends at its own level.
+const char* const kAfterWhere[] = {"ORDER", "GROUP", "LIMIT", "HAVING", "WINDOW", "UNION",
+                                   "INTERSECT", "EXCEPT", "RETURNING", nullptr};
+// The words after which an UPDATE's SET list ends.
+const char* const kAfterSet[] = {"FROM", "RETURNING", "ORDER", "LIMIT", nullptr};
+// The words that open a query inside parentheses.
+const char* const kQueryStart[] = {"SELECT", "VALUES", "WITH", nullptr};
+const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", nullptr};
+
+}  // namespace
+
+std::string Literal::text(const char* statement) const {
+    std::string value;
+    value.reserve(length - 2);
+    for (size_t at = start + 1; at + 1 < start + length; ++at) {
+        value += statement[at];
+        if (statement[at] == kSingleQuote) ++at;
+    }
+    return value;
+}
+
+// ---- tokens ---------------------------------------------------------------------------------
+
+void StatementText::read(const char* text) {
+    text_ = text;
+    size_ = std::strlen(text);
+    tokens_.clear();
+    for (size_t at = skipSpace(text, size_, 0); at < size_; at = skipSpace(text, size_, at)) {
+        Token token{TokenKind::Symbol, at, 1, true};
+        char c = text[at];
+        size_t end = at + 1;
+        if (c == kSingleQuote || c == kDoubleQuote) {
+            token.kind = c == kSingleQuote ? TokenKind::String : TokenKind::QuotedName;
+            end = skipQuoted(text, size_, at, token.closed);
+        } else if (isNameStart(c)) {
+            token.kind = TokenKind::Word;
+            end = skipWhile(text, size_, at, isNameChar);
+        } else if (isDigit(c)) {
+            token.kind = TokenKind::Number;
+            end = skipNumber(text, size_, at);
+        } else if ((c == ':' || c == '@') && at + 1 < size_ && isNameStart(text[at + 1])) {
+            token.kind = TokenKind::Parameter;
+            end = skipWhile(text, size_, at + 1, isNameChar);
+        }
+        token.length = end - at;
+        tokens_.push_back(token);
+        at = end;
+    }
+}
+
+bool StatementText::isSymbol(size_t index, char symbol) const {
+    return index < tokens_.size() && tokens_[index].kind == TokenKind::Symbol &&
+           text_[tokens_[index].start] == symbol;
+}
+
+// Whether the token is the word, in any case.
+bool StatementText::isWord(size_t index, const char* upperWord) const {
+    if (index >= tokens_.size() || tokens_[index].kind != TokenKind::Word) return false;
+    const Token& token = tokens_[index];
+    if (std::strlen(upperWord) != token.length) return false;
+    for (size_t i = 0; i < token.length; ++i) {
+        if (std::toupper(static_cast<unsigned char>(text_[token.start + i])) != upperWord[i]) return false;
+    }
+    return true;
+}
+
+namespace {
+
+template <typename Test>
+bool anyOf(const char* const* words, Test test) {
+    for (; *words; ++words) {
+        if (test(*words)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- engine statements ----------------------------------------------------------------------
 
 // Reads the tokens of one statement front to back.
-class Reader {
+class StatementText::Reader {
 public:
-    Reader(const std::string& text, const std::vector<Token>& tokens)
-        : text_(text), tokens_(tokens) {}
+    explicit Reader(const StatementText& statement) : statement_(statement) {}
 
     bool atEnd() const {
-        return at_ >= tokens_.size() || (at_ + 1 == tokens_.size() && isSymbol(";"));
+        size_t count = tokens().size();
+        return at_ >= count || (at_ + 1 == count && statement_.isSymbol(at_, ';'));
     }
     // Takes the keyword when it is next.
     bool keyword(const char* word) {
-        if (at_ >= tokens_.size() || tokens_[at_].kind != TokenKind::Word ||
-            tokens_[at_].value != word)
-            return false;
+        if (!statement_.isWord(at_, word)) return false;
         ++at_;
         return true;
     }
-    bool symbol(const char* symbolText) {
-        if (!isSymbol(symbolText)) return false;
+    bool symbol(char symbolChar) {
+        if (!statement_.isSymbol(at_, symbolChar)) return false;
         ++at_;
         return true;
     }
     // A name: a plain word (its text as written) or a double-quoted name.
     bool name(std::string& result) {
-        if (at_ >= tokens_.size()) return false;
-        const Token& token = tokens_[at_];
+        if (at_ >= tokens().size()) return false;
+        const Token& token = tokens()[at_];
         if (token.kind == TokenKind::Word) {
-            result = text_.substr(token.start, token.length);
+            result.assign(statement_.text_ + token.start, token.length);
         } else if (token.kind == TokenKind::QuotedName) {
-            result = token.value;
+            result = unquoted(token);
         } else {
             return false;
         }
@@ -146,177 +236,333 @@ public:
     }
     // A value: a name, a quoted string or a number.
     bool value(std::string& result) {
-        if (at_ < tokens_.size() && (tokens_[at_].kind == TokenKind::String ||
-                                     tokens_[at_].kind == TokenKind::Number)) {
-            result = tokens_[at_++].value;
+        if (at_ < tokens().size() && tokens()[at_].kind == TokenKind::String) {
+            result = unquoted(tokens()[at_++]);
+            return true;
+        }
+        if (at_ < tokens().size() && tokens()[at_].kind == TokenKind::Number) {
+            const Token& token = tokens()[at_++];
+            result.assign(statement_.text_ + token.start, token.length);
             return true;
         }
         return name(result);
     }
     // The text after the current token position, without a closing ';'.
     std::string rest() const {
-        if (at_ >= tokens_.size()) return std::string();
-        size_t end = tokens_.back().start + tokens_.back().length;
-        if (isLastSemicolon()) end = tokens_.back().start;
-        return text_.substr(tokens_[at_].start, end - tokens_[at_].start);
+        if (at_ >= tokens().size()) return std::string();
+        size_t last = tokens().size() - 1;
+        size_t end = tokens()[last].start + tokens()[last].length;
+        if (statement_.isSymbol(last, ';')) end = tokens()[last].start;
+        size_t start = tokens()[at_].start;
+        return std::string(statement_.text_ + start, end - start);
     }
 
 private:
-    bool isSymbol(const char* symbolText) const {
-        return at_ < tokens_.size() && tokens_[at_].kind == TokenKind::Symbol &&
-               tokens_[at_].value == symbolText;
-    }
-    bool isLastSemicolon() const {
-        return tokens_.back().kind == TokenKind::Symbol && tokens_.back().value == ";";
+    const std::vector<Token>& tokens() const { return statement_.tokens_; }
+
+    // A quoted token's characters without the quotes; a doubled quote stands for one.
+    std::string unquoted(const Token& token) const {
+        const char* text = statement_.text_;
+        char quote = text[token.start];
+        size_t end = token.start + token.length - (token.closed ? 1 : 0);
+        std::string result;
+        for (size_t at = token.start + 1; at < end; ++at) {
+            result += text[at];
+            if (text[at] == quote) ++at;
+        }
+        return result;
     }
 
-    const std::string& text_;
-    const std::vector<Token>& tokens_;
+    const StatementText& statement_;
     size_t at_ = 0;
 };
 
-bool readGrant(Reader& reader, EngineStatement& statement) {
-    statement.kind = StatementKind::Grant;
-    return reader.keyword("CONNECT") && reader.keyword("TO") && reader.name(statement.user) &&
-           reader.keyword("IDENTIFIED") && reader.keyword("BY") &&
-           reader.value(statement.password) && reader.atEnd();
-}
+// The readers of the engine statements after their first word.
+struct EngineReaders {
+    using R = StatementText::Reader;
 
-// After SET [TEMPORARY] OPTION: [user.]option = [value].
-bool readOption(Reader& reader, EngineStatement& statement) {
-    statement.kind = StatementKind::SetOption;
-    std::string first;
-    if (!reader.name(first)) return false;
-    statement.user = kPublicUser;
-    statement.option = first;
-    if (reader.symbol(".")) {
-        statement.user = first;
-        if (!reader.name(statement.option)) return false;
+    static bool grant(R& reader, EngineStatement& statement) {
+        statement.kind = StatementKind::Grant;
+        return reader.keyword("CONNECT") && reader.keyword("TO") && reader.name(statement.user) &&
+               reader.keyword("IDENTIFIED") && reader.keyword("BY") &&
+               reader.value(statement.password) && reader.atEnd();
     }
-    if (!reader.symbol("=")) return false;
-    if (reader.atEnd()) return true;
-    return reader.value(statement.value) && reader.atEnd();
-}
 
-bool readSet(Reader& reader, EngineStatement& statement) {
-    if (reader.keyword("TEMPORARY")) {
-        statement.temporary = true;
-        return reader.keyword("OPTION") && readOption(reader, statement);
+    // After SET [TEMPORARY] OPTION: [user.]option = [value].
+    static bool option(R& reader, EngineStatement& statement) {
+        statement.kind = StatementKind::SetOption;
+        std::string first;
+        if (!reader.name(first)) return false;
+        statement.user = kPublicUser;
+        statement.option = first;
+        if (reader.symbol('.')) {
+            statement.user = first;
+            if (!reader.name(statement.option)) return false;
+        }
+        if (!reader.symbol('=')) return false;
+        if (reader.atEnd()) return true;
+        return reader.value(statement.value) && reader.atEnd();
     }
-    if (reader.keyword("OPTION")) return readOption(reader, statement);
-    statement.kind = StatementKind::SetVariable;
-    if (!reader.name(statement.variable) || !reader.symbol("=") || reader.atEnd()) return false;
-    statement.expression = reader.rest();
-    return true;
-}
 
-bool readRollback(Reader& reader, EngineStatement& statement) {
-    reader.keyword("WORK");
-    statement.kind = reader.keyword("RELEASE") ? StatementKind::RollbackRelease
-                                               : StatementKind::Rollback;
-    return reader.atEnd();
-}
-
-bool readCommit(Reader& reader, EngineStatement& statement) {
-    statement.kind = StatementKind::Commit;
-    reader.keyword("WORK");
-    return reader.atEnd();
-}
-
-bool readCreate(Reader& reader, EngineStatement& statement) {
-    if (!reader.keyword("VARIABLE")) {
-        statement.kind = StatementKind::DataDefinition;
+    static bool set(R& reader, EngineStatement& statement) {
+        if (reader.keyword("TEMPORARY")) {
+            statement.temporary = true;
+            return reader.keyword("OPTION") && option(reader, statement);
+        }
+        if (reader.keyword("OPTION")) return option(reader, statement);
+        statement.kind = StatementKind::SetVariable;
+        if (!reader.name(statement.variable) || !reader.symbol('=') || reader.atEnd()) return false;
+        statement.expression = reader.rest();
         return true;
     }
-    statement.kind = StatementKind::CreateVariable;
-    if (!reader.name(statement.variable) || reader.atEnd()) return false;
-    statement.type = reader.rest();
-    return true;
-}
 
-bool readDrop(Reader& reader, EngineStatement& statement) {
-    if (!reader.keyword("VARIABLE")) {
-        statement.kind = StatementKind::DataDefinition;
+    static bool rollback(R& reader, EngineStatement& statement) {
+        reader.keyword("WORK");
+        statement.kind = reader.keyword("RELEASE") ? StatementKind::RollbackRelease
+                                                   : StatementKind::Rollback;
+        return reader.atEnd();
+    }
+
+    static bool commit(R& reader, EngineStatement& statement) {
+        statement.kind = StatementKind::Commit;
+        reader.keyword("WORK");
+        return reader.atEnd();
+    }
+
+    static bool create(R& reader, EngineStatement& statement) {
+        if (!reader.keyword("VARIABLE")) {
+            statement.kind = StatementKind::DataDefinition;
+            return true;
+        }
+        statement.kind = StatementKind::CreateVariable;
+        if (!reader.name(statement.variable) || reader.atEnd()) return false;
+        statement.type = reader.rest();
         return true;
     }
-    statement.kind = StatementKind::DropVariable;
-    return reader.name(statement.variable) && reader.atEnd();
-}
 
-// Whether the word token at `index` is a plain name (not part of a qualified name).
-bool isPlainName(const std::vector<Token>& tokens, size_t index) {
-    auto isPoint = [&](size_t i) {
-        return i < tokens.size() && tokens[i].kind == TokenKind::Symbol && tokens[i].value == ".";
-    };
-    return tokens[index].kind == TokenKind::Word && !isPoint(index + 1) &&
-           (index == 0 || !isPoint(index - 1));
-}
+    static bool drop(R& reader, EngineStatement& statement) {
+        if (!reader.keyword("VARIABLE")) {
+            statement.kind = StatementKind::DataDefinition;
+            return true;
+        }
+        statement.kind = StatementKind::DropVariable;
+        return reader.name(statement.variable) && reader.atEnd();
+    }
+};
 
-// Whether the tokens from `index` are an owner prefix: a string, then at once a point, then at
-// once a name.
-bool isOwnerPrefix(const std::vector<Token>& tokens, size_t index) {
-    if (index + 2 >= tokens.size()) return false;
-    const Token& owner = tokens[index];
-    const Token& point = tokens[index + 1];
-    const Token& name = tokens[index + 2];
-    return owner.kind == TokenKind::String && point.kind == TokenKind::Symbol &&
-           point.value == "." && point.start == owner.start + owner.length &&
-           name.start == point.start + 1 &&
-           (name.kind == TokenKind::Word || name.kind == TokenKind::QuotedName);
-}
-
-}  // namespace
-
-bool classifyStatement(const std::string& text, EngineStatement& statement, std::string& item) {
+bool StatementText::classify(EngineStatement& statement, std::string& item) const {
     statement = EngineStatement();
-    std::vector<Token> tokens = tokenize(text);
-    Reader reader(text, tokens);
-    bool wellFormed = true;
-    if (reader.keyword("COMMIT")) {
-        item = "COMMIT";
-        wellFormed = readCommit(reader, statement);
-    } else if (reader.keyword("ROLLBACK")) {
-        item = "ROLLBACK";
-        wellFormed = readRollback(reader, statement);
-    } else if (reader.keyword("GRANT")) {
-        item = "GRANT";
-        wellFormed = readGrant(reader, statement);
-    } else if (reader.keyword("SET")) {
-        item = "SET";
-        wellFormed = readSet(reader, statement);
-    } else if (reader.keyword("CREATE")) {
-        item = "CREATE";
-        wellFormed = readCreate(reader, statement);
-    } else if (reader.keyword("DROP")) {
-        item = "DROP";
-        wellFormed = readDrop(reader, statement);
-    } else if (reader.keyword("ALTER")) {
+    Reader reader(*this);
+    struct Opening {
+        const char* word;
+        bool (*read)(Reader&, EngineStatement&);
+    };
+    static const Opening openings[] = {
+        {"COMMIT", EngineReaders::commit}, {"ROLLBACK", EngineReaders::rollback},
+        {"GRANT", EngineReaders::grant},   {"SET", EngineReaders::set},
+        {"CREATE", EngineReaders::create}, {"DROP", EngineReaders::drop},
+    };
+    for (const Opening& opening : openings) {
+        if (reader.keyword(opening.word)) {
+            item = opening.word;
+            return opening.read(reader, statement);
+        }
+    }
+    if (reader.keyword("ALTER")) {
         statement.kind = StatementKind::DataDefinition;
     } else if (reader.keyword("UPDATE") || reader.keyword("DELETE")) {
         statement.kind = StatementKind::RowChange;
     }
-    return wellFormed;
+    return true;
+}
+
+bool StatementText::isRowStatement() const {
+    return anyOf(kRowStatements, [&](const char* word) { return isWord(0, word); });
+}
+
+// ---- rewriting ------------------------------------------------------------------------------
+
+// Whether the word token at `index` is a plain name (not part of a qualified name).
+bool StatementText::isPlainName(size_t index) const {
+    return tokens_[index].kind == TokenKind::Word && !isSymbol(index + 1, '.') &&
+           (index == 0 || !isSymbol(index - 1, '.'));
+}
+
+// Whether the tokens from `index` are an owner prefix: a string, then at once a point, then at
+// once a name.
+bool StatementText::isOwnerPrefix(size_t index) const {
+    if (index + 2 >= tokens_.size()) return false;
+    const Token& owner = tokens_[index];
+    const Token& point = tokens_[index + 1];
+    const Token& name = tokens_[index + 2];
+    return owner.kind == TokenKind::String && isSymbol(index + 1, '.') &&
+           point.start == owner.start + owner.length && name.start == point.start + 1 &&
+           (name.kind == TokenKind::Word || name.kind == TokenKind::QuotedName);
+}
+
+// The first token of the value whose literal is at `index`: its sign, when a number has one.
+size_t StatementText::valueStart(size_t index) const {
+    bool signed_ = tokens_[index].kind == TokenKind::Number && index > 0 &&
+                   (isSymbol(index - 1, '-') || isSymbol(index - 1, '+'));
+    return signed_ ? index - 1 : index;
+}
+
+// Whether the token at `index` (past the value) ends it: the end of the statement, a ',', a
+// ')', or one of the words.
+bool StatementText::endsValue(size_t index, const char* const* words) const {
+    if (index >= tokens_.size() || isSymbol(index, ',') || isSymbol(index, ')')) return true;
+    if (isSymbol(index, ';') && index + 1 == tokens_.size()) return true;
+    return words && anyOf(words, [&](const char* word) { return isWord(index, word); });
+}
+
+// An item of a VALUES row: between '(' or ',' and ',' or ')'.
+bool StatementText::isValueInRow(size_t index) const {
+    size_t start = valueStart(index);
+    if (start == 0 || !(isSymbol(start - 1, '(') || isSymbol(start - 1, ','))) return false;
+    return isSymbol(index + 1, ',') || isSymbol(index + 1, ')');
+}
+
+// The value of a SET assignment: after '=', up to ',', WHERE or the end.
+bool StatementText::isAssignedValue(size_t index) const {
+    size_t start = valueStart(index);
+    if (start == 0 || !isSymbol(start - 1, '=')) return false;
+    return endsValue(index + 1, kAfterAssignment) && !isSymbol(index + 1, ')');
+}
+
+// The right side of a comparison (=, ==, <>, !=, <, <=, >, >=), up to AND, OR, ')' or the
+// end of the condition.
+bool StatementText::isComparedValue(size_t index) const {
+    size_t start = valueStart(index);
+    if (start == 0) return false;
+    size_t op = start - 1;
+    auto gluedTo = [&](char symbol) {
+        return op > 0 && isSymbol(op - 1, symbol) &&
+               tokens_[op - 1].start + tokens_[op - 1].length == tokens_[op].start;
+    };
+    bool comparison = isSymbol(op, '=') || (isSymbol(op, '<') && !gluedTo('<')) ||
+                      (isSymbol(op, '>') && !gluedTo('>') && !gluedTo('-'));
+    return comparison && endsValue(index + 1, kAfterComparison) && !isSymbol(index + 1, ',');
+}
+
+bool StatementText::readLiteral(size_t index, Literal& literal) const {
+    const Token& token = tokens_[index];
+    literal.start = token.start;
+    literal.length = token.length;
+    if (token.kind == TokenKind::String) {
+        literal.kind = Literal::Kind::Text;
+        return token.closed && token.length >= 2;
+    }
+    if (token.kind != TokenKind::Number) return false;
+    const char* text = text_ + token.start;
+    if (readInteger(text, token.length, literal.integer)) {
+        literal.kind = Literal::Kind::Integer;
+        return true;
+    }
+    literal.kind = Literal::Kind::Real;
+    return isRealNumber(text, token.length);
+}
+
+namespace {
+
+enum class Clause { Other, Values, Set, Where };
+
+// The clause a token is in, per level of parentheses that opens a query of its own.
+struct Scope {
+    size_t depth;
+    Clause clause;
+};
+
+// Scopes deeper than this are read as Other: their literals stay in the text.
+constexpr size_t kMaxScopes = 16;
+
+}  // namespace
+
+void StatementText::rewrite(const VariableTest& isVariable, std::string& out,
+                            std::vector<Literal>* literals) const {
+    out.clear();
+    out.reserve(size_ + (literals ? size_ / 2 : 0));
+    const bool lifting = literals && isRowStatement();
+    const bool inserting = isWord(0, "INSERT");
+    const bool updating = isWord(0, "UPDATE");
+    std::array<Scope, kMaxScopes> scopes{};
+    size_t scopeCount = 1;
+    size_t depth = 0;
+    size_t copied = 0;
+    for (size_t i = 0; i < tokens_.size(); ++i) {
+        const Token& token = tokens_[i];
+        Scope& scope = scopes[scopeCount - 1];
+        if (scope.clause == Clause::Values && depth == scope.depth && !isSymbol(i, '(') &&
+            !isSymbol(i, ',')) {
+            scope.clause = Clause::Other;
+        }
+        if (isSymbol(i, '(')) {
+            ++depth;
+            bool query = anyOf(kQueryStart, [&](const char* word) { return isWord(i + 1, word); });
+            if (query && scopeCount < kMaxScopes) scopes[scopeCount++] = Scope{depth, Clause::Other};
+            if (query && scopeCount == kMaxScopes) scopes[scopeCount - 1].clause = Clause::Other;
+        } else if (isSymbol(i, ')')) {
+            if (depth > 0) --depth;
+            while (scopeCount > 1 && scopes[scopeCount - 1].depth > depth) --scopeCount;
+        } else if (token.kind == TokenKind::Word && depth == scope.depth) {
+            if (isWord(i, "WHERE")) {
+                scope.clause = Clause::Where;
+            } else if (inserting && depth == 0 && isWord(i, "VALUES")) {
+                scope.clause = Clause::Values;
+            } else if (updating && depth == 0 && isWord(i, "SET")) {
+                scope.clause = Clause::Set;
+            } else if ((scope.clause == Clause::Where &&
+                        anyOf(kAfterWhere, [&](const char* w) { return isWord(i, w); })) ||
+                       (scope.clause == Clause::Set &&
+                        anyOf(kAfterSet, [&](const char* w) { return isWord(i, w); }))) {
+                scope.clause = Clause::Other;
+            }
+        }
+        if (isOwnerPrefix(i)) {
+            out.append(text_ + copied, token.start - copied);
+            copied = tokens_[i + 2].start;
+            ++i;
+            continue;
+        }
+        if (token.kind == TokenKind::Word && isPlainName(i) && isVariable(text_ + token.start, token.length)) {
+            out.append(text_ + copied, token.start - copied);
+            out += kVariableParameterPrefix;
+            for (size_t k = 0; k < token.length; ++k)
+                out += char(std::tolower(static_cast<unsigned char>(text_[token.start + k])));
+            copied = token.start + token.length;
+            continue;
+        }
+        if (!lifting || scopeCount == kMaxScopes) continue;
+        const Scope& current = scopes[scopeCount - 1];
+        bool value = (current.clause == Clause::Values && depth == current.depth + 1 && isValueInRow(i)) ||
+                     (current.clause == Clause::Set && depth == current.depth && isAssignedValue(i)) ||
+                     (current.clause == Clause::Where && depth >= current.depth && isComparedValue(i));
+        Literal literal{Literal::Kind::Text, 0, 0};
+        if (!value || !readLiteral(i, literal)) continue;
+        literals->push_back(literal);
+        out.append(text_ + copied, token.start - copied);
+        out += kLiteralParameterPrefix;
+        out += std::to_string(literals->size());
+        copied = token.start + token.length;
+    }
+    out.append(text_ + copied, size_ - copied);
+}
+
+// ---- the plain functions --------------------------------------------------------------------
+
+bool classifyStatement(const std::string& text, EngineStatement& statement, std::string& item) {
+    StatementText statementText;
+    statementText.read(text.c_str());
+    return statementText.classify(statement, item);
 }
 
 std::string rewriteForSqlite(const std::string& text,
                              const std::function<bool(const std::string&)>& isVariable) {
-    std::vector<Token> tokens = tokenize(text);
+    StatementText statementText;
+    statementText.read(text.c_str());
     std::string result;
-    size_t copied = 0;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const Token& token = tokens[i];
-        if (isOwnerPrefix(tokens, i)) {
-            result.append(text, copied, token.start - copied);
-            copied = tokens[i + 2].start;
-            ++i;
-        } else if (isPlainName(tokens, i) && isVariable(text.substr(token.start, token.length))) {
-            result.append(text, copied, token.start - copied);
-            result += kVariableParameterPrefix;
-            result += foldName(text.substr(token.start, token.length));
-            copied = token.start + token.length;
-        }
-    }
-    result.append(text, copied, std::string::npos);
+    statementText.rewrite(
+        [&](const char* name, size_t length) { return isVariable(std::string(name, length)); }, result,
+        nullptr);
     return result;
 }
 

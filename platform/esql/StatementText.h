@@ -1,10 +1,15 @@
 // Reading statement texts: which of the engine's own statements a text is (COMMIT WORK,
 // GRANT CONNECT, SET OPTION, connection variables, ...), and the rewriting of every other text
-// for SQLite (owner prefixes dropped, connection variables turned into named parameters).
+// for SQLite (owner prefixes dropped, connection variables turned into named parameters, and
+// literal values lifted into parameters so that statements of one shape share one prepared
+// SQLite statement). A text is tokenized once; every reading works on those tokens.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace esql {
 
@@ -35,16 +40,88 @@ struct EngineStatement {
     std::string expression;  // SET variable = expression: the text after '='
 };
 
-// Reads which statement `text` is. Answers false for an engine statement that is malformed,
-// with `item` naming the statement (never a value of it: a GRANT's password stays out).
-bool classifyStatement(const std::string& text, EngineStatement& statement, std::string& item);
+// A literal value of a statement text that the rewriting replaced by a parameter. A text is
+// a single-quoted string (its span includes the quotes, a doubled quote inside stands for
+// one); an integer a run of digits whose value fits 64 bits; a real a decimal number with a
+// point or an exponent. A sign before a number stays in the statement text.
+struct Literal {
+    enum class Kind { Text, Integer, Real };
+    Kind kind;
+    size_t start;   // in the statement text
+    size_t length;
+    int64_t integer = 0;  // Kind::Integer
+
+    // The characters of a text literal without its quotes, doubled quotes made single.
+    std::string text(const char* statement) const;
+};
 
 // The prefix of the named parameters that stand for connection variables.
 extern const char kVariableParameterPrefix[];
+// The prefix of the named parameters that stand for lifted literals; the literal's number
+// (from 1, in text order) follows it.
+extern const char kLiteralParameterPrefix[];
 
-// `text` for SQLite: every owner prefix 'owner'. before a name is dropped, and every plain
-// name for which `isVariable` answers true becomes the parameter kVariableParameterPrefix
-// followed by the name in lower case.
+// Answers whether the plain name of `length` characters at `name` is a connection variable.
+using VariableTest = std::function<bool(const char* name, size_t length)>;
+
+// One statement text read into tokens. The text must stay unchanged while it is read.
+class StatementText {
+public:
+    // Reads the tokens of an engine statement front to back (StatementText.cpp).
+    class Reader;
+
+    // Reads `text` (zero-terminated), reusing the storage of an earlier reading.
+    void read(const char* text);
+
+    // Reads which statement the text is. Answers false for an engine statement that is
+    // malformed, with `item` naming the statement (never a value of it: a GRANT's password
+    // stays out).
+    bool classify(EngineStatement& statement, std::string& item) const;
+
+    // Whether the text is a SELECT, INSERT, UPDATE or DELETE: a statement whose prepared
+    // form stays valid until the schema changes.
+    bool isRowStatement() const;
+
+    // The text for SQLite into `out`: every owner prefix 'owner'. before a name is dropped,
+    // and every plain name for which `isVariable` answers true becomes the parameter
+    // kVariableParameterPrefix followed by the name in lower case. With `literals`, every
+    // literal that stands for a value (an item of an INSERT's VALUES rows, the value of an
+    // UPDATE's SET assignment, the right side of a comparison in a WHERE clause) becomes the
+    // parameter kLiteralParameterPrefix followed by its number, and is listed there. Literals
+    // elsewhere (ORDER BY and GROUP BY positions, LIMIT, the result columns, data
+    // definition) stay in the text, since there a literal is part of what the statement says.
+    void rewrite(const VariableTest& isVariable, std::string& out,
+                 std::vector<Literal>* literals) const;
+
+private:
+    enum class TokenKind { Word, QuotedName, String, Number, Parameter, Symbol };
+    struct Token {
+        TokenKind kind;
+        size_t start;
+        size_t length;
+        bool closed;  // a quoted token that ends with its closing quote
+    };
+    bool isSymbol(size_t index, char symbol) const;
+    bool isWord(size_t index, const char* upperWord) const;
+    bool isPlainName(size_t index) const;
+    bool isOwnerPrefix(size_t index) const;
+    void findValueLiterals(std::vector<size_t>& indexes) const;
+    bool isValueInRow(size_t index) const;
+    bool isAssignedValue(size_t index) const;
+    bool isComparedValue(size_t index) const;
+    size_t valueStart(size_t index) const;
+    bool endsValue(size_t index, const char* const* words) const;
+    bool readLiteral(size_t index, Literal& literal) const;
+
+    const char* text_ = "";
+    size_t size_ = 0;
+    std::vector<Token> tokens_;
+};
+
+// Reads which statement `text` is (see StatementText::classify).
+bool classifyStatement(const std::string& text, EngineStatement& statement, std::string& item);
+
+// `text` for SQLite without lifting literals (see StatementText::rewrite).
 std::string rewriteForSqlite(const std::string& text,
                              const std::function<bool(const std::string&)>& isVariable);
 

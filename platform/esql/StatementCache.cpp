@@ -1,0 +1,78 @@
+// The bounded store of idle prepared SQLite statements.
+#include "platform/esql/StatementCache.h"
+
+#include "platform/esql/StatementText.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace esql {
+
+namespace {
+
+bool hasPrefix(const char* name, const char* prefix) {
+    return name && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+SqliteStatement::SqliteStatement(sqlite3_stmt* statement, std::string textKey, uint64_t prepared)
+    : handle(statement), key(std::move(textKey)), generation(prepared) {
+    int count = sqlite3_bind_parameter_count(handle);
+    parameters.reserve(size_t(count));
+    for (int i = 1; i <= count; ++i) {
+        const char* name = sqlite3_bind_parameter_name(handle, i);
+        if (hasPrefix(name, kVariableParameterPrefix)) {
+            parameters.push_back({Role::Variable, 0, name + std::strlen(kVariableParameterPrefix)});
+        } else if (hasPrefix(name, kLiteralParameterPrefix)) {
+            size_t number = std::strtoul(name + std::strlen(kLiteralParameterPrefix), nullptr, 10);
+            parameters.push_back({Role::Literal, number, std::string()});
+        } else {
+            parameters.push_back({Role::Host, 0, std::string()});
+            ++hostCount;
+        }
+    }
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(handle); }
+
+std::unique_ptr<SqliteStatement> StatementCache::take(const std::string& key) {
+    auto found = idle_.find(key);
+    if (found == idle_.end()) return nullptr;
+    std::unique_ptr<SqliteStatement> statement = std::move(found->second);
+    idle_.erase(found);
+    return statement;
+}
+
+void StatementCache::keep(std::unique_ptr<SqliteStatement> statement) {
+    if (!statement || statement->key.empty() || statement->generation != generation_ || limit_ == 0)
+        return;
+    sqlite3_reset(statement->handle);
+    sqlite3_clear_bindings(statement->handle);
+    statement->lastUse = ++clock_;
+    const std::string& key = statement->key;
+    idle_.emplace(key, std::move(statement));
+    if (idle_.size() > limit_) dropOldest();
+}
+
+void StatementCache::dropOldest() {
+    auto oldest = idle_.begin();
+    for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+        if (it->second->lastUse < oldest->second->lastUse) oldest = it;
+    }
+    idle_.erase(oldest);
+}
+
+void StatementCache::clear() {
+    idle_.clear();
+    ++generation_;
+}
+
+void StatementCache::setLimit(size_t limit) {
+    limit_ = limit;
+    while (idle_.size() > limit_) dropOldest();
+}
+
+}  // namespace esql
