@@ -2,6 +2,8 @@
 // and output, line reading, the text utilities and the checked allocators.
 #include "base/String.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -195,8 +197,13 @@ StringBuffer& StringBuffer::operator=(const StringBuffer& other) {
 
 StringBuffer::~StringBuffer() { std::free(chars); }
 
+// A buffer that grows takes half as much room again as it needs, so that a text built by
+// many appends is copied a few times rather than at every append; room the storage already
+// has is used without asking for more.
 void StringBuffer::resize(std::uint32_t newLength) {
-  chars = static_cast<char*>(checkedRealloc(chars, std::size_t{newLength} + 1));
+  const std::size_t needed = std::size_t{newLength} + 1;
+  if (needed <= malloc_usable_size(chars)) return;
+  chars = static_cast<char*>(checkedRealloc(chars, needed + needed / 2));
 }
 
 void StringBuffer::append(const char* source, std::uint32_t count) {

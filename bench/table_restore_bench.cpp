@@ -1,10 +1,21 @@
-// Restore throughput of the table engine: a dump file of 100,000 rows of a ten-column table
-// restored into a real database file by TableDump (one INSERT per row through the database
-// layer and the embedded-SQL client, a commit after every 1026 rows), beside the same rows
-// inserted into a database file of the same settings with one plain SQLite prepared
-// statement and the same commit cadence. Both report rows per second.
+// Restore speed of the table engine beside plain SQLite, for 100,000 and 1,000,000 rows of a
+// ten-column table, measured side by side in each iteration:
+//   * the engine: TableDump restores the table's dump file into a real database file (one
+//     INSERT per row through the database layer and the embedded-SQL client, a commit after
+//     every 1026 rows);
+//   * the plain contender: the same rows go into a database file of the same settings (page
+//     size, WAL journal, default synchronous mode) and the same schema through one SQLite
+//     prepared statement, with the same commit cadence. It skips what the engine has to do
+//     besides: it decodes no dump file and builds no statement text, and it binds its values
+//     straight from memory (each batch of rows is made before its timing starts).
+// Both count the rows in their table afterwards; a wrong count ends the run with status 1.
 //
-//     table_restore_bench --benchmark_min_time=1
+// Counters: rows per second of either contender, `ratio` (the engine's time over the plain
+// contender's; the goal is at most 1.5) and `peak_rss_mb`, the process's peak resident memory
+// during the engine's restore (its high-water mark is reset just before), which stays flat
+// from 100k to 1M rows because rows are streamed.
+//
+//     ZQ_HOME=$PWD/home build/bench/bench/table_restore_bench
 #include "base/ExceptionHandler.h"
 #include "base/Messenger.h"
 #include "base/String.h"
@@ -18,23 +29,28 @@
 #include "orb/ImpDescriptor.h"
 #include "orb/OBID.h"
 #include "platform/esql/DatabaseFile.h"
-#include "tests/database/DumpFixture.h"
+#include "support/DumpWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kSmallRun = 100000;
+constexpr int kLargeRun = 1000000;
 constexpr int kPageSize = 4096;
+constexpr double kKilobytesPerMegabyte = 1024.0;
 constexpr char kPassword[] = "bench";
 constexpr char kTable[] = "bench0";
 constexpr char kTableColumns[] =
@@ -43,6 +59,8 @@ constexpr char kTableColumns[] =
 constexpr std::uint32_t kHostId = 0x0A000001u;
 constexpr std::uint32_t kTimeStamp = 0x5F000000u;
 const std::uint32_t kImplemId = makeImplemId(3, 1);
+
+using Clock = std::chrono::steady_clock;
 
 // The ten-column layout.
 struct Bench_proxy {
@@ -103,7 +121,7 @@ public:
     void message(const Message&) override {}
 };
 
-// A temporary directory holding the database files and the dump file; removed at exit.
+// A temporary directory holding the database files and the dump files; removed at exit.
 class Workspace {
 public:
     Workspace() {
@@ -136,12 +154,37 @@ void fail(const std::string& what) {
     std::exit(1);
 }
 
-// Writes the dump file of the ten-column table once.
-void writeDumpFile() {
-    dumpfixture::DumpFile file;
-    for (int n = 1; n <= kRows; ++n) {
+double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// ---- peak resident memory ----
+
+// Starts a new high-water mark of the resident memory at the present size (Linux).
+void resetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+// The high-water mark of the resident memory in kilobytes (VmHWM), 0 when unknown.
+long peakMemoryKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// ---- the engine ----
+
+// The directory of the dump file of `rows` rows, written once, record by record.
+std::string dumpDirectory(int rows) {
+    const std::string directory = workspace().file("dump" + std::to_string(rows));
+    if (std::filesystem::exists(directory)) return directory;
+    std::filesystem::create_directory(directory);
+    dumpwriter::DumpFileStream file(directory + "/" + kTable + ".tbl");
+    for (int n = 1; n <= rows; ++n) {
         const BenchRow row = makeRow(n);
-        file.record(dumpfixture::DumpRecord()
+        file.record(dumpwriter::DumpRecord()
                         .string(row.id)
                         .string(row.name)
                         .string(row.owner)
@@ -153,7 +196,8 @@ void writeDumpFile() {
                         .integer(row.size)
                         .floatValue(row.weight));
     }
-    if (!file.writeTo(workspace().file(std::string(kTable) + ".tbl"))) fail("cannot write the dump file");
+    if (!file.close()) fail("cannot write the dump file");
+    return directory;
 }
 
 // Runs one statement in its own committed transaction; a DELETE of no row is no failure.
@@ -166,6 +210,11 @@ void runStatement(const char* text) {
 
 // The global database connected to a new database file with the empty table.
 void connectDatabase() {
+    static bool connected = false;
+    if (connected) return;
+    connected = true;
+    static QuietMessenger quiet;
+    theImplemId = kImplemId;
     SSADbHandler::install();
     std::string error;
     if (!esql::createDatabaseFile(workspace().file("repo.db"), kPageSize, kPassword, error)) fail(error);
@@ -178,29 +227,31 @@ void connectDatabase() {
     runStatement((std::string("CREATE TABLE ") + kTable + kTableColumns).c_str());
 }
 
-void prepareRestore() {
-    static bool prepared = false;
-    if (prepared) return;
-    prepared = true;
-    static QuietMessenger quiet;
-    writeDumpFile();
-    connectDatabase();
-    theImplemId = kImplemId;
+// The number of rows in the engine's table, read through the database layer.
+int engineRowCount() {
+    int count = -1;
+    Database& database = theDatabase();
+    DbTransaction transaction(database);
+    database.newSelect();
+    database.select("COUNT(*)", &count);
+    database.from(kTable);
+    if (database.execute() != 0 || transaction.commit(0) != 0) fail("cannot count the restored rows");
+    return count;
 }
 
-void BM_TableDumpRestore(benchmark::State& state) {
-    prepareRestore();
-    const String dumpDir(workspace().path().c_str());
-    for (auto _ : state) {
-        state.PauseTiming();
-        runStatement("DELETE FROM bench0");
-        state.ResumeTiming();
+// Restores the dump file of `rows` rows into the emptied table; answers the time taken.
+Clock::duration restoreEngine(const std::string& dumpDir, int rows) {
+    runStatement("DELETE FROM bench0");
+    const Clock::time_point start = Clock::now();
+    {
         DbTransaction pass(theDatabase());
         TableDump<Bench_proxy> dumper(0);
-        if (dumper.restore(dumpDir) != 0) fail("restore failed");
+        if (dumper.restore(String(dumpDir.c_str())) != 0) fail("restore failed");
     }
-    state.counters["rows_per_second"] =
-        benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
+    const Clock::duration taken = Clock::now() - start;
+    const int counted = engineRowCount();
+    if (counted != rows) fail("the engine wrote " + std::to_string(counted) + " rows of " + std::to_string(rows));
+    return taken;
 }
 
 // ---- the plain SQLite contender ----
@@ -211,67 +262,114 @@ void check(sqlite3* db, int rc, const char* what) {
 
 void exec(sqlite3* db, const std::string& text) { check(db, sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr), text.c_str()); }
 
-sqlite3* openPlainDatabase() {
-    sqlite3* db = nullptr;
-    check(db, sqlite3_open(workspace().file("plain.db").c_str(), &db), "open");
-    exec(db, "PRAGMA page_size = " + std::to_string(kPageSize));
-    exec(db, "PRAGMA journal_mode = WAL");
-    exec(db, std::string("CREATE TABLE IF NOT EXISTS ") + kTable + kTableColumns);
-    return db;
-}
+class PlainDatabase {
+public:
+    PlainDatabase() {
+        check(db_, sqlite3_open(workspace().file("plain.db").c_str(), &db_), "open");
+        exec(db_, "PRAGMA page_size = " + std::to_string(kPageSize));
+        exec(db_, "PRAGMA journal_mode = WAL");
+        exec(db_, std::string("CREATE TABLE IF NOT EXISTS ") + kTable + kTableColumns);
+        check(db_, sqlite3_prepare_v2(db_, "INSERT INTO bench0 VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &insert_, nullptr),
+              "prepare");
+    }
+    ~PlainDatabase() {
+        sqlite3_finalize(insert_);
+        sqlite3_close(db_);
+    }
+    PlainDatabase(const PlainDatabase&) = delete;
+    PlainDatabase& operator=(const PlainDatabase&) = delete;
 
-void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
-    sqlite3_bind_text(statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-void insertPlainRows(sqlite3* db, sqlite3_stmt* insert, const std::vector<BenchRow>& rows) {
-    exec(db, "BEGIN");
-    int sinceCommit = 0;
-    for (const BenchRow& row : rows) {
-        bindText(insert, 1, row.id);
-        bindText(insert, 2, row.name);
-        bindText(insert, 3, row.owner);
-        bindText(insert, 4, row.comment);
-        bindText(insert, 5, row.path);
-        sqlite3_bind_int(insert, 6, row.status);
-        sqlite3_bind_int(insert, 7, row.count);
-        sqlite3_bind_int(insert, 8, row.time);
-        sqlite3_bind_int(insert, 9, row.size);
-        sqlite3_bind_double(insert, 10, row.weight);
-        check(db, sqlite3_step(insert), "insert");
-        sqlite3_reset(insert);
-        if (++sinceCommit == kRowsPerCommit) {
-            exec(db, "COMMIT");
-            exec(db, "BEGIN");
-            sinceCommit = 0;
+    // Inserts `rows` rows into the emptied table in transactions of kRowsPerCommit rows;
+    // answers the time the inserts and commits took.
+    Clock::duration insert(int rows) {
+        exec(db_, "DELETE FROM bench0");
+        std::vector<BenchRow> batch;
+        batch.reserve(kRowsPerCommit);
+        Clock::duration taken{};
+        for (int first = 1; first <= rows; first += kRowsPerCommit) {
+            batch.clear();
+            for (int n = first; n < first + kRowsPerCommit && n <= rows; ++n) batch.push_back(makeRow(n));
+            const Clock::time_point start = Clock::now();
+            insertBatch(batch);
+            taken += Clock::now() - start;
         }
+        const int counted = rowCount();
+        if (counted != rows) fail("the plain contender wrote " + std::to_string(counted) + " rows of " + std::to_string(rows));
+        return taken;
     }
-    exec(db, "COMMIT");
+
+private:
+    void bindText(int index, const std::string& text) {
+        sqlite3_bind_text(insert_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+
+    void insertBatch(const std::vector<BenchRow>& batch) {
+        exec(db_, "BEGIN");
+        for (const BenchRow& row : batch) {
+            bindText(1, row.id);
+            bindText(2, row.name);
+            bindText(3, row.owner);
+            bindText(4, row.comment);
+            bindText(5, row.path);
+            sqlite3_bind_int(insert_, 6, row.status);
+            sqlite3_bind_int(insert_, 7, row.count);
+            sqlite3_bind_int(insert_, 8, row.time);
+            sqlite3_bind_int(insert_, 9, row.size);
+            sqlite3_bind_double(insert_, 10, row.weight);
+            check(db_, sqlite3_step(insert_), "insert");
+            sqlite3_reset(insert_);
+        }
+        exec(db_, "COMMIT");
+    }
+
+    int rowCount() {
+        sqlite3_stmt* count = nullptr;
+        check(db_, sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM bench0", -1, &count, nullptr), "count");
+        check(db_, sqlite3_step(count), "count");
+        const int rows = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+        return rows;
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+PlainDatabase& plainDatabase() {
+    static PlainDatabase plain;
+    return plain;
 }
 
-void BM_PlainSqliteInsert(benchmark::State& state) {
-    std::vector<BenchRow> rows;
-    rows.reserve(kRows);
-    for (int n = 1; n <= kRows; ++n) rows.push_back(makeRow(n));
-    sqlite3* db = openPlainDatabase();
-    sqlite3_stmt* insert = nullptr;
-    check(db,
-          sqlite3_prepare_v2(db, "INSERT INTO bench0 VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr),
-          "prepare");
+// ---- side by side ----
+
+void BM_RestoreBesidePlain(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const std::string dumpDir = dumpDirectory(rows);
+    connectDatabase();
+    double engineSeconds = 0;
+    double plainSeconds = 0;
+    long peakKilobytes = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        exec(db, "DELETE FROM bench0");
-        state.ResumeTiming();
-        insertPlainRows(db, insert, rows);
+        resetPeakMemory();
+        const double engine = seconds(restoreEngine(dumpDir, rows));
+        peakKilobytes = std::max(peakKilobytes, peakMemoryKilobytes());
+        const double plain = seconds(plainDatabase().insert(rows));
+        state.SetIterationTime(engine);
+        engineSeconds += engine;
+        plainSeconds += plain;
     }
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    state.counters["rows_per_second"] =
-        benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["engine_rows_per_second"] = rows * iterations / engineSeconds;
+    state.counters["plain_rows_per_second"] = rows * iterations / plainSeconds;
+    state.counters["ratio"] = engineSeconds / plainSeconds;
+    state.counters["peak_rss_mb"] = static_cast<double>(peakKilobytes) / kKilobytesPerMegabyte;
 }
 
-BENCHMARK(BM_TableDumpRestore)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The small run is repeated to even out a busy machine; the large one shows that memory
+// stays flat.
+constexpr int kSmallRunIterations = 3;
+BENCHMARK(BM_RestoreBesidePlain)->Arg(kSmallRun)->Iterations(kSmallRunIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreBesidePlain)->Arg(kLargeRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

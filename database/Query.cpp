@@ -17,6 +17,7 @@
 #include "orb/OBID.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -45,8 +46,8 @@ void appendTo(ORB_Sequence<T>& sequence, const T& value) {
 
 String decimalText(long number) {
     char text[kNumberTextSize];
-    std::snprintf(text, sizeof text, "%1ld", number);
-    return String(text);
+    std::to_chars_result written = std::to_chars(text, text + sizeof text, number);
+    return String(text, static_cast<unsigned>(written.ptr - text));
 }
 
 String floatText(float number) {
@@ -96,14 +97,17 @@ const String& Query::ownerPrefix() {
 }
 
 String Query::quoteString(const String& text) {
-    std::string quoted(1, kQuote);
+    // Built in one buffer kept across calls (one thread), so that a quoted text costs the
+    // one allocation of its String.
+    static std::string* quoted = new std::string;
+    quoted->assign(1, kQuote);
+    const char* chars = text.chars();
     for (unsigned i = 0; i < text.length(); ++i) {
-        char c = text[i];
-        quoted += c;
-        if (c == kQuote) quoted += kQuote;
+        *quoted += chars[i];
+        if (chars[i] == kQuote) *quoted += kQuote;
     }
-    quoted += kQuote;
-    return String(quoted.c_str(), static_cast<unsigned>(quoted.size()));
+    *quoted += kQuote;
+    return String(quoted->data(), static_cast<unsigned>(quoted->size()));
 }
 
 void Query::splitQualifiedName(String& name, String& qualifier) {

@@ -140,11 +140,17 @@ void mapError(const std::string& message, int32_t& code, std::string& item) {
 
 }  // namespace
 
-std::string sqlCodeText(int32_t code, const std::string& item) {
+// The text of a known code, null for an unknown one.
+const char* knownCodeText(int32_t code) {
     const char* text = nullptr;
     for (const CodeText& entry : kCodeTexts) {
         if (entry.code == code) text = entry.text;
     }
+    return text;
+}
+
+std::string sqlCodeText(int32_t code, const std::string& item) {
+    const char* text = knownCodeText(code);
     if (!text) return sqlCodeText(SQL_ENGINE_ERROR, "code " + std::to_string(code));
     std::string result = text;
     size_t at = result.find(kItemMark);
@@ -152,11 +158,27 @@ std::string sqlCodeText(int32_t code, const std::string& item) {
     return result;
 }
 
+// Every call leaves a result: the text is written straight into the area, cut to fit.
 void setResult(SQLCA& ca, int32_t code, const std::string& item) {
+    const char* text = knownCodeText(code);
+    if (!text) return setResult(ca, SQL_ENGINE_ERROR, "code " + std::to_string(code));
     ca.sqlcode = code;
-    std::string text = sqlCodeText(code, item);
-    size_t length = std::min(text.size(), static_cast<size_t>(SQL_MESSAGE_SIZE - 1));
-    std::memcpy(ca.sqlmessage, text.data(), length);
+    const size_t room = SQL_MESSAGE_SIZE - 1;
+    size_t length = 0;
+    auto put = [&](const char* from, size_t count) {
+        count = std::min(count, room - length);
+        std::memcpy(ca.sqlmessage + length, from, count);
+        length += count;
+    };
+    const char* mark = std::strstr(text, kItemMark);
+    if (mark) {
+        put(text, size_t(mark - text));
+        put(item.data(), item.size());
+        const char* after = mark + std::strlen(kItemMark);
+        put(after, std::strlen(after));
+    } else {
+        put(text, std::strlen(text));
+    }
     ca.sqlmessage[length] = '\0';
 }
 

@@ -18,17 +18,39 @@ constexpr char kSingleQuote = '\'';
 constexpr char kDoubleQuote = '"';
 constexpr char kPublicUser[] = "PUBLIC";
 
-bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-bool isNumberChar(char c) { return isNameChar(c) || c == '.'; }
+// Character classes of the tokenizer, by byte: ASCII as the C locale classifies it, bytes
+// above 127 in no class whatever the process's locale.
+enum CharClass : uint8_t { kSpace = 1, kNameStart = 2, kDigitClass = 4, kPoint = 8 };
+
+struct CharClasses {
+    uint8_t of[256] = {};
+    CharClasses() {
+        for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) of[static_cast<unsigned char>(c)] |= kSpace;
+        for (int c = 'a'; c <= 'z'; ++c) of[c] |= kNameStart;
+        for (int c = 'A'; c <= 'Z'; ++c) of[c] |= kNameStart;
+        for (int c = '0'; c <= '9'; ++c) of[c] |= kDigitClass;
+        of[static_cast<unsigned char>('_')] |= kNameStart;
+        of[static_cast<unsigned char>('.')] |= kPoint;
+    }
+};
+
+uint8_t classOf(char c) {
+    static const CharClasses classes;
+    return classes.of[static_cast<unsigned char>(c)];
+}
+
+bool isSpace(char c) { return (classOf(c) & kSpace) != 0; }
+bool isNameStart(char c) { return (classOf(c) & kNameStart) != 0; }
+bool isNameChar(char c) { return (classOf(c) & (kNameStart | kDigitClass)) != 0; }
+bool isDigit(char c) { return (classOf(c) & kDigitClass) != 0; }
+bool isNumberChar(char c) { return (classOf(c) & (kNameStart | kDigitClass | kPoint)) != 0; }
 bool isExponent(char c) { return c == 'e' || c == 'E'; }
 bool isSign(char c) { return c == '+' || c == '-'; }
 
 // Skips blanks and comments ("--" to the end of the line, "/* ... */").
 size_t skipSpace(const char* text, size_t size, size_t at) {
     while (at < size) {
-        if (std::isspace(static_cast<unsigned char>(text[at]))) {
+        if (isSpace(text[at])) {
             ++at;
         } else if (text[at] == '-' && at + 1 < size && text[at + 1] == '-') {
             const void* end = std::memchr(text + at, '\n', size - at);
@@ -60,7 +82,8 @@ size_t skipQuoted(const char* text, size_t size, size_t at, bool& closed) {
     return at;
 }
 
-size_t skipWhile(const char* text, size_t size, size_t at, bool (*accept)(char)) {
+template <typename Accept>
+size_t skipWhile(const char* text, size_t size, size_t at, Accept accept) {
     while (at < size && accept(text[at])) ++at;
     return at;
 }
@@ -115,19 +138,57 @@ bool readInteger(const char* text, size_t length, int64_t& value) {
     return length > 0;
 }
 
+// The keywords the rewriting looks for, one bit each.
+enum Keyword : uint32_t {
+    kWhere = 1u << 0, kValues = 1u << 1, kSet = 1u << 2, kFrom = 1u << 3, kReturning = 1u << 4,
+    kOrder = 1u << 5, kLimit = 1u << 6, kAnd = 1u << 7, kOr = 1u << 8, kGroup = 1u << 9,
+    kHaving = 1u << 10, kWindow = 1u << 11, kUnion = 1u << 12, kIntersect = 1u << 13,
+    kExcept = 1u << 14, kSelect = 1u << 15, kWith = 1u << 16, kInsert = 1u << 17,
+    kUpdate = 1u << 18, kDelete = 1u << 19,
+};
+
+struct KeywordText {
+    const char* word;
+    size_t length;
+    uint32_t bit;
+};
+const KeywordText kKeywords[] = {
+    {"WHERE", 5, kWhere},   {"VALUES", 6, kValues},  {"SET", 3, kSet},
+    {"FROM", 4, kFrom},     {"RETURNING", 9, kReturning}, {"ORDER", 5, kOrder},
+    {"LIMIT", 5, kLimit},   {"AND", 3, kAnd},        {"OR", 2, kOr},
+    {"GROUP", 5, kGroup},   {"HAVING", 6, kHaving},  {"WINDOW", 6, kWindow},
+    {"UNION", 5, kUnion},   {"INTERSECT", 9, kIntersect}, {"EXCEPT", 6, kExcept},
+    {"SELECT", 6, kSelect}, {"WITH", 4, kWith},      {"INSERT", 6, kInsert},
+    {"UPDATE", 6, kUpdate}, {"DELETE", 6, kDelete},
+};
+// The shortest and longest of them.
+constexpr size_t kShortestKeyword = 2;
+constexpr size_t kLongestKeyword = 9;
+
 // The words that end an assigned or compared value.
-const char* const kAfterAssignment[] = {"WHERE", "FROM", "RETURNING", "ORDER", "LIMIT", nullptr};
-const char* const kAfterComparison[] = {"AND",   "OR",    "ORDER",     "GROUP",  "LIMIT",
-                                        "HAVING", "WINDOW", "UNION",   "INTERSECT", "EXCEPT",
-                                        "RETURNING", nullptr};
+constexpr uint32_t kAfterAssignment = kWhere | kFrom | kReturning | kOrder | kLimit;
+constexpr uint32_t kAfterComparison = kAnd | kOr | kOrder | kGroup | kLimit | kHaving | kWindow |
+                                      kUnion | kIntersect | kExcept | kReturning;
 // The words after which a WHERE clause ends at its own level.
-const char* const kAfterWhere[] = {"ORDER", "GROUP", "LIMIT", "HAVING", "WINDOW", "UNION",
-                                   "INTERSECT", "EXCEPT", "RETURNING", nullptr};
+constexpr uint32_t kAfterWhere =
+    kOrder | kGroup | kLimit | kHaving | kWindow | kUnion | kIntersect | kExcept | kReturning;
 // The words after which an UPDATE's SET list ends.
-const char* const kAfterSet[] = {"FROM", "RETURNING", "ORDER", "LIMIT", nullptr};
+constexpr uint32_t kAfterSet = kFrom | kReturning | kOrder | kLimit;
 // The words that open a query inside parentheses.
-const char* const kQueryStart[] = {"SELECT", "VALUES", "WITH", nullptr};
-const char* const kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", nullptr};
+constexpr uint32_t kQueryStart = kSelect | kValues | kWith;
+constexpr uint32_t kRowStatements = kSelect | kInsert | kUpdate | kDelete;
+
+// The keyword bit of a word, 0 for any other word.
+uint32_t keywordOf(const char* word, size_t length) {
+    if (length < kShortestKeyword || length > kLongestKeyword) return 0;
+    for (const KeywordText& keyword : kKeywords) {
+        if (keyword.length != length) continue;
+        size_t i = 0;
+        while (i < length && std::toupper(static_cast<unsigned char>(word[i])) == keyword.word[i]) ++i;
+        if (i == length) return keyword.bit;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -148,7 +209,7 @@ void StatementText::read(const char* text) {
     size_ = std::strlen(text);
     tokens_.clear();
     for (size_t at = skipSpace(text, size_, 0); at < size_; at = skipSpace(text, size_, at)) {
-        Token token{TokenKind::Symbol, at, 1, true};
+        Token token{TokenKind::Symbol, at, 1, true, 0};
         char c = text[at];
         size_t end = at + 1;
         if (c == kSingleQuote || c == kDoubleQuote) {
@@ -157,6 +218,7 @@ void StatementText::read(const char* text) {
         } else if (isNameStart(c)) {
             token.kind = TokenKind::Word;
             end = skipWhile(text, size_, at, isNameChar);
+            token.keyword = keywordOf(text + at, end - at);
         } else if (isDigit(c)) {
             token.kind = TokenKind::Number;
             end = skipNumber(text, size_, at);
@@ -186,17 +248,9 @@ bool StatementText::isWord(size_t index, const char* upperWord) const {
     return true;
 }
 
-namespace {
-
-template <typename Test>
-bool anyOf(const char* const* words, Test test) {
-    for (; *words; ++words) {
-        if (test(*words)) return true;
-    }
-    return false;
+bool StatementText::isKeyword(size_t index, uint32_t keywords) const {
+    return index < tokens_.size() && (tokens_[index].keyword & keywords) != 0;
 }
-
-}  // namespace
 
 // ---- engine statements ----------------------------------------------------------------------
 
@@ -377,7 +431,7 @@ bool StatementText::classify(EngineStatement& statement, std::string& item) cons
 }
 
 bool StatementText::isRowStatement() const {
-    return anyOf(kRowStatements, [&](const char* word) { return isWord(0, word); });
+    return isKeyword(0, kRowStatements);
 }
 
 // ---- rewriting ------------------------------------------------------------------------------
@@ -409,10 +463,10 @@ size_t StatementText::valueStart(size_t index) const {
 
 // Whether the token at `index` (past the value) ends it: the end of the statement, a ',', a
 // ')', or one of the words.
-bool StatementText::endsValue(size_t index, const char* const* words) const {
+bool StatementText::endsValue(size_t index, uint32_t keywords) const {
     if (index >= tokens_.size() || isSymbol(index, ',') || isSymbol(index, ')')) return true;
     if (isSymbol(index, ';') && index + 1 == tokens_.size()) return true;
-    return words && anyOf(words, [&](const char* word) { return isWord(index, word); });
+    return isKeyword(index, keywords);
 }
 
 // An item of a VALUES row: between '(' or ',' and ',' or ')'.
@@ -482,8 +536,8 @@ void StatementText::rewrite(const VariableTest& isVariable, std::string& out,
     out.clear();
     out.reserve(size_ + (literals ? size_ / 2 : 0));
     const bool lifting = literals && isRowStatement();
-    const bool inserting = isWord(0, "INSERT");
-    const bool updating = isWord(0, "UPDATE");
+    const bool inserting = isKeyword(0, kInsert);
+    const bool updating = isKeyword(0, kUpdate);
     std::array<Scope, kMaxScopes> scopes{};
     size_t scopeCount = 1;
     size_t depth = 0;
@@ -497,23 +551,21 @@ void StatementText::rewrite(const VariableTest& isVariable, std::string& out,
         }
         if (isSymbol(i, '(')) {
             ++depth;
-            bool query = anyOf(kQueryStart, [&](const char* word) { return isWord(i + 1, word); });
+            bool query = isKeyword(i + 1, kQueryStart);
             if (query && scopeCount < kMaxScopes) scopes[scopeCount++] = Scope{depth, Clause::Other};
             if (query && scopeCount == kMaxScopes) scopes[scopeCount - 1].clause = Clause::Other;
         } else if (isSymbol(i, ')')) {
             if (depth > 0) --depth;
             while (scopeCount > 1 && scopes[scopeCount - 1].depth > depth) --scopeCount;
         } else if (token.kind == TokenKind::Word && depth == scope.depth) {
-            if (isWord(i, "WHERE")) {
+            if (isKeyword(i, kWhere)) {
                 scope.clause = Clause::Where;
-            } else if (inserting && depth == 0 && isWord(i, "VALUES")) {
+            } else if (inserting && depth == 0 && isKeyword(i, kValues)) {
                 scope.clause = Clause::Values;
-            } else if (updating && depth == 0 && isWord(i, "SET")) {
+            } else if (updating && depth == 0 && isKeyword(i, kSet)) {
                 scope.clause = Clause::Set;
-            } else if ((scope.clause == Clause::Where &&
-                        anyOf(kAfterWhere, [&](const char* w) { return isWord(i, w); })) ||
-                       (scope.clause == Clause::Set &&
-                        anyOf(kAfterSet, [&](const char* w) { return isWord(i, w); }))) {
+            } else if ((scope.clause == Clause::Where && isKeyword(i, kAfterWhere)) ||
+                       (scope.clause == Clause::Set && isKeyword(i, kAfterSet))) {
                 scope.clause = Clause::Other;
             }
         }
@@ -531,7 +583,8 @@ void StatementText::rewrite(const VariableTest& isVariable, std::string& out,
             copied = token.start + token.length;
             continue;
         }
-        if (!lifting || scopeCount == kMaxScopes) continue;
+        bool literalToken = token.kind == TokenKind::String || token.kind == TokenKind::Number;
+        if (!lifting || !literalToken || scopeCount == kMaxScopes) continue;
         const Scope& current = scopes[scopeCount - 1];
         bool value = (current.clause == Clause::Values && depth == current.depth + 1 && isValueInRow(i)) ||
                      (current.clause == Clause::Set && depth == current.depth && isAssignedValue(i)) ||

@@ -99,10 +99,12 @@ private:
         TokenKind kind;
         size_t start;
         size_t length;
-        bool closed;  // a quoted token that ends with its closing quote
+        bool closed;       // a quoted token that ends with its closing quote
+        uint32_t keyword;  // a word: its bit among the keywords the rewriting looks for
     };
     bool isSymbol(size_t index, char symbol) const;
     bool isWord(size_t index, const char* upperWord) const;
+    bool isKeyword(size_t index, uint32_t keywords) const;
     bool isPlainName(size_t index) const;
     bool isOwnerPrefix(size_t index) const;
     void findValueLiterals(std::vector<size_t>& indexes) const;
@@ -110,7 +112,7 @@ private:
     bool isAssignedValue(size_t index) const;
     bool isComparedValue(size_t index) const;
     size_t valueStart(size_t index) const;
-    bool endsValue(size_t index, const char* const* words) const;
+    bool endsValue(size_t index, uint32_t keywords) const;
     bool readLiteral(size_t index, Literal& literal) const;
 
     const char* text_ = "";

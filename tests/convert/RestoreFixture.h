@@ -13,7 +13,7 @@
 #include "orb/ImpDescriptor.h"
 #include "orb/OBID.h"
 #include "platform/esql/DatabaseFile.h"
-#include "tests/database/DumpFixture.h"
+#include "support/DumpWriter.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -67,10 +67,10 @@ inline OBID dumpedId(std::uint32_t sequence, std::uint32_t extra = 0, const char
 }
 
 // A dump file of count rows of the sample layout, keys 1 to count, names "row<n>".
-inline dumpfixture::DumpFile sampleDump(int count, std::uint32_t extra = 0) {
-    dumpfixture::DumpFile file;
+inline dumpwriter::DumpFile sampleDump(int count, std::uint32_t extra = 0) {
+    dumpwriter::DumpFile file;
     for (int n = 1; n <= count; ++n) {
-        file.record(dumpfixture::DumpRecord()
+        file.record(dumpwriter::DumpRecord()
                         .obid(dumpedId(static_cast<std::uint32_t>(n), extra))
                         .string("row" + std::to_string(n))
                         .integer(n));
@@ -215,7 +215,7 @@ protected:
         watcher->commits.clear();
         watcher->clientCalls = 0;
     }
-    void writeDump(const std::string& table, const dumpfixture::DumpFile& file) {
+    void writeDump(const std::string& table, const dumpwriter::DumpFile& file) {
         ASSERT_TRUE(file.writeTo(dir.file(table + ".tbl")));
     }
     // The rows of table as a second connection sees them, by the given columns, in

@@ -20,8 +20,8 @@
 namespace {
 
 using namespace restoretest;
-using dumpfixture::DumpFile;
-using dumpfixture::DumpRecord;
+using dumpwriter::DumpFile;
+using dumpwriter::DumpRecord;
 
 constexpr int kDecodeError = 110035;
 

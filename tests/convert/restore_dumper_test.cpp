@@ -21,8 +21,8 @@
 namespace {
 
 using namespace restoretest;
-using dumpfixture::DumpFile;
-using dumpfixture::DumpRecord;
+using dumpwriter::DumpFile;
+using dumpwriter::DumpRecord;
 
 // The engine's SQLCODE for a primary key that is not unique, pushed as its absolute value.
 constexpr int kDuplicateKeyError = 193;

@@ -2,7 +2,7 @@
 // the header and of every field coding, fragments of any size, extra and missing fields,
 // files that end at a record boundary (normal) or inside a record (a read failure with
 // ERROR 110035), corrupted lengths, and the identifier replacements.
-#include "tests/database/DumpFixture.h"
+#include "support/DumpWriter.h"
 
 #include "base/Binary.h"
 #include "base/ExceptionHandler.h"
@@ -19,8 +19,8 @@
 
 namespace {
 
-using dumpfixture::DumpFile;
-using dumpfixture::DumpRecord;
+using dumpwriter::DumpFile;
+using dumpwriter::DumpRecord;
 
 constexpr int kUndecodable = 110035;
 
@@ -128,7 +128,7 @@ TEST_F(DumpStreamTest, FieldCodingsAreExact) {
         {"nil identifier", [](DumpStream& out) { out.writeOBID(OBID()); }, std::string(4, '\0')},
     };
     for (const Case& c : cases) {
-        std::string expected = dumpfixture::fragmentHeader(static_cast<uint32_t>(c.data.size()), true) + c.data;
+        std::string expected = dumpwriter::fragmentHeader(static_cast<uint32_t>(c.data.size()), true) + c.data;
         EXPECT_EQ(writtenBytes(c.write), expected) << c.name;
     }
 }
@@ -150,7 +150,7 @@ TEST_F(DumpStreamTest, ReadsAGoldenFileBuiltByteByByte) {
                       + std::string("\x3F\xC0\x00\x00", 4)                                 // float 1.5
                       + std::string("\x00\x00\x00\x05\x00\x00\x00\x05", 8) + "abcde" + std::string(3, '\0');
     ASSERT_EQ(row.size(), 44u + 8u + 16u + 16u);
-    std::string file = kGoldenHeader + dumpfixture::fragmentHeader(static_cast<uint32_t>(row.size()), true) + row;
+    std::string file = kGoldenHeader + dumpwriter::fragmentHeader(static_cast<uint32_t>(row.size()), true) + row;
     std::string path = write(file);
 
     DumpStream in;
@@ -187,8 +187,8 @@ TEST_F(DumpStreamTest, WriterFillsFragmentsOf4092DataBytes) {
     std::string bytes = writtenBytes([&](DumpStream& out) { out.writeString(text.c_str()); });
     // 4 + 5000 data bytes: one full fragment of 4092, then the last one with the rest.
     ASSERT_EQ(bytes.size(), 4u + 4092u + 4u + 912u);
-    EXPECT_EQ(bytes.substr(0, 4), dumpfixture::fragmentHeader(4092, false));
-    EXPECT_EQ(bytes.substr(4096, 4), dumpfixture::fragmentHeader(912, true));
+    EXPECT_EQ(bytes.substr(0, 4), dumpwriter::fragmentHeader(4092, false));
+    EXPECT_EQ(bytes.substr(4096, 4), dumpwriter::fragmentHeader(912, true));
 }
 
 // ---- reading rows ----
@@ -205,10 +205,10 @@ TEST_F(DumpStreamTest, ReadsRowsInFragmentsOfAnySize) {
         std::string marked;
         size_t at = 0;
         for (size_t size : split) {
-            marked += dumpfixture::fragmentHeader(static_cast<uint32_t>(size), false) + data.substr(at, size);
+            marked += dumpwriter::fragmentHeader(static_cast<uint32_t>(size), false) + data.substr(at, size);
             at += size;
         }
-        marked += dumpfixture::fragmentHeader(static_cast<uint32_t>(data.size() - at), true) + data.substr(at);
+        marked += dumpwriter::fragmentHeader(static_cast<uint32_t>(data.size() - at), true) + data.substr(at);
         file.raw(marked).record(sampleRecord("second", 2));
         std::string path = write(file);
 
@@ -395,9 +395,9 @@ TEST_F(DumpStreamTest, MalformedValuesAreUndecodable) {
         std::string data;
     };
     const std::vector<Case> cases = {
-        {"string length near 4 GB", dumpfixture::word(0xFFFFFFF0u) + "abcd"},
-        {"string length above the cap", dumpfixture::word(DumpStream::kMaxFieldLength + 1) + "abcd"},
-        {"string longer than its record", dumpfixture::word(1000000) + "abcd"},
+        {"string length near 4 GB", dumpwriter::word(0xFFFFFFF0u) + "abcd"},
+        {"string length above the cap", dumpwriter::word(DumpStream::kMaxFieldLength + 1) + "abcd"},
+        {"string longer than its record", dumpwriter::word(1000000) + "abcd"},
         {"record ends inside the length word", std::string("\x00\x00", 2)},
     };
     for (const Case& c : cases) {
@@ -424,9 +424,9 @@ TEST_F(DumpStreamTest, MalformedBinariesAreUndecodable) {
         std::string data;
     };
     const std::vector<Case> cases = {
-        {"counts differ", dumpfixture::word(5) + dumpfixture::word(4) + "abcd"},
-        {"count near 4 GB", dumpfixture::word(0xFFFFFFFCu) + dumpfixture::word(0xFFFFFFFCu) + "abcd"},
-        {"count longer than its record", dumpfixture::word(50000) + dumpfixture::word(50000) + "abcd"},
+        {"counts differ", dumpwriter::word(5) + dumpwriter::word(4) + "abcd"},
+        {"count near 4 GB", dumpwriter::word(0xFFFFFFFCu) + dumpwriter::word(0xFFFFFFFCu) + "abcd"},
+        {"count longer than its record", dumpwriter::word(50000) + dumpwriter::word(50000) + "abcd"},
     };
     for (const Case& c : cases) {
         ExceptionHandler::instance().clear();

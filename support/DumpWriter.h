@@ -1,6 +1,6 @@
-// A writer of dump-file bytes for tests, built from the dump format itself rather than from
-// DumpStream, so that fixtures standing for 6.1 dump files are independent of the reader
-// they test.
+// A writer of dump-file bytes for tests and benchmarks, built from the dump format itself
+// rather than from DumpStream, so that files standing for 6.1 dump files are independent of
+// the reader they exercise.
 //
 // A dump file is a sequence of XDR records with record marking: each record is one or more
 // fragments, a fragment a 4-byte big-endian header (top bit set in the record's last
@@ -10,23 +10,24 @@
 // ints, shorts (sign-extended), longs and dates as 4-byte two's complement; floats as IEEE
 // single precision; binaries as the count, then the count again, the bytes and padding.
 //
-//     dumpfixture::DumpFile file;                         // header record with the tag
-//     file.record(dumpfixture::DumpRecord().obid(id).string("name").integer(3));
+//     dumpwriter::DumpFile file;                          // header record with the tag
+//     file.record(dumpwriter::DumpRecord().obid(id).string("name").integer(3));
 //     file.record(row, {8, 5});                           // fragments of 8, 5, then the rest
 //     temp.write("project12.tbl", file.bytes());
 //
-// Damaged files: raw() appends bytes as they are, cut() gives the file's first n bytes.
+// Damaged files: raw() appends bytes as they are, cut() gives the file's first n bytes. A
+// large file is written record by record with DumpFileStream, which holds one record only.
 #pragma once
 
-#include "orb/OBID.h"
-
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <string>
 
-namespace dumpfixture {
+class OBID;
+
+namespace dumpwriter {
 
 // The tag of a dump file's header record.
 constexpr const char* kTag = "Vexlar-4.0/01";
@@ -35,43 +36,15 @@ constexpr std::size_t kXdrUnit = 4;
 
 // ---- XDR pieces ----
 
-inline std::string word(std::uint32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
-    return bytes;
-}
-
-inline std::string padding(std::size_t length) {
-    return std::string((kXdrUnit - length % kXdrUnit) % kXdrUnit, '\0');
-}
-
-inline std::string xdrInt(std::int32_t value) {
-    return word(static_cast<std::uint32_t>(value));
-}
-
-inline std::string xdrFloat(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return word(bits);
-}
-
-inline std::string xdrString(const std::string& text) {
-    return word(static_cast<std::uint32_t>(text.size())) + text + padding(text.size());
-}
-
-inline std::string xdrBinary(const std::string& bytes) {
-    std::string count = word(static_cast<std::uint32_t>(bytes.size()));
-    return count + count + bytes + padding(bytes.size());
-}
-
+std::string word(std::uint32_t value);
+std::string padding(std::size_t length);
+std::string xdrInt(std::int32_t value);
+std::string xdrFloat(float value);
+std::string xdrString(const std::string& text);
+std::string xdrBinary(const std::string& bytes);
 // The dump text of an identifier: empty for the nil identifier, else its text form.
-inline std::string obidText(const OBID& id) {
-    return id.isNil() ? std::string() : std::string(id.asString().chars());
-}
-
-inline std::string fragmentHeader(std::uint32_t length, bool last) {
-    return word(length | (last ? kLastFragmentBit : 0u));
-}
+std::string obidText(const OBID& id);
+std::string fragmentHeader(std::uint32_t length, bool last);
 
 // ---- one record's data, field by field ----
 
@@ -95,31 +68,24 @@ private:
     std::string data_;
 };
 
-// ---- a whole file ----
+// The marked form of a record: a fragment of each given size, then the last with the rest of
+// the data (possibly empty). The sizes must not add up to more than the record's data.
+std::string markedRecord(const DumpRecord& row, std::initializer_list<std::size_t> sizes = {});
+
+// ---- a whole file in memory ----
 
 class DumpFile {
 public:
     // A file that starts with the header record holding tag, in one fragment.
-    explicit DumpFile(const std::string& tag = kTag) { record(DumpRecord().string(tag)); }
+    explicit DumpFile(const std::string& tag = kTag);
 
     // A file with no records yet (not even the header).
     static DumpFile empty() { return DumpFile(nullptr); }
 
     // The record in one (last) fragment.
     DumpFile& record(const DumpRecord& row) { return record(row, {}); }
-    // The record in fragments: one of each given size, then the last with the rest of the
-    // data (possibly empty). The sizes must not add up to more than the record's data.
-    DumpFile& record(const DumpRecord& row, std::initializer_list<std::size_t> sizes) {
-        const std::string& data = row.data();
-        std::size_t at = 0;
-        for (std::size_t size : sizes) {
-            bytes_ += fragmentHeader(static_cast<std::uint32_t>(size), false) + data.substr(at, size);
-            at += size;
-        }
-        std::string rest = at < data.size() ? data.substr(at) : std::string();
-        bytes_ += fragmentHeader(static_cast<std::uint32_t>(rest.size()), true) + rest;
-        return *this;
-    }
+    // The record in fragments, as markedRecord makes them.
+    DumpFile& record(const DumpRecord& row, std::initializer_list<std::size_t> sizes);
     // Bytes appended as they are (damaged or hand-made marking).
     DumpFile& raw(const std::string& bytes) {
         bytes_ += bytes;
@@ -132,11 +98,7 @@ public:
     std::string cut(std::size_t count) const { return bytes_.substr(0, count); }
 
     // Writes the bytes to path, replacing the file; answers whether that worked.
-    bool writeTo(const std::string& path) const {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
-        return static_cast<bool>(out);
-    }
+    bool writeTo(const std::string& path) const;
 
 private:
     explicit DumpFile(std::nullptr_t) {}
@@ -144,4 +106,20 @@ private:
     std::string bytes_;
 };
 
-}  // namespace dumpfixture
+// ---- a whole file written as it is made ----
+
+class DumpFileStream {
+public:
+    // Creates (replaces) the file at path and writes the header record holding tag.
+    explicit DumpFileStream(const std::string& path, const std::string& tag = kTag);
+
+    // Appends the record in one fragment.
+    DumpFileStream& record(const DumpRecord& row);
+    // Closes the file; answers whether every write worked.
+    bool close();
+
+private:
+    std::ofstream out_;
+};
+
+}  // namespace dumpwriter
