@@ -77,14 +77,16 @@ unsigned groupValue(char c) {
 
 String encodeIdText(const void* bytes, int length) {
     const unsigned char* in = static_cast<const unsigned char*>(bytes);
-    std::string out;
+    // Built in a buffer that each thread keeps across calls: the String is the one allocation.
+    thread_local std::string out;
+    out.clear();
     appendPrefix(out, length < 0 ? 0 : length);
     for (int done = 0; done < length; done += bytesPerGroup) {
         unsigned char group[bytesPerGroup] = {0, 0, 0};
         for (int k = 0; k < bytesPerGroup && done + k < length; ++k) group[k] = in[done + k];
         appendGroup(out, group);
     }
-    return String(out.c_str());
+    return String(out.data(), static_cast<unsigned>(out.size()));
 }
 
 int idTextByteCount(const char* text) {

@@ -10,8 +10,9 @@
 //     straight from memory (each batch of rows is made before its timing starts).
 // Both count the rows in their table afterwards; a wrong count ends the run with status 1.
 //
-// Counters: rows per second of either contender, `ratio` (the engine's time over the plain
-// contender's; the goal is at most 1.5) and `peak_rss_mb`, the process's peak resident memory
+// Counters: rows per second of either contender, `ratio` (the engine's wall-clock time over
+// the plain contender's; the goal is at most 1.5), `cpu_ratio` (the same for the processor
+// time, which a machine busy with other work disturbs less) and `peak_rss_mb`, the process's peak resident memory
 // during the engine's restore (its high-water mark is reset just before), which stays flat
 // from 100k to 1M rows because rows are streamed.
 //
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +158,19 @@ void fail(const std::string& what) {
 
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
+// The processor time the process has used, in seconds.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Wall-clock and processor time of one contender's run.
+struct Timing {
+    double wall = 0;
+    double processor = 0;
+};
+
 // ---- peak resident memory ----
 
 // Starts a new high-water mark of the resident memory at the present size (Linux).
@@ -240,15 +255,16 @@ int engineRowCount() {
 }
 
 // Restores the dump file of `rows` rows into the emptied table; answers the time taken.
-Clock::duration restoreEngine(const std::string& dumpDir, int rows) {
+Timing restoreEngine(const std::string& dumpDir, int rows) {
     runStatement("DELETE FROM bench0");
     const Clock::time_point start = Clock::now();
+    const double processorStart = processorSeconds();
     {
         DbTransaction pass(theDatabase());
         TableDump<Bench_proxy> dumper(0);
         if (dumper.restore(String(dumpDir.c_str())) != 0) fail("restore failed");
     }
-    const Clock::duration taken = Clock::now() - start;
+    const Timing taken{seconds(Clock::now() - start), processorSeconds() - processorStart};
     const int counted = engineRowCount();
     if (counted != rows) fail("the engine wrote " + std::to_string(counted) + " rows of " + std::to_string(rows));
     return taken;
@@ -281,17 +297,19 @@ public:
 
     // Inserts `rows` rows into the emptied table in transactions of kRowsPerCommit rows;
     // answers the time the inserts and commits took.
-    Clock::duration insert(int rows) {
+    Timing insert(int rows) {
         exec(db_, "DELETE FROM bench0");
         std::vector<BenchRow> batch;
         batch.reserve(kRowsPerCommit);
-        Clock::duration taken{};
+        Timing taken;
         for (int first = 1; first <= rows; first += kRowsPerCommit) {
             batch.clear();
             for (int n = first; n < first + kRowsPerCommit && n <= rows; ++n) batch.push_back(makeRow(n));
             const Clock::time_point start = Clock::now();
+            const double processorStart = processorSeconds();
             insertBatch(batch);
-            taken += Clock::now() - start;
+            taken.wall += seconds(Clock::now() - start);
+            taken.processor += processorSeconds() - processorStart;
         }
         const int counted = rowCount();
         if (counted != rows) fail("the plain contender wrote " + std::to_string(counted) + " rows of " + std::to_string(rows));
@@ -346,22 +364,25 @@ void BM_RestoreBesidePlain(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const std::string dumpDir = dumpDirectory(rows);
     connectDatabase();
-    double engineSeconds = 0;
-    double plainSeconds = 0;
+    Timing engine;
+    Timing plain;
     long peakKilobytes = 0;
     for (auto _ : state) {
         resetPeakMemory();
-        const double engine = seconds(restoreEngine(dumpDir, rows));
+        const Timing restored = restoreEngine(dumpDir, rows);
         peakKilobytes = std::max(peakKilobytes, peakMemoryKilobytes());
-        const double plain = seconds(plainDatabase().insert(rows));
-        state.SetIterationTime(engine);
-        engineSeconds += engine;
-        plainSeconds += plain;
+        const Timing inserted = plainDatabase().insert(rows);
+        state.SetIterationTime(restored.wall);
+        engine.wall += restored.wall;
+        engine.processor += restored.processor;
+        plain.wall += inserted.wall;
+        plain.processor += inserted.processor;
     }
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["engine_rows_per_second"] = rows * iterations / engineSeconds;
-    state.counters["plain_rows_per_second"] = rows * iterations / plainSeconds;
-    state.counters["ratio"] = engineSeconds / plainSeconds;
+    state.counters["engine_rows_per_second"] = rows * iterations / engine.wall;
+    state.counters["plain_rows_per_second"] = rows * iterations / plain.wall;
+    state.counters["ratio"] = engine.wall / plain.wall;
+    state.counters["cpu_ratio"] = engine.processor / plain.processor;
     state.counters["peak_rss_mb"] = static_cast<double>(peakKilobytes) / kKilobytesPerMegabyte;
 }
 

@@ -97,17 +97,17 @@ const String& Query::ownerPrefix() {
 }
 
 String Query::quoteString(const String& text) {
-    // Built in one buffer kept across calls (one thread), so that a quoted text costs the
+    // Built in a buffer that each thread keeps across calls, so that a quoted text costs the
     // one allocation of its String.
-    static std::string* quoted = new std::string;
-    quoted->assign(1, kQuote);
+    thread_local std::string quoted;
+    quoted.assign(1, kQuote);
     const char* chars = text.chars();
     for (unsigned i = 0; i < text.length(); ++i) {
-        *quoted += chars[i];
-        if (chars[i] == kQuote) *quoted += kQuote;
+        quoted += chars[i];
+        if (chars[i] == kQuote) quoted += kQuote;
     }
-    *quoted += kQuote;
-    return String(quoted->data(), static_cast<unsigned>(quoted->size()));
+    quoted += kQuote;
+    return String(quoted.data(), static_cast<unsigned>(quoted.size()));
 }
 
 void Query::splitQualifiedName(String& name, String& qualifier) {

@@ -11,6 +11,8 @@
 // repeats.
 #include "orb/OBID.h"
 
+#include <string>
+
 #include "base/IdText.h"
 #include "base/ZQHost.h"
 #include "orb/ORB_stream.h"
@@ -133,10 +135,14 @@ String OBID::asString() const {
     putBigEndian(bytes + 8, sequence);
     putBigEndian(bytes + 12, implemId);
     putBigEndian(bytes + 16, extra);
-    String text = className;
+    // Built in a buffer that each thread keeps across calls, so that the text is one
+    // allocation.
+    thread_local std::string text;
+    const String encoded = encodeIdText(bytes, kTextBytes);
+    text.assign(className.chars(), className.length());
     text += ':';
-    text += encodeIdText(bytes, kTextBytes);
-    return text;
+    text.append(encoded.chars(), encoded.length());
+    return String(text.data(), static_cast<unsigned>(text.size()));
 }
 
 int OBID::fromString(const String& text) {

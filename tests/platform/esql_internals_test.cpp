@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,73 @@ TEST(StatementText, DropsOwnerPrefixesAndNamesVariables) {
         {"SELECT 'it''s'.x -- 'DBA'.y", "SELECT x -- 'DBA'.y"},
     };
     for (const Case& c : cases) EXPECT_EQ(esql::rewriteForSqlite(c.text, isVariable), c.rewritten) << c.text;
+}
+
+}  // namespace
+
+namespace {
+
+// The text with its value literals lifted, and the kinds of the literals in order
+// (t text, i integer, r real).
+std::pair<std::string, std::string> lifted(const std::string& text) {
+    esql::StatementText statement;
+    statement.read(text.c_str());
+    std::string out;
+    std::vector<esql::Literal> literals;
+    statement.rewrite([](const char*, size_t) { return false; }, out, &literals);
+    std::string kinds;
+    for (const esql::Literal& literal : literals) {
+        kinds += literal.kind == esql::Literal::Kind::Text ? 't' : literal.kind == esql::Literal::Kind::Integer ? 'i' : 'r';
+    }
+    return {out, kinds};
+}
+
+TEST(StatementText, LiftsOnlyTheLiteralsThatAreValues) {
+    struct Case {
+        const char* text;
+        const char* rewritten;
+        const char* kinds;
+    };
+    const Case cases[] = {
+        {"INSERT INTO t (a,b,c) VALUES ('it''s',?,-5)",
+         "INSERT INTO t (a,b,c) VALUES (@esql_literal_1,?,-@esql_literal_2)", "ti"},
+        {"INSERT INTO t VALUES (1.5, 2e-3), (9223372036854775808, 0x1F)",
+         "INSERT INTO t VALUES (@esql_literal_1, @esql_literal_2), (9223372036854775808, 0x1F)", "rr"},
+        {"INSERT INTO t VALUES (1 + 2, CAST('3' AS VARCHAR(10)), X'00')",
+         "INSERT INTO t VALUES (1 + 2, CAST('3' AS VARCHAR(10)), X'00')", ""},
+        {"UPDATE t SET a=7,b='x' WHERE c_id = 'id' AND n >= 3 ORDER BY 1 LIMIT 2",
+         "UPDATE t SET a=@esql_literal_1,b=@esql_literal_2 WHERE c_id = @esql_literal_3 AND n >= @esql_literal_4 "
+         "ORDER BY 1 LIMIT 2", "itti"},
+        {"SELECT 5, a = 1 FROM t WHERE b <> 'x' GROUP BY 1 HAVING COUNT(*) > 2 ORDER BY 2",
+         "SELECT 5, a = 1 FROM t WHERE b <> @esql_literal_1 GROUP BY 1 HAVING COUNT(*) > 2 ORDER BY 2", "t"},
+        {"SELECT a FROM t WHERE b << 2 = 8 AND c -> 1 AND d = 1 + 1 AND e BETWEEN 1 AND 3",
+         "SELECT a FROM t WHERE b << 2 = @esql_literal_1 AND c -> 1 AND d = 1 + 1 AND e BETWEEN 1 AND 3", "i"},
+        {"SELECT a FROM t WHERE b IN (SELECT c FROM u WHERE d = 'y' ORDER BY 1 LIMIT 1) OR (e = 2)",
+         "SELECT a FROM t WHERE b IN (SELECT c FROM u WHERE d = @esql_literal_1 ORDER BY 1 LIMIT 1) OR (e = "
+         "@esql_literal_2)", "ti"},
+        {"DELETE FROM 'DBA'.t WHERE a = 'unterminated", "DELETE FROM t WHERE a = 'unterminated", ""},
+        {"CREATE TABLE t (a INTEGER DEFAULT 5 CHECK (a = 5))", "CREATE TABLE t (a INTEGER DEFAULT 5 CHECK (a = 5))", ""},
+        {"SELECT CASE WHEN a = 1 THEN 'x' END FROM t WHERE a = 1 COLLATE NOCASE",
+         "SELECT CASE WHEN a = 1 THEN 'x' END FROM t WHERE a = 1 COLLATE NOCASE", ""},
+    };
+    for (const Case& c : cases) {
+        std::pair<std::string, std::string> result = lifted(c.text);
+        EXPECT_EQ(result.first, c.rewritten) << c.text;
+        EXPECT_EQ(result.second, c.kinds) << c.text;
+    }
+}
+
+TEST(StatementText, ALiftedTextLiteralGivesItsCharacters) {
+    const char* text = "INSERT INTO t VALUES ('O''Neil', '', '''')";
+    esql::StatementText statement;
+    statement.read(text);
+    std::string out;
+    std::vector<esql::Literal> literals;
+    statement.rewrite([](const char*, size_t) { return false; }, out, &literals);
+    ASSERT_EQ(literals.size(), 3u);
+    EXPECT_EQ(literals[0].text(text), "O'Neil");
+    EXPECT_EQ(literals[1].text(text), "");
+    EXPECT_EQ(literals[2].text(text), "'");
 }
 
 }  // namespace

@@ -1,0 +1,257 @@
+// The lifting of literal values into parameters and the store of prepared statements: the
+// same statements through a client that reuses statements and through one that prepares
+// every text as written give the same results, codes, messages and rows (down to each
+// value's type and bits); statements stay right across DROP TABLE / CREATE TABLE of the same
+// name; and the store keeps no more statements than its limit.
+#include "platform/esql/Connection.h"
+#include "platform/esql/DatabaseFile.h"
+#include "platform/esql/SqlCode.h"
+#include "platform/esql/esql.h"
+#include "tests/platform/EsqlFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platformtest::connectString;
+using platformtest::kPageSize;
+using platformtest::kStartPassword;
+
+constexpr size_t kLongTextLength = 100000;
+constexpr int32_t kFetchedTextSize = 512;
+
+const std::string kLongText(kLongTextLength, 'L');
+
+// The statements run at once, in order, by both clients.
+const std::vector<std::string> kStatements = {
+    "CREATE TABLE t (k INTEGER PRIMARY KEY, s VARCHAR(200000), i INTEGER, r REAL, x TEXT, n NUMERIC)",
+    "INSERT INTO t (k, s, i, r, x, n) VALUES (1, 'O''Neil', 9223372036854775807, 1.5, NULL, '12')",
+    "INSERT INTO t (k, s, i, r, x, n) VALUES (2, 'caf\xc3\xa9 \xff\xfe\x80', -9223372036854775808, -0.0, '', 12.0)",
+    "INSERT INTO t (k, s, i, r, x, n) VALUES (3, '" + kLongText +
+        "', 9223372036854775808, 340282346638528859811704183484516925440.000000, '''', 1e3)",
+    "INSERT INTO t (k, s, i, r, x, n) VALUES (4, '', -1, 4.9e-324, 'a''''b', '0x1F')",
+    "INSERT INTO t (k, s, i, r, x, n) VALUES (5, '12', 007, 1.7976931348623157e308, 'x', -5)",
+    "INSERT INTO t (k, s, i, r, x, n) VALUES (6, 'v', +3, 123456789012345678901234567890.5, 'y', 0.1)",
+    "INSERT INTO t (k, s, i, r, x, n) VALUES (7, 'w', '42', '2.5', 1.25, 2.2250738585072014e-308)",
+    "INSERT INTO t (k, s, i, r, x) VALUES (8, 'p', 1, 0.000001, 'first'), (9, 'q', 2, 1E+5, 'second')",
+    "UPDATE t SET s = 'changed', i = -5, r = 2.5e10 WHERE k = 1",
+    "UPDATE t SET x = 'where''s' WHERE s = 'caf\xc3\xa9 \xff\xfe\x80' AND i < 0",
+    "UPDATE t SET i = i + 1 WHERE r >= 1e300 OR k <> 4",
+    "UPDATE t SET n = -0.5 WHERE (k = 8 OR k = 9) AND x <> 'none'",
+    "DELETE FROM t WHERE k = 6",
+    "DELETE FROM t WHERE s = 'no such row'",
+    "INSERT INTO t (k, s) VALUES (1, 'duplicate')",
+    "INSERT INTO t (k, s) VALUES (10, 'a' 'b')",
+    "INSERT INTO t (k, s) VALUES (11, 'x', 3)",
+    "SELECT nosuch FROM t WHERE k = 1",
+    "UPDATE t SET s = 'unterminated WHERE k = 2",
+    "COMMIT WORK",
+};
+
+// The queries read through a cursor by both clients: ORDER BY and GROUP BY positions, LIMIT
+// and result-list literals keep their meaning.
+const std::vector<std::string> kQueries = {
+    "SELECT k, s FROM t WHERE i > -10 AND k < 3 ORDER BY 1",
+    "SELECT k, x FROM t ORDER BY 2 DESC, 1",
+    "SELECT x, COUNT(*) FROM t GROUP BY 1 ORDER BY 1",
+    "SELECT k FROM t WHERE k >= 2 ORDER BY k LIMIT 2",
+    "SELECT k FROM t WHERE s = 'O''Neil' OR s = 'changed'",
+    "SELECT k, 5, 'five' FROM t WHERE k = 2",
+    "SELECT k FROM t WHERE r = 340282346638528859811704183484516925440.000000",
+    "SELECT k FROM t WHERE n = '12' ORDER BY 1",
+};
+
+// One value as SQLite holds it: its type and its exact bytes.
+std::string describeValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return "integer " + std::to_string(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT: {
+        double value = sqlite3_column_double(statement, column);
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return "real " + std::to_string(bits);
+    }
+    case SQLITE_TEXT: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return "text " + std::string(text, size_t(sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_BLOB: {
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        return "blob " + std::string(bytes ? bytes : "", size_t(sqlite3_column_bytes(statement, column)));
+    }
+    default: return "null";
+    }
+}
+
+// A database file of its own and a connection to it that reuses statements or not.
+class Client {
+public:
+    Client(const testsupport::TempDir& dir, const std::string& name, bool reuse)
+        : file_(dir.file(name + ".db")) {
+        std::string error;
+        EXPECT_TRUE(esql::createDatabaseFile(file_, kPageSize, kStartPassword, error)) << error;
+        db_init(&ca);
+        EXPECT_NE(db_string_connect(&ca, connectString(file_, kStartPassword).c_str()), 0u) << ca.sqlmessage;
+        if (ca.connection) ca.connection->setStatementReuse(reuse);
+    }
+    ~Client() { db_fini(&ca); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // The code and message of a statement run at once.
+    std::string run(const std::string& text) {
+        dbpp_execute_imm(&ca, text.c_str());
+        return std::to_string(ca.sqlcode) + " " + ca.sqlmessage;
+    }
+    // The code of a statement run at once.
+    int32_t code(const std::string& text) {
+        dbpp_execute_imm(&ca, text.c_str());
+        return ca.sqlcode;
+    }
+
+    // The code of every step and each row as texts, with the described column names.
+    std::vector<std::string> query(const std::string& text) {
+        std::vector<std::string> lines;
+        SqlStatementNumber statement = 0;
+        platformtest::Area output = platformtest::makeArea(3);
+        dbpp_prepare_describe(&ca, &statement, text.c_str(), output.get());
+        lines.push_back("prepare " + std::to_string(ca.sqlcode) + " " + ca.sqlmessage);
+        if (ca.sqlcode < 0) return lines;
+        std::string names;
+        for (int i = 0; i < output->sqld; ++i) names += std::string(output->sqlvar[i].sqlname) + "|";
+        lines.push_back("columns " + names);
+        std::vector<std::vector<char>> values(size_t(output->sqld), std::vector<char>(kFetchedTextSize));
+        for (int i = 0; i < output->sqld; ++i)
+            platformtest::setEntry(output->sqlvar[i], DT_STRING + DT_NULLS_ALLOWED, kFetchedTextSize, values[size_t(i)].data());
+        dbpp_open(&ca, "c", statement, nullptr);
+        while (ca.sqlcode == 0) {
+            dbpp_fetch(&ca, "c", output.get());
+            if (ca.sqlcode != 0) break;
+            std::string row;
+            for (int i = 0; i < output->sqld; ++i)
+                row += (*output->sqlvar[i].sqlind < 0 ? std::string("NULL") : std::string(values[size_t(i)].data())) + "|";
+            lines.push_back(row);
+        }
+        lines.push_back("end " + std::to_string(ca.sqlcode));
+        dbpp_close(&ca, "c");
+        dbpp_dropstmt(&ca, &statement);
+        return lines;
+    }
+
+    // Every row of the table as a second connection reads it, each value with its type.
+    std::vector<std::string> rows(const std::string& table) {
+        std::vector<std::string> lines;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return {"cannot open"};
+        }
+        sqlite3_stmt* select = nullptr;
+        std::string text = "SELECT * FROM " + table + " ORDER BY 1";
+        if (sqlite3_prepare_v2(db, text.c_str(), -1, &select, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(select) == SQLITE_ROW) {
+                std::string line;
+                for (int i = 0; i < sqlite3_column_count(select); ++i) line += describeValue(select, i) + "|";
+                lines.push_back(line);
+            }
+        }
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        return lines;
+    }
+
+    esql::Connection& connection() { return *ca.connection; }
+
+    SQLCA ca;
+
+private:
+    std::string file_;
+};
+
+class StatementCacheTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+};
+
+TEST_F(StatementCacheTest, ReusedAndPlainStatementsGiveTheSameResultsAndRows) {
+    Client reused(dir, "reused", true);
+    Client plain(dir, "plain", false);
+    for (const std::string& statement : kStatements) {
+        std::string outcome = reused.run(statement);
+        EXPECT_EQ(outcome, plain.run(statement)) << statement.substr(0, 120);
+    }
+    EXPECT_GT(reused.connection().keptStatements(), 0u);
+    EXPECT_EQ(plain.connection().keptStatements(), 0u);
+    for (const std::string& query : kQueries) EXPECT_EQ(reused.query(query), plain.query(query)) << query;
+    std::vector<std::string> rows = reused.rows("t");
+    EXPECT_EQ(rows, plain.rows("t"));
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[0], "integer 1|text changed|integer -4|real 4762354806503243776|null|integer 12|");
+}
+
+TEST_F(StatementCacheTest, StatementsOfOneShapeShareOnePreparation) {
+    Client client(dir, "shape", true);
+    ASSERT_EQ(client.code("CREATE TABLE u (a INTEGER, b VARCHAR(20))"), 0);
+    ASSERT_EQ(client.connection().keptStatements(), 0u);
+    for (int n = 0; n < 20; ++n) {
+        std::string insert = "INSERT INTO u (a, b) VALUES (" + std::to_string(n) + ", 'row " + std::to_string(n) + "')";
+        ASSERT_EQ(client.code(insert), 0) << insert;
+    }
+    EXPECT_EQ(client.connection().keptStatements(), 1u);
+    ASSERT_EQ(client.code("COMMIT WORK"), 0);
+    std::vector<std::string> rows = client.rows("u");
+    ASSERT_EQ(rows.size(), 20u);
+    EXPECT_EQ(rows[19], "integer 19|text row 19|");
+}
+
+TEST_F(StatementCacheTest, AStatementAfterTheTableIsDroppedAndCreatedAgainUsesTheNewTable) {
+    Client reused(dir, "reused", true);
+    Client plain(dir, "plain", false);
+    const std::vector<std::string> statements = {
+        "CREATE TABLE u (a INTEGER, b VARCHAR(20))",
+        "INSERT INTO u (a, b) VALUES (1, 'one')",
+        "INSERT INTO u VALUES (2, 'two')",
+        "DROP TABLE u",
+        "CREATE TABLE u (b VARCHAR(20), c INTEGER DEFAULT 7, a REAL)",
+        "INSERT INTO u (a, b) VALUES (3, 'three')",
+        "INSERT INTO u VALUES (4, 'four')",
+        "COMMIT WORK",
+    };
+    for (const std::string& statement : statements) {
+        EXPECT_EQ(reused.run(statement), plain.run(statement)) << statement;
+        if (statement.compare(0, 4, "DROP") == 0 || statement.compare(0, 6, "CREATE") == 0)
+            EXPECT_EQ(reused.connection().keptStatements(), 0u) << statement;
+    }
+    std::vector<std::string> rows = reused.rows("u");
+    EXPECT_EQ(rows, plain.rows("u"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], "text three|integer 7|real 4613937818241073152|");
+}
+
+TEST_F(StatementCacheTest, TheStoreKeepsNoMoreThanItsLimit) {
+    Client client(dir, "bound", true);
+    ASSERT_EQ(client.code("CREATE TABLE u (a INTEGER, b VARCHAR(20))"), 0);
+    ASSERT_EQ(client.code("INSERT INTO u VALUES (1, 'one')"), 0);
+    const size_t limit = esql::StatementCache::kDefaultLimit;
+    for (size_t shape = 0; shape < 3 * limit; ++shape) {
+        std::string alias = "SELECT a AS c" + std::to_string(shape) + " FROM u WHERE a = 1";
+        std::vector<std::string> lines = client.query(alias);
+        ASSERT_EQ(lines.size(), 4u) << alias;
+        EXPECT_EQ(lines[1], "columns c" + std::to_string(shape) + "|");
+        EXPECT_EQ(lines[2], "1|");
+        EXPECT_LE(client.connection().keptStatements(), limit);
+    }
+    EXPECT_EQ(client.connection().keptStatements(), limit);
+    client.connection().setStatementLimit(2);
+    EXPECT_EQ(client.connection().keptStatements(), 2u);
+    for (int shape = 0; shape < 5; ++shape) client.query("SELECT b AS d" + std::to_string(shape) + " FROM u WHERE a = 1");
+    EXPECT_EQ(client.connection().keptStatements(), 2u);
+}
+
+}  // namespace
