@@ -17,8 +17,11 @@
 #include "orb/OBID.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -58,6 +61,16 @@ String floatText(float number) {
 
 String identifierLiteral(const OBID& id) {
     return Query::quoteString(id.isNil() ? String(kNilObidText) : id.asString());
+}
+
+// The String of a column name. The rows of one table name the same columns row after row, so
+// the names made last are kept (by each thread for itself) and shared instead of copied again.
+String columnName(const char* column) {
+    constexpr std::size_t kKeptNames = 64;
+    thread_local std::array<String, kKeptNames> kept;
+    String& name = kept[std::hash<const char*>()(column) % kKeptNames];
+    if (std::strcmp(name.chars(), column ? column : "") != 0) name = String(column);
+    return name;
 }
 
 bool isChangeKind(int kind) {
@@ -404,7 +417,7 @@ void Query::deleteFrom(const char* table) {
 }
 
 void Query::addColumnValue(const char* column, const String& valueText) {
-    appendTo(columns_, DBPair{String(column), valueText});
+    appendTo(columns_, DBPair{columnName(column), valueText});
 }
 
 void Query::addHostText(const char* column, const String& text) {

@@ -36,6 +36,14 @@ struct Prepared {
     sqlite3_stmt* statement() const { return sqlite ? sqlite->handle : nullptr; }
     int hostCount() const { return sqlite ? sqlite->hostCount : 0; }
 
+    // Back to a fresh statement, for the next text.
+    void clear() {
+        wipe(engine.password);
+        engine = EngineStatement();
+        sqlite.reset();
+        hasCursor = false;
+    }
+
     ~Prepared() { wipe(engine.password); }
 };
 
@@ -119,6 +127,8 @@ Connection::Connection(sqlite3* db) : db_(db) {}
 Connection::~Connection() {
     closeAllCursors();
     statements_.clear();
+    spareNode_ = Statements::node_type();
+    sparePrepared_.reset();
     cache_.clear();
     sqlite3_finalize(numberReader_);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, kRollback, nullptr, nullptr, nullptr);
@@ -128,7 +138,7 @@ Connection::~Connection() {
 // --- statements -----------------------------------------------------------------------------
 
 std::unique_ptr<Prepared> Connection::compile(SQLCA& ca, const char* text) {
-    auto prepared = std::make_unique<Prepared>();
+    std::unique_ptr<Prepared> prepared = sparePrepared_ ? std::move(sparePrepared_) : std::make_unique<Prepared>();
     std::string item;
     text_.read(text);
     if (!text_.classify(prepared->engine, item)) {
@@ -251,8 +261,13 @@ bool Connection::readReal(const char* text, size_t length, double& value) {
 }
 
 // A statement that is done gives its SQLite statement back to the store.
+// A statement that is done gives its SQLite statement back to the store, and is itself kept
+// for the next text.
 void Connection::retire(std::unique_ptr<Prepared> prepared) {
-    if (prepared && prepared->sqlite) cache_.keep(std::move(prepared->sqlite));
+    if (!prepared) return;
+    if (prepared->sqlite) cache_.keep(std::move(prepared->sqlite));
+    prepared->clear();
+    if (!sparePrepared_) sparePrepared_ = std::move(prepared);
 }
 
 void Connection::setStatementReuse(bool reuse) {
@@ -279,7 +294,13 @@ void Connection::prepare(SQLCA& ca, SqlStatementNumber* number, const char* text
         ++lastNumber_;
     } while (lastNumber_ == 0 || statements_.count(lastNumber_));
     *number = lastNumber_;
-    statements_[lastNumber_] = std::move(prepared);
+    if (spareNode_.empty()) {
+        statements_[lastNumber_] = std::move(prepared);
+    } else {
+        spareNode_.key() = lastNumber_;
+        spareNode_.mapped() = std::move(prepared);
+        statements_.insert(std::move(spareNode_));
+    }
     if (output) describe(ca, *number, output, SQL_DESCRIBE_OUTPUT);
 }
 
@@ -319,9 +340,8 @@ void Connection::drop(SQLCA& ca, SqlStatementNumber* number) {
             break;
         }
     }
-    auto found = statements_.find(*number);
-    retire(std::move(found->second));
-    statements_.erase(found);
+    spareNode_ = statements_.extract(*number);
+    retire(std::move(spareNode_.mapped()));
     *number = 0;
     setResult(ca, SQL_OK);
 }

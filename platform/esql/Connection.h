@@ -94,18 +94,22 @@ private:
     sqlite3* db_;
     bool released_ = false;
     SqlStatementNumber lastNumber_ = 0;
-    std::map<SqlStatementNumber, std::unique_ptr<Prepared>> statements_;
+    using Statements = std::map<SqlStatementNumber, std::unique_ptr<Prepared>>;
+    Statements statements_;
     std::map<std::string, Cursor> cursors_;
     std::map<std::string, std::unique_ptr<Variable>> variables_;
     bool reuse_ = true;
     StatementCache cache_;
     sqlite3_stmt* numberReader_ = nullptr;
-    // Reused across statements: the text being read, its SQLite form, its lifted literals
-    // and a folded name.
+    // Reused across statements: the text being read, its SQLite form, its lifted literals,
+    // a folded name.
     StatementText text_;
     std::string sql_;
     std::vector<Literal> literals_;
     std::string folded_;
+    // A statement and an entry of statements_ left by the last drop, for the next prepare.
+    std::unique_ptr<Prepared> sparePrepared_;
+    Statements::node_type spareNode_;
 };
 
 }  // namespace esql

@@ -41,9 +41,8 @@ SqliteStatement::~SqliteStatement() { sqlite3_finalize(handle); }
 std::unique_ptr<SqliteStatement> StatementCache::take(const std::string& key) {
     auto found = idle_.find(key);
     if (found == idle_.end()) return nullptr;
-    std::unique_ptr<SqliteStatement> statement = std::move(found->second);
-    idle_.erase(found);
-    return statement;
+    spare_ = idle_.extract(found);
+    return std::move(spare_.mapped());
 }
 
 void StatementCache::keep(std::unique_ptr<SqliteStatement> statement) {
@@ -52,8 +51,14 @@ void StatementCache::keep(std::unique_ptr<SqliteStatement> statement) {
     sqlite3_reset(statement->handle);
     sqlite3_clear_bindings(statement->handle);
     statement->lastUse = ++clock_;
-    const std::string& key = statement->key;
-    idle_.emplace(key, std::move(statement));
+    if (idle_.count(statement->key)) return;
+    if (spare_.empty()) {
+        idle_.emplace(statement->key, std::move(statement));
+    } else {
+        spare_.key() = statement->key;
+        spare_.mapped() = std::move(statement);
+        idle_.insert(std::move(spare_));
+    }
     if (idle_.size() > limit_) dropOldest();
 }
 
@@ -67,6 +72,7 @@ void StatementCache::dropOldest() {
 
 void StatementCache::clear() {
     idle_.clear();
+    spare_ = Store::node_type();
     ++generation_;
 }
 

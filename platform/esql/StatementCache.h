@@ -69,9 +69,14 @@ public:
     void setLimit(size_t limit);
 
 private:
+    using Store = std::unordered_map<std::string, std::unique_ptr<SqliteStatement>>;
+
     void dropOldest();
 
-    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> idle_;
+    Store idle_;
+    // The entry of the statement taken last, kept for the next one to be kept: a statement
+    // taken and kept again costs no allocation.
+    Store::node_type spare_;
     size_t limit_ = kDefaultLimit;
     uint64_t generation_ = 0;
     uint64_t clock_ = 0;

@@ -23,21 +23,26 @@ constexpr char kPublicUser[] = "PUBLIC";
 enum CharClass : uint8_t { kSpace = 1, kNameStart = 2, kDigitClass = 4, kPoint = 8 };
 
 struct CharClasses {
-    uint8_t of[256] = {};
-    CharClasses() {
-        for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) of[static_cast<unsigned char>(c)] |= kSpace;
-        for (int c = 'a'; c <= 'z'; ++c) of[c] |= kNameStart;
-        for (int c = 'A'; c <= 'Z'; ++c) of[c] |= kNameStart;
-        for (int c = '0'; c <= '9'; ++c) of[c] |= kDigitClass;
-        of[static_cast<unsigned char>('_')] |= kNameStart;
-        of[static_cast<unsigned char>('.')] |= kPoint;
-    }
+    uint8_t of[256];
 };
 
-uint8_t classOf(char c) {
-    static const CharClasses classes;
-    return classes.of[static_cast<unsigned char>(c)];
+constexpr CharClasses makeCharClasses() {
+    CharClasses classes{};
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) classes.of[static_cast<unsigned char>(c)] |= kSpace;
+    for (int c = 'a'; c <= 'z'; ++c) classes.of[c] |= kNameStart;
+    for (int c = 'A'; c <= 'Z'; ++c) classes.of[c] |= kNameStart;
+    for (int c = '0'; c <= '9'; ++c) classes.of[c] |= kDigitClass;
+    classes.of[static_cast<unsigned char>('_')] |= kNameStart;
+    classes.of[static_cast<unsigned char>('.')] |= kPoint;
+    return classes;
 }
+
+constexpr CharClasses kCharClasses = makeCharClasses();
+
+uint8_t classOf(char c) { return kCharClasses.of[static_cast<unsigned char>(c)]; }
+
+// Upper case of an ASCII letter; every other byte as it is.
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 bool isSpace(char c) { return (classOf(c) & kSpace) != 0; }
 bool isNameStart(char c) { return (classOf(c) & kNameStart) != 0; }
@@ -181,11 +186,10 @@ constexpr uint32_t kRowStatements = kSelect | kInsert | kUpdate | kDelete;
 // The keyword bit of a word, 0 for any other word.
 uint32_t keywordOf(const char* word, size_t length) {
     if (length < kShortestKeyword || length > kLongestKeyword) return 0;
+    char upper[kLongestKeyword];
+    for (size_t i = 0; i < length; ++i) upper[i] = upperAscii(word[i]);
     for (const KeywordText& keyword : kKeywords) {
-        if (keyword.length != length) continue;
-        size_t i = 0;
-        while (i < length && std::toupper(static_cast<unsigned char>(word[i])) == keyword.word[i]) ++i;
-        if (i == length) return keyword.bit;
+        if (keyword.length == length && std::memcmp(keyword.word, upper, length) == 0) return keyword.bit;
     }
     return 0;
 }
@@ -243,7 +247,7 @@ bool StatementText::isWord(size_t index, const char* upperWord) const {
     const Token& token = tokens_[index];
     if (std::strlen(upperWord) != token.length) return false;
     for (size_t i = 0; i < token.length; ++i) {
-        if (std::toupper(static_cast<unsigned char>(text_[token.start + i])) != upperWord[i]) return false;
+        if (upperAscii(text_[token.start + i]) != upperWord[i]) return false;
     }
     return true;
 }
