@@ -160,7 +160,9 @@ std::string sqlCodeText(int32_t code, const std::string& item) {
 
 // Every call leaves a result: the text is written straight into the area, cut to fit.
 void setResult(SQLCA& ca, int32_t code, const std::string& item) {
-    const char* text = knownCodeText(code);
+    // Success is the result of nearly every call: its text is looked up once.
+    static const char* const okText = knownCodeText(SQL_OK);
+    const char* text = code == SQL_OK ? okText : knownCodeText(code);
     if (!text) return setResult(ca, SQL_ENGINE_ERROR, "code " + std::to_string(code));
     ca.sqlcode = code;
     const size_t room = SQL_MESSAGE_SIZE - 1;
