@@ -21,7 +21,6 @@
 #include "base/Messenger.h"
 #include "base/String.h"
 #include "convert/CommonTableDumper.h"
-#include "convert/ConversionGlobals.h"
 #include "convert/TableDump.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
@@ -29,6 +28,7 @@
 #include "database/SSADbHandler.h"
 #include "orb/ImpDescriptor.h"
 #include "orb/OBID.h"
+#include "orb/ProcessImplemId.h"
 #include "platform/esql/DatabaseFile.h"
 #include "support/DumpWriter.h"
 

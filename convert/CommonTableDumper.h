@@ -6,7 +6,7 @@
 // further record one row, its fields in the column order that describe declares. restore
 // prints the progress message, opens and checks the file, reads each row into one reused
 // row object (identifiers take this run's implementation id, theImplemId of
-// convert/ConversionGlobals.h; their table ids stay as dumped), inserts it into the table
+// orb/ProcessImplemId.h; their table ids stay as dumped), inserts it into the table
 // of the same name, and commits with keep-open after every kRowsPerCommit-th inserted row
 // and once more, without keep-open, at the end. Values are bound to the INSERT or written
 // as fully quoted literals by the database layer, so no dumped text can change a statement.

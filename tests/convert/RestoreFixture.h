@@ -5,13 +5,13 @@
 #pragma once
 
 #include "base/ExceptionHandler.h"
-#include "convert/ConversionGlobals.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/DbTransaction.h"
 #include "database/SSADbHandler.h"
 #include "orb/ImpDescriptor.h"
 #include "orb/OBID.h"
+#include "orb/ProcessImplemId.h"
 #include "platform/esql/DatabaseFile.h"
 #include "support/DumpWriter.h"
 #include "tests/support/RunProgram.h"

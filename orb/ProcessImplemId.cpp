@@ -1,0 +1,5 @@
+// The process's own implementation id. See orb/ProcessImplemId.h.
+#include "orb/ProcessImplemId.h"
+
+// Constant-initialised, so that it is 0 before any static initialiser can read it.
+implemId_t theImplemId = 0;

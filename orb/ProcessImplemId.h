@@ -1,0 +1,12 @@
+// The implementation id under which this process creates new objects.
+//
+// theImplemId is the implementation id of the process's own database server definition
+// (implementation number in the high 16 bits, version in the low 16 bits). The conversion
+// driver sets it once, from the name server, before the first table is restored; every dump
+// stream the table engine opens gives it to each identifier it reads, and new repository
+// objects are created with it. It is 0 until then. One thread; unguarded.
+#pragma once
+
+#include "orb/ImpDescriptor.h"
+
+extern implemId_t theImplemId;
