@@ -1,0 +1,59 @@
+// Tests of the lock-manager client in use: the installed one, or the one that answers every
+// call with a failure while none is installed.
+#include "LockClientDouble.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/String.h"
+#include "orb/OBID.h"
+#include "repository/core/LockClient.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+TEST(LockClientTest, WithoutAnInstalledClientEveryCallFailsWith112900) {
+    ASSERT_EQ(LockClient::install(nullptr), nullptr);
+    LockClient& client = LockClient::instance();
+    const OBID object = OBID::create("Sample", 1, 0);
+    const String host("hosta");
+    const ORB_Sequence<LockId> locks;
+    LockDescription description;
+    const std::function<long()> calls[] = {
+        [&] { return static_cast<long>(client.registerLockClient(1, host, object)); },
+        [&] { return static_cast<long>(client.createCacheLock(object, 1)); },
+        [&] { return static_cast<long>(client.lock(object, LockClient::kWriteLock, 1, host, host, host)); },
+        [&] { return static_cast<long>(client.unlock(7)); },
+        [&] { return static_cast<long>(client.unlock(object, 1, host)); },
+        [&] { return static_cast<long>(client.update(locks, 1, host)); },
+        [&] { return static_cast<long>(client.commit(locks)); },
+        [&] { return static_cast<long>(client.rollback(locks)); },
+        [&] { return static_cast<long>(client.refresh(7)); },
+        [&] { return static_cast<long>(client.releaseLocks(locks)); },
+        [&] { return static_cast<long>(client.findLocks(description).length); },
+        [&] { return static_cast<long>(client.removeLocksFor(1, host)); },
+    };
+    const long expected[] = {0, 0, 0, -1, -1, -1, -1, -1, -1, -1, 0, -1};
+    for (std::size_t i = 0; i < sizeof calls / sizeof calls[0]; ++i) {
+        SCOPED_TRACE(i);
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(calls[i](), expected[i]);
+        ASSERT_EQ(ExceptionHandler::instance().count(), 1);
+        EXPECT_EQ(ExceptionHandler::instance().at(0).number(), 112900);
+    }
+    ExceptionHandler::instance().clear();
+}
+
+TEST(LockClientTest, TheInstalledClientAnswersUntilItIsRemoved) {
+    LockClient& unreached = LockClient::instance();
+    {
+        coretest::LockClientDouble recording;
+        EXPECT_EQ(&LockClient::instance(), &recording);
+        EXPECT_EQ(LockClient::instance().refresh(5), 0);
+        EXPECT_EQ(recording.calls, std::vector<std::string>{"refresh 5"});
+    }
+    EXPECT_EQ(&LockClient::instance(), &unreached);
+}
+
+}  // namespace
