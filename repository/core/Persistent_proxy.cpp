@@ -60,17 +60,17 @@ bool noRow() {
 
 }  // namespace
 
-Persistent_proxy::Persistent_proxy(const OBID& id, int state) : ORB_proxy(id, state) {
+// The class is abstract, so its ORB_proxy base is always built by a more derived class,
+// with identity or without.
+Persistent_proxy::Persistent_proxy(const OBID& id, int state) {
     if (stateWord() == kNoId) setId(id, state);
 }
 
-Persistent_proxy::Persistent_proxy(const DatabaseObject& row)
-    : ORB_proxy(rowIdentifier(row), kPresent) {
+Persistent_proxy::Persistent_proxy(const DatabaseObject& row) {
     if (stateWord() == kNoId) setId(rowIdentifier(row), kPresent);
 }
 
-Persistent_proxy::Persistent_proxy(const ORB_ClassInfo& cls, uint32_t tableId)
-    : ORB_proxy(cls, theImplemId, tableId) {
+Persistent_proxy::Persistent_proxy(const ORB_ClassInfo& cls, uint32_t tableId) {
     if (stateWord() == kNoId) setId(OBID::create(cls.className, theImplemId, tableId), kPresent);
 }
 

@@ -55,7 +55,7 @@ public:
 
     // The ORB_proxy base is a virtual one, which the most derived class builds. When that
     // class left it without identity (state 0), each of the first three constructors assigns
-    // it through setId.
+    // it through setId; otherwise they leave it as it is.
     // An existing object in the given state.
     Persistent_proxy(const OBID& id, int state);
     // The object of a row: the mandatory "c_id" (a nil one is fatal), state 2.

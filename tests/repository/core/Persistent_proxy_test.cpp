@@ -259,6 +259,19 @@ TEST_F(PersistentTest, ANewObjectTakesTheProcesssImplementationIdAndTheOwnersTab
     EXPECT_EQ(ORB_admin::findProxy(sample->id()), sample.get());
 }
 
+TEST_F(PersistentTest, AnObjectMadeFromARowIsPresentUnderTheRowsIdentifier) {
+    const OBID id = OBID::create(kSampleInfo.className, kRunImplemId, kTableId);
+    DatabaseObject row;
+    row.add("c_id", id);
+    row.add("c_name", "given");
+    row.add("c_number", 6);
+    Sample sample(new Sample_proxy(row));
+    EXPECT_EQ(sample->id(), id);
+    EXPECT_EQ(sample->stateWord(), ORB_proxy::kPresent);
+    EXPECT_EQ(sample->name(), String("given"));
+    EXPECT_EQ(ORB_admin::findProxy(id), sample.get());
+}
+
 TEST_F(PersistentTest, InsertRowWritesTheRowJoinsTheCacheAndReportsTheChange) {
     Sample sample(new Sample_proxy(String("inserted"), 9));
     Recorder observer;

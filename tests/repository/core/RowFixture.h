@@ -47,6 +47,8 @@ inline const ORB_ClassInfo kSampleInfo = {"Sample", "Sample", 1, kSampleMethods,
 class Sample_proxy : public virtual Persistent_proxy {
 public:
     explicit Sample_proxy(const OBID& id) : Persistent_proxy(id, kNotFetched) {}
+    // The object of a row read elsewhere.
+    explicit Sample_proxy(const DatabaseObject& row) : Persistent_proxy(row) { readRow(row); }
     // A new object of the owner of table id kTableId.
     Sample_proxy(const String& name, int number)
         : Persistent_proxy(kSampleInfo, kTableId), name_(name), number_(number) {}
