@@ -136,12 +136,13 @@ Message& operator<<(Message& message, const Persistent_proxy* object);
 // The mandatory "c_id" of row (a nil identifier is fatal in the database layer).
 OBID rowIdentifier(const DatabaseObject& row);
 
-// The object whose "c_id" is in row, as Proxy (the class registered for descriptor): the proxy
-// the ORB holds, else one made by the class's factory; the row is read into it when its state
-// is 1 or 3. Null when no proxy of that class results (with the ORB's messages).
+// The object whose "c_id" is in row, as Proxy (the class registered for descriptor, looked up
+// typed as orb/ORB_Handle.h does): the proxy the ORB holds, else one made by the class's
+// factory; the row is read into it when its state is 1 or 3. Null when no proxy of that class
+// results (with the ORB's messages).
 template <class Proxy>
 Proxy* proxyFromRow(const ORB_ClassInfo& descriptor, const DatabaseObject& row) {
-    Proxy* proxy = static_cast<Proxy*>(ORB_findOrCreateProxy(descriptor, rowIdentifier(row)));
+    Proxy* proxy = ORB_typedProxy<Proxy>(descriptor, rowIdentifier(row));
     if (proxy != nullptr) proxy->takeRow(row);
     return proxy;
 }

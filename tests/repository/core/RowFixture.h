@@ -241,7 +241,7 @@ protected:
 
     // The proxy the ORB holds for id (made in state 1 when none is held), with a handle.
     Sample object(const OBID& id) {
-        return Sample(static_cast<Sample_proxy*>(ORB_admin::instance()->findOrCreateProxy(kSampleInfo, id)));
+        return Sample(ORB_typedProxy<Sample_proxy>(kSampleInfo, id));
     }
 
     testsupport::TempDir dir;
