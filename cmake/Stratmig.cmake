@@ -65,10 +65,11 @@ endfunction()
 # generated before whose classes and types the descriptions use (stratmig_<import> is linked).
 # The file list is read at
 # configure time, so a changed description set reconfigures; any change of a description or of
-# the script regenerates.
+# the scripts regenerates.
 function(stratmig_generate name)
   cmake_parse_arguments(GEN "" "" "DESCRIPTIONS;SOURCES;TEST_SOURCES;IMPORTS;LINK" ${ARGN})
   set(script ${CMAKE_SOURCE_DIR}/scripts/orbgen.py)
+  set(scripts ${script} ${CMAKE_SOURCE_DIR}/scripts/orbgen_services.py)
   set(out ${CMAKE_BINARY_DIR}/generated)
   set_property(GLOBAL PROPERTY STRATMIG_DESCRIPTIONS_${name} ${GEN_DESCRIPTIONS})
   set(imports "")
@@ -90,7 +91,7 @@ function(stratmig_generate name)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "The descriptions of ${name} are refused:\n${problems}")
   endif()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${GEN_DESCRIPTIONS} ${imported})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${scripts} ${GEN_DESCRIPTIONS} ${imported})
   string(REPLACE "\n" ";" listing "${listing}")
   set(outputs "")
   set(program_files "")
@@ -107,7 +108,7 @@ function(stratmig_generate name)
   endforeach()
   add_custom_command(OUTPUT ${outputs}
                      COMMAND ${command}
-                     DEPENDS ${script} ${GEN_DESCRIPTIONS} ${imported}
+                     DEPENDS ${scripts} ${GEN_DESCRIPTIONS} ${imported}
                      COMMENT "Generating the ORB classes of ${name}"
                      VERBATIM)
   set(target stratmig_${name})

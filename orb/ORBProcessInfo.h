@@ -3,10 +3,13 @@
 //
 // Wire form: int pid, string host, string owner, written only when the stream is writable
 // and read only when it is readable. Two records are equal when the pids are equal and both
-// texts are exactly equal.
+// texts are exactly equal. The hash leaves the owner out: records of one process that differ
+// only in the owner fall into one bucket.
 #pragma once
 
 #include "base/String.h"
+
+#include <cstdint>
 
 class ORB_istream;
 class ORB_ostream;
@@ -18,6 +21,8 @@ struct ORBProcessInfo {
 
     bool operator==(const ORBProcessInfo& other) const;
     bool operator!=(const ORBProcessInfo& other) const { return !(*this == other); }
+    // The string hash of the host plus the pid.
+    uint32_t hash() const { return host.hash() + static_cast<uint32_t>(pid); }
 
     int pid = -1;
     String host;

@@ -10,8 +10,8 @@
 // Both write the value with T's ORB stream inserter and read it with T's extractor; a
 // sequence goes as an int count followed by its elements (orb/ORB_SequenceStream.h), and a
 // PackedObject image as counted bytes (read back by appending to the image). An enumeration
-// in ORB_ValuedArg is one XDR long, read into a temporary that starts at 0 and stored only
-// while the stream is still good.
+// in either family is one XDR long, read into a temporary that starts at 0 and stored only
+// while the stream is still good (a truncated reply leaves a stub's result at its start).
 //
 // ORB_IntArg and ORB_IntSeqArg are the pointer forms for int and ORB_Sequence<int>. The value
 // arguments of int, String and their sequences are in orb/ValueArgs.h.
@@ -29,8 +29,22 @@ public:
     // A null value pointer.
     explicit ORB_Arg(uint32_t mode) : ORB_AbstractArgument(mode) {}
 
-    void write(ORB_ostream& out) override { out << *value; }
-    void read(ORB_istream& in) override { in >> *value; }
+    void write(ORB_ostream& out) override {
+        if constexpr (std::is_enum_v<T>) {
+            out << static_cast<long>(*value);
+        } else {
+            out << *value;
+        }
+    }
+    void read(ORB_istream& in) override {
+        if constexpr (std::is_enum_v<T>) {
+            long arrived = 0;
+            in >> arrived;
+            if (in.good()) *value = static_cast<T>(arrived);
+        } else {
+            in >> *value;
+        }
+    }
     void release() override {
         delete value;
         value = nullptr;

@@ -110,6 +110,9 @@ enumeration declared "const &" reaches the operation through a temporary); Strin
 aliases: ORB_StringValuedArg; other values V: ORB_ValuedArg<V>, ORB_Sequence<V>:
 ORB_ValuedArg<ORB_Sequence<V>>; an enumeration result: ORB_ValuedArg<E>.
 
+Services (an ORB object this program calls, and may serve: descriptor, handle, stub,
+interface and served table) are "service" entries, described in scripts/orbgen_services.py.
+
 Refused, with the file and line: a row count that does not match the rows, a duplicate row
 index or signature, an unknown type or base, an unparsable signature, one operation with two
 result types within one class, an unknown item or option, a class of the program that names
@@ -329,6 +332,8 @@ class Library:
                 self.read_record(head, items)
             elif keyword == "class":
                 self.read_class(head, items)
+            elif keyword == "service":
+                services.read_service(self, head, items)
             else:
                 raise DescriptionError(head.where, f'unknown entry "{keyword}"')
 
@@ -593,7 +598,9 @@ def check(library):
         for f in record.fields:
             f.type = check_field_type(resolver, f, None)
     for c in library.classes:
-        check_class(resolver, c)
+        if not services.is_service(c):
+            check_class(resolver, c)
+    services.check_services(resolver, library)
     return resolver
 
 
@@ -1101,6 +1108,9 @@ def write_registration(out, library):
 def write_dump(out, library):
     lines = [f"# Method tables of the {library.name} library: class, index, signature, arguments"]
     for c in library.own_classes():
+        if services.is_service(c):
+            lines += services.dump_lines(c)
+            continue
         orb_name = f" orbclass {c.orb_name}" if c.orb_name != c.name else ""
         lines.append(f"{c.name}{orb_name} {c.kind} rows {len(c.rows) + 1}{' tests' if c.tests else ''}")
         lines.append('  0 "_packObject()" ORB_dispatchPackObject')
@@ -1124,6 +1134,9 @@ def generate(library, resolver, root):
     out = Output(root, library)
     write_types(out, library)
     for c in library.own_classes():
+        if services.is_service(c):
+            services.write_service(out, library, resolver, c)
+            continue
         write_handle(out, library, c)
         if c.marshalled:
             write_marshallers(out, library, c)
@@ -1131,6 +1144,12 @@ def generate(library, resolver, root):
     write_registration(out, library)
     write_dump(out, library)
     return out
+
+
+# The service entries (scripts/orbgen_services.py) build on this module's readers and writers.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import orbgen_services as services  # noqa: E402
+services.core = sys.modules[__name__]
 
 
 def main(argv):

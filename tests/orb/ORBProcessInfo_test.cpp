@@ -1,4 +1,4 @@
-// The client-process record: default values, exact equality and the wire form.
+// The client-process record: default values, exact equality, the hash and the wire form.
 #include "orb/ORBProcessInfo.h"
 
 #include "XdrTestBuffer.h"
@@ -23,6 +23,16 @@ TEST(ORBProcessInfoTest, EqualityComparesPidAndBothTextsExactly) {
     EXPECT_NE(info, ORBProcessInfo(13, "hosta", "ann"));
     EXPECT_NE(info, ORBProcessInfo(12, "HostA", "ann"));
     EXPECT_NE(info, ORBProcessInfo(12, "hosta", "ann "));
+}
+
+TEST(ORBProcessInfoTest, RecordsDifferingOnlyInOwnerAreUnequalButHashAlike) {
+    const ORBProcessInfo ann(12, "hosta", "ann");
+    const ORBProcessInfo bob(12, "hosta", "bob");
+    EXPECT_NE(ann, bob);
+    EXPECT_EQ(ann.hash(), bob.hash());
+    EXPECT_EQ(ann.hash(), String("hosta").hash() + 12u);
+    EXPECT_NE(ann.hash(), ORBProcessInfo(13, "hosta", "ann").hash());
+    EXPECT_NE(ann.hash(), ORBProcessInfo(12, "hostb", "ann").hash());
 }
 
 TEST(ORBProcessInfoTest, TravelsAsPidHostAndOwner) {

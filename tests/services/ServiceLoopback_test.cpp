@@ -1,0 +1,174 @@
+// The served tables of ORBProcess and ORBClient between two processes over 127.0.0.1: a child
+// process installs them with BOA::setClassImplementation (its factory attaches an
+// implementation to each stub) and serves them through the real TCP listener; this process
+// calls the generated stubs through the real client transport.
+#include "../orb/ServingTestSupport.h"
+#include "../orb/TransportTestSupport.h"
+#include "orb/BOA.h"
+#include "orb/tcp_Implementation.h"
+#include "services/BrokerImplemServer_proxy.h"
+#include "services/ORBClient_proxy.h"
+#include "services/ORBProcess_proxy.h"
+#include "services/Registration.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+constexpr long kServeSeconds = 20;
+
+OBID servedId(const char* className, uint32_t sequence) {
+    OBID id;
+    id.sequence = sequence;
+    id.hostId = 0x7f000001;
+    id.timeStamp = 0x01020304;
+    id.className = className;
+    id.implemId = servingtest::kServedImp;
+    return id;
+}
+
+// The command line the child's clients keep: a stub and its implementation live only while a
+// request holds them, so the state lives beside them.
+String& servedLine() {
+    static String line("served -a");
+    return line;
+}
+
+// The child's client implementation: its own pid, a fixed host and owner, the command line.
+class ServedClient : public ORBClient_interface {
+public:
+    String host() override { return "servedhost"; }
+    int pid() override { return static_cast<int>(::getpid()); }
+    String owner() override { return "dora"; }
+    BrokerImplemServer server() override { return BrokerImplemServer(); }
+    String commandLine() override { return servedLine(); }
+    int setCommandLine(const String& cmdLine) override {
+        servedLine() = cmdLine;
+        return 0;
+    }
+};
+
+ORB_proxy* makeProcess(const OBID& id) {
+    auto* stub = new ORBProcess_proxy(id);
+    stub->setLocalObject(new ServedClient);
+    return stub;
+}
+
+ORB_proxy* makeClient(const OBID& id) {
+    auto* stub = new ORBClient_proxy(id);
+    stub->setLocalObject(new ServedClient);
+    return stub;
+}
+
+// The serving child: the services with their served tables and one TCP listener; the port
+// goes to the parent through the pipe; serving ends when the parent closes its end.
+[[noreturn]] void serveInChild(int toParent, int fromParent) {
+    ORB_admin::destroy();
+    ORB_clearClassList();
+    services_registerClasses();
+    if (BOA::setClassImplementation("ORBProcess", ORBProcess_servedCount, ORBProcess_servedMethods,
+                                    &makeProcess) != 0 ||
+        BOA::setClassImplementation("ORBClient", ORBClient_servedCount, ORBClient_servedMethods,
+                                    &makeClient) != 0) {
+        _exit(2);
+    }
+    ORB_admin::instance()->fillRegistry();
+    std::unique_ptr<LocalImp> listener(new tcp_Implementation(servingtest::servedDescriptor("tcp")));
+    INET_Addr bound;
+    if (listener->open(INET_Addr(0, servingtest::kLoopback)) != 0 || listener->localAddress(bound) != 0 ||
+        BOA::scheduler()->registerHandler(listener.get(), Event_Handler::kReadMask) != 0) {
+        _exit(1);
+    }
+    const unsigned short port = bound.port();
+    if (::write(toParent, &port, sizeof port) != sizeof port) _exit(1);
+    ::close(toParent);
+    const TimeValue deadline = Timer_Queue::currentTime() + TimeValue(kServeSeconds, 0);
+    while (Timer_Queue::currentTime() < deadline && !servingtest::readable(fromParent, 0)) {
+        TimeValue step(0, 20000);
+        BOA::scheduler()->handleEvents(step);
+    }
+    services_destroyDispatchStatics();
+    _exit(0);
+}
+
+class ServiceLoopbackTest : public transporttest::TransportTest {
+protected:
+    void SetUp() override {
+        TransportTest::SetUp();
+        ORB_admin::destroy();
+        ORB_clearClassList();
+        services_registerClasses();
+        admin()->setRemoteSeam(&RemoteImp::remoteSeam());
+        admin()->setTransportSeam(&RequestQueue::standard());
+        admin()->fillRegistry();
+        configuration.put("ZQ_orb_timeout", "3000");
+        startServer();
+    }
+    void TearDown() override {
+        stopServer();
+        services_destroyDispatchStatics();
+        TransportTest::TearDown();
+    }
+
+    void startServer() {
+        int up[2], down[2];
+        ASSERT_EQ(::pipe(up), 0);
+        ASSERT_EQ(::pipe(down), 0);
+        child_ = ::fork();
+        ASSERT_GE(child_, 0);
+        if (child_ == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            serveInChild(up[1], down[0]);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        toChild_ = down[1];
+        unsigned short port = 0;
+        ASSERT_TRUE(servingtest::readable(up[0], servingtest::kPatienceMs));
+        ASSERT_EQ(::read(up[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+        ::close(up[0]);
+        serve("tcp", port);
+    }
+    // Closes the pipe (the child's signal to end) and collects the child: its exit status.
+    int stopServer() {
+        if (child_ <= 0) return -1;
+        ::close(toChild_);
+        int status = -1;
+        ::waitpid(child_, &status, 0);
+        child_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t childPid() const { return child_; }
+
+    orbtest::ConfigurationScope configuration;
+
+private:
+    pid_t child_ = -1;
+    int toChild_ = -1;
+};
+
+TEST_F(ServiceLoopbackTest, TheServedTablesAnswerThroughTheGeneratedStubs) {
+    const int served = static_cast<int>(childPid());
+    ORBProcess process(servedId("ORBProcess", 1));
+    ASSERT_FALSE(process.isNull());
+    EXPECT_EQ(process->pid(), served);
+    EXPECT_EQ(process->host(), String("servedhost"));
+    EXPECT_EQ(process->owner(), String("dora"));
+    EXPECT_EQ(errors().count(), 0);
+
+    ORBClient client(servedId("ORBClient", 2));
+    EXPECT_EQ(client->pid(), served) << "sent as ORBProcess method 2 for an ORBClient object";
+    EXPECT_EQ(client->commandLine(), String("served -a"));
+    EXPECT_EQ(client->setCommandLine("served -b"), 0);
+    EXPECT_EQ(client->commandLine(), String("served -b"));
+    EXPECT_TRUE(client->server().isNull());
+    EXPECT_EQ(errors().count(), 0);
+    EXPECT_EQ(stopServer(), 0);
+}
+
+}  // namespace
