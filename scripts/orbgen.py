@@ -32,6 +32,9 @@ Global types (one or more "types" entries, anywhere in the library's files):
       string  PhaseType FileType          string aliases: String values, ORB_StringValuedArg
       integer ActionMap unsigned int      an integer alias; its values travel through
                                           ORB_ValuedArg of the alias (an alias of int is int)
+      integer implemId_t unsigned long header=orb/ClassRegistry.h
+                                          an alias declared in that header (not written
+                                          here); the type names its wire form
       value   Location base/Location.h reset="."
                                           a value type with its header and, optionally, the
                                           C++ expression a result or output is reset to
@@ -304,6 +307,7 @@ class Library:
         self.string_aliases = []
         self.integer_aliases = []  # (name, target)
         self.values = {}           # name -> (header, reset)
+        self.alias_headers = {}    # integer alias declared in a header of its own -> header
         self.types = {}
 
     def own_classes(self):
@@ -346,7 +350,11 @@ class Library:
                     self.string_aliases.append((name, self.origin))
             elif keyword == "integer" and len(rest) >= 2:
                 self.declare(rest[0], item.where)
-                self.integer_aliases.append((rest[0], " ".join(rest[1:]), item.where, self.origin))
+                target = [w for w in rest[1:] if not w.startswith("header=")]
+                for word in rest[1:]:
+                    if word.startswith("header="):
+                        self.alias_headers[rest[0]] = word[len("header="):]
+                self.integer_aliases.append((rest[0], " ".join(target), item.where, self.origin))
             elif keyword == "value" and len(rest) >= 2:
                 self.declare(rest[0], item.where)
                 reset = None
@@ -789,6 +797,8 @@ def write_types(out, library):
     headers = sorted({h for r in records for f in r.fields for h in value_headers(f.type)})
     handles = sorted({(c.origin, c.name) for r in records for f in r.fields for c in handle_types(f.type)})
     lines += [f'#include "{h}"' for h in headers]
+    lines += [f'#include "{h}"' for n, h in sorted(library.alias_headers.items())
+              if any(name == n and origin == library.name for name, _, _, origin in library.integer_aliases)]
     lines += [include_of(origin, f"{h}.h") for origin, h in handles]
     if any(f.type.kind == "seq" for r in records for f in r.fields):
         lines.append('#include "templates/ORB_Sequence.h"')
@@ -797,7 +807,7 @@ def write_types(out, library):
         if origin == library.name:
             lines.append(f"using {name} = String;")
     for name, target, _, origin in library.integer_aliases:
-        if origin == library.name:
+        if origin == library.name and name not in library.alias_headers:
             lines.append(f"using {name} = {target};")
     for record in records:
         lines += ["", f"struct {record.name} {{"]

@@ -173,6 +173,29 @@ TEST_F(ServiceProbeTest, AnIntegerAliasTravelsAsUnsignedIntAndAnOutputComesBack)
     EXPECT_EQ(outcome, Gauge::LATE);
 }
 
+TEST_F(ServiceProbeTest, TheOrbsIdentifiersTravelAsUnsignedLongsAndALockIdAsUnsignedInt) {
+    unsigned long imp = 0, method = 0;
+    unsigned int lock = 0;
+    bool complete = false;
+    ORB_IntValuedArg result(ORB_AbstractArgument::kOutput);
+    result.value = 5;
+    Reply reply(&result);
+    answer = [&](ORB_istream& arguments) -> ORB_Args* {
+        arguments >> imp >> method >> lock;
+        complete = arguments.good();
+        return &reply.args;
+    };
+    Gauge gauge(idOf("Gauge", 1));
+    EXPECT_EQ(gauge->adopt((7u << 16) | 1, 9, 0xfffffffeu), 5);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(imp, (7ul << 16) | 1);
+    EXPECT_EQ(method, 9ul);
+    EXPECT_EQ(lock, 0xfffffffeu);
+
+    attach(gauge.get());
+    EXPECT_EQ(gauge->adopt(1, 2, 3), 6);
+}
+
 TEST_F(ServiceProbeTest, TheNewerServedTableCallsTheStubAndAnswersNullForAMissingTarget) {
     const OBID id = idOf("Gauge", 1, kLocalImp);
     Gauge gauge(id);

@@ -51,6 +51,9 @@ public:
         return previous + 1;
     }
     void clear() override { record("clear"); }
+    int adopt(implemId_t imp, methId_t method, LockId lock) override {
+        return answer("adopt", static_cast<int>(imp + method + lock));
+    }
     int count(int step) override { return answer("count", step * 3); }
     String label(const String& prefix) override { return answer("label", prefix); }
 
