@@ -759,11 +759,17 @@ def dispatch_lines(resolver, c, row):
     lines.append(f"    f.result.value = {call};" if row.result is not None else f"    {call};")
     lines += after
     lines += ["    return &f.args;", "}", ""]
+    row.served_members = members
     return lines
 
 
 # ---------------------------------------------------------------------------------------------
 # The dump of the method tables
+
+def members_text(members):
+    return " ".join(f"{name[len('arg_'):] if name.startswith('arg_') else name}:{kind}/{1 if mode == 'kInput' else 2}"
+                    for name, kind, mode, _ in members)
+
 
 def dump_lines(c):
     options = [f"form {c.form}", f"base {c.base_name}{'' if c.base_virtual else ' nonvirtual'}",
@@ -773,9 +779,11 @@ def dump_lines(c):
     lines = [f"{c.name} service {' '.join(options)} rows {len(c.rows) + 1}{' tests' if c.tests else ''}",
              '  0 "_packObject()"']
     for row in c.rows:
-        args = " ".join(f"{name}:{kind}/{1 if mode == 'kInput' else 2}" for name, kind, mode, _ in row.members)
+        args = members_text(row.members)
         flags = [key if value is True else f"{key}={value}" for key, value in sorted(row.options.items())]
         if row.overrides is not None:
             flags.append(f"overrides {row.overrides.name}")
+        if c.serve:
+            flags.append(f"| served {members_text(row.served_members)}".rstrip())
         lines.append(" ".join(w for w in [f"  {row.index} {core.cpp_string(row.signature)}", args] + flags if w))
     return lines

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""The generator's service entries: their refusals as one table, the service handle headers
+including nothing heavy, and the method tables of the services and of the test services against
+their golden dumps.
+
+Usage: orbgen_services_test.py ORBGEN_SCRIPT GENERATED_DIR GOLDEN_DIR
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = GENERATED = GOLDEN = None
+
+# A valid pair of services that each case changes; lines are numbered from 1 in the file.
+GOOD = """\
+service Root
+  rows 3
+  row 1 int "count()"
+  row 2 void "touch()" answer=growth
+service Leaf
+  base Root
+  form plain
+  rows 2
+  row 1 String "name(int n)" start="String(\\"?\\")"
+"""
+
+# (what, description text, line, message)
+REFUSALS = [
+    ("row count mismatch", GOOD.replace("rows 3", "rows 4"), 2,
+     "row count mismatch: rows 4, but the service has 3 rows with row 0"),
+    ("duplicate index", GOOD.replace('row 2 void', 'row 1 void'), 4, "duplicate row index 1 (first on line 3)"),
+    ("duplicate signature", GOOD.replace('"touch()"', '"count()"'), 4,
+     'duplicate signature "count()" (first on line 3)'),
+    ("row 0", GOOD.replace('row 1 int', 'row 0 int'), 3, 'row 0 is "_packObject()"'),
+    ("unknown base service", GOOD.replace("base Root", "base Trunk"), 5, 'unknown base service "Trunk"'),
+    ("a class as base", "class Trunk\n  header t.h\n  rows 1\n  cast ORB_proxy\n" + GOOD.replace("base Root", "base Trunk"),
+     9, 'unknown base service "Trunk"'),
+    ("its own base", GOOD.replace("service Root\n", "service Root\n  base Leaf\n"), 6, "service Leaf is its own base"),
+    ("non-virtual service base", GOOD.replace("base Root", "base Root nonvirtual"), 6,
+     "only ORB_proxy is a non-virtual base"),
+    ("forwarding without target", GOOD.replace("form plain", "form forwarding"), 5,
+     'forwarding service Leaf names no target (say "forward CLASS HEADER")'),
+    ("interface member without interface", GOOD.replace("form plain", "form plain\n  interface int \"state()\""), 8,
+     "service Leaf has no interface for its member"),
+    ("answer of a row with a result", GOOD.replace('"count()"', '"count()" answer=0'), 3, "only a void row has an answer"),
+    ("unknown answer", GOOD.replace("answer=growth", "answer=always"), 4,
+     'answer "always": say none, growth or a number'),
+    ("class row option", GOOD.replace('"count()"', '"count()" objarg'), 3, 'unknown row option "objarg"'),
+    ("unknown item", GOOD + "  colour blue\n", 10, 'cannot read the service item "colour blue"'),
+    ("unknown form", GOOD.replace("form plain", "form remote"), 7, 'cannot read the service item "form remote"'),
+    ("unknown serve form", GOOD.replace("form plain", "serve newest"), 7, 'cannot read the service item "serve newest"'),
+    ("unknown result type", GOOD.replace('row 1 int', 'row 1 Gadget'), 3, 'unknown type "Gadget"'),
+    ("no row count", GOOD.replace("  rows 2\n", ""), 5, "service Leaf gives no row count"),
+]
+
+
+def run(directory, text, *options):
+    path = os.path.join(directory, "case.orb")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    output = os.path.join(directory, "out")
+    done = subprocess.run([sys.executable, SCRIPT, "--library", "case", "--output", output, *options, path],
+                          capture_output=True, text=True)
+    return done, path, output
+
+
+class Refusals(unittest.TestCase):
+    def test_each_refusal_names_file_and_line(self):
+        for what, text, line, message in REFUSALS:
+            with self.subTest(what), tempfile.TemporaryDirectory() as directory:
+                done, path, output = run(directory, text, "--check")
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stderr.strip(), f"{path}:{line}: error: {message}")
+                self.assertFalse(os.path.exists(output))
+
+    def test_the_good_description_is_written(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, GOOD)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            written = sorted(os.listdir(os.path.join(output, "case")))
+            for name in ("Root.h", "Root_proxy.h", "Root_interface.h", "droot.cpp", "Leaf.h", "Leaf_proxy.h", "dleaf.cpp"):
+                self.assertIn(name, written)
+            self.assertNotIn("Leaf_interface.h", written, "a plain service has no interface")
+            self.assertNotIn("Root_serving.h", written)
+
+
+class LightHeaders(unittest.TestCase):
+    def test_service_handle_headers_include_the_handle_template_and_the_types_only(self):
+        for library in ("services", "serviceprobe"):
+            directory = os.path.join(GENERATED, library)
+            handles = [name for name in os.listdir(directory) if name.endswith(".h") and "_" not in name
+                       and name not in ("Types.h", "Registration.h")]
+            self.assertTrue(handles)
+            for name in handles:
+                with open(os.path.join(directory, name), encoding="utf-8") as f:
+                    included = [line.split()[1] for line in f if line.startswith("#include")]
+                with self.subTest(name):
+                    self.assertTrue(set(included) <= {'"orb/ORB_Handle.h"', f'"{library}/Types.h"'}, included)
+
+
+class Golden(unittest.TestCase):
+    def test_the_method_tables_match_their_golden_dumps(self):
+        for library in ("services", "serviceprobe"):
+            with self.subTest(library):
+                with open(os.path.join(GENERATED, library, "tables.txt"), encoding="utf-8") as f:
+                    produced = f.read()
+                with open(os.path.join(GOLDEN, f"{library}.tables"), encoding="utf-8") as f:
+                    expected = f.read()
+                self.assertEqual(produced, expected)
+
+
+if __name__ == "__main__":
+    SCRIPT, GENERATED, GOLDEN = sys.argv[1:4]
+    unittest.main(argv=sys.argv[:1])
