@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 
 #include <cstring>
+#include <functional>
 #include <iomanip>
 #include <ostream>
 
@@ -113,8 +114,15 @@ void BinaryBuffer::reserve(uint32_t size) {
 
 void BinaryBuffer::append(const void* bytes, uint32_t count) {
     if (count == 0) return;
+    // Bytes taken from this buffer's own storage must be found again after reserve
+    // replaced the storage.
+    const unsigned char* source = static_cast<const unsigned char*>(bytes);
+    const bool own = data != nullptr && std::less_equal<const unsigned char*>()(data, source) &&
+                     std::less<const unsigned char*>()(source, data + capacity);
+    const size_t offset = own ? static_cast<size_t>(source - data) : 0;
     reserve(length + count);
-    std::memcpy(data + length, bytes, count);
+    if (own) source = data + offset;
+    std::memmove(data + length, source, count);
     length += count;
 }
 

@@ -21,6 +21,7 @@ public:
 
     // Makes room for `size` bytes; storage grows to size + 2048 rounded down to 1024.
     void reserve(uint32_t size);
+    // The bytes may lie inside this buffer's own storage.
     void append(const void* bytes, uint32_t count);
     // Bytes added at the end keep whatever the storage held.
     void setLength(uint32_t length);
@@ -59,6 +60,7 @@ public:
     // When the buffer is shared, this value takes a private copy of it.
     void makeUnique();
     void reserve(uint32_t size);
+    // The bytes may lie inside this value's own storage (b.append(b.data(), b.length())).
     void append(const void* bytes, uint32_t count);
     // Length 0 shares the empty buffer; a new tail keeps whatever the storage held.
     void setLength(uint32_t length);

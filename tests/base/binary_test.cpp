@@ -88,6 +88,22 @@ TEST(Binary, ConcatenationJoinsBytes) {
     EXPECT_EQ(Binary() + second, second);
 }
 
+// The appended bytes lie in the storage that growing replaces; a full buffer must grow.
+TEST(Binary, AppendOfOwnBytesSurvivesGrowth) {
+    Binary whole(5, 'x');
+    whole.append(whole.data(), whole.length());
+    EXPECT_EQ(whole, Binary(10, 'x'));
+
+    Binary part("abcde", 5);
+    part.append(part.data() + 1, 3);
+    EXPECT_EQ(part, Binary("abcdebcd", 8));
+
+    BinaryBuffer buffer("pq", 2);
+    buffer.append(buffer.data, buffer.length);
+    ASSERT_EQ(buffer.length, 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data), 4), "pqpq");
+}
+
 TEST(Binary, EmptyDumpIsHeaderAndEmptyLine) {
     EXPECT_EQ(dump(Binary()), "Binary dump, total length = 0\n\n");
 }
