@@ -334,11 +334,25 @@ int makeWritable(const PathName& path) {
 
 // --- copy and rename --------------------------------------------------------------------
 
+// Whether target names the file that in has open (another name, a hard link or a symbolic
+// link included): opening it for writing would truncate the source before it is read.
+bool isSameFile(std::FILE* in, const PathName& target) {
+    struct stat sourceStatus;
+    struct stat targetStatus;
+    return fstat(fileno(in), &sourceStatus) == 0 && stat(target.fullName(), &targetStatus) == 0 &&
+           sourceStatus.st_dev == targetStatus.st_dev && sourceStatus.st_ino == targetStatus.st_ino;
+}
+
 int copyFile(const PathName& source, const PathName& target) {
     OpenFile in(source.fullName(), "rb");
     if (in.get() == nullptr) {
         pushSystemError(errno);
         errors().add(ERROR, 11017) << source;
+        return -1;
+    }
+    if (isSameFile(in.get(), target)) {
+        errors().add(ERROR, 11030) << source << target;
+        errors().add(ERROR, 11029) << source << target;
         return -1;
     }
     OpenFile out(target.fullName(), "wb");

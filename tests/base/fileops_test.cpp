@@ -319,6 +319,28 @@ TEST_F(FileOpsTest, CopyFileCloseFailureEndsWithTheCopyMessage) {
     EXPECT_EQ(pushedSince(0), (Pushed{"SYSERR", "11021", "11029"}));
 }
 
+// Opening the target for writing would empty the source: every name of the source itself
+// is refused and the file stays whole.
+TEST_F(FileOpsTest, CopyFileOntoItselfIsRefusedAndKeepsTheFile) {
+    const std::string bytes = binaryBytes(5000);
+    dir_.write("self.bin", bytes);
+    makeDir(dir_.file("sub"));
+    ASSERT_EQ(link(dir_.file("self.bin").c_str(), dir_.file("hard.bin").c_str()), 0);
+    ASSERT_EQ(symlink(dir_.file("self.bin").c_str(), dir_.file("soft.bin").c_str()), 0);
+    const std::vector<PathName> sameFile = {path("self.bin"), path("sub/../self.bin"),
+                                            path("hard.bin"), path("soft.bin")};
+    for (const PathName& target : sameFile) {
+        const int before = stack().count();
+        EXPECT_EQ(copyFile(path("self.bin"), target), -1) << str(target.fullName());
+        EXPECT_EQ(pushedSince(before), (Pushed{"11030", "11029"})) << str(target.fullName());
+        EXPECT_EQ(testsupport::TempDir::read(dir_.file("self.bin")), bytes);
+    }
+    const int before = stack().count();
+    EXPECT_EQ(copyToDirectory(path("self.bin"), text("")), -1);
+    EXPECT_EQ(pushedSince(before), (Pushed{"11030", "11029"}));
+    EXPECT_EQ(testsupport::TempDir::read(dir_.file("self.bin")), bytes);
+}
+
 TEST_F(FileOpsTest, CopyToDirectoryKeepsNameAndExtension) {
     dir_.write("doc.txt", "text");
     makeDir(dir_.file("out"));
