@@ -3,8 +3,9 @@
 //
 // A node block is laid out as: the node's forward pointers, padding up to the node's
 // alignment, one hidden word holding the address of the forward pointers (which is also the
-// block's start), then the node. The constructor and operator delete find the forward
-// pointers through the hidden word, which lies outside the node object itself.
+// block's start), then the node. The allocation hands the forward pointers to the node's
+// constructor through SkipNodeLinks; operator delete finds the block through the hidden
+// word, which lies outside the node object itself.
 #include "base/GSkipList.h"
 
 #include <cstdlib>
@@ -42,11 +43,12 @@ uint32_t drawFifteenBits() {
 
 }  // namespace
 
-SkipNode::SkipNode() : forward(*hiddenWordOf(this)) {}
+SkipNode::SkipNode(const SkipNodeLinks& links) : forward(links.forward_) {}
 
 SkipNode::~SkipNode() = default;
 
-void* SkipNode::operator new(size_t size, unsigned level) noexcept {
+void* SkipNode::operator new(size_t size, SkipNodeLinks& links) noexcept {
+    const unsigned level = links.level();
     const size_t prefix = prefixSize(level);
     char* block = static_cast<char*>(std::malloc(prefix + size));
     if (block == nullptr) return nullptr;
@@ -54,14 +56,17 @@ void* SkipNode::operator new(size_t size, unsigned level) noexcept {
     for (unsigned i = 0; i < level; ++i) forwardArray[i] = nullptr;
     void* node = block + prefix;
     *hiddenWordOf(node) = forwardArray;
+    links.forward_ = forwardArray;
     return node;
 }
 
+// A virtual destructor hands over the address that operator new returned (the complete
+// node, whichever base SkipNode is), so the hidden word in front of it is found.
 void SkipNode::operator delete(void* node) {
     if (node != nullptr) std::free(*hiddenWordOf(node));
 }
 
-void SkipNode::operator delete(void* node, unsigned /*level*/) { operator delete(node); }
+void SkipNode::operator delete(void* node, SkipNodeLinks& /*links*/) { operator delete(node); }
 
 GSLHeaderNode::GSLHeaderNode() : SkipNode(links_), links_{} {}
 

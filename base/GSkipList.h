@@ -1,18 +1,46 @@
 // GSkipList: a generic skip list of up to 16 levels whose node creation and key comparison
 // are virtual; the base of the keyed indexes of the repository classes. SkipNode is the base
 // of its nodes: a node and its forward pointers (one per level of the node) are one
-// allocation, made by SkipNode's placement operator new with the node's level and freed
-// by its operator delete. Keys are untyped pointers the list only hands to compare.
+// allocation, made by SkipNode's placement operator new and freed by its operator delete.
+// Keys are untyped pointers the list only hands to compare.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+class SkipNode;
+
+// The forward pointers of one node being created. A list's createNode makes one for the
+// node's level, the allocation of the node fills it, and the node's constructor hands it on
+// to SkipNode's constructor:
+//     SkipNodeLinks links(level);
+//     return new (links) Node(links, ...);
+// The allocation happens before the constructor runs, so the constructor always receives
+// the array of its own block.
+class SkipNodeLinks {
+public:
+    explicit SkipNodeLinks(unsigned level) : level_(level) {}
+    SkipNodeLinks(const SkipNodeLinks&) = delete;
+    SkipNodeLinks& operator=(const SkipNodeLinks&) = delete;
+
+    unsigned level() const { return level_; }
+
+private:
+    friend class SkipNode;
+
+    unsigned level_;
+    SkipNode** forward_ = nullptr;
+};
+
+// The rule for node types: SkipNode has no default constructor, so every node type must
+// pass the SkipNodeLinks of its allocation to it; a type that does not fails to compile.
+// Because the forward pointers are handed over rather than found by the node's address,
+// SkipNode may be any base of a node type, not only its first.
 class SkipNode {
 public:
-    // Picks up the forward pointers that operator new placed in front of the node, so a
-    // node must be created with new (level) Node(...).
-    SkipNode();
+    // Takes the forward pointers that the allocation with the same links placed in the
+    // node's block.
+    explicit SkipNode(const SkipNodeLinks& links);
     virtual ~SkipNode();
 
     // Non-zero when the node carries value.
@@ -20,12 +48,12 @@ public:
     // The node's value pointer.
     virtual void* value() const = 0;
 
-    // One block with level null forward pointers in front of a node of size bytes; null
-    // when the allocation fails.
-    static void* operator new(size_t size, unsigned level) noexcept;
+    // One block with links.level() null forward pointers in front of a node of size bytes,
+    // recorded in links; null when the allocation fails.
+    static void* operator new(size_t size, SkipNodeLinks& links) noexcept;
     // Frees the whole block.
     static void operator delete(void* node);
-    static void operator delete(void* node, unsigned level);
+    static void operator delete(void* node, SkipNodeLinks& links);
     // Nodes exist only with their forward pointers.
     static void* operator new(size_t size) = delete;
 
@@ -64,8 +92,8 @@ public:
     // Deletes every node.
     virtual ~GSkipList();
 
-    // A new node for key and value with level forward pointers (allocate it with
-    // new (level) Node(...)), or null.
+    // A new node for key and value with level forward pointers (allocated as SkipNodeLinks
+    // shows), or null.
     virtual SkipNode* createNode(const void* key, void* value, unsigned level) = 0;
     // Negative when node's key is less than key, 0 when equal, positive when greater.
     virtual int compare(SkipNode* node, const void* key, int mode) = 0;

@@ -186,7 +186,8 @@ template <class T, class K>
 SkipNode* AutoIndex<T, K>::createNode(const void* /*key*/, void* value, unsigned level) {
     Payload* copy = new (std::nothrow) Payload(*static_cast<const Payload*>(value));
     if (copy == nullptr) return nullptr;
-    Node* node = new (level) Node(copy);
+    SkipNodeLinks links(level);
+    Node* node = new (links) Node(links, copy);
     if (node == nullptr) delete copy;
     return node;
 }

@@ -21,8 +21,9 @@ public:
     using Payload = Payload_RPK<T, K>;
 
     // Takes ownership of ownPayload (a copy of the inserting call's payload), joins the key
-    // attribute's node list and counts a reference on its owner.
-    explicit AutoSkipNode(Payload* ownPayload);
+    // attribute's node list and counts a reference on its owner; links are those of the
+    // node's allocation.
+    AutoSkipNode(const SkipNodeLinks& links, Payload* ownPayload);
     // Leaves the attribute's list, releases the owner, deletes the payload when it owns it.
     ~AutoSkipNode() override;
 
@@ -44,7 +45,8 @@ private:
 };
 
 template <class T, class K>
-AutoSkipNode<T, K>::AutoSkipNode(Payload* ownPayload) : payload_(ownPayload), ownsPayload_(1) {
+AutoSkipNode<T, K>::AutoSkipNode(const SkipNodeLinks& links, Payload* ownPayload)
+    : AutoSkipNodeBase(links), payload_(ownPayload), ownsPayload_(1) {
     KeyedValue<K>* key = payload_->key;
     if (key->owner() != nullptr) key->owner()->addReference();
     key->addNode(this);

@@ -21,8 +21,9 @@ public:
     using Payload = Payload_RPKPK<T, K1, K2>;
 
     // Takes ownership of ownPayload (a copy of the inserting call's payload), joins both key
-    // attributes' node lists and counts a reference on each attribute's owner.
-    explicit AutoSkipNode2(Payload* ownPayload);
+    // attributes' node lists and counts a reference on each attribute's owner; links are
+    // those of the node's allocation.
+    AutoSkipNode2(const SkipNodeLinks& links, Payload* ownPayload);
     // Leaves both attributes' lists and releases their owners (key1's first), then deletes
     // the payload when it owns it.
     ~AutoSkipNode2() override;
@@ -48,7 +49,8 @@ private:
 };
 
 template <class T, class K1, class K2>
-AutoSkipNode2<T, K1, K2>::AutoSkipNode2(Payload* ownPayload) : payload_(ownPayload), ownsPayload_(1) {
+AutoSkipNode2<T, K1, K2>::AutoSkipNode2(const SkipNodeLinks& links, Payload* ownPayload)
+    : AutoSkipNodeBase(links), payload_(ownPayload), ownsPayload_(1) {
     join(payload_->key1, this);
     join(payload_->key2, this);
 }

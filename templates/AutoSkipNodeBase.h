@@ -11,7 +11,7 @@ class IndexRegenerator;
 
 class AutoSkipNodeBase : public SkipNode {
 public:
-    AutoSkipNodeBase() = default;
+    explicit AutoSkipNodeBase(const SkipNodeLinks& links) : SkipNode(links) {}
     AutoSkipNodeBase(const AutoSkipNodeBase&) = delete;
     AutoSkipNodeBase& operator=(const AutoSkipNodeBase&) = delete;
     ~AutoSkipNodeBase() override = default;

@@ -94,7 +94,8 @@ T* Index<T, K>::remove(T* object) {
 
 template <class T, class K>
 SkipNode* Index<T, K>::createNode(const void* /*key*/, void* value, unsigned level) {
-    return new (level) Node(static_cast<T*>(value));
+    SkipNodeLinks links(level);
+    return new (links) Node(links, static_cast<T*>(value));
 }
 
 template <class T, class K>

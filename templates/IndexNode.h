@@ -8,7 +8,8 @@
 template <class T>
 class IndexNode : public SkipNode {
 public:
-    explicit IndexNode(T* object) : object_(object) {}
+    // links are those of the node's allocation.
+    IndexNode(const SkipNodeLinks& links, T* object) : SkipNode(links), object_(object) {}
     IndexNode(const IndexNode&) = delete;
     IndexNode& operator=(const IndexNode&) = delete;
 

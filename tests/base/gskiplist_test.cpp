@@ -17,7 +17,10 @@ namespace {
 
 class IntNode : public SkipNode {
 public:
-    IntNode(int key, void* value, int* live) : key(key), payload(value), live_(live) { ++*live_; }
+    IntNode(const SkipNodeLinks& links, int key, void* value, int* live)
+        : SkipNode(links), key(key), payload(value), live_(live) {
+        ++*live_;
+    }
     ~IntNode() override { --*live_; }
     int matches(const void* value) const override { return payload == value; }
     void* value() const override { return payload; }
@@ -37,7 +40,8 @@ public:
     SkipNode* createNode(const void* key, void* value, unsigned level) override {
         lastLevel = level;
         if (failCreation) return nullptr;
-        return new (level) IntNode(*static_cast<const int*>(key), value, &liveNodes);
+        SkipNodeLinks links(level);
+        return new (links) IntNode(links, *static_cast<const int*>(key), value, &liveNodes);
     }
     int compare(SkipNode* node, const void* key, int mode) override {
         modesSeen |= 1 << mode;
@@ -246,6 +250,7 @@ TEST(GSkipList, ClearDeletesEveryNodeAndKeepsTheLevel) {
 
 // A node with a stricter alignment than a pointer: its block must still align it.
 struct alignas(16) WideNode : SkipNode {
+    explicit WideNode(const SkipNodeLinks& links) : SkipNode(links) {}
     long double wide = 1.5L;
     int matches(const void*) const override { return 0; }
     void* value() const override { return nullptr; }
@@ -253,7 +258,8 @@ struct alignas(16) WideNode : SkipNode {
 
 TEST(SkipNode, ForwardPointersShareTheNodesBlock) {
     for (unsigned level = 1; level <= kSkipListMaxLevel; ++level) {
-        WideNode* node = new (level) WideNode;
+        SkipNodeLinks links(level);
+        WideNode* node = new (links) WideNode(links);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(node) % alignof(WideNode), 0u);
         EXPECT_LT(reinterpret_cast<char*>(node->forward), reinterpret_cast<char*>(node));
@@ -262,6 +268,65 @@ TEST(SkipNode, ForwardPointersShareTheNodesBlock) {
         EXPECT_EQ(node->wide, 1.5L);
         delete node;
     }
+}
+
+// A node type whose SkipNode is its second base: the SkipNode part does not start the
+// node's block, yet its forward pointers must be those of the block, and deleting the node
+// through a SkipNode pointer must free the block the allocation made.
+struct Tag {
+    virtual ~Tag() = default;
+    long tag = 0x5A5A;
+};
+
+struct SecondBaseNode : Tag, SkipNode {
+    SecondBaseNode(const SkipNodeLinks& links, int key) : SkipNode(links), key(key) {}
+    int matches(const void* value) const override { return value == this; }
+    void* value() const override { return const_cast<SecondBaseNode*>(this); }
+    int key;
+};
+
+class SecondBaseList : public GSkipList {
+public:
+    SecondBaseList() : GSkipList(0, 1) {}
+    ~SecondBaseList() override { clear(); }
+    SkipNode* createNode(const void* key, void*, unsigned level) override {
+        SkipNodeLinks links(level);
+        return new (links) SecondBaseNode(links, *static_cast<const int*>(key));
+    }
+    int compare(SkipNode* node, const void* key, int) override {
+        return static_cast<SecondBaseNode*>(node)->key - *static_cast<const int*>(key);
+    }
+    SkipNode* firstAt(unsigned level) const { return header_.forward[level]; }
+};
+
+TEST(SkipNode, SkipNodeNeedNotBeTheFirstBase) {
+    SecondBaseList list;
+    const int count = 200;
+    for (int key = count; key > 0; --key) ASSERT_EQ(list.insert(&key, nullptr), 0);
+    EXPECT_GT(list.level(), 1u);
+    int below = count;
+    for (unsigned level = 0; level < list.level(); ++level) {
+        int previous = 0;
+        int seen = 0;
+        for (SkipNode* n = list.firstAt(level); n != nullptr; n = n->forward[level]) {
+            const SecondBaseNode* node = static_cast<SecondBaseNode*>(n);
+            EXPECT_EQ(node->tag, 0x5A5A);
+            EXPECT_LT(previous, node->key) << "level " << level;
+            previous = node->key;
+            ++seen;
+        }
+        if (level == 0) EXPECT_EQ(seen, count);
+        EXPECT_GT(seen, 0) << "level " << level;
+        EXPECT_LE(seen, below) << "level " << level;
+        below = seen;
+    }
+    for (int key = 1; key <= count; key += 2) EXPECT_NE(list.remove(&key, nullptr), nullptr);
+    int remaining = 0;
+    for (SkipNode* n = list.first(); n != nullptr; n = n->forward[0]) {
+        EXPECT_EQ(static_cast<SecondBaseNode*>(n)->key % 2, 0);
+        ++remaining;
+    }
+    EXPECT_EQ(remaining, count / 2);
 }
 
 TEST(GSkipList, RandomLevelsAreGeometricWithRatioOneHalf) {
