@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/ZQEnvironment.h"
 #include "base/ZQ_PathName.h"
+#include "base/ZQVar.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -46,8 +47,10 @@ const MessageTemplate& notAvailableTemplate() {
 String messageCatalogueDirectory() {
     const String& chosen = chosenDirectory();
     if (!chosen.isEmpty()) return chosen;
+    // A process variable may carry a mode ("/x;PW"); the directory is the text before it.
     const char* home = std::getenv(homeVariable);
-    return String(home && *home ? home : ZQBaseEnvPart::defaultHome()) + catalogueSubdirectory;
+    return (home && *home ? ZQVar::withoutMode(home) : String(ZQBaseEnvPart::defaultHome())) +
+           catalogueSubdirectory;
 }
 
 void setMessageCatalogueDirectory(const String& directory) {

@@ -6,6 +6,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
 #include "base/String.h"
+#include "base/ZQVar.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -24,8 +25,6 @@ namespace {
 constexpr std::size_t kHostNameBuffer = 513;
 constexpr long kNanosecondsPerMillisecond = 1000000;
 constexpr long kMicrosecondsPerMillisecond = 1000;
-// The mode that may follow a process variable's value ("/opt/x;RW") starts here.
-constexpr char kModeSeparator = ';';
 
 char* duplicate(const char* text) {
     if (text == nullptr) return nullptr;
@@ -65,10 +64,7 @@ String passwordHome() {
 String etcOfFrameworkHome() {
     const char* value = Environ::get("ZQ_HOME");
     if (value == nullptr || *value == '\0') return String();
-    String home(value);
-    int mode = home.index(kModeSeparator);
-    if (mode >= 0) home.truncate(static_cast<unsigned>(mode));
-    return dirOrDot(home) / "etc";
+    return dirOrDot(ZQVar::withoutMode(value)) / "etc";
 }
 
 }  // namespace

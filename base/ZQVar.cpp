@@ -12,6 +12,8 @@ namespace {
 constexpr const char* kModeTexts[] = {"RW", "RO", "PW", "PO"};
 constexpr int kModeCount = sizeof kModeTexts / sizeof kModeTexts[0];
 constexpr long long kDecimalBase = 10;
+// Separates a process variable's value from its mode.
+constexpr char kModeSeparator = ';';
 
 }  // namespace
 
@@ -43,6 +45,11 @@ double ZQVar::realValue() const {
 
 const char* ZQVar::modeText(int mode) {
     return mode >= 0 && mode < kModeCount ? kModeTexts[mode] : kModeTexts[RW];
+}
+
+String ZQVar::withoutMode(const char* text) {
+    const char* end = std::strchr(text, kModeSeparator);
+    return end == nullptr ? String(text) : String(text, static_cast<unsigned>(end - text));
 }
 
 int ZQVar::modeFromText(const String& text) {

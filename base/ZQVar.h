@@ -36,6 +36,9 @@ public:
     static const char* modeText(int mode);
     // 0 to 3 for exactly "RW", "RO", "PW" and "PO"; any other text gives 0 (RW).
     static int modeFromText(const String& text);
+    // The value part of a process variable's text "value;MODE": the text up to the first
+    // ';' (all of it when there is none).
+    static String withoutMode(const char* text);
 
 private:
     String name_;

@@ -3,6 +3,7 @@
 // malformed file of the reader's own module, and the directory setting.
 #include "base/ExceptionHandler.h"
 #include "base/MessageCatalogue.h"
+#include "tests/base/EnvironmentGuard.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,22 @@ TEST_F(CatalogueLoadingTest, DirectorySettingAndDefault) {
     const std::string expected =
         std::string(home && *home ? home : "/opt/orvane-vantrel") + "/etc/message/message.7";
     EXPECT_STREQ(messageCatalogueFile(7).chars(), expected.c_str());
+}
+
+// ZQ_HOME may carry a mode like any process variable; the catalogue directory is the home
+// without it, so a module found nowhere else is read from there and 1001 names a real path.
+TEST_F(CatalogueLoadingTest, DefaultDirectoryLeavesTheModeOfZqHomeOut) {
+    testsupport::TempDir home;
+    std::filesystem::create_directories(home.file("etc/message"));
+    home.write("etc/message/message.977", "1 | from the home\n");
+    testsupport::EnvironmentGuard environment;
+    environment.set("ZQ_HOME", home.path() + ";PW");
+    setMessageCatalogueDirectory(String());
+    EXPECT_STREQ(messageCatalogueDirectory().chars(), (home.path() + "/etc/message").c_str());
+    EXPECT_STREQ(messageCatalogueFile(977).chars(),
+                 (home.path() + "/etc/message/message.977").c_str());
+    EXPECT_STREQ(Message(ERROR, 977001).text().chars(), "from the home");
+    EXPECT_TRUE(stackLines().empty());
 }
 
 TEST_F(CatalogueLoadingTest, ChangingTheDirectoryReloads) {
