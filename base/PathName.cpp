@@ -159,18 +159,20 @@ int isRelative(const String& text) {
 }
 
 int makeAbsolute(String& text) {
-    if (!isRelative(text)) return 0;
+    if (!isRelative(text)) {
+        // Read like the PathName constructor reads it: "\x" is the absolute "/x".
+        if (text[0] != kSeparator) text = withSlashes(text);
+        return 0;
+    }
     String absolute;
     if (!currentDirectory(absolute)) return -1;
     if (text.isEmpty() || text == ".") {
         text = absolute;
     } else if (beginsWithDotSeparator(text)) {
-        String rest = tail(text, 1);
-        rest[0] = kSeparator;
-        appendWithSeparator(absolute, rest);
+        appendWithSeparator(absolute, withSlashes(tail(text, 1)));
         text = absolute;
     } else {
-        appendWithSeparator(absolute, text);
+        appendWithSeparator(absolute, withSlashes(text));
         text = absolute;
     }
     return 0;

@@ -62,7 +62,9 @@ String fileOf(const String& text);
 int isRelative(const String& text);
 // Makes a relative text absolute in place by the current directory: "." becomes the
 // current directory, "./x" (or ".\x") the current directory and "/x", any other relative
-// text the current directory, "/" and the text. Absolute texts stay unchanged. Answers 0, or -1 when
+// text the current directory, "/" and the text. A text it reads or changes is written with
+// '/' as the PathName constructor writes it: "\x" becomes "/x", "a\b" the current
+// directory and "/a/b". A text that begins with '/' stays unchanged. Answers 0, or -1 when
 // the current directory cannot be read (nothing is reported, the text is unchanged).
 int makeAbsolute(String& text);
 

@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -295,6 +296,7 @@ TEST_F(MakeAbsoluteTest, RelativeTextsGainTheCurrentDirectory) {
         {".\\x", nullptr, "/x"},
         {".", nullptr, ""},
         {"a/b", nullptr, "/a/b"},
+        {"a\\b", nullptr, "/a/b"},
     };
     for (const SplitCase& c : cases) {
         String text(c.text);
@@ -307,6 +309,21 @@ TEST_F(MakeAbsoluteTest, AbsoluteTextsStayUnchanged) {
     String text("/etc/x");
     EXPECT_EQ(makeAbsolute(text), 0);
     EXPECT_EQ(str(text), "/etc/x");
+}
+
+// A leading '\' is read as '/' by every reader of path texts: the text that PathName composes
+// and the one makeAbsolute leaves are the same absolute path.
+TEST_F(MakeAbsoluteTest, LeadingBackslashIsTheRootAsForPathName) {
+    const std::pair<const char*, const char*> cases[] = {{"\\x", "/x"}, {"\\a\\b.txt", "/a/b.txt"}};
+    for (const auto& [given, absolute] : cases) {
+        String text(given);
+        EXPECT_EQ(makeAbsolute(text), 0);
+        EXPECT_EQ(str(text), absolute) << given;
+        EXPECT_STREQ(PathName(given).fullName(), absolute) << given;
+    }
+    PathName path("\\x\\y.txt");
+    EXPECT_EQ(path.makeAbsolute(), 0);
+    EXPECT_STREQ(path.fullName(), "/x/y.txt");
 }
 
 TEST_F(MakeAbsoluteTest, PathNameMakesItsDirectoryAbsolute) {
