@@ -73,8 +73,10 @@ TextSection::~TextSection() = default;
 
 int TextSection::advance(int column, char c) const {
     if (c != '\t') return column + 1;
-    // The next tab stop: the next column k with (k - 1) a multiple of the tab width.
-    return column + tabWidth_ - (column - kFirstColumn) % tabWidth_;
+    // The tab rule of the template language: from c to c + w - (c mod w) + 1. The stops are
+    // 1 + w, 1 + 2w, ..., but a tab at a column that is a multiple of w skips the stop
+    // right after it (with w = 8: 1 -> 9, 7 -> 9, 8 -> 17, 9 -> 17).
+    return column + tabWidth_ - column % tabWidth_ + 1;
 }
 
 int TextSection::columnAfter(int column, const String& text) const {

@@ -7,8 +7,9 @@
 // carries no blanks. pushIndent starts a new indentation that begins later lines at a given
 // column and keeps the previous one on a stack; popIndent returns to it.
 //
-// Columns count from 1. An ordinary character advances the column by 1; a tab moves to the
-// next tab stop (1, 1 + w, 1 + 2w, ... for the tab width w, 8 unless changed).
+// Columns count from 1. An ordinary character advances the column by 1; a tab advances it
+// from c to c + w - (c mod w) + 1 for the tab width w (8 unless changed): with w = 8 from
+// 1 to 9, 7 to 9, 8 to 17 and 9 to 17.
 //
 // The text lives in a CharBuffer: up to 496 characters inline, beyond that on the heap, whose
 // capacity about doubles on each growth.

@@ -48,7 +48,7 @@ TEST(TextSection, PushIndentBuildsThePrefixFromCopiesTabsAndBlanks) {
         {"    ", 3, "  "},         {"    ", 9, "        "}, {"    ", 1, ""},
         {"\t", 9, "\t"},           {"\t", 5, "    "},       {"\t", 17, "\t\t"},
         {"\t", 20, "\t\t   "},     {"  \t", 12, "  \t   "}, {"  \t", 6, "     "},
-        {"", 4, "   "},
+        {"", 4, "   "},            {"       \t", 17, "       \t"},
     };
     for (const Case& c : cases) {
         TextSection section;
@@ -61,15 +61,17 @@ TEST(TextSection, PushIndentBuildsThePrefixFromCopiesTabsAndBlanks) {
     }
 }
 
-TEST(TextSection, TabsMoveToTheNextTabStop) {
+// From column c a tab reaches c + w - (c mod w) + 1: a column that is a multiple of the
+// width (8 with width 8, 4 with width 4) skips the stop right after it.
+TEST(TextSection, TabsAdvanceByTheTemplateRule) {
     struct Case {
         const char* text;
         int width;
         int column;
     } cases[] = {
-        {"\t", 8, 9},          {"123456\t", 8, 9}, {"1234567\t", 8, 9}, {"12345678\t", 8, 17},
-        {"\t\t", 8, 17},       {"ab\t", 4, 5},     {"abc\t", 4, 5},     {"abcd\t", 4, 9},
-        {"x", 8, 2},
+        {"\t", 8, 9},          {"123456\t", 8, 9}, {"1234567\t", 8, 17}, {"12345678\t", 8, 17},
+        {"\t\t", 8, 17},       {"ab\t", 4, 5},     {"abc\t", 4, 9},     {"abcd\t", 4, 9},
+        {"x", 8, 2},           {"123456789012345\t", 8, 25},
     };
     for (const Case& c : cases) {
         TextSection section;
