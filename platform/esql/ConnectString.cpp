@@ -1,6 +1,7 @@
 // Parsing of connect strings, and the test whether a host named in one is this host.
 #include "platform/esql/ConnectString.h"
 
+#include <netdb.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,8 @@ constexpr char kHostKey[] = "HOST=";
 // Characters that end a host name inside a START or LINKS value.
 constexpr char kHostEnd[] = "};, \t";
 
-// The host names that always mean this host.
-constexpr const char* kLoopbackNames[] = {"localhost", "127.0.0.1", "::1"};
+// The loopback name that always means this host (compared exactly).
+constexpr char kLoopbackName[] = "localhost";
 
 enum class Key { User, Password, File, Name, Host, Links, Ignored, Unknown };
 
@@ -61,18 +62,30 @@ Key keyOf(const std::string& name) {
     return Key::Unknown;
 }
 
-bool isLocalHost(const std::string& host) {
-    if (host.empty()) return true;
-    std::string lower = host;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* name : kLoopbackNames) {
-        if (lower == name) return true;
-    }
+// This host's name as the database layer's host facts give it: lower-cased when the
+// name resolves to an IPv4 address, else as the system reports it; empty when unknown.
+std::string ownHostName() {
     char own[HOST_NAME_MAX + 1] = {};
-    if (gethostname(own, sizeof own - 1) != 0) return false;
-    std::string ownLower = own;
-    for (char& c : ownLower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return lower == ownLower;
+    if (gethostname(own, sizeof own - 1) != 0) return std::string();
+    std::string name = own;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(own, nullptr, &hints, &found) == 0 && found != nullptr) {
+        freeaddrinfo(found);
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
+// The database layer's rule, so that a host it sends to the network client is never
+// taken for this one: the empty name, "localhost", or this host's name, each compared
+// exactly. Any other name, an upper-case form of this host's name or an address among
+// them, is remote.
+bool isLocalHost(const std::string& host) {
+    if (host.empty() || host == kLoopbackName) return true;
+    const std::string own = ownHostName();
+    return !own.empty() && host == own;
 }
 
 // The first host named as "HOST=name" in a START or LINKS value that is not this host.

@@ -6,6 +6,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Scrambler.h"
+#include "base/ZQHost.h"
 #include "base/ZQEnvironment.h"
 #include "base/ZQVar.h"
 #include "database/Database.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -256,6 +258,27 @@ TEST_F(SSADbHandlerTest, ARemoteHostIsNotFound) {
     EXPECT_EQ(stackNumbers(), (std::vector<int>{100, 110004}));
     EXPECT_EQ(db().status(), -100);
     EXPECT_EQ(Database::connected(), nullptr);
+}
+
+// A host the handler takes for remote goes to the network client, which must not find the
+// local file under it: an upper-case form of this host's name and the loopback addresses.
+TEST_F(SSADbHandlerTest, HostsTheHandlerCallsRemoteAreNotConnectedLocally) {
+    std::vector<std::string> hosts = {"LOCALHOST", "127.0.0.1", "::1"};
+    ZQ_Host local;
+    ASSERT_NE(local.name(), nullptr);
+    std::string upper = local.name();
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (upper != local.name()) hosts.push_back(upper);
+    for (const std::string& host : hosts) {
+        ASSERT_FALSE(SSADbHandler::isLocalHost(String(host.c_str()))) << host;
+        db().setHost(String(host.c_str()));
+        EXPECT_EQ(connect(), -1) << host;
+        EXPECT_EQ(stackNumbers(), (std::vector<int>{100, 110004})) << host;
+        EXPECT_EQ(Database::connected(), nullptr) << host;
+        ExceptionHandler::instance().clear();
+    }
+    db().setHost(String(local.name()));
+    EXPECT_EQ(connect(), 0);
 }
 
 // ---- disconnect ----

@@ -5,11 +5,27 @@
 #include "tests/platform/EsqlFixture.h"
 #include "tests/platform/RunProgram.h"
 
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace platformtest;
 
 namespace {
+
+// This host's name in lower case, as the database layer's host facts give a resolvable name.
+std::string ownHostName() {
+    char own[HOST_NAME_MAX + 1] = {};
+    if (gethostname(own, sizeof own - 1) != 0) return std::string();
+    std::string name = own;
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
 
 struct ParseCase {
     const char* text;
@@ -46,6 +62,29 @@ TEST(ConnectString, ReadsPairsQuotesAndBraces) {
         EXPECT_EQ(parameters.password, c.password) << c.text;
         EXPECT_EQ(parameters.databaseFile, c.file) << c.text;
         EXPECT_EQ(!parameters.remoteHost.empty(), c.remote) << c.text;
+    }
+}
+
+// The client names a host local by the database layer's rule: the empty name, "localhost"
+// and this host's name, each exactly; everything else goes to the network and is not found.
+TEST(ConnectString, OnlyTheLayersLocalNamesAreThisHost) {
+    const std::string own = ownHostName();
+    std::string upper = own;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::vector<std::pair<std::string, bool>> cases = {
+        {"localhost", false}, {"LOCALHOST", true}, {"127.0.0.1", true}, {"::1", true},
+        {"far.example", true}, {own, false},
+    };
+    if (upper != own) cases.emplace_back(upper, true);
+    for (const auto& [host, remote] : cases) {
+        for (const std::string& text :
+             {"UID=DBA;HOST=" + host + ";DBF=f",
+              "UID=DBA;START=DBCLIENT -x tcpip{DOBROAD=NO;HOST=" + host + "} ;DBF=f"}) {
+            esql::ConnectParameters parameters;
+            std::string error;
+            ASSERT_TRUE(esql::parseConnectString(text, parameters, error)) << text << " " << error;
+            EXPECT_EQ(parameters.remoteHost, remote ? host : "") << text;
+        }
     }
 }
 
