@@ -117,6 +117,11 @@ std::unique_ptr<Connection> Connection::open(SQLCA& ca, const ConnectParameters&
         setResult(ca, SQL_BAD_LOGIN);
         return nullptr;
     }
+    rc = connection->widths_.refresh(db);
+    if (rc != SQLITE_OK) {
+        setSqliteResult(ca, nullptr, rc);
+        return nullptr;
+    }
     if (!connection->begin(ca)) return nullptr;
     setResult(ca, SQL_OK);
     return connection;
@@ -394,7 +399,16 @@ void Connection::runDataDefinition(SQLCA& ca, Prepared& prepared, const SQLDA* i
     runSql(ca, prepared, input, output);
     // Kept statements would be prepared against the schema as it was.
     cache_.clear();
-    if (ca.sqlcode >= 0) commit(ca);
+    if (ca.sqlcode < 0) return;
+    // The width checks of a new or changed table commit together with it; a table that
+    // would stay without them is not kept.
+    int rc = widths_.refresh(db_);
+    if (rc != SQLITE_OK) {
+        rollback(ca, false);
+        setSqliteResult(ca, nullptr, rc);
+        return;
+    }
+    if (!commit(ca)) widths_.forget();
 }
 
 bool Connection::bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input) {

@@ -5,6 +5,7 @@
 // it is given.
 #pragma once
 
+#include "platform/esql/DeclaredWidths.h"
 #include "platform/esql/StatementCache.h"
 #include "platform/esql/StatementText.h"
 #include "platform/esql/esql.h"
@@ -110,6 +111,7 @@ private:
     // A statement and an entry of statements_ left by the last drop, for the next prepare.
     std::unique_ptr<Prepared> sparePrepared_;
     Statements::node_type spareNode_;
+    DeclaredWidths widths_;
 };
 
 }  // namespace esql

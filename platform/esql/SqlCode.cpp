@@ -1,6 +1,7 @@
 // The table of engine result codes with their texts, and how SQLite's results map onto them.
 #include "platform/esql/SqlCode.h"
 
+#include "platform/esql/DeclaredWidths.h"
 #include "platform/esql/esql.h"
 
 #include <sqlite3.h>
@@ -51,6 +52,7 @@ constexpr CodeText kCodeTexts[] = {
     {SQL_LOCKED, "Database is locked by another connection"},           // SQLite busy past the wait
     {SQL_VARIABLE_NOT_FOUND, "Variable '%1' not found"},                // SET / DROP / use of a missing variable
     {SQL_ENGINE_ERROR, "Database engine error: %1"},                    // everything else, SQLite's text as item
+    {SQL_STRING_TOO_LONG, "Right truncation of string data: %1"},       // a write beyond a CHAR/VARCHAR width; nothing stored
 };
 
 constexpr char kItemMark[] = "%1";
@@ -107,6 +109,15 @@ void mapConstraint(int extended, const std::string& message, int32_t& code, std:
     case SQLITE_CONSTRAINT_UNIQUE: code = SQL_INDEX_NOT_UNIQUE; item = columns; return;
     case SQLITE_CONSTRAINT_NOTNULL: code = SQL_NOT_NULL; item = columns; return;
     case SQLITE_CONSTRAINT_FOREIGNKEY: code = SQL_FOREIGN_KEY; item = columns; return;
+    case SQLITE_CONSTRAINT_TRIGGER:
+        if (startsWith(message, kWidthExceededPrefix)) {
+            code = SQL_STRING_TOO_LONG;
+            item = message.substr(std::strlen(kWidthExceededPrefix));
+            return;
+        }
+        code = SQL_CONSTRAINT;
+        item = message;
+        return;
     default: code = SQL_CONSTRAINT; item = message; return;
     }
 }

@@ -13,8 +13,8 @@ struct sqlite3;
 namespace esql {
 
 // The codes: 0 success; positive codes are warnings that count as success (100 no row, also
-// for an UPDATE or DELETE that touched no row; 101 a value was cut to fit); negative codes
-// are errors.
+// for an UPDATE or DELETE that touched no row; 101 a value was cut to fit a read entry);
+// negative codes are errors.
 enum SqlCode : int32_t {
     SQL_OK = 0,
     SQL_NOT_FOUND = 100,
@@ -48,6 +48,7 @@ enum SqlCode : int32_t {
     SQL_LOCKED = -210,
     SQL_VARIABLE_NOT_FOUND = -260,
     SQL_ENGINE_ERROR = -300,
+    SQL_STRING_TOO_LONG = -638,
 };
 
 // The text of a code with "%1" replaced by `item`; an unknown code gives the engine-error text.

@@ -26,6 +26,8 @@ using dumpwriter::DumpRecord;
 
 // The engine's SQLCODE for a primary key that is not unique, pushed as its absolute value.
 constexpr int kDuplicateKeyError = 193;
+// The engine's SQLCODE for a text longer than its column's declared width.
+constexpr int kStringTooLongError = 638;
 constexpr int kDecodeError = 110035;
 
 class DumperTest : public RestoreTest {
@@ -207,6 +209,26 @@ TEST_F(DumperTest, IdentifiersCarryTheRunsImplementationIdAndKeepTheirTableId) {
     OBID second = dumpedId(2, 0);
     second.implemId = kRunImplemId;
     EXPECT_EQ(rows[1], std::string(second.asString().chars()) + "|" + corporateLevel.asString().chars());
+}
+
+// A dumped text wider than its column is not cut on the way in: the restore stops at that
+// row with the engine's refusal and the table's own message, and the scope keeps nothing.
+TEST_F(DumperTest, TextWiderThanItsColumnStopsTheTableWithTheEngineError) {
+    DumpFile file = sampleDump(3);
+    file.record(DumpRecord().obid(dumpedId(999998)).string(std::string(255, 'w')).integer(0));
+    writeDump("sample0", file);
+
+    EXPECT_EQ(restoreInPass(), -1);
+    const std::vector<StackEntry> stack = stackEntries();
+    ASSERT_GE(stack.size(), 2u) << stackText();
+    EXPECT_EQ(stack.front().number, kStringTooLongError) << stackText();
+    EXPECT_EQ(stack.front().severity, ERROR);
+    EXPECT_NE(stack.front().text.find("sample0.c_name holds at most 254 bytes"), std::string::npos)
+        << stack.front().text;
+    EXPECT_EQ(stack.back().number, 195011);
+    EXPECT_NE(stack.back().text.find("'sample0'"), std::string::npos) << stack.back().text;
+    EXPECT_EQ(watcher->rollbacks, 1);
+    EXPECT_EQ(outsideCount("sample0"), 0);
 }
 
 TEST_F(DumperTest, DumpedTextsThatLookLikeSqlAreStoredAsTheyAre) {

@@ -73,7 +73,7 @@ protected:
         db_ = std::make_unique<Database>(String(), String(), String(dir.path().c_str()), String("repo"),
                                          String("DBA"), String());
         db_->setPassword(String(kPassword), 0);
-        ASSERT_EQ(SSADbHandler::of(db())->connect(), 0);
+        ASSERT_EQ(SSADbHandler::of(db())->connect(), 0) << stackText();
         db().newStatement(kCreateTable);
         ASSERT_EQ(db().execute(), 0) << stackText();
     }
@@ -424,16 +424,60 @@ TEST_F(SSAQueryTest, FetchesSeveralRowsInOrder) {
     EXPECT_TRUE(stackNumbers().empty());
 }
 
-TEST_F(SSAQueryTest, ShortTextsLongerThan254CharactersAreCut) {
+// The engine holds a short text column to its declared width: a longer value is refused
+// with the engine's code and text and nothing of the statement is stored, so no later read
+// can deliver a cut value as a success. Values that fit, up to the width, read back whole.
+TEST_F(SSAQueryTest, ShortTextsBeyondTheDeclaredWidthAreRefusedOnWrite) {
     const std::string value = varyingText(300);
     db().newInsert();
     db().insertInto("item0");
     db().insertValue("c_id", "a");
     db().insertValue("c_name", String(value.c_str()));
-    ASSERT_EQ(db().execute(), 0);
-    EXPECT_EQ(number("length(c_name)", "a"), 300);
-    EXPECT_EQ(text("c_name", "a"), value.substr(0, 254));
+    EXPECT_EQ(db().execute(), -1);
+    EXPECT_EQ(db().status(), -638);
+    ASSERT_EQ(stackNumbers(), (std::vector<int>{638, 110032}));
+    EXPECT_STREQ(ExceptionHandler::instance().at(0).text().chars(),
+                 "Right truncation of string data: item0.c_name holds at most 254 bytes");
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(number("count(*)", "a"), 0);
+
+    const std::string widest = varyingText(254);
+    insertNamed("b", widest.c_str());
+    EXPECT_EQ(text("c_name", "b"), widest);
+    EXPECT_EQ(number("length(c_name)", "b"), 254);
+
+    db().newUpdate();
+    db().update("item0");
+    db().setValue("c_name", String(varyingText(255).c_str()));
+    db().where("c_id = ", "b");
+    EXPECT_EQ(db().execute(), -1);
+    EXPECT_EQ(stackNumbers(), (std::vector<int>{638, 110032}));
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(text("c_name", "b"), widest);
     EXPECT_TRUE(stackNumbers().empty());
+}
+
+// Every width counts, not only 254, also for values written as literals, and the width is
+// one of bytes, as the read slots count them.
+TEST_F(SSAQueryTest, EveryDeclaredWidthIsHeldInBytes) {
+    db().newStatement(("INSERT INTO item0 (c_id) VALUES ('" + std::string(41, 'v') + "')").c_str());
+    EXPECT_EQ(db().execute(), -1);
+    ASSERT_FALSE(stackNumbers().empty());
+    EXPECT_EQ(stackNumbers().front(), 638);
+    EXPECT_NE(stackText().find("item0.c_id holds at most 40 bytes"), std::string::npos) << stackText();
+    ExceptionHandler::instance().clear();
+
+    std::string twoByteLetters;
+    for (int i = 0; i < 128; ++i) twoByteLetters += "\xc3\xa9";
+    db().newInsert();
+    db().insertInto("item0");
+    db().insertValue("c_id", "e");
+    db().insertValue("c_name", String(twoByteLetters.c_str()));
+    EXPECT_EQ(db().execute(), -1);
+    EXPECT_EQ(stackNumbers(), (std::vector<int>{638, 110032}));
+    ExceptionHandler::instance().clear();
+    insertNamed("e", twoByteLetters.substr(0, 254).c_str());
+    EXPECT_EQ(text("c_name", "e"), twoByteLetters.substr(0, 254));
 }
 
 // ---- long texts ----
