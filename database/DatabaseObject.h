@@ -235,9 +235,10 @@ public:
     void setExtra(std::uint32_t extra);
 
     // ---- dump records ----
-    // Reads one row record: every field in order by its type; after a field that leaves the
-    // stream failed, -1 (the remaining fields keep their values). Then skips to the next
-    // record and answers 0 (a failed skip shows at the next read).
+    // Reads one row record: -1 at once on a stream that is not good; every field in order by
+    // its type; after a field that leaves the stream failed, -1 (the remaining fields keep
+    // their values). Then skips to the next record and answers 0 (a failed skip shows at the
+    // next read), except for a row without columns, whose failed skip is its -1.
     int read(DumpStream& stream);
     // Writes every field in order and ends the record: 0, or -1 when the stream failed.
     int write(DumpStream& stream) const;

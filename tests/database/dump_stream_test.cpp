@@ -586,6 +586,31 @@ TEST_F(DumpStreamTest, WrongDirectionsAndMissingFilesFailWithoutAMessage) {
     EXPECT_EQ(stackSize(), 0);
 }
 
+// A layout without columns (an old table that had none) still ends: each record reads as a
+// row, the end of the file as -1; and no row reads from a stream that is not good, whether
+// it has columns or not.
+TEST_F(DumpStreamTest, RowsWithoutColumnsEndAtTheEndOfTheFile) {
+    DumpFile file;
+    file.record(DumpRecord()).record(DumpRecord().integer(7));
+    std::string path = write(file);
+    DumpStream in;
+    openAndReadHeader(in, path);
+    DatabaseObject empty;
+    EXPECT_EQ(empty.read(in), 0);
+    EXPECT_EQ(empty.read(in), 0);
+    EXPECT_EQ(empty.read(in), -1);
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(empty.read(in), -1);
+    EXPECT_EQ(stackSize(), 0);
+
+    DumpStream unopened;
+    EXPECT_EQ(empty.read(unopened), -1);
+    DatabaseObject row;
+    describe(row);
+    EXPECT_EQ(row.read(unopened), -1);
+    EXPECT_EQ(stackSize(), 0);
+}
+
 TEST_F(DumpStreamTest, ALongBeyond32BitsIsNotWritten) {
     DumpStream out;
     out.open(PathName(temp_.file("w.tbl").c_str()), std::ios::out);
