@@ -198,12 +198,14 @@ TEST_F(AdminTest, ImplementationByNameKeepsOrReplacesAsTheBrokerDescribes) {
         brokerKnows(c.now);
         Implementation* after = admin()->implementationByName("svc");
         ASSERT_NE(after, nullptr) << c.what;
-        // A replaced entry was deleted (counted below), so its address may be reused: compare
-        // only while the first entry is alive.
-        if (c.kept) EXPECT_EQ(after, before) << c.what;
-        EXPECT_EQ(after->implemId(), c.now.implemId) << c.what;
-        EXPECT_EQ(admin()->remoteEntryFor(c.now.implemId), after) << c.what;
+        // The deletion count tells kept from replaced; the old object's address is compared
+        // only while it is alive (a new object may take over a freed one's address).
         EXPECT_EQ(remote.deletions, c.kept ? 0 : 1) << c.what;
+        if (remote.deletions == 0) EXPECT_EQ(after, before) << c.what;
+        EXPECT_EQ(after->implemId(), c.now.implemId) << c.what;
+        EXPECT_EQ(after->policy(), c.kept ? known.policy : c.now.policy) << c.what;
+        EXPECT_EQ(after->flags(), c.kept ? known.flags : c.now.flags) << c.what;
+        EXPECT_EQ(admin()->remoteEntryFor(c.now.implemId), after) << c.what;
     }
 }
 

@@ -3,21 +3,34 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-// Runs first in this executable, before any other pending request is made.
-TEST(PendingRequestTest, TheFirstExchangeOfTheProcessHasIdOneAndTheNextOnesFollow) {
+// The counter is process-wide, so other tests (or repeats) may have taken ids before: each
+// new exchange takes the next one, whatever the counter stood at.
+TEST(PendingRequestTest, EachExchangeTakesTheNextId) {
     PendingRequest first(nullptr, nullptr, 0);
     PendingRequest second(nullptr, nullptr, 0);
     PendingRequest third(nullptr, nullptr, PendingRequest::kNoReply);
-    EXPECT_EQ(first.xid, 1u);
-    EXPECT_EQ(second.xid, 2u);
-    EXPECT_EQ(third.xid, 3u);
+    EXPECT_EQ(second.xid, first.xid + 1);
+    EXPECT_EQ(third.xid, first.xid + 2);
     EXPECT_EQ(third.flags, PendingRequest::kNoReply);
     EXPECT_EQ(first.state, PendingRequest::kCreated);
     EXPECT_EQ(first.retries, PendingRequest::kInitialRetries);
+}
+
+// A process's first exchange has id 1: checked in a fresh process (the threadsafe style runs
+// the statement in a new run of this executable), so no earlier test can have taken it.
+TEST(PendingRequestDeathTest, TheFirstExchangeOfAProcessHasIdOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            PendingRequest first(nullptr, nullptr, 0);
+            std::exit(first.xid == 1u ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(PendingRequestTest, FourResendsAreAllowedEachMarkingTheRequestAsRetrying) {
