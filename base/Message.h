@@ -17,6 +17,8 @@
 //         Message warning(WARNING, 1003);
 //   * A method guard takes the literal as its first argument, and so does setNumber:
 //         MethodCleanup guard(12034);     guard.setNumber(12035);
+//   * The severity helpers take the literal as their argument:
+//         Message::info(120037)     Message::warning(120040)     (also error and fatal)
 //   * A fault reported through base/FatalHook.h names its number the same way:
 //         reportFault(kFaultFatal, 11002, {index, text});
 //   * Where one number serves several push sites, a named constant whose name begins with

@@ -69,7 +69,8 @@ std::vector<std::pair<int, int>> pushedNumbers(const std::string& source) {
         R"(|\b\w*Cleanup\s+\w+\s*[({]\s*([0-9]+)\b)"
         R"(|\b\w*Cleanup\s*[({]\s*([0-9]+)\b)"
         R"(|\bsetNumber\s*\(\s*([0-9]+)\b)"
-        R"(|\bkMessage\w*\s*=\s*([0-9]+)\b)");
+        R"(|\bkMessage\w*\s*=\s*([0-9]+)\b)"
+        R"(|\bMessage\s*::\s*(?:info|warning|error|fatal)\s*\(\s*([0-9]+)\b)");
     const std::string code = withoutComments(source);
     std::vector<std::pair<int, int>> found;
     int line = 1;
@@ -139,9 +140,12 @@ TEST_F(CatalogueScanTest, ScannerFindsEveryForm) {
         "constexpr int kMessageOutOfMemory = 10000;\n"
         "// add(ERROR, 99999) in a comment\n"
         "/* add(ERROR, 88888) */ Message(SYSERR, code); add(ERROR, 0);\n"
-        "const char* s = \"// not a comment\"; add(FATAL, 11004);\n";
+        "const char* s = \"// not a comment\"; add(FATAL, 11004);\n"
+        "Messenger::report(Message::info(120037) << name);\n"
+        "report(Message :: warning( 120040 )); Message::error(195011); Message::fatal(11001);\n";
     const std::vector<std::pair<int, int>> expected = {
-        {11015, 1}, {1003, 3}, {12034, 4}, {12035, 5}, {11002, 6}, {10000, 7}, {11004, 10}};
+        {11015, 1}, {1003, 3},     {12034, 4},    {12035, 5},    {11002, 6},   {10000, 7},
+        {11004, 10}, {120037, 11}, {120040, 12}, {195011, 12}, {11001, 12}};
     EXPECT_EQ(pushedNumbers(sample), expected);
 }
 
