@@ -1,0 +1,99 @@
+// Keeps the subsystem libraries in their layers: every library links only libraries of lower
+// layers (platform, base, templates, orb, database, convert), and only those it uses, either
+// by including their headers itself or because another of its links already brings them.
+// The links come from the build tree (library_links.txt, written by CMake).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kLayers = {"platform", "base", "templates", "orb", "database", "convert"};
+constexpr char kLibraryPrefix[] = "stratmig_";
+
+fs::path fromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? fs::path(value) : fs::path();
+}
+
+int layerOf(const std::string& library) {
+    auto at = std::find(kLayers.begin(), kLayers.end(), library);
+    return at == kLayers.end() ? -1 : int(at - kLayers.begin());
+}
+
+// Library name -> the subsystem libraries it links directly (not system libraries).
+std::map<std::string, std::set<std::string>> readLinks(const fs::path& file) {
+    std::map<std::string, std::set<std::string>> links;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::set<std::string>& linked = links[line.substr(0, colon)];
+        std::stringstream list(line.substr(colon + 1));
+        std::string item;
+        while (std::getline(list, item, ';')) {
+            if (item.rfind(kLibraryPrefix, 0) != 0) continue;
+            const std::string name = item.substr(std::strlen(kLibraryPrefix));
+            if (layerOf(name) >= 0) linked.insert(name);
+        }
+    }
+    return links;
+}
+
+// Whether a source of folder includes a header of other.
+bool includesFrom(const fs::path& folder, const std::string& other) {
+    const std::string wanted = "#include \"" + other + "/";
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind(wanted, 0) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// Whether linking `from` reaches `target` through its links.
+bool reaches(const std::map<std::string, std::set<std::string>>& links, const std::string& from,
+             const std::string& target) {
+    auto found = links.find(from);
+    if (found == links.end()) return false;
+    for (const std::string& next : found->second) {
+        if (next == target || reaches(links, next, target)) return true;
+    }
+    return false;
+}
+
+TEST(LibraryLayers, LibrariesLinkOnlyLowerLayersTheyUse) {
+    const fs::path root = fromEnvironment("STRATMIG_SOURCE_DIR");
+    const fs::path build = fromEnvironment("STRATMIG_BINARY_DIR");
+    ASSERT_FALSE(root.empty() || build.empty()) << "run under CTest";
+    const auto links = readLinks(build / "library_links.txt");
+    ASSERT_EQ(links.size(), kLayers.size()) << "no link list in " << build;
+    for (const auto& [library, linked] : links) {
+        for (const std::string& dependency : linked) {
+            EXPECT_LT(layerOf(dependency), layerOf(library)) << library << " links " << dependency;
+            bool viaOther = false;
+            for (const std::string& other : linked) {
+                if (other != dependency && reaches(links, other, dependency)) viaOther = true;
+            }
+            EXPECT_TRUE(viaOther || includesFrom(root / library, dependency))
+                << library << " links " << dependency << " but uses nothing of it";
+        }
+    }
+}
+
+}  // namespace
