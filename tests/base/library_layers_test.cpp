@@ -1,10 +1,10 @@
 // Keeps the subsystem libraries in their layers: every library links only libraries of lower
-// layers (platform, base, templates, orb, database, convert), and only those it uses, either
-// by including their headers itself or because another of its links already brings them.
+// layers (platform, base, templates, orb, then services and database side by side, then
+// convert), and only those it uses, either by including their headers itself or because
+// another of its links already brings them.
 // The links come from the build tree (library_links.txt, written by CMake).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,13 +13,14 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kLayers = {"platform", "base", "templates", "orb", "database", "convert"};
+// Each library with its layer; a library may link only libraries of a lower layer.
+const std::map<std::string, int> kLayers = {{"platform", 0}, {"base", 1},     {"templates", 2}, {"orb", 3},
+                                            {"services", 4}, {"database", 4}, {"convert", 5}};
 constexpr char kLibraryPrefix[] = "stratmig_";
 
 fs::path fromEnvironment(const char* name) {
@@ -28,8 +29,8 @@ fs::path fromEnvironment(const char* name) {
 }
 
 int layerOf(const std::string& library) {
-    auto at = std::find(kLayers.begin(), kLayers.end(), library);
-    return at == kLayers.end() ? -1 : int(at - kLayers.begin());
+    auto found = kLayers.find(library);
+    return found == kLayers.end() ? -1 : found->second;
 }
 
 // Library name -> the subsystem libraries it links directly (not system libraries).
