@@ -54,7 +54,8 @@ function(stratmig_link_external name)
 endfunction()
 
 # stratmig_generate(<name> DESCRIPTIONS <file>... [SOURCES <file>...] [TEST_SOURCES <file>...]
-#                   [IMPORTS <generated library>...] [LINK <library>...])
+#                   [IMPORTS <generated library>...] [LINK <library>...]
+#                   [IMPLEMENTATIONS [TESTIMPL_SOURCES <file>...]])
 # Runs the ORB generator (scripts/orbgen.py) on the class descriptions of one library. Its
 # output goes to <build>/generated/<name>/ only: handle and marshaller headers (included as
 # "<name>/X.h"), one class file per class and the registration functions <name>_registerClasses
@@ -63,13 +64,18 @@ endfunction()
 # "tests" go with TEST_SOURCES into stratmig_<name>_tests (test builds only), whose functions
 # are <name>_registerTestClasses and <name>_destroyTestDispatchStatics. IMPORTS names libraries
 # generated before whose classes and types the descriptions use (stratmig_<import> is linked).
-# The file list is read at
+# IMPLEMENTATIONS also writes the
+# implementation interfaces, the placeholders of classes without an implementation header and
+# the test implementations: stratmig_<name>_testimpl (test builds only) is the library's class
+# files over the test implementations, with TESTIMPL_SOURCES; it replaces stratmig_<name> in the
+# tests that link it. The file list is read at
 # configure time, so a changed description set reconfigures; any change of a description or of
 # the scripts regenerates.
 function(stratmig_generate name)
-  cmake_parse_arguments(GEN "" "" "DESCRIPTIONS;SOURCES;TEST_SOURCES;IMPORTS;LINK" ${ARGN})
+  cmake_parse_arguments(GEN "IMPLEMENTATIONS" "" "DESCRIPTIONS;SOURCES;TEST_SOURCES;TESTIMPL_SOURCES;IMPORTS;LINK" ${ARGN})
   set(script ${CMAKE_SOURCE_DIR}/scripts/orbgen.py)
-  set(scripts ${script} ${CMAKE_SOURCE_DIR}/scripts/orbgen_services.py)
+  set(scripts ${script} ${CMAKE_SOURCE_DIR}/scripts/orbgen_services.py
+              ${CMAKE_SOURCE_DIR}/scripts/orbgen_repository.py)
   set(out ${CMAKE_BINARY_DIR}/generated)
   set_property(GLOBAL PROPERTY STRATMIG_DESCRIPTIONS_${name} ${GEN_DESCRIPTIONS})
   set(imports "")
@@ -84,7 +90,11 @@ function(stratmig_generate name)
     endforeach()
     list(APPEND imported ${files})
   endforeach()
-  set(command ${Python3_EXECUTABLE} ${script} --library ${name} --output ${out} ${imports}
+  set(options "")
+  if(GEN_IMPLEMENTATIONS)
+    set(options --implementations)
+  endif()
+  set(command ${Python3_EXECUTABLE} ${script} --library ${name} --output ${out} ${options} ${imports}
               ${GEN_DESCRIPTIONS})
   execute_process(COMMAND ${command} --list OUTPUT_VARIABLE listing ERROR_VARIABLE problems
                   RESULT_VARIABLE status)
@@ -96,13 +106,18 @@ function(stratmig_generate name)
   set(outputs "")
   set(program_files "")
   set(test_files "")
+  set(testimpl_files "")
   foreach(line IN LISTS listing)
     if(line MATCHES "^([a-z]+) (.+)$")
-      list(APPEND outputs ${CMAKE_MATCH_2})
-      if(CMAKE_MATCH_1 STREQUAL "program")
-        list(APPEND program_files ${CMAKE_MATCH_2})
-      elseif(CMAKE_MATCH_1 STREQUAL "tests")
-        list(APPEND test_files ${CMAKE_MATCH_2})
+      set(part ${CMAKE_MATCH_1})
+      set(file ${CMAKE_MATCH_2})
+      list(APPEND outputs ${file})
+      if(part STREQUAL "program")
+        list(APPEND program_files ${file})
+      elseif(part STREQUAL "tests")
+        list(APPEND test_files ${file})
+      elseif(part STREQUAL "testimpl" AND file MATCHES "[.]cpp$")
+        list(APPEND testimpl_files ${file})
       endif()
     endif()
   endforeach()
@@ -120,5 +135,19 @@ function(stratmig_generate name)
   if(test_files AND STRATMIG_TESTS)
     add_library(${target}_tests STATIC ${test_files} ${GEN_TEST_SOURCES})
     target_link_libraries(${target}_tests PUBLIC ${target})
+  endif()
+  if(testimpl_files AND STRATMIG_TESTS)
+    add_library(${target}_testimpl STATIC ${testimpl_files} ${GEN_TESTIMPL_SOURCES})
+    target_include_directories(${target}_testimpl PUBLIC ${CMAKE_SOURCE_DIR} ${out})
+    foreach(dep IN LISTS GEN_LINK)
+      target_link_libraries(${target}_testimpl PUBLIC stratmig_${dep})
+    endforeach()
+    foreach(dep IN LISTS GEN_IMPORTS)
+      if(TARGET stratmig_${dep}_testimpl)
+        target_link_libraries(${target}_testimpl PUBLIC stratmig_${dep}_testimpl)
+      else()
+        target_link_libraries(${target}_testimpl PUBLIC stratmig_${dep})
+      endif()
+    endforeach()
   endif()
 endfunction()

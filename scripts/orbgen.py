@@ -17,6 +17,10 @@ Usage:
   --check  reads and checks the descriptions, writes nothing.
   --import a description file of another library: its classes and types may be named here
            (their headers are included as "LIBRARY/..."), its code is not written.
+  --implementations
+           also writes, per class, the implementation interface X_operations, a placeholder
+           X_proxy for a class without "header" and a test implementation ("testimpl PATH",
+           built into the library's test-implementation part); see orbgen_repository.py.
 
 A refused description prints "FILE:LINE: error: TEXT" on standard error and ends with status 1.
 
@@ -128,6 +132,8 @@ import os
 import re
 import shlex
 import sys
+
+import orbgen_repository
 
 
 class DescriptionError(Exception):
@@ -282,6 +288,8 @@ class ClassEntry:
         self.aliases = []    # (name, target words)
         self.fields = []
         self.rows = []
+        # No implementation header: the generator writes an abstract X_proxy (orbgen_repository).
+        self.placeholder = False
 
     @property
     def marshaller_stem(self):
@@ -309,6 +317,8 @@ class Library:
         self.values = {}           # name -> (header, reset)
         self.alias_headers = {}    # integer alias declared in a header of its own -> header
         self.types = {}
+        # --implementations: interfaces, placeholders and test implementations (orbgen_repository).
+        self.implementations = False
 
     def own_classes(self):
         """The classes whose code this library writes, in description order."""
@@ -391,7 +401,9 @@ class Library:
         self.declare(c.name, head.where)
         for item in items:
             read_class_item(c, item)
-        if c.header is None:
+        if c.header is None and self.implementations:
+            orbgen_repository.make_placeholder(c)
+        elif c.header is None:
             raise DescriptionError(head.where, f"class {c.name} names no implementation header")
         if c.rows_declared is None:
             raise DescriptionError(head.where, f"class {c.name} gives no row count")
@@ -937,8 +949,8 @@ def write_class(out, library, c):
     for row in c.rows:
         lines.append(f"    {{{cpp_string(row.signature)}, {row.index}, &dispatch{row.index}}},")
     lines += ["};", ""]
-    if c.kind == "abstract":
-        lines += ["// An abstract class: its factory makes nothing.", "ORB_proxy* factory(const OBID&) {",
+    if c.kind == "abstract" or c.placeholder:
+        lines += ["// An abstract class or a placeholder: its factory makes nothing.", "ORB_proxy* factory(const OBID&) {",
                   "    return nullptr;", "}"]
     else:
         lines += ["ORB_proxy* factory(const OBID& id) {", f"    {c.proxy}* proxy = new {c.proxy}(id);"]
@@ -1153,6 +1165,8 @@ def generate(library, resolver, root):
         write_class(out, library, c)
     write_registration(out, library)
     write_dump(out, library)
+    if library.implementations:
+        orbgen_repository.generate(out, library, sys.modules[__name__])
     return out
 
 
@@ -1171,9 +1185,12 @@ def main(argv):
     mode.add_argument("--check", action="store_true")
     parser.add_argument("--import", dest="imports", action="append", default=[], metavar="LIBRARY=FILE",
                         help="a description of another library whose types these descriptions use")
+    parser.add_argument("--implementations", action="store_true",
+                        help="also write interfaces, placeholders and test implementations")
     parser.add_argument("descriptions", nargs="+")
     args = parser.parse_args(argv)
     library = Library(args.library)
+    library.implementations = args.implementations
     try:
         for imported in args.imports:
             origin, eq, path = imported.partition("=")

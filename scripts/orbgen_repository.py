@@ -1,0 +1,313 @@
+"""orbgen_repository: the implementation side of the generated classes (orbgen.py --implementations).
+
+Classes are described long before their implementation classes are written. With
+--implementations the generator writes, besides what orbgen.py writes for every class:
+
+  LIB/X_operations.h         the implementation interface of X: every row's operation (under its
+                             export name) and every image getter as a pure virtual member with
+                             the signature's types, except what a base's interface already has
+                             and the rows marked nonvirtual; the interfaces of the described
+                             cast bases are its virtual bases. The real X_proxy and the test
+                             implementation derive from it, so a class that lacks an operation
+                             does not compile.
+  LIB/X_proxy.h              for a class whose description names no implementation header: the
+  LIB/pX.cpp                 placeholder, an abstract X_proxy over the cast bases (virtual) and
+                             X_operations, whose factory makes nothing. A placeholder of a class
+                             whose castTo belongs to its implementation answers its own type,
+                             else as ORB_proxy (pX.cpp).
+  LIB/testimpl/X_proxy.h     the test implementation (test build only): an X_proxy over the test
+  LIB/testimpl/dX.cpp        implementations of its bases (virtual) and TestImplementation
+                             (tests/support/TestImplementation.h). Each operation of the class's
+                             own rows records the row and its argument values (callsN), sets its
+                             outputs (answerN_PARAM) and answers answerN; each getter answers
+                             GETTERValue; the fetch answers fetchState. Its class file is the
+                             class's class file compiled against it, with a concrete factory
+                             unless the class is abstract. A class whose castTo belongs to its
+                             implementation gets that castTo from a hand-written test root.
+  LIB/testimpl/Registration.cpp, LIB/testimpl/Types.cpp
+                             the library's registration and records, for the test part.
+
+The test-implementation part replaces the program part (the same class names), so a test links
+one or the other, never both.
+"""
+
+import copy
+
+# The headers of the C++ implementation bases that descriptions may name in "cast".
+KNOWN_PROXIES = {"ORB_proxy": "orb/ORB_proxy.h"}
+
+
+def make_placeholder(c):
+    """Marks a class read without an implementation header as a placeholder."""
+    c.placeholder = True
+    c.header = f"{c.origin}/{c.name}_proxy.h"
+
+
+def operations_header(c):
+    return f"{c.origin}/{c.name}_operations.h"
+
+
+def testimpl_header(c):
+    return f"{c.origin}/testimpl/{c.name}_proxy.h"
+
+
+class Operation:
+    """One member of an implementation interface: a row's operation or an image getter."""
+
+    def __init__(self, name, result, params, row=None):
+        self.name = name
+        self.result = result
+        self.params = params
+        self.row = row
+
+    @property
+    def key(self):
+        return (self.name, tuple(param_decl(p, named=False) for p in self.params))
+
+
+def param_decl(p, named=True):
+    name = f" {p.name}" if named else ""
+    if p.output:
+        return f"{p.type.cpp}&{name}"
+    if p.const_ref:
+        return f"const {p.type.cpp}&{name}"
+    return f"{p.type.cpp}{name}"
+
+
+def result_decl(type_):
+    return "void" if type_ is None else type_.cpp
+
+
+def declaration(op, prefix=""):
+    return f"{result_decl(op.result)} {prefix}{op.name}({', '.join(param_decl(p) for p in op.params)})"
+
+
+class Model:
+    """The interfaces of a library's classes, their bases included."""
+
+    def __init__(self, gen, library):
+        self.gen = gen
+        self.library = library
+        self.classes = {c.name: c for c in library.classes}
+
+    def bases(self, c):
+        """The described cast bases of c, in cast order."""
+        return [self.classes[name] for name, _ in c.cast if name in self.classes]
+
+    def proxy_bases(self, c):
+        """The C++ implementation classes named in c's cast that are not described classes."""
+        named = [name for name, _ in c.cast if name not in self.classes]
+        if not c.cast:
+            named = ["ORB_proxy"]
+        for name in named:
+            if name not in KNOWN_PROXIES:
+                where = next(w for n, w in c.cast if n == name)
+                raise self.gen.DescriptionError(where, f"no header is known for the implementation base {name}")
+        return named
+
+    def ancestors(self, c):
+        found, todo = [], list(self.bases(c))
+        while todo:
+            base = todo.pop(0)
+            if base not in found:
+                found.append(base)
+                todo.extend(self.bases(base))
+        return found
+
+    def own_rows(self, c):
+        """A row operation per row of c, nonvirtual rows included."""
+        return [Operation(row.options.get("export", row.operation), row.result, row.params, row) for row in c.rows]
+
+    def getters(self, c):
+        return [Operation(f.getter, f.type, []) for f in c.fields if f.getter is not None]
+
+    def declared(self, c):
+        """The members X_operations declares: virtual rows, then getters, each key once, none
+        that a base's interface has."""
+        inherited = set()
+        for base in self.ancestors(c):
+            inherited |= {op.key for op in self.declared(base)}
+        found, seen = [], set()
+        rows = [op for op in self.own_rows(c) if "nonvirtual" not in op.row.options]
+        for op in rows + self.getters(c):
+            if op.key in seen or op.key in inherited:
+                continue
+            seen.add(op.key)
+            found.append(op)
+        return found
+
+    def interface(self, c):
+        """Every member of c's interface, the bases' included."""
+        keys = set()
+        for base in [c] + self.ancestors(c):
+            keys |= {op.key for op in self.declared(base)}
+        return keys
+
+    def types_of(self, c):
+        found = []
+        for op in self.own_rows(c) + self.getters(c):
+            found.append(op.result)
+            found += [p.type for p in op.params]
+        return [t for t in found if t is not None]
+
+    def includes(self, c):
+        """The headers the types of c's operations need, as include lines."""
+        gen = self.gen
+        types = self.types_of(c)
+        handles = {h for t in types for h in gen.handle_types(t)} | {c}
+        lines = [gen.include_of(h.origin, f"{h.name}.h") for h in sorted(handles, key=lambda h: h.name)]
+        lines += [gen.include_of(origin, "Types.h") for origin in self.library.origins()]
+        lines += [f'#include "{h}"' for h in sorted({h for t in types for h in gen.value_headers(t)})]
+        if any(t.kind == "seq" for t in types):
+            lines.append('#include "templates/ORB_Sequence.h"')
+        return lines
+
+
+def write_operations(out, model, c):
+    gen = model.gen
+    bases = model.bases(c)
+    lines = [gen.BANNER.format(source=gen.source_name(c.where[0])),
+             f'// The implementation interface of the ORB class "{c.name}": the operations its rows',
+             "// call and the getters its image reads, which every implementation class of it",
+             "// defines.", "#pragma once", ""]
+    lines += [f'#include "{operations_header(b)}"' for b in bases]
+    lines += model.includes(c)
+    heads = ", ".join(f"public virtual {b.name}_operations" for b in bases)
+    members = [] if bases else [f"    virtual ~{c.name}_operations() = default;"]
+    members += [f"    virtual {declaration(op)} = 0;" for op in model.declared(c)]
+    lines += ["", f"class {c.name}_operations{' : ' + heads if heads else ''} {{"]
+    lines += ["public:"] + members + [""] if members else []
+    lines += ["protected:", f"    {c.name}_operations() = default;", "};", ""]
+    out.add("header", f"{c.name}_operations.h", "\n".join(lines))
+
+
+def reset_of(gen, type_):
+    return gen.reset_value(type_)
+
+
+def write_placeholder(out, model, c):
+    gen = model.gen
+    bases = model.bases(c)
+    proxies = model.proxy_bases(c)
+    lines = [gen.BANNER.format(source=gen.source_name(c.where[0])),
+             f'// The placeholder implementation class of "{c.name}" until its own is written: abstract,',
+             "// so its factory makes nothing and a handle of it finds only objects of derived classes.",
+             "#pragma once", "", f'#include "{operations_header(c)}"']
+    lines += [f'#include "{b.header}"' for b in bases]
+    lines += [f'#include "{KNOWN_PROXIES[p]}"' for p in proxies]
+    lines += ["", "#include <typeinfo>", "", "class PackedObject;", ""]
+    heads = [f"public virtual {b.proxy}" for b in bases] + [f"public virtual {p}" for p in proxies]
+    heads.append(f"public virtual {c.name}_operations")
+    lines += [f"class {c.proxy} : {', '.join(heads)} {{", "public:",
+              "    void* castTo(const std::type_info& type) override;",
+              "    void packObject(PackedObject& image) override;"]
+    for op in model.own_rows(c):
+        if "nonvirtual" in op.row.options:
+            # The dispatch names the member; no placeholder object exists to reach it.
+            body = "" if op.result is None else f" return {reset_of(gen, op.result)}; "
+            lines.append(f"    {declaration(op)} {{{body}}}")
+    lines += ["", "protected:", f"    {c.proxy}() = default;", "};", ""]
+    out.add("header", f"{c.name}_proxy.h", "\n".join(lines))
+    if c.cast_implementation:
+        text = [gen.BANNER.format(source=gen.source_name(c.where[0])),
+                f"// The castTo of the placeholder of \"{c.name}\", whose own castTo belongs to its",
+                "// implementation class: its own type, else as ORB_proxy.",
+                f'#include "{c.header}"', "",
+                f"void* {c.proxy}::castTo(const std::type_info& type) {{",
+                f"    if (type == typeid({c.proxy})) return static_cast<{c.proxy}*>(this);",
+                "    return ORB_proxy::castTo(type);", "}", ""]
+        out.add("program", f"p{c.stem[1:] if c.stem.startswith('d') else c.stem}.cpp", "\n".join(text))
+
+
+class Capture:
+    """Takes the one file orbgen's write_class adds."""
+
+    def __init__(self):
+        self.text = None
+
+    def add(self, part, relative, text):
+        self.text = text
+
+
+def value_type(p):
+    return p.type.cpp
+
+
+def write_testimpl(out, model, c):
+    gen = model.gen
+    bases = model.bases(c)
+    proxies = model.proxy_bases(c)
+    rows = model.own_rows(c)
+    interface_rows = {op.key for op in rows}
+    getters = [g for g in model.getters(c) if g.key not in interface_rows]
+    lines = [gen.BANNER.format(source=gen.source_name(c.where[0])),
+             f'// The test implementation of "{c.name}": its rows record their arguments and answer',
+             "// what a test set, its getters answer set values and its fetch answers a set state.",
+             "#pragma once", "", f'#include "{operations_header(c)}"']
+    lines += [f'#include "{testimpl_header(b)}"' for b in bases]
+    lines += [f'#include "{KNOWN_PROXIES[p]}"' for p in proxies]
+    lines += ['#include "tests/support/TestImplementation.h"', "", "#include <typeinfo>", "#include <vector>", "",
+              "class PackedObject;", ""]
+    heads = [f"public virtual {b.proxy}" for b in bases] + [f"public virtual {p}" for p in proxies]
+    heads += [f"public virtual {c.name}_operations", "public virtual TestImplementation"]
+    lines += [f"class {c.proxy} : {', '.join(heads)} {{", "public:",
+              f"    explicit {c.proxy}(const OBID& id) : ORB_proxy(id, kNotFetched) {{}}",
+              "    void* castTo(const std::type_info& type) override;",
+              "    void packObject(PackedObject& image) override;",
+              "    // Counts the fetch and answers fetchState.",
+              "    int state() override;"]
+    inherited = model.interface(c)
+    for op in rows:
+        n = op.row.index
+        virtual = "nonvirtual" not in op.row.options or op.key in inherited
+        lines += ["", f"    // Row {n}: {op.row.signature}",
+                  f"    {declaration(op)}{' override' if virtual else ''};"]
+        inputs = [p for p in op.params if not p.output]
+        fields = " ".join(f"{value_type(p)} {p.name};" for p in inputs)
+        lines += [f"    struct Call{n} {{{' ' + fields + ' ' if fields else ''}}};",
+                  f"    std::vector<Call{n}> calls{n};"]
+        if op.result is not None:
+            lines.append(f"    {op.result.cpp} answer{n} = {reset_of(gen, op.result)};")
+        for p in op.params:
+            if p.output:
+                lines.append(f"    {p.type.cpp} answer{n}_{p.name} = {reset_of(gen, p.type)};")
+    if getters:
+        lines += ["", "    // Image getters."]
+    for g in getters:
+        lines += [f"    {declaration(g)} override;", f"    {g.result.cpp} {g.name}Value = {reset_of(gen, g.result)};"]
+    lines += ["", "protected:", f"    {c.proxy}() = default;", "};", ""]
+    out.add("testimpl", f"testimpl/{c.name}_proxy.h", "\n".join(lines))
+
+    variant = copy.copy(c)
+    variant.header = testimpl_header(c)
+    variant.placeholder = False
+    variant.tests = False
+    capture = Capture()
+    gen.write_class(capture, model.library, variant)
+    body = [capture.text, "// The test implementation's members.",
+            f"int {c.proxy}::state() {{", "    ++fetches;", "    return fetchState;", "}", ""]
+    for op in rows:
+        n = op.row.index
+        inputs = [p for p in op.params if not p.output]
+        body += [f"{declaration(op, c.proxy + '::')} {{", f'    record("{c.name}", {n});',
+                 f"    calls{n}.push_back({{{', '.join(p.name for p in inputs)}}});"]
+        body += [f"    {p.name} = answer{n}_{p.name};" for p in op.params if p.output]
+        body += [f"    return answer{n};"] if op.result is not None else []
+        body += ["}", ""]
+    for g in getters:
+        body += [f"{declaration(g, c.proxy + '::')} {{", f"    return {g.name}Value;", "}", ""]
+    out.add("testimpl", f"testimpl/{c.stem}.cpp", "\n".join(body))
+
+
+def generate(out, library, gen):
+    """Writes the interfaces, placeholders and test implementations of the library's classes."""
+    model = Model(gen, library)
+    classes = [c for c in library.own_classes() if not c.tests]
+    for c in classes:
+        write_operations(out, model, c)
+        if c.placeholder:
+            write_placeholder(out, model, c)
+        write_testimpl(out, model, c)
+    for name in ("Registration.cpp", "Types.cpp"):
+        part, text = out.files[f"{library.name}/{name}"]
+        out.add("testimpl", f"testimpl/{name}", text)
