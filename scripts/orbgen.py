@@ -881,6 +881,8 @@ def write_handle(out, library, c):
     for name, target, _ in c.aliases:
         lines.append(f"    using {name} = {target};")
     lines += ["};", "",
+              "// Its members are instantiated once, in the class file.",
+              f"extern template class ORB_Handle<{c.name}, {c.proxy}, {c.name}_classInfo>;", "",
               "// The nil identifier for a null handle, else the object reference (with its image on a",
               "// stream that packs, at the object's first occurrence, when it is served here).",
               f"ORB_ostream& operator<<(ORB_ostream& s, const {c.name}& handle);",

@@ -9,8 +9,8 @@
 // stream are built in one exactly fitting chunk. A cursor remembers the chunk of the last
 // access, so a walk in index order costs constant time per step.
 //
-// Users read `length` directly, read element i through at(i, 0) and append through
-// at(length, 1). Element access checks no bounds: an index must lie below `length`, within
+// Users read `length` directly, read element i through at(i, 0) (or [i] on a const sequence)
+// and append through at(length, 1). Element access checks no bounds: an index must lie below `length`, within
 // the allocated capacity, or at the append position. A sequence owns its elements, copies
 // them in with T's assignment and destroys them (spare slots included) with their chunk.
 //
@@ -68,6 +68,9 @@ public:
     // the append position of a full sequence. An index at or beyond `length` (inside the
     // capacity) makes `length` index + 1.
     T* at(int32_t index, int extend);
+    // Element `index` of a sequence the caller may only read; the index must lie below
+    // `length`. Moves only the cursor.
+    const T& operator[](int32_t index) const { return *at(index, 0); }
 
     // Appends copies of other's elements in index order; appending a sequence to itself
     // doubles it (the count is taken before the first append, and slots never move).

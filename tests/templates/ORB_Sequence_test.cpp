@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -212,6 +213,22 @@ TEST(ORBSequenceTest, RecordsCopyTheirInnerSequencesIntoFittingChunks) {
     EXPECT_EQ(String("cell"), copied->name);
     EXPECT_EQ(5, copied->values.length);
     EXPECT_EQ((Ranges{{0, 5}}), rangesOf(copied->values));
+}
+
+}  // namespace
+
+namespace {
+
+// Code handed a const sequence reads its elements by index, across chunk boundaries and
+// backwards, without changing the length or the chunks.
+TEST(ORBSequenceTest, AConstSequenceIsReadByIndex) {
+    ORB_Sequence<String> q;
+    for (int i = 0; i < 9; ++i) *q.at(i, 1) = String(std::to_string(i).c_str());
+    const ORB_Sequence<String>& view = q;
+    const Ranges before = rangesOf(view);
+    for (int32_t i : {0, 4, 8, 3, 7, 0}) EXPECT_EQ(view[i], String(std::to_string(i).c_str())) << i;
+    EXPECT_EQ(9, view.length);
+    EXPECT_EQ(before, rangesOf(view));
 }
 
 }  // namespace
