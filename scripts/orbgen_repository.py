@@ -205,7 +205,8 @@ def write_placeholder(out, model, c):
         if "nonvirtual" in op.row.options:
             # The dispatch names the member; no placeholder object exists to reach it.
             body = "" if op.result is None else f" return {reset_of(gen, op.result)}; "
-            lines.append(f"    {declaration(op)} {{{body}}}")
+            lines += ["    // A non-virtual row: its dispatch names it, but no placeholder object exists.",
+                      f"    {declaration(op)} {{{body}}}"]
     lines += ["", "protected:", f"    {c.proxy}() = default;", "};", ""]
     out.add("header", f"{c.name}_proxy.h", "\n".join(lines))
     if c.cast_implementation:
