@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The generator's refusals as one table, the accepted pair of one operation with different
+"""The generator's refusals as one table, its implementation side (interfaces, placeholders,
+test implementations), the accepted pair of one operation with different
 results under two classes, the generator writing only into its output directory, the types of
 an imported library, the pilot's
 handle headers including nothing heavy, and the pilot's method tables against their golden
@@ -195,6 +196,85 @@ class Imports(unittest.TestCase):
         with tempfile.TemporaryDirectory() as directory:
             done, path, _ = run(directory, SECOND, "--check")
             self.assertEqual(done.stderr.strip(), f'{path}:5: error: unknown type "Widget"')
+
+
+# A base and a derived class without implementation headers: the derived table repeats the
+# base's first row, has a non-virtual row, and a getter that is also a row.
+HIERARCHY = """\
+class Shape
+  kind abstract
+  rows 3
+  cast ORB_proxy
+  field int int area()
+  row 1 int "area()"
+  row 2 void "move(int dx, int & moved)"
+class Square
+  rows 4
+  cast Shape
+  field int int side()
+  field int int area()
+  row 1 int "area()"
+  row 2 int "count()" nonvirtual
+  row 3 int "side()"
+"""
+
+
+def read(output, name):
+    with open(os.path.join(output, "case", name), encoding="utf-8") as f:
+        return f.read()
+
+
+def members(text):
+    """The pure virtual members of an interface header."""
+    return [line.strip() for line in text.splitlines() if line.strip().startswith("virtual ") and "= 0" in line]
+
+
+class Implementations(unittest.TestCase):
+    def test_an_interface_declares_each_operation_once_and_no_non_virtual_row(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, HIERARCHY, "--implementations")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(members(read(output, "Shape_operations.h")),
+                             ["virtual int area() = 0;", "virtual void move(int dx, int& moved) = 0;"])
+            square = read(output, "Square_operations.h")
+            self.assertIn("class Square_operations : public virtual Shape_operations {", square)
+            self.assertEqual(members(square), ["virtual int side() = 0;"])
+
+    def test_placeholders_in_the_program_and_test_implementations_in_their_part(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, HIERARCHY, "--implementations", "--list")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            parts = {line.split(" ", 1)[1][len(output) + 1:]: line.split(" ", 1)[0] for line in done.stdout.splitlines()}
+            self.assertEqual(parts["case/Square_proxy.h"], "header")
+            self.assertEqual(parts["case/dsquare.cpp"], "program")
+            self.assertEqual(parts["case/testimpl/dsquare.cpp"], "testimpl")
+            self.assertEqual(parts["case/testimpl/Registration.cpp"], "testimpl")
+            done, _, output = run(directory, HIERARCHY, "--implementations")
+            placeholder = read(output, "Square_proxy.h")
+            self.assertIn("class Square_proxy : public virtual Shape_proxy, public virtual Square_operations {", placeholder)
+            self.assertIn("Square_proxy() = default;", placeholder)
+            self.assertIn("return nullptr;", read(output, "dsquare.cpp"))
+            tested = read(output, "testimpl/dsquare.cpp")
+            self.assertIn('#include "case/testimpl/Square_proxy.h"', tested)
+            self.assertIn("new Square_proxy(id)", tested)
+            header = read(output, "testimpl/Square_proxy.h")
+            # The class's own rows are overridden, the base's inherited; outputs have answers.
+            self.assertIn("    int area() override;", header)
+            self.assertIn("    int count();", header)
+            self.assertIn("answer2_moved", read(output, "testimpl/Shape_proxy.h"))
+
+    def test_a_class_without_header_needs_the_implementation_side(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, path, _ = run(directory, HIERARCHY, "--check")
+            self.assertEqual(done.stderr.strip(), f"{path}:1: error: class Shape names no implementation header")
+
+    def test_an_implementation_base_without_a_known_header_is_refused(self):
+        with tempfile.TemporaryDirectory() as directory:
+            text = HIERARCHY.replace("  cast Shape\n", "  cast Shape RemoteFile_proxy\n")
+            done, path, _ = run(directory, text, "--implementations", "--check")
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.stderr.strip(),
+                             f"{path}:10: error: no header is known for the implementation base RemoteFile_proxy")
 
 
 class LightHeaders(unittest.TestCase):
