@@ -144,6 +144,10 @@ Connection::~Connection() {
 
 std::unique_ptr<Prepared> Connection::compile(SQLCA& ca, const char* text) {
     std::unique_ptr<Prepared> prepared = sparePrepared_ ? std::move(sparePrepared_) : std::make_unique<Prepared>();
+    if (reuse_ && prepareByShape(*prepared, text)) {
+        setResult(ca, SQL_OK);
+        return prepared;
+    }
     std::string item;
     text_.read(text);
     if (!text_.classify(prepared->engine, item)) {
@@ -207,11 +211,31 @@ std::unique_ptr<SqliteStatement> Connection::prepareSqlite(SQLCA& ca, std::strin
     return statement;
 }
 
+// A text of the last lifted statement's shape takes that statement's lifted form without
+// being read again. False when the text has another shape or its statement cannot be made so;
+// the text then goes the whole way, which gives every failure as it always read.
+bool Connection::prepareByShape(Prepared& prepared, const char* text) {
+    if (!shape_.match(text, literals_)) return false;
+    sql_ = shape_.lifted();
+    prepared.engine = EngineStatement();
+    prepared.engine.kind = shape_.kind();
+    if (takeOrPrepareLifted(prepared, text)) return true;
+    prepared.clear();
+    return false;
+}
+
 // The statement with its literal values lifted into parameters, taken from the store or
 // prepared afresh, its literals bound. False when that cannot be done; the area is untouched.
 bool Connection::prepareLifted(Prepared& prepared, const char* text) {
     literals_.clear();
     text_.rewrite(variableTest(), sql_, &literals_);
+    if (!takeOrPrepareLifted(prepared, text)) return false;
+    shape_.remember(text, literals_, sql_, prepared.engine.kind);
+    return true;
+}
+
+// The lifted statement in sql_ with the literals in literals_, into `prepared`.
+bool Connection::takeOrPrepareLifted(Prepared& prepared, const char* text) {
     std::unique_ptr<SqliteStatement> statement = cache_.take(sql_);
     if (!statement) {
         SQLCA scratch;
@@ -236,7 +260,10 @@ bool Connection::bindLiterals(SqliteStatement& statement, const char* text) {
             rc = sqlite3_bind_int64(handle, index, literal.integer);
         } else if (literal.kind == Literal::Kind::Real) {
             double value = 0;
-            if (!readReal(text + literal.start, literal.length, value)) return false;
+            if (!readExactReal(text + literal.start, literal.length, value) &&
+                !readReal(text + literal.start, literal.length, value)) {
+                return false;
+            }
             rc = sqlite3_bind_double(handle, index, value);
         } else if (std::memchr(text + literal.start + 1, '\'', literal.length - 2)) {
             std::string value = literal.text(text);
@@ -277,6 +304,7 @@ void Connection::retire(std::unique_ptr<Prepared> prepared) {
 
 void Connection::setStatementReuse(bool reuse) {
     reuse_ = reuse;
+    shape_.forget();
     if (!reuse) cache_.clear();
 }
 
@@ -502,6 +530,8 @@ void Connection::createVariable(SQLCA& ca, const EngineStatement& statement) {
     auto variable = std::make_unique<Variable>();
     variable->kind = kindOfType(statement.type);
     variables_[name] = std::move(variable);
+    // The new name becomes a parameter wherever it stands as a plain name.
+    shape_.forget();
     setResult(ca, SQL_OK);
 }
 
@@ -510,6 +540,7 @@ void Connection::dropVariable(SQLCA& ca, const EngineStatement& statement) {
         setResult(ca, SQL_VARIABLE_NOT_FOUND, statement.variable);
         return;
     }
+    shape_.forget();
     setResult(ca, SQL_OK);
 }
 

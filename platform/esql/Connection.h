@@ -7,6 +7,7 @@
 
 #include "platform/esql/DeclaredWidths.h"
 #include "platform/esql/StatementCache.h"
+#include "platform/esql/StatementShape.h"
 #include "platform/esql/StatementText.h"
 #include "platform/esql/esql.h"
 
@@ -70,7 +71,9 @@ private:
     std::unique_ptr<Prepared> compile(SQLCA& ca, const char* text);
     VariableTest variableTest();
     std::unique_ptr<SqliteStatement> prepareSqlite(SQLCA& ca, std::string key);
+    bool prepareByShape(Prepared& prepared, const char* text);
     bool prepareLifted(Prepared& prepared, const char* text);
+    bool takeOrPrepareLifted(Prepared& prepared, const char* text);
     bool bindLiterals(SqliteStatement& statement, const char* text);
     bool readReal(const char* text, size_t length, double& value);
     void retire(std::unique_ptr<Prepared> prepared);
@@ -108,6 +111,8 @@ private:
     std::string sql_;
     std::vector<Literal> literals_;
     std::string folded_;
+    // The shape of the last lifted statement, which the next text of that shape takes.
+    StatementShape shape_;
     // A statement and an entry of statements_ left by the last drop, for the next prepare.
     std::unique_ptr<Prepared> sparePrepared_;
     Statements::node_type spareNode_;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -502,6 +503,24 @@ bool StatementText::isComparedValue(size_t index) const {
     return comparison && endsValue(index + 1, kAfterComparison) && !isSymbol(index + 1, ',');
 }
 
+bool StatementText::readLiteralAt(const char* text, size_t size, size_t at, Literal::Kind kind,
+                                  Literal& literal) {
+    if (at >= size) return false;
+    literal.kind = kind;
+    literal.start = at;
+    if (kind == Literal::Kind::Text) {
+        bool closed = false;
+        if (text[at] != kSingleQuote) return false;
+        literal.length = skipQuoted(text, size, at, closed) - at;
+        return closed;
+    }
+    if (!isDigit(text[at])) return false;
+    literal.length = skipNumber(text, size, at) - at;
+    if (kind == Literal::Kind::Integer) return readInteger(text + at, literal.length, literal.integer);
+    int64_t ignored = 0;
+    return !readInteger(text + at, literal.length, ignored) && isRealNumber(text + at, literal.length);
+}
+
 bool StatementText::readLiteral(size_t index, Literal& literal) const {
     const Token& token = tokens_[index];
     literal.start = token.start;
@@ -605,6 +624,55 @@ void StatementText::rewrite(const VariableTest& isVariable, std::string& out,
 }
 
 // ---- the plain functions --------------------------------------------------------------------
+
+bool readExactReal(const char* text, size_t length, double& value) {
+    constexpr uint64_t kExactLimit = uint64_t(1) << 53;
+    constexpr int kExactPowerOfTen = 22;
+    constexpr int kExponentLimit = 400;
+    constexpr uint64_t kBase = 10;
+    uint64_t digits = 0;
+    int power = 0;
+    size_t at = 0;
+    auto takeDigit = [&](char c) {
+        digits = digits * kBase + uint64_t(c - '0');
+        return digits <= kExactLimit;
+    };
+    for (; at < length && isDigit(text[at]); ++at) {
+        if (!takeDigit(text[at])) return false;
+    }
+    if (at < length && text[at] == '.') {
+        for (++at; at < length && isDigit(text[at]); ++at, --power) {
+            if (!takeDigit(text[at])) return false;
+        }
+    }
+    if (at < length && isExponent(text[at])) {
+        ++at;
+        int sign = 1;
+        if (at < length && isSign(text[at])) sign = text[at++] == '-' ? -1 : 1;
+        int exponent = 0;
+        for (; at < length && isDigit(text[at]); ++at) {
+            exponent = exponent * int(kBase) + (text[at] - '0');
+            if (exponent > kExponentLimit) return false;
+        }
+        power += sign * exponent;
+    }
+    if (at != length || !isRealNumber(text, length)) return false;
+    if (digits == 0) {
+        value = 0.0;
+        return true;
+    }
+    for (; power < 0 && digits % kBase == 0; ++power) digits /= kBase;
+    for (; power > 0; --power) {
+        if (digits > kExactLimit / kBase) return false;
+        digits *= kBase;
+    }
+    if (power < -kExactPowerOfTen) return false;
+    uint64_t fives = 1;
+    for (int i = power; i < 0; ++i) fives *= 5;
+    if (digits % fives != 0) return false;
+    value = std::ldexp(double(digits / fives), power);
+    return true;
+}
 
 bool classifyStatement(const std::string& text, EngineStatement& statement, std::string& item) {
     StatementText statementText;

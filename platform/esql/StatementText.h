@@ -93,6 +93,12 @@ public:
     void rewrite(const VariableTest& isVariable, std::string& out,
                  std::vector<Literal>* literals) const;
 
+    // Reads the token at `at` of the `size` characters of `text` as the tokenizer reads it,
+    // and answers whether it is a literal of `kind` that the rewriting would list (a closed
+    // string; a run of digits fitting 64 bits; a real number), filling `literal`.
+    static bool readLiteralAt(const char* text, size_t size, size_t at, Literal::Kind kind,
+                              Literal& literal);
+
 private:
     enum class TokenKind { Word, QuotedName, String, Number, Parameter, Symbol };
     struct Token {
@@ -119,6 +125,13 @@ private:
     size_t size_ = 0;
     std::vector<Token> tokens_;
 };
+
+// The value of the real literal of `length` characters at `text` when that value is exactly
+// a double: at most 2^53 in its digits (trailing zeros of the fraction dropped) and a power of
+// ten within 22, the decimal value itself representable. Any reading that is exact where it
+// can be gives this value; SQLite's does (its digits and its power of ten are exact there, and
+// so is the one division or multiplication it makes). False for any other literal.
+bool readExactReal(const char* text, size_t length, double& value);
 
 // Reads which statement `text` is (see StatementText::classify).
 bool classifyStatement(const std::string& text, EngineStatement& statement, std::string& item);

@@ -1,11 +1,15 @@
 // The pieces under the SQL client: the password hash (checked against published vectors),
 // the reading of the engine's own statements, and the rewriting of statement texts for SQLite.
 #include "platform/esql/Sha256.h"
+#include "platform/esql/StatementShape.h"
 #include "platform/esql/StatementText.h"
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,6 +192,110 @@ TEST(StatementText, ALiftedTextLiteralGivesItsCharacters) {
     EXPECT_EQ(literals[0].text(text), "O'Neil");
     EXPECT_EQ(literals[1].text(text), "");
     EXPECT_EQ(literals[2].text(text), "'");
+}
+
+// The lifted form of a text and its literals, the whole way through the tokenizer.
+struct Reading {
+    std::string lifted;
+    std::vector<esql::Literal> literals;
+};
+
+Reading readWholly(const char* text) {
+    esql::StatementText statement;
+    statement.read(text);
+    Reading reading;
+    statement.rewrite([](const char*, size_t) { return false; }, reading.lifted, &reading.literals);
+    return reading;
+}
+
+std::string spans(const std::vector<esql::Literal>& literals) {
+    std::string text;
+    for (const esql::Literal& literal : literals)
+        text += std::to_string(int(literal.kind)) + "@" + std::to_string(literal.start) + "+" +
+                std::to_string(literal.length) + "=" + std::to_string(literal.integer) + " ";
+    return text;
+}
+
+// A text matches the shape exactly when only its lifted literals differ, each of the kind
+// it had; then its literals are the ones the tokenizer finds.
+TEST(StatementShape, MatchesOnlyATextThatDiffersInItsLiteralValues) {
+    const char* remembered = "INSERT INTO t (k,s,r) VALUES ('id',-5,2.5) /* 'x' */";
+    Reading first = readWholly(remembered);
+    ASSERT_EQ(first.literals.size(), 3u);
+    esql::StatementShape shape;
+    shape.remember(remembered, first.literals, first.lifted, esql::StatementKind::Sql);
+    struct Case {
+        const char* text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"INSERT INTO t (k,s,r) VALUES ('id',-5,2.5) /* 'x' */", true},
+        {"INSERT INTO t (k,s,r) VALUES ('O''Neil, ''x''',-9223372036854775807,1e-300) /* 'x' */", true},
+        {"INSERT INTO t (k,s,r) VALUES ('',-0,0.000000) /* 'x' */", true},
+        {"INSERT INTO t (k,s,r) VALUES ('caf\xc3\xa9',-12,340282346638528859811704183484516925440.000000) /* 'x' */", true},
+        {"INSERT INTO t (k,s,r) VALUES ('id',-5,2.5) /* 'y' */", false},                    // outside a literal
+        {"INSERT INTO t (k,s,q) VALUES ('id',-5,2.5) /* 'x' */", false},                    // a column
+        {"INSERT INTO t (k,s,r) VALUES ('id',-5,2) /* 'x' */", false},                      // an integer for a real
+        {"INSERT INTO t (k,s,r) VALUES ('id','5',2.5) /* 'x' */", false},                   // a text for an integer
+        {"INSERT INTO t (k,s,r) VALUES ('id',-9223372036854775808,2.5) /* 'x' */", false},  // beyond 64 bits
+        {"INSERT INTO t (k,s,r) VALUES ('id',-5x,2.5) /* 'x' */", false},                   // a name glued on
+        {"INSERT INTO t (k,s,r) VALUES ('id',-5,2.5e) /* 'x' */", false},                   // no real number
+        {"INSERT INTO t (k,s,r) VALUES ('id',-5,2.5) /* 'x' */ ", false},                   // longer
+        {"INSERT INTO t (k,s,r) VALUES ('id',-5,2.5) /* 'x' ", false},                      // shorter
+        {"INSERT INTO t (k,s,r) VALUES ('id,-5,2.5) /* 'x' */", false},                     // the quote moves
+        {"INSERT INTO t (k,s,r) VALUES (id,-5,2.5) /* 'x' */", false},                      // a name for a text
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<esql::Literal> literals;
+        ASSERT_EQ(shape.match(c.text, literals), c.matches) << c.text;
+        if (!c.matches) continue;
+        Reading whole = readWholly(c.text);
+        EXPECT_EQ(whole.lifted, shape.lifted()) << c.text;
+        EXPECT_EQ(spans(literals), spans(whole.literals)) << c.text;
+    }
+    shape.forget();
+    std::vector<esql::Literal> literals;
+    EXPECT_FALSE(shape.match(remembered, literals));
+}
+
+// The value SQLite makes of a real literal's text.
+double sqliteReal(const char* text) {
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ?1", -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, text, -1, SQLITE_STATIC);
+    sqlite3_step(statement);
+    double value = sqlite3_column_double(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+uint64_t bitsOf(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Exactly representable values are read without SQLite, to the bit SQLite reads them; every
+// other literal is left to SQLite.
+TEST(StatementText, ReadsARealLiteralItselfOnlyWhereItsValueIsExact) {
+    const char* exact[] = {"0.000000", "2.5", "250000.250000", "1.", "007.5", "1e5", "1E+15", "12.5e-1",
+                           "0.0000000000000000000000000", "3.0517578125e-05"};
+    for (const char* text : exact) {
+        double value = -1;
+        ASSERT_TRUE(esql::readExactReal(text, std::strlen(text), value)) << text;
+        EXPECT_EQ(bitsOf(value), bitsOf(sqliteReal(text))) << text;
+    }
+    const char* inexact[] = {"0.1", "0.100000", "4.9e-324", "1e23", "9007199254740993.0", "1.7976931348623157e308",
+                             "123456789012345678901234567890.5", "2.2250738585072014e-308", "1e-23", "5", "1.5x",
+                             "1e", "", "1E+22", "9007199254740992.0", "340282346638528859811704183484516925440.000000"};
+    for (const char* text : inexact) {
+        double value = -1;
+        EXPECT_FALSE(esql::readExactReal(text, std::strlen(text), value)) << text;
+    }
 }
 
 }  // namespace

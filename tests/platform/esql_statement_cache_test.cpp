@@ -254,4 +254,28 @@ TEST_F(StatementCacheTest, TheStoreKeepsNoMoreThanItsLimit) {
     EXPECT_EQ(client.connection().keptStatements(), 2u);
 }
 
+// A text of the last statement's shape names a connection variable made since: the shape is
+// not taken, and the name is the variable, as it is for a client that reuses nothing.
+TEST_F(StatementCacheTest, ATextOfAnEarlierShapeTakesANewConnectionVariable) {
+    Client reused(dir, "reused", true);
+    Client plain(dir, "plain", false);
+    const std::vector<std::string> statements = {
+        "CREATE TABLE u (k INTEGER, v INTEGER, b VARCHAR(20))",
+        "INSERT INTO u (k, v, b) VALUES (1, 10, 'one')",
+        "UPDATE u SET b = 'by column' WHERE v = 10",
+        "CREATE VARIABLE v INTEGER",
+        "SET v = 5",
+        "UPDATE u SET b = 'by variable' WHERE v = 10",
+        "UPDATE u SET b = 'by variable' WHERE v = 5",
+        "DROP VARIABLE v",
+        "UPDATE u SET b = 'by column again' WHERE v = 10",
+        "COMMIT WORK",
+    };
+    for (const std::string& statement : statements) EXPECT_EQ(reused.run(statement), plain.run(statement)) << statement;
+    std::vector<std::string> rows = reused.rows("u");
+    EXPECT_EQ(rows, plain.rows("u"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], "integer 1|integer 10|text by column again|");
+}
+
 }  // namespace

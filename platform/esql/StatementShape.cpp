@@ -1,0 +1,43 @@
+// Matching a statement text against the shape of the last lifted one.
+#include "platform/esql/StatementShape.h"
+
+#include <cstring>
+
+namespace esql {
+
+void StatementShape::remember(const char* text, const std::vector<Literal>& literals,
+                              const std::string& lifted, StatementKind kind) {
+    text_.assign(text);
+    pieces_.clear();
+    size_t copied = 0;
+    for (const Literal& literal : literals) {
+        pieces_.push_back({copied, literal.start - copied, literal.kind});
+        copied = literal.start + literal.length;
+    }
+    tailStart_ = copied;
+    lifted_ = lifted;
+    kind_ = kind;
+    known_ = true;
+}
+
+void StatementShape::forget() { known_ = false; }
+
+bool StatementShape::match(const char* text, std::vector<Literal>& literals) const {
+    if (!known_) return false;
+    literals.clear();
+    const size_t size = std::strlen(text);
+    size_t at = 0;
+    for (const Piece& piece : pieces_) {
+        if (size - at < piece.length || std::memcmp(text + at, text_.data() + piece.start, piece.length) != 0)
+            return false;
+        at += piece.length;
+        Literal literal{piece.literal, 0, 0};
+        if (!StatementText::readLiteralAt(text, size, at, piece.literal, literal)) return false;
+        literals.push_back(literal);
+        at += literal.length;
+    }
+    const size_t tail = text_.size() - tailStart_;
+    return size - at == tail && std::memcmp(text + at, text_.data() + tailStart_, tail) == 0;
+}
+
+}  // namespace esql
