@@ -18,29 +18,8 @@ ExceptionHandler& errors() {
     return ExceptionHandler::instance();
 }
 
-// One text of a definition with the name of its field, as messages name it.
-struct Field {
-    const char* label;
-    const String& text;
-};
-
-// Whether every text passes ServiceText's check; else false after 122023 or 122024 naming
-// the first field refused (never its text).
-bool acceptTexts(std::initializer_list<Field> fields) {
-    for (const Field& field : fields) {
-        switch (ServiceText::check(field.text)) {
-            case ServiceText::Fault::None:
-                continue;
-            case ServiceText::Fault::TooLong:
-                errors().add(ERROR, 122023) << field.label << ServiceText::kMaxBytes;
-                return false;
-            case ServiceText::Fault::ControlCharacter:
-                errors().add(ERROR, 122024) << field.label;
-                return false;
-        }
-    }
-    return true;
-}
+// The refusals of a text kept here.
+constexpr ServiceText::Refusals kDefinitionRefusals{122023, 122024};
 
 // Whether every text of the record passes ServiceText's check.
 bool textsAcceptable(const ServerRecord& r) {
@@ -95,8 +74,8 @@ int DefinitionStore::open(const String& path) {
 implemId_t DefinitionStore::defineServer(const String& name, uint16_t vers, uint16_t policy,
                                          const String& protocol, const String& exe,
                                          const String& cmdln, const String& host, int life) {
-    if (!acceptTexts({{"name", name}, {"protocol", protocol}, {"executable", exe},
-                      {"command line", cmdln}, {"host", host}})) {
+    if (!ServiceText::accept({{"name", name}, {"protocol", protocol}, {"executable", exe},
+                                 {"command line", cmdln}, {"host", host}}, kDefinitionRefusals)) {
         return 0;
     }
     String policyText;
@@ -156,8 +135,8 @@ int DefinitionStore::changeServerDefinition(uint16_t imp, uint16_t vers, const S
                                             const String& host) {
     StoredDefinition* entry = entryOf(makeImplemId(imp, vers));
     if (entry == nullptr) return -1;
-    if (!acceptTexts({{"name", name}, {"protocol", protocol}, {"executable", exe},
-                      {"command line", cmdln}, {"host", host}})) {
+    if (!ServiceText::accept({{"name", name}, {"protocol", protocol}, {"executable", exe},
+                                 {"command line", cmdln}, {"host", host}}, kDefinitionRefusals)) {
         return -1;
     }
     Policy code = kPolicyShared;

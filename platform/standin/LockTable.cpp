@@ -37,29 +37,8 @@ String lowerCase(const String& text) {
     return lower;
 }
 
-// One text that a lock keeps, with the name of its field.
-struct Field {
-    const char* label;
-    const String& text;
-};
-
-// Whether every text passes ServiceText's check; else false after 116016 or 116017 naming
-// the first field refused.
-bool acceptTexts(std::initializer_list<Field> fields) {
-    for (const Field& field : fields) {
-        switch (ServiceText::check(field.text)) {
-            case ServiceText::Fault::None:
-                continue;
-            case ServiceText::Fault::TooLong:
-                errors().add(ERROR, 116016) << field.label << ServiceText::kMaxBytes;
-                return false;
-            case ServiceText::Fault::ControlCharacter:
-                errors().add(ERROR, 116017) << field.label;
-                return false;
-        }
-    }
-    return true;
-}
+// The refusals of a text kept here.
+constexpr ServiceText::Refusals kLockRefusals{116016, 116017};
 
 // A random identifier other than 0.
 uint32_t randomStart() {
@@ -215,7 +194,7 @@ int LockTable::upgrade(LockId lock, const String& reason) {
 }
 
 int LockTable::upgrade(const std::vector<LockId>& locks, const String& reason) {
-    if (!acceptTexts({{"reason", reason}})) return -1;
+    if (!ServiceText::accept({{"reason", reason}}, kLockRefusals)) return -1;
     for (const LockId lock : locks) {
         const auto found = locks_.find(lock);
         if (found == locks_.end()) {
@@ -253,7 +232,9 @@ int LockTable::removeLocksFor(int pid, const String& host) {
 // ---- clients ----
 
 LockClientId LockTable::registerLockClient(int pid, const String& host, const OBID& callBack) {
-    if (!acceptTexts({{"host", host}, {"class name", callBack.className}})) return 0;
+    if (!ServiceText::accept({{"host", host}, {"class name", callBack.className}}, kLockRefusals)) {
+        return 0;
+    }
     dropGoneHolders();
     const Holder holder = holderOf(pid, host);
     const auto known = clientByHolder_.find(holder);
@@ -356,7 +337,7 @@ std::vector<LockId> LockTable::createCacheLocks(const std::vector<OBID>& objects
     }
     size_t fresh = 0;
     for (const OBID& object : objects) {
-        if (!acceptTexts({{"class name", object.className}})) return {};
+        if (!ServiceText::accept({{"class name", object.className}}, kLockRefusals)) return {};
         if (clients_.at(client).cacheLocks.count(object) == 0) ++fresh;
     }
     // Making room may drop this client too, when its own process has ended.
@@ -497,8 +478,8 @@ bool LockTable::admissible(const LockDescription& d) {
         errors().add(ERROR, 116010) << d.type;
         return false;
     }
-    if (!acceptTexts({{"host", d.host}, {"user", d.user}, {"reason", d.reason},
-                      {"class name", d.object.className}})) {
+    if (!ServiceText::accept({{"host", d.host}, {"user", d.user}, {"reason", d.reason},
+                                 {"class name", d.object.className}}, kLockRefusals)) {
         return false;
     }
     const Holder holder{d.pid, d.host};

@@ -1,6 +1,7 @@
 // The stand-in's check of client texts: length and control characters.
 #include "platform/standin/ServiceText.h"
 
+#include "base/ExceptionHandler.h"
 #include "base/String.h"
 
 namespace {
@@ -21,6 +22,22 @@ Fault check(const String& text) {
         if (c < kFirstPrintable || c == kDelete) return Fault::ControlCharacter;
     }
     return Fault::None;
+}
+
+bool accept(std::initializer_list<Field> fields, Refusals refusals) {
+    for (const Field& field : fields) {
+        switch (check(field.text)) {
+            case Fault::None:
+                continue;
+            case Fault::TooLong:
+                ExceptionHandler::instance().add(ERROR, refusals.tooLong) << field.label << kMaxBytes;
+                return false;
+            case Fault::ControlCharacter:
+                ExceptionHandler::instance().add(ERROR, refusals.controlCharacter) << field.label;
+                return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace ServiceText

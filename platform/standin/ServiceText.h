@@ -8,6 +8,8 @@
 // field but never its contents (a command line holds a password).
 #pragma once
 
+#include <initializer_list>
+
 class String;
 
 namespace ServiceText {
@@ -19,5 +21,22 @@ enum class Fault { None, TooLong, ControlCharacter };
 
 // What is wrong with text, or Fault::None.
 Fault check(const String& text);
+
+// One text a caller keeps, with the name of its field as messages name it.
+struct Field {
+    const char* label;
+    const String& text;
+};
+
+// The numbered messages a caller reports a refused text with: tooLong takes the field's
+// label and kMaxBytes, controlCharacter the label.
+struct Refusals {
+    int tooLong;
+    int controlCharacter;
+};
+
+// Whether every text passes check; else false after the refusal of the first field refused
+// (ERROR, naming the field, never its text).
+bool accept(std::initializer_list<Field> fields, Refusals refusals);
 
 }  // namespace ServiceText
