@@ -25,15 +25,16 @@ Fault check(const String& text) {
 }
 
 bool accept(std::initializer_list<Field> fields, Refusals refusals) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
     for (const Field& field : fields) {
         switch (check(field.text)) {
             case Fault::None:
                 continue;
             case Fault::TooLong:
-                ExceptionHandler::instance().add(ERROR, refusals.tooLong) << field.label << kMaxBytes;
+                errors.add(ERROR, refusals.tooLong) << field.label << kMaxBytes;
                 return false;
             case Fault::ControlCharacter:
-                ExceptionHandler::instance().add(ERROR, refusals.controlCharacter) << field.label;
+                errors.add(ERROR, refusals.controlCharacter) << field.label;
                 return false;
         }
     }
