@@ -7,6 +7,7 @@
 // accept handler, transfer listener, remote-file service and handler. The child notes every
 // closeFile in a file of a shared temporary directory; it serves until the parent closes their
 // pipe, and at most kServeSeconds.
+#include "../orb/ForkedServer.h"
 #include "../orb/ServingTestSupport.h"
 #include "../orb/TransportTestSupport.h"
 #include "RemoteFileTestSupport.h"
@@ -152,33 +153,12 @@ protected:
     }
 
     void startServer() {
-        int up[2], down[2];
-        ASSERT_EQ(::pipe(up), 0);
-        ASSERT_EQ(::pipe(down), 0);
-        child_ = ::fork();
-        ASSERT_GE(child_, 0);
-        if (child_ == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            serveInChild(setup, up[1], down[0]);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        toChild_ = down[1];
-        unsigned short port = 0;
-        ASSERT_TRUE(servingtest::readable(up[0], servingtest::kPatienceMs));
-        ASSERT_EQ(::read(up[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
-        ::close(up[0]);
+        const unsigned short port = server_.start(
+            [this](int portOut, int stopIn) { serveInChild(setup, portOut, stopIn); });
+        ASSERT_NE(port, 0);
         serve("tcp", port);
     }
-    int stopServer() {
-        if (child_ <= 0) return -1;
-        ::close(toChild_);
-        int status = -1;
-        ::waitpid(child_, &status, 0);
-        child_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int stopServer() { return server_.stop(); }
     // The child's closeFile notes, after it ended.
     std::vector<std::string> childNotes() {
         EXPECT_EQ(stopServer(), 0);
@@ -217,8 +197,7 @@ protected:
     LocalFile client;
 
 private:
-    pid_t child_ = -1;
-    int toChild_ = -1;
+    servingtest::ForkedServer server_;
     bool hadTmpdir_ = false;
     std::string previousTmpdir_;
 };

@@ -2,6 +2,7 @@
 // process installs them with BOA::setClassImplementation (its factory attaches an
 // implementation to each stub) and serves them through the real TCP listener; this process
 // calls the generated stubs through the real client transport.
+#include "../orb/ForkedServer.h"
 #include "../orb/ServingTestSupport.h"
 #include "../orb/TransportTestSupport.h"
 #include "orb/BOA.h"
@@ -114,42 +115,18 @@ protected:
     }
 
     void startServer() {
-        int up[2], down[2];
-        ASSERT_EQ(::pipe(up), 0);
-        ASSERT_EQ(::pipe(down), 0);
-        child_ = ::fork();
-        ASSERT_GE(child_, 0);
-        if (child_ == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            serveInChild(up[1], down[0]);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        toChild_ = down[1];
-        unsigned short port = 0;
-        ASSERT_TRUE(servingtest::readable(up[0], servingtest::kPatienceMs));
-        ASSERT_EQ(::read(up[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
-        ::close(up[0]);
+        const unsigned short port = server_.start(serveInChild);
+        ASSERT_NE(port, 0);
         serve("tcp", port);
     }
-    // Closes the pipe (the child's signal to end) and collects the child: its exit status.
-    int stopServer() {
-        if (child_ <= 0) return -1;
-        ::close(toChild_);
-        int status = -1;
-        ::waitpid(child_, &status, 0);
-        child_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int stopServer() { return server_.stop(); }
 
-    pid_t childPid() const { return child_; }
+    pid_t childPid() const { return server_.pid(); }
 
     orbtest::ConfigurationScope configuration;
 
 private:
-    pid_t child_ = -1;
-    int toChild_ = -1;
+    servingtest::ForkedServer server_;
 };
 
 TEST_F(ServiceLoopbackTest, TheServedTablesAnswerThroughTheGeneratedStubs) {
