@@ -16,7 +16,10 @@ SERVICE SYNTAX
                                         enters the dictionary with (default 3)
       form      interface               interface (default): X_interface, and every method
                                         calls an attached implementation in-process, else
-                                        sends; plain: no interface, non-virtual methods that
+                                        sends (the topmost interface stub holds the
+                                        attached implementation, the stubs below it attach
+                                        theirs there and add no field); plain: no
+                                        interface, non-virtual methods that
                                         always send; forwarding: the methods call the object
                                         of this process named by "forward", never send
       forward   LockCallBack services/LockCallBack.h
@@ -234,6 +237,13 @@ def find_overrides(c):
                 break
 
 
+def owns_slot(c):
+    """Whether the stub holds the attached implementation itself: an interface service whose
+    bases have none. Below it the stubs keep theirs in that one slot, so a stub has one
+    attached implementation whichever level's interface it was given through."""
+    return c.form == "interface" and interface_base(c) is None
+
+
 def interface_base(c):
     """The nearest ancestor with an interface, or None (ORB_interface)."""
     for base in ancestors(c):
@@ -428,7 +438,7 @@ def write_stub_header(out, library, c):
               "    static ORB_proxy* factory(const OBID& id);", "",
               "    const std::type_info& typeId() const override;",
               "    void* castTo(const std::type_info& type) override;"]
-    if c.form == "interface":
+    if owns_slot(c):
         lines += ["    // The attached implementation, null when none.",
                   "    ORB_interface* localObject() override;"]
     if c.image == "own":
@@ -455,11 +465,11 @@ def write_stub_header(out, library, c):
                   f"    void setTarget({c.forward[0]}* target) {{ target_ = target; }}",
                   f"    {c.forward[0]}* target() const {{ return target_; }}"]
     lines += ["", "private:"]
-    if c.form == "interface":
+    if owns_slot(c):
         lines.append(f"    std::unique_ptr<{c.name}_interface> local_;")
     if c.forward is not None:
         lines.append(f"    {c.forward[0]}* target_ = nullptr;")
-    if c.form not in ("interface",) and c.forward is None:
+    if not owns_slot(c) and c.forward is None:
         lines.append("    // Nothing of its own.")
     lines += ["};", ""]
     if c.serve is not None:
@@ -579,10 +589,15 @@ def stub_members(resolver, c):
              f"void* {proxy}::castTo(const std::type_info& type) {{",
              f"    if (type == typeid({proxy})) return static_cast<{proxy}*>(this);",
              f"    return {base}::castTo(type);", "}", ""]
-    if c.form == "interface":
+    if owns_slot(c):
         lines += [f"ORB_interface* {proxy}::localObject() {{", "    return local_.get();", "}", "",
                   f"void {proxy}::setLocalObject({c.name}_interface* object) {{",
-                  "    local_.reset(object);", "    setStateWord(kNotFetched);", "}", "",
+                  "    local_.reset(object);", "    setStateWord(kNotFetched);", "}", ""]
+    elif c.form == "interface":
+        lines += [f"void {proxy}::setLocalObject({c.name}_interface* object) {{",
+                  f"    {proxy_of(interface_base(c))}::setLocalObject(object);", "}", ""]
+    if c.form == "interface":
+        lines += [
                   f"{c.name}_interface* {proxy}::localInterface() {{",
                   "    ORB_interface* object = localObject();",
                   f"    return object == nullptr ? nullptr : dynamic_cast<{c.name}_interface*>(object);", "}", ""]
