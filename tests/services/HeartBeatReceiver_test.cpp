@@ -54,7 +54,7 @@ TEST_F(HeartBeatReceiverTest, AnAttachedImplementationAnswersWithoutARequest) {
     EXPECT_EQ(receiver->pid(), 55) << "the process stub's method reaches the same implementation";
     EXPECT_EQ(receiver.get()->localObject(), static_cast<ORB_interface*>(implementation));
     EXPECT_EQ(receiver.get()->state2(), ORB_proxy::kPresent);
-    EXPECT_EQ(receiver.get()->stateWord(), ORB_proxy::kNotFetched) << "state is the state word";
+    EXPECT_EQ(receiver.get()->state(), ORB_proxy::kNotFetched) << "state answers the state word";
     EXPECT_EQ(transport.invocations, 0);
     EXPECT_EQ(remote.imageRequests, 0);
     EXPECT_TRUE(numbers().empty());

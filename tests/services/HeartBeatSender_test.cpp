@@ -98,6 +98,7 @@ protected:
         ASSERT_EQ(ORB_Scheduler::current(), &scheduler);
         receiver = HeartBeatReceiver(idOf("HeartBeatReceiver", 1));
         ASSERT_FALSE(receiver.isNull());
+        implementation = new Receiver;
         receiver.get()->setLocalObject(implementation);
         ORB_logOpen(kProgram, kLogOptStderr | kLogLongForm);
         testing::internal::CaptureStderr();
@@ -128,7 +129,7 @@ protected:
 
     RecordingScheduler scheduler;
     HeartBeatReceiver receiver;
-    Receiver* implementation = new Receiver;
+    Receiver* implementation = nullptr;  // owned by the receiver's stub
     bool capturing = false;
 };
 
