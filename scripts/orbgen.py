@@ -43,6 +43,15 @@ Global types (one or more "types" entries, anywhere in the library's files):
                                           a value type with its header and, optionally, the
                                           C++ expression a result or output is reset to
                                           (default: the type's default value)
+      standin Access tests/x/Access.h enum reset=0
+                                          a value type that another subsystem will supply and
+                                          whose stand-in header lives in the test tree, with
+                                          the form the program's interfaces forward-declare
+                                          (struct NAME; or enum NAME : int;). The test build
+                                          uses it like a value type; in the program a row that
+                                          names it keeps its index and signature but has no
+                                          dispatch function until the type exists (then the
+                                          entry becomes a value)
 
 A record (a value type whose struct and stream operators are generated):
 
@@ -205,15 +214,21 @@ WIRE_KINDS = set(NUMERIC_KINDS) | set(NAMED_KINDS) | {"string", "ref", "seq", "v
 
 
 class Type:
-    """A resolved C++ type. kind: int, enum, string, intalias, value, handle, seq."""
+    """A resolved C++ type. kind: int, enum, string, intalias, value, handle, seq. A stand-in
+    value type has its forward form in standin ("struct" or "enum")."""
 
-    def __init__(self, kind, cpp, element=None, cls=None, header=None, reset=None):
+    def __init__(self, kind, cpp, element=None, cls=None, header=None, reset=None, standin=None):
         self.kind = kind
         self.cpp = cpp
         self.element = element
         self.cls = cls
         self.header = header
         self.reset = reset
+        self.standin = standin
+
+
+# The forward declarations of stand-in types in the program's headers.
+STANDIN_FORMS = {"struct": "struct {name};", "enum": "enum {name} : int;"}
 
 
 TOKEN = re.compile(r"\s*([A-Za-z_][A-Za-z0-9_]*(?:::[A-Za-z_][A-Za-z0-9_]*)*|<|>|&|\*|,|\(|\))")
@@ -290,6 +305,8 @@ class ClassEntry:
         self.rows = []
         # No implementation header: the generator writes an abstract X_proxy (orbgen_repository).
         self.placeholder = False
+        # The class file of the test build, where the stand-in types exist.
+        self.standins_available = False
 
     @property
     def marshaller_stem(self):
@@ -315,6 +332,7 @@ class Library:
         self.string_aliases = []
         self.integer_aliases = []  # (name, target)
         self.values = {}           # name -> (header, reset)
+        self.standins = {}         # value types of the test build only -> forward form
         self.alias_headers = {}    # integer alias declared in a header of its own -> header
         self.types = {}
         # --implementations: interfaces, placeholders and test implementations (orbgen_repository).
@@ -367,14 +385,22 @@ class Library:
                 self.integer_aliases.append((rest[0], " ".join(target), item.where, self.origin))
             elif keyword == "value" and len(rest) >= 2:
                 self.declare(rest[0], item.where)
-                reset = None
-                for option in item.raw[3:]:
-                    if not option.startswith("reset="):
-                        raise DescriptionError(item.where, f'unknown value option "{option}"')
-                    reset = option[len("reset="):]
-                self.values[rest[0]] = (rest[1], reset)
+                self.values[rest[0]] = (rest[1], self.reset_option(item, item.raw[3:]))
+            elif keyword == "standin" and len(rest) >= 3 and rest[2] in STANDIN_FORMS:
+                self.declare(rest[0], item.where)
+                self.values[rest[0]] = (rest[1], self.reset_option(item, item.raw[4:]))
+                self.standins[rest[0]] = rest[2]
             else:
                 raise DescriptionError(item.where, f'cannot read the types item "{" ".join(item.words)}"')
+
+    @staticmethod
+    def reset_option(item, options):
+        reset = None
+        for option in options:
+            if not option.startswith("reset="):
+                raise DescriptionError(item.where, f'unknown value option "{option}"')
+            reset = option[len("reset="):]
+        return reset
 
     def declare(self, name, where):
         if name in self.types:
@@ -507,7 +533,8 @@ class Resolver:
             self.named[name] = Type("string", name)
         for name, header_reset in library.values.items():
             header, reset = header_reset
-            self.named[name] = Type("value", name, header=header, reset=reset)
+            self.named[name] = Type("value", name, header=header, reset=reset,
+                                    standin=library.standins.get(name))
         for record in library.records:
             self.named[record.name] = Type("value", record.name)
         for c in library.classes:
@@ -790,14 +817,36 @@ def handle_types(type_):
     return []
 
 
-def value_headers(type_):
+def value_headers(type_, standins=True):
+    """The headers of the value types in a type; stand-in headers only when asked for."""
     if type_ is None:
         return []
     if type_.kind == "seq":
-        return value_headers(type_.element)
-    if type_.kind == "value" and type_.header:
+        return value_headers(type_.element, standins)
+    if type_.kind == "value" and type_.header and (standins or type_.standin is None):
         return [type_.header]
     return []
+
+
+def standin_types(type_):
+    """The stand-in value types in a type."""
+    if type_ is None:
+        return []
+    if type_.kind == "seq":
+        return standin_types(type_.element)
+    return [type_] if type_.kind == "value" and type_.standin is not None else []
+
+
+def row_types(row):
+    return [row.result] + [p.type for p in row.params]
+
+
+def pending(c, row):
+    """A row of the program that names a stand-in type: it has no dispatch function until the
+    type exists. The class file of the test build (standins_available) dispatches it."""
+    if c.standins_available:
+        return False
+    return any(standin_types(t) for t in row_types(row))
 
 
 def write_types(out, library):
@@ -915,7 +964,9 @@ def write_class(out, library, c):
     headers = set()
     marshalled = set()
     for row in c.rows:
-        for t in [row.result] + [p.type for p in row.params]:
+        if pending(c, row):
+            continue
+        for t in row_types(row):
             for h in handle_types(t):
                 handles.add(h)
                 if h.marshalled:
@@ -949,7 +1000,8 @@ def write_class(out, library, c):
     lines.append(f"const ORB_MethodEntry kMethods[] = {{")
     lines.append('    {"_packObject()", 0, &ORB_dispatchPackObject},')
     for row in c.rows:
-        lines.append(f"    {{{cpp_string(row.signature)}, {row.index}, &dispatch{row.index}}},")
+        function = "nullptr" if pending(c, row) else f"&dispatch{row.index}"
+        lines.append(f"    {{{cpp_string(row.signature)}, {row.index}, {function}}},")
     lines += ["};", ""]
     if c.kind == "abstract" or c.placeholder:
         lines += ["// An abstract class or a placeholder: its factory makes nothing.", "ORB_proxy* factory(const OBID&) {",
@@ -978,7 +1030,8 @@ def write_class(out, library, c):
         lines += pack_lines(c)
     lines.append(f"void {c.name}_destroyStatics() {{")
     for row in reversed(c.rows):
-        lines += [f"    delete frame{row.index};", f"    frame{row.index} = nullptr;"]
+        if not pending(c, row):
+            lines += [f"    delete frame{row.index};", f"    frame{row.index} = nullptr;"]
     lines += ["}", ""]
     out.add("tests" if c.tests else "program", f"{c.stem}.cpp", "\n".join(lines))
 
@@ -1035,6 +1088,9 @@ def dispatch_lines(c, row):
     for p in row.params:
         members.append((frame_member(p), marshaller(p.type, row, False),
                         "kOutput" if p.output else "kInput", p.type))
+    row.members = members
+    if pending(c, row):
+        return [f"// {row.signature}: names a type of the test build only; no dispatch yet.", ""]
     lines = [f"// {row.signature}", f"struct Frame{n} {{"]
     for name, kind, mode, _ in members:
         lines.append(f"    {kind} {name}{{ORB_AbstractArgument::{mode}}};")
@@ -1078,7 +1134,6 @@ def dispatch_lines(c, row):
     lines.append(f"    f.result.value = {call};" if row.result is not None else f"    {call};")
     lines += after
     lines += ["    return &f.args;", "}", ""]
-    row.members = members
     return lines
 
 

@@ -24,6 +24,9 @@ Classes are described long before their implementation classes are written. With
                              class's class file compiled against it, with a concrete factory
                              unless the class is abstract. A class whose castTo belongs to its
                              implementation gets that castTo from a hand-written test root.
+                             Stand-in value types (orbgen.py "standin") are forward-
+                             declared in X_operations; the test implementation includes their
+                             stand-in headers and its class file dispatches their rows.
   LIB/testimpl/Registration.cpp, LIB/testimpl/Types.cpp
                              the library's registration and records, for the test part.
 
@@ -157,10 +160,18 @@ class Model:
         handles = {h for t in types for h in gen.handle_types(t)} | {c}
         lines = [gen.include_of(h.origin, f"{h.name}.h") for h in sorted(handles, key=lambda h: h.name)]
         lines += [gen.include_of(origin, "Types.h") for origin in self.library.origins()]
-        lines += [f'#include "{h}"' for h in sorted({h for t in types for h in gen.value_headers(t)})]
+        lines += [f'#include "{h}"' for h in sorted({h for t in types for h in gen.value_headers(t, False)})]
         if any(t.kind == "seq" for t in types):
             lines.append('#include "templates/ORB_Sequence.h"')
+        standins = sorted({(s.cpp, s.standin) for t in types for s in gen.standin_types(t)})
+        if standins:
+            lines += ["", "// Types another subsystem will supply (the test build has stand-ins)."]
+            lines += [gen.STANDIN_FORMS[form].format(name=name) for name, form in standins]
         return lines
+
+    def standin_headers(self, c):
+        """The stand-in headers the test implementation of c needs."""
+        return sorted({s.header for t in self.types_of(c) for s in self.gen.standin_types(t)})
 
 
 def write_operations(out, model, c):
@@ -247,6 +258,7 @@ def write_testimpl(out, model, c):
              "#pragma once", "", f'#include "{operations_header(c)}"']
     lines += [f'#include "{testimpl_header(b)}"' for b in bases]
     lines += [f'#include "{KNOWN_PROXIES[p]}"' for p in proxies]
+    lines += [f'#include "{h}"' for h in model.standin_headers(c)]
     lines += ['#include "tests/support/TestImplementation.h"', "", "#include <typeinfo>", "#include <vector>", "",
               "class PackedObject;", ""]
     heads = [f"public virtual {b.proxy}" for b in bases] + [f"public virtual {p}" for p in proxies]
@@ -283,6 +295,7 @@ def write_testimpl(out, model, c):
     variant.header = testimpl_header(c)
     variant.placeholder = False
     variant.tests = False
+    variant.standins_available = True
     capture = Capture()
     gen.write_class(capture, model.library, variant)
     body = [capture.text, "// The test implementation's members.",

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The generator's refusals as one table, its implementation side (interfaces, placeholders,
-test implementations), the accepted pair of one operation with different
+test implementations, stand-in types), the accepted pair of one operation with different
 results under two classes, the generator writing only into its output directory, the types of
 an imported library, the pilot's
 handle headers including nothing heavy, and the pilot's method tables against their golden
@@ -69,6 +69,10 @@ REFUSALS = [
      "class Widget names no implementation header"),
     ("no cast bases", GOOD.replace("  cast   ORB_proxy\n", ""), 1,
      'class Widget names no cast bases (say "cast ORB_proxy" at least)'),
+    ("stand-in without its forward form", "types\n  standin Access tests/Access.h\n" + GOOD, 2,
+     'cannot read the types item "standin Access tests/Access.h"'),
+    ("stand-in of an unknown form", "types\n  standin Access tests/Access.h union\n" + GOOD, 2,
+     'cannot read the types item "standin Access tests/Access.h union"'),
     ("a program class over a test class",
      "class Probe\n  header tests/Probe.h\n  rows 1\n  tests\n  cast ORB_proxy\n" + GOOD.replace('"count()"', '"probe(Probe const & p)"'),
      11, "class Widget of the program names Probe, a class of the test build only"),
@@ -275,6 +279,43 @@ class Implementations(unittest.TestCase):
             self.assertEqual(done.returncode, 1)
             self.assertEqual(done.stderr.strip(),
                              f"{path}:10: error: no header is known for the implementation base RemoteFile_proxy")
+
+
+# A stand-in record in one row: the program forward-declares it and dispatches the row later.
+STANDIN = """\
+types
+  standin Draft tests/Draft.h struct
+  standin Grade tests/Grade.h enum reset=0
+class Sheet
+  rows 4
+  cast ORB_proxy
+  row 1 int "save(ORB_Sequence<Draft> const & drafts)"
+  row 2 Grade "grade()"
+  row 3 int "count()"
+"""
+
+
+class StandIns(unittest.TestCase):
+    def test_the_program_waits_for_a_stand_in_and_the_test_build_dispatches_it(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, STANDIN, "--implementations")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            operations = read(output, "Sheet_operations.h")
+            self.assertIn("struct Draft;", operations)
+            self.assertIn("enum Grade : int;", operations)
+            self.assertNotIn("tests/Draft.h", operations)
+            self.assertIn("virtual int save(const ORB_Sequence<Draft>& drafts) = 0;", operations)
+            program = read(output, "dsheet.cpp")
+            self.assertNotIn("tests/", program)
+            self.assertIn('{"save(ORB_Sequence<Draft> const & drafts)", 1, nullptr},', program)
+            self.assertIn('{"grade()", 2, nullptr},', program)
+            self.assertIn('{"count()", 3, &dispatch3},', program)
+            tested = read(output, "testimpl/dsheet.cpp")
+            self.assertIn('#include "tests/Draft.h"', tested)
+            self.assertIn('{"save(ORB_Sequence<Draft> const & drafts)", 1, &dispatch1},', tested)
+            self.assertIn("f.result.value = Grade(0);", tested)
+            header = read(output, "testimpl/Sheet_proxy.h")
+            self.assertIn('#include "tests/Grade.h"', header)
 
 
 class LightHeaders(unittest.TestCase):

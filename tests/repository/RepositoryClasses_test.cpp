@@ -1,19 +1,21 @@
 // The declared repository classes as the program builds them: every class registered under
-// its name with its one row, the placeholders that make nothing for an identifier, narrowing of
-// an unrelated object, the placeholders' castTo chains and the nested types with their values.
+// its name with row 0 first, the rows that wait for types still to come, the placeholders that
+// make nothing for an identifier, narrowing of an unrelated object, the placeholders' castTo
+// chains and the nested types with their values.
 #include "RepositoryWorld.h"
 
 #include "orb/ORB_narrow.h"
 #include "orb/ORB_object.h"
 #include "repository/Controlled.h"
 #include "repository/GroupFilter.h"
+#include "repository/GroupItemSelector_proxy.h"
 #include "repository/Item.h"
 #include "repository/ItemFinder_proxy.h"
 #include "repository/ItemKeeper_proxy.h"
+#include "repository/ItemSelector_proxy.h"
 #include "repository/LinkObject.h"
 #include "repository/RepositoryObject_proxy.h"
 #include "repository/Role_proxy.h"
-#include "repository/SavedGroupVersion_proxy.h"
 #include "repository/UserRoleLink.h"
 #include "repository/Version.h"
 
@@ -58,12 +60,38 @@ TEST_F(RepositoryClassesTest, EveryDeclaredClassRegistersUnderItsNameWithRowZero
         ASSERT_NE(binding, nullptr) << name;
         EXPECT_STREQ(binding->descriptor->name, name);
         EXPECT_STREQ(binding->descriptor->className, name);
-        ASSERT_EQ(binding->descriptor->methodCount, 1u) << name;
+        // The rows beyond row 0 come with each class's bindings (tables.txt, golden-tested).
+        ASSERT_GE(binding->descriptor->methodCount, 1u) << name;
         EXPECT_STREQ(binding->descriptor->methods[0].signature, "_packObject()") << name;
         EXPECT_EQ(binding->descriptor->methods[0].function, &ORB_dispatchPackObject) << name;
         EXPECT_NE(binding->factory, nullptr) << name;
     }
     EXPECT_EQ(numbers(), std::vector<int>{});
+}
+
+TEST_F(RepositoryClassesTest, RowsNamingTypesStillToComeKeepTheirPlaceButDispatchNothingYet) {
+    // "saveProperties" carries the property-info records, "access" the answer of a right:
+    // their rows stand in the tables, their dispatch joins the program with those types.
+    struct Case {
+        const char* className;
+        methId_t method;
+        const char* opening;
+        bool dispatched;
+    } cases[] = {
+        {"PropertyObject", 2, "loadProperties(", true},
+        {"PropertyObject", 3, "saveProperties(", false},
+        {"PropertyObject", 4, "findProperty(", true},
+        {"RoleRight", 1, "access(", false},
+        {"RoleRight", 2, "allows(", true},
+    };
+    for (const Case& c : cases) {
+        const BindingDef* binding = admin()->bindingFor(c.className);
+        ASSERT_NE(binding, nullptr) << c.className;
+        const ORB_MethodEntry* row = binding->descriptor->method(c.method);
+        ASSERT_NE(row, nullptr) << c.className << " " << c.method;
+        EXPECT_EQ(std::string(row->signature).rfind(c.opening, 0), 0u) << row->signature;
+        EXPECT_EQ(row->function != nullptr, c.dispatched) << row->signature;
+    }
 }
 
 TEST_F(RepositoryClassesTest, APlaceholderMakesNothingForANewIdentifier) {
@@ -97,20 +125,41 @@ TEST_F(RepositoryClassesTest, NarrowingAnUnrelatedObjectGivesNull) {
     EXPECT_EQ(numbers(), std::vector<int>{});
 }
 
-// Objects over placeholders, as the first real classes will be.
-class RootObject : public RepositoryObject_proxy {
+// Objects over placeholders, as the first real classes will be: the root's operations and
+// image getters answer neutral values.
+template <class Base>
+class WithRootOperations : public Base {
+public:
+    int lockForWrite(const String&) override { return 0; }
+    int lockForRead(const String&) override { return 0; }
+    int unlock() override { return 0; }
+    int edit() override { return 0; }
+    int quit() override { return 0; }
+    String fullName() override { return String(); }
+    Corporate corporate() override { return Corporate(); }
+};
+
+class RootObject : public WithRootOperations<RepositoryObject_proxy> {
 public:
     explicit RootObject(const OBID& id) : ORB_proxy(id, kPresent) {}
 };
 
-class KeptVersion : public SavedGroupVersion_proxy {
+// Two bases: the repository root and the item selector (over ORB_proxy).
+class Selector : public WithRootOperations<GroupItemSelector_proxy> {
 public:
-    explicit KeptVersion(const OBID& id) : ORB_proxy(id, kPresent) {}
+    explicit Selector(const OBID& id) : ORB_proxy(id, kPresent) {}
+};
+
+// The item finder root under the item keeper.
+class Keeper : public ItemKeeper_proxy {
+public:
+    explicit Keeper(const OBID& id) : ORB_proxy(id, kPresent) {}
 };
 
 TEST_F(RepositoryClassesTest, PlaceholdersCastAlongTheirBasesToTheTwoRoots) {
     RootObject root(idOf("RepositoryObject", 5));
-    KeptVersion kept(idOf("SavedGroupVersion", 6));
+    Selector selector(idOf("GroupItemSelector", 6));
+    Keeper keeper(idOf("ItemKeeper", 7));
     struct Case {
         const char* what;
         ORB_proxy* object;
@@ -121,13 +170,16 @@ TEST_F(RepositoryClassesTest, PlaceholdersCastAlongTheirBasesToTheTwoRoots) {
         {"root: as ORB_proxy", &root, typeid(ORB_proxy), static_cast<ORB_proxy*>(&root)},
         {"root: as RTTI", &root, typeid(RTTI), static_cast<RTTI*>(&root)},
         {"root: another class", &root, typeid(Role_proxy), nullptr},
-        {"own type", &kept, typeid(SavedGroupVersion_proxy), static_cast<SavedGroupVersion_proxy*>(&kept)},
-        {"item keeper side", &kept, typeid(ItemKeeper_proxy), static_cast<ItemKeeper_proxy*>(&kept)},
-        {"its root ItemFinder", &kept, typeid(ItemFinder_proxy), static_cast<ItemFinder_proxy*>(&kept)},
-        {"controlled side to the root", &kept, typeid(RepositoryObject_proxy),
-         static_cast<RepositoryObject_proxy*>(&kept)},
-        {"ORB_proxy through both sides", &kept, typeid(ORB_proxy), static_cast<ORB_proxy*>(&kept)},
-        {"unrelated", &kept, typeid(Role_proxy), nullptr},
+        {"own type", &selector, typeid(GroupItemSelector_proxy), static_cast<GroupItemSelector_proxy*>(&selector)},
+        {"item selector side", &selector, typeid(ItemSelector_proxy), static_cast<ItemSelector_proxy*>(&selector)},
+        {"repository side to the root", &selector, typeid(RepositoryObject_proxy),
+         static_cast<RepositoryObject_proxy*>(&selector)},
+        {"ORB_proxy through both sides", &selector, typeid(ORB_proxy), static_cast<ORB_proxy*>(&selector)},
+        {"unrelated", &selector, typeid(Role_proxy), nullptr},
+        {"keeper: own type", &keeper, typeid(ItemKeeper_proxy), static_cast<ItemKeeper_proxy*>(&keeper)},
+        {"keeper: its root ItemFinder", &keeper, typeid(ItemFinder_proxy), static_cast<ItemFinder_proxy*>(&keeper)},
+        {"keeper: as ORB_proxy", &keeper, typeid(ORB_proxy), static_cast<ORB_proxy*>(&keeper)},
+        {"keeper: unrelated", &keeper, typeid(RepositoryObject_proxy), nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(c.object->castTo(c.type), c.expected) << c.what;
 }

@@ -68,9 +68,15 @@ TEST_F(RepositoryTestImplementationsTest, HandlesOfBasesFindTheDerivedObject) {
 
 TEST_F(RepositoryTestImplementationsTest, RowZeroAnswersTheImageOrNothingForADeletedObject) {
     const Role role(idOf("Role", 4));
-    EXPECT_EQ(imageClasses(role.get()), std::vector<std::string>{"Role"});
+    EXPECT_EQ(imageClasses(role.get()), (std::vector<std::string>{"RepositoryObject", "PropertyObject", "Role"}));
+    // The reply's record: the image as counted bytes (92), its three records with the
+    // neutral values (empty full name, nil corporate, empty role name).
     const Reply present = call("Role", 0, idOf("Role", 4));
-    EXPECT_EQ(present.body, "80000010" "0000000c" "80000008" "00000004" "526f6c65");
+    EXPECT_EQ(present.body, "80000060" "0000005c"
+                            "80000030" "00000010" "5265706f7369746f72794f626a656374" "00000000"
+                            "000000000000000000000000000000000000000000000000"
+                            "80000014" "0000000e" "50726f70657274794f626a6563740000"
+                            "8000000c" "00000004" "526f6c65" "00000000");
     EXPECT_EQ(role.get()->fetches, 1);
     const Role gone(idOf("Role", 5));
     gone.get()->fetchState = ORB_proxy::kDeleted;
