@@ -1,8 +1,9 @@
 // Test world of a generated library's classes: a fresh ORB per test with the library's
 // registration table (the dispatch statics released first), a local implementation so that
 // images ship, objects with fixed identifiers, an image as hex and as its list of record class
-// names, and a row called the way the ORB serves it (the dispatch function found by class and
-// index, the reply body packed with packing on, the list released) with its reply decoded.
+// names, golden hex texts, and a row called the way the ORB serves it (the dispatch function
+// found by class and index, the reply body packed with packing on, the list released) with its
+// reply decoded.
 //
 // ClassTest<Library> takes the library's two functions from Library::registerClasses and
 // Library::destroyStatics.
@@ -21,8 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,30 @@ inline std::string classNameOf(const std::vector<char>& record) {
     for (int i = 0; i < 4; ++i) length = (length << 8) | static_cast<unsigned char>(record[i]);
     if (record.size() < 4 + length) return std::string();
     return std::string(record.begin() + 4, record.begin() + 4 + length);
+}
+
+// The hex text named `name` in the golden file `file` (a path under the source tree): "name
+// hex" per line, continued on the lines that follow starting with "+ "; other lines are
+// comments. Empty when the name is not there.
+inline std::string goldenHex(const std::string& file, const std::string& name) {
+    const char* root = std::getenv("STRATMIG_SOURCE_DIR");
+    std::ifstream in(std::string(root != nullptr ? root : ".") + "/" + file);
+    std::string line, found;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("+ ", 0) == 0) {
+            if (inside) found += line.substr(2);
+            continue;
+        }
+        inside = false;
+        std::istringstream words(line);
+        std::string key, hex;
+        if (words >> key >> hex && key == name) {
+            found = hex;
+            inside = true;
+        }
+    }
+    return found;
 }
 
 // What serving one row gave: the reply body as hex (record marking included; empty when the
