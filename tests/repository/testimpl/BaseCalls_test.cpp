@@ -1,15 +1,18 @@
 // The rows of the base, access-control and property classes served as the ORB serves them,
 // over their test implementations: base-table rows reach the target's override, the arguments
 // of actions, action maps and use values arrive as sent, reset results answer a target that is
-// gone, "properties()" under PropertyObject is the base's own member, the property save's
-// output starts empty on every call, and the abstract classes create nothing.
+// gone, "properties()" under PropertyObject is the base's own member, the property load fills
+// both outputs, the property save's output starts empty on every call, a null item keeper and
+// property differences travel as sent, and the abstract classes create nothing.
 #include "tests/repository/RepositoryWorld.h"
 
 #include "database/ChangeRecord.h"
 #include "orb/DispatchLookup.h"
 #include "orb/ORB_SequenceStream.h"
+#include "repository/core/PropertyDiff.h"
 #include "repository/testimpl/ControlledClass_proxy.h"
 #include "repository/testimpl/ItemPropertyReference_proxy.h"
+#include "repository/testimpl/PropertyObject_proxy.h"
 #include "repository/testimpl/RoleRight_proxy.h"
 #include "repository/testimpl/Role_proxy.h"
 #include "repository/testimpl/SecurityLevel_proxy.h"
@@ -136,6 +139,64 @@ TEST_F(BaseCallsTest, AGoneTargetAnswersTheResetResults) {
                    [](ORB_ostream& s) { s << ConfigVersion(); })
                   .body,
               "80000004" "00000000");
+}
+
+TEST_F(BaseCallsTest, AGoneTargetAnswersNoRightsAndANullRight) {
+    const ControlledClass gone(idOf("ControlledClass", 15));
+    gone.get()->fetchState = ORB_proxy::kDeleted;
+    *gone.get()->Controlled_proxy::answer1.at(0, 1) = RoleRight(idOf("RoleRight", 16));
+    gone.get()->Controlled_proxy::answer6 = RoleRight(idOf("RoleRight", 16));
+    EXPECT_EQ(call("Controlled", 1, idOf("ControlledClass", 15)).body, "80000004" "00000000");
+    errors().clear();
+    EXPECT_EQ(call("Controlled", 6, idOf("ControlledClass", 15), [](ORB_ostream& s) { s << String("SuperUser"); }).body,
+              "80000018" "000000000000000000000000000000000000000000000000");
+    EXPECT_TRUE(gone.get()->calls.empty());
+}
+
+TEST_F(BaseCallsTest, LoadFillsBothOutputsAndANullKeeperTravelsAsTheNilIdentifier) {
+    const Role role(idOf("Role", 17));
+    PropertyObject_proxy* p = role.get();
+    p->answer2 = 0;
+    *p->answer2_properties.at(0, 1) = PropertyValue(idOf("PropertyValue", 18));
+    *p->answer2_itemRefs.at(0, 1) = PropertyItemRef(idOf("PropertyItemRef", 19));
+    *p->answer2_itemRefs.at(1, 1) = PropertyItemRef(idOf("PropertyItemRef", 20));
+    const Reply loaded = call("PropertyObject", 2, idOf("Role", 17));
+    const auto in = loaded.decoder();
+    int result = -1, values = -1;
+    OBID value;
+    in->stream() >> result >> values >> value;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(values, 1);
+    EXPECT_EQ(value, idOf("PropertyValue", 18));
+
+    // No keeper: the nil identifier and no message (the result has no name and no not-nil flag).
+    const Reply keeper = call("PropertyObject", 8, idOf("Role", 17));
+    EXPECT_EQ(keeper.body, "80000018" "000000000000000000000000000000000000000000000000");
+    EXPECT_EQ(keeper.errors, std::vector<int>{});
+}
+
+TEST_F(BaseCallsTest, PropertyDifferencesTravelAsValuesAfterTheirCount) {
+    const Role role(idOf("Role", 21));
+    PropertyObject_proxy* p = role.get();
+    PropertyDiff diff;
+    diff.otherValue = PropertyValue(idOf("PropertyValue", 22));
+    diff.baseValue = "old";
+    *p->answer9.at(0, 1) = diff;
+    const Role other(idOf("Role", 23));
+    const Reply diffs = call("PropertyObject", 9, idOf("Role", 21), [&](ORB_ostream& s) { s << other << Role(); });
+    ASSERT_EQ(p->calls9.size(), 1u);
+    EXPECT_EQ(p->calls9[0].other.get(), static_cast<PropertyObject_proxy*>(other.get()));
+    EXPECT_TRUE(p->calls9[0].base.isNull());
+    // Read back as a client reads it: the count, then the two references and the base text.
+    const auto in = diffs.decoder();
+    int count = -1;
+    PropertyDiff arrived;
+    in->stream() >> count >> arrived;
+    EXPECT_TRUE(in->stream().good());
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(arrived.otherValue.get(), diff.otherValue.get());
+    EXPECT_TRUE(arrived.ownValue.isNull());
+    EXPECT_EQ(arrived.baseValue, String("old"));
 }
 
 // A role with a properties() of its own, which a request under PropertyObject never reaches.
