@@ -2,8 +2,8 @@
 // implementations: every class's records field by field against
 // tests/repository/golden/base.images, the controlled-object chain once in a security level
 // (and not at all when the image already holds it), the controlled-object part of a list
-// written whatever the image holds, and the record lists that open the images of the derived
-// classes.
+// written whatever the image holds, members as bare identifiers, and the record lists that open
+// the images of the derived classes.
 #include "tests/repository/RepositoryWorld.h"
 
 #include "orb/PackedObject.h"
@@ -213,11 +213,31 @@ TEST_F(BaseImagesTest, AnEmptyReferenceListCarriesTheCountThenTheSystemVersion) 
                                                          "PropertyReferenceList"}));
 }
 
+TEST_F(BaseImagesTest, MembersTravelAsBareIdentifiersInsideTheImage) {
+    const ControlledList list(new ControlledList_proxy(idOf("ControlledList", 32)));
+    list.get()->fullNameValue = "list2";
+    *list.get()->membersValue.at(0, 1) = ControlledObject(idOf("SystemVersion", 21));
+    *list.get()->membersValue.at(1, 1) = ControlledObject(idOf("Project", 23));
+    ASSERT_FALSE(list.get()->membersValue[1].isNull());
+    EXPECT_EQ(imageHex(list.get()), golden("controlledlist-members"));
+
+    const PropertyReferenceList references(idOf("PropertyReferenceList", 33));
+    PropertyReferenceList_proxy* l = references.get();
+    l->fullNameValue = "prl1";
+    l->ownerValue = ControlledObject(idOf("SystemVersion", 21));
+    *l->propertyReferencesValue.at(0, 1) = PropertyReference(idOf("ItemPropertyReference", 24));
+    l->systemVersionValue = SystemVersion(idOf("SystemVersion", 21));
+    l->systemValue = System(idOf("System", 22));
+    l->projectValue = Project(idOf("Project", 23));
+    EXPECT_EQ(imageHex(l), golden("propertyreferencelist-one"));
+}
+
 TEST_F(BaseImagesTest, TheGoldenFileHoldsEveryImageTested) {
     for (const char* name : {"repositoryobject", "role", "roleright", "securitylevel-top", "securitylevel-below",
                              "user", "userrolelink", "controlledobject", "controlledclass", "controlledlist",
                              "propertyobject", "propertyvalue", "propertyitemref", "propertyreference",
-                             "propertyreferencelist", "propertyreferencestore"}) {
+                             "propertyreferencelist", "propertyreferencestore", "controlledlist-members",
+                             "propertyreferencelist-one"}) {
         EXPECT_FALSE(golden(name).empty()) << name;
     }
 }
