@@ -92,7 +92,7 @@ A class:
                                           (every getter first, the last field's first, then the
                                           values in field order) or prefetch (the object is
                                           fetched when its state word is 1, then forward)
-      enum       Color RED=0 GREEN=1      a nested enumeration (Diamond::Color)
+      enum       Color RED=0 GREEN=1      a nested enumeration (Diamond::Color), int-based
       flags      Mode FAST=0x1 SAFE=0x2   a nested flag set (an enumeration of bits)
       alias      Label String             a nested alias (Diamond::Label) of String, a string
                                           alias, int or an integer type
@@ -926,7 +926,8 @@ def write_handle(out, library, c):
               "public:", "    using ORB_Handle::ORB_Handle;", "    using ORB_Handle::operator=;"]
     for name, kind, members, _ in c.enums:
         body = ", ".join(f"{m} = {v}" for m, v in members)
-        lines.append(f"    enum {name} {{ {body} }};")
+        # A fixed underlying type: any int off the wire is a valid value of it.
+        lines.append(f"    enum {name} : int {{ {body} }};")
     for name, target, _ in c.aliases:
         lines.append(f"    using {name} = {target};")
     lines += ["};", "",
