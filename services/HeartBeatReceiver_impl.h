@@ -55,10 +55,10 @@ public:
     // Stops a running check and logs it; nothing when none runs.
     void stopChecking();
 
-    // Watches sender (not owned): 0, or -1 when a sender of its identifier is registered
+    // Watches sender (not null, not owned): 0, or -1 when a sender of its identifier is registered
     // already (nothing changes then).
     int addSender(HeartBeatSender* sender);
-    // Stops watching sender, which stays alive: 0, or -1 when none of its identifier is
+    // Stops watching sender (not null), which stays alive: 0, or -1 when none of its identifier is
     // registered.
     int removeSender(HeartBeatSender* sender);
 
