@@ -29,7 +29,7 @@ SERVICE SYNTAX
                                         hand-written members)
       interface int "state()"           an interface member before the rows: pure in
                                         X_interface; the stub's state() asks it when an
-                                        implementation is attached, else keeps the state word
+                                        implementation is attached, else the base stub's
       member    virtual "BrokerImplem broker()"
                                         a hand-written stub member, declared in description
                                         order, virtual or plain; its body is written by hand
@@ -51,7 +51,10 @@ SERVICE SYNTAX
     options: start=EXPR (the stub's result before the call; default -1 for int, 0 for an
     integer alias, else the empty value), oneway (sent with flag 0x10, no reply awaited),
     handwritten (declared, its body written by hand), answer=none|growth|CONSTANT (a void
-    row's stub answer: nothing, 0 or -1 by the error stack's growth, or a constant). A row
+    row's stub answer: nothing, 0 or -1 by the error stack's growth, or a constant),
+    nonvirtual (an interface service's stub method that is a plain member; the interface
+    keeps it pure), export=NAME (the C++ name of the operation when the signature's would
+    clash with a stub member, as "id()" with the stub's identifier). A row
     whose signature a base service declares goes out under this service's class and index;
     the inherited ones go out under the declaring service.
 
@@ -65,8 +68,8 @@ import re
 
 core = None  # scripts/orbgen.py, bound on import
 
-SERVICE_ROW_FLAGS = ("oneway", "handwritten")
-SERVICE_ROW_VALUES = ("start", "answer")
+SERVICE_ROW_FLAGS = ("oneway", "handwritten", "nonvirtual")
+SERVICE_ROW_VALUES = ("start", "answer", "export")
 DELEGATED_ITEMS = ("state", "rows", "enum", "flags", "alias", "orbclass", "stem", "tests")
 FORMS = ("interface", "plain", "forwarding")
 IMAGES = ("own", "seek", "none")
@@ -188,6 +191,7 @@ def check_service(resolver, c):
 def resolve_row(resolver, c, row):
     row.result = None if row.result_text == "void" else resolver.parse(row.result_text, row.where, c)
     row.operation, row.params = resolver.signature(row, c)
+    row.operation = row.options.get("export", row.operation)
     row.overrides = None
 
 
@@ -497,7 +501,7 @@ def stub_virtual(c, row):
     """Whether the stub method of a row is virtual (a plain service's own rows are not)."""
     if row.overrides is not None:
         return stub_virtual(row.overrides, base_row(row))
-    return c.form != "plain"
+    return c.form != "plain" and "nonvirtual" not in row.options
 
 
 def method_prefix(c, row):
@@ -619,7 +623,7 @@ def stub_members(resolver, c):
     for member in c.interface_members:
         lines += [f"{declaration(member, proxy + '::')} {{",
                   f"    if ({c.name}_interface* local = localInterface()) return local->{member.operation}({call_arguments(member)});",
-                  f"    return ORB_proxy::{member.operation}({call_arguments(member)});", "}", ""]
+                  f"    return {base}::{member.operation}({call_arguments(member)});", "}", ""]
     for row in c.rows:
         if "handwritten" not in row.options:
             lines += stub_method(resolver, c, row)
@@ -706,7 +710,7 @@ def request_lines(resolver, c, row):
     pointers = ", ".join(names + ["nullptr"])
     flags = "ORB_TransportSeam::kOneWay" if "oneway" in row.options else "0"
     lines += [f"    ORB_AbstractArgument* list[] = {{{pointers}}};", "    ORB_Args args(list, 0);",
-              f"    ORB_Request request(id(), {c.name}_classInfo, {row.index}, &args);",
+              f"    ORB_Request request(ORB_proxy::id(), {c.name}_classInfo, {row.index}, &args);",
               f"    request.invoke({flags});"]
     lines += after
     return lines
