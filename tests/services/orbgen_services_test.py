@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The generator's service entries: their refusals as one table, the service handle headers
-including nothing heavy, and the method tables of the services and of the test services against
-their golden dumps.
+"""The generator's service entries: their refusals as one table, the row options that name an
+operation or make it a plain member, the service handle headers including nothing heavy, and
+the method tables of the services and of the test services against their golden dumps.
 
 Usage: orbgen_services_test.py ORBGEN_SCRIPT GENERATED_DIR GOLDEN_DIR
 """
@@ -85,6 +85,39 @@ class Refusals(unittest.TestCase):
                 self.assertIn(name, written)
             self.assertNotIn("Leaf_interface.h", written, "a plain service has no interface")
             self.assertNotIn("Root_serving.h", written)
+
+
+# A service whose row names its C++ operation and one whose stub method is a plain member.
+NAMED = """\
+service Record
+  rows 4
+  row 1 "unsigned short" "id()" export=number
+  row 2 String "contents()" nonvirtual
+  row 3 int "find(int id)"
+"""
+
+
+class RowOptions(unittest.TestCase):
+    def written(self, name):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, NAMED)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(output, "case", name), encoding="utf-8") as f:
+                return f.read()
+
+    def test_an_exported_operation_keeps_its_signature_text_and_takes_the_name(self):
+        stub, interface = self.written("Record_proxy.h"), self.written("Record_interface.h")
+        self.assertIn("virtual unsigned short number();", stub)
+        self.assertNotIn(" id()", stub)
+        self.assertIn("virtual unsigned short number() = 0;", interface)
+        self.assertIn('{"id()", 1, nullptr}', self.written("drecord.cpp"))
+
+    def test_a_nonvirtual_row_is_a_plain_stub_member_and_stays_pure_in_the_interface(self):
+        self.assertIn("\n    String contents();", self.written("Record_proxy.h"))
+        self.assertIn("virtual String contents() = 0;", self.written("Record_interface.h"))
+
+    def test_a_request_names_the_stubs_identifier_past_a_parameter_of_that_name(self):
+        self.assertIn("ORB_Request request(ORB_proxy::id(), Record_classInfo, 3, &args);", self.written("drecord.cpp"))
 
 
 class LightHeaders(unittest.TestCase):
