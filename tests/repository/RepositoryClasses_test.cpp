@@ -94,6 +94,36 @@ TEST_F(RepositoryClassesTest, RowsNamingTypesStillToComeKeepTheirPlaceButDispatc
     }
 }
 
+TEST_F(RepositoryClassesTest, TheVersionAndItemClassesDispatchEveryRowUnderItsText) {
+    struct Case {
+        const char* className;
+        unsigned rows;
+        methId_t row;
+        const char* signature;
+    } cases[] = {
+        {"Versionable", 2, 1, "versions()"},
+        {"Version", 13, 9, "createMergeLink(Version const & from, String const & comments)"},
+        {"ItemFinder", 9, 5, "enclosingScope(ConfigVersion const & context)"},
+        {"ItemKeeper", 16, 5, "findDeclareItem(String const & name, ItemType const & type, Item::Scope initalScope)"},
+        {"ItemKeeper", 16, 12, "export(Item const & item, int restricted)"},
+        {"ItemProperties", 13, 2, "properties()"},
+        {"ItemSelector", 2, 1, "process(FileVersion const & version, ConfigVersion const & context)"},
+        {"ItemPropertyReference", 4, 2,
+         "status(ItemPropertyReference::ItemPropRefStatus newStatus, ConfigVersion const & ctx)"},
+    };
+    for (const Case& c : cases) {
+        const BindingDef* binding = admin()->bindingFor(c.className);
+        ASSERT_NE(binding, nullptr) << c.className;
+        ASSERT_EQ(binding->descriptor->methodCount, c.rows) << c.className;
+        for (methId_t index = 0; index < c.rows; ++index) {
+            const ORB_MethodEntry* row = binding->descriptor->method(index);
+            ASSERT_NE(row, nullptr) << c.className << " " << index;
+            EXPECT_NE(row->function, nullptr) << c.className << " " << index;
+        }
+        EXPECT_STREQ(binding->descriptor->method(c.row)->signature, c.signature) << c.className;
+    }
+}
+
 TEST_F(RepositoryClassesTest, APlaceholderMakesNothingForANewIdentifier) {
     // Concrete and abstract classes alike while their implementation classes are placeholders.
     struct Case {
@@ -148,12 +178,53 @@ public:
 class Selector : public WithRootOperations<GroupItemSelector_proxy> {
 public:
     explicit Selector(const OBID& id) : ORB_proxy(id, kPresent) {}
+    ORB_Sequence<WorkItem> process(const FileVersion&, const ConfigVersion&) override {
+        return ORB_Sequence<WorkItem>();
+    }
+    String fileType() override { return String(); }
+    String itemType() override { return String(); }
+    ItemSelector::QualifiedType qualifiedType() override { return ItemSelector::QualifiedType(); }
 };
 
-// The item finder root under the item keeper.
+// The item finder root under the item keeper; its operations answer neutral values.
 class Keeper : public ItemKeeper_proxy {
 public:
     explicit Keeper(const OBID& id) : ORB_proxy(id, kPresent) {}
+    ORB_Sequence<ItemKeeper> keepers() override { return ORB_Sequence<ItemKeeper>(); }
+    WorkItem findDefinition(const String&, const ItemType&, const ConfigVersion&) override { return WorkItem(); }
+    WorkItem findDefinition(const Item&, const String&, const ItemType&, const ConfigVersion&) override {
+        return WorkItem();
+    }
+    WorkItem findDefinition(const Item&, const ConfigVersion&) override { return WorkItem(); }
+    ItemFinder enclosingScope(const ConfigVersion&) override { return ItemFinder(); }
+    int renameRefs(const Item&, const String&, int, const ConfigVersion&) override { return -1; }
+    int renameRefs(const Item&, const String&, int, const ConfigVersion&, const ORB_Sequence<Diagram>&,
+                   ORB_Sequence<ItemChange>&, ORB_Sequence<FileChange>&) override {
+        return -1;
+    }
+    int getDecompositions(const Item&, const ConfigVersion&, Item::DecompositionFlags, const ORB_Sequence<String>&,
+                          ORB_Sequence<SystemVersion>&, ORB_Sequence<FileVersion>&) override {
+        return -1;
+    }
+    ORB_Sequence<WorkItem> definedItems() override { return ORB_Sequence<WorkItem>(); }
+    WorkItem declareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
+    WorkItem declareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
+    WorkItem declareItem(const Item&, Item::Scope) override { return WorkItem(); }
+    WorkItem findDeclareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
+    WorkItem findDeclareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
+    WorkItem findDeclareItem(const Item&, Item::Scope) override { return WorkItem(); }
+    WorkItem findDeclaration(const String&, const ItemType&, const ConfigVersion&) override { return WorkItem(); }
+    WorkItem findDeclaration(const Item&, const String&, const ItemType&, const ConfigVersion&) override {
+        return WorkItem();
+    }
+    WorkItem findDeclaration(const Item&, const ConfigVersion&) override { return WorkItem(); }
+    int import(const Item&) override { return -1; }
+    int exportItem(const Item&, int) override { return -1; }
+    int refer(const Item&, int) override { return -1; }
+    int removeUnusedDeclarations() override { return -1; }
+    ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper&, const ItemKeeper&) override {
+        return ORB_Sequence<ItemPropertyDiff>();
+    }
 };
 
 TEST_F(RepositoryClassesTest, PlaceholdersCastAlongTheirBasesToTheTwoRoots) {
