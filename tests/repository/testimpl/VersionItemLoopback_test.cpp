@@ -178,7 +178,10 @@ TEST_F(VersionItemLoopbackTest, RenameOutputsStartEmptyAndAGoneTargetAnswersZero
 
     // The gone target: the earlier outputs do not come back.
     rename.result.value = 9;
-    rename.invoke(servedId("SystemVersion", 2));
+    // The reply comes, with the server's message on the gone object.
+    ASSERT_EQ(rename.invoke(servedId("SystemVersion", 2)), 0);
+    ASSERT_EQ(errors().count(), 1);
+    EXPECT_EQ(errors().at(0).number(), 120064);
     EXPECT_EQ(rename.result.value, 0);
     EXPECT_EQ(rename.changedItems.value.length, 0);
     EXPECT_EQ(rename.fileChanges.value.length, 0);
@@ -199,7 +202,9 @@ TEST_F(VersionItemLoopbackTest, AGoneTargetOfTheDecompositionRowAnswersZeroAndTw
     result.value = 9;
     *systems.value.at(0, 1) = SystemVersion(servedId("SystemVersion", 2));
     ORB_Request request(servedId("SystemVersion", 2), ItemFinder_classInfo, 8, &args);
-    request.invoke(0);
+    ASSERT_EQ(request.invoke(0), 0);
+    ASSERT_EQ(errors().count(), 1);
+    EXPECT_EQ(errors().at(0).number(), 120064);
     EXPECT_EQ(result.value, 0);
     EXPECT_EQ(systems.value.length, 0);
     EXPECT_EQ(files.value.length, 0);
