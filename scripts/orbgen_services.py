@@ -33,6 +33,16 @@ SERVICE SYNTAX
       member    virtual "BrokerImplem broker()"
                                         a hand-written stub member, declared in description
                                         order, virtual or plain; its body is written by hand
+      header    services/RemoteFile_proxy.h
+                                        the stub class is declared by hand in this header
+                                        (its own fields and members beside the generated
+                                        ones); no stub header is written, the class file
+                                        still defines the generated members. Its handwritten
+                                        rows are table rows only: their signatures are the
+                                        table's texts and are not read as C++
+      state2    image                   local (default): state2 answers 2 for an attached
+                                        implementation, else fetches the image; image: it
+                                        always fetches the image (no in-process shortcut)
       image     own                     own (default): packObject writes the class record
                                         (the base part once per image) and unpackObject seeks
                                         it; seek: unpackObject seeks a record it does not
@@ -70,6 +80,7 @@ core = None  # scripts/orbgen.py, bound on import
 
 SERVICE_ROW_FLAGS = ("oneway", "handwritten", "nonvirtual")
 SERVICE_ROW_VALUES = ("start", "answer", "export")
+STATE2_FORMS = ("local", "image")
 DELEGATED_ITEMS = ("state", "rows", "enum", "flags", "alias", "orbclass", "stem", "tests")
 FORMS = ("interface", "plain", "forwarding")
 IMAGES = ("own", "seek", "none")
@@ -95,6 +106,8 @@ def service_entry_class():
             self.image = "own"
             self.serve = None
             self.state = DEFAULT_FACTORY_STATE
+            self.stub_header = None      # a hand-written stub declaration
+            self.state2 = "local"
     return ServiceEntry
 
 
@@ -142,6 +155,10 @@ def read_service_item(c, item):
         c.image = rest[0]
     elif keyword == "serve" and len(rest) == 1 and rest[0] in SERVES:
         c.serve = rest[0]
+    elif keyword == "header" and len(rest) == 1:
+        c.stub_header = rest[0]
+    elif keyword == "state2" and len(rest) == 1 and rest[0] in STATE2_FORMS:
+        c.state2 = rest[0]
     elif keyword == "row" and len(rest) >= 3:
         c.rows.append(core.read_row(item, SERVICE_ROW_FLAGS, SERVICE_ROW_VALUES))
     elif keyword in DELEGATED_ITEMS:
@@ -190,9 +207,25 @@ def check_service(resolver, c):
 
 def resolve_row(resolver, c, row):
     row.result = None if row.result_text == "void" else resolver.parse(row.result_text, row.where, c)
+    row.overrides = None
+    if table_only(c, row):
+        m = re.fullmatch(r"\s*([A-Za-z_]\w*)\s*\(.*\)\s*", row.signature)
+        if not m:
+            raise core.DescriptionError(row.where, f'unparsable signature "{row.signature}"')
+        row.operation, row.params = m.group(1), []
+        return
     row.operation, row.params = resolver.signature(row, c)
     row.operation = row.options.get("export", row.operation)
-    row.overrides = None
+
+
+def table_only(c, row):
+    """A handwritten row of a hand-declared stub: its signature is the table's text only."""
+    return getattr(c, "stub_header", None) is not None and "handwritten" in row.options
+
+
+def stub_header(c):
+    """The include path of a service's stub declaration."""
+    return c.stub_header or f"{c.origin}/{proxy_of(c)}.h"
 
 
 def check_answer(row):
@@ -370,7 +403,8 @@ def write_service(out, library, resolver, c):
         write_interface(out, library, c)
     if c.serve is not None and c.form == "plain":
         write_serving(out, library, c)
-    write_stub_header(out, library, c)
+    if c.stub_header is None:
+        write_stub_header(out, library, c)
     write_class_file(out, library, resolver, c)
 
 
@@ -422,7 +456,7 @@ def write_stub_header(out, library, c):
     if c.base is None:
         lines.append('#include "orb/ORB_proxy.h"')
     else:
-        lines.append(core.include_of(c.base.origin, f"{proxy_of(c.base)}.h"))
+        lines.append(f'#include "{stub_header(c.base)}"')
     if c.form == "interface":
         lines.append(core.include_of(library.name, f"{c.name}_interface.h"))
     lines += ['#include "orb/ClassRegistry.h"']
@@ -519,14 +553,14 @@ def write_class_file(out, library, resolver, c):
              f'// The class file of the service "{c.name}": its descriptor and method table, the handle',
              f"// instance, the registration, the members of {proxy}{', its served table' if c.serve else ''}",
              "// and the exit routine of its statics.",
-             core.include_of(library.name, f"{proxy}.h"), ""]
+             f'#include "{stub_header(c)}"', ""]
     if c.forward is not None:
         lines.append(f'#include "{c.forward[1]}"')
     if c.serve is not None and c.form == "plain":
         lines.append(core.include_of(library.name, f"{c.name}_serving.h"))
     # The proxies of the handles the marshallers hold: their destructors release them.
     for h in sorted(handles, key=lambda h: h.name):
-        lines.append(core.include_of(h.origin, f"{proxy_of(h)}.h") if is_service(h) else f'#include "{h.header}"')
+        lines.append(f'#include "{stub_header(h)}"' if is_service(h) else f'#include "{h.header}"')
     lines += ['#include "base/ExceptionHandler.h"', '#include "orb/BaseTypeStreams.h"',
               '#include "orb/ClassSlots.h"', '#include "orb/HandleArgs.h"', '#include "orb/ORB_Arg.h"',
               '#include "orb/ORB_Args.h"', '#include "orb/ORB_HandleMembers.h"',
@@ -628,8 +662,10 @@ def stub_members(resolver, c):
         if "handwritten" not in row.options:
             lines += stub_method(resolver, c, row)
     if c.form != "forwarding":
-        lines += [f"int {proxy}::state2() {{", "    if (localObject() != nullptr) return kPresent;",
-                  f"    return fetchImage({c.name}_classInfo);", "}", ""]
+        lines += [f"int {proxy}::state2() {{"]
+        if c.state2 == "local":
+            lines.append("    if (localObject() != nullptr) return kPresent;")
+        lines += [f"    return fetchImage({c.name}_classInfo);", "}", ""]
     return lines
 
 
@@ -793,6 +829,10 @@ def members_text(members):
 def dump_lines(c):
     options = [f"form {c.form}", f"base {c.base_name}{'' if c.base_virtual else ' nonvirtual'}",
                f"state {c.state}", f"image {c.image}"]
+    if c.state2 != "local":
+        options.append(f"state2 {c.state2}")
+    if c.stub_header is not None:
+        options.append(f"header {c.stub_header}")
     if c.serve:
         options.append(f"serve {c.serve}")
     lines = [f"{c.name} service {' '.join(options)} rows {len(c.rows) + 1}{' tests' if c.tests else ''}",

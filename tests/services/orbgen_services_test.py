@@ -54,7 +54,23 @@ REFUSALS = [
     ("unknown serve form", GOOD.replace("form plain", "serve newest"), 7, 'cannot read the service item "serve newest"'),
     ("unknown result type", GOOD.replace('row 1 int', 'row 1 Gadget'), 3, 'unknown type "Gadget"'),
     ("no row count", GOOD.replace("  rows 2\n", ""), 5, "service Leaf gives no row count"),
+    ("unknown state2 form", GOOD.replace("form plain", "state2 cached"), 7,
+     'cannot read the service item "state2 cached"'),
+    ("a hand-declared stub's generated row is read as C++",
+     GOOD.replace("form plain", "header x/Leaf_proxy.h").replace('"name(int n)"', '"name(int)"'), 9,
+     'unparsable signature "name(int)"'),
 ]
+
+# A service whose stub is declared by hand, with a table-only row and no in-process shortcut.
+HANDWRITTEN = """\
+service Remote
+  header  x/Remote_proxy.h
+  state   2
+  state2  image
+  form    plain
+  rows    2
+  row 1 int "fetch(PathName, Mode, kind)" handwritten
+"""
 
 
 def run(directory, text, *options):
@@ -118,6 +134,23 @@ class RowOptions(unittest.TestCase):
 
     def test_a_request_names_the_stubs_identifier_past_a_parameter_of_that_name(self):
         self.assertIn("ORB_Request request(ORB_proxy::id(), Record_classInfo, 3, &args);", self.written("drecord.cpp"))
+
+
+class HandDeclaredStub(unittest.TestCase):
+    def test_no_stub_header_is_written_and_the_class_file_defines_the_generated_members(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, HANDWRITTEN)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            written = sorted(os.listdir(os.path.join(output, "case")))
+            self.assertIn("Remote.h", written)
+            self.assertNotIn("Remote_proxy.h", written)
+            with open(os.path.join(output, "case", "dremote.cpp"), encoding="utf-8") as f:
+                text = f.read()
+            self.assertIn('#include "x/Remote_proxy.h"', text)
+            self.assertIn('{"fetch(PathName, Mode, kind)", 1, nullptr}', text)
+            self.assertIn("    setId(id, 2);", text)
+            self.assertIn("int Remote_proxy::state2() {\n    return fetchImage(Remote_classInfo);\n}", text)
+            self.assertNotIn("Remote_proxy::fetch(", text, "a handwritten row has no generated body")
 
 
 class LightHeaders(unittest.TestCase):
