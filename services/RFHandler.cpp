@@ -11,7 +11,7 @@
 #include "orb/ReplyContext.h"
 #include "orb/ServingSeams.h"
 #include "services/RFFilter.h"
-#include "services/RemoteFileObject.h"
+#include "services/RemoteFile_proxy.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ void pushSocketFailure() {
 
 }  // namespace
 
-RFHandler::RFHandler(const ORB_object& served, RemoteFileObject& files,
-                     std::unique_ptr<Principal> requester, std::FILE* file, int direction,
-                     int mode, int socket, const TimeValue& patience)
-    : served_(served), files_(files), context_(new ReplyContext(std::move(requester))),
+RFHandler::RFHandler(const RemoteFile& served, std::unique_ptr<Principal> requester,
+                     std::FILE* file, int direction, int mode, int socket,
+                     const TimeValue& patience)
+    : served_(served), context_(new ReplyContext(std::move(requester))),
       file_(file), direction_(direction), fileOpen_(file != nullptr ? 1 : 0),
       patience_(patience) {
     setHandle(socket);
@@ -123,9 +123,9 @@ void RFHandler::finish(int success) {
     fileOpen_ = 0;
     BOA::pushContext(context_.get());
     const BOA::ContextSwitch restore;
-    ORB_proxy* proxy = served_.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->refresh();
-    files_.closeFile(file_, success);
+    RemoteFile_proxy* proxy = served_.get();
+    if (proxy->stateWord() == ORB_proxy::kNotFetched) proxy->refresh();
+    proxy->closeFile(file_, success);
     file_ = nullptr;
     ExceptionHandler& errors = ExceptionHandler::instance();
     if (errors.count() == 0) return;

@@ -25,16 +25,15 @@
 #pragma once
 
 #include "orb/Event_Handler.h"
-#include "orb/ORB_object.h"
 #include "orb/SOCK_Stream.h"
 #include "orb/TimeValue.h"
+#include "services/RemoteFile.h"
 
 #include <cstdio>
 #include <memory>
 
 class Principal;
 class RFFilter;
-class RemoteFileObject;
 class ReplyContext;
 
 class RFHandler : public Event_Handler, public SOCK_Stream {
@@ -42,13 +41,12 @@ public:
     // Whether a step was a data block or an acknowledgement (handleStatus).
     enum class Step { kData, kAcknowledgement };
 
-    // A handler for the transfer of file (owned: closed through files' closeFile) in
-    // direction with mode over the connected socket handle (owned), on behalf of requester
-    // (owned; may be null). served is the object whose file operations files are (files lives
-    // as long as the handle). patience bounds every wait on the client.
-    RFHandler(const ORB_object& served, RemoteFileObject& files,
-              std::unique_ptr<Principal> requester, std::FILE* file, int direction, int mode,
-              int socket, const TimeValue& patience);
+    // A handler for the transfer of file (owned: closed through the served object's
+    // closeFile) in direction with mode over the connected socket handle (owned), on behalf of
+    // requester (owned; may be null). served (not null) is the remote file whose file
+    // operations opened file. patience bounds every wait on the client.
+    RFHandler(const RemoteFile& served, std::unique_ptr<Principal> requester, std::FILE* file,
+              int direction, int mode, int socket, const TimeValue& patience);
     RFHandler(const RFHandler&) = delete;
     RFHandler& operator=(const RFHandler&) = delete;
     // Closes a file still open as failed, leaves the scheduler and closes the connection.
@@ -85,8 +83,7 @@ private:
     void fail();
     bool sends() const;
 
-    ORB_object served_;
-    RemoteFileObject& files_;
+    RemoteFile served_;
     std::unique_ptr<ReplyContext> context_;
     std::FILE* file_;
     int direction_;

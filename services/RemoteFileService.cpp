@@ -8,11 +8,11 @@
 #include "orb/ClientConnection.h"
 #include "orb/Implementation.h"
 #include "orb/LocalImp.h"
-#include "orb/ORB_object.h"
+#include "orb/ORB_admin.h"
 #include "orb/Principal.h"
 #include "orb/ReplyContext.h"
 #include "services/RFHandler.h"
-#include "services/RemoteFileObject.h"
+#include "services/RemoteFile_proxy.h"
 
 #include <unistd.h>
 
@@ -20,11 +20,6 @@ namespace {
 
 // The patience of a transfer whose request did not come over a client connection.
 const TimeValue kDefaultPatience(30, 0);
-
-// The file operations of the served object, or null when it is no remote file.
-RemoteFileObject* filesOf(const ORB_object& served) {
-    return dynamic_cast<RemoteFileObject*>(served.get());
-}
 
 // A copy of the current requester's principal, or null when it has none.
 std::unique_ptr<Principal> requesterCopy() {
@@ -46,7 +41,7 @@ TimeValue requestPatience() {
 
 // What open keeps with a file until its transfer or close.
 struct RemoteFileService::Opened {
-    ORB_object served;
+    RemoteFile served;
     std::unique_ptr<Principal> requester;
     TimeValue patience;
 };
@@ -56,12 +51,18 @@ RemoteFileService::RemoteFileService() = default;
 RemoteFileService::~RemoteFileService() = default;
 
 bool RemoteFileService::isRemoteFile(const OBID& target) {
-    return filesOf(ORB_object(target)) != nullptr;
+    // Only an object held here or made by its own class: for an identifier of a class this
+    // process does not know, the look-up would make a bare client stub, which serves nothing.
+    ORB_admin* admin = ORB_admin::instance();
+    if (admin->findProxy(target) == nullptr && admin->bindingFor(target.className) == nullptr) {
+        return false;
+    }
+    return !RemoteFile(target).isNull();
 }
 
 std::FILE* RemoteFileService::open(const OBID& target, int direction) {
-    const ORB_object served(target);
-    RemoteFileObject* files = filesOf(served);
+    const RemoteFile served(target);
+    RemoteFile_proxy* files = served.get();
     if (files == nullptr) return nullptr;
     std::FILE* file = direction == kServerReads ? files->openForWrite() : files->openForRead();
     if (file == nullptr) return nullptr;
@@ -71,11 +72,10 @@ std::FILE* RemoteFileService::open(const OBID& target, int direction) {
 
 void RemoteFileService::close(const OBID& target, std::FILE* file) {
     auto kept = opened_.find(file);
-    ORB_object served = kept != opened_.end() ? kept->second->served : ORB_object(target);
+    const RemoteFile served = kept != opened_.end() ? kept->second->served : RemoteFile(target);
     if (kept != opened_.end()) opened_.erase(kept);
-    RemoteFileObject* files = filesOf(served);
-    if (files != nullptr) {
-        files->closeFile(file, 0);
+    if (!served.isNull()) {
+        served.get()->closeFile(file, 0);
     } else {
         std::fclose(file);
     }
@@ -91,13 +91,12 @@ void RemoteFileService::transfer(const OBID& target, std::FILE* file, int direct
     }
     std::unique_ptr<Opened> opened = std::move(kept->second);
     opened_.erase(kept);
-    RemoteFileObject* files = filesOf(opened->served);
-    auto* handler = new RFHandler(opened->served, *files, std::move(opened->requester), file,
-                                  direction, mode, socket, opened->patience);
+    auto* handler = new RFHandler(opened->served, std::move(opened->requester), file, direction,
+                                  mode, socket, opened->patience);
     if (handler->open() != 0) delete handler;
 }
 
-void installRemoteFileService() {
+void installRemoteFileSeam() {
     static RemoteFileService* service = new RemoteFileService;
     RemoteFileSeam::install(service);
 }

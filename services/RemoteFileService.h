@@ -3,8 +3,8 @@
 // the served object's file for a file request, and serving the transfer that follows
 // (services/RFHandler.h).
 //
-// A served object is a remote file when its proxy is a RemoteFileObject
-// (services/RemoteFileObject.h); its file operations are the serving class's overrides. The
+// A served object is a remote file when a RemoteFile handle of its identifier is not null
+// (services/RemoteFile_proxy.h); its file operations are the serving class's overrides. The
 // file is opened inside the request: that is when the requester's principal is copied and
 // kept with the file, together with the call time-out of the implementation that received
 // the request, which bounds every wait of the transfer. The transfer comes later from the
@@ -23,6 +23,7 @@ public:
     RemoteFileService();
     ~RemoteFileService() override;
 
+    // A RemoteFile handle of target is not null.
     bool isRemoteFile(const OBID& target) override;
     // kServerReads: the object's openForWrite; kServerWrites: its openForRead.
     std::FILE* open(const OBID& target, int direction) override;
@@ -41,4 +42,4 @@ private:
 
 // Installs the process's remote-file service as the server side's RemoteFileSeam (made once,
 // kept until exit); part of the services' set-up of a serving process.
-void installRemoteFileService();
+void installRemoteFileSeam();

@@ -7,7 +7,7 @@
 // block protocol (or raw headers) step by step between reactor passes.
 #include "RemoteFileTestSupport.h"
 #include "services/RFHandler.h"
-#include "services/RemoteFileObject.h"
+#include "services/RemoteFile_proxy.h"
 #include "services/RemoteFileService.h"
 #include "services/TransparentFilter.h"
 
@@ -16,11 +16,11 @@
 #include "orb/FileAccept.h"
 #include "orb/ORB_Scheduler.h"
 #include "orb/ORB_admin.h"
-#include "orb/ORB_object.h"
 #include "orb/ORB_proxy.h"
 #include "orb/Principal.h"
 #include "orb/ReplyContext.h"
 #include "orb/Timer_Queue.h"
+#include "services/Registration.h"
 
 #include <functional>
 
@@ -46,7 +46,7 @@ struct Closing {
 
 // A served remote file: its file for a fetch holds `contents`; a sent file goes to a fresh
 // temporary stream; each close is noted.
-class ServedFile : public ORB_proxy, public RemoteFileObject {
+class ServedFile : public RemoteFile_proxy {
 public:
     explicit ServedFile(const OBID& id) : ORB_proxy(id, kPresent) {}
 
@@ -83,18 +83,19 @@ protected:
     void SetUp() override {
         ORB_admin::destroy();
         ORB_clearClassList();
+        services_registerClasses();
         ORB_admin::instance()->fillRegistry();
         previous_ = RemoteFileSeam::install(&service);
         target = OBID::create(String("ServedFile"), (8u << 16) | 1, 0);
         file = new ServedFile(target);
-        served = ORB_object(file);
+        served = file;
         errors().clear();
     }
     void TearDown() override {
         if (client.getHandle() >= 0) client.close();
         // Handlers still registered go while the ORB is whole.
         BOA::scheduler()->close();
-        served = ORB_object();
+        served = RemoteFile();
         RemoteFileSeam::install(previous_);
         ORB_admin::destroy();
         ORB_clearClassList();
@@ -152,7 +153,7 @@ protected:
     RemoteFileService service;
     OBID target;
     ServedFile* file = nullptr;
-    ORB_object served;
+    RemoteFile served;
     SOCK_Stream client;
 
 private:
@@ -279,7 +280,7 @@ TEST_F(RFHandlerTest, AHandlerThatCannotOpenIsDeletedWithItsFileFailedAndItsSock
 TEST_F(RFHandlerTest, AClientThatGoesSilentFailsTheTransferAfterThePatience) {
     TcpPair pair;
     auto requester = std::make_unique<Principal>(kClientPid, 0, String(kClientHost), String(kClientUser));
-    auto* handler = new RFHandler(served, *file, std::move(requester), std::tmpfile(),
+    auto* handler = new RFHandler(served, std::move(requester), std::tmpfile(),
                                   RemoteFileSeam::kServerReads, 0, pair.far.getHandle(), TimeValue(0, 100000));
     pair.far.setHandle(-1);
     ASSERT_EQ(handler->open(), 0);
@@ -295,7 +296,7 @@ TEST_F(RFHandlerTest, AClientThatGoesSilentFailsTheTransferAfterThePatience) {
 
 TEST_F(RFHandlerTest, AClientStallingInsideABlockFailsTheStepAfterThePatience) {
     TcpPair pair;
-    auto* handler = new RFHandler(served, *file, nullptr, std::tmpfile(), RemoteFileSeam::kServerReads, 0,
+    auto* handler = new RFHandler(served, nullptr, std::tmpfile(), RemoteFileSeam::kServerReads, 0,
                                   pair.far.getHandle(), TimeValue(0, 100000));
     pair.far.setHandle(-1);
     ASSERT_EQ(handler->open(), 0);

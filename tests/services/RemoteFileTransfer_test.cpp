@@ -1,7 +1,7 @@
 // End-to-end remote-file transfers between two processes over 127.0.0.1, and transfers against
 // a scripted server on a thread of this process (for what a real server never does): this
 // test's process
-// downloads and uploads through a RemoteFileObject (file request, data connection, block
+// downloads and uploads through a RemoteFile_proxy (file request, data connection, block
 // protocol, temporary file), and a forked child serves a remote-file object whose three file
 // operations the test overrides, through the real TCP listener, client connection, file
 // accept handler, transfer listener, remote-file service and handler. The child notes every
@@ -11,10 +11,13 @@
 #include "../orb/ServingTestSupport.h"
 #include "../orb/TransportTestSupport.h"
 #include "RemoteFileTestSupport.h"
-#include "services/RemoteFileObject.h"
+#include "services/Registration.h"
 #include "services/RemoteFileService.h"
+#include "services/RemoteFile_proxy.h"
 
+#include "orb/FileRequest.h"
 #include "orb/Principal.h"
+#include "orb/SharedImplementation.h"
 #include "orb/tcp_Implementation.h"
 #include "tests/support/TempDir.h"
 
@@ -34,7 +37,7 @@ constexpr size_t kHalfWay = 512;
 struct ChildFile {
     std::string contents;      // of the file a fetch reads
     bool failHalfWay = false;  // reading fails after kHalfWay bytes
-    std::string notes;         // where each closeFile is noted: "<success> <pid> <user> <bytes>"
+    std::string notes;  // where each closeFile is noted: "<success> <pid> <user> <bytes> |<errors>"
 };
 
 // A stream of contents whose reads fail after kHalfWay bytes.
@@ -59,7 +62,7 @@ int closeHalf(void* cookie) {
 }
 
 // The child's served remote file.
-class ServedFile : public ORB_proxy, public RemoteFileObject {
+class ServedFile : public RemoteFile_proxy {
 public:
     ServedFile(const OBID& id, const ChildFile& setup) : ORB_proxy(id, kPresent), setup_(setup) {}
 
@@ -78,7 +81,9 @@ public:
         std::ofstream notes(setup_.notes, std::ios::app);
         notes << success << ' ' << (principal ? principal->pid() : 0) << ' '
               << (principal ? principal->user().chars() : "-") << ' '
-              << remotefiletest::hexOf(bytes) << '\n';
+              << remotefiletest::hexOf(bytes) << " |";
+        for (int number : remotefiletest::stackNumbers()) notes << ' ' << number;
+        notes << '\n';
         return success;
     }
 
@@ -92,8 +97,9 @@ private:
     ORB_admin::destroy();
     ORB_clearClassList();
     ORB_registerTable(servingtest::kServedRegistrations, 1);
+    services_registerClasses();
     ORB_admin::instance()->fillRegistry();
-    installRemoteFileService();
+    installRemoteFileSeam();
     const ORB_object served(new ServedFile(wire::target(), setup));
     tcp_Implementation listener(servingtest::servedDescriptor("tcp"));
     INET_Addr bound;
@@ -113,11 +119,12 @@ private:
 }
 
 // The client's local file: the default operations, with every closeFile's flag noted.
-class LocalFile : public RemoteFileObject {
+class LocalFile : public RemoteFile_proxy {
 public:
+    LocalFile() : ORB_proxy(wire::target(), kPresent) {}
     int closeFile(std::FILE* file, int success) override {
         flags.push_back(success);
-        return RemoteFileObject::closeFile(file, success);
+        return RemoteFile_proxy::closeFile(file, success);
     }
     std::vector<int> flags;
 };
@@ -135,6 +142,8 @@ class RemoteFileTransferTest : public transporttest::TransportTest {
 protected:
     void SetUp() override {
         TransportTest::SetUp();
+        client = new LocalFile;
+        held_ = client;
         configuration.put("ZQ_orb_timeout", "3000");
         const char* previous = std::getenv("TMPDIR");
         hadTmpdir_ = previous != nullptr;
@@ -149,6 +158,7 @@ protected:
         } else {
             ::unsetenv("TMPDIR");
         }
+        held_ = RemoteFile();
         TransportTest::TearDown();
     }
 
@@ -167,12 +177,50 @@ protected:
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
-    // The note of a closeFile with success by this process's user for bytes.
-    static std::string noteOf(int success, const std::string& bytes) {
+    // The note of a closeFile with success by this process's user for bytes, with the numbers
+    // on the child's error stack then (SYSERR as -1).
+    static std::string noteOf(int success, const std::string& bytes, const std::string& errors = "") {
         std::ostringstream note;
         note << success << ' ' << ::getpid() << ' ' << Principal::self()->user().chars() << ' '
-             << remotefiletest::hexOf(bytes);
+             << remotefiletest::hexOf(bytes) << " |" << (errors.empty() ? "" : " ") << errors;
         return note.str();
+    }
+    // The child's closeFile notes so far.
+    std::vector<std::string> notesSoFar() {
+        std::vector<std::string> lines;
+        std::ifstream in(setup.notes);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // Waits until the child has noted count closeFile calls.
+    bool waitForNotes(size_t count) {
+        for (int waited = 0; waited < remotefiletest::kPatienceMs; waited += 10) {
+            if (notesSoFar().size() >= count) return true;
+            ::usleep(10000);
+        }
+        return false;
+    }
+    // Asks the child for a transfer as downLoad and upLoad do (request's direction and mode).
+    void agree(FileRequest& request) {
+        ASSERT_EQ(request.invoke(0), 0);
+        ASSERT_EQ(request.accepted(), 1);
+    }
+    // Connects the data connection to the address the child answered.
+    void connectData(const FileRequest& request, SOCK_Stream& data) {
+        ASSERT_EQ(data.connect(request.address()), 0);
+    }
+    // Ends this process's ORB connection to the child.
+    void closeOrbConnection() {
+        auto* shared = dynamic_cast<SharedImplementation*>(implementation());
+        ASSERT_NE(shared, nullptr);
+        ASSERT_NE(shared->held(), nullptr);
+        delete shared->held();
+    }
+    // Sends one block: its header, then its bytes.
+    static bool sendBlock(const SOCK_Stream& data, uint32_t kind, const std::string& bytes) {
+        const int size = static_cast<int>(bytes.size());
+        return remotefiletest::sendWord(data, remotefiletest::header(kind, bytes.size())) &&
+               (size == 0 || data.sendN(bytes.data(), size) == size);
     }
     // The names of the files the transfers left in the temporary directory.
     std::vector<std::string> leftBehind() {
@@ -194,10 +242,11 @@ protected:
     testsupport::TempDir scratch;  // the transfers' temporary directory
     testsupport::TempDir shared;   // local files and the child's notes
     ChildFile setup;
-    LocalFile client;
+    LocalFile* client = nullptr;  // this process's stub of the child's remote file
 
 private:
     servingtest::ForkedServer server_;
+    RemoteFile held_;
     bool hadTmpdir_ = false;
     std::string previousTmpdir_;
 };
@@ -205,10 +254,10 @@ private:
 TEST_F(RemoteFileTransferTest, AnEmptyRemoteFileGivesAnEmptyLocalFile) {
     startServer();
     const std::string path = shared.write("local", "old contents");
-    EXPECT_EQ(client.downLoad(wire::target(), PathName(path.c_str()), 0, String("w")), 0);
+    EXPECT_EQ(client->downLoad(PathName(path.c_str()), 0, String("w")), 0);
     EXPECT_EQ(errors().count(), 0);
     EXPECT_EQ(testsupport::TempDir::read(path), "");
-    EXPECT_EQ(client.flags, std::vector<int>{1});
+    EXPECT_EQ(client->flags, std::vector<int>{1});
     EXPECT_EQ(childNotes(), std::vector<std::string>{noteOf(1, "")});
     EXPECT_TRUE(leftBehind().empty());
 }
@@ -222,7 +271,7 @@ TEST_F(RemoteFileTransferTest, BothModesAndBothOpenTypesDownloadTheSameBytes) {
     } cases[] = {{0, "w"}, {0, "wb"}, {1, "w"}, {1, "wb"}};
     for (const auto& c : cases) {
         const std::string path = local("fetched");
-        EXPECT_EQ(client.downLoad(wire::target(), PathName(path.c_str()), c.mode, String(c.openType)), 0)
+        EXPECT_EQ(client->downLoad(PathName(path.c_str()), c.mode, String(c.openType)), 0)
             << c.mode << c.openType;
         EXPECT_EQ(testsupport::TempDir::read(path), setup.contents) << c.mode << c.openType;
     }
@@ -235,19 +284,19 @@ TEST_F(RemoteFileTransferTest, AnUploadOf1024BytesIsStoredByTheServedFileAsThisC
     startServer();
     const std::string bytes = remotefiletest::patternOf(1024);
     const std::string path = shared.write("upload", bytes);
-    EXPECT_EQ(client.upLoad(wire::target(), PathName(path.c_str()), 0, String("r")), 0);
+    EXPECT_EQ(client->upLoad(PathName(path.c_str()), 0, String("r")), 0);
     EXPECT_EQ(errors().count(), 0);
-    EXPECT_EQ(client.flags, std::vector<int>{1});
+    EXPECT_EQ(client->flags, std::vector<int>{1});
     EXPECT_EQ(childNotes(), std::vector<std::string>{noteOf(1, bytes)});
 }
 
 TEST_F(RemoteFileTransferTest, ModeTwoIsRefusedByTheServerWith120017And120036) {
     startServer();
     const std::string path = local("never");
-    EXPECT_EQ(client.downLoad(wire::target(), PathName(path.c_str()), 2, String("w")), -1);
+    EXPECT_EQ(client->downLoad(PathName(path.c_str()), 2, String("w")), -1);
     EXPECT_TRUE(onStack(120017));
     EXPECT_TRUE(onStack(120036));
-    EXPECT_EQ(client.flags, std::vector<int>{0});
+    EXPECT_EQ(client->flags, std::vector<int>{0});
     EXPECT_TRUE(childNotes().empty());
     EXPECT_TRUE(leftBehind().empty());
 }
@@ -257,21 +306,21 @@ TEST_F(RemoteFileTransferTest, ADownloadFailingHalfWayAnswersMinusOneAndLeavesNo
     setup.failHalfWay = true;
     startServer();
     const std::string path = local("partial");
-    EXPECT_EQ(client.downLoad(wire::target(), PathName(path.c_str()), 0, String("w")), -1);
+    EXPECT_EQ(client->downLoad(PathName(path.c_str()), 0, String("w")), -1);
     EXPECT_TRUE(onStack(120036));
-    EXPECT_EQ(client.flags, std::vector<int>{0});
+    EXPECT_EQ(client->flags, std::vector<int>{0});
     EXPECT_EQ(testsupport::TempDir::read(path), "");
     EXPECT_TRUE(leftBehind().empty());
-    EXPECT_EQ(childNotes(), std::vector<std::string>{noteOf(0, "")});
+    EXPECT_EQ(childNotes(), std::vector<std::string>{noteOf(0, "", "-1")});
 }
 
 TEST_F(RemoteFileTransferTest, AnUnreachableServerFailsTheRequestAndLeavesNothing) {
     // The broker points at a port where nothing listens.
     serve("tcp", 1);
     const std::string path = local("unreached");
-    EXPECT_EQ(client.downLoad(wire::target(), PathName(path.c_str()), 0, String("w")), -1);
+    EXPECT_EQ(client->downLoad(PathName(path.c_str()), 0, String("w")), -1);
     EXPECT_TRUE(onStack(120053));
-    EXPECT_EQ(client.flags, std::vector<int>{0});
+    EXPECT_EQ(client->flags, std::vector<int>{0});
     EXPECT_TRUE(leftBehind().empty());
 }
 
@@ -288,12 +337,12 @@ TEST_F(RemoteFileTransferTest, NoConnectionToTheAnsweredAddressIsTheSystemErrorA
     });
     serve("tcp", server.port());
     const std::string path = local("unconnected");
-    EXPECT_EQ(client.downLoad(wire::target(), PathName(path.c_str()), 0, String("w")), -1);
+    EXPECT_EQ(client->downLoad(PathName(path.c_str()), 0, String("w")), -1);
     server.finish();
     ASSERT_EQ(errors().count(), 2);
     EXPECT_EQ(errors().at(0).severity(), SYSERR);
     EXPECT_EQ(errors().at(1).number(), 120013);
-    EXPECT_EQ(client.flags, std::vector<int>{0});
+    EXPECT_EQ(client->flags, std::vector<int>{0});
     EXPECT_TRUE(leftBehind().empty());
     refusing.close();
 }
@@ -316,13 +365,85 @@ TEST_F(RemoteFileTransferTest, AServerClosingInTheMiddleOfADownloadLeavesNothing
     });
     serve("tcp", server.port());
     const std::string path = shared.write("partial", "old contents");
-    EXPECT_EQ(client.downLoad(wire::target(), PathName(path.c_str()), 0, String("w")), -1);
+    EXPECT_EQ(client->downLoad(PathName(path.c_str()), 0, String("w")), -1);
     server.finish();
     data.close();
     EXPECT_TRUE(onStack(120013));
-    EXPECT_EQ(client.flags, std::vector<int>{0});
+    EXPECT_EQ(client->flags, std::vector<int>{0});
     EXPECT_EQ(testsupport::TempDir::read(path), "");
     EXPECT_TRUE(leftBehind().empty());
+}
+
+// The block protocol on the wire, this process playing the client's end by hand.
+
+TEST_F(RemoteFileTransferTest, AnEmptyFileIsOneLastEmptyHeaderClosedWithSuccessBeforeItsAcknowledgement) {
+    startServer();
+    FileRequest request(wire::target(), 0, 0);
+    agree(request);
+    SOCK_Stream data;
+    connectData(request, data);
+    EXPECT_EQ(remotefiletest::readWord(data), remotefiletest::header(1, 0));
+    // The child closed its file with success before the acknowledgement was sent.
+    ASSERT_TRUE(waitForNotes(1));
+    EXPECT_EQ(notesSoFar(), std::vector<std::string>{noteOf(1, "")});
+    ASSERT_TRUE(remotefiletest::sendWord(data, remotefiletest::header(1, 0)));
+    EXPECT_TRUE(remotefiletest::closedByPeer(data));
+    // The listener took one connection and is gone.
+    SOCK_Stream second;
+    EXPECT_NE(second.connect(request.address()), 0);
+    data.close();
+    EXPECT_EQ(childNotes(), std::vector<std::string>{noteOf(1, "")});
+}
+
+TEST_F(RemoteFileTransferTest, AnUploadOf1024BytesIsTwoFullBlocksAndALastEmptyOneEachAcknowledged) {
+    startServer();
+    const std::string bytes = remotefiletest::patternOf(1024);
+    for (bool orbConnectionClosedFirst : {false, true}) {
+        FileRequest request(wire::target(), 1, 0);
+        agree(request);
+        // The requester's context goes with its connection; the child keeps its principal.
+        if (orbConnectionClosedFirst) closeOrbConnection();
+        SOCK_Stream data;
+        connectData(request, data);
+        const struct {
+            uint32_t kind;
+            std::string bytes;
+        } blocks[] = {{0, bytes.substr(0, 512)}, {0, bytes.substr(512)}, {1, ""}};
+        for (const auto& block : blocks) {
+            ASSERT_TRUE(sendBlock(data, block.kind, block.bytes));
+            EXPECT_EQ(remotefiletest::readWord(data), remotefiletest::header(block.kind, 0))
+                << orbConnectionClosedFirst;
+        }
+        data.close();
+    }
+    EXPECT_TRUE(waitForNotes(2));
+    EXPECT_EQ(childNotes(), (std::vector<std::string>{noteOf(1, bytes), noteOf(1, bytes)}));
+}
+
+TEST_F(RemoteFileTransferTest, AClientClosingInTheMiddleOfAnUploadFailsTheChildsFileWith120013) {
+    startServer();
+    FileRequest request(wire::target(), 1, 0);
+    agree(request);
+    SOCK_Stream data;
+    connectData(request, data);
+    ASSERT_TRUE(remotefiletest::sendWord(data, remotefiletest::header(0, 512)));
+    ASSERT_EQ(data.sendN(remotefiletest::patternOf(100).data(), 100), 100);
+    data.close();
+    EXPECT_TRUE(waitForNotes(1));
+    EXPECT_EQ(childNotes(), std::vector<std::string>{noteOf(0, "", "-1 120013")});
+}
+
+TEST_F(RemoteFileTransferTest, AClientSendingKindThreeIsAnsweredWithKindThreeAndTheFileFailsWith120036) {
+    startServer();
+    FileRequest request(wire::target(), 1, 0);
+    agree(request);
+    SOCK_Stream data;
+    connectData(request, data);
+    ASSERT_TRUE(remotefiletest::sendWord(data, remotefiletest::header(3, 0)));
+    EXPECT_EQ(remotefiletest::readWord(data), remotefiletest::header(3, 0));
+    EXPECT_TRUE(remotefiletest::closedByPeer(data));
+    data.close();
+    EXPECT_EQ(childNotes(), std::vector<std::string>{noteOf(0, "", "120036")});
 }
 
 }  // namespace

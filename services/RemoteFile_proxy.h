@@ -1,5 +1,6 @@
-// RemoteFileObject: the file operations and the transfers of a remote file, a repository
-// object whose contents is a file that lives with the process serving the object.
+// RemoteFile_proxy: the stub of a remote file, a repository object whose contents is a file
+// that lives with the process serving the object (the service "RemoteFile",
+// services/RemoteFile.orb, whose descriptor, handle RemoteFile and registration are generated).
 //
 // A client copies that contents into a local file (downLoad) or replaces it with a local
 // file (upLoad). The data do not travel in ORB messages: a file request (orb/FileRequest.h)
@@ -10,9 +11,12 @@
 //
 // The three file operations open and close the file of the transfer under way. The versions
 // here open the local file that the caller named; a serving class (a custom or external file
-// version) overrides them to open, and on success keep, the object's own file. The remote-file
-// stub (RemoteFile_proxy) derives from this class and passes its identifier to downLoad and
-// upLoad; the serving side finds the served object's file operations through this class.
+// version) derives from this stub through its default constructor and overrides them to
+// open, and on success keep, the object's own file; the serving side
+// (services/RemoteFileService.h) reaches the served object's file operations through a
+// RemoteFile handle. A stub made for an identifier (the factory) is present at once (state
+// 2); state2 asks the serving process for the image, whether or not the object lives here.
+// The image is one record "RemoteFile" after the ORB_proxy part; the class caches nothing.
 //
 // One transfer at a time per object: the object holds one transfer state, made at the start
 // of downLoad or upLoad and gone on every way out. Transfers block the calling thread until
@@ -22,17 +26,19 @@
 
 #include "base/PathName.h"
 #include "base/String.h"
+#include "orb/ORB_proxy.h"
+#include "services/RemoteFile.h"
 
 #include <cstdio>
 #include <memory>
 
-class OBID;
+class PackedObject;
 
 // Selects the block filter of the data connection: 0 and 1 move the bytes unchanged; any
 // other mode makes the transfer fail.
 using FileTransferMode = int;
 
-class RemoteFileObject {
+class RemoteFile_proxy : public virtual ORB_proxy {
 public:
     // The transfer under way: the local file and the standard I/O open mode to use for it,
     // always binary ("b" appended when the given mode holds none).
@@ -48,22 +54,35 @@ public:
     // The block size of copyFile.
     static constexpr size_t kCopyBlockSize = 512;
 
-    RemoteFileObject();
-    RemoteFileObject(const RemoteFileObject&) = delete;
-    RemoteFileObject& operator=(const RemoteFileObject&) = delete;
-    virtual ~RemoteFileObject();
+    // No identifier, no transfer state: the remote-file part of a serving class.
+    RemoteFile_proxy();
+    // The stub of an existing object, entered in the dictionary with state 2.
+    explicit RemoteFile_proxy(const OBID& id);
+    // Destroys a transfer state left behind.
+    ~RemoteFile_proxy() override;
 
-    // Copies the remote contents of the object target into the local file path (opened by
+    // The factory of the class registration (null when the allocation fails).
+    static ORB_proxy* factory(const OBID& id);
+
+    const std::type_info& typeId() const override;
+    // This for RemoteFile_proxy, else ORB_proxy's answer.
+    void* castTo(const std::type_info& type) override;
+    // The ORB_proxy part once per image, then the record "RemoteFile".
+    void packObject(PackedObject& image) override;
+    void unpackObject(PackedObject& image) override;
+    // Fetches the image from the serving process (state 2, or 3 when it does not unpack);
+    // the state word unchanged when the request failed. No in-process shortcut.
+    int state2() override;
+
+    // Copies the remote contents of this object into the local file path (opened by
     // openForWrite with openType, a writing mode), going through a private temporary file
     // that is copied only after the whole transfer succeeded. 0, or -1 after the messages of
     // the step that failed; on every failure after the local file was opened it is closed
     // through closeFile with 0.
-    int downLoad(const OBID& target, const PathName& path, FileTransferMode mode,
-                 const String& openType);
-    // Replaces the remote contents of target with the local file path (opened by openForRead
-    // with openType, a reading mode). 0, or -1 as downLoad.
-    int upLoad(const OBID& target, const PathName& path, FileTransferMode mode,
-               const String& openType);
+    int downLoad(const PathName& path, FileTransferMode mode, const String& openType);
+    // Replaces the remote contents of this object with the local file path (opened by
+    // openForRead with openType, a reading mode). 0, or -1 as downLoad.
+    int upLoad(const PathName& path, FileTransferMode mode, const String& openType);
 
     // The file of the transfer under way, opened with its open mode: null without a transfer
     // (no message), or after the system error and ERROR 10201 (reading) / 10202 (writing)

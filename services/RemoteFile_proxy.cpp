@@ -1,6 +1,6 @@
-// The client side of remote-file transfers: the transfer state, the default file operations,
-// the download through a private temporary file and the upload.
-#include "services/RemoteFileObject.h"
+// The hand-written members of the remote-file stub: the transfer state, the default file
+// operations, the download through a private temporary file and the upload.
+#include "services/RemoteFile_proxy.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
@@ -141,22 +141,22 @@ int copyReceived(std::FILE* temporary, std::FILE* local) {
         errors().add(Message::systemError());
         return 0;
     }
-    return RemoteFileObject::copyFile(temporary, local) == 0 ? 1 : 0;
+    return RemoteFile_proxy::copyFile(temporary, local) == 0 ? 1 : 0;
 }
 
 }  // namespace
 
-RemoteFileObject::AbstractFtpState::AbstractFtpState(const PathName& path, const String& openType)
+RemoteFile_proxy::AbstractFtpState::AbstractFtpState(const PathName& path, const String& openType)
     : path(path), openType(openType) {
     if (this->openType.index('b') < 0) this->openType += 'b';
 }
 
-RemoteFileObject::AbstractFtpState::~AbstractFtpState() = default;
+RemoteFile_proxy::AbstractFtpState::~AbstractFtpState() = default;
 
 // Makes the transfer state for the length of a transfer.
-class RemoteFileObject::StateScope {
+class RemoteFile_proxy::StateScope {
 public:
-    StateScope(RemoteFileObject& object, const PathName& path, const String& openType)
+    StateScope(RemoteFile_proxy& object, const PathName& path, const String& openType)
         : object_(object) {
         object_.state_ = std::make_unique<AbstractFtpState>(path, openType);
     }
@@ -165,14 +165,10 @@ public:
     ~StateScope() { object_.state_.reset(); }
 
 private:
-    RemoteFileObject& object_;
+    RemoteFile_proxy& object_;
 };
 
-RemoteFileObject::RemoteFileObject() = default;
-
-RemoteFileObject::~RemoteFileObject() = default;
-
-int RemoteFileObject::downLoad(const OBID& target, const PathName& path, FileTransferMode mode,
+int RemoteFile_proxy::downLoad(const PathName& path, FileTransferMode mode,
                                const String& openType) {
     const StateScope scope(*this, path, openType);
     std::FILE* local = openForWrite();
@@ -182,7 +178,7 @@ int RemoteFileObject::downLoad(const OBID& target, const PathName& path, FileTra
         closeFile(local, 0);
         return -1;
     }
-    FileRequest request(target, kFetch, mode);
+    FileRequest request(id(), kFetch, mode);
     SOCK_Stream connection;
     if (!transferAgreed(request) || connectForTransfer(request, connection) != 0) {
         temporary.discard();
@@ -199,12 +195,12 @@ int RemoteFileObject::downLoad(const OBID& target, const PathName& path, FileTra
     return closeFile(local, success) != 0 ? 0 : -1;
 }
 
-int RemoteFileObject::upLoad(const OBID& target, const PathName& path, FileTransferMode mode,
+int RemoteFile_proxy::upLoad(const PathName& path, FileTransferMode mode,
                              const String& openType) {
     const StateScope scope(*this, path, openType);
     std::FILE* local = openForRead();
     if (local == nullptr) return -1;
-    FileRequest request(target, kSend, mode);
+    FileRequest request(id(), kSend, mode);
     SOCK_Stream connection;
     if (!transferAgreed(request) || connectForTransfer(request, connection) != 0) {
         closeFile(local, 0);
@@ -218,15 +214,15 @@ int RemoteFileObject::upLoad(const OBID& target, const PathName& path, FileTrans
     return answer;
 }
 
-std::FILE* RemoteFileObject::openForRead() {
+std::FILE* RemoteFile_proxy::openForRead() {
     return openStateFile(kCannotRead);
 }
 
-std::FILE* RemoteFileObject::openForWrite() {
+std::FILE* RemoteFile_proxy::openForWrite() {
     return openStateFile(kCannotOpen);
 }
 
-std::FILE* RemoteFileObject::openStateFile(int failureNumber) {
+std::FILE* RemoteFile_proxy::openStateFile(int failureNumber) {
     if (state_ == nullptr) return nullptr;
     std::FILE* file = std::fopen(state_->path.fullName(), state_->openType.chars());
     if (file != nullptr) return file;
@@ -235,12 +231,12 @@ std::FILE* RemoteFileObject::openStateFile(int failureNumber) {
     return nullptr;
 }
 
-int RemoteFileObject::closeFile(std::FILE* file, int success) {
+int RemoteFile_proxy::closeFile(std::FILE* file, int success) {
     if (file != nullptr) std::fclose(file);
     return success;
 }
 
-int RemoteFileObject::copyFile(std::FILE* source, std::FILE* destination) {
+int RemoteFile_proxy::copyFile(std::FILE* source, std::FILE* destination) {
     char block[kCopyBlockSize];
     for (;;) {
         const size_t read = std::fread(block, 1, sizeof block, source);
