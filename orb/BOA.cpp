@@ -171,6 +171,10 @@ LocalImp* makeListener(const String& protocol, const ImpDescriptor& descriptor) 
 
 }  // namespace
 
+BOA::ContextSwitch::ContextSwitch(ReplyContext* context) {
+    BOA::pushContext(context);
+}
+
 BOA::ContextSwitch::~ContextSwitch() {
     BOA::popContext();
 }

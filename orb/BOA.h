@@ -40,11 +40,12 @@ class BOA {
 public:
     BOA() = delete;
 
-    // Pops the context stack when it ends; whoever makes one has pushed a context just
-    // before.
+    // Pops the context stack when it ends. Made with a context, it pushes that context first;
+    // without one, whoever makes it has pushed a context just before.
     class ContextSwitch {
     public:
         ContextSwitch() = default;
+        explicit ContextSwitch(ReplyContext* context);
         ContextSwitch(const ContextSwitch&) = delete;
         ContextSwitch& operator=(const ContextSwitch&) = delete;
         ~ContextSwitch();

@@ -121,8 +121,7 @@ void RFHandler::fail() {
 void RFHandler::finish(int success) {
     if (!fileOpen_) return;
     fileOpen_ = 0;
-    BOA::pushContext(context_.get());
-    const BOA::ContextSwitch restore;
+    const BOA::ContextSwitch requester(context_.get());
     RemoteFile_proxy* proxy = served_.get();
     if (proxy->stateWord() == ORB_proxy::kNotFetched) proxy->refresh();
     proxy->closeFile(file_, success);

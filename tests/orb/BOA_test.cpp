@@ -275,6 +275,17 @@ TEST_F(BOATest, ContextSwitchPopsWhenItEnds) {
     EXPECT_EQ(BOA::currentContext(), BOA::defaultContext());
 }
 
+TEST_F(BOATest, AContextSwitchMadeWithAContextMakesItCurrentForItsScope) {
+    ReplyContext outer, inner;
+    BOA::pushContext(&outer);
+    {
+        const BOA::ContextSwitch scope(&inner);
+        EXPECT_EQ(BOA::currentContext(), &inner);
+    }
+    EXPECT_EQ(BOA::currentContext(), &outer);
+    BOA::popContext();
+}
+
 // Class installation.
 
 ORB_proxy* installedFactory(const OBID& id) {
