@@ -41,5 +41,5 @@ private:
 };
 
 // Installs the process's remote-file service as the server side's RemoteFileSeam (made once,
-// kept until exit); part of the services' set-up of a serving process.
+// kept until exit); services_setUp calls it.
 void installRemoteFileSeam();

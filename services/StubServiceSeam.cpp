@@ -13,6 +13,7 @@
 #include "services/Broker_proxy.h"
 #include "services/ORBClient_proxy.h"
 #include "services/Registration.h"
+#include "services/RemoteFileService.h"
 
 namespace {
 
@@ -138,5 +139,6 @@ StubServiceSeam& StubServiceSeam::instance() {
 
 void services_setUp() {
     services_registerClasses();
+    installRemoteFileSeam();
     ORB_ServiceSeam::install(&StubServiceSeam::instance());
 }

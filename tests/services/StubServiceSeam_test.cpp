@@ -7,7 +7,9 @@
 #include "orb/HandleArgs.h"
 #include "orb/INET_Addr.h"
 #include "orb/ORB_Request.h"
+#include "orb/ServingSeams.h"
 #include "orb/ValueArgs.h"
+#include "services/RemoteFileService.h"
 #include "services/StubServiceSeam.h"
 
 namespace {
@@ -133,14 +135,17 @@ TEST_F(StubServiceSeamTest, WithoutABoundBrokerNoImplementationRecordIsFound) {
 
 TEST_F(StubServiceSeamTest, SetUpInstallsTheStubSeamAndRegistersTheServices) {
     ORB_ServiceSeam* previous = ORB_ServiceSeam::install(nullptr);
+    RemoteFileSeam* previousFiles = RemoteFileSeam::install(nullptr);
     ORB_admin::destroy();
     ORB_clearClassList();
     services_setUp();
     EXPECT_EQ(&ORB_ServiceSeam::current(), &StubServiceSeam::instance());
+    EXPECT_NE(dynamic_cast<RemoteFileService*>(RemoteFileSeam::current()), nullptr);
     admin()->fillRegistry();
     EXPECT_NE(admin()->bindingFor("Broker"), nullptr);
     EXPECT_NE(admin()->bindingFor("BrokerImplem"), nullptr);
     ORB_ServiceSeam::install(previous);
+    RemoteFileSeam::install(previousFiles);
 }
 
 }  // namespace
