@@ -75,17 +75,21 @@ unsigned groupValue(char c) {
 
 }  // namespace
 
-String encodeIdText(const void* bytes, int length) {
+void appendIdText(std::string& out, const void* bytes, int length) {
     const unsigned char* in = static_cast<const unsigned char*>(bytes);
-    // Built in a buffer that each thread keeps across calls: the String is the one allocation.
-    thread_local std::string out;
-    out.clear();
     appendPrefix(out, length < 0 ? 0 : length);
     for (int done = 0; done < length; done += bytesPerGroup) {
         unsigned char group[bytesPerGroup] = {0, 0, 0};
         for (int k = 0; k < bytesPerGroup && done + k < length; ++k) group[k] = in[done + k];
         appendGroup(out, group);
     }
+}
+
+String encodeIdText(const void* bytes, int length) {
+    // Built in a buffer that each thread keeps across calls: the String is the one allocation.
+    thread_local std::string out;
+    out.clear();
+    appendIdText(out, bytes, length);
     return String(out.data(), static_cast<unsigned>(out.size()));
 }
 

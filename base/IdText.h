@@ -8,6 +8,8 @@
 // character; a larger one is '.' followed by the prefixes of length / 63 and length % 63.
 #pragma once
 
+#include <iosfwd>
+
 class String;
 
 // Number of values one character of the code carries.
@@ -15,6 +17,8 @@ constexpr int idTextRadix = 64;
 
 // The text form of `length` bytes starting at `bytes` (may be null when length is 0).
 String encodeIdText(const void* bytes, int length);
+// Appends the same text to `out`, for callers that build a longer text around it.
+void appendIdText(std::string& out, const void* bytes, int length);
 
 // The number of bytes the text announces in its length prefix, or -1 when the prefix does
 // not decode. Says nothing about whether enough characters follow.

@@ -87,6 +87,9 @@ struct DumpStream::Impl {
     bool decoding = false;  // open for reading
     bool cutOff = false;    // the file ended inside a record
     RecordBoundary boundary;
+    // The bytes of the field being read, kept across fields so that a row costs no
+    // allocation for them; it holds no more than the longest field read.
+    std::vector<char> field;
 };
 
 void DumpStream::Impl::makeRecordStream(xdr_op direction) {
@@ -213,7 +216,7 @@ int DumpStream::readString(String& text) {
     if (!readable()) return -1;
     std::uint32_t length = 0;
     if (!xdr_u_int(&impl_->xdr, &length) || length > kMaxFieldLength) return failRead();
-    std::vector<char> bytes;
+    std::vector<char>& bytes = impl_->field;
     if (!readOpaque(impl_->xdr, length, bytes)) return failRead();
     if (length > 0) text = String(bytes.data(), length);
     return 0;
@@ -270,7 +273,7 @@ int DumpStream::readBinary(Binary& bytes) {
     XDR& xdr = impl_->xdr;
     if (!xdr_u_int(&xdr, &count) || count > kMaxFieldLength) return failRead();
     if (!xdr_u_int(&xdr, &repeated) || repeated != count) return failRead();
-    std::vector<char> data;
+    std::vector<char>& data = impl_->field;
     if (!readOpaque(xdr, count, data)) return failRead();
     if (count > 0) bytes = Binary(data.data(), count);
     return 0;

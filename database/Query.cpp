@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -41,6 +42,8 @@ constexpr int kMessageStatementFailed = 110032;
 
 // Room for any 32- or 64-bit integer and any float in "%f" form.
 constexpr int kNumberTextSize = 64;
+// The decimals of the "%f" form.
+constexpr int kFloatDecimals = 6;
 
 template <class T>
 void appendTo(ORB_Sequence<T>& sequence, const T& value) {
@@ -53,14 +56,32 @@ String decimalText(long number) {
     return String(text, static_cast<unsigned>(written.ptr - text));
 }
 
+// The "%f" form of the number. A finite number is written by to_chars, which gives the same
+// digits (the exact value rounded to six decimals, a tie to even) without printf's cost.
 String floatText(float number) {
     char text[kNumberTextSize];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(number));
-    return String(text);
+    const double value = number;
+    if (!std::isfinite(value)) {
+        std::snprintf(text, sizeof text, "%f", value);
+        return String(text);
+    }
+    std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, kFloatDecimals);
+    return String(text, static_cast<unsigned>(written.ptr - text));
 }
 
 String identifierLiteral(const OBID& id) {
     return Query::quoteString(id.isNil() ? String(kNilObidText) : id.asString());
+}
+
+// Appends a clause's list, built in a std::string, to the statement text at once: one append
+// instead of one per piece.
+void appendList(String& text, const std::string& list) {
+    if (!list.empty()) text += String(list.data(), static_cast<unsigned>(list.size()));
+}
+
+void appendPiece(std::string& list, const String& piece) {
+    list.append(piece.chars(), piece.length());
 }
 
 // The String of a column name. The rows of one table name the same columns row after row, so
@@ -245,10 +266,13 @@ int Query::insertClause(String& text) {
 }
 
 int Query::insertColumns(String& text) {
+    thread_local std::string list;
+    list.clear();
     for (int i = 0; i < columns_.length; ++i) {
-        if (i > 0) text += ",";
-        text += columns_.at(i, 0)->first;
+        if (i > 0) list += ',';
+        appendPiece(list, columns_.at(i, 0)->first);
     }
+    appendList(text, list);
     return 0;
 }
 
@@ -258,10 +282,13 @@ int Query::valuesClause(String& text) {
 }
 
 int Query::insertValues(String& text) {
+    thread_local std::string list;
+    list.clear();
     for (int i = 0; i < columns_.length; ++i) {
-        if (i > 0) text += ",";
-        text += columns_.at(i, 0)->second;
+        if (i > 0) list += ',';
+        appendPiece(list, columns_.at(i, 0)->second);
     }
+    appendList(text, list);
     return 0;
 }
 
@@ -271,14 +298,16 @@ int Query::closeValues(String& text) {
 }
 
 int Query::setClause(String& text) {
-    text += " SET ";
+    thread_local std::string list;
+    list.assign(" SET ");
     for (int i = 0; i < columns_.length; ++i) {
         const DBPair& column = *columns_.at(i, 0);
-        if (i > 0) text += ",";
-        text += column.first;
-        text += "=";
-        text += column.second;
+        if (i > 0) list += ',';
+        appendPiece(list, column.first);
+        list += '=';
+        appendPiece(list, column.second);
     }
+    appendList(text, list);
     return 0;
 }
 

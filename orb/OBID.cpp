@@ -138,10 +138,9 @@ String OBID::asString() const {
     // Built in a buffer that each thread keeps across calls, so that the text is one
     // allocation.
     thread_local std::string text;
-    const String encoded = encodeIdText(bytes, kTextBytes);
     text.assign(className.chars(), className.length());
     text += ':';
-    text.append(encoded.chars(), encoded.length());
+    appendIdText(text, bytes, kTextBytes);
     return String(text.data(), static_cast<unsigned>(text.size()));
 }
 

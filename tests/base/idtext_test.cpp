@@ -42,6 +42,15 @@ TEST(IdText, TwentyBytesGiveTwentyNineCharacters) {
     EXPECT_EQ(text[0], 'U');
 }
 
+TEST(IdText, AppendingKeepsWhatIsThereAndAddsTheSameText) {
+    for (int count : {0, 1, 20, 200}) {
+        const std::vector<unsigned char> bytes = patternBytes(count);
+        std::string out = "kept:";
+        appendIdText(out, bytes.data(), count);
+        EXPECT_EQ(out, "kept:" + encode(bytes));
+    }
+}
+
 TEST(IdText, LongLengthsUseNestedPrefixes) {
     EXPECT_EQ(encode(patternBytes(62)).substr(0, 1), "_");
     EXPECT_EQ(encode(patternBytes(63)).substr(0, 3), ".BA");

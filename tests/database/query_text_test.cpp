@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -267,6 +269,48 @@ TEST(QueryBinaryValue, TravelsUnchangedBesideTheMarker) {
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].hostBinaries.size(), 1u);
     EXPECT_EQ(sent[0].hostBinaries[0], Binary(bytes, sizeof bytes));
+}
+
+// The text sent for an INSERT of one value into column c.
+template <class T>
+std::string insertedText(const T& value) {
+    RecordingEngine::install();
+    RecordingEngine::instance().reset();
+    Database db;
+    db.newInsert();
+    db.insertInto("t");
+    db.insertValue("c", value);
+    EXPECT_EQ(db.execute(), 0);
+    const auto& sent = RecordingEngine::instance().sent;
+    return sent.empty() ? std::string() : sent[0].text;
+}
+
+// A float is written as printf's "%f" writes it: ties at the seventh decimal, the largest and
+// smallest floats, negative zero and the values that are no numbers included.
+TEST(QueryFloatText, IsThePrintfFixedForm) {
+    const float cases[] = {0.0f, -0.0f, 1.5f, 0.25f, 0.1f, -2.75f, 1.0f / 128, 3.0f / 128, 5.0f / 128,
+                           -3.0f / 128, 5e-7f, 4.9999999e-7f, 1e-7f, 16777216.0f, 123456.789f, 1e20f,
+                           std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (float value : cases) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%f", static_cast<double>(value));
+        EXPECT_EQ(insertedText(value), std::string("INSERT INTO t (c) VALUES (") + expected + ")") << expected;
+    }
+}
+
+// An identifier is its quoted text form; a quote in its class name is doubled.
+TEST(QueryIdentifierText, IsTheQuotedTextForm) {
+    OBID quoteInName = sampleId();
+    quoteInName.className = "O'Brien";
+    const OBID cases[] = {sampleId(), quoteInName, OBID()};
+    for (const OBID& id : cases) {
+        const std::string quoted = Query::quoteString(id.isNil() ? String("0") : id.asString()).chars();
+        EXPECT_EQ(insertedText(id), "INSERT INTO t (c) VALUES (" + quoted + ")");
+    }
+    EXPECT_EQ(insertedText(quoteInName).find("'O''Brien:"), std::string("INSERT INTO t (c) VALUES (").size());
 }
 
 TEST(QueryLongValues, LaterLongValueReplacesEarlierOne) {
