@@ -82,7 +82,7 @@ int ORB_proxy::state2() {
     return state_;
 }
 
-void ORB_proxy::reserved() {}
+void ORB_proxy::dropCachedState() {}
 
 void ORB_proxy::setId(const OBID& id, int state) {
     id_ = id;

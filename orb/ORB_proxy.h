@@ -74,8 +74,9 @@ public:
     virtual int state();
     // The state word; derived classes reload the object and answer the new state.
     virtual int state2();
-    // Does nothing here; called by ObjectCache::resetAll.
-    virtual void reserved();
+    // Drops what the object holds of its cached state; does nothing here. Called by
+    // ObjectCache::resetAll.
+    virtual void dropCachedState();
 
     // Assigns identifier and state and enters the proxy under the identifier (for the
     // intermediate constructors of classes with ORB_proxy as a virtual base).

@@ -52,7 +52,7 @@ void ObjectCache::invalidateAll() {
 int ObjectCache::resetAll() {
     const std::vector<ORB_proxy*> proxies = snapshot(*this);
     for (ORB_proxy* proxy : proxies) proxy->addReference();
-    for (ORB_proxy* proxy : proxies) proxy->reserved();
+    for (ORB_proxy* proxy : proxies) proxy->dropCachedState();
     for (ORB_proxy* proxy : proxies) proxy->release();
     return 0;
 }

@@ -37,7 +37,7 @@ public:
 
     // Gives every proxy the state word 3 (stale: fetched again on next use).
     void invalidateAll();
-    // For every proxy: a reference is taken, its reserved operation called, the reference
+    // For every proxy: a reference is taken, its dropCachedState called, the reference
     // released again. Answers 0.
     int resetAll();
 

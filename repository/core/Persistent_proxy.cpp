@@ -97,7 +97,7 @@ int Persistent_proxy::state2() {
     return reload();
 }
 
-void Persistent_proxy::reserved() {
+void Persistent_proxy::dropCachedState() {
     unload();
 }
 

@@ -73,10 +73,10 @@ public:
     // This for Persistent_proxy, else ORB_proxy's answer.
     void* castTo(const std::type_info& type) override;
 
-    // The ORB's fetch, refetch and invalidate slots.
+    // The ORB's fetch, refetch and cache-reset slots.
     int state() override;
     int state2() override;
-    void reserved() override;
+    void dropCachedState() override;
 
     // The table of the object's row: the class's base name followed by the table id.
     virtual String tableName() = 0;

@@ -162,7 +162,7 @@ public:
         ++reloads;
         return reloadResult;
     }
-    void reserved() override { ++resets; }
+    void dropCachedState() override { ++resets; }
     void packObject(PackedObject& image) override {
         ORB_proxy::packObject(image);
         image.putClassName("Part");
