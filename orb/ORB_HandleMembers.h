@@ -6,10 +6,17 @@
 // Every other user of the handle sees only its header and links with that instance.
 #pragma once
 
+#include "base/RefCounted.h"
 #include "orb/ORB_Handle.h"
 #include "orb/ORB_narrow.h"
 #include "orb/ORB_object.h"
 #include "orb/ORB_proxy.h"
+
+// The reference count goes through the proxy's RefCounted part: a proxy class may have a
+// member of its own named release (the corporate answers its repository release so).
+inline void ORB_releaseCounted(RefCounted* counted) {
+    counted->release();
+}
 
 template <class Self, class P, const ORB_ClassInfo& D>
 ORB_Handle<Self, P, D>::ORB_Handle(P* proxy) : proxy_(proxy) {
@@ -24,7 +31,7 @@ ORB_Handle<Self, P, D>::ORB_Handle(const ORB_Handle& other) : ORB_Handle(other.p
 
 template <class Self, class P, const ORB_ClassInfo& D>
 ORB_Handle<Self, P, D>::~ORB_Handle() {
-    if (proxy_ != nullptr) proxy_->release();
+    if (proxy_ != nullptr) ORB_releaseCounted(proxy_);
 }
 
 template <class Self, class P, const ORB_ClassInfo& D>
@@ -38,7 +45,7 @@ Self& ORB_Handle<Self, P, D>::operator=(P* proxy) {
     if (proxy != nullptr) proxy->addReference();
     P* old = proxy_;
     proxy_ = proxy;
-    if (old != nullptr) old->release();
+    if (old != nullptr) ORB_releaseCounted(old);
     return static_cast<Self&>(*this);
 }
 
