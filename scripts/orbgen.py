@@ -1028,7 +1028,7 @@ def write_class(out, library, c):
     if not c.cast_implementation:
         lines += cast_lines(c)
     if not c.pack_implementation:
-        lines += pack_lines(c)
+        lines += pack_lines(c, library.implementations)
     lines.append(f"void {c.name}_destroyStatics() {{")
     for row in reversed(c.rows):
         if not pending(c, row):
@@ -1053,7 +1053,16 @@ def cast_lines(c):
     return lines
 
 
-def pack_lines(c):
+def getter_call(c, f, interface):
+    """The call of a field's getter. With an implementation interface it goes through
+    X_operations, so a getter named like a member of ORB_proxy's bases (the corporate's
+    release()) is not ambiguous; the call stays virtual."""
+    if interface:
+        return f"static_cast<{c.name}_operations*>(this)->{f.getter}()"
+    return f"{f.getter}()"
+
+
+def pack_lines(c, interface=False):
     lines = [f"void {c.proxy}::packObject(PackedObject& image) {{"]
     for base, rule in c.pack_proxies:
         if rule == "once":
@@ -1068,13 +1077,13 @@ def pack_lines(c):
         if c.getters == "reverse":
             for number, f in reversed(list(enumerate(c.fields, 1))):
                 if f.getter is not None:
-                    lines.append(f"        const {f.type.cpp} field{number} = {f.getter}();")
+                    lines.append(f"        const {f.type.cpp} field{number} = {getter_call(c, f, interface)};")
             for number, f in enumerate(c.fields, 1):
                 value = f"field{number}" if f.getter is not None else f"{f.type.cpp}({f.constant})"
                 lines.append(f"        {field_write('image', f, value)}")
         else:
             for f in c.fields:
-                value = f"{f.getter}()" if f.getter is not None else f"{f.type.cpp}({f.constant})"
+                value = getter_call(c, f, interface) if f.getter is not None else f"{f.type.cpp}({f.constant})"
                 lines.append(f"        {field_write('image', f, value)}")
         lines.append("    }")
     lines += ["    image.endOfRecord();", "}", ""]

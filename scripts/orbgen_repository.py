@@ -9,7 +9,9 @@ Classes are described long before their implementation classes are written. With
                              and the rows marked nonvirtual; the interfaces of the described
                              cast bases are its virtual bases. The real X_proxy and the test
                              implementation derive from it, so a class that lacks an operation
-                             does not compile.
+                             does not compile. The class file's packObject calls the image
+                             getters through it (a getter may share its name with a member of
+                             ORB_proxy's bases).
   LIB/X_proxy.h              for a class whose description names no implementation header: the
   LIB/pX.cpp                 placeholder, an abstract X_proxy over the cast bases (virtual) and
                              X_operations, whose factory makes nothing. A placeholder of a class
