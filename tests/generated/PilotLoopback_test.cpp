@@ -38,20 +38,9 @@ OBID servedId(const char* className, uint32_t sequence) {
     ORB_clearClassList();
     pilot_registerClasses();
     ORB_admin::instance()->fillRegistry();
-    std::unique_ptr<LocalImp> listener(new tcp_Implementation(servingtest::servedDescriptor("tcp")));
     INET_Addr bound;
-    if (listener->open(INET_Addr(0, servingtest::kLoopback)) != 0 || listener->localAddress(bound) != 0 ||
-        BOA::scheduler()->registerHandler(listener.get(), Event_Handler::kReadMask) != 0) {
-        _exit(1);
-    }
-    const unsigned short port = bound.port();
-    if (::write(toParent, &port, sizeof port) != sizeof port) _exit(1);
-    ::close(toParent);
-    const TimeValue deadline = Timer_Queue::currentTime() + TimeValue(kServeSeconds, 0);
-    while (Timer_Queue::currentTime() < deadline && !servingtest::readable(fromParent, 0)) {
-        TimeValue step(0, 20000);
-        BOA::scheduler()->handleEvents(step);
-    }
+    const std::unique_ptr<LocalImp> listener = servingtest::listenOnLoopback(bound);
+    servingtest::reportAndServe(toParent, fromParent, bound, kServeSeconds);
     pilot_destroyDispatchStatics();
     _exit(0);
 }

@@ -6,13 +6,49 @@
 #pragma once
 
 #include "ServingTestSupport.h"
+#include "orb/tcp_Implementation.h"
+#include "orb/udp_Implementation.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+#include <string>
+
 namespace servingtest {
+
+// In the child: a listener of the test service ("tcp" or "udp") on a free loopback port,
+// registered with the scheduler; bound receives its address. The child exits with status 1
+// when it cannot listen.
+inline std::unique_ptr<LocalImp> listenOnLoopback(INET_Addr& bound, const char* protocol = "tcp") {
+    const ImpDescriptor descriptor = servedDescriptor(protocol);
+    std::unique_ptr<LocalImp> listener;
+    if (std::string(protocol) == "tcp") {
+        listener.reset(new tcp_Implementation(descriptor));
+    } else {
+        listener.reset(new udp_Implementation(descriptor));
+    }
+    if (listener->open(INET_Addr(0, kLoopback)) != 0 || listener->localAddress(bound) != 0 ||
+        BOA::scheduler()->registerHandler(listener.get(), Event_Handler::kReadMask) != 0) {
+        _exit(1);
+    }
+    return listener;
+}
+
+// In the child: reports bound's port to the parent, then serves until the parent closes its
+// end of the pipe or seconds have passed. The child exits with status 1 when it cannot report.
+inline void reportAndServe(int toParent, int fromParent, const INET_Addr& bound, long seconds) {
+    const unsigned short port = bound.port();
+    if (::write(toParent, &port, sizeof port) != sizeof port) _exit(1);
+    ::close(toParent);
+    const TimeValue deadline = Timer_Queue::currentTime() + TimeValue(seconds, 0);
+    while (Timer_Queue::currentTime() < deadline && !readable(fromParent, 0)) {
+        TimeValue step(0, 20000);
+        BOA::scheduler()->handleEvents(step);
+    }
+}
 
 class ForkedServer {
 public:

@@ -4,10 +4,9 @@
 // table) through the real listeners, client connections and reply contexts. The answers are
 // the golden fixtures' values. The child serves until the parent closes their pipe, and at
 // most kServeSeconds.
+#include "ForkedServer.h"
 #include "ServingTestSupport.h"
 #include "TransportTestSupport.h"
-#include "orb/tcp_Implementation.h"
-#include "orb/udp_Implementation.h"
 
 #include <sys/wait.h>
 
@@ -28,27 +27,9 @@ constexpr long kServeSeconds = 20;
     ORB_clearClassList();
     ORB_registerTable(servingtest::kServedRegistrations, 1);
     ORB_admin::instance()->fillRegistry();
-    const ImpDescriptor descriptor = servingtest::servedDescriptor(protocol);
-    std::unique_ptr<LocalImp> listener;
-    if (std::string(protocol) == "tcp") {
-        listener.reset(new tcp_Implementation(descriptor));
-    } else {
-        listener.reset(new udp_Implementation(descriptor));
-    }
     INET_Addr bound;
-    if (listener->open(INET_Addr(0, servingtest::kLoopback)) != 0 ||
-        listener->localAddress(bound) != 0 ||
-        BOA::scheduler()->registerHandler(listener.get(), Event_Handler::kReadMask) != 0) {
-        _exit(1);
-    }
-    const unsigned short port = bound.port();
-    if (::write(toParent, &port, sizeof port) != sizeof port) _exit(1);
-    ::close(toParent);
-    const TimeValue deadline = Timer_Queue::currentTime() + TimeValue(kServeSeconds, 0);
-    while (Timer_Queue::currentTime() < deadline && !servingtest::readable(fromParent, 0)) {
-        TimeValue step(0, 20000);
-        BOA::scheduler()->handleEvents(step);
-    }
+    const std::unique_ptr<LocalImp> listener = servingtest::listenOnLoopback(bound, protocol);
+    servingtest::reportAndServe(toParent, fromParent, bound, kServeSeconds);
     _exit(0);
 }
 

@@ -89,12 +89,8 @@ ORBClient clientRecord(uint32_t pid) {
     services_registerClasses();
     if (ORBClient_impl::install() != 0 || HeartBeatReceiver_impl::installServerSide() != 0) _exit(2);
     ORB_admin::instance()->fillRegistry();
-    std::unique_ptr<LocalImp> listener(new tcp_Implementation(servingtest::servedDescriptor("tcp")));
     INET_Addr bound;
-    if (listener->open(INET_Addr(0, servingtest::kLoopback)) != 0 || listener->localAddress(bound) != 0 ||
-        BOA::scheduler()->registerHandler(listener.get(), Event_Handler::kReadMask) != 0) {
-        _exit(1);
-    }
+    const std::unique_ptr<LocalImp> listener = servingtest::listenOnLoopback(bound);
     auto* processStub = new ORBProcess_proxy(servedId("ORBProcess", 1));
     processStub->setLocalObject(new ORBProcess_impl(processStub));
     const ORBProcess process(processStub);
@@ -114,14 +110,7 @@ ORBClient clientRecord(uint32_t pid) {
     receiving->startChecking();
     if (!receiving->scheduled()) _exit(6);
 
-    const unsigned short port = bound.port();
-    if (::write(toParent, &port, sizeof port) != sizeof port) _exit(1);
-    ::close(toParent);
-    const TimeValue deadline = Timer_Queue::currentTime() + TimeValue(kServeSeconds, 0);
-    while (Timer_Queue::currentTime() < deadline && !servingtest::readable(fromParent, 0)) {
-        TimeValue step(0, 20000);
-        BOA::scheduler()->handleEvents(step);
-    }
+    servingtest::reportAndServe(toParent, fromParent, bound, kServeSeconds);
     receiving->stopChecking();
     receiving->removeSender(&record);
     services_destroyDispatchStatics();
