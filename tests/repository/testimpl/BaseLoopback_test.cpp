@@ -3,9 +3,7 @@
 // the real TCP listener; this process calls through the real client transport. A lock asked
 // under "RepositoryObject" reaches the role's own override, and two saves show the output
 // starting empty on each call and a change sequence of count 0 arriving empty.
-#include "tests/orb/ForkedServer.h"
-#include "tests/orb/ServingTestSupport.h"
-#include "tests/orb/TransportTestSupport.h"
+#include "tests/repository/testimpl/RepositoryLoopback.h"
 
 #include "database/ChangeRecord.h"
 #include "orb/ORB_Request.h"
@@ -21,15 +19,7 @@ namespace {
 
 constexpr long kServeSeconds = 20;
 
-OBID servedId(const char* className, uint32_t sequence) {
-    OBID id;
-    id.sequence = sequence;
-    id.hostId = 0x7f000001;
-    id.timeStamp = 0x01020304;
-    id.className = className;
-    id.implemId = servingtest::kServedImp;
-    return id;
-}
+using repositorytest::servedId;
 
 // The child's role: its lock answers 7 for the reason "audit", else 1; its save answers ten
 // times the changes it found at entry plus the number of property changes, and adds one change.
@@ -61,30 +51,7 @@ public:
     _exit(0);
 }
 
-class BaseLoopbackTest : public transporttest::TransportTest {
-protected:
-    void SetUp() override {
-        TransportTest::SetUp();
-        ORB_admin::destroy();
-        ORB_clearClassList();
-        repository_registerClasses();
-        admin()->setRemoteSeam(&RemoteImp::remoteSeam());
-        admin()->setTransportSeam(&RequestQueue::standard());
-        admin()->fillRegistry();
-        configuration.put("ZQ_orb_timeout", "3000");
-        const unsigned short port = server_.start(serveInChild);
-        ASSERT_NE(port, 0);
-        serve("tcp", port);
-    }
-    void TearDown() override {
-        server_.stop();
-        repository_destroyDispatchStatics();
-        TransportTest::TearDown();
-    }
-
-    orbtest::ConfigurationScope configuration;
-    servingtest::ForkedServer server_;
-};
+using BaseLoopbackTest = repositorytest::RepositoryLoopbackTest<serveInChild>;
 
 TEST_F(BaseLoopbackTest, ALockUnderTheRootReachesTheRolesOverride) {
     ORB_IntValuedArg result(ORB_AbstractArgument::kOutput);

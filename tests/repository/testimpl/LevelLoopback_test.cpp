@@ -5,9 +5,7 @@
 // a custom file version and the base's selection; a target named by that abstract class runs
 // nothing and answers 0; the client's security level replies without a value; gone targets
 // answer the nil identifier and "."; an empty type arrives as the empty text.
-#include "tests/orb/ForkedServer.h"
-#include "tests/orb/ServingTestSupport.h"
-#include "tests/orb/TransportTestSupport.h"
+#include "tests/repository/testimpl/RepositoryLoopback.h"
 
 #include "base/Location.h"
 #include "orb/BaseTypeStreams.h"
@@ -27,15 +25,7 @@ namespace {
 
 constexpr long kServeSeconds = 20;
 
-OBID servedId(const char* className, uint32_t sequence) {
-    OBID id;
-    id.sequence = sequence;
-    id.hostId = 0x7f000001;
-    id.timeStamp = 0x01020304;
-    id.className = className;
-    id.implemId = servingtest::kServedImp;
-    return id;
-}
+using repositorytest::servedId;
 
 // The child's corporate. Its own creation answers CustomFileVersion 20, the base's creation
 // CustomFileVersion 10; the base's rows 12 and 15 to 17 answer their row numbers. Its names
@@ -85,27 +75,8 @@ public:
     _exit(0);
 }
 
-class LevelLoopbackTest : public transporttest::TransportTest {
+class LevelLoopbackTest : public repositorytest::RepositoryLoopbackTest<serveInChild> {
 protected:
-    void SetUp() override {
-        TransportTest::SetUp();
-        ORB_admin::destroy();
-        ORB_clearClassList();
-        repository_registerClasses();
-        admin()->setRemoteSeam(&RemoteImp::remoteSeam());
-        admin()->setTransportSeam(&RequestQueue::standard());
-        admin()->fillRegistry();
-        configuration.put("ZQ_orb_timeout", "3000");
-        const unsigned short port = server_.start(serveInChild);
-        ASSERT_NE(port, 0);
-        serve("tcp", port);
-    }
-    void TearDown() override {
-        server_.stop();
-        repository_destroyDispatchStatics();
-        TransportTest::TearDown();
-    }
-
     // Invokes row `method` of the class for the target with the argument list; 0 on success.
     static int invoke(const OBID& target, const ORB_ClassInfo& cls, methId_t method, ORB_AbstractArgument** list) {
         ORB_Args args(list, 0);
@@ -124,9 +95,6 @@ protected:
         for (int32_t i = 0; i < result.value.length; ++i) names.push_back(result.value[i]);
         return names;
     }
-
-    orbtest::ConfigurationScope configuration;
-    servingtest::ForkedServer server_;
 };
 
 TEST_F(LevelLoopbackTest, UnderTheLevelVersionTableTheCorporateCreatesItselfAndTheBaseSelects) {

@@ -5,9 +5,7 @@
 // and two empty sequences, whatever an earlier call gave; the two file changes arrive as
 // written; "itemPropertyDiffs" without differences arrives empty; a nil "from" reaches the
 // version as a null handle; a declared work item arrives as its reference.
-#include "tests/orb/ForkedServer.h"
-#include "tests/orb/ServingTestSupport.h"
-#include "tests/orb/TransportTestSupport.h"
+#include "tests/repository/testimpl/RepositoryLoopback.h"
 
 #include "database/ChangeRecord.h"
 #include "orb/HandleArgs.h"
@@ -38,15 +36,7 @@ namespace {
 
 constexpr long kServeSeconds = 20;
 
-OBID servedId(const char* className, uint32_t sequence) {
-    OBID id;
-    id.sequence = sequence;
-    id.hostId = 0x7f000001;
-    id.timeStamp = 0x01020304;
-    id.className = className;
-    id.implemId = servingtest::kServedImp;
-    return id;
-}
+using repositorytest::servedId;
 
 // The child's keeper: its rename answers ten times what its outputs held at entry plus the
 // number of locked diagrams, then adds one item change and two file changes; its declaration
@@ -103,30 +93,7 @@ public:
     _exit(0);
 }
 
-class VersionItemLoopbackTest : public transporttest::TransportTest {
-protected:
-    void SetUp() override {
-        TransportTest::SetUp();
-        ORB_admin::destroy();
-        ORB_clearClassList();
-        repository_registerClasses();
-        admin()->setRemoteSeam(&RemoteImp::remoteSeam());
-        admin()->setTransportSeam(&RequestQueue::standard());
-        admin()->fillRegistry();
-        configuration.put("ZQ_orb_timeout", "3000");
-        const unsigned short port = server_.start(serveInChild);
-        ASSERT_NE(port, 0);
-        serve("tcp", port);
-    }
-    void TearDown() override {
-        server_.stop();
-        repository_destroyDispatchStatics();
-        TransportTest::TearDown();
-    }
-
-    orbtest::ConfigurationScope configuration;
-    servingtest::ForkedServer server_;
-};
+using VersionItemLoopbackTest = repositorytest::RepositoryLoopbackTest<serveInChild>;
 
 // The client side of the finder's row 7.
 struct RenameCall {
