@@ -136,6 +136,7 @@ Connection::~Connection() {
     sparePrepared_.reset();
     cache_.clear();
     sqlite3_finalize(numberReader_);
+    widths_.close();
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, kRollback, nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
 }
@@ -208,6 +209,7 @@ std::unique_ptr<SqliteStatement> Connection::prepareSqlite(SQLCA& ca, std::strin
         setResult(ca, SQL_SYNTAX, tail);
         return nullptr;
     }
+    widths_.learn(db_, handle, widthText_, statement->widths);
     return statement;
 }
 
@@ -256,8 +258,10 @@ bool Connection::bindLiterals(SqliteStatement& statement, const char* text) {
         const Literal& literal = literals_[parameter.literal - 1];
         int index = int(i) + 1;
         int rc = SQLITE_OK;
+        BoundValue& bound = statement.values[i];
         if (literal.kind == Literal::Kind::Integer) {
             rc = sqlite3_bind_int64(handle, index, literal.integer);
+            bound = BoundValue::number(int64_t(literal.integer));
         } else if (literal.kind == Literal::Kind::Real) {
             double value = 0;
             if (!readExactReal(text + literal.start, literal.length, value) &&
@@ -265,12 +269,15 @@ bool Connection::bindLiterals(SqliteStatement& statement, const char* text) {
                 return false;
             }
             rc = sqlite3_bind_double(handle, index, value);
+            bound = BoundValue::number(value);
         } else if (std::memchr(text + literal.start + 1, '\'', literal.length - 2)) {
             std::string value = literal.text(text);
             rc = sqlite3_bind_text(handle, index, value.data(), int(value.size()), SQLITE_TRANSIENT);
+            bound = BoundValue::bytes(value.size());
         } else {
             rc = sqlite3_bind_text(handle, index, text + literal.start + 1, int(literal.length - 2),
                                    SQLITE_TRANSIENT);
+            bound = BoundValue::bytes(literal.length - 2);
         }
         if (rc != SQLITE_OK) return false;
     }
@@ -401,7 +408,7 @@ void Connection::run(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* o
 }
 
 void Connection::runSql(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output) {
-    if (!bindAll(ca, prepared, input)) return;
+    if (!bindAll(ca, prepared, input) || !checkWidths(ca, *prepared.sqlite)) return;
     sqlite3_stmt* statement = prepared.statement();
     int rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW) {
@@ -460,16 +467,36 @@ bool Connection::bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input) {
         int index = int(i) + 1;
         bool bound = true;
         if (parameter.role == SqliteStatement::Role::Host) {
-            bound = bindEntry(ca, sqlite.handle, index, input->sqlvar[entry++]);
+            bound = bindEntry(ca, sqlite.handle, index, input->sqlvar[entry++], sqlite.values[i]);
         } else if (parameter.role == SqliteStatement::Role::Variable) {
-            bound = bindVariable(ca, prepared, index, parameter.variable);
+            bound = bindVariable(ca, prepared, index, parameter.variable, sqlite.values[i]);
         }
         if (!bound) return false;
     }
     return true;
 }
 
-bool Connection::bindVariable(SQLCA& ca, Prepared& prepared, int index, const std::string& name) {
+// The client's own width checks of the values just bound (DeclaredWidths.h); a statement that
+// inserts otherwise has the INSERT triggers put in place first. False with the area's result.
+bool Connection::checkWidths(SQLCA& ca, SqliteStatement& statement) {
+    StatementWidths& widths = statement.widths;
+    if (!widths_.current(widths)) widths_.learn(db_, statement.handle, widthText_, widths);
+    if (widths.needsTriggers && !widths_.insertsHeld()) {
+        int rc = widths_.holdInserts(db_);
+        if (rc != SQLITE_OK) {
+            setSqliteResult(ca, db_, rc);
+            return false;
+        }
+    }
+    if (widths.checks.empty()) return true;
+    const StatementWidths::Check* tooLong = widths_.firstTooLong(widths, statement.values, db_);
+    if (!tooLong) return true;
+    setResult(ca, SQL_STRING_TOO_LONG, tooLong->item);
+    return false;
+}
+
+bool Connection::bindVariable(SQLCA& ca, Prepared& prepared, int index, const std::string& name,
+                              BoundValue& bound) {
     auto found = variables_.find(name);
     if (found == variables_.end()) {
         setResult(ca, SQL_VARIABLE_NOT_FOUND, name);
@@ -478,18 +505,23 @@ bool Connection::bindVariable(SQLCA& ca, Prepared& prepared, int index, const st
     const Variable& variable = *found->second;
     sqlite3_stmt* statement = prepared.statement();
     int rc = SQLITE_OK;
+    bound = BoundValue();
     if (variable.isNull) {
         rc = sqlite3_bind_null(statement, index);
     } else if (variable.kind == Variable::Kind::Binary) {
         rc = sqlite3_bind_blob(statement, index, variable.bytes.data(), int(variable.bytes.size()),
                                SQLITE_TRANSIENT);
+        bound = BoundValue::bytes(variable.bytes.size());
     } else if (variable.kind == Variable::Kind::Text) {
         rc = sqlite3_bind_text(statement, index, variable.bytes.data(), int(variable.bytes.size()),
                                SQLITE_TRANSIENT);
+        bound = BoundValue::bytes(variable.bytes.size());
     } else if (variable.kind == Variable::Kind::Integer) {
         rc = sqlite3_bind_int64(statement, index, variable.integer);
+        bound = BoundValue::number(int64_t(variable.integer));
     } else {
         rc = sqlite3_bind_double(statement, index, variable.real);
+        bound = BoundValue::number(variable.real);
     }
     if (rc == SQLITE_OK) return true;
     setSqliteResult(ca, db_, rc);
@@ -618,7 +650,7 @@ void Connection::openCursor(SQLCA& ca, const char* name, SqlStatementNumber numb
         setResult(ca, SQL_STATEMENT_INVALID);
         return;
     }
-    if (!bindAll(ca, *prepared, input)) return;
+    if (!bindAll(ca, *prepared, input) || !checkWidths(ca, *prepared->sqlite)) return;
     cursors_[key] = Cursor{prepared, false};
     prepared->hasCursor = true;
     setResult(ca, SQL_OK);
@@ -700,6 +732,7 @@ bool Connection::commit(SQLCA& ca) {
             setSqliteResult(ca, db_, rc);
             return false;
         }
+        widths_.committed();
     }
     return begin(ca);
 }
@@ -708,6 +741,7 @@ void Connection::rollback(SQLCA& ca, bool release) {
     closeAllCursors();
     int rc = sqlite3_get_autocommit(db_) ? SQLITE_OK
                                          : sqlite3_exec(db_, kRollback, nullptr, nullptr, nullptr);
+    widths_.rolledBack();
     if (release) {
         released_ = true;
     } else if (rc == SQLITE_OK && !begin(ca)) {
@@ -724,6 +758,7 @@ void Connection::rollback(SQLCA& ca, bool release) {
 // statement's own result stays in the area unless it was a success.
 void Connection::reopenWhenEnded(SQLCA& ca) {
     if (!sqlite3_get_autocommit(db_)) return;
+    widths_.rolledBack();
     closeAllCursors();
     int rc = sqlite3_exec(db_, kBegin, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK && ca.sqlcode >= 0) setSqliteResult(ca, db_, rc);

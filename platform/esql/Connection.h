@@ -85,7 +85,9 @@ private:
     void dropVariable(SQLCA& ca, const EngineStatement& statement);
     void grant(SQLCA& ca, EngineStatement& statement);
     bool bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input);
-    bool bindVariable(SQLCA& ca, Prepared& prepared, int index, const std::string& name);
+    bool bindVariable(SQLCA& ca, Prepared& prepared, int index, const std::string& name,
+                      BoundValue& bound);
+    bool checkWidths(SQLCA& ca, SqliteStatement& statement);
     void storeRow(SQLCA& ca, Prepared& prepared, SQLDA* output);
 
     bool commit(SQLCA& ca);
@@ -117,6 +119,8 @@ private:
     std::unique_ptr<Prepared> sparePrepared_;
     Statements::node_type spareNode_;
     DeclaredWidths widths_;
+    // The SQLite text of a statement being learnt by widths_.
+    StatementText widthText_;
 };
 
 }  // namespace esql

@@ -1,12 +1,15 @@
-// The width checks of short text columns: reading the declared widths of a table and the
-// temporary triggers that hold its columns to them.
+// The width checks of short text columns: the declared widths of the user tables, the
+// client's checks of the values of single-row inserts, and the temporary triggers that hold
+// every other write to the widths.
 #include "platform/esql/DeclaredWidths.h"
+
+#include "platform/esql/StatementText.h"
 
 #include <sqlite3.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
-#include <vector>
 
 namespace esql {
 
@@ -23,14 +26,20 @@ constexpr char kUserTables[] =
     " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'esql\\_%' ESCAPE '\\'";
 constexpr char kInsertTriggerPrefix[] = "esql_width_insert_";
 constexpr char kUpdateTriggerPrefix[] = "esql_width_update_";
-// Where PRAGMA table_info reports a column's name and declared type.
+// Triggers other than the width triggers: they may insert into any table.
+constexpr char kOtherTriggers[] =
+    "SELECT (SELECT count(*) FROM main.sqlite_master WHERE type = 'trigger')"
+    " + (SELECT count(*) FROM temp.sqlite_master WHERE type = 'trigger'"
+    " AND name NOT LIKE 'esql\\_width\\_%' ESCAPE '\\')";
+constexpr char kTemporaryTable[] =
+    "SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
+// The text SQLite makes of a real that a text column takes.
+constexpr char kRealText[] = "SELECT CAST(?1 AS TEXT)";
+constexpr char kMainSchema[] = "main";
+// Where PRAGMA table_info reports a column's name, declared type and default.
 constexpr int kInfoName = 1;
 constexpr int kInfoType = 2;
-
-struct WidthColumn {
-    std::string name;
-    long width;
-};
+constexpr int kInfoDefault = 4;
 
 // `text` between `quote` characters, each `quote` inside it doubled.
 std::string quoted(const std::string& text, char quote) {
@@ -48,6 +57,13 @@ std::string text(const unsigned char* value) {
     return value ? reinterpret_cast<const char*>(value) : "";
 }
 
+// Names of tables and columns compare without regard to ASCII case, as SQLite compares them.
+std::string folded(const std::string& name) {
+    std::string result = name;
+    for (char& c : result) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
 // The n of a declared CHAR(n) or VARCHAR(n) type, or 0 for any other type (LONG VARCHAR,
 // TEXT, numbers, binaries).
 long declaredWidth(const std::string& type) {
@@ -62,61 +78,92 @@ long declaredWidth(const std::string& type) {
     return end && *end == ')' && width > 0 ? width : 0;
 }
 
-int readWidthColumns(sqlite3* db, const std::string& table, std::vector<WidthColumn>& columns) {
+int execute(sqlite3* db, const std::string& sql) {
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+// The number a one-column query answers, 0 when it answers none.
+int countOf(sqlite3* db, const char* query, sqlite3_int64& count) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, query, -1, &statement, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(statement);
+    count = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
+int DeclaredWidths::readTable(sqlite3* db, Table& table) {
     sqlite3_stmt* info = nullptr;
-    const std::string pragma = "PRAGMA main.table_info(" + identifier(table) + ")";
+    const std::string pragma = "PRAGMA main.table_info(" + identifier(table.name) + ")";
     int rc = sqlite3_prepare_v2(db, pragma.c_str(), -1, &info, nullptr);
     if (rc != SQLITE_OK) return rc;
     while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
-        long width = declaredWidth(text(sqlite3_column_text(info, kInfoType)));
-        if (width > 0) columns.push_back({text(sqlite3_column_text(info, kInfoName)), width});
+        Column column;
+        column.name = text(sqlite3_column_text(info, kInfoName));
+        column.folded = folded(column.name);
+        column.width = declaredWidth(text(sqlite3_column_text(info, kInfoType)));
+        column.hasDefault = sqlite3_column_type(info, kInfoDefault) != SQLITE_NULL;
+        if (column.width > 0) {
+            column.item = table.name + "." + column.name + " holds at most " +
+                          std::to_string(column.width) + " bytes";
+            table.hasWidths = true;
+        }
+        table.columns.push_back(std::move(column));
     }
     sqlite3_finalize(info);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// "WHEN <value too long> THEN RAISE(ABORT, '...')" for every column; with onUpdate only
+// "WHEN <value too long> THEN RAISE(ABORT, '...')" for every width column; with onUpdate only
 // for a value that the statement changes, so that a row stored before the check can still
 // be updated in its other columns.
-std::string caseOfColumns(const std::string& table, const std::vector<WidthColumn>& columns,
-                          bool onUpdate) {
+std::string DeclaredWidths::caseOfColumns(const Table& table, bool onUpdate) {
     std::string cases = "SELECT CASE";
-    for (const WidthColumn& column : columns) {
+    for (const Column& column : table.columns) {
+        if (column.width == 0) continue;
         const std::string value = "NEW." + identifier(column.name);
-        const std::string message = kWidthExceededPrefix + table + "." + column.name +
-                                    " holds at most " + std::to_string(column.width) + " bytes";
         cases += " WHEN ";
         if (onUpdate) cases += value + " IS NOT OLD." + identifier(column.name) + " AND ";
         cases += "length(CAST(" + value + " AS BLOB)) > " + std::to_string(column.width) +
-                 " THEN RAISE(ABORT, " + quoted(message, '\'') + ")";
+                 " THEN RAISE(ABORT, " + quoted(kWidthExceededPrefix + column.item, '\'') + ")";
     }
     return cases + " END;";
 }
 
-int execute(sqlite3* db, const std::string& sql) {
-    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+int DeclaredWidths::install(sqlite3* db, const Table& table, bool inserts) {
+    int rc = execute(db, "DROP TRIGGER IF EXISTS temp." + identifier(kInsertTriggerPrefix + table.name));
+    if (rc == SQLITE_OK)
+        rc = execute(db, "DROP TRIGGER IF EXISTS temp." + identifier(kUpdateTriggerPrefix + table.name));
+    if (rc != SQLITE_OK || !table.hasWidths) return rc;
+    const std::string target = " ON main." + identifier(table.name) + " BEGIN ";
+    if (inserts) {
+        rc = execute(db, "CREATE TEMP TRIGGER " + identifier(kInsertTriggerPrefix + table.name) +
+                             " BEFORE INSERT" + target + caseOfColumns(table, false) + " END");
+        if (rc != SQLITE_OK) return rc;
+    }
+    std::string updated;
+    for (const Column& column : table.columns) {
+        if (column.width > 0) updated += (updated.empty() ? "" : ", ") + identifier(column.name);
+    }
+    return execute(db, "CREATE TEMP TRIGGER " + identifier(kUpdateTriggerPrefix + table.name) +
+                           " BEFORE UPDATE OF " + updated + target + caseOfColumns(table, true) + " END");
 }
 
-}  // namespace
-
-int DeclaredWidths::install(sqlite3* db, const std::string& table) {
-    const std::string insertTrigger = "temp." + identifier(kInsertTriggerPrefix + table);
-    const std::string updateTrigger = "temp." + identifier(kUpdateTriggerPrefix + table);
-    int rc = execute(db, "DROP TRIGGER IF EXISTS " + insertTrigger);
-    if (rc == SQLITE_OK) rc = execute(db, "DROP TRIGGER IF EXISTS " + updateTrigger);
-    std::vector<WidthColumn> columns;
-    if (rc == SQLITE_OK) rc = readWidthColumns(db, table, columns);
-    if (rc != SQLITE_OK || columns.empty()) return rc;
-
-    const std::string target = " ON main." + identifier(table) + " BEGIN ";
-    rc = execute(db, "CREATE TEMP TRIGGER " + identifier(kInsertTriggerPrefix + table) +
-                         " BEFORE INSERT" + target + caseOfColumns(table, columns, false) + " END");
-    if (rc != SQLITE_OK) return rc;
-    std::string updated;
-    for (const WidthColumn& column : columns) updated += (updated.empty() ? "" : ", ") + identifier(column.name);
-    return execute(db, "CREATE TEMP TRIGGER " + identifier(kUpdateTriggerPrefix + table) +
-                           " BEFORE UPDATE OF " + updated + target +
-                           caseOfColumns(table, columns, true) + " END");
+int DeclaredWidths::installInserts(sqlite3* db) {
+    for (const auto& entry : tables_) {
+        const Table& table = entry.second;
+        if (!table.hasWidths) continue;
+        const std::string name = identifier(kInsertTriggerPrefix + table.name);
+        int rc = execute(db, "DROP TRIGGER IF EXISTS temp." + name);
+        if (rc == SQLITE_OK)
+            rc = execute(db, "CREATE TEMP TRIGGER " + name + " BEFORE INSERT ON main." +
+                                 identifier(table.name) + " BEGIN " + caseOfColumns(table, false) + " END");
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
 }
 
 int DeclaredWidths::refresh(sqlite3* db) {
@@ -131,9 +178,27 @@ int DeclaredWidths::refresh(sqlite3* db) {
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
     sqlite3_finalize(tables);
+    sqlite3_int64 otherTriggers = 0;
+    if (rc == SQLITE_OK) rc = countOf(db, kOtherTriggers, otherTriggers);
+    // Triggers of the schema may insert anywhere: every insert is then held by triggers.
+    const bool holdInserts = insertsHeld_ || otherTriggers > 0;
+    std::map<std::string, Table> known;
+    bool changed = current.size() != tables_.size();
     for (auto it = current.begin(); rc == SQLITE_OK && it != current.end(); ++it) {
-        auto known = checkedTables_.find(it->first);
-        if (known == checkedTables_.end() || known->second != it->second) rc = install(db, it->first);
+        const std::string key = folded(it->first);
+        auto found = tables_.find(key);
+        if (found != tables_.end() && found->second.definition == it->second &&
+            (insertsHeld_ || !holdInserts || !found->second.hasWidths)) {
+            known.emplace(key, found->second);
+            continue;
+        }
+        Table table;
+        table.name = it->first;
+        table.definition = it->second;
+        rc = readTable(db, table);
+        if (rc == SQLITE_OK) rc = install(db, table, holdInserts);
+        known.emplace(key, std::move(table));
+        changed = true;
     }
     if (rc != SQLITE_OK) {
         execute(db, kRollbackToSavepoint);
@@ -141,10 +206,171 @@ int DeclaredWidths::refresh(sqlite3* db) {
         return rc;
     }
     rc = execute(db, kRelease);
-    if (rc == SQLITE_OK) checkedTables_ = std::move(current);
-    return rc;
+    if (rc != SQLITE_OK) return rc;
+    tables_ = std::move(known);
+    if (changed) ++generation_;
+    if (holdInserts && !insertsHeld_) {
+        insertsHeld_ = true;
+        insertsPending_ = !sqlite3_get_autocommit(db);
+    }
+    return SQLITE_OK;
 }
 
-void DeclaredWidths::forget() { checkedTables_.clear(); }
+void DeclaredWidths::forget() {
+    tables_.clear();
+    ++generation_;
+    insertsHeld_ = false;
+    insertsPending_ = false;
+}
+
+void DeclaredWidths::committed() { insertsPending_ = false; }
+
+void DeclaredWidths::rolledBack() {
+    if (!insertsPending_) return;
+    insertsHeld_ = false;
+    insertsPending_ = false;
+}
+
+int DeclaredWidths::holdInserts(sqlite3* db) {
+    int rc = execute(db, kSavepoint);
+    if (rc != SQLITE_OK) return rc;
+    rc = installInserts(db);
+    if (rc != SQLITE_OK) {
+        execute(db, kRollbackToSavepoint);
+        execute(db, kRelease);
+        return rc;
+    }
+    rc = execute(db, kRelease);
+    if (rc != SQLITE_OK) return rc;
+    insertsHeld_ = true;
+    insertsPending_ = !sqlite3_get_autocommit(db);
+    return SQLITE_OK;
+}
+
+// A temporary table of the name takes the inserts that name no schema.
+bool DeclaredWidths::shadowedByTemporary(sqlite3* db, const std::string& table) const {
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, kTemporaryTable, -1, &query, nullptr) != SQLITE_OK) return true;
+    sqlite3_bind_text(query, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+    bool found = sqlite3_step(query) == SQLITE_ROW;
+    sqlite3_finalize(query);
+    return found;
+}
+
+void DeclaredWidths::learn(sqlite3* db, sqlite3_stmt* statement, StatementText& scratch,
+                           StatementWidths& widths) const {
+    widths.generation = generation_;
+    widths.needsTriggers = false;
+    widths.checks.clear();
+    const char* sql = sqlite3_sql(statement);
+    if (!sql) return;
+    scratch.read(sql);
+    if (!scratch.mayInsert()) return;
+    InsertRow row;
+    widths.needsTriggers = true;
+    if (!scratch.readInsertRow(row)) return;
+    const std::string schema = folded(row.schema);
+    auto found = tables_.find(folded(row.table));
+    // Only the user tables of the main schema have widths.
+    if ((!schema.empty() && schema != kMainSchema) || found == tables_.end() || !found->second.hasWidths ||
+        (schema.empty() && shadowedByTemporary(db, row.table))) {
+        widths.needsTriggers = false;
+        return;
+    }
+    const Table& table = found->second;
+    // The value each column of the table takes (by its place in the row), -1 for none.
+    std::vector<int> valueOf(table.columns.size(), -1);
+    if (row.columns.empty()) {
+        if (row.values.size() != table.columns.size()) return;
+        for (size_t i = 0; i < valueOf.size(); ++i) valueOf[i] = int(i);
+    } else {
+        if (row.values.size() != row.columns.size()) return;
+        for (size_t j = 0; j < row.columns.size(); ++j) {
+            const std::string name = folded(row.columns[j]);
+            size_t i = 0;
+            while (i < table.columns.size() && table.columns[i].folded != name) ++i;
+            if (i == table.columns.size()) return;
+            valueOf[i] = int(j);
+        }
+    }
+    // The parameter numbers SQLite gives the values, in the order of the text: "?" takes one
+    // more than the largest before it.
+    std::vector<int> parameterOf(row.values.size(), 0);
+    int largest = 0;
+    for (size_t j = 0; j < row.values.size(); ++j) {
+        const InsertValue& value = row.values[j];
+        if (value.kind != InsertValue::Kind::Parameter) continue;
+        int number = value.parameter == "?" ? largest + 1
+                     : value.parameter[0] == '?' ? std::atoi(value.parameter.c_str() + 1)
+                                                 : sqlite3_bind_parameter_index(statement, value.parameter.c_str());
+        if (number <= 0) return;
+        parameterOf[j] = number;
+        if (number > largest) largest = number;
+    }
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        const Column& column = table.columns[i];
+        if (column.width == 0) continue;
+        if (valueOf[i] < 0) {
+            // A default is only known as SQLite computes it.
+            if (column.hasDefault) {
+                widths.checks.clear();
+                return;
+            }
+            continue;
+        }
+        const InsertValue& value = row.values[size_t(valueOf[i])];
+        if (value.kind == InsertValue::Kind::Number) {
+            // A number in the text becomes the text SQLite makes of it.
+            widths.checks.clear();
+            return;
+        }
+        if (value.kind == InsertValue::Kind::Parameter) {
+            widths.checks.push_back({parameterOf[size_t(valueOf[i])], 0, column.width, column.item});
+        } else if (value.kind == InsertValue::Kind::Text) {
+            widths.checks.push_back({0, value.textBytes, column.width, column.item});
+        }
+    }
+    widths.needsTriggers = false;
+}
+
+// The bytes of a bound value as a text column stores it; false for NULL.
+bool DeclaredWidths::textBytes(const BoundValue& value, sqlite3* db, size_t& bytes) {
+    switch (value.kind) {
+    case BoundValue::Kind::Null: return false;
+    case BoundValue::Kind::Bytes: bytes = size_t(value.integer); return true;
+    case BoundValue::Kind::Integer: {
+        char digits[24];
+        bytes = size_t(std::to_chars(digits, digits + sizeof digits, value.integer).ptr - digits);
+        return true;
+    }
+    case BoundValue::Kind::Real: break;
+    }
+    if (!realText_ && sqlite3_prepare_v2(db, kRealText, -1, &realText_, nullptr) != SQLITE_OK) return false;
+    bool read = sqlite3_bind_double(realText_, 1, value.real) == SQLITE_OK &&
+                sqlite3_step(realText_) == SQLITE_ROW;
+    if (read) bytes = size_t(sqlite3_column_bytes(realText_, 0));
+    sqlite3_reset(realText_);
+    return read;
+}
+
+const StatementWidths::Check* DeclaredWidths::firstTooLong(const StatementWidths& widths,
+                                                           const std::vector<BoundValue>& values,
+                                                           sqlite3* db) {
+    for (const StatementWidths::Check& check : widths.checks) {
+        size_t bytes = check.textBytes;
+        if (check.parameter > 0) {
+            if (size_t(check.parameter) > values.size() ||
+                !textBytes(values[size_t(check.parameter) - 1], db, bytes))
+                continue;
+        }
+        if (bytes > size_t(check.width)) return &check;
+    }
+    return nullptr;
+}
+
+void DeclaredWidths::close() {
+    sqlite3_finalize(realText_);
+    realText_ = nullptr;
+}
 
 }  // namespace esql

@@ -211,10 +211,11 @@ void setName(SQLVAR& entry, const char* name) {
 
 }  // namespace
 
-bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entry) {
+bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entry, BoundValue& bound) {
     int32_t type = baseType(entry.sqltype);
     const std::string where = "host value " + std::to_string(index);
     int rc = SQLITE_OK;
+    bound = BoundValue();
     if ((entry.sqltype & DT_NULLS_ALLOWED) && entry.sqlind && *entry.sqlind < 0) {
         rc = sqlite3_bind_null(statement, index);
     } else if (!entry.sqldata) {
@@ -228,6 +229,7 @@ bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entr
         const char* text = static_cast<const char*>(entry.sqldata);
         size_t length = std::min(strnlen(text, size_t(entry.sqllen)), size_t(entry.sqllen) - 1);
         rc = sqlite3_bind_text(statement, index, text, int(length), SQLITE_TRANSIENT);
+        bound = BoundValue::bytes(length);
     } else if (type == DT_VARCHAR || type == DT_BINARY) {
         uint16_t count = 0;
         std::memcpy(&count, entry.sqldata, sizeof count);
@@ -238,22 +240,27 @@ bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entr
         const char* bytes = static_cast<const char*>(entry.sqldata) + SQL_COUNT_SIZE;
         rc = type == DT_VARCHAR ? sqlite3_bind_text(statement, index, bytes, count, SQLITE_TRANSIENT)
                                 : sqlite3_bind_blob(statement, index, bytes, count, SQLITE_TRANSIENT);
+        bound = BoundValue::bytes(count);
     } else if (type == DT_SMALLINT) {
         int16_t value = 0;
         std::memcpy(&value, entry.sqldata, sizeof value);
         rc = sqlite3_bind_int(statement, index, value);
+        bound = BoundValue::number(int64_t(value));
     } else if (type == DT_INT) {
         int32_t value = 0;
         std::memcpy(&value, entry.sqldata, sizeof value);
         rc = sqlite3_bind_int(statement, index, value);
+        bound = BoundValue::number(int64_t(value));
     } else if (type == DT_FLOAT) {
         float value = 0;
         std::memcpy(&value, entry.sqldata, sizeof value);
         rc = sqlite3_bind_double(statement, index, value);
+        bound = BoundValue::number(double(value));
     } else if (type == DT_DOUBLE) {
         double value = 0;
         std::memcpy(&value, entry.sqldata, sizeof value);
         rc = sqlite3_bind_double(statement, index, value);
+        bound = BoundValue::number(double(value));
     } else {
         setResult(ca, SQL_BAD_DESCRIPTOR, where + " has the unknown type " + std::to_string(type));
         return false;

@@ -12,8 +12,22 @@ struct sqlite3_stmt;
 
 namespace esql {
 
-// Binds `entry` to parameter `index` of `statement`. Answers false with the area's result set.
-bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entry);
+// What a parameter was bound to, as far as a declared width needs to know it: NULL, a text or
+// binary of a number of bytes, an integer, or a real.
+struct BoundValue {
+    enum class Kind { Null, Bytes, Integer, Real };
+    Kind kind = Kind::Null;
+    int64_t integer = 0;  // Bytes: their number; Integer: the value
+    double real = 0;
+
+    static BoundValue bytes(size_t count) { return {Kind::Bytes, int64_t(count), 0}; }
+    static BoundValue number(int64_t value) { return {Kind::Integer, value, 0}; }
+    static BoundValue number(double value) { return {Kind::Real, 0, value}; }
+};
+
+// Binds `entry` to parameter `index` of `statement`, telling in `bound` what it bound. Answers
+// false with the area's result set.
+bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entry, BoundValue& bound);
 
 // Stores the part of column `column` (from 0) of the statement's current row that starts at
 // byte `offset` into `entry`, setting its indicator. Answers 0, SQL_TRUNCATED when the value

@@ -34,6 +34,7 @@ SqliteStatement::SqliteStatement(sqlite3_stmt* statement, std::string textKey, u
             ++hostCount;
         }
     }
+    values.resize(parameters.size());
 }
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(handle); }

@@ -9,6 +9,8 @@
 // before it are not taken back.
 #pragma once
 
+#include "platform/esql/DeclaredWidths.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,6 +47,9 @@ struct SqliteStatement {
     uint64_t generation;  // the store's generation when prepared
     int hostCount = 0;    // parameters of Role::Host
     std::vector<Parameter> parameters;
+    // What each parameter was last bound to, and what the client checks of those values.
+    std::vector<BoundValue> values;
+    StatementWidths widths;
     uint64_t lastUse = 0;
 };
 

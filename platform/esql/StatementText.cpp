@@ -439,6 +439,96 @@ bool StatementText::isRowStatement() const {
     return isKeyword(0, kRowStatements);
 }
 
+// ---- inserts --------------------------------------------------------------------------------
+
+bool StatementText::mayInsert() const {
+    for (size_t i = 0; i < tokens_.size(); ++i) {
+        if (isKeyword(i, kInsert) || (isWord(i, "REPLACE") && isWord(i + 1, "INTO"))) return true;
+    }
+    return false;
+}
+
+// A name as written (a word) or quoted (a closed "..." with doubled quotes made single).
+bool StatementText::readName(size_t index, std::string& name) const {
+    if (index >= tokens_.size()) return false;
+    const Token& token = tokens_[index];
+    if (token.kind == TokenKind::Word) {
+        name.assign(text_ + token.start, token.length);
+        return true;
+    }
+    if (token.kind != TokenKind::QuotedName || !token.closed || token.length < 2) return false;
+    name.clear();
+    for (size_t at = token.start + 1; at + 1 < token.start + token.length; ++at) {
+        name += text_[at];
+        if (text_[at] == kDoubleQuote) ++at;
+    }
+    return true;
+}
+
+// One value of the VALUES row from `index`, which moves past it.
+bool StatementText::readInsertValue(size_t& index, InsertValue& value) const {
+    if (index >= tokens_.size()) return false;
+    const Token& token = tokens_[index];
+    value = InsertValue{InsertValue::Kind::Parameter, std::string(), 0};
+    if (isSymbol(index, '?')) {
+        // ?NNN: the number follows the mark at once.
+        bool numbered = index + 1 < tokens_.size() && tokens_[index + 1].kind == TokenKind::Number &&
+                        tokens_[index + 1].start == token.start + 1;
+        size_t length = numbered ? 1 + tokens_[index + 1].length : 1;
+        value.parameter.assign(text_ + token.start, length);
+        index += numbered ? 2 : 1;
+        return true;
+    }
+    if (token.kind == TokenKind::Parameter) {
+        value.parameter.assign(text_ + token.start, token.length);
+    } else if (isWord(index, "NULL")) {
+        value.kind = InsertValue::Kind::Null;
+    } else if (token.kind == TokenKind::String && token.closed && token.length >= 2) {
+        value.kind = InsertValue::Kind::Text;
+        Literal literal{Literal::Kind::Text, token.start, token.length};
+        value.textBytes = literal.text(text_).size();
+    } else if (token.kind == TokenKind::Number ||
+               ((isSymbol(index, '-') || isSymbol(index, '+')) && index + 1 < tokens_.size() &&
+                tokens_[index + 1].kind == TokenKind::Number)) {
+        value.kind = InsertValue::Kind::Number;
+        if (token.kind != TokenKind::Number) ++index;
+    } else {
+        return false;
+    }
+    ++index;
+    return true;
+}
+
+bool StatementText::readInsertRow(InsertRow& row) const {
+    row = InsertRow();
+    size_t i = 0;
+    if (!isKeyword(i++, kInsert)) return false;
+    if (isKeyword(i, kOr)) i += 2;
+    if (!isWord(i++, "INTO") || !readName(i++, row.table)) return false;
+    if (isSymbol(i, '.')) {
+        row.schema = std::move(row.table);
+        if (!readName(i + 1, row.table)) return false;
+        i += 2;
+    }
+    if (isSymbol(i, '(')) {
+        do {
+            std::string column;
+            if (!readName(++i, column)) return false;
+            row.columns.push_back(std::move(column));
+        } while (isSymbol(++i, ','));
+        if (!isSymbol(i++, ')')) return false;
+    }
+    if (!isKeyword(i++, kValues) || !isSymbol(i, '(')) return false;
+    do {
+        InsertValue value;
+        if (!readInsertValue(++i, value)) return false;
+        row.values.push_back(std::move(value));
+    } while (isSymbol(i, ','));
+    if (!isSymbol(i++, ')')) return false;
+    if (isSymbol(i, ';')) ++i;
+    return i == tokens_.size();
+}
+
 // ---- rewriting ------------------------------------------------------------------------------
 
 // Whether the word token at `index` is a plain name (not part of a qualified name).

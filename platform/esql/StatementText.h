@@ -55,6 +55,28 @@ struct Literal {
     std::string text(const char* statement) const;
 };
 
+// A value of a single-row INSERT ... VALUES, as far as the width checks need to know it.
+struct InsertValue {
+    enum class Kind {
+        Parameter,  // one parameter: ?, ?NNN, :name or @name
+        Null,       // the word NULL
+        Text,       // a string literal
+        Number,     // a number literal, signed or not
+    };
+    Kind kind;
+    std::string parameter;  // Kind::Parameter: as written
+    size_t textBytes = 0;   // Kind::Text: the bytes of its value
+};
+
+// The parts of `INSERT [OR action] INTO [schema.]table [(column, ...)] VALUES (value, ...)`,
+// names without their quotes.
+struct InsertRow {
+    std::string schema;
+    std::string table;
+    std::vector<std::string> columns;  // empty when the statement lists none
+    std::vector<InsertValue> values;
+};
+
 // The prefix of the named parameters that stand for connection variables.
 extern const char kVariableParameterPrefix[];
 // The prefix of the named parameters that stand for lifted literals; the literal's number
@@ -81,6 +103,12 @@ public:
     // Whether the text is a SELECT, INSERT, UPDATE or DELETE: a statement whose prepared
     // form stays valid until the schema changes.
     bool isRowStatement() const;
+
+    // Whether the statement may insert rows: it has the word INSERT, or REPLACE INTO.
+    bool mayInsert() const;
+    // Reads a single-row INSERT whose values are each one parameter, NULL or one literal.
+    // False for every other statement, including inserts of other forms.
+    bool readInsertRow(InsertRow& row) const;
 
     // The text for SQLite into `out`: every owner prefix 'owner'. before a name is dropped,
     // and every plain name for which `isVariable` answers true becomes the parameter
@@ -120,6 +148,8 @@ private:
     size_t valueStart(size_t index) const;
     bool endsValue(size_t index, uint32_t keywords) const;
     bool readLiteral(size_t index, Literal& literal) const;
+    bool readName(size_t index, std::string& name) const;
+    bool readInsertValue(size_t& index, InsertValue& value) const;
 
     const char* text_ = "";
     size_t size_ = 0;
