@@ -29,6 +29,9 @@ constexpr char kReadNumber[] = "SELECT ?1";
 // A prepared statement: what kind of statement it is and, for those that SQLite runs, its
 // SQLite statement (which the statement store may take back when the statement is done).
 struct Prepared {
+    // The statement's text, kept while the statement lives: its lifted text literals are
+    // bound straight from it.
+    std::string text;
     EngineStatement engine;
     std::unique_ptr<SqliteStatement> sqlite;
     bool hasCursor = false;
@@ -143,8 +146,10 @@ Connection::~Connection() {
 
 // --- statements -----------------------------------------------------------------------------
 
-std::unique_ptr<Prepared> Connection::compile(SQLCA& ca, const char* text) {
+std::unique_ptr<Prepared> Connection::compile(SQLCA& ca, const char* caller) {
     std::unique_ptr<Prepared> prepared = sparePrepared_ ? std::move(sparePrepared_) : std::make_unique<Prepared>();
+    prepared->text.assign(caller);
+    const char* text = prepared->text.c_str();
     if (reuse_ && prepareByShape(*prepared, text)) {
         setResult(ca, SQL_OK);
         return prepared;
@@ -275,8 +280,9 @@ bool Connection::bindLiterals(SqliteStatement& statement, const char* text) {
             rc = sqlite3_bind_text(handle, index, value.data(), int(value.size()), SQLITE_TRANSIENT);
             bound = BoundValue::bytes(value.size());
         } else {
+            // `text` is the statement's own copy, which outlives the binding.
             rc = sqlite3_bind_text(handle, index, text + literal.start + 1, int(literal.length - 2),
-                                   SQLITE_TRANSIENT);
+                                   SQLITE_STATIC);
             bound = BoundValue::bytes(literal.length - 2);
         }
         if (rc != SQLITE_OK) return false;
@@ -446,7 +452,9 @@ void Connection::runDataDefinition(SQLCA& ca, Prepared& prepared, const SQLDA* i
     if (!commit(ca)) widths_.forget();
 }
 
-bool Connection::bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input) {
+// Host values Borrowed are bound where they are, for a statement that runs before the call
+// returns; every later run binds them again.
+bool Connection::bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input, HostValues host) {
     SqliteStatement& sqlite = *prepared.sqlite;
     sqlite3_reset(sqlite.handle);
     int provided = input ? input->sqld : 0;
@@ -467,7 +475,8 @@ bool Connection::bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input) {
         int index = int(i) + 1;
         bool bound = true;
         if (parameter.role == SqliteStatement::Role::Host) {
-            bound = bindEntry(ca, sqlite.handle, index, input->sqlvar[entry++], sqlite.values[i]);
+            bound = bindEntry(ca, sqlite.handle, index, input->sqlvar[entry++], host == HostValues::Copied,
+                              sqlite.values[i]);
         } else if (parameter.role == SqliteStatement::Role::Variable) {
             bound = bindVariable(ca, prepared, index, parameter.variable, sqlite.values[i]);
         }
@@ -650,7 +659,8 @@ void Connection::openCursor(SQLCA& ca, const char* name, SqlStatementNumber numb
         setResult(ca, SQL_STATEMENT_INVALID);
         return;
     }
-    if (!bindAll(ca, *prepared, input) || !checkWidths(ca, *prepared->sqlite)) return;
+    // The cursor's rows are read after the call, when the host values may have changed.
+    if (!bindAll(ca, *prepared, input, HostValues::Copied) || !checkWidths(ca, *prepared->sqlite)) return;
     cursors_[key] = Cursor{prepared, false};
     prepared->hasCursor = true;
     setResult(ca, SQL_OK);

@@ -68,7 +68,7 @@ private:
 
     explicit Connection(sqlite3* db);
 
-    std::unique_ptr<Prepared> compile(SQLCA& ca, const char* text);
+    std::unique_ptr<Prepared> compile(SQLCA& ca, const char* caller);
     VariableTest variableTest();
     std::unique_ptr<SqliteStatement> prepareSqlite(SQLCA& ca, std::string key);
     bool prepareByShape(Prepared& prepared, const char* text);
@@ -84,7 +84,8 @@ private:
     void createVariable(SQLCA& ca, const EngineStatement& statement);
     void dropVariable(SQLCA& ca, const EngineStatement& statement);
     void grant(SQLCA& ca, EngineStatement& statement);
-    bool bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input);
+    enum class HostValues { Borrowed, Copied };
+    bool bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input, HostValues host = HostValues::Borrowed);
     bool bindVariable(SQLCA& ca, Prepared& prepared, int index, const std::string& name,
                       BoundValue& bound);
     bool checkWidths(SQLCA& ca, SqliteStatement& statement);

@@ -211,7 +211,9 @@ void setName(SQLVAR& entry, const char* name) {
 
 }  // namespace
 
-bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entry, BoundValue& bound) {
+bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entry, bool copy,
+               BoundValue& bound) {
+    sqlite3_destructor_type keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
     int32_t type = baseType(entry.sqltype);
     const std::string where = "host value " + std::to_string(index);
     int rc = SQLITE_OK;
@@ -228,7 +230,7 @@ bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entr
         }
         const char* text = static_cast<const char*>(entry.sqldata);
         size_t length = std::min(strnlen(text, size_t(entry.sqllen)), size_t(entry.sqllen) - 1);
-        rc = sqlite3_bind_text(statement, index, text, int(length), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(statement, index, text, int(length), keep);
         bound = BoundValue::bytes(length);
     } else if (type == DT_VARCHAR || type == DT_BINARY) {
         uint16_t count = 0;
@@ -238,8 +240,8 @@ bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entr
             return false;
         }
         const char* bytes = static_cast<const char*>(entry.sqldata) + SQL_COUNT_SIZE;
-        rc = type == DT_VARCHAR ? sqlite3_bind_text(statement, index, bytes, count, SQLITE_TRANSIENT)
-                                : sqlite3_bind_blob(statement, index, bytes, count, SQLITE_TRANSIENT);
+        rc = type == DT_VARCHAR ? sqlite3_bind_text(statement, index, bytes, count, keep)
+                                : sqlite3_bind_blob(statement, index, bytes, count, keep);
         bound = BoundValue::bytes(count);
     } else if (type == DT_SMALLINT) {
         int16_t value = 0;

@@ -25,9 +25,11 @@ struct BoundValue {
     static BoundValue number(double value) { return {Kind::Real, 0, value}; }
 };
 
-// Binds `entry` to parameter `index` of `statement`, telling in `bound` what it bound. Answers
-// false with the area's result set.
-bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entry, BoundValue& bound);
+// Binds `entry` to parameter `index` of `statement`, telling in `bound` what it bound. Without
+// `copy` a text or binary is bound where the entry holds it, which must then stay until the
+// statement has run. Answers false with the area's result set.
+bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entry, bool copy,
+               BoundValue& bound);
 
 // Stores the part of column `column` (from 0) of the statement's current row that starts at
 // byte `offset` into `entry`, setting its indicator. Answers 0, SQL_TRUNCATED when the value
