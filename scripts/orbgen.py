@@ -131,7 +131,7 @@ interface and served table) are "service" entries, described in scripts/orbgen_s
 
 Refused, with the file and line: a row count that does not match the rows, a duplicate row
 index or signature, an unknown type or base, an unparsable signature, one operation with two
-result types within one class, an unknown item or option, a class of the program that names
+result types for one parameter list within one class (overloads may differ), an unknown item or option, a class of the program that names
 a class of the test build only, a class without cast bases. The checks are per class: two classes may each have an
 operation of one name with different results.
 """
@@ -546,7 +546,7 @@ class Resolver:
             self.named[name] = Type("int" if base.kind == "int" else "intalias", name)
         for c in library.classes:
             for name, kind, members, where in c.enums:
-                self.named[f"{c.name}::{name}"] = Type("enum", f"{c.name}::{name}")
+                self.named[f"{c.name}::{name}"] = Type("enum", f"{c.name}::{name}", cls=c)
             for name, target, where in c.aliases:
                 base = self.parse(target, where, c)
                 if base.kind not in ("int", "string", "intalias") and base.cpp not in BUILTIN_VALUES:
@@ -700,12 +700,15 @@ def check_class(resolver, c):
         by_signature[key] = row
         row.result = None if row.result_text == "void" else resolver.parse(row.result_text, row.where, c)
         row.operation, row.params = resolver.signature(row, c)
+        # Overloads of one name may have their own results (C++ tells them by their
+        # parameters); one name with one parameter list has one result.
         result_key = row.result.cpp if row.result else "void"
-        first = by_operation.get(row.operation)
+        overload = (row.operation, tuple((p.type.cpp, p.output) for p in row.params))
+        first = by_operation.get(overload)
         if first is not None and first[0] != result_key:
             raise DescriptionError(row.where, f'operation {row.operation} has result {result_key} here '
                                               f'and {first[0]} on line {first[1]}')
-        by_operation.setdefault(row.operation, (result_key, row.where[1]))
+        by_operation.setdefault(overload, (result_key, row.where[1]))
     c.rows.sort(key=lambda r: r.index)
     if not c.tests:
         check_program_class(resolver, c)
@@ -814,6 +817,17 @@ def handle_types(type_):
         return [type_.cls]
     if type_.kind == "seq":
         return handle_types(type_.element)
+    return []
+
+
+def enum_owners(type_):
+    """The classes whose nested enumerations a type names."""
+    if type_ is None:
+        return []
+    if type_.kind == "seq":
+        return enum_owners(type_.element)
+    if type_.kind == "enum" and type_.cls is not None:
+        return [type_.cls]
     return []
 
 

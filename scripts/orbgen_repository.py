@@ -141,6 +141,17 @@ class Model:
             found.append(op)
         return found
 
+    def unhidden(self, c):
+        """(base, name) per operation name that c declares and an ancestor's interface also
+        declares with other parameters: c's declaration would hide the ancestor's overloads,
+        so that a call of them through c (a repeated base row among them) would not compile."""
+        names = {op.name for op in self.declared(c)}
+        found = []
+        for base in self.ancestors(c):
+            for name in sorted(names & {op.name for op in self.declared(base)}):
+                found.append((base, name))
+        return found
+
     def interface(self, c):
         """Every member of c's interface, the bases' included."""
         keys = set()
@@ -159,7 +170,7 @@ class Model:
         """The headers the types of c's operations need, as include lines."""
         gen = self.gen
         types = self.types_of(c)
-        handles = {h for t in types for h in gen.handle_types(t)} | {c}
+        handles = {h for t in types for h in gen.handle_types(t) + gen.enum_owners(t)} | {c}
         lines = [gen.include_of(h.origin, f"{h.name}.h") for h in sorted(handles, key=lambda h: h.name)]
         lines += [gen.include_of(origin, "Types.h") for origin in self.library.origins()]
         lines += [f'#include "{h}"' for h in sorted({h for t in types for h in gen.value_headers(t, False)})]
@@ -187,6 +198,7 @@ def write_operations(out, model, c):
     lines += model.includes(c)
     heads = ", ".join(f"public virtual {b.name}_operations" for b in bases)
     members = [] if bases else [f"    virtual ~{c.name}_operations() = default;"]
+    members += [f"    using {b.name}_operations::{name};" for b, name in model.unhidden(c)]
     members += [f"    virtual {declaration(op)} = 0;" for op in model.declared(c)]
     lines += ["", f"class {c.name}_operations{' : ' + heads if heads else ''} {{"]
     lines += ["public:"] + members + [""] if members else []

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The generator's refusals as one table, its implementation side (interfaces, placeholders,
-test implementations, stand-in types), the accepted pair of one operation with different
-results under two classes, the generator writing only into its output directory, the types of
+test implementations, stand-in types, a derived overload keeping the base's in reach, the
+header of a named nested enumeration), the
+accepted overloads with their own results and the pair of one operation with different results
+under two classes, the generator writing only into its output directory, the types of
 an imported library, the pilot's
 handle headers including nothing heavy, and the pilot's method tables against their golden
 dump.
@@ -50,8 +52,8 @@ REFUSALS = [
      'unparsable signature "name(int)"'),
     ("pointer parameter", GOOD.replace("name(int n)", "name(int * n)"), 7,
      'unparsable signature "name(int * n)"'),
-    ("two results of one operation", GOOD.replace('"name(int n)"', '"count(int n)"'), 7,
-     "operation count has result String here and int on line 6"),
+    ("two results of one parameter list", GOOD.replace('"count()"', '"name(int k)"'), 7,
+     "operation name has result String here and int on line 6"),
     ("row 0", GOOD.replace('row 1 int "count()"', 'row 0 int "count()"'), 6,
      'row 0 is "_packObject()"'),
     ("unknown row option", GOOD.replace('"count()"', '"count()" cached'), 6,
@@ -126,6 +128,15 @@ class Refusals(unittest.TestCase):
         with tempfile.TemporaryDirectory() as directory:
             done, _, _ = run(directory, GOOD, "--check")
             self.assertEqual(done.returncode, 0, done.stderr)
+
+    def test_overloads_of_one_operation_may_have_their_own_results(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, GOOD.replace('"name(int n)"', '"count(int n)"'))
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(output, "case", "tables.txt"), encoding="utf-8") as f:
+                tables = f.read()
+            self.assertIn('1 "count()" result:ORB_IntValuedArg/2', tables)
+            self.assertIn('2 "count(int n)" result:ORB_StringValuedArg/2 n:ORB_IntValuedArg/1', tables)
 
     def test_one_operation_may_have_another_result_in_another_class(self):
         with tempfile.TemporaryDirectory() as directory:
@@ -243,6 +254,31 @@ class Implementations(unittest.TestCase):
             square = read(output, "Square_operations.h")
             self.assertIn("class Square_operations : public virtual Shape_operations {", square)
             self.assertEqual(members(square), ["virtual int side() = 0;"])
+
+    def test_a_derived_overload_keeps_the_bases_overloads_in_reach(self):
+        # Square's move(int) would hide Shape's move(int, int &), which its dispatch of a
+        # repeated base row calls through the derived class.
+        text = HIERARCHY.replace("  rows 4\n", "  rows 5\n") + '  row 4 int "move(int dx)"\n'
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, text, "--implementations")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            square = read(output, "Square_operations.h")
+            self.assertIn("    using Shape_operations::move;", square)
+            self.assertIn("virtual int move(int dx) = 0;", square)
+            self.assertNotIn("using Shape_operations::area;", square)
+            self.assertNotIn("using", read(output, "Shape_operations.h"))
+
+    def test_an_interface_includes_the_class_of_a_nested_enumeration_it_names(self):
+        # Square's row names Shape::Kind and no Shape handle: its interface still needs Shape.h.
+        text = HIERARCHY.replace("  field int int area()\n", "  enum Kind\n  field int int area()\n", 1)
+        text = text.replace("  rows 4\n", "  rows 5\n") + '  row 4 int "reshape(Shape::Kind kind)"\n'
+        text = text.replace("  cast Shape\n", "  cast ORB_proxy\n")
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, text, "--implementations")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            square = read(output, "Square_operations.h")
+            self.assertIn('#include "case/Shape.h"', square)
+            self.assertIn("virtual int reshape(Shape::Kind kind) = 0;", square)
 
     def test_placeholders_in_the_program_and_test_implementations_in_their_part(self):
         with tempfile.TemporaryDirectory() as directory:
