@@ -94,7 +94,7 @@ TEST_F(RepositoryClassesTest, RowsNamingTypesStillToComeKeepTheirPlaceButDispatc
     }
 }
 
-TEST_F(RepositoryClassesTest, TheVersionAndItemClassesDispatchEveryRowUnderItsText) {
+TEST_F(RepositoryClassesTest, TheVersionItemAndSystemVersionClassesDispatchEveryRowUnderItsText) {
     struct Case {
         const char* className;
         unsigned rows;
@@ -110,6 +110,13 @@ TEST_F(RepositoryClassesTest, TheVersionAndItemClassesDispatchEveryRowUnderItsTe
         {"ItemSelector", 2, 1, "process(FileVersion const & version, ConfigVersion const & context)"},
         {"ItemPropertyReference", 4, 2,
          "status(ItemPropertyReference::ItemPropRefStatus newStatus, ConfigVersion const & ctx)"},
+        {"SystemVersion", 71, 40, "copy(CustomFileVersion const & version)"},
+        {"SystemVersion", 71, 70,
+         "copy(ORB_Sequence<FileVersion> const & fileVers, ORB_Sequence<String> const & confSpecs, "
+         "SystemVersion::Conflict atConflict, ORB_Sequence<FileVersion> & copied, ConfigVersion const & configVersion)"},
+        {"VersionList", 2, 1, "versions()"},
+        {"SystemList", 3, 2, "find(Item const & item, SystemType const & type)"},
+        {"SystemVersionList", 2, 1, "find(Config const & config, VersionNumber const & nr)"},
     };
     for (const Case& c : cases) {
         const BindingDef* binding = admin()->bindingFor(c.className);
