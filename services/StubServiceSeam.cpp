@@ -3,6 +3,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "orb/AddrDescriptor.h"
+#include "orb/BOA.h"
 #include "orb/ORB_Arg.h"
 #include "orb/ORB_Request.h"
 #include "orb/ORB_admin.h"
@@ -11,9 +12,12 @@
 #include "services/BrokerImplem_proxy.h"
 #include "services/BrokerProxy_proxy.h"
 #include "services/Broker_proxy.h"
+#include "services/NameServerHandle.h"
+#include "services/NameServer_proxy.h"
 #include "services/ORBClient_proxy.h"
 #include "services/Registration.h"
 #include "services/RemoteFileService.h"
+#include "services/StubBOASeam.h"
 
 namespace {
 
@@ -24,6 +28,7 @@ constexpr methId_t kGetAddrForMethod = 4;
 // The message of a service that cannot be reached, and the broker's name in it.
 constexpr int kMessageServiceUnreachable = 120093;
 constexpr char kBrokerService[] = "broker";
+constexpr char kNameService[] = "name server";
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -132,6 +137,15 @@ int StubServiceSeam::disconnect(const OBID& server, const OBID& client) {
     return administration.isNull() ? kUnanswered : administration->disconnect(client);
 }
 
+int StubServiceSeam::getObjectHost(const OBID& object, String& host) {
+    const NameServer nameServer = nameServerHandle();
+    if (nameServer.isNull()) {
+        errors().add(ERROR, kMessageServiceUnreachable) << kNameService;
+        return kUnanswered;
+    }
+    return nameServer->getObjectHost(object, host);
+}
+
 StubServiceSeam& StubServiceSeam::instance() {
     static StubServiceSeam seam;
     return seam;
@@ -141,4 +155,5 @@ void services_setUp() {
     services_registerClasses();
     installRemoteFileSeam();
     ORB_ServiceSeam::install(&StubServiceSeam::instance());
+    BOA::setServiceSeam(&StubBOASeam::instance());
 }

@@ -10,7 +10,8 @@
 //   findMe, findClient,       the server's administration (BrokerImplemServer)
 //   disconnect
 //   setCommandLine            the client record (ORBClient)
-// The name server's question (getObjectHost) keeps the built-in answer.
+//   getObjectHost             the name server (ORB_admin::nameServer as a NameServer); an
+//                             unbound name server answers -1 after ERROR 120093
 //
 // The stubs return no status, so a question whose stub left new messages on the error stack,
 // or whose target handle cannot be made, answers -1; the messages stay for the caller.
@@ -33,12 +34,13 @@ public:
     int findClient(const OBID& server, const String& host, int pid, OBID& client) override;
     int setCommandLine(const OBID& client, const String& commandLine) override;
     int disconnect(const OBID& server, const OBID& client) override;
+    int getObjectHost(const OBID& object, String& host) override;
 
     // The seam that services_setUp installs.
     static StubServiceSeam& instance();
 };
 
-// Pushes the services library's class registrations and installs StubServiceSeam::instance()
-// as the ORB's service seam. Call it once before ORB_open (and again after the class list
-// was cleared).
+// Pushes the services library's class registrations, installs StubServiceSeam::instance()
+// as the ORB's service seam and StubBOASeam::instance() as the object adapter's. Call it once
+// before ORB_open (and again after the class list was cleared).
 void services_setUp();

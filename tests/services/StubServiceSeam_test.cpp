@@ -10,7 +10,10 @@
 #include "orb/ServingSeams.h"
 #include "orb/ValueArgs.h"
 #include "services/RemoteFileService.h"
+#include "orb/BOA.h"
+#include "services/StubBOASeam.h"
 #include "services/StubServiceSeam.h"
+#include "tests/orb/ConfigurationScope.h"
 
 namespace {
 
@@ -133,9 +136,44 @@ TEST_F(StubServiceSeamTest, WithoutABoundBrokerNoImplementationRecordIsFound) {
     EXPECT_EQ(noting.invocations, 0);
 }
 
+TEST_F(StubServiceSeamTest, TheObjectHostIsAskedOfTheNameServer) {
+    orbtest::ConfigurationScope configuration;
+    configuration.put(ORB_admin::kNameServerIdKey, idOf("NameServer", 7).asString().chars());
+    ORB_IntValuedArg result(ORB_AbstractArgument::kOutput);
+    ORB_StringValuedArg hostname(ORB_AbstractArgument::kOutput);
+    result.value = 0;
+    hostname.value = "objecthost";
+    ORB_AbstractArgument* list[] = {&result, &hostname, nullptr};
+    ORB_Args reply(list, 0);
+    OBID asked;
+    answer = [&](ORB_istream& arguments) -> ORB_Args* {
+        arguments >> asked;
+        return &reply;
+    };
+    const OBID object = idOf("Part", 8);
+    String host;
+    EXPECT_EQ(seam.getObjectHost(object, host), 0);
+    EXPECT_EQ(host, "objecthost");
+    EXPECT_EQ(asked.compare(object), 0);
+    EXPECT_EQ(sentClass, std::vector<std::string>{"NameServer"});
+    EXPECT_EQ(sentMethod, std::vector<methId_t>{16});
+}
+
+TEST_F(StubServiceSeamTest, AnUnboundNameServerIsUnreachableAndTheHostStays) {
+    orbtest::ConfigurationScope configuration;
+    configuration.put(ORB_admin::kNameServerIdKey, "not an identifier");
+    String host("kept");
+    EXPECT_EQ(seam.getObjectHost(idOf("Part", 8), host), -1);
+    EXPECT_EQ(host, "kept");
+    ASSERT_EQ(numbers(), std::vector<int>{120093});
+    EXPECT_NE(std::string(errors().at(0).text().chars()).find("name server"), std::string::npos);
+    EXPECT_EQ(noting.invocations, 0);
+}
+
 TEST_F(StubServiceSeamTest, SetUpInstallsTheStubSeamAndRegistersTheServices) {
     ORB_ServiceSeam* previous = ORB_ServiceSeam::install(nullptr);
     RemoteFileSeam* previousFiles = RemoteFileSeam::install(nullptr);
+    BOA_ServiceSeam* previousAnnouncements = BOA::setServiceSeam(nullptr);
     ORB_admin::destroy();
     ORB_clearClassList();
     services_setUp();
@@ -144,6 +182,7 @@ TEST_F(StubServiceSeamTest, SetUpInstallsTheStubSeamAndRegistersTheServices) {
     admin()->fillRegistry();
     EXPECT_NE(admin()->bindingFor("Broker"), nullptr);
     EXPECT_NE(admin()->bindingFor("BrokerImplem"), nullptr);
+    EXPECT_EQ(BOA::setServiceSeam(previousAnnouncements), &StubBOASeam::instance());
     ORB_ServiceSeam::install(previous);
     RemoteFileSeam::install(previousFiles);
 }
