@@ -944,6 +944,9 @@ def write_handle(out, library, c):
         lines.append(f"    enum {name} : int {{ {body} }};")
     for name, target, _ in c.aliases:
         lines.append(f"    using {name} = {target};")
+    # A service's hand-written handle members (their bodies are written by hand).
+    for text in getattr(c, "handle_members", []):
+        lines.append(f"    {text};")
     lines += ["};", "",
               "// Its members are instantiated once, in the class file.",
               f"extern template class ORB_Handle<{c.name}, {c.proxy}, {c.name}_classInfo>;", "",

@@ -32,7 +32,9 @@ SERVICE SYNTAX
                                         implementation is attached, else the base stub's
       member    virtual "BrokerImplem broker()"
                                         a hand-written stub member, declared in description
-                                        order, virtual or plain; its body is written by hand
+                                        order, virtual or plain; its body is written by hand;
+                                        "member handle TEXT" declares it in the handle class
+                                        instead (as "static LockManager instance()")
       header    services/RemoteFile_proxy.h
                                         the stub class is declared by hand in this header
                                         (its own fields and members beside the generated
@@ -103,6 +105,7 @@ def service_entry_class():
             self.uses = []
             self.interface_members = []  # Row-like (result text, signature)
             self.members = []            # (virtual?, text)
+            self.handle_members = []     # texts declared in the handle class
             self.image = "own"
             self.serve = None
             self.state = DEFAULT_FACTORY_STATE
@@ -151,6 +154,8 @@ def read_service_item(c, item):
         c.interface_members.append(core.Row(item.where, 0, rest[0], rest[1], {}))
     elif keyword == "member" and len(rest) == 2 and rest[0] in ("virtual", "plain"):
         c.members.append((rest[0] == "virtual", rest[1]))
+    elif keyword == "member" and len(rest) == 2 and rest[0] == "handle":
+        c.handle_members.append(rest[1])
     elif keyword == "image" and len(rest) == 1 and rest[0] in IMAGES:
         c.image = rest[0]
     elif keyword == "serve" and len(rest) == 1 and rest[0] in SERVES:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The generator's service entries: their refusals as one table, the row options that name an
-operation or make it a plain member, the service handle headers including nothing heavy, and
+operation or make it a plain member, hand-written handle members, the service handle headers
+including nothing heavy, and
 the method tables of the services and of the test services against their golden dumps.
 
 Usage: orbgen_services_test.py ORBGEN_SCRIPT GENERATED_DIR GOLDEN_DIR
@@ -151,6 +152,39 @@ class HandDeclaredStub(unittest.TestCase):
             self.assertIn("    setId(id, 2);", text)
             self.assertIn("int Remote_proxy::state2() {\n    return fetchImage(Remote_classInfo);\n}", text)
             self.assertNotIn("Remote_proxy::fetch(", text, "a handwritten row has no generated body")
+
+
+# A service with a hand-written member of its handle class beside one of its stub.
+HANDLE_MEMBER = """\
+service Single
+  form   plain
+  member handle "static Single instance()"
+  member plain "int extra()"
+  rows   2
+  row 1 int "count()"
+"""
+
+
+class HandleMembers(unittest.TestCase):
+    def test_a_handle_member_is_declared_in_the_handle_class_only(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, HANDLE_MEMBER)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(output, "case", "Single.h"), encoding="utf-8") as f:
+                handle = f.read()
+            with open(os.path.join(output, "case", "Single_proxy.h"), encoding="utf-8") as f:
+                stub = f.read()
+            self.assertIn("    using ORB_Handle::operator=;\n    static Single instance();\n};", handle)
+            self.assertNotIn("instance()", stub)
+            self.assertIn("\n    int extra();", stub)
+            self.assertNotIn("extra()", handle)
+
+    def test_a_member_of_another_kind_is_refused(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, path, _ = run(directory, HANDLE_MEMBER.replace("member handle", "member static"), "--check")
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.stderr.strip(),
+                             f'{path}:3: error: cannot read the service item "member static static Single instance()"')
 
 
 class LightHeaders(unittest.TestCase):
