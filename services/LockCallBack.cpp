@@ -78,11 +78,14 @@ int LockCallBack::install(LockCallBack* receiver) {
                                 RawLockCallBack_servedMethods, &RawLockCallBack_proxy::factory);
     const String protocol = protocolFor(implementationName());
     RawLockCallBack handle(new RawLockCallBack_proxy(receiver));
-    state.implementation = BOA::createImplementation(kImplementationNumber, kImplementationVersion, protocol);
-    if (state.implementation == nullptr) {
+    std::unique_ptr<ImplementationDef> implementation =
+        BOA::createImplementation(kImplementationNumber, kImplementationVersion, protocol);
+    if (implementation == nullptr) {
+        // An installed callback keeps its record (a second install finds 99.1 local already).
         ExceptionHandler::instance().add(ERROR, 116001);
         return -1;
     }
+    state.implementation = std::move(implementation);
     state.implementation->setLinger(kLinger);
     state.implementation->setReport(kReport);
     state.implementation->setMaxInstances(kMaxInstances);

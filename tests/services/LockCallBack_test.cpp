@@ -326,6 +326,22 @@ TEST_F(LockCallBackTest, ARefusedAnnouncementLeaves116002AndALaterInstallSucceed
     EXPECT_TRUE(numbers().empty());
 }
 
+TEST_F(LockCallBackTest, ASecondInstallFailsAndLeavesTheInstalledCallBack) {
+    brokerKnowsCallBack();
+    Receiver receiver;
+    std::string logged;
+    ASSERT_EQ(installLogged(&receiver, logged), 0) << logged;
+    const OBID id = LockCallBack::callBackId();
+    Receiver second;
+    EXPECT_EQ(LockCallBack::install(&second), -1);
+    EXPECT_EQ(numbers().back(), 116001);
+    EXPECT_EQ(LockCallBack::callBackId(), id);
+    errors().clear();
+    EXPECT_EQ(LockCallBack::uninstall(), 0);
+    EXPECT_EQ(admin()->localImplementationFor(id), nullptr) << "the first install's implementation withdrawn";
+    EXPECT_TRUE(numbers().empty());
+}
+
 TEST_F(LockCallBackTest, UninstallStopsAtAWithdrawalThatFails) {
     brokerKnowsCallBack();
     Receiver receiver;
