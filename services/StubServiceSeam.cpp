@@ -17,6 +17,7 @@
 #include "services/ORBClient_proxy.h"
 #include "services/Registration.h"
 #include "services/RemoteFileService.h"
+#include "services/ServerAdministration.h"
 #include "services/StubBOASeam.h"
 
 namespace {
@@ -154,6 +155,7 @@ StubServiceSeam& StubServiceSeam::instance() {
 void services_setUp() {
     services_registerClasses();
     installRemoteFileSeam();
+    ServerAdminSeam::install(&ServerAdministration::instance());
     ORB_ServiceSeam::install(&StubServiceSeam::instance());
     BOA::setServiceSeam(&StubBOASeam::instance());
 }

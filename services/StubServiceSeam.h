@@ -41,6 +41,7 @@ public:
 };
 
 // Pushes the services library's class registrations, installs StubServiceSeam::instance()
-// as the ORB's service seam and StubBOASeam::instance() as the object adapter's. Call it once
+// as the ORB's service seam, StubBOASeam::instance() as the object adapter's and
+// ServerAdministration::instance() as the server side's administration seam. Call it once
 // before ORB_open (and again after the class list was cleared).
 void services_setUp();
