@@ -59,11 +59,12 @@ def testimpl_header(c):
 class Operation:
     """One member of an implementation interface: a row's operation or an image getter."""
 
-    def __init__(self, name, result, params, row=None):
+    def __init__(self, name, result, params, row=None, where=None):
         self.name = name
         self.result = result
         self.params = params
         self.row = row
+        self.where = where if where is not None or row is None else row.where
 
     @property
     def key(self):
@@ -124,20 +125,26 @@ class Model:
         return [Operation(row.options.get("export", row.operation), row.result, row.params, row) for row in c.rows]
 
     def getters(self, c):
-        return [Operation(f.getter, f.type, []) for f in c.fields if f.getter is not None]
+        return [Operation(f.getter, f.type, [], where=f.where) for f in c.fields if f.getter is not None]
 
     def declared(self, c):
         """The members X_operations declares: virtual rows, then getters, each key once, none
-        that a base's interface has."""
-        inherited = set()
+        that a base's interface has. One member with two results (a getter named like a
+        base's with another type) cannot be declared: refused."""
+        inherited = {}
         for base in self.ancestors(c):
-            inherited |= {op.key for op in self.declared(base)}
-        found, seen = [], set()
+            for op in self.declared(base):
+                inherited.setdefault(op.key, (result_decl(op.result), base.name))
+        found, seen = [], {}
         rows = [op for op in self.own_rows(c) if "nonvirtual" not in op.row.options]
         for op in rows + self.getters(c):
-            if op.key in seen or op.key in inherited:
+            first = seen.get(op.key) or inherited.get(op.key)
+            if first is not None and first[0] != result_decl(op.result):
+                raise self.gen.DescriptionError(op.where, f"{declaration(op)}: {first[1]} declares it with "
+                                                          f"result {first[0]}")
+            if first is not None:
                 continue
-            seen.add(op.key)
+            seen[op.key] = (result_decl(op.result), c.name)
             found.append(op)
         return found
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The generator's refusals as one table, its implementation side (interfaces, placeholders,
 test implementations, stand-in types, a derived overload keeping the base's in reach, the
-header of a named nested enumeration), the
+header of a named nested enumeration, a getter with another result than its base's refused), the
 accepted overloads with their own results and the pair of one operation with different results
 under two classes, the generator writing only into its output directory, the types of
 an imported library, the pilot's
@@ -302,6 +302,17 @@ class Implementations(unittest.TestCase):
             self.assertIn("    int area() override;", header)
             self.assertIn("    int count();", header)
             self.assertIn("answer2_moved", read(output, "testimpl/Shape_proxy.h"))
+
+    def test_a_getter_with_another_result_than_the_bases_is_refused(self):
+        # One C++ signature, two results: Square's area() cannot override Shape's.
+        text = HIERARCHY.replace("  field int int area()\n  row 1 int \"area()\"\n  row 2 int",
+                                 "  field string String area()\n  row 2 int")
+        text = text.replace("rows 4", "rows 3").replace('row 3 int "side()"', 'row 1 int "side()"')
+        with tempfile.TemporaryDirectory() as directory:
+            done, path, _ = run(directory, text, "--implementations", "--check")
+            self.assertEqual(done.returncode, 1, text)
+            self.assertEqual(done.stderr.strip(),
+                             f"{path}:12: error: String area(): Shape declares it with result int")
 
     def test_a_class_without_header_needs_the_implementation_side(self):
         with tempfile.TemporaryDirectory() as directory:
