@@ -4,7 +4,8 @@
 // custom level, custom level version (itself as its level) and security level (its corporate)
 // parts before its own; a configuration's version list twice, under its base class and its own;
 // a configuration version's custom level version part ahead of its version part and the nil
-// identifier for a missing base; the lists' members twice; a phase link list without phase
+// identifier for a missing base; the lists' members twice, a version list's after its version
+// list part; a phase link list without phase
 // versions with the count 0. castTo of the three classes with several bases reaches each base
 // and the one shared controlled-object part.
 #include "tests/repository/RepositoryWorld.h"
@@ -14,6 +15,7 @@
 #include "repository/testimpl/ConfigList_proxy.h"
 #include "repository/testimpl/ConfigPhaseLinkList_proxy.h"
 #include "repository/testimpl/ConfigPhaseLink_proxy.h"
+#include "repository/testimpl/ConfigVersionList_proxy.h"
 #include "repository/testimpl/ConfigVersion_proxy.h"
 #include "repository/testimpl/Config_proxy.h"
 #include "repository/testimpl/ProjectList_proxy.h"
@@ -206,6 +208,23 @@ TEST_F(ProjectImagesTest, AConfigVersionAsksItsVersionPartFirstAndReachesTheOneS
     EXPECT_EQ(Version(idOf("ConfigVersion", 87)).get(), static_cast<Version_proxy*>(v));
 }
 
+TEST_F(ProjectImagesTest, AConfigVersionListCarriesItsVersionsAfterItsVersionListPart) {
+    const ConfigVersionList list(idOf("ConfigVersionList", 72));
+    ConfigVersionList_proxy* l = list.get();
+    l->fullNameValue = "vl";
+    l->ownerValue = ControlledObject(idOf("Config", 70));
+    *l->membersValue.at(0, 1) = ControlledObject(idOf("ConfigVersion", 80));
+    *l->membersValue.at(1, 1) = ControlledObject(idOf("ConfigVersion", 83));
+    l->versionableValue = Versionable(idOf("Config", 70));
+    l->projectValue = Project(idOf("Project", 60));
+    l->configValue = Config(idOf("Config", 70));
+    // In the order of the version numbers, not of the members.
+    *l->configVersionsValue.at(0, 1) = ConfigVersion(idOf("ConfigVersion", 83));
+    *l->configVersionsValue.at(1, 1) = ConfigVersion(idOf("ConfigVersion", 80));
+    EXPECT_EQ(imageClasses(l), chainThen({"ControlledList", "VersionList", "ConfigVersionList"}));
+    EXPECT_EQ(imageHex(l), golden("configversionlist"));
+}
+
 TEST_F(ProjectImagesTest, AConfigPhaseLinkIsItsLinkObjectPartThenFourReferences) {
     const ConfigPhaseLink link(idOf("ConfigPhaseLink", 85));
     ConfigPhaseLink_proxy* l = link.get();
@@ -238,8 +257,8 @@ TEST_F(ProjectImagesTest, AConfigPhaseLinkListCarriesItsLinksInPhaseOrderOrTheCo
 
 TEST_F(ProjectImagesTest, TheGoldenFileHoldsEveryImageTested) {
     for (const char* name : {"project", "project-unloaded", "projectlist", "config", "config-unloaded", "configlist",
-                             "configversion", "configversion-first", "configphaselink", "configphaselinklist",
-                             "configphaselinklist-empty"}) {
+                             "configversion", "configversion-first", "configversionlist", "configphaselink",
+                             "configphaselinklist", "configphaselinklist-empty"}) {
         EXPECT_FALSE(goldenHex(kGolden, name).empty()) << name;
     }
 }
