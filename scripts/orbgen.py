@@ -90,8 +90,11 @@ A class:
       getters    forward                  how the image fields are read: forward (each getter
                                           in field order, its value written at once), reverse
                                           (every getter first, the last field's first, then the
-                                          values in field order) or prefetch (the object is
-                                          fetched when its state word is 1, then forward)
+                                          values in field order), ahead (every getter first,
+                                          in field order, then the values: no value is written
+                                          before the last getter has answered) or prefetch
+                                          (the object is fetched when its state word is 1,
+                                          then forward)
       enum       Color RED=0 GREEN=1      a nested enumeration (Diamond::Color), int-based
       flags      Mode FAST=0x1 SAFE=0x2   a nested flag set (an enumeration of bits)
       alias      Label String             a nested alias (Diamond::Label) of String, a string
@@ -473,7 +476,7 @@ def read_class_item(c, item):
                 if rule not in ("once", "always"):
                     raise DescriptionError(item.where, f'pack base {word}: say BASE:once or BASE:always')
                 c.pack.append((base, rule, item.where))
-    elif keyword == "getters" and one and rest[0] in ("forward", "reverse", "prefetch"):
+    elif keyword == "getters" and one and rest[0] in ("forward", "reverse", "prefetch", "ahead"):
         c.getters = rest[0]
     elif keyword in ("enum", "flags") and rest:
         members = []
@@ -1091,8 +1094,9 @@ def pack_lines(c, interface=False):
         lines.append("    if (image.writable()) {")
         if c.getters == "prefetch":
             lines.append("        fetched();")
-        if c.getters == "reverse":
-            for number, f in reversed(list(enumerate(c.fields, 1))):
+        if c.getters in ("reverse", "ahead"):
+            numbered = list(enumerate(c.fields, 1))
+            for number, f in (reversed(numbered) if c.getters == "reverse" else numbered):
                 if f.getter is not None:
                     lines.append(f"        const {f.type.cpp} field{number} = {getter_call(c, f, interface)};")
             for number, f in enumerate(c.fields, 1):

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The generator's refusals as one table, its implementation side (interfaces, placeholders,
 test implementations, stand-in types, a derived overload keeping the base's in reach, the
-header of a named nested enumeration, a getter with another result than its base's refused), the
+header of a named nested enumeration, a getter with another result than its base's refused,
+image getters read ahead), the
 accepted overloads with their own results and the pair of one operation with different results
 under two classes, the generator writing only into its output directory, the types of
 an imported library, the pilot's
@@ -326,6 +327,49 @@ class Implementations(unittest.TestCase):
             self.assertEqual(done.returncode, 1)
             self.assertEqual(done.stderr.strip(),
                              f"{path}:10: error: no header is known for the implementation base RemoteFile_proxy")
+
+
+# Image getters read ahead: every getter answers before the first value is written.
+AHEAD = """\
+class Stage
+  rows 1
+  cast ORB_proxy
+  pack ORB_proxy:once
+  getters ahead
+  field int    int    first()
+  field string String = "x"
+  field int    int    second()
+  field string String third()
+"""
+
+
+class Getters(unittest.TestCase):
+    def pack_lines(self, text):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, text, "--implementations")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            body = read(output, "dstage.cpp")
+        start = body.index("::packObject(PackedObject& image) {")
+        return [line.strip() for line in body[start:body.index("\n}\n", start)].splitlines()[1:]]
+
+    def test_ahead_calls_every_getter_in_field_order_before_writing(self):
+        lines = self.pack_lines(AHEAD)
+        writable = lines.index("if (image.writable()) {")
+        self.assertEqual(lines[writable + 1:writable + 8], [
+            "const int field1 = static_cast<Stage_operations*>(this)->first();",
+            "const int field3 = static_cast<Stage_operations*>(this)->second();",
+            "const String field4 = static_cast<Stage_operations*>(this)->third();",
+            "image << static_cast<int>(field1);",
+            'image << String("x");',
+            "image << static_cast<int>(field3);",
+            "image << field4;",
+        ])
+        self.assertEqual(lines[writable + 8:], ["}", "image.endOfRecord();"])
+
+    def test_forward_writes_each_value_as_its_getter_answers(self):
+        lines = self.pack_lines(AHEAD.replace("getters ahead", "getters forward"))
+        writable = lines.index("if (image.writable()) {")
+        self.assertEqual(lines[writable + 1], "image << static_cast<int>(static_cast<Stage_operations*>(this)->first());")
 
 
 # A stand-in record in one row: the program forward-declares it and dispatches the row later.
