@@ -18,6 +18,7 @@
 #include "repository/testimpl/PhaseList_proxy.h"
 #include "repository/testimpl/PhaseSystemLinkList_proxy.h"
 #include "repository/testimpl/PhaseSystemLink_proxy.h"
+#include "repository/testimpl/PhaseVersionList_proxy.h"
 #include "repository/testimpl/PhaseVersion_proxy.h"
 #include "repository/testimpl/Phase_proxy.h"
 #include "repository/testimpl/RepositoryObject_proxy.h"
@@ -252,6 +253,23 @@ TEST_F(PhaseImagesTest, APhaseVersionCastsToItsThreeDirectBasesAndTheSharedPart)
     EXPECT_EQ(ItemFinder(idOf("PhaseVersion", 30)).get(), static_cast<ItemFinder_proxy*>(v));
 }
 
+TEST_F(PhaseImagesTest, APhaseVersionListCarriesItsVersionListPartAndItsMembersOrTheCountZero) {
+    const PhaseVersionList list(idOf("PhaseVersionList", 35));
+    PhaseVersionList_proxy* l = list.get();
+    l->fullNameValue = "pvl";
+    l->ownerValue = ControlledObject(idOf("Phase", 11));
+    l->versionableValue = Versionable(idOf("Phase", 11));
+    l->projectValue = Project(idOf("Project", 10));
+    l->phaseValue = Phase(idOf("Phase", 11));
+    ASSERT_FALSE(l->ownerValue.isNull());
+    EXPECT_EQ(imageClasses(l), chainThen({"ControlledList", "VersionList", "PhaseVersionList"}));
+    EXPECT_EQ(imageHex(l), golden("phaseversionlist-unread"));
+
+    *l->phaseVersionsValue.at(0, 1) = PhaseVersion(idOf("PhaseVersion", 30));
+    *l->phaseVersionsValue.at(1, 1) = PhaseVersion(idOf("PhaseVersion", 36));
+    EXPECT_EQ(imageHex(l), golden("phaseversionlist"));
+}
+
 TEST_F(PhaseImagesTest, APhaseListCarriesItsProjectAndItsPhasesInChainOrder) {
     const PhaseList list(idOf("PhaseList", 40));
     PhaseList_proxy* l = list.get();
@@ -313,7 +331,8 @@ TEST_F(PhaseImagesTest, TheSystemCorporateLinkIsAControlledObjectAndAnEmptyListW
 TEST_F(PhaseImagesTest, TheGoldenFileHoldsEveryImageTested) {
     for (const char* name : {"phase-first", "phase-last", "system", "system-noitem", "system-unloaded",
                              "phaseversion", "phaselist", "phasesystemlink", "phasesystemlinklist",
-                             "systemcorporatelink", "systemcorporatelinklist-empty"}) {
+                             "systemcorporatelink", "systemcorporatelinklist-empty", "phaseversionlist-unread",
+                             "phaseversionlist"}) {
         EXPECT_FALSE(golden(name).empty()) << name;
     }
 }
