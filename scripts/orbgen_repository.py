@@ -38,8 +38,9 @@ one or the other, never both.
 
 import copy
 
-# The headers of the C++ implementation bases that descriptions may name in "cast".
-KNOWN_PROXIES = {"ORB_proxy": "orb/ORB_proxy.h"}
+# The headers of the C++ implementation bases that descriptions may name in "cast": the ORB's
+# root and the hand-written service stubs that repository classes derive from.
+KNOWN_PROXIES = {"ORB_proxy": "orb/ORB_proxy.h", "RemoteFile_proxy": "services/RemoteFile_proxy.h"}
 
 
 def make_placeholder(c):

@@ -322,11 +322,26 @@ class Implementations(unittest.TestCase):
 
     def test_an_implementation_base_without_a_known_header_is_refused(self):
         with tempfile.TemporaryDirectory() as directory:
-            text = HIERARCHY.replace("  cast Shape\n", "  cast Shape RemoteFile_proxy\n")
+            text = HIERARCHY.replace("  cast Shape\n", "  cast Shape Spool_proxy\n")
             done, path, _ = run(directory, text, "--implementations", "--check")
             self.assertEqual(done.returncode, 1)
             self.assertEqual(done.stderr.strip(),
-                             f"{path}:10: error: no header is known for the implementation base RemoteFile_proxy")
+                             f"{path}:10: error: no header is known for the implementation base Spool_proxy")
+
+    def test_the_remote_file_stub_is_a_known_implementation_base(self):
+        with tempfile.TemporaryDirectory() as directory:
+            text = HIERARCHY.replace("  cast Shape\n", "  cast Shape RemoteFile_proxy\n"
+                                                        "  pack RemoteFile_proxy:always Shape:always\n")
+            done, _, output = run(directory, text, "--implementations")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            for header in ("Square_proxy.h", "testimpl/Square_proxy.h"):
+                text = read(output, header)
+                self.assertIn('#include "services/RemoteFile_proxy.h"', text)
+                self.assertIn("public virtual RemoteFile_proxy", text)
+            body = read(output, "testimpl/dsquare.cpp")
+            self.assertIn("return mergeCasts(Shape_proxy::castTo(type), RemoteFile_proxy::castTo(type));", body)
+            self.assertLess(body.index("    RemoteFile_proxy::packObject(image);"),
+                            body.index("    Shape_proxy::packObject(image);"))
 
 
 # Image getters read ahead: every getter answers before the first value is written.
