@@ -1,10 +1,11 @@
 // The packed images of the custom files, the custom file versions, the level-custom-file links
 // and the merge links over their test implementations, against
 // tests/repository/golden/customfiles.images: a custom file version's remote file record first,
-// then its version part with the controlled-object part once, then its own record; castTo of a
-// custom file version merging its two bases; a link's three references in order; an empty link
-// list's level version and count 0; a merge link's comments, time and creator (the time and
-// creator as loaded by the comments); a merge link list's lone record, and its factory's state.
+// then its version part with the controlled-object part once, then its own record; a custom
+// file's version list after its version list part; castTo of a custom file version merging its
+// two bases; a link's three references in order; an empty link list's level version and count 0;
+// a merge link's comments, time and creator (the time and creator as loaded by the comments); a
+// merge link list's lone record, and its factory's state.
 #include "tests/repository/RepositoryWorld.h"
 
 #include "base/Date.h"
@@ -12,6 +13,7 @@
 #include "orb/PackedObject.h"
 #include "repository/testimpl/ControlledObject_proxy.h"
 #include "repository/testimpl/CustomFileList_proxy.h"
+#include "repository/testimpl/CustomFileVersionList_proxy.h"
 #include "repository/testimpl/CustomFileVersion_proxy.h"
 #include "repository/testimpl/CustomFile_proxy.h"
 #include "repository/testimpl/LevelCustomFileLinkList_proxy.h"
@@ -151,6 +153,24 @@ TEST_F(CustomFileImagesTest, ACustomFileVersionCastsThroughBothBasesToTheirOneSh
     EXPECT_EQ(numbers(), std::vector<int>{});
 }
 
+TEST_F(CustomFileImagesTest, ACustomFileVersionListCarriesItsVersionListPartThenItsFileAndVersions) {
+    const CustomFileVersionList list(idOf("CustomFileVersionList", 14));
+    CustomFileVersionList_proxy* l = list.get();
+    l->fullNameValue = "cfvl";
+    l->ownerValue = ControlledObject(idOf("CustomFile", 50));
+    l->versionableValue = Versionable(idOf("CustomFile", 50));
+    l->customFileValue = CustomFile(idOf("CustomFile", 50));
+    *l->customFileVersionsValue.at(0, 1) = CustomFileVersion(idOf("CustomFileVersion", 52));
+    *l->customFileVersionsValue.at(1, 1) = CustomFileVersion(idOf("CustomFileVersion", 57));
+    ASSERT_FALSE(l->versionableValue.isNull());
+    EXPECT_EQ(imageClasses(l), chainThen({"ControlledList", "VersionList", "CustomFileVersionList"}));
+    EXPECT_EQ(imageHex(l), golden("customfileversionlist"));
+
+    // A list that cannot be loaded has no owner and answers no versions: the count 0.
+    const CustomFileVersionList unloaded(idOf("CustomFileVersionList", 15));
+    EXPECT_EQ(imageHex(unloaded.get()), golden("customfileversionlist-unloaded"));
+}
+
 TEST_F(CustomFileImagesTest, ALevelCustomFileLinkHoldsItsControlledPartAndExactlyThreeReferences) {
     const LevelCustomFileLink link(idOf("LevelCustomFileLink", 20));
     LevelCustomFileLink_proxy* l = link.get();
@@ -262,7 +282,8 @@ TEST_F(CustomFileImagesTest, AMergeLinkListMadeFromAnIdentifierIsNotYetFetched) 
 
 TEST_F(CustomFileImagesTest, TheGoldenFileHoldsEveryImageTested) {
     for (const char* name : {"customfile", "customfile-unloaded", "customfilelist", "customfileversion",
-                             "customfileversion-derived", "levelcustomfilelink", "levelcustomfilelink-unloaded",
+                             "customfileversion-derived", "customfileversionlist", "customfileversionlist-unloaded",
+                             "levelcustomfilelink", "levelcustomfilelink-unloaded",
                              "levelcustomfilelinklist-empty", "levelcustomfilelinklist", "mergelink", "mergelinklist",
                              "mergelinklist-noversion"}) {
         EXPECT_FALSE(golden(name).empty()) << name;
