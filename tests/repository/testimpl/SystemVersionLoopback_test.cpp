@@ -40,8 +40,8 @@ uint32_t asSequence(int value) { return static_cast<uint32_t>(value) + 1000u; }
 
 // The child's system version: its selections and copies answer the enumeration value that
 // arrived; its file version creations answer FileVersion <file class>. Its bulk copy answers the
-// conflict rule and gives back the file versions sent, then FileVersion 900 + i per conflict
-// specification i, then FileVersion 800 + 10 x (earlier bulk copies) + (output length at entry).
+// conflict rule and gives back the file versions sent, then FileVersion 900 + i for entry i of
+// the conflict list, then FileVersion 800 + 10 x (earlier bulk copies) + (output length at entry).
 class ServedSystemVersion : public SystemVersion_proxy {
 public:
     explicit ServedSystemVersion(const OBID& id) : ORB_proxy(id, kPresent) { answer64 = Item::SystemScope; }
