@@ -71,7 +71,7 @@ const std::vector<WidthCase> kWidthCases = {
     {"empty", WidthCase::Text, "", 0, 0, nullptr, 0},
     {"a quote inside, at the width", WidthCase::Text, "ab'cd", 0, 0, nullptr, 0},
     {"a quote inside, beyond", WidthCase::Text, "ab'cde", 0, 0, nullptr, esql::SQL_STRING_TOO_LONG},
-    {"three characters in five bytes", WidthCase::Text, "\xc3\xa9\xc3\xa9a", 0, 0, nullptr, 0},
+    {"three characters in five bytes", WidthCase::Text, "\xc3\xa9\xc3\xa9" "a", 0, 0, nullptr, 0},
     {"three characters in six bytes", WidthCase::Text, "\xc3\xa9\xc3\xa9\xc3\xa9", 0, 0, nullptr,
      esql::SQL_STRING_TOO_LONG},
     {"NULL", WidthCase::Null, "", 0, 0, nullptr, 0},
