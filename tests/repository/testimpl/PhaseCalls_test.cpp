@@ -322,7 +322,8 @@ TEST_F(PhaseCallsTest, GonePhasesAndSystemsAnswerZeroAndEmptySequencesAndCallNot
     *present.get()->answer2.at(0, 1) = System(idOf("System", 14));
     const Phase gone(idOf("Phase", 15));
     gone.get()->fetchState = ORB_proxy::kDeleted;
-    const Inputs other = [](ORB_ostream& s) { s << Phase(idOf("Phase", 12)); };
+    // Another phase as the argument: the present phase keeps its arguments, and itself would be a cycle.
+    const Inputs other = [](ORB_ostream& s) { s << Phase(idOf("Phase", 16)); };
     struct Case {
         methId_t row;
         Inputs inputs;
