@@ -6,6 +6,7 @@
 // two bases; a link's three references in order; an empty link list's level version and count 0;
 // a merge link's comments, time and creator (the time and creator as loaded by the comments); a
 // merge link list's lone record, and its factory's state.
+#include "tests/repository/testimpl/ImageRecords.h"
 #include "tests/repository/RepositoryWorld.h"
 
 #include "base/Date.h"
@@ -28,15 +29,6 @@ namespace {
 using namespace repositorytest;
 
 const char kGolden[] = "tests/repository/golden/customfiles.images";
-
-const std::vector<std::string> kControlledChain = {"RepositoryObject", "PropertyObject", "Controlled",
-                                                   "ControlledObject"};
-
-std::vector<std::string> chainThen(std::initializer_list<const char*> more) {
-    std::vector<std::string> names = kControlledChain;
-    names.insert(names.end(), more.begin(), more.end());
-    return names;
-}
 
 class CustomFileImagesTest : public RepositoryTest {
 protected:

@@ -4,6 +4,7 @@
 // out, a model's eight fields in table order, a link status of any int value, a failed image
 // that asks for no status, the list classes' parts, and castTo of the corporate to the one
 // shared controlled-object part.
+#include "tests/repository/testimpl/ImageRecords.h"
 #include "tests/repository/RepositoryWorld.h"
 
 #include "orb/PackedObject.h"
@@ -26,15 +27,6 @@ using namespace repositorytest;
 const char kGolden[] = "tests/repository/golden/levels.images";
 
 // The records of the controlled-object chain that open every image below.
-const std::vector<std::string> kControlledChain = {"RepositoryObject", "PropertyObject", "Controlled",
-                                                   "ControlledObject"};
-
-std::vector<std::string> chainThen(std::initializer_list<const char*> more) {
-    std::vector<std::string> names = kControlledChain;
-    names.insert(names.end(), more.begin(), more.end());
-    return names;
-}
-
 // A corporate that would answer a password if anything asked it for one.
 class CorporateWithPassword : public Corporate_proxy {
 public:

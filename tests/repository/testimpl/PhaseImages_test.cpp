@@ -6,6 +6,7 @@
 // which are all read before the first is written and not at all into a failed image; the
 // lists with their members (none when unreadable) and the two link classes; castTo of a system
 // and of a phase version to their parts.
+#include "tests/repository/testimpl/ImageRecords.h"
 #include "tests/repository/RepositoryWorld.h"
 
 #include "base/Date.h"
@@ -36,15 +37,6 @@ namespace {
 using namespace repositorytest;
 
 const char kGolden[] = "tests/repository/golden/phases.images";
-
-const std::vector<std::string> kControlledChain = {"RepositoryObject", "PropertyObject", "Controlled",
-                                                   "ControlledObject"};
-
-std::vector<std::string> chainThen(std::initializer_list<const char*> more) {
-    std::vector<std::string> names = kControlledChain;
-    names.insert(names.end(), more.begin(), more.end());
-    return names;
-}
 
 // A phase version that notes which of its own image getters ran, in order.
 class NotingPhaseVersion : public PhaseVersion_proxy {

@@ -8,6 +8,7 @@
 // list part; a phase link list without phase
 // versions with the count 0. castTo of the three classes with several bases reaches each base
 // and the one shared controlled-object part.
+#include "tests/repository/testimpl/ImageRecords.h"
 #include "tests/repository/RepositoryWorld.h"
 
 #include "base/Date.h"
@@ -29,15 +30,6 @@ using namespace repositorytest;
 const char kGolden[] = "tests/repository/golden/projects.images";
 
 // The records of the controlled-object chain that open every image below.
-const std::vector<std::string> kControlledChain = {"RepositoryObject", "PropertyObject", "Controlled",
-                                                   "ControlledObject"};
-
-std::vector<std::string> chainThen(std::initializer_list<const char*> more) {
-    std::vector<std::string> names = kControlledChain;
-    names.insert(names.end(), more.begin(), more.end());
-    return names;
-}
-
 class ProjectImagesTest : public RepositoryTest {
 protected:
     void TearDown() override {

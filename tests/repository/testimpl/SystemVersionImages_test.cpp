@@ -5,6 +5,7 @@
 // the nil identifier; an unloaded one with eleven nil references; a failed image left failed;
 // castTo of a system version to itself, to each base part and to the one shared controlled
 // part; the list classes' parts, and a list the client may not read carrying a count of 0.
+#include "tests/repository/testimpl/ImageRecords.h"
 #include "tests/repository/RepositoryWorld.h"
 
 #include "base/Date.h"
@@ -26,15 +27,6 @@ namespace {
 using namespace repositorytest;
 
 const char kGolden[] = "tests/repository/golden/systemversions.images";
-
-const std::vector<std::string> kControlledChain = {"RepositoryObject", "PropertyObject", "Controlled",
-                                                   "ControlledObject"};
-
-std::vector<std::string> chainThen(std::initializer_list<const char*> more) {
-    std::vector<std::string> names = kControlledChain;
-    names.insert(names.end(), more.begin(), more.end());
-    return names;
-}
 
 // A system version that counts the reads of its own attributes.
 class CountingSystemVersion : public SystemVersion_proxy {
