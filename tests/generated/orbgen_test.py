@@ -2,7 +2,8 @@
 """The generator's refusals as one table, its implementation side (interfaces, placeholders,
 test implementations, stand-in types, a derived overload keeping the base's in reach, the
 header of a named nested enumeration, a getter with another result than its base's refused,
-image getters read ahead), the
+the remote-file stub asked first and packed last, image getters read ahead), a character
+parameter through ORB_ValuedArg<char> by value, the
 accepted overloads with their own results and the pair of one operation with different results
 under two classes, the generator writing only into its output directory, the types of
 an imported library, the pilot's
@@ -342,6 +343,48 @@ class Implementations(unittest.TestCase):
             self.assertIn("return mergeCasts(Shape_proxy::castTo(type), RemoteFile_proxy::castTo(type));", body)
             self.assertLess(body.index("    RemoteFile_proxy::packObject(image);"),
                             body.index("    Shape_proxy::packObject(image);"))
+
+
+    def test_the_remote_file_stub_may_be_asked_first_and_packed_last(self):
+        # As an external file version: castTo asks the stub first, the image packs it after the
+        # described base.
+        with tempfile.TemporaryDirectory() as directory:
+            text = HIERARCHY.replace("  cast Shape\n", "  cast RemoteFile_proxy Shape\n"
+                                                        "  pack Shape:always RemoteFile_proxy:always\n")
+            done, _, output = run(directory, text, "--implementations")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            for body in (read(output, "dsquare.cpp"), read(output, "testimpl/dsquare.cpp")):
+                self.assertIn("return mergeCasts(RemoteFile_proxy::castTo(type), Shape_proxy::castTo(type));", body)
+                self.assertLess(body.index("    Shape_proxy::packObject(image);"),
+                                body.index("    RemoteFile_proxy::packObject(image);"))
+
+
+# A character parameter by value (the separator of a qualified name).
+SEPARATOR = """\
+class Label
+  rows 2
+  cast ORB_proxy
+  row 1 String "qualifiedName(char separator)"
+"""
+
+
+class Characters(unittest.TestCase):
+    def test_a_char_parameter_travels_through_the_char_argument_and_reaches_the_operation_by_value(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, SEPARATOR, "--implementations")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            body = read(output, "dlabel.cpp")
+            self.assertIn("    ORB_ValuedArg<char> arg_separator{ORB_AbstractArgument::kInput};", body)
+            self.assertIn("    f.result.value = String();", body)
+            self.assertIn("    f.result.value = object->qualifiedName(f.arg_separator.value);", body)
+            # The specialisation of ORB_ValuedArg<char> comes with orb/ORB_Arg.h, through this.
+            self.assertIn('#include "orb/ValueArgs.h"', body)
+            self.assertEqual(members(read(output, "Label_operations.h")),
+                             ["virtual String qualifiedName(char separator) = 0;"])
+            self.assertIn("struct Call1 { char separator; };", read(output, "testimpl/Label_proxy.h"))
+            tables = read(output, "tables.txt")
+            self.assertIn('  1 "qualifiedName(char separator)" result:ORB_StringValuedArg/2 '
+                          'separator:ORB_ValuedArg<char>/1', tables)
 
 
 # Image getters read ahead: every getter answers before the first value is written.
