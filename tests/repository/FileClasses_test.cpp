@@ -1,0 +1,70 @@
+// The files, file lists, file selectors, file property references, file versions, their lists,
+// external file versions, external links and their lists as the program builds them: each
+// registered with its number of rows, every row dispatched under its text (the external file
+// version's repeated base rows and its remote file part among them), and their placeholders
+// making nothing yet.
+#include "RepositoryWorld.h"
+
+#include "repository/ExternalFileVersion.h"
+#include "repository/ExternalFileVersion_proxy.h"
+#include "repository/File.h"
+#include "repository/FileSelector.h"
+#include "repository/FileVersion.h"
+
+#include <type_traits>
+
+namespace {
+
+using namespace repositorytest;
+
+using FileClassesTest = RepositoryTest;
+
+TEST_F(FileClassesTest, EachClassDispatchesEveryRowUnderItsText) {
+    struct Case {
+        const char* className;
+        unsigned rows;
+        methId_t row;
+        const char* signature;
+    } cases[] = {
+        {"File", 7, 2, "qualifiedName(char separator)"},
+        {"FileList", 3, 2, "find(Item const & item, FileType const & type)"},
+        {"FileSelector", 3, 2, "process(WorkItem const & workItem, SystemVersion const & systemVersion)"},
+        {"FilePropertyReference", 4, 2,
+         "status(FilePropertyReference::FilePropRefStatus newStatus, ConfigVersion const & ctx)"},
+        {"FileVersion", 6, 5, "initialScope()"},
+        {"FileVersionList", 2, 1, "find(Config const & config, VersionNumber const & nr)"},
+        {"ExternalFileVersion", 5, 3, "destroy()"},
+        {"ExternalFileVersion", 5, 4, "copy(FileVersion const & other)"},
+        {"ExternalLink", 3, 1, "path(PathName const & newPath)"},
+        {"ExternalLinkList", 2, 1, "find(String const & name, String const & type)"},
+    };
+    for (const Case& c : cases) {
+        const BindingDef* binding = admin()->bindingFor(c.className);
+        ASSERT_NE(binding, nullptr) << c.className;
+        ASSERT_EQ(binding->descriptor->methodCount, c.rows) << c.className;
+        for (methId_t index = 0; index < c.rows; ++index) {
+            const ORB_MethodEntry* row = binding->descriptor->method(index);
+            ASSERT_NE(row, nullptr) << c.className << " " << index;
+            EXPECT_EQ(row->index, index) << c.className;
+            EXPECT_NE(row->function, nullptr) << c.className << " " << index;
+        }
+        EXPECT_STREQ(binding->descriptor->method(c.row)->signature, c.signature) << c.className;
+    }
+}
+
+TEST_F(FileClassesTest, TheExternalFileVersionOfTheProgramDerivesFromTheRemoteFileStub) {
+    static_assert(std::is_base_of_v<RemoteFile_proxy, ExternalFileVersion_proxy>);
+    static_assert(std::is_base_of_v<FileVersion_proxy, ExternalFileVersion_proxy>);
+    static_assert(std::is_abstract_v<ExternalFileVersion_proxy>);
+    SUCCEED();
+}
+
+TEST_F(FileClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
+    EXPECT_TRUE(File(idOf("File", 1)).isNull());
+    EXPECT_TRUE(FileSelector(idOf("FileSelector", 2)).isNull());
+    EXPECT_TRUE(FileVersion(idOf("FileVersion", 3)).isNull());
+    EXPECT_TRUE(ExternalFileVersion(idOf("ExternalFileVersion", 4)).isNull());
+    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043, 120043}));
+}
+
+}  // namespace
