@@ -14,9 +14,13 @@ Classes are described long before their implementation classes are written. With
                              ORB_proxy's bases).
   LIB/X_proxy.h              for a class whose description names no implementation header: the
   LIB/pX.cpp                 placeholder, an abstract X_proxy over the cast bases (virtual) and
-                             X_operations, whose factory makes nothing. A placeholder of a class
-                             whose castTo belongs to its implementation answers its own type,
-                             else as ORB_proxy (pX.cpp).
+                             X_operations, whose factory makes nothing, naming the operations
+                             of its rows and getters by using declarations (a hand-written base
+                             may have members of those names), and declaring pure the slots
+                             that a hand-written base and the described ones both override
+                             (KNOWN_OVERRIDES). A placeholder of a class whose
+                             castTo belongs to its implementation answers its own type, else as
+                             ORB_proxy (pX.cpp).
   LIB/testimpl/X_proxy.h     the test implementation (test build only): an X_proxy over the test
   LIB/testimpl/dX.cpp        implementations of its bases (virtual) and TestImplementation
                              (tests/support/TestImplementation.h). Each operation of the class's
@@ -41,6 +45,12 @@ import copy
 # The headers of the C++ implementation bases that descriptions may name in "cast": the ORB's
 # root and the hand-written service stubs that repository classes derive from.
 KNOWN_PROXIES = {"ORB_proxy": "orb/ORB_proxy.h", "RemoteFile_proxy": "services/RemoteFile_proxy.h"}
+# The ORB_proxy slots besides castTo and packObject that a hand-written base overrides. A
+# placeholder over such a base and described bases (whose root, the repository object, is
+# hand-written too) has two overriders of each: it declares them pure, leaving them to the
+# implementation class.
+KNOWN_OVERRIDES = {"RemoteFile_proxy": ["const std::type_info& typeId() const", "void unpackObject(PackedObject& image)",
+                                        "int state2()"]}
 
 
 def make_placeholder(c):
@@ -160,6 +170,19 @@ class Model:
                 found.append((base, name))
         return found
 
+    def operation_usings(self, c):
+        """(class, name) per name of c's rows and getters: the nearest class, c first, then its
+        ancestors, whose interface declares that name. A placeholder names them with using
+        declarations, so that a call through it never meets a like-named member of a hand-written
+        base class as a second candidate."""
+        found = []
+        for name in sorted({op.name for op in self.own_rows(c) + self.getters(c)}):
+            for owner in [c] + self.ancestors(c):
+                if name in {op.name for op in self.declared(owner)}:
+                    found.append((owner, name))
+                    break
+        return found
+
     def interface(self, c):
         """Every member of c's interface, the bases' included."""
         keys = set()
@@ -234,6 +257,15 @@ def write_placeholder(out, model, c):
     lines += [f"class {c.proxy} : {', '.join(heads)} {{", "public:",
               "    void* castTo(const std::type_info& type) override;",
               "    void packObject(PackedObject& image) override;"]
+    overrides = [o for p in proxies for o in KNOWN_OVERRIDES.get(p, [])] if bases else []
+    if overrides:
+        lines.append("    // Overridden by more than one base: the implementation class decides.")
+        lines += [f"    {o} override = 0;" for o in overrides]
+    usings = model.operation_usings(c)
+    if usings:
+        lines.append("    // The dispatch reaches these through the interface, not a like-named member of a")
+        lines.append("    // hand-written base (the repository root's name(), for one).")
+        lines += [f"    using {owner.name}_operations::{name};" for owner, name in usings]
     for op in model.own_rows(c):
         if "nonvirtual" in op.row.options:
             # The dispatch names the member; no placeholder object exists to reach it.
