@@ -68,7 +68,8 @@ endfunction()
 # implementation interfaces, the placeholders of classes without an implementation header and
 # the test implementations: stratmig_<name>_testimpl (test builds only) is the library's class
 # files over the test implementations, with TESTIMPL_SOURCES; it replaces stratmig_<name> in the
-# tests that link it. The file list is read at
+# tests that link it. stratmig_<name>_generated stands for the generated files alone (a lower
+# library that compiles against the headers depends on it). The file list is read at
 # configure time, so a changed description set reconfigures; any change of a description or of
 # the scripts regenerates.
 function(stratmig_generate name)
@@ -127,6 +128,8 @@ function(stratmig_generate name)
                      COMMENT "Generating the ORB classes of ${name}"
                      VERBATIM)
   set(target stratmig_${name})
+  # The generated files as a target of their own, for a library below that needs the headers.
+  add_custom_target(${target}_generated DEPENDS ${outputs})
   add_library(${target} STATIC ${program_files} ${GEN_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${out})
   foreach(dep IN LISTS GEN_IMPORTS GEN_LINK)

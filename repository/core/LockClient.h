@@ -15,12 +15,13 @@
 // One thread.
 #pragma once
 
+#include "orb/OBID.h"
 #include "services/LockDescription.h"
 #include "templates/ORB_Sequence.h"
 
 #include <cstdint>
 
-class OBID;
+class LockCallBack;
 class String;
 
 // The number under which the lock manager keeps a client's cache locks; 0 is none.
@@ -40,7 +41,7 @@ public:
     LockClient& operator=(const LockClient&) = delete;
     virtual ~LockClient();
 
-    // The installed client, or the one that refuses every call.
+    // The installed client, or the process's own over the lock manager service.
     static LockClient& instance();
     // Installs client (not owned; null: none) and answers the previous one.
     static LockClient* install(LockClient* client);
@@ -68,4 +69,13 @@ public:
     virtual ORB_Sequence<LockId> findLocks(const LockDescription& desc) = 0;
     // Removes every lock of the client.
     virtual int removeLocksFor(int pid, const String& host) = 0;
+
+    // Makes the process reachable for the lock manager's give-up calls, which go to receiver
+    // (not owned): 0, or -1 with the errors on the stack.
+    virtual int installCallBack(LockCallBack* receiver) = 0;
+    // Makes it unreachable again: 0 or -1.
+    virtual int uninstallCallBack() = 0;
+    // The identifier that registerLockClient names the call-back by; nil while none is
+    // installed.
+    virtual OBID callBackId() = 0;
 };

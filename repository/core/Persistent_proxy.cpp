@@ -10,7 +10,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/Principal.h"
 #include "orb/ProcessImplemId.h"
-#include "repository/core/CacheSeam.h"
+#include "repository/core/CacheControl.h"
 #include "repository/core/ClientPrincipal.h"
 #include "repository/core/LockClient.h"
 #include "repository/core/ServerMessages.h"
@@ -71,13 +71,13 @@ Persistent_proxy::Persistent_proxy(const DatabaseObject& row) {
 }
 
 Persistent_proxy::Persistent_proxy(const ORB_ClassInfo& cls, uint32_t tableId) {
-    if (stateWord() == kNoId) setId(OBID::create(cls.className, theImplemId, tableId), kPresent);
+    if (stateWord() == kNoId) setId(newObjectId(cls, tableId), kPresent);
 }
 
 Persistent_proxy::Persistent_proxy() = default;
 
 Persistent_proxy::~Persistent_proxy() {
-    if (cacheEntry_ != nullptr) cacheRemove(cacheEntry_, this);
+    if (cacheEntry_ != nullptr) CacheControl::remove(cacheEntry_, this);
 }
 
 const std::type_info& Persistent_proxy::typeId() const {
@@ -107,9 +107,9 @@ String Persistent_proxy::name() {
 
 void Persistent_proxy::touchCache() {
     if (cacheEntry_ == nullptr) {
-        cacheJoin(cacheEntry_, this, id());
+        CacheControl::join(cacheEntry_, this, id());
     } else {
-        cacheRefresh(cacheEntry_);
+        CacheControl::refresh(cacheEntry_);
     }
 }
 
@@ -173,7 +173,7 @@ int Persistent_proxy::store() {
 }
 
 void Persistent_proxy::unload() {
-    cacheLeave(cacheEntry_, this);
+    CacheControl::leave(cacheEntry_, this);
     setStateWord(kNotFetched);
 }
 
@@ -272,6 +272,10 @@ LockId Persistent_proxy::lock(int type, const String& reason) {
 int Persistent_proxy::unlock() {
     const Principal* caller = clientPrincipal();
     return LockClient::instance().unlock(id(), static_cast<int>(caller->pid()), caller->host());
+}
+
+OBID Persistent_proxy::newObjectId(const ORB_ClassInfo& cls, uint32_t tableId) {
+    return OBID::create(cls.className, theImplemId, tableId);
 }
 
 void Persistent_proxy::takeRow(const DatabaseObject& row) {

@@ -5,7 +5,7 @@
 // It fetches the row when the object is first used (load, the ORB's fetch slot) and again
 // after invalidation (reload, the ORB's refetch slot), inserts, updates and deletes the row,
 // reports changes and deletion to the repository transaction (repository/core/Transaction.h),
-// joins the object cache (repository/core/CacheSeam.h) and takes lock-manager locks on the
+// joins the object cache (repository/core/CacheControl.h) and takes lock-manager locks on the
 // object for the current caller (repository/core/LockClient.h). Every statement runs on the
 // process-wide Database (theDatabase()).
 //
@@ -118,10 +118,22 @@ public:
     // Reads row into the object when its state is 1 or 3 (a present object keeps its image).
     void takeRow(const DatabaseObject& row);
 
+    // A fresh identifier for a new object of class cls with the process's implementation id
+    // and the owner's table id as extra word.
+    static OBID newObjectId(const ORB_ClassInfo& cls, uint32_t tableId);
+
     // The object's cache entry (not owned), null while it has none.
     CacheControl* cacheEntry() const { return cacheEntry_; }
 
+protected:
+    // The entry field itself, for a class whose objects join the entry of their owner
+    // (CacheControl::join with the owner's identifier) in their touchCache.
+    CacheControl*& cacheEntryField() { return cacheEntry_; }
+
 private:
+    // The cache keeps the entry field of its members.
+    friend class CacheControl;
+
     // The select step shared by load and reload, for a state of 1.
     int fetch(int notFoundLine, bool otherFailureFatal);
 

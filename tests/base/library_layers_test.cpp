@@ -1,7 +1,8 @@
 // Keeps the subsystem libraries in their layers: every library links only libraries of lower
-// layers (platform, base, templates, orb, then services and database side by side, then
-// convert), and only those it uses, either by including their headers itself or because
-// another of its links already brings them.
+// layers (platform, base, templates, orb, then services and database side by side, then the
+// object model core, the generated repository classes and convert), and only those it uses,
+// either by including their headers itself or because another of its links already brings
+// them.
 // The links come from the build tree (library_links.txt, written by CMake).
 #include <gtest/gtest.h>
 
@@ -18,9 +19,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each library with its layer; a library may link only libraries of a lower layer.
-const std::map<std::string, int> kLayers = {{"platform", 0}, {"base", 1},     {"templates", 2}, {"orb", 3},
-                                            {"services", 4}, {"database", 4}, {"convert", 5}};
+// Each library with its layer (a library may link only libraries of a lower layer), the folder
+// of its sources (under the source tree, or under the build tree for generated code) and the
+// folder its headers are included from.
+struct Library {
+    int layer;
+    std::string sources;
+    bool generated;
+    std::string headers;
+};
+const std::map<std::string, Library> kLayers = {
+    {"platform", {0, "platform", false, "platform"}},
+    {"base", {1, "base", false, "base"}},
+    {"templates", {2, "templates", false, "templates"}},
+    {"orb", {3, "orb", false, "orb"}},
+    {"services", {4, "services", false, "services"}},
+    {"database", {4, "database", false, "database"}},
+    {"repository_core", {5, "repository/core", false, "repository/core"}},
+    {"repository", {6, "generated/repository", true, "repository"}},
+    {"convert", {7, "convert", false, "convert"}},
+};
 constexpr char kLibraryPrefix[] = "stratmig_";
 
 fs::path fromEnvironment(const char* name) {
@@ -30,7 +48,7 @@ fs::path fromEnvironment(const char* name) {
 
 int layerOf(const std::string& library) {
     auto found = kLayers.find(library);
-    return found == kLayers.end() ? -1 : found->second;
+    return found == kLayers.end() ? -1 : found->second.layer;
 }
 
 // Library name -> the subsystem libraries it links directly (not system libraries).
@@ -53,9 +71,9 @@ std::map<std::string, std::set<std::string>> readLinks(const fs::path& file) {
     return links;
 }
 
-// Whether a source of folder includes a header of other.
+// Whether a source of folder includes a header of the library other.
 bool includesFrom(const fs::path& folder, const std::string& other) {
-    const std::string wanted = "#include \"" + other + "/";
+    const std::string wanted = "#include \"" + kLayers.at(other).headers + "/";
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path());
@@ -91,7 +109,9 @@ TEST(LibraryLayers, LibrariesLinkOnlyLowerLayersTheyUse) {
             for (const std::string& other : linked) {
                 if (other != dependency && reaches(links, other, dependency)) viaOther = true;
             }
-            EXPECT_TRUE(viaOther || includesFrom(root / library, dependency))
+            const Library& own = kLayers.at(library);
+            const fs::path folder = (own.generated ? build : root) / own.sources;
+            EXPECT_TRUE(viaOther || includesFrom(folder, dependency))
                 << library << " links " << dependency << " but uses nothing of it";
         }
     }

@@ -14,7 +14,7 @@
 #include "repository/ItemKeeper_proxy.h"
 #include "repository/ItemSelector_proxy.h"
 #include "repository/LinkObject.h"
-#include "repository/RepositoryObject_proxy.h"
+#include "repository/core/RepositoryObject_proxy.h"
 #include "repository/Role_proxy.h"
 #include "repository/UserRoleLink.h"
 #include "repository/Version.h"
@@ -162,11 +162,14 @@ TEST_F(RepositoryClassesTest, NarrowingAnUnrelatedObjectGivesNull) {
     EXPECT_EQ(numbers(), std::vector<int>{});
 }
 
-// Objects over placeholders, as the first real classes will be: the root's operations and
-// image getters answer neutral values.
+// Objects over the repository root and placeholders, as the first real classes will be: the
+// root's operations and image getters answer neutral values, and they have no table.
 template <class Base>
 class WithRootOperations : public Base {
 public:
+    String tableName() override { return String(); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject&) override {}
     int lockForWrite(const String&) override { return 0; }
     int lockForRead(const String&) override { return 0; }
     int unlock() override { return 0; }
@@ -245,6 +248,7 @@ TEST_F(RepositoryClassesTest, PlaceholdersCastAlongTheirBasesToTheTwoRoots) {
         void* expected;
     } cases[] = {
         {"root: own type", &root, typeid(RepositoryObject_proxy), static_cast<RepositoryObject_proxy*>(&root)},
+        {"root: its persistent part", &root, typeid(Persistent_proxy), static_cast<Persistent_proxy*>(&root)},
         {"root: as ORB_proxy", &root, typeid(ORB_proxy), static_cast<ORB_proxy*>(&root)},
         {"root: as RTTI", &root, typeid(RTTI), static_cast<RTTI*>(&root)},
         {"root: another class", &root, typeid(Role_proxy), nullptr},
@@ -252,6 +256,8 @@ TEST_F(RepositoryClassesTest, PlaceholdersCastAlongTheirBasesToTheTwoRoots) {
         {"item selector side", &selector, typeid(ItemSelector_proxy), static_cast<ItemSelector_proxy*>(&selector)},
         {"repository side to the root", &selector, typeid(RepositoryObject_proxy),
          static_cast<RepositoryObject_proxy*>(&selector)},
+        {"repository side to the persistent part", &selector, typeid(Persistent_proxy),
+         static_cast<Persistent_proxy*>(&selector)},
         {"ORB_proxy through both sides", &selector, typeid(ORB_proxy), static_cast<ORB_proxy*>(&selector)},
         {"unrelated", &selector, typeid(Role_proxy), nullptr},
         {"keeper: own type", &keeper, typeid(ItemKeeper_proxy), static_cast<ItemKeeper_proxy*>(&keeper)},

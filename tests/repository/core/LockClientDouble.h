@@ -1,13 +1,18 @@
 // Test double of the lock-manager client: records every call as a line of text and answers
-// as the test sets it: grant (lock numbers counting up from kFirstLock, status 0), refuse (0
-// for numbers, -1 for statuses) or unknown client (0 for numbers, -3 for statuses). Failing
-// calls can also push a message, as a failed service call does.
+// as the test sets it, for every call or for calls of one name: grant (lock numbers counting
+// up from kFirstLock, status 0), refuse (0 for numbers, -1 for statuses) or unknown client (0
+// for numbers, -3 for statuses). Failing calls can also push a message, as a failed service
+// call does. It keeps the call-back receiver that the cache installs, and giveUp hands it a
+// give-up call as the lock manager would.
 #pragma once
 
 #include "base/ExceptionHandler.h"
 #include "base/String.h"
 #include "orb/OBID.h"
 #include "repository/core/LockClient.h"
+#include "services/LockCallBack.h"
+
+#include <map>
 
 #include <string>
 #include <vector>
@@ -25,45 +30,45 @@ public:
 
     LockClientId registerLockClient(int pid, const String& host, const OBID& callBack) override {
         note("registerLockClient " + std::to_string(pid) + " " + host.chars() + " " + callBack.asString().chars());
-        return number();
+        return number("registerLockClient");
     }
     LockId createCacheLock(const OBID& objectId, LockClientId client) override {
         note("createCacheLock " + std::string(objectId.asString().chars()) + " " + std::to_string(client));
-        return number();
+        return number("createCacheLock");
     }
     LockId lock(const OBID& objectId, LockType type, int pid, const String& host, const String& user,
                 const String& reason) override {
         note("lock " + std::string(objectId.asString().chars()) + " " + std::to_string(type) + " " +
              std::to_string(pid) + " " + host.chars() + " " + user.chars() + " " + reason.chars());
-        return number();
+        return number("lock");
     }
     int unlock(LockId lock) override {
         note("unlock " + std::to_string(lock));
-        return status();
+        return status("unlock");
     }
     int unlock(const OBID& objectId, int pid, const String& host) override {
         note("unlock " + std::string(objectId.asString().chars()) + " " + std::to_string(pid) + " " + host.chars());
-        return status();
+        return status("unlock");
     }
     int update(const ORB_Sequence<LockId>& locks, int pid, const String& host) override {
         note("update " + list(locks) + " " + std::to_string(pid) + " " + host.chars());
-        return status();
+        return status("update");
     }
     int commit(const ORB_Sequence<LockId>& locks) override {
         note("commit " + list(locks));
-        return status();
+        return status("commit");
     }
     int rollback(const ORB_Sequence<LockId>& locks) override {
         note("rollback " + list(locks));
-        return status();
+        return status("rollback");
     }
     int refresh(LockId lock) override {
         note("refresh " + std::to_string(lock));
-        return status();
+        return status("refresh");
     }
     int releaseLocks(const ORB_Sequence<LockId>& locks) override {
         note("releaseLocks " + list(locks));
-        return status();
+        return status("releaseLocks");
     }
     ORB_Sequence<LockId> findLocks(const LockDescription& desc) override {
         note("findLocks " + std::to_string(desc.type) + " " + std::to_string(desc.pid));
@@ -73,10 +78,47 @@ public:
     }
     int removeLocksFor(int pid, const String& host) override {
         note("removeLocksFor " + std::to_string(pid) + " " + host.chars());
-        return status();
+        return status("removeLocksFor");
+    }
+
+    int installCallBack(LockCallBack* receiver) override {
+        note("installCallBack");
+        if (refuseCallBack) {
+            failed();
+            return -1;
+        }
+        receiver_ = receiver;
+        return 0;
+    }
+    int uninstallCallBack() override {
+        note("uninstallCallBack");
+        receiver_ = nullptr;
+        return 0;
+    }
+    OBID callBackId() override { return installedId(); }
+    OBID installedId() const { return receiver_ != nullptr ? callBack_ : OBID::nil(); }
+
+    // The lock manager's give-up call for cacheLock: false when no receiver is installed.
+    bool giveUp(const OBID& cacheLock) {
+        if (receiver_ == nullptr) return false;
+        receiver_->giveUp(cacheLock);
+        return true;
+    }
+    LockCallBack* receiver() const { return receiver_; }
+    // The calls recorded whose text starts with prefix.
+    std::vector<std::string> callsOf(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& call : calls) {
+            if (call.rfind(prefix, 0) == 0) found.push_back(call);
+        }
+        return found;
     }
 
     Answer answer = Answer::grant;
+    // Answers for calls of one name, over answer.
+    std::map<std::string, Answer> answers;
+    // installCallBack fails when set.
+    bool refuseCallBack = false;
     // Failing calls push kFailureMessage when set.
     bool pushOnFailure = false;
     // What findLocks answers.
@@ -96,18 +138,25 @@ private:
     void failed() {
         if (pushOnFailure) ExceptionHandler::instance().add(ERROR, kFailureMessage);
     }
-    uint32_t number() {
-        if (answer == Answer::grant) return next_++;
+    Answer answerFor(const char* call) const {
+        auto found = answers.find(call);
+        return found != answers.end() ? found->second : answer;
+    }
+    uint32_t number(const char* call) {
+        if (answerFor(call) == Answer::grant) return next_++;
         failed();
         return 0;
     }
-    int status() {
-        if (answer == Answer::grant) return 0;
+    int status(const char* call) {
+        const Answer given = answerFor(call);
+        if (given == Answer::grant) return 0;
         failed();
-        return answer == Answer::refuse ? -1 : LockClient::kUnknownClient;
+        return given == Answer::refuse ? -1 : LockClient::kUnknownClient;
     }
 
     LockClient* previous_;
+    LockCallBack* receiver_ = nullptr;
+    const OBID callBack_ = OBID::create("LockCallBack", 0x630001, 0);
     LockId next_ = kFirstLock;
 };
 

@@ -1,9 +1,10 @@
-// Tests of the lock-manager client in use: the installed one, or the one that answers every
-// call with a failure while none is installed.
+// Tests of the lock-manager client in use: the installed one, or the process's own, which
+// sends to the lock manager service and answers failures when no service handle can be had.
 #include "LockClientDouble.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/String.h"
+#include "base/ZQEnvironment.h"
 #include "orb/OBID.h"
 #include "repository/core/LockClient.h"
 
@@ -13,8 +14,11 @@
 
 namespace {
 
-TEST(LockClientTest, WithoutAnInstalledClientEveryCallFailsWith112900) {
+// Without the lock manager's identifier no handle is bound: every call answers its failure
+// result and leaves the binding's ERROR 120015 naming the setting's text.
+TEST(LockClientTest, WithoutTheLockManagersIdentifierEveryCallFails) {
     ASSERT_EQ(LockClient::install(nullptr), nullptr);
+    ZQUBEnvironment::instance()->set("ZQ_lockmanager_id", "", ZQVar::PW);
     LockClient& client = LockClient::instance();
     const OBID object = OBID::create("Sample", 1, 0);
     const String host("hosta");
@@ -40,20 +44,20 @@ TEST(LockClientTest, WithoutAnInstalledClientEveryCallFailsWith112900) {
         ExceptionHandler::instance().clear();
         EXPECT_EQ(calls[i](), expected[i]);
         ASSERT_EQ(ExceptionHandler::instance().count(), 1);
-        EXPECT_EQ(ExceptionHandler::instance().at(0).number(), 112900);
+        EXPECT_EQ(ExceptionHandler::instance().at(0).number(), 120015);
     }
     ExceptionHandler::instance().clear();
 }
 
 TEST(LockClientTest, TheInstalledClientAnswersUntilItIsRemoved) {
-    LockClient& unreached = LockClient::instance();
+    LockClient& own = LockClient::instance();
     {
         coretest::LockClientDouble recording;
         EXPECT_EQ(&LockClient::instance(), &recording);
         EXPECT_EQ(LockClient::instance().refresh(5), 0);
         EXPECT_EQ(recording.calls, std::vector<std::string>{"refresh 5"});
     }
-    EXPECT_EQ(&LockClient::instance(), &unreached);
+    EXPECT_EQ(&LockClient::instance(), &own);
 }
 
 }  // namespace

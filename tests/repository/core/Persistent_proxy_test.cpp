@@ -279,6 +279,8 @@ TEST_F(PersistentTest, InsertRowWritesTheRowJoinsTheCacheAndReportsTheChange) {
     EXPECT_EQ(sample->insertRow(), 0);
     EXPECT_EQ(outsideRows(), "inserted|9\n");
     EXPECT_EQ(sample->touches, 1);
+    ASSERT_NE(sample->cacheEntry(), nullptr);
+    EXPECT_NE(sample->cacheEntry()->lock(), 0u);
     EXPECT_EQ(observer.events, std::vector<std::string>{"changed"});
     EXPECT_TRUE(raised().empty()) << raisedText();
     sample->removeObserver(&observer);
@@ -296,6 +298,19 @@ TEST_F(PersistentTest, ADuplicateInsertRaises112165Then112133AndDoesNotJoinTheCa
     EXPECT_EQ(sample->stateWord(), ORB_proxy::kPresent);
     EXPECT_EQ(outsideRows(), "twice|1\n");
     sample->removeObserver(&observer);
+}
+
+TEST_F(PersistentTest, AnObjectWhoseInsertFailsGetsNoCacheEntryOrLock) {
+    const OBID id = insertRow("stored", 1);
+    DatabaseObject row;
+    row.add("c_id", id);
+    row.add("c_name", "again");
+    row.add("c_number", 2);
+    Sample copy(new Sample_proxy(row));
+    EXPECT_EQ(copy->insertRow(), -1);
+    expectRaisedLast({{112165, 420}, {112133, 421}}, copy.get());
+    EXPECT_EQ(copy->cacheEntry(), nullptr);
+    EXPECT_TRUE(locks.callsOf("createCacheLock").empty());
 }
 
 TEST_F(PersistentTest, UpdateRowWritesEveryColumnAndReportsTheChangeFirst) {
@@ -397,7 +412,6 @@ opaque_auth credentialOf(uint32_t pid, const char* host, const char* user) {
 }
 
 TEST_F(PersistentTest, LocksAreTakenForTheProcessItselfWhenNoClientIsServed) {
-    LockClientDouble locks;
     Sample sample(new Sample_proxy(String("locked"), 1));
     const Principal* self = Principal::self();
     const std::string caller = std::to_string(self->pid()) + " " + self->host().chars();
@@ -417,7 +431,6 @@ TEST_F(PersistentTest, LocksAreTakenForTheProcessItselfWhenNoClientIsServed) {
 }
 
 TEST_F(PersistentTest, LocksAreTakenForTheClientOfTheCurrentContext) {
-    LockClientDouble locks;
     Sample sample(new Sample_proxy(String("locked"), 1));
     ReplyContext context;
     RequestHeader header;

@@ -1,8 +1,12 @@
-// Test support for the persistent rows: a repository class of the tests' own (Sample, table
-// "sample<table id>" with "c_id", "c_name" and "c_number"), an observer that records what it
-// is told, and a fixture with a fresh ORB (the Sample class registered) and a real database
-// file made as dbinit makes it, connected as the process-wide database with the SQL trace on.
+// Test support for the persistent rows: two classes of the tests' own, the persistent row
+// Sample (table "sample<table id>" with "c_id", "c_name" and "c_number") and the repository
+// class Thing (table "thing<table id>" with "c_id" and "c_label"), an observer that records
+// what it is told, and a fixture with a fresh ORB (the Sample class registered) and a real database
+// file made as dbinit makes it, connected as the process-wide database with the SQL trace on,
+// and the lock double installed as the lock-manager client.
 #pragma once
+
+#include "LockClientDouble.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/String.h"
@@ -16,7 +20,9 @@
 #include "orb/ProcessImplemId.h"
 #include "orb/Subscriber.h"
 #include "platform/esql/DatabaseFile.h"
+#include "repository/core/CacheControl.h"
 #include "repository/core/Persistent_proxy.h"
+#include "repository/core/RepositoryObject_proxy.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -106,7 +112,92 @@ private:
 };
 
 inline ORB_proxy* makeSample(const OBID& id) { return new Sample_proxy(id); }
-inline const ORB_ClassRegistration kSampleRegistration[] = {{&kSampleInfo, &typeid(Sample_proxy), &makeSample}};
+
+inline const ORB_MethodEntry kThingMethods[] = {{"_packObject()", 0, nullptr}};
+inline const ORB_ClassInfo kThingInfo = {"Thing", "Thing", 1, kThingMethods, {0, 0, 0}};
+
+// A repository class of the row pattern over RepositoryObject_proxy, whose access check and
+// changeability a test sets. A Thing made with an owner's identifier is a part of it: it
+// joins the owner's cache entry instead of one of its own.
+class Thing_proxy : public virtual RepositoryObject_proxy {
+public:
+    explicit Thing_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
+    // A new Thing of the owner of table id kTableId.
+    explicit Thing_proxy(const String& label, const OBID& owner = OBID::nil())
+        : RepositoryObject_proxy(kThingInfo, kTableId), owner_(owner), label_(label) {}
+
+    const std::type_info& typeId() const override { return typeid(Thing_proxy); }
+    void* castTo(const std::type_info& type) override {
+        if (type == typeid(Thing_proxy)) return this;
+        return RepositoryObject_proxy::castTo(type);
+    }
+
+    static void describeColumns(DatabaseObject& row) {
+        RepositoryObject_proxy::describeColumns(row);
+        row.addStringColumn("c_label");
+    }
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void writeRow(DatabaseObject& row) override {
+        RepositoryObject_proxy::writeRow(row);
+        row.add("c_label", label_);
+    }
+    void readRow(const DatabaseObject& row) override {
+        RepositoryObject_proxy::readRow(row);
+        label_ = row.nextString();
+    }
+    void unload() override {
+        Persistent_proxy::unload();
+        label_ = String();
+    }
+    String tableName() override { return String("thing") + String(std::to_string(id().extra).c_str()); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void touchCache() override {
+        if (owner_.compare(OBID::nil()) == 0) return Persistent_proxy::touchCache();
+        if (cacheEntry() == nullptr) return CacheControl::join(cacheEntryField(), this, owner_);
+        CacheControl::refresh(cacheEntry());
+    }
+
+    int isChangeable() override { return changeable; }
+    // Records the action and refuses the bits of refused with a literal message (number 0).
+    int checkPermission(int action) override {
+        checkedActions.push_back(action);
+        if ((action & refused) == 0) return 0;
+        ExceptionHandler::instance().add(ERROR, "access refused");
+        return -1;
+    }
+
+    const String& label() const { return label_; }
+    void setOwner(const OBID& owner) { owner_ = owner; }
+
+    int changeable = 1;
+    int refused = 0;
+    std::vector<int> checkedActions;
+
+private:
+    OBID owner_;
+    String label_;
+};
+
+inline ORB_proxy* makeThing(const OBID& id) { return new Thing_proxy(id); }
+
+inline const ORB_ClassRegistration kSampleRegistration[] = {
+    {&kSampleInfo, &typeid(Sample_proxy), &makeSample},
+    {&kThingInfo, &typeid(Thing_proxy), &makeThing},
+};
+
+// A counted handle on a Thing.
+class Thing {
+public:
+    using Proxy = Thing_proxy;
+    Thing() = default;
+    explicit Thing(Thing_proxy* proxy) : object_(proxy), proxy_(proxy) {}
+    Thing_proxy* get() const { return proxy_; }
+    Thing_proxy* operator->() const { return proxy_; }
+
+private:
+    ORB_object object_;
+    Thing_proxy* proxy_ = nullptr;
+};
 
 // A counted handle on a Sample.
 class Sample {
@@ -161,14 +252,14 @@ inline std::string raisedText() {
 }
 
 // A fresh ORB with the Sample class, the database "repo" connected through the stock engine
-// handler with the SQL trace in the temporary directory, the table sample3 made, and this
-// run's implementation id.
+// handler with the SQL trace in the temporary directory, the table sample3 made, this run's
+// implementation id, and the lock double; the object cache is reset at the end.
 class RowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ORB_admin::destroy();
         ORB_clearClassList();
-        ORB_registerTable(kSampleRegistration, 1);
+        ORB_registerTable(kSampleRegistration, 2);
         ORB_admin::instance()->fillRegistry();
         ExceptionHandler::instance().clear();
         SSADbHandler::install();
@@ -183,9 +274,11 @@ protected:
         database.setPassword(String(kPassword), 0);
         connectTracing();
         run("CREATE TABLE sample3 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254), c_number INTEGER)");
+        run("CREATE TABLE thing3 (c_id VARCHAR(80) PRIMARY KEY, c_label VARCHAR(254))");
         theImplemId = kRunImplemId;
     }
     void TearDown() override {
+        CacheControl::reset();
         if (Database::connected() != nullptr) SSADbHandler::of(*Database::connected())->disconnect();
         ORB_admin::destroy();
         ORB_clearClassList();
@@ -244,7 +337,26 @@ protected:
         return Sample(ORB_typedProxy<Sample_proxy>(kSampleInfo, id));
     }
 
+    // A row of thing3 written directly, and the identifier it has.
+    OBID insertThing(const char* label) {
+        const OBID id = OBID::create(kThingInfo.className, kRunImplemId, kTableId);
+        DatabaseObject row;
+        row.add("c_id", id);
+        row.add("c_label", label);
+        theDatabase().newInsert();
+        theDatabase().insertInto("thing3");
+        theDatabase().insertRow(row);
+        EXPECT_EQ(theDatabase().execute(), 0) << raisedText();
+        return id;
+    }
+
+    // The Thing proxy the ORB holds for id (made in state 1 when none is held), with a handle.
+    Thing thing(const OBID& id) {
+        return Thing(ORB_typedProxy<Thing_proxy>(kThingInfo, id));
+    }
+
     testsupport::TempDir dir;
+    LockClientDouble locks;
 };
 
 }  // namespace coretest
