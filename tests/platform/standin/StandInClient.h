@@ -47,7 +47,10 @@ inline std::string stackText() {
 
 class StandInTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(startAndOpen()) << services.errors(); }
+    void SetUp() override {
+        ASSERT_TRUE(services.start()) << services.errors();
+        if (clientAtSetUp) openOrb();
+    }
     void TearDown() override {
         closeOrb();
         if (services.running()) EXPECT_EQ(services.stop(), 0) << services.errors();
@@ -88,6 +91,8 @@ protected:
     }
 
     testsupport::ServicesProcess services;
+    // Whether SetUp opens this process's ORB (a test that forks first opens it later).
+    bool clientAtSetUp = true;
 
 private:
     bool orbOpen_ = false;
