@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Tests of scripts/with-services.sh with the zqservices of this build ($ZQSERVICES): the command
+# runs while the stand-in holds its broker port, with ZQ_brokerport set, and its status is the
+# script's; a stand-in that ends or is not ready in time has its log printed, the command does
+# not run and the status is 1. Every stand-in here is bounded by the script's own time-outs.
+set -u
+script=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export ZQ_services_state=$work/state/definitions
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Whether a UDP port of 127.0.0.1 is taken.
+port_taken() {
+  python3 - "$1" <<'PY'
+import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+try:
+    s.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError:
+    sys.exit(0)
+sys.exit(1)
+PY
+}
+export -f port_taken
+
+# 1. The command runs beside a serving stand-in and its status passes through.
+bash "$script" bash -c '
+  port=${ZQ_brokerport%;PW}
+  [ "$port" != "$ZQ_brokerport" ] || exit 10
+  [ "$port" -gt 0 ] || exit 11
+  port_taken "$port" || exit 12
+  echo "$port" > "'"$work"'/port"
+  exit 3' > "$work/out1" 2>&1
+status=$?
+[ "$status" -eq 3 ] || fail "command status: $status, $(cat "$work/out1")"
+if [ -s "$work/port" ]; then
+  port_taken "$(cat "$work/port")" && fail "the stand-in still holds its port after the script"
+else
+  fail "the command did not run"
+fi
+[ -f "$work/state/definitions.lock" ] || fail "the stand-in did not use ZQ_services_state"
+
+# 2. A stand-in that is not ready in time.
+printf '#!/bin/sh\necho still starting\nexec sleep 60\n' > "$work/slow"
+chmod +x "$work/slow"
+ZQSERVICES=$work/slow ZQSERVICES_READY_SECONDS=1 bash "$script" touch "$work/ran2" > "$work/out2" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "slow stand-in: status $status"
+[ -e "$work/ran2" ] && fail "slow stand-in: the command ran"
+grep -q "still starting" "$work/out2" || fail "slow stand-in: its log was not printed"
+
+# 3. A stand-in that ends at once.
+printf '#!/bin/sh\necho cannot start >&2\nexit 1\n' > "$work/broken"
+chmod +x "$work/broken"
+ZQSERVICES=$work/broken bash "$script" touch "$work/ran3" > "$work/out3" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "ended stand-in: status $status"
+[ -e "$work/ran3" ] && fail "ended stand-in: the command ran"
+grep -q "cannot start" "$work/out3" || fail "ended stand-in: its log was not printed"
+
+# 4. No command.
+bash "$script" > /dev/null 2>&1
+status=$?
+[ "$status" -eq 2 ] || fail "no command: status $status"
+
+echo "with-services.sh: $failures failed checks"
+[ "$failures" -eq 0 ]
