@@ -21,7 +21,7 @@ namespace {
 constexpr char kDescribedHost[] = "localhost";
 // The exit report's log line: the caller's pid (0 without a principal) and the code. The
 // caller's host is the client's own text and is not written into the log.
-constexpr char kExitReported[] = "zqservices: process %d reported its exit with code %d\n";
+constexpr char kExitReported[] = "process %d reported its exit with code %d\n";
 
 // Looks id up in the store without leaving a message: the client's ORB reports what it missed.
 bool storedDefinition(const DefinitionStore& store, implemId_t id, ServerRecord& record) {

@@ -158,6 +158,42 @@ TEST_F(ConversionRoadTest, UnknownIdsAndNamesAnswerMinusOneWithAnError) {
     EXPECT_TRUE(ns->findBroker("localhost").isNil());
     EXPECT_EQ(ns->registerBroker(objectId(1), "localhost"), -1);
     EXPECT_TRUE(errors().contains(122043)) << stackText();
+    errors().clear();
+    // An object whose host is not held is unregistered all the same.
+    EXPECT_EQ(ns->unregisterObjectHost(objectId(7)), 0);
+    EXPECT_EQ(errors().count(), 0) << stackText();
+}
+
+TEST_F(ConversionRoadTest, TextsWithControlCharactersOrOverTheLimitAreRefused) {
+    NameServer ns = names();
+    EXPECT_EQ(ns->defineServer("bad\nname", 1, 0, "tcp", kExecutable, kCommandLine, localHost(),
+                               static_cast<NameServer::LifeTime>(0)),
+              0u);
+    EXPECT_TRUE(errors().contains(122024)) << stackText();
+    errors().clear();
+    const std::string longLine(4097, 'x');
+    EXPECT_EQ(ns->defineServer(kServerName, 1, 0, "tcp", kExecutable, longLine.c_str(), localHost(),
+                               static_cast<NameServer::LifeTime>(0)),
+              0u);
+    EXPECT_TRUE(errors().contains(122023)) << stackText();
+    errors().clear();
+    EXPECT_EQ(ns->registerObjectHost(objectId(1), "host\x1b[2J"), -1);
+    EXPECT_TRUE(errors().contains(122024)) << stackText();
+    errors().clear();
+    const LockId lock = LockManager::instance()->lock(objectId(1), 3, static_cast<int>(::getpid()), localHost(),
+                                                      "user\r", "reason");
+    EXPECT_EQ(lock, 0u);
+    EXPECT_TRUE(errors().contains(116017)) << stackText();
+    // Nothing was kept: the name is still free.
+    errors().clear();
+    EXPECT_NE(define(ns, kServerName), 0u) << stackText();
+}
+
+TEST_F(ConversionRoadTest, TheLockManagersImageHoldsTheRecordItsStubSeeks) {
+    LockManager manager = LockManager::instance();
+    ASSERT_FALSE(manager.isNull());
+    EXPECT_EQ(manager->state2(), ORB_proxy::kPresent);
+    EXPECT_EQ(errors().count(), 0) << stackText();
 }
 
 TEST_F(ConversionRoadTest, InstallsAndUninstallsTheLockCallBack) {

@@ -163,6 +163,22 @@ TEST_F(ForkedLockTest, AChildsWriteLockRefusesTheTestsUntilTheChildIsReaped) {
     EXPECT_NE(granted, childLock);
 }
 
+class LockLimitTest : public standintest::StandInTest {
+protected:
+    LockLimitTest() { startArguments = {"-ZQ_services_maxlocks=2"}; }
+};
+
+TEST_F(LockLimitTest, TheSettingBoundsTheLocksAndCacheLocksHeld) {
+    LockManager manager = LockManager::instance();
+    const int pid = static_cast<int>(::getpid());
+    const LockClientId client = manager->registerLockClient(pid, kLocalHost, OBID::nil());
+    ASSERT_NE(client, 0u) << stackText();
+    EXPECT_NE(manager->createCacheLock(objectId(1), client), 0u) << stackText();
+    EXPECT_NE(manager->lock(objectId(2), 2, pid, kLocalHost, "test", "reading"), 0u) << stackText();
+    EXPECT_EQ(manager->lock(objectId(3), 2, pid, kLocalHost, "test", "reading"), 0u);
+    EXPECT_TRUE(errors().contains(116011)) << stackText();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hostile clients
 

@@ -48,17 +48,19 @@ inline std::string stackText() {
 class StandInTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(services.start()) << services.errors();
+        ASSERT_TRUE(services.start(startArguments)) << services.errors();
         if (clientAtSetUp) openOrb();
     }
     void TearDown() override {
         closeOrb();
-        if (services.running()) EXPECT_EQ(services.stop(), 0) << services.errors();
+        if (services.running()) {
+            EXPECT_EQ(services.stop(), 0) << services.errors();
+        }
     }
 
     // Starts the stand-in and opens this process's ORB on its broker.
     bool startAndOpen() {
-        if (!services.start()) return false;
+        if (!services.start(startArguments)) return false;
         openOrb();
         return true;
     }
@@ -93,6 +95,8 @@ protected:
     testsupport::ServicesProcess services;
     // Whether SetUp opens this process's ORB (a test that forks first opens it later).
     bool clientAtSetUp = true;
+    // The stand-in's further arguments.
+    std::vector<std::string> startArguments;
 
 private:
     bool orbOpen_ = false;
