@@ -51,7 +51,9 @@ OBID wellKnown(const char* key) {
     OBID id;
     const ZQVar* setting = ZQUBEnvironment::instance()->getVar(key);
     EXPECT_NE(setting, nullptr) << key;
-    if (setting != nullptr) EXPECT_EQ(id.fromString(setting->value()), 0) << key;
+    if (setting != nullptr) {
+        EXPECT_EQ(id.fromString(setting->value()), 0) << key;
+    }
     return id;
 }
 
