@@ -2,8 +2,6 @@
 // its ready line read through a pipe with a bounded wait, stopped with SIGTERM.
 #include "tests/support/ServicesProcess.h"
 
-#include "base/ZQEnvironment.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -155,11 +153,6 @@ void ServicesProcess::kill() {
 
 std::string ServicesProcess::brokerPortArgument() const {
     return "-ZQ_brokerport=" + std::to_string(brokerPort_);
-}
-
-void ServicesProcess::putBrokerPortSetting() const {
-    ZQUBEnvironment::instance()->setVar("ZQ_brokerport", std::to_string(brokerPort_).c_str(),
-                                        ZQVar::PW, false);
 }
 
 std::string ServicesProcess::errors() const {

@@ -30,8 +30,6 @@ public:
     // The state file the next start uses (default: "definitions" in the object's directory).
     void setStatePath(const std::string& path) { statePath_ = path; }
     const std::string& statePath() const { return statePath_; }
-    // The object's temporary directory.
-    const TempDir& directory() const { return directory_; }
 
     // Starts the program with -ZQ_brokerport=0, -ZQ_services_state and the extra arguments
     // (a later setting overrides an earlier one), and waits at most kReadyTimeoutMs for its
@@ -50,15 +48,13 @@ public:
     int exitStatus() const { return exitStatus_; }
     // A started program, before its exit was collected.
     bool running() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
 
     unsigned short brokerPort() const { return brokerPort_; }
     unsigned short nameServerPort() const { return nameServerPort_; }
     unsigned short lockManagerPort() const { return lockManagerPort_; }
-    // "-ZQ_brokerport=<broker port>", the setting that points an ORB at this broker.
+    // "-ZQ_brokerport=<broker port>", the command-line setting (ORB_open) that points an ORB at
+    // this broker.
     std::string brokerPortArgument() const;
-    // Puts ZQ_brokerport (mode PW) into the process's current configuration.
-    void putBrokerPortSetting() const;
 
     // What the program wrote on standard output (up to the ready line) and standard error.
     const std::string& output() const { return output_; }
