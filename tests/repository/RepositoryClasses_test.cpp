@@ -194,6 +194,8 @@ public:
     String fileType() override { return String(); }
     String itemType() override { return String(); }
     ItemSelector::QualifiedType qualifiedType() override { return ItemSelector::QualifiedType(); }
+    GroupVersion groupVersion() override { return GroupVersion(); }
+    Project project() override { return Project(); }
 };
 
 // The item finder root under the item keeper; its operations answer neutral values.
