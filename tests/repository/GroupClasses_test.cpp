@@ -1,0 +1,76 @@
+// The group versions, groups, group lists, group version lists, group links, filters and
+// selectors, corporate groups and corporate group versions as the program builds them: each
+// registered with its number of rows, every row dispatched under its text (the overloads each
+// under their own index), the selectors over their two bases, and their placeholders making
+// nothing yet.
+#include "RepositoryWorld.h"
+
+#include "repository/CorporateGroupVersion.h"
+#include "repository/GroupFileSelector_proxy.h"
+#include "repository/GroupItemSelector_proxy.h"
+#include "repository/GroupVersion.h"
+#include "repository/Group.h"
+
+#include <type_traits>
+
+namespace {
+
+using namespace repositorytest;
+
+using GroupClassesTest = RepositoryTest;
+
+TEST_F(GroupClassesTest, EachClassDispatchesEveryRowUnderItsText) {
+    struct Case {
+        const char* className;
+        unsigned rows;
+        methId_t row;
+        const char* signature;
+    } cases[] = {
+        {"GroupVersion", 48, 30,
+         "addFilter(GroupFilter::GroupFilterType const & filterType, String const & namePattern, "
+         "String const & typePattern, String const & propName, String const & propPattern)"},
+        {"GroupVersion", 48, 38, "removeFileSelector(ItemType const & itemType)"},
+        {"GroupVersion", 48, 39, "removeFileSelector(GroupFileSelector const & selector)"},
+        {"GroupVersion", 48, 47,
+         "snapshot(SystemVersion const & systemVersion, ConfigVersion const & context, String const & comment)"},
+        {"Group", 6, 5, "selectedVersion(ConfigVersion const & configVersion)"},
+        {"GroupList", 2, 1, "find(String const & name)"},
+        {"GroupVersionList", 1, 0, "_packObject()"},
+        {"GroupFileLink", 1, 0, "_packObject()"},
+        {"GroupGroupLink", 1, 0, "_packObject()"},
+        {"GroupFilter", 4, 3, "match(WorkItem const & workItem)"},
+        {"GroupFileSelector", 1, 0, "_packObject()"},
+        {"GroupItemSelector", 1, 0, "_packObject()"},
+        {"CorporateGroup", 4, 3, "ownerId()"},
+        {"CorporateGroupVersion", 5, 4, "ownerId()"},
+    };
+    for (const Case& c : cases) {
+        const BindingDef* binding = admin()->bindingFor(c.className);
+        ASSERT_NE(binding, nullptr) << c.className;
+        ASSERT_EQ(binding->descriptor->methodCount, c.rows) << c.className;
+        for (methId_t index = 0; index < c.rows; ++index) {
+            const ORB_MethodEntry* row = binding->descriptor->method(index);
+            ASSERT_NE(row, nullptr) << c.className << " " << index;
+            EXPECT_EQ(row->index, index) << c.className;
+            EXPECT_NE(row->function, nullptr) << c.className << " " << index;
+        }
+        EXPECT_STREQ(binding->descriptor->method(c.row)->signature, c.signature) << c.className;
+    }
+}
+
+TEST_F(GroupClassesTest, TheSelectorsOfTheProgramDeriveFromTheirSelectorAndTheRepositoryObject) {
+    static_assert(std::is_base_of_v<FileSelector_proxy, GroupFileSelector_proxy>);
+    static_assert(std::is_base_of_v<RepositoryObject_proxy, GroupFileSelector_proxy>);
+    static_assert(std::is_base_of_v<ItemSelector_proxy, GroupItemSelector_proxy>);
+    static_assert(std::is_base_of_v<RepositoryObject_proxy, GroupItemSelector_proxy>);
+    SUCCEED();
+}
+
+TEST_F(GroupClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
+    EXPECT_TRUE(GroupVersion(idOf("GroupVersion", 1)).isNull());
+    EXPECT_TRUE(Group(idOf("Group", 2)).isNull());
+    EXPECT_TRUE(CorporateGroupVersion(idOf("CorporateGroupVersion", 3)).isNull());
+    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043}));
+}
+
+}  // namespace
