@@ -1,0 +1,63 @@
+// The items, the system content links and lists, the saved groups, their versions and file
+// links and the work items as the program builds them: each registered with its number of rows,
+// every row dispatched under its text, and their placeholders making nothing yet.
+#include "RepositoryWorld.h"
+
+#include "repository/Item.h"
+#include "repository/SavedGroupVersion.h"
+#include "repository/SystemFileReference.h"
+#include "repository/WorkItem.h"
+
+namespace {
+
+using namespace repositorytest;
+
+using ContentClassesTest = RepositoryTest;
+
+TEST_F(ContentClassesTest, EachClassDispatchesEveryRowUnderItsText) {
+    struct Case {
+        const char* className;
+        unsigned rows;
+        methId_t row;
+        const char* signature;
+    } cases[] = {
+        {"Item", 6, 3,
+         "getDecompositions(PhaseVersion phaseV, SystemVersion sysV, Item::DecompositionFlags flags, "
+         "ORB_Sequence<String> const & fileTypes, ORB_Sequence<SystemVersion> & resultingSystems, "
+         "ORB_Sequence<FileVersion> & resultingFiles)"},
+        {"Item", 6, 5, "findCreateItem(String const & name, ItemType const & type)"},
+        {"SystemFileLink", 1, 0, "_packObject()"},
+        {"SystemFileLinkList", 6, 5, "find(Item const & item, FileType const & type)"},
+        {"SystemFileReference", 5, 3, "makeFixed(FileVersion const & version)"},
+        {"SystemFileReferenceList", 3, 2, "find(String name, String type)"},
+        {"SystemGroupLink", 1, 0, "_packObject()"},
+        {"SystemGroupLinkList", 5, 4, "find(String const & name)"},
+        {"SavedGroup", 3, 2, "removeVersion(SavedGroupVersion const & sgv)"},
+        {"SavedGroupVersion", 6, 5, "toCorporate(String const & comment, String const & name)"},
+        {"SavedGroupFileLink", 1, 0, "_packObject()"},
+        {"WorkItem", 4, 1, "properties()"},
+        {"WorkItem", 4, 3, "qualifiedDeclarations()"},
+    };
+    for (const Case& c : cases) {
+        const BindingDef* binding = admin()->bindingFor(c.className);
+        ASSERT_NE(binding, nullptr) << c.className;
+        ASSERT_EQ(binding->descriptor->methodCount, c.rows) << c.className;
+        for (methId_t index = 0; index < c.rows; ++index) {
+            const ORB_MethodEntry* row = binding->descriptor->method(index);
+            ASSERT_NE(row, nullptr) << c.className << " " << index;
+            EXPECT_EQ(row->index, index) << c.className;
+            EXPECT_NE(row->function, nullptr) << c.className << " " << index;
+        }
+        EXPECT_STREQ(binding->descriptor->method(c.row)->signature, c.signature) << c.className;
+    }
+}
+
+TEST_F(ContentClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
+    EXPECT_TRUE(Item(idOf("Item", 1)).isNull());
+    EXPECT_TRUE(SystemFileReference(idOf("SystemFileReference", 2)).isNull());
+    EXPECT_TRUE(SavedGroupVersion(idOf("SavedGroupVersion", 3)).isNull());
+    EXPECT_TRUE(WorkItem(idOf("WorkItem", 4)).isNull());
+    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043, 120043}));
+}
+
+}  // namespace
