@@ -28,6 +28,10 @@ int sendStatement(Database& database, const char* text) {
 
 DatabaseHandler::~DatabaseHandler() = default;
 
+bool DatabaseHandler::reusesQuery(const Query&) const {
+    return false;
+}
+
 void DatabaseHandler::report(const Message& message) {
     if (message.severity() != MESSAGE && message.severity() != WARNING) {
         ExceptionHandler::instance().add(message);

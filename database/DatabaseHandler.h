@@ -32,6 +32,10 @@ public:
 
     // A new query of the kind (QueryKind) for this handler's database; the caller owns it.
     virtual Query* newQuery(int kind) = 0;
+    // Whether query, a query its list is done with, may be recycled (Query::recycle) and
+    // handed out again as this handler's new query instead of one made by newQuery. This base:
+    // never.
+    virtual bool reusesQuery(const Query& query) const;
 
     // The start of a transaction, run before its first statement: commit().
     virtual int openTransaction();

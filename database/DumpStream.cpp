@@ -9,6 +9,7 @@
 
 #include "base/Binary.h"
 #include "base/ExceptionHandler.h"
+#include "base/IdText.h"
 #include "base/PathName.h"
 #include "base/String.h"
 #include "orb/OBID.h"
@@ -16,6 +17,7 @@
 #include <rpc/xdr.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -32,6 +34,9 @@ constexpr unsigned kBitsPerByte = 8;
 // Opaque data is read in pieces of this size (a multiple of 4, so that only the last piece
 // carries padding) and storage grows as they arrive.
 constexpr std::uint32_t kPieceSize = DumpStream::kBufferSize;
+// The bytes of an identifier's text after its class name, and the class names kept.
+constexpr int kIdentifierBytes = 20;
+constexpr std::size_t kKeptClassNames = 8;
 
 // Follows the record marking of the bytes read from the file.
 class RecordBoundary {
@@ -90,6 +95,21 @@ struct DumpStream::Impl {
     // The bytes of the field being read, kept across fields so that a row costs no
     // allocation for them; it holds no more than the longest field read.
     std::vector<char> field;
+    // The class names of the identifiers read last, shared by the identifiers of the same
+    // class instead of being made again for every one; replaced in turn.
+    std::array<String, kKeptClassNames> classNames;
+    std::size_t nextClassName = 0;
+
+    // The class name of the `length` characters at `chars` (no zero among them).
+    const String& className(const char* chars, std::uint32_t length) {
+        for (const String& name : classNames) {
+            if (name.length() == length && std::memcmp(name.chars(), chars, length) == 0) return name;
+        }
+        String& made = classNames[nextClassName];
+        nextClassName = (nextClassName + 1) % kKeptClassNames;
+        made = String(chars, length);
+        return made;
+    }
 };
 
 void DumpStream::Impl::makeRecordStream(xdr_op direction) {
@@ -147,6 +167,59 @@ bool readOpaque(XDR& xdr, std::uint32_t count, std::vector<char>& bytes) {
         remaining -= piece;
     }
     return true;
+}
+
+// The identifier text code of base/IdText.h read the way decodeIdText reads it, for the one
+// text an identifier is written as: the one-character prefix of 20 bytes and the seven groups
+// of four alphabet characters (below 128) that follow it. False for any other text, which
+// decodeIdText then reads.
+constexpr char kIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
+constexpr int kIdGroups = (kIdentifierBytes + 2) / 3;
+
+struct IdDigits {
+    signed char value[128];
+    IdDigits() {
+        for (signed char& v : value) v = -1;
+        for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kIdAlphabet[i])] = static_cast<signed char>(i);
+    }
+};
+
+const IdDigits idDigits;
+
+bool decodeIdentifierText(const char* text, unsigned char* bytes) {
+    if (text[0] != kIdAlphabet[kIdentifierBytes]) return false;
+    const auto* in = reinterpret_cast<const unsigned char*>(text + 1);
+    unsigned values[kIdGroups * 4];
+    for (int i = 0; i < kIdGroups * 4; ++i) {
+        // A zero ends the text; a character outside the alphabet is left to decodeIdText.
+        if (in[i] >= 128 || idDigits.value[in[i]] < 0) return false;
+        values[i] = static_cast<unsigned>(idDigits.value[in[i]]);
+    }
+    int written = 0;
+    for (int g = 0; g < kIdGroups; ++g) {
+        const unsigned* v = values + 4 * g;
+        const unsigned char group[3] = {static_cast<unsigned char>(((v[0] << 2) | (v[1] >> 4)) & 0xFF),
+                                        static_cast<unsigned char>(((v[1] << 4) | (v[2] >> 2)) & 0xFF),
+                                        static_cast<unsigned char>(((v[2] << 6) | v[3]) & 0xFF)};
+        for (int k = 0; k < 3 && written < kIdentifierBytes; ++k) bytes[written++] = group[k];
+    }
+    return true;
+}
+
+std::uint32_t getBigEndian(const unsigned char* in) {
+    return (std::uint32_t{in[0]} << 24) | (std::uint32_t{in[1]} << 16) | (std::uint32_t{in[2]} << 8) |
+           std::uint32_t{in[3]};
+}
+
+// Sets text to the same text as String(chars, length), chars[length] being 0, in the storage
+// it has when no other String shares it.
+void setText(String& text, const char* chars, std::uint32_t length) {
+    if (length > 0 && text.buffer()->refcount == 1 && std::memchr(chars, 0, length) == nullptr) {
+        text.truncate(0);
+        text += chars;
+        return;
+    }
+    text = length > 0 ? String(chars, length) : String();
 }
 
 }  // namespace
@@ -211,14 +284,33 @@ int DumpStream::failRead() {
     return -1;
 }
 
-int DumpStream::readString(String& text) {
-    text = String();
+int DumpStream::readTextField(std::uint32_t& length) {
     if (!readable()) return -1;
-    std::uint32_t length = 0;
+    length = 0;
     if (!xdr_u_int(&impl_->xdr, &length) || length > kMaxFieldLength) return failRead();
     std::vector<char>& bytes = impl_->field;
-    if (!readOpaque(impl_->xdr, length, bytes)) return failRead();
-    if (length > 0) text = String(bytes.data(), length);
+    // The bytes and their padding straight from the record buffer when it holds them all.
+    const std::uint32_t padded = (length + 3u) & ~3u;
+    const char* inline_ = length > 0 && padded >= length
+                              ? reinterpret_cast<const char*>(xdr_inline(&impl_->xdr, static_cast<int>(padded)))
+                              : nullptr;
+    if (inline_ != nullptr) {
+        bytes.assign(inline_, inline_ + length);
+    } else if (!readOpaque(impl_->xdr, length, bytes)) {
+        return failRead();
+    }
+    bytes.push_back('\0');
+    return 0;
+}
+
+int DumpStream::readString(String& text) {
+    std::uint32_t length = 0;
+    if (readTextField(length) != 0) {
+        text = String();
+        return -1;
+    }
+    // The text's own storage is reused when nothing else holds it.
+    setText(text, impl_->field.data(), length);
     return 0;
 }
 
@@ -254,11 +346,38 @@ int DumpStream::readFloat(float& value) {
 }
 
 int DumpStream::readOBID(OBID& id) {
-    id = OBID();
-    String text;
-    if (readString(text) != 0) return -1;
+    std::uint32_t length = 0;
+    if (readTextField(length) != 0) {
+        id = OBID();
+        return -1;
+    }
+    const char* chars = impl_->field.data();
     OBID parsed;
-    if (parsed.fromString(text) != 0) return 0;
+    if (std::memchr(chars, 0, length) != nullptr) {
+        // Not a text an identifier is written as: parsed as OBID::fromString would.
+        if (parsed.fromString(String(chars, length)) != 0) {
+            id = OBID();
+            return 0;
+        }
+    } else {
+        // OBID::fromString without the Strings on the way: the class name before the first
+        // ':', the identifier text after it; the class name is shared with the last
+        // identifiers of that class.
+        const char* colon = static_cast<const char*>(std::memchr(chars, ':', length));
+        unsigned char bytes[kIdentifierBytes] = {};
+        if (colon == nullptr || colon + 1 == chars + length ||
+            (!decodeIdentifierText(colon + 1, bytes) && decodeIdText(colon + 1, bytes, kIdentifierBytes) != 0)) {
+            id = OBID();
+            return 0;
+        }
+        const auto nameLength = static_cast<std::uint32_t>(colon - chars);
+        if (nameLength > 0) parsed.className = impl_->className(chars, nameLength);
+        parsed.hostId = getBigEndian(bytes);
+        parsed.timeStamp = getBigEndian(bytes + 4);
+        parsed.sequence = getBigEndian(bytes + 8);
+        parsed.implemId = getBigEndian(bytes + 12);
+        parsed.extra = getBigEndian(bytes + 16);
+    }
     if (implemIdReplacement_ != 0 && parsed.implemId != 0) parsed.implemId = implemIdReplacement_;
     if (extraReplacement_ != 0 && parsed.extra != 0) parsed.extra = extraReplacement_;
     id = parsed;

@@ -134,6 +134,9 @@ private:
     struct Impl;
 
     bool readable();
+    // Reads a text field's length and bytes into the kept field buffer, a zero after them.
+    // 0 with the length, or the failed read's -1.
+    int readTextField(std::uint32_t& length);
     bool writable();
     int failRead();
     int failWrite();

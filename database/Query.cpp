@@ -45,43 +45,177 @@ constexpr int kNumberTextSize = 64;
 // The decimals of the "%f" form.
 constexpr int kFloatDecimals = 6;
 
+// The bytes of an identifier's text after its class name.
+constexpr int kIdentifierBytes = 20;
+
 template <class T>
 void appendTo(ORB_Sequence<T>& sequence, const T& value) {
     *sequence.at(sequence.length, 1) = value;
 }
 
-String decimalText(long number) {
-    char text[kNumberTextSize];
-    std::to_chars_result written = std::to_chars(text, text + sizeof text, number);
-    return String(text, static_cast<unsigned>(written.ptr - text));
+// The next slot of a sequence; a recycled query's slot still holds its earlier value, whose
+// storage the new value may reuse.
+template <class T>
+T& nextSlot(ORB_Sequence<T>& sequence) {
+    return *sequence.at(sequence.length, 1);
+}
+
+// Sets text to the same text as String(chars, length) (chars[length] is 0), in the storage it
+// has when no other String shares it.
+void setText(String& text, const char* chars, unsigned length) {
+    if (length > 0 && text.buffer()->refcount == 1 && std::memchr(chars, 0, length) == nullptr) {
+        text.truncate(0);
+        text += chars;
+        return;
+    }
+    text = String(chars, length);
+}
+
+// Sets text to String(chars) unless it holds that text already.
+void setName(String& text, const char* chars) {
+    const char* wanted = chars != nullptr ? chars : "";
+    const std::size_t length = std::strlen(wanted);
+    if (text.length() == length && std::memcmp(text.chars(), wanted, length) == 0) return;
+    text = wanted;
+}
+
+// Empties a text that is built again, keeping its storage when no other String shares it.
+void emptyForReuse(String& text) {
+    if (text.buffer()->refcount == 1) {
+        text.truncate(0);
+    } else {
+        text = String();
+    }
+}
+
+// A number's text in a buffer of its own, zero-terminated.
+struct NumberText {
+    char chars[kNumberTextSize];
+    unsigned length;
+};
+
+NumberText decimalChars(long number) {
+    NumberText text;
+    std::to_chars_result written = std::to_chars(text.chars, text.chars + sizeof text.chars - 1, number);
+    *written.ptr = '\0';
+    text.length = static_cast<unsigned>(written.ptr - text.chars);
+    return text;
 }
 
 // The "%f" form of the number. A finite number is written by to_chars, which gives the same
 // digits (the exact value rounded to six decimals, a tie to even) without printf's cost.
-String floatText(float number) {
-    char text[kNumberTextSize];
+NumberText floatChars(float number) {
+    NumberText text;
     const double value = number;
     if (!std::isfinite(value)) {
-        std::snprintf(text, sizeof text, "%f", value);
-        return String(text);
+        std::snprintf(text.chars, sizeof text.chars, "%f", value);
+        text.length = static_cast<unsigned>(std::strlen(text.chars));
+        return text;
     }
-    std::to_chars_result written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, kFloatDecimals);
-    return String(text, static_cast<unsigned>(written.ptr - text));
+    std::to_chars_result written = std::to_chars(text.chars, text.chars + sizeof text.chars - 1, value,
+                                                 std::chars_format::fixed, kFloatDecimals);
+    *written.ptr = '\0';
+    text.length = static_cast<unsigned>(written.ptr - text.chars);
+    return text;
+}
+
+String decimalText(long number) {
+    const NumberText text = decimalChars(number);
+    return String(text.chars, text.length);
+}
+
+String floatText(float number) {
+    const NumberText text = floatChars(number);
+    return String(text.chars, text.length);
 }
 
 String identifierLiteral(const OBID& id) {
     return Query::quoteString(id.isNil() ? String(kNilObidText) : id.asString());
 }
 
+void putBigEndian(unsigned char* out, std::uint32_t value) {
+    out[0] = static_cast<unsigned char>(value >> 24);
+    out[1] = static_cast<unsigned char>(value >> 16);
+    out[2] = static_cast<unsigned char>(value >> 8);
+    out[3] = static_cast<unsigned char>(value);
+}
+
+// The identifier text code of base/IdText.h for the 20 bytes of an identifier, as
+// appendIdText writes it: the length prefix (one character for 20), then four characters of
+// six bits for every three bytes, the last group padded with zero bytes.
+constexpr char kIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
+constexpr int kIdTextLength = 1 + (kIdentifierBytes + 2) / 3 * 4;
+
+void writeIdText(const unsigned char* bytes, char* out) {
+    static_assert(kIdentifierBytes < 63, "a one-character length prefix");
+    *out++ = kIdAlphabet[kIdentifierBytes];
+    for (int done = 0; done < kIdentifierBytes; done += 3) {
+        const unsigned b0 = bytes[done];
+        const unsigned b1 = done + 1 < kIdentifierBytes ? bytes[done + 1] : 0;
+        const unsigned b2 = done + 2 < kIdentifierBytes ? bytes[done + 2] : 0;
+        *out++ = kIdAlphabet[b0 >> 2];
+        *out++ = kIdAlphabet[((b0 & 0x3u) << 4) | (b1 >> 4)];
+        *out++ = kIdAlphabet[((b1 & 0xFu) << 2) | (b2 >> 6)];
+        *out++ = kIdAlphabet[b2 & 0x3Fu];
+    }
+}
+
+// The text of identifierLiteral(id) written into literal without the Strings on the way:
+// the class name with every quote doubled, ':' and the identifier text of the five numbers,
+// all in quotes (OBID::asString's text, quoted). False, with nothing promised about
+// literal, for a class name holding a zero character, whose String text asString cuts.
+bool writeIdentifierLiteral(const OBID& id, std::string& literal) {
+    if (id.isNil()) {
+        literal.assign("'0'");
+        return true;
+    }
+    const char* name = id.className.chars();
+    const unsigned nameLength = id.className.length();
+    if (std::memchr(name, 0, nameLength) != nullptr) return false;
+    // The quotes, the name with every quote doubled, ':' and the code.
+    literal.resize(std::size_t{2} * nameLength + kIdTextLength + 3);
+    char* out = &literal[0];
+    *out++ = kQuote;
+    if (std::memchr(name, kQuote, nameLength) == nullptr) {
+        std::memcpy(out, name, nameLength);
+        out += nameLength;
+    } else {
+        for (unsigned i = 0; i < nameLength; ++i) {
+            *out++ = name[i];
+            if (name[i] == kQuote) *out++ = kQuote;
+        }
+    }
+    *out++ = ':';
+    unsigned char bytes[kIdentifierBytes];
+    putBigEndian(bytes, id.hostId);
+    putBigEndian(bytes + 4, id.timeStamp);
+    putBigEndian(bytes + 8, id.sequence);
+    putBigEndian(bytes + 12, id.implemId);
+    putBigEndian(bytes + 16, id.extra);
+    writeIdText(bytes, out);
+    out += kIdTextLength;
+    *out++ = kQuote;
+    literal.resize(static_cast<std::size_t>(out - literal.data()));
+    return true;
+}
+
 // Appends a clause's list, built in a std::string, to the statement text at once: one append
 // instead of one per piece.
 void appendList(String& text, const std::string& list) {
-    if (!list.empty()) text += String(list.data(), static_cast<unsigned>(list.size()));
+    if (list.empty()) return;
+    if (std::memchr(list.data(), 0, list.size()) == nullptr) {
+        text += list.c_str();
+    } else {
+        text += String(list.data(), static_cast<unsigned>(list.size()));
+    }
 }
 
 void appendPiece(std::string& list, const String& piece) {
     list.append(piece.chars(), piece.length());
+}
+
+bool hasZero(const String& text) {
+    return std::memchr(text.chars(), 0, text.length()) != nullptr;
 }
 
 // The String of a column name. The rows of one table name the same columns row after row, so
@@ -258,21 +392,43 @@ int Query::orderByClause(String& text) {
 
 int Query::insertClause(String& text) {
     if (tables_.length == 0) return 0;
-    text += "INSERT INTO ";
-    text += ownerPrefix();
-    text += tables_.at(0, 0)->first;
-    text += " (";
+    const String& owner = ownerPrefix();
+    const String& table = tables_.at(0, 0)->first;
+    if (hasZero(owner) || hasZero(table)) {
+        text += "INSERT INTO ";
+        text += owner;
+        text += table;
+        text += " (";
+        return 0;
+    }
+    thread_local std::string clause;
+    clause.assign("INSERT INTO ");
+    appendPiece(clause, owner);
+    appendPiece(clause, table);
+    clause += " (";
+    appendList(text, clause);
     return 0;
 }
 
 int Query::insertColumns(String& text) {
-    thread_local std::string list;
-    list.clear();
-    for (int i = 0; i < columns_.length; ++i) {
-        if (i > 0) list += ',';
-        appendPiece(list, columns_.at(i, 0)->first);
+    // The rows of one table name the same columns, whose name Strings (made by columnName)
+    // are the very ones of the statement before: then the list built for that one is sent
+    // again.
+    bool same = columns_.length == static_cast<int>(listedNames_.size());
+    for (int i = 0; same && i < columns_.length; ++i) {
+        same = columns_.at(i, 0)->first.buffer() == listedNames_[static_cast<std::size_t>(i)].buffer();
     }
-    appendList(text, list);
+    if (!same) {
+        listedNames_.clear();
+        columnList_.clear();
+        columns_.forEach([this](const DBPair& column) {
+            if (!listedNames_.empty()) columnList_ += ',';
+            listedNames_.push_back(column.first);
+            appendPiece(columnList_, column.first);
+            return true;
+        });
+    }
+    appendList(text, columnList_);
     return 0;
 }
 
@@ -284,10 +440,13 @@ int Query::valuesClause(String& text) {
 int Query::insertValues(String& text) {
     thread_local std::string list;
     list.clear();
-    for (int i = 0; i < columns_.length; ++i) {
-        if (i > 0) list += ',';
-        appendPiece(list, columns_.at(i, 0)->second);
-    }
+    bool first = true;
+    columns_.forEach([&first](const DBPair& column) {
+        if (!first) list += ',';
+        first = false;
+        appendPiece(list, column.second);
+        return true;
+    });
     appendList(text, list);
     return 0;
 }
@@ -336,7 +495,8 @@ int Query::statementText(String& text) {
 }
 
 String Query::buildText(Database& database, int kind) {
-    String text;
+    String& text = builtText_;
+    emptyForReuse(text);
     switch (kind == 0 ? kind_ : kind) {
     case querySelect:
     case querySelectDistinct:
@@ -430,11 +590,13 @@ void Query::select(const char* column, LongBinary* target, const char* qualifier
 }
 
 void Query::from(const char* table, const char* alias) {
-    appendTo(tables_, DBPair{String(table), String(alias)});
+    DBPair& pair = nextSlot(tables_);
+    setName(pair.first, table);
+    setName(pair.second, alias);
 }
 
 void Query::insertInto(const char* table) {
-    appendTo(tables_, DBPair{String(table), String()});
+    from(table, nullptr);
 }
 
 void Query::update(const char* table) {
@@ -446,15 +608,38 @@ void Query::deleteFrom(const char* table) {
 }
 
 void Query::addColumnValue(const char* column, const String& valueText) {
-    appendTo(columns_, DBPair{columnName(column), valueText});
+    DBPair& pair = nextSlot(columns_);
+    pair.first = columnName(column);
+    pair.second = valueText;
+}
+
+void Query::addColumnText(const char* column, const char* text, unsigned length) {
+    DBPair& pair = nextSlot(columns_);
+    pair.first = columnName(column);
+    setText(pair.second, text, length);
+}
+
+void Query::addColumnIdentifier(const char* column, const OBID& id) {
+    thread_local std::string literal;
+    if (!writeIdentifierLiteral(id, literal)) {
+        addColumnValue(column, identifierLiteral(id));
+        return;
+    }
+    addColumnText(column, literal.c_str(), static_cast<unsigned>(literal.size()));
+}
+
+const String& Query::markerText() {
+    const char* current = marker();
+    if (std::strcmp(markerText_.chars(), current != nullptr ? current : "") != 0) markerText_ = String(current);
+    return markerText_;
 }
 
 void Query::addHostText(const char* column, const String& text) {
-    addColumnValue(column, marker());
-    DBValue value;
+    addColumnValue(column, markerText());
+    DBValue& value = nextSlot(hostValues_);
     value.kind = DBValue::text;
     value.textValue = text;
-    appendTo(hostValues_, value);
+    value.binaryValue = Binary();
 }
 
 void Query::setLongInput(BlobInfo* holder) {
@@ -469,7 +654,7 @@ void Query::setLongOutput(BlobInfo* holder) {
 }
 
 void Query::insertValue(const char* column, const OBID& value) {
-    addColumnValue(column, identifierLiteral(value));
+    addColumnIdentifier(column, value);
 }
 void Query::insertValue(const char* column, const DirectoryText& value) {
     addHostText(column, value);
@@ -487,32 +672,37 @@ void Query::insertValue(const char* column, const LongText& value) {
     setLongInput(new DBLiteralInfo(value, String(column)));
 }
 void Query::insertValue(const char* column, const Binary& value) {
-    addColumnValue(column, marker());
-    DBValue hostValue;
+    addColumnValue(column, markerText());
+    DBValue& hostValue = nextSlot(hostValues_);
     hostValue.kind = DBValue::binary;
+    hostValue.textValue = String();
     hostValue.binaryValue = value;
-    appendTo(hostValues_, hostValue);
 }
 void Query::insertValue(const char* column, const LongBinary& value) {
     setLongInput(new DBBinaryInfo(value, String(column)));
 }
 void Query::insertValue(const char* column, const Date& value) {
-    addColumnValue(column, decimalText(value.seconds()));
+    const NumberText text = decimalChars(value.seconds());
+    addColumnText(column, text.chars, text.length);
 }
 void Query::insertValue(const char* column, const char* value) {
     addHostText(column, String(value));
 }
 void Query::insertValue(const char* column, short value) {
-    addColumnValue(column, decimalText(value));
+    const NumberText text = decimalChars(value);
+    addColumnText(column, text.chars, text.length);
 }
 void Query::insertValue(const char* column, int value) {
-    addColumnValue(column, decimalText(value));
+    const NumberText text = decimalChars(value);
+    addColumnText(column, text.chars, text.length);
 }
 void Query::insertValue(const char* column, long value) {
-    addColumnValue(column, decimalText(value));
+    const NumberText text = decimalChars(value);
+    addColumnText(column, text.chars, text.length);
 }
 void Query::insertValue(const char* column, float value) {
-    addColumnValue(column, floatText(value));
+    const NumberText text = floatChars(value);
+    addColumnText(column, text.chars, text.length);
 }
 
 void Query::addCondition(const char* text, const String& valuePiece) {
@@ -521,7 +711,7 @@ void Query::addCondition(const char* text, const String& valuePiece) {
 }
 
 void Query::addWhereText(const char* text, const String& value) {
-    addCondition(text, marker());
+    addCondition(text, markerText());
     appendTo(whereValues_, value);
 }
 
@@ -572,6 +762,40 @@ void Query::appendText(const char* text) {
 
 void Query::appendText(int number) {
     appendTo(conditions_, decimalText(number));
+}
+
+// ---- reuse ----
+
+void Query::recycle() {
+    delete rows_;
+    rows_ = nullptr;
+    fetched_ = false;
+    delete longInput_;
+    longInput_ = nullptr;
+    longInputReplaced_ = false;
+    delete longOutput_;
+    longOutput_ = nullptr;
+    variables_.clearAndDestroy();
+    for (int i = 0; i < hostValues_.length; ++i) {
+        DBValue& value = *hostValues_.at(i, 0);
+        value.kind = DBValue::none;
+        value.textValue = String();
+        value.binaryValue = Binary();
+    }
+    for (int i = 0; i < whereValues_.length; ++i) *whereValues_.at(i, 0) = String();
+    for (int i = 0; i < conditions_.length; ++i) *conditions_.at(i, 0) = String();
+    tables_.length = 0;
+    columns_.length = 0;
+    conditions_.length = 0;
+    hostValues_.length = 0;
+    whereValues_.length = 0;
+    orderText_ = String();
+    status_ = 0;
+}
+
+void Query::restart(int kind) {
+    kind_ = kind;
+    status_ = 0;
 }
 
 // ---- running ----

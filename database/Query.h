@@ -26,6 +26,8 @@
 #include "templates/ORB_Sequence.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class BlobInfo;
 class Database;
@@ -180,6 +182,16 @@ public:
     void appendText(const char* text);
     void appendText(int number);
 
+    // ---- reuse ----
+    // Back to the state of a new query, as when it was deleted: the result rows, long-value
+    // holders and result variables are deleted and every list emptied. The storage of the
+    // lists and texts is kept, so that the next statement built in this query (after
+    // restart) costs few allocations; values taken from the caller (host and where texts) are
+    // released at once.
+    void recycle();
+    // A recycled query takes up the kind of a new one (status 0).
+    void restart(int kind);
+
     // ---- running ----
     // Checks, builds, traces and runs the statement (rows: the list a SELECT fills, or
     // null). 0, or -1 with the status set and the cause on the error stack (nothing is pushed
@@ -227,6 +239,9 @@ private:
     template <class T>
     void addColumn(const char* column, T* target, const char* qualifier);
     void addColumnValue(const char* column, const String& valueText);
+    void addColumnText(const char* column, const char* text, unsigned length);
+    void addColumnIdentifier(const char* column, const OBID& id);
+    const String& markerText();
     void addHostText(const char* column, const String& text);
     void addCondition(const char* text, const String& valuePiece);
     void addWhereText(const char* text, const String& value);
@@ -250,4 +265,12 @@ private:
     BlobInfo* longOutput_ = nullptr;
     ResultRowList* rows_ = nullptr;
     bool fetched_ = false;
+    // The text buildText built last, whose storage the next text reuses.
+    String builtText_;
+    // marker() as a String, shared by every host value's column text.
+    String markerText_;
+    // The column names of the INSERT column list built last (sharing their buffers), and
+    // that list.
+    std::vector<String> listedNames_;
+    std::string columnList_;
 };

@@ -17,10 +17,14 @@ public:
     ~QueryList();
 
     // Has the database's active handler make a query of the kind (QueryKind), appends it
-    // and answers it; null (nothing appended) when the database has no handler.
+    // and answers it; null (nothing appended) when the database has no handler. The query
+    // removed last is taken up again instead when the handler reuses it
+    // (DatabaseHandler::reusesQuery).
     Query* newQuery(int kind);
     // Removes query from the list and deletes it; a query not in the list is left alone.
-    // Answers whether it was in the list.
+    // Answers whether it was in the list. One removed query that the handler reuses is kept
+    // recycled (Query::recycle: what it held is released as by its deletion) for the next
+    // newQuery.
     bool removeQuery(Query* query);
     // Deletes every query.
     void removeAll();
@@ -29,4 +33,6 @@ public:
 
 private:
     Database* database_;
+    // A recycled query for the next newQuery, or null; owned.
+    Query* spare_ = nullptr;
 };

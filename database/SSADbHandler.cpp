@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -188,6 +189,10 @@ int SSADbHandler::checkError() {
 
 Query* SSADbHandler::newQuery(int kind) {
     return new SSAQuery(kind);
+}
+
+bool SSADbHandler::reusesQuery(const Query& query) const {
+    return typeid(query) == typeid(SSAQuery);
 }
 
 // ---- connect string ----

@@ -61,6 +61,8 @@ public:
     int checkError() override;
     // A new SSAQuery of the kind (QueryKind); the caller owns it.
     Query* newQuery(int kind) override;
+    // A query made by newQuery (an SSAQuery) is reused.
+    bool reusesQuery(const Query& query) const override;
 
     // Opens the engine connection for this handler's database and makes it the connected
     // database. Status word 0 first. An empty database name: ERROR 110002, status -1; a name

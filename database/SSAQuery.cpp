@@ -140,6 +140,68 @@ bool isSelectKind(int kind) {
     return kind == querySelect || kind == querySelectDistinct;
 }
 
+// Descriptor areas kept between runs: statements of one shape ask for areas of the same size
+// row after row, and an area handed back is given out again, cleared to the state in which
+// alloc_sqlda makes it, instead of being freed and allocated anew. At most kKept are kept;
+// they are freed at exit.
+class AreaPool {
+public:
+    static constexpr int kKept = 4;
+
+    AreaPool() = default;
+    AreaPool(const AreaPool&) = delete;
+    AreaPool& operator=(const AreaPool&) = delete;
+    ~AreaPool() {
+        for (SQLDA*& area : kept_) {
+            free_sqlda(area);
+            area = nullptr;
+        }
+    }
+
+    // An area of `count` entries as alloc_sqlda gives it; null when memory is short.
+    SQLDA* take(unsigned count) {
+        for (SQLDA*& area : kept_) {
+            if (area == nullptr || area->sqln != static_cast<std::int32_t>(count)) continue;
+            SQLDA* taken = area;
+            area = nullptr;
+            clear(*taken);
+            return taken;
+        }
+        return alloc_sqlda(count);
+    }
+
+    // Keeps area (null is accepted) for a later take, or frees it when the pool is full.
+    void give(SQLDA* area) {
+        if (area == nullptr) return;
+        for (SQLDA*& slot : kept_) {
+            if (slot != nullptr) continue;
+            slot = area;
+            return;
+        }
+        free_sqlda(area);
+    }
+
+private:
+    static void clear(SQLDA& area) {
+        area.sqld = 0;
+        for (std::int32_t i = 0; i < area.sqln; ++i) {
+            SQLVAR& entry = area.sqlvar[i];
+            entry.sqltype = 0;
+            entry.sqllen = 0;
+            entry.sqldata = nullptr;
+            *entry.sqlind = 0;
+            std::memset(entry.sqlname, 0, sizeof entry.sqlname);
+        }
+    }
+
+    SQLDA* kept_[kKept] = {};
+};
+
+AreaPool& areaPool() {
+    static AreaPool pool;
+    return pool;
+}
+
 // The descriptor areas, column slots and binary copies of one run.
 class SSABinding {
 public:
@@ -147,16 +209,16 @@ public:
     SSABinding(const SSABinding&) = delete;
     SSABinding& operator=(const SSABinding&) = delete;
     ~SSABinding() {
-        free_sqlda(input_);
-        free_sqlda(output_);
+        areaPool().give(input_);
+        areaPool().give(output_);
     }
 
     // Allocates an input area of inputs entries and an output area of outputs entries (none
     // for 0); false when memory is short.
     bool allocate(int inputs, int outputs) {
-        if (inputs > 0 && (input_ = alloc_sqlda(static_cast<unsigned>(inputs))) == nullptr)
+        if (inputs > 0 && (input_ = areaPool().take(static_cast<unsigned>(inputs))) == nullptr)
             return false;
-        if (outputs > 0 && (output_ = alloc_sqlda(static_cast<unsigned>(outputs))) == nullptr)
+        if (outputs > 0 && (output_ = areaPool().take(static_cast<unsigned>(outputs))) == nullptr)
             return false;
         slots_.resize(static_cast<std::size_t>(outputs));
         return true;

@@ -98,7 +98,8 @@ std::unique_ptr<Connection> Connection::open(SQLCA& ca, const ConnectParameters&
         return nullptr;
     }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A connection is used by one thread at a time (esql.h): SQLite need not guard it.
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         setResult(ca, SQL_DATABASE_UNUSABLE, sqlite3_errmsg(db));
         sqlite3_close_v2(db);
@@ -223,10 +224,9 @@ std::unique_ptr<SqliteStatement> Connection::prepareSqlite(SQLCA& ca, std::strin
 // the text then goes the whole way, which gives every failure as it always read.
 bool Connection::prepareByShape(Prepared& prepared, const char* text) {
     if (!shape_.match(text, literals_)) return false;
-    sql_ = shape_.lifted();
     prepared.engine = EngineStatement();
     prepared.engine.kind = shape_.kind();
-    if (takeOrPrepareLifted(prepared, text)) return true;
+    if (takeOrPrepareLifted(prepared, text, shape_.lifted())) return true;
     prepared.clear();
     return false;
 }
@@ -236,15 +236,16 @@ bool Connection::prepareByShape(Prepared& prepared, const char* text) {
 bool Connection::prepareLifted(Prepared& prepared, const char* text) {
     literals_.clear();
     text_.rewrite(variableTest(), sql_, &literals_);
-    if (!takeOrPrepareLifted(prepared, text)) return false;
+    if (!takeOrPrepareLifted(prepared, text, sql_)) return false;
     shape_.remember(text, literals_, sql_, prepared.engine.kind);
     return true;
 }
 
-// The lifted statement in sql_ with the literals in literals_, into `prepared`.
-bool Connection::takeOrPrepareLifted(Prepared& prepared, const char* text) {
-    std::unique_ptr<SqliteStatement> statement = cache_.take(sql_);
+// The lifted statement `lifted` with the literals in literals_, into `prepared`.
+bool Connection::takeOrPrepareLifted(Prepared& prepared, const char* text, const std::string& lifted) {
+    std::unique_ptr<SqliteStatement> statement = cache_.take(lifted);
     if (!statement) {
+        if (&lifted != &sql_) sql_ = lifted;
         SQLCA scratch;
         statement = prepareSqlite(scratch, sql_);
         if (!statement) return false;

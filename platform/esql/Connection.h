@@ -73,7 +73,7 @@ private:
     std::unique_ptr<SqliteStatement> prepareSqlite(SQLCA& ca, std::string key);
     bool prepareByShape(Prepared& prepared, const char* text);
     bool prepareLifted(Prepared& prepared, const char* text);
-    bool takeOrPrepareLifted(Prepared& prepared, const char* text);
+    bool takeOrPrepareLifted(Prepared& prepared, const char* text, const std::string& lifted);
     bool bindLiterals(SqliteStatement& statement, const char* text);
     bool readReal(const char* text, size_t length, double& value);
     void retire(std::unique_ptr<Prepared> prepared);

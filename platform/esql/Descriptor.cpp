@@ -215,17 +215,18 @@ bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entr
                BoundValue& bound) {
     sqlite3_destructor_type keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
     int32_t type = baseType(entry.sqltype);
-    const std::string where = "host value " + std::to_string(index);
+    // The entry's name in a result, made only for a failure.
+    auto where = [index] { return "host value " + std::to_string(index); };
     int rc = SQLITE_OK;
     bound = BoundValue();
     if ((entry.sqltype & DT_NULLS_ALLOWED) && entry.sqlind && *entry.sqlind < 0) {
         rc = sqlite3_bind_null(statement, index);
     } else if (!entry.sqldata) {
-        setResult(ca, SQL_BAD_DESCRIPTOR, where + " has no data");
+        setResult(ca, SQL_BAD_DESCRIPTOR, where() + " has no data");
         return false;
     } else if (type == DT_STRING) {
         if (entry.sqllen < 1) {
-            setResult(ca, SQL_BAD_DESCRIPTOR, where + " has no length");
+            setResult(ca, SQL_BAD_DESCRIPTOR, where() + " has no length");
             return false;
         }
         const char* text = static_cast<const char*>(entry.sqldata);
@@ -236,7 +237,7 @@ bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entr
         uint16_t count = 0;
         std::memcpy(&count, entry.sqldata, sizeof count);
         if (count > entry.sqllen) {
-            setResult(ca, SQL_BAD_DESCRIPTOR, where + " counts more bytes than its length");
+            setResult(ca, SQL_BAD_DESCRIPTOR, where() + " counts more bytes than its length");
             return false;
         }
         const char* bytes = static_cast<const char*>(entry.sqldata) + SQL_COUNT_SIZE;
@@ -264,7 +265,7 @@ bool bindEntry(SQLCA& ca, sqlite3_stmt* statement, int index, const SQLVAR& entr
         rc = sqlite3_bind_double(statement, index, value);
         bound = BoundValue::number(double(value));
     } else {
-        setResult(ca, SQL_BAD_DESCRIPTOR, where + " has the unknown type " + std::to_string(type));
+        setResult(ca, SQL_BAD_DESCRIPTOR, where() + " has the unknown type " + std::to_string(type));
         return false;
     }
     if (rc == SQLITE_OK) return true;

@@ -16,10 +16,13 @@ bool hasPrefix(const char* name, const char* prefix) {
     return name && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
 }
 
+// The serial of the last statement made; serials start at 1.
+uint64_t lastSerial = 0;
+
 }  // namespace
 
 SqliteStatement::SqliteStatement(sqlite3_stmt* statement, std::string textKey, uint64_t prepared)
-    : handle(statement), key(std::move(textKey)), generation(prepared) {
+    : handle(statement), key(std::move(textKey)), generation(prepared), serial(++lastSerial) {
     int count = sqlite3_bind_parameter_count(handle);
     parameters.reserve(size_t(count));
     for (int i = 1; i <= count; ++i) {
@@ -40,6 +43,11 @@ SqliteStatement::SqliteStatement(sqlite3_stmt* statement, std::string textKey, u
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(handle); }
 
 std::unique_ptr<SqliteStatement> StatementCache::take(const std::string& key) {
+    if (last_ && last_->key == key) {
+        takenSerial_ = last_->serial;
+        takenAt_ = clock_;
+        return std::move(last_);
+    }
     auto found = idle_.find(key);
     if (found == idle_.end()) return nullptr;
     spare_ = idle_.extract(found);
@@ -51,19 +59,34 @@ void StatementCache::keep(std::unique_ptr<SqliteStatement> statement) {
         return;
     sqlite3_reset(statement->handle);
     sqlite3_clear_bindings(statement->handle);
+    // Taken from last_ with no statement kept since: its key is kept nowhere.
+    const bool comesBack = !last_ && statement->serial == takenSerial_ && takenAt_ == clock_;
+    takenSerial_ = 0;
     statement->lastUse = ++clock_;
-    if (idle_.count(statement->key)) return;
-    if (spare_.empty()) {
-        idle_.emplace(statement->key, std::move(statement));
-    } else {
-        spare_.key() = statement->key;
-        spare_.mapped() = std::move(statement);
-        idle_.insert(std::move(spare_));
+    if (!comesBack) {
+        if (last_ && last_->key == statement->key) return;
+        if (idle_.count(statement->key)) return;
+        if (last_) {
+            std::unique_ptr<SqliteStatement> earlier = std::move(last_);
+            if (spare_.empty()) {
+                idle_.emplace(earlier->key, std::move(earlier));
+            } else {
+                spare_.key() = earlier->key;
+                spare_.mapped() = std::move(earlier);
+                idle_.insert(std::move(spare_));
+            }
+        }
     }
-    if (idle_.size() > limit_) dropOldest();
+    last_ = std::move(statement);
+    if (size() > limit_) dropOldest();
 }
 
 void StatementCache::dropOldest() {
+    // last_ is the newest: it goes only when nothing else is kept.
+    if (idle_.empty()) {
+        last_.reset();
+        return;
+    }
     auto oldest = idle_.begin();
     for (auto it = idle_.begin(); it != idle_.end(); ++it) {
         if (it->second->lastUse < oldest->second->lastUse) oldest = it;
@@ -72,6 +95,8 @@ void StatementCache::dropOldest() {
 }
 
 void StatementCache::clear() {
+    last_.reset();
+    takenSerial_ = 0;
     idle_.clear();
     spare_ = Store::node_type();
     ++generation_;
@@ -79,7 +104,7 @@ void StatementCache::clear() {
 
 void StatementCache::setLimit(size_t limit) {
     limit_ = limit;
-    while (idle_.size() > limit_) dropOldest();
+    while (size() > limit_) dropOldest();
 }
 
 }  // namespace esql

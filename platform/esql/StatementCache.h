@@ -4,7 +4,9 @@
 // A statement text whose literal values were lifted into parameters (StatementText.h) is the
 // key: the next text of the same shape takes the idle SQLite statement, has it reset and
 // its parameters bound again, and skips SQLite's parsing and planning. The store holds at
-// most its limit of statements and drops the least recently used one beyond it. A schema
+// most its limit of statements and drops the least recently used one beyond it. The statement
+// kept last waits beside the others, so that a run of statements of one shape takes it back
+// and keeps it again without looking it up. A schema
 // change makes every kept statement stale: `clear` drops them all, and statements prepared
 // before it are not taken back.
 #pragma once
@@ -45,6 +47,7 @@ struct SqliteStatement {
     sqlite3_stmt* handle;
     std::string key;
     uint64_t generation;  // the store's generation when prepared
+    uint64_t serial;      // unique among the statements of the process
     int hostCount = 0;    // parameters of Role::Host
     std::vector<Parameter> parameters;
     // What each parameter was last bound to, and what the client checks of those values.
@@ -68,7 +71,7 @@ public:
     void clear();
 
     uint64_t generation() const { return generation_; }
-    size_t size() const { return idle_.size(); }
+    size_t size() const { return idle_.size() + (last_ ? 1 : 0); }
     size_t limit() const { return limit_; }
     // A limit of 0 keeps nothing.
     void setLimit(size_t limit);
@@ -78,6 +81,12 @@ private:
 
     void dropOldest();
 
+    // The statement kept last, whose key is not in idle_; null when there is none.
+    std::unique_ptr<SqliteStatement> last_;
+    // The serial of the statement last taken from last_, and the clock then: kept again before
+    // any other statement is kept, it goes back into last_ without a look-up.
+    uint64_t takenSerial_ = 0;
+    uint64_t takenAt_ = 0;
     Store idle_;
     // The entry of the statement taken last, kept for the next one to be kept: a statement
     // taken and kept again costs no allocation.

@@ -54,6 +54,7 @@ public:
         rows.clear();
         checkCode = 0;
         disconnects = 0;
+        reuseQueries = false;
     }
 
     // Statements whose text begins with the key fail with the failure.
@@ -77,6 +78,7 @@ public:
     std::vector<CannedRow> rows;  // the result of every SELECT
     int checkCode = 0;            // what checkError answers
     int disconnects = 0;          // calls of the handler's disconnect
+    bool reuseQueries = false;    // whether the handler has its queries recycled
 };
 
 class RecordingQuery : public Query {
@@ -155,6 +157,9 @@ public:
 
     int checkError() override { return engine_->checkCode; }
     Query* newQuery(int kind) override { return new RecordingQuery(kind, *engine_); }
+    bool reusesQuery(const Query& query) const override {
+        return engine_->reuseQueries && dynamic_cast<const RecordingQuery*>(&query) != nullptr;
+    }
     int disconnect() override {
         ++engine_->disconnects;
         return DatabaseHandler::disconnect();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -491,6 +492,68 @@ TEST_F(DumpStreamTest, IdentifierReplacements) {
     ASSERT_EQ(in.readOBID(id), 0);
     EXPECT_TRUE(id.isNil());
     EXPECT_EQ(stackSize(), 0);
+}
+
+// Every text read as an identifier gives what OBID::fromString makes of the same text: the
+// written form of identifiers of every kind, and texts that are not quite one (no colon,
+// nothing after it, no class name, characters outside the code, a non-ASCII character, a
+// zero, another length prefix, too few or more characters than the code needs).
+TEST_F(DumpStreamTest, IdentifierTextsReadAsOBIDFromStringReadsThem) {
+    OBID largest = sampleId(0xFFFFFFFFu, 0xFFFFFFFFu);
+    largest.hostId = largest.timeStamp = largest.sequence = 0xFFFFFFFFu;
+    OBID quoted = sampleId(1, 2);
+    quoted.className = "O'Brien \xc3\xa9";
+    OBID noName = sampleId(3, 4);
+    noName.className = String();
+    const std::string written = sampleId(3, 12).asString().chars();
+    const std::string code = written.substr(written.find(':') + 1);
+    std::vector<std::string> texts = {
+        written, largest.asString().chars(), quoted.asString().chars(), noName.asString().chars(),
+        "", "Project", "Project:", ":" + code, "Project:" + code + "extra", "Project:" + code.substr(0, 20),
+        "Project:T" + code.substr(1), "Project:" + code.substr(0, 5) + "!" + code.substr(6),
+        "Project:" + code.substr(0, 9) + "\xc1" + code.substr(10), "Project:\xd5" + code.substr(1),
+        "Pro\0ject:" + code, "Project:" + code.substr(0, 12) + std::string(1, '\0') + code.substr(13),
+        "A:B:" + code, "Project::" + code};
+    DumpRecord record;
+    for (const std::string& text : texts) record.string(text);
+    DumpFile file;
+    file.record(record);
+    std::string path = write(file);
+    DumpStream in;
+    openAndReadHeader(in, path);
+    for (const std::string& text : texts) {
+        OBID expected;
+        if (expected.fromString(String(text.data(), static_cast<unsigned>(text.size()))) != 0) expected = OBID();
+        OBID id = sampleId(7, 7);
+        ASSERT_EQ(in.readOBID(id), 0) << text;
+        EXPECT_EQ(id.className, expected.className) << text;
+        EXPECT_EQ(id.className.length(), expected.className.length()) << text;
+        EXPECT_EQ(id.hostId, expected.hostId) << text;
+        EXPECT_EQ(id.timeStamp, expected.timeStamp) << text;
+        EXPECT_EQ(id.sequence, expected.sequence) << text;
+        EXPECT_EQ(id.implemId, expected.implemId) << text;
+        EXPECT_EQ(id.extra, expected.extra) << text;
+    }
+    EXPECT_EQ(stackSize(), 0);
+}
+
+// A text read into a String that shares its buffer with another leaves the other unchanged.
+TEST_F(DumpStreamTest, AReadTextLeavesACopyOfTheEarlierTextAlone) {
+    DumpFile file;
+    file.record(DumpRecord().string("first text").string("second").string(std::string("with\0zero", 9)));
+    std::string path = write(file);
+    DumpStream in;
+    openAndReadHeader(in, path);
+    String text;
+    ASSERT_EQ(in.readString(text), 0);
+    const String copy = text;
+    ASSERT_EQ(in.readString(text), 0);
+    EXPECT_EQ(copy, "first text");
+    EXPECT_EQ(text, "second");
+    EXPECT_EQ(text.length(), 6u);
+    ASSERT_EQ(in.readString(text), 0);
+    EXPECT_EQ(text.length(), 9u);
+    EXPECT_EQ(std::memcmp(text.chars(), "with\0\0\0\0\0", 9), 0);
 }
 
 TEST_F(DumpStreamTest, OpenResetsTheReplacements) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -256,6 +257,50 @@ TEST_P(QueryTextTest, SendsTheExactText) {
 INSTANTIATE_TEST_SUITE_P(Statements, QueryTextTest, ::testing::ValuesIn(textCases()),
                          [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
+// A handler that reuses its queries gets one query recycled statement after statement: every
+// statement, of whatever kind and in whatever order, is sent with the same text and values as
+// from a new query, and the values taken from the caller are released once it has run.
+TEST(QueryRecycled, SendsTheSameTextsAndValuesAsANewQuery) {
+    RecordingEngine::install();
+    RecordingEngine& engine = RecordingEngine::instance();
+    engine.reset();
+    engine.reuseQueries = true;
+    ExceptionHandler::instance().clear();
+    Database db;
+    std::vector<const TextCase*> order;
+    for (const TextCase& c : textCases()) order.push_back(&c);
+    for (auto it = textCases().rbegin(); it != textCases().rend(); ++it) order.push_back(&*it);
+    for (const TextCase& c : textCases()) order.push_back(&c);
+    const Query* first = nullptr;
+    for (const TextCase* c : order) {
+        engine.sent.clear();
+        c->build(db);
+        if (first == nullptr) first = db.currentQuery();
+        EXPECT_EQ(db.currentQuery(), first) << c->name;
+        db.execute();
+        ASSERT_EQ(engine.sent.size(), 1u) << c->name;
+        EXPECT_EQ(engine.sent[0].text, withId(c->expected)) << c->name;
+        EXPECT_EQ(engine.sent[0].hostTexts, c->hostTexts) << c->name;
+        EXPECT_EQ(engine.sent[0].whereValues, c->whereValues) << c->name;
+        EXPECT_EQ(engine.sent[0].hostBinaries.size(), c->hostBinaries) << c->name;
+        EXPECT_EQ(engine.sent[0].hasLongInput, c->longInput) << c->name;
+        EXPECT_EQ(db.queries().count(), 0) << c->name;
+    }
+    EXPECT_EQ(ExceptionHandler::instance().count(), 0);
+
+    // The host text and the where text are held by nothing but their own Strings afterwards.
+    const String host = String("host ") + "text";
+    const String where = String("where ") + "text";
+    db.newUpdate();
+    db.update("t");
+    db.setValue("c_a", host);
+    db.where("c_b = ", where);
+    ASSERT_EQ(db.execute(), 0);
+    EXPECT_EQ(host.buffer()->refcount, 1u);
+    EXPECT_EQ(where.buffer()->refcount, 1u);
+    engine.reset();
+}
+
 TEST(QueryBinaryValue, TravelsUnchangedBesideTheMarker) {
     RecordingEngine::install();
     RecordingEngine::instance().reset();
@@ -305,12 +350,42 @@ TEST(QueryFloatText, IsThePrintfFixedForm) {
 TEST(QueryIdentifierText, IsTheQuotedTextForm) {
     OBID quoteInName = sampleId();
     quoteInName.className = "O'Brien";
-    const OBID cases[] = {sampleId(), quoteInName, OBID()};
+    OBID largest = sampleId();
+    largest.hostId = largest.timeStamp = largest.sequence = largest.implemId = largest.extra = 0xFFFFFFFFu;
+    largest.className = "''";
+    OBID noName = sampleId();
+    noName.className = String();
+    OBID nonAscii = sampleId();
+    nonAscii.className = "Caf\xc3\xa9\xff";
+    nonAscii.extra = 0x01020304u;
+    OBID onlySequence;
+    onlySequence.sequence = 1;
+    const OBID cases[] = {sampleId(), quoteInName, OBID(), largest, noName, nonAscii, onlySequence};
     for (const OBID& id : cases) {
         const std::string quoted = Query::quoteString(id.isNil() ? String("0") : id.asString()).chars();
         EXPECT_EQ(insertedText(id), "INSERT INTO t (c) VALUES (" + quoted + ")");
     }
     EXPECT_EQ(insertedText(quoteInName).find("'O''Brien:"), std::string("INSERT INTO t (c) VALUES (").size());
+}
+
+// A class name holding a zero character keeps the value text that the quoted text form of
+// OBID::asString gives, byte for byte over its whole length.
+TEST(QueryIdentifierText, OfAClassNameWithAZeroIsTheQuotedTextFormToo) {
+    RecordingEngine::install();
+    RecordingEngine::instance().reset();
+    OBID id = sampleId();
+    id.className = String("ab\0cd", 5);
+    const String expected = Query::quoteString(id.asString());
+    Database db;
+    Query* query = db.newInsert();
+    ASSERT_NE(query, nullptr);
+    db.insertInto("t");
+    db.insertValue("c", id);
+    ASSERT_EQ(query->columns().length, 1);
+    const String& value = query->columns().at(0, 0)->second;
+    ASSERT_EQ(value.length(), expected.length());
+    EXPECT_EQ(std::memcmp(value.chars(), expected.chars(), expected.length()), 0);
+    db.dropQuery();
 }
 
 TEST(QueryLongValues, LaterLongValueReplacesEarlierOne) {

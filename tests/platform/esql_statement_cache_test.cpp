@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,6 +253,37 @@ TEST_F(StatementCacheTest, TheStoreKeepsNoMoreThanItsLimit) {
     EXPECT_EQ(client.connection().keptStatements(), 2u);
     for (int shape = 0; shape < 5; ++shape) client.query("SELECT b AS d" + std::to_string(shape) + " FROM u WHERE a = 1");
     EXPECT_EQ(client.connection().keptStatements(), 2u);
+}
+
+// Statements of two and three shapes in turn, with the store held to one, two and the default
+// number of statements: each shape takes back the statement it kept (the one kept last waits
+// apart from the others), the store never holds more than its limit, and the rows are those
+// of a client that prepares every text as written.
+TEST_F(StatementCacheTest, ShapesInTurnKeepTheirStatementsWithinTheLimit) {
+    for (size_t limit : {size_t(0), size_t(1), size_t(2), esql::StatementCache::kDefaultLimit}) {
+        const std::string name = "turns" + std::to_string(limit);
+        Client reused(dir, name + "r", true);
+        Client plain(dir, name + "p", false);
+        reused.connection().setStatementLimit(limit);
+        const std::string create = "CREATE TABLE u (a INTEGER, b VARCHAR(20), c REAL)";
+        ASSERT_EQ(reused.code(create), 0);
+        ASSERT_EQ(plain.code(create), 0);
+        for (int n = 0; n < 30; ++n) {
+            const std::string number = std::to_string(n);
+            std::vector<std::string> statements = {
+                "INSERT INTO u (a, b, c) VALUES (" + number + ", 'it''s " + number + "', " + number + ".5)",
+                "UPDATE u SET b = 'set " + number + "' WHERE a = " + std::to_string(n / 2)};
+            if (n % 3 == 0) statements.push_back("DELETE FROM u WHERE a = " + std::to_string(n / 3) + " AND c < 1e9");
+            for (const std::string& statement : statements) {
+                EXPECT_EQ(reused.run(statement), plain.run(statement)) << statement;
+                EXPECT_LE(reused.connection().keptStatements(), limit) << statement;
+            }
+        }
+        EXPECT_EQ(reused.connection().keptStatements(), std::min<size_t>(limit, 3)) << limit;
+        ASSERT_EQ(reused.code("COMMIT WORK"), 0);
+        ASSERT_EQ(plain.code("COMMIT WORK"), 0);
+        EXPECT_EQ(reused.rows("u"), plain.rows("u")) << limit;
+    }
 }
 
 // A text of the last statement's shape names a connection variable made since: the shape is
