@@ -177,7 +177,8 @@ constexpr char kIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv
 constexpr int kIdGroups = (kIdentifierBytes + 2) / 3;
 
 struct IdDigits {
-    signed char value[128];
+    // -1 for a character outside the alphabet and for every one from 128 on.
+    signed char value[256];
     IdDigits() {
         for (signed char& v : value) v = -1;
         for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kIdAlphabet[i])] = static_cast<signed char>(i);
@@ -192,7 +193,7 @@ bool decodeIdentifierText(const char* text, unsigned char* bytes) {
     unsigned values[kIdGroups * 4];
     for (int i = 0; i < kIdGroups * 4; ++i) {
         // A zero ends the text; a character outside the alphabet is left to decodeIdText.
-        if (in[i] >= 128 || idDigits.value[in[i]] < 0) return false;
+        if (idDigits.value[in[i]] < 0) return false;
         values[i] = static_cast<unsigned>(idDigits.value[in[i]]);
     }
     int written = 0;

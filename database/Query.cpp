@@ -415,8 +415,11 @@ int Query::insertColumns(String& text) {
     // are the very ones of the statement before: then the list built for that one is sent
     // again.
     bool same = columns_.length == static_cast<int>(listedNames_.size());
-    for (int i = 0; same && i < columns_.length; ++i) {
-        same = columns_.at(i, 0)->first.buffer() == listedNames_[static_cast<std::size_t>(i)].buffer();
+    if (same) {
+        std::size_t at = 0;
+        same = columns_.forEach([this, &at](const DBPair& column) {
+            return column.first.buffer() == listedNames_[at++].buffer();
+        });
     }
     if (!same) {
         listedNames_.clear();
@@ -616,6 +619,11 @@ void Query::addColumnValue(const char* column, const String& valueText) {
 void Query::addColumnText(const char* column, const char* text, unsigned length) {
     DBPair& pair = nextSlot(columns_);
     pair.first = columnName(column);
+    // A column of the same value as in the statement before keeps its text.
+    if (pair.second.length() == length && std::memcmp(pair.second.chars(), text, length) == 0 &&
+        std::memchr(text, 0, length) == nullptr) {
+        return;
+    }
     setText(pair.second, text, length);
 }
 

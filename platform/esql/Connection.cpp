@@ -334,7 +334,10 @@ void Connection::executeImmediate(SQLCA& ca, const char* text) {
 }
 
 void Connection::prepare(SQLCA& ca, SqlStatementNumber* number, const char* text, SQLDA* output) {
-    if (*number != 0 && statements_.count(*number)) drop(ca, number);
+    if (*number != 0 && statements_.count(*number)) {
+        if (reprepare(ca, number, text, output)) return;
+        drop(ca, number);
+    }
     std::unique_ptr<Prepared> prepared = compile(ca, text);
     if (!prepared) return;
     do {
@@ -349,6 +352,41 @@ void Connection::prepare(SQLCA& ca, SqlStatementNumber* number, const char* text
         statements_.insert(std::move(spareNode_));
     }
     if (output) describe(ca, *number, output, SQL_DESCRIBE_OUTPUT);
+}
+
+// A text of the last lifted statement's shape that replaces a statement of that very shape
+// (a row-by-row restore prepares one INSERT per row) takes over the replaced statement's SQLite
+// statement with its literals bound anew: the statement that dropping the one and preparing the
+// other would give, under the number that would be given, without the way through the store.
+// False when it does not apply or cannot be done; the replaced statement is then dropped and
+// the text prepared as ever.
+bool Connection::reprepare(SQLCA& ca, SqlStatementNumber* number, const char* text, SQLDA* output) {
+    if (!reuse_) return false;
+    auto found = statements_.find(*number);
+    if (found == statements_.end()) return false;
+    Prepared& prepared = *found->second;
+    SqliteStatement* sqlite = prepared.sqlite.get();
+    if (!sqlite || prepared.hasCursor || sqlite->key.empty() || sqlite->generation != cache_.generation() ||
+        prepared.engine.kind != shape_.kind() || sqlite->key != shape_.lifted()) {
+        return false;
+    }
+    prepared.text.assign(text);
+    const char* own = prepared.text.c_str();
+    sqlite3_reset(sqlite->handle);
+    if (!shape_.match(own, literals_) || !bindLiterals(*sqlite, own)) return false;
+    wipe(prepared.engine.password);
+    prepared.engine = EngineStatement();
+    prepared.engine.kind = shape_.kind();
+    Statements::node_type node = statements_.extract(found);
+    do {
+        ++lastNumber_;
+    } while (lastNumber_ == 0 || statements_.count(lastNumber_));
+    node.key() = lastNumber_;
+    statements_.insert(std::move(node));
+    *number = lastNumber_;
+    setResult(ca, SQL_OK);
+    if (output) describe(ca, *number, output, SQL_DESCRIBE_OUTPUT);
+    return true;
 }
 
 void Connection::describe(SQLCA& ca, SqlStatementNumber number, SQLDA* area, int what) {

@@ -69,6 +69,7 @@ private:
     explicit Connection(sqlite3* db);
 
     std::unique_ptr<Prepared> compile(SQLCA& ca, const char* caller);
+    bool reprepare(SQLCA& ca, SqlStatementNumber* number, const char* text, SQLDA* output);
     VariableTest variableTest();
     std::unique_ptr<SqliteStatement> prepareSqlite(SQLCA& ca, std::string key);
     bool prepareByShape(Prepared& prepared, const char* text);

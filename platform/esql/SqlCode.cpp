@@ -177,6 +177,13 @@ void setResult(SQLCA& ca, int32_t code, const std::string& item) {
     if (!text) return setResult(ca, SQL_ENGINE_ERROR, "code " + std::to_string(code));
     ca.sqlcode = code;
     const size_t room = SQL_MESSAGE_SIZE - 1;
+    // The text of success, which names no item, is copied as it is.
+    static const size_t okLength = std::strstr(okText, kItemMark) ? 0 : std::min(std::strlen(okText), room);
+    if (code == SQL_OK && okLength > 0) {
+        std::memcpy(ca.sqlmessage, okText, okLength);
+        ca.sqlmessage[okLength] = '\0';
+        return;
+    }
     size_t length = 0;
     auto put = [&](const char* from, size_t count) {
         count = std::min(count, room - length);
