@@ -160,21 +160,23 @@ void writeIdText(const unsigned char* bytes, char* out) {
     }
 }
 
-// The text of identifierLiteral(id) written into literal without the Strings on the way:
-// the class name with every quote doubled, ':' and the identifier text of the five numbers,
-// all in quotes (OBID::asString's text, quoted). False, with nothing promised about
-// literal, for a class name holding a zero character, whose String text asString cuts.
-bool writeIdentifierLiteral(const OBID& id, std::string& literal) {
+// The longest text writeIdentifierLiteral writes into a buffer on the stack.
+constexpr std::size_t kShortLiteral = 256;
+
+// The text of identifierLiteral(id) written into `out` (room for twice the class name's
+// length and kIdTextLength + 3) without the Strings on the way: the class name with every
+// quote doubled, ':' and the identifier text of the five numbers, all in quotes
+// (OBID::asString's text, quoted). Answers the length, or 0 for a class name holding a zero
+// character, whose String text asString cuts.
+std::size_t writeIdentifierLiteral(const OBID& id, char* literal) {
     if (id.isNil()) {
-        literal.assign("'0'");
-        return true;
+        std::memcpy(literal, "'0'", 3);
+        return 3;
     }
     const char* name = id.className.chars();
     const unsigned nameLength = id.className.length();
-    if (std::memchr(name, 0, nameLength) != nullptr) return false;
-    // The quotes, the name with every quote doubled, ':' and the code.
-    literal.resize(std::size_t{2} * nameLength + kIdTextLength + 3);
-    char* out = &literal[0];
+    if (std::memchr(name, 0, nameLength) != nullptr) return 0;
+    char* out = literal;
     *out++ = kQuote;
     if (std::memchr(name, kQuote, nameLength) == nullptr) {
         std::memcpy(out, name, nameLength);
@@ -195,8 +197,8 @@ bool writeIdentifierLiteral(const OBID& id, std::string& literal) {
     writeIdText(bytes, out);
     out += kIdTextLength;
     *out++ = kQuote;
-    literal.resize(static_cast<std::size_t>(out - literal.data()));
-    return true;
+    *out = '\0';
+    return static_cast<std::size_t>(out - literal);
 }
 
 // Appends a clause's list, built in a std::string, to the statement text at once: one append
@@ -628,12 +630,20 @@ void Query::addColumnText(const char* column, const char* text, unsigned length)
 }
 
 void Query::addColumnIdentifier(const char* column, const OBID& id) {
-    thread_local std::string literal;
-    if (!writeIdentifierLiteral(id, literal)) {
+    const std::size_t room = std::size_t{2} * id.className.length() + kIdTextLength + 4;
+    char shortLiteral[kShortLiteral];
+    std::string longLiteral;
+    char* literal = shortLiteral;
+    if (room > sizeof shortLiteral) {
+        longLiteral.resize(room);
+        literal = &longLiteral[0];
+    }
+    const std::size_t length = writeIdentifierLiteral(id, literal);
+    if (length == 0) {
         addColumnValue(column, identifierLiteral(id));
         return;
     }
-    addColumnText(column, literal.c_str(), static_cast<unsigned>(literal.size()));
+    addColumnText(column, literal, static_cast<unsigned>(length));
 }
 
 const String& Query::markerText() {

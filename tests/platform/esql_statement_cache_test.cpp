@@ -286,6 +286,66 @@ TEST_F(StatementCacheTest, ShapesInTurnKeepTheirStatementsWithinTheLimit) {
     }
 }
 
+// The codes and messages of preparing texts one after another under one statement number,
+// each run with one host value, as the database layer sends a row-by-row restore; then the
+// number the last one got, whether the number before it still names a statement, and the rows.
+std::vector<std::string> preparedInTurn(Client& client, const std::vector<std::string>& texts) {
+    std::vector<std::string> lines;
+    SqlStatementNumber statement = 0;
+    SqlStatementNumber before = 0;
+    platformtest::Area input = platformtest::makeArea(1);
+    char value[] = "host value";
+    for (const std::string& text : texts) {
+        before = statement;
+        dbpp_prepare_describe(&client.ca, &statement, text.c_str(), nullptr);
+        lines.push_back("prepare " + std::to_string(client.ca.sqlcode) + " " + client.ca.sqlmessage);
+        if (client.ca.sqlcode < 0) continue;
+        dbpp_describe(&client.ca, statement, input.get(), SQL_DESCRIBE_INPUT);
+        lines.push_back("inputs " + std::to_string(input->sqld));
+        input->sqld = 1;
+        platformtest::setEntry(input->sqlvar[0], DT_STRING, int32_t(sizeof value), value);
+        dbpp_execute_into(&client.ca, statement, input.get(), nullptr);
+        lines.push_back("execute " + std::to_string(client.ca.sqlcode) + " " + client.ca.sqlmessage);
+    }
+    lines.push_back("last number " + std::to_string(statement));
+    dbpp_execute_into(&client.ca, before, input.get(), nullptr);
+    lines.push_back("number before " + std::to_string(client.ca.sqlcode));
+    dbpp_dropstmt(&client.ca, &statement);
+    return lines;
+}
+
+// A text of the shape of the statement it replaces under one number takes over that
+// statement: every code, message, number and row is the one of a client that prepares every
+// text as written, also across a change of the table and statements of other shapes between.
+TEST_F(StatementCacheTest, ATextReplacingAStatementOfItsShapeGivesWhatPreparingItAfreshGives) {
+    Client reused(dir, "reused", true);
+    Client plain(dir, "plain", false);
+    const std::string create = "CREATE TABLE u (a INTEGER PRIMARY KEY, b VARCHAR(20), c REAL, d VARCHAR(20))";
+    ASSERT_EQ(reused.code(create), 0);
+    ASSERT_EQ(plain.code(create), 0);
+    std::vector<std::string> texts;
+    for (int n = 0; n < 12; ++n) {
+        const std::string number = std::to_string(n);
+        texts.push_back("INSERT INTO u (a, b, c, d) VALUES (" + number + ", 'r''" + number + "', " + number + ".25, ?)");
+    }
+    texts.push_back("INSERT INTO u (a, b, c, d) VALUES (3, 'duplicate', 1.5, ?)");
+    texts.push_back("INSERT INTO u (a, b, c, d) VALUES (20, 'too long for b at twenty', 1.5, ?)");
+    texts.push_back("UPDATE u SET b = 'set' WHERE a = 4 AND d = ?");
+    texts.push_back("INSERT INTO u (a, b, c, d) VALUES (21, 'after', 2.5, ?)");
+    texts.push_back("INSERT INTO u (a, b, c, d) VALUES (22, 'after', 2.5, ?)");
+    texts.push_back("ALTER TABLE u ADD COLUMN e INTEGER DEFAULT 9");
+    texts.push_back("INSERT INTO u (a, b, c, d) VALUES (23, 'altered', 3.5, ?)");
+    texts.push_back("INSERT INTO u (a, b, c, d) VALUES (24, 'altered', 3.5, ?)");
+    texts.push_back("INSERT INTO u (a, b, c, d) VALUES (25, 'unterminated, 3.5, ?)");
+    texts.push_back("INSERT INTO u (a, b, c, d) VALUES (26, 'last', 4.5, ?)");
+    EXPECT_EQ(preparedInTurn(reused, texts), preparedInTurn(plain, texts));
+    ASSERT_EQ(reused.code("COMMIT WORK"), 0);
+    ASSERT_EQ(plain.code("COMMIT WORK"), 0);
+    std::vector<std::string> rows = reused.rows("u");
+    EXPECT_EQ(rows, plain.rows("u"));
+    EXPECT_EQ(rows.size(), 17u);
+}
+
 // A text of the last statement's shape names a connection variable made since: the shape is
 // not taken, and the name is the variable, as it is for a client that reuses nothing.
 TEST_F(StatementCacheTest, ATextOfAnEarlierShapeTakesANewConnectionVariable) {
