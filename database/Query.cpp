@@ -170,7 +170,7 @@ constexpr std::size_t kShortLiteral = 256;
 // character, whose String text asString cuts.
 std::size_t writeIdentifierLiteral(const OBID& id, char* literal) {
     if (id.isNil()) {
-        std::memcpy(literal, "'0'", 3);
+        std::memcpy(literal, "'0'", 4);
         return 3;
     }
     const char* name = id.className.chars();
