@@ -212,6 +212,28 @@ std::uint32_t getBigEndian(const unsigned char* in) {
            std::uint32_t{in[3]};
 }
 
+// One XDR word, as xdr_u_int, xdr_int and xdr_float read it (a big-endian 32-bit word): straight
+// from the record buffer when the current fragment holds it there, else through xdr_u_int.
+bool readWord(XDR& xdr, std::uint32_t& word) {
+    if (const auto* bytes = reinterpret_cast<const unsigned char*>(xdr_inline(&xdr, 4))) {
+        word = getBigEndian(bytes);
+        return true;
+    }
+    u_int value = 0;
+    if (!xdr_u_int(&xdr, &value)) return false;
+    word = value;
+    return true;
+}
+
+static_assert(sizeof(float) == sizeof(std::uint32_t), "an XDR float is one word of IEEE single bits");
+
+bool readSigned(XDR& xdr, int& value) {
+    std::uint32_t word = 0;
+    if (!readWord(xdr, word)) return false;
+    value = static_cast<int>(static_cast<std::int32_t>(word));
+    return true;
+}
+
 // Sets text to the same text as String(chars, length), chars[length] being 0, in the storage
 // it has when no other String shares it.
 void setText(String& text, const char* chars, std::uint32_t length) {
@@ -288,7 +310,7 @@ int DumpStream::failRead() {
 int DumpStream::readTextField(std::uint32_t& length) {
     if (!readable()) return -1;
     length = 0;
-    if (!xdr_u_int(&impl_->xdr, &length) || length > kMaxFieldLength) return failRead();
+    if (!readWord(impl_->xdr, length) || length > kMaxFieldLength) return failRead();
     std::vector<char>& bytes = impl_->field;
     // The bytes and their padding straight from the record buffer when it holds them all.
     const std::uint32_t padded = (length + 3u) & ~3u;
@@ -318,7 +340,7 @@ int DumpStream::readString(String& text) {
 int DumpStream::readShort(short& value) {
     if (!readable()) return -1;
     int decoded = 0;
-    if (!xdr_int(&impl_->xdr, &decoded) || decoded < SHRT_MIN || decoded > SHRT_MAX) return failRead();
+    if (!readSigned(impl_->xdr, decoded) || decoded < SHRT_MIN || decoded > SHRT_MAX) return failRead();
     value = static_cast<short>(decoded);
     return 0;
 }
@@ -326,7 +348,7 @@ int DumpStream::readShort(short& value) {
 int DumpStream::readInt(int& value) {
     if (!readable()) return -1;
     int decoded = 0;
-    if (!xdr_int(&impl_->xdr, &decoded)) return failRead();
+    if (!readSigned(impl_->xdr, decoded)) return failRead();
     value = decoded;
     return 0;
 }
@@ -341,7 +363,9 @@ int DumpStream::readLong(long& value) {
 int DumpStream::readFloat(float& value) {
     if (!readable()) return -1;
     float decoded = 0;
-    if (!xdr_float(&impl_->xdr, &decoded)) return failRead();
+    std::uint32_t bits = 0;
+    if (!readWord(impl_->xdr, bits)) return failRead();
+    std::memcpy(&decoded, &bits, sizeof decoded);
     value = decoded;
     return 0;
 }
@@ -391,8 +415,8 @@ int DumpStream::readBinary(Binary& bytes) {
     std::uint32_t count = 0;
     std::uint32_t repeated = 0;
     XDR& xdr = impl_->xdr;
-    if (!xdr_u_int(&xdr, &count) || count > kMaxFieldLength) return failRead();
-    if (!xdr_u_int(&xdr, &repeated) || repeated != count) return failRead();
+    if (!readWord(xdr, count) || count > kMaxFieldLength) return failRead();
+    if (!readWord(xdr, repeated) || repeated != count) return failRead();
     std::vector<char>& data = impl_->field;
     if (!readOpaque(xdr, count, data)) return failRead();
     if (count > 0) bytes = Binary(data.data(), count);

@@ -556,6 +556,45 @@ TEST_F(DumpStreamTest, AReadTextLeavesACopyOfTheEarlierTextAlone) {
     EXPECT_EQ(std::memcmp(text.chars(), "with\0\0\0\0\0", 9), 0);
 }
 
+// Words read straight from the record buffer give what XDR's own decoding gives: floats bit
+// for bit (negative zero, a denormal, infinity, NaNs with payloads), ints and shorts at their
+// limits.
+TEST_F(DumpStreamTest, WordsKeepEveryBit) {
+    const std::uint32_t floatBits[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x7F800000u,
+                                       0xFF800000u, 0x7FC00001u, 0xFFBFFFFFu, 0x3FC00000u};
+    const std::int32_t ints[] = {0, -1, 2147483647, -2147483647 - 1, 12345678};
+    DumpRecord record;
+    for (std::uint32_t bits : floatBits) {
+        const char word[] = {char(bits >> 24), char(bits >> 16), char(bits >> 8), char(bits)};
+        record.raw(std::string(word, 4));
+    }
+    for (std::int32_t value : ints) record.integer(value);
+    record.shortValue(-32768).shortValue(32767);
+    DumpFile file;
+    file.record(record);
+    DumpStream in;
+    openAndReadHeader(in, write(file));
+    for (std::uint32_t bits : floatBits) {
+        float value = 0;
+        ASSERT_EQ(in.readFloat(value), 0);
+        std::uint32_t read = 0;
+        std::memcpy(&read, &value, sizeof read);
+        EXPECT_EQ(read, bits);
+    }
+    for (std::int32_t expected : ints) {
+        int value = 0;
+        ASSERT_EQ(in.readInt(value), 0);
+        EXPECT_EQ(value, expected);
+    }
+    short low = 0;
+    short high = 0;
+    ASSERT_EQ(in.readShort(low), 0);
+    ASSERT_EQ(in.readShort(high), 0);
+    EXPECT_EQ(low, -32768);
+    EXPECT_EQ(high, 32767);
+    EXPECT_EQ(stackSize(), 0);
+}
+
 TEST_F(DumpStreamTest, OpenResetsTheReplacements) {
     std::string path = write(DumpFile());
     DumpStream in;
