@@ -76,7 +76,13 @@ size_t skipSpace(const char* text, size_t size, size_t at) {
 size_t skipQuoted(const char* text, size_t size, size_t at, bool& closed) {
     char quote = text[at];
     for (++at; at < size; ++at) {
-        if (text[at] != quote) continue;
+        // The next quote, found at once.
+        const void* next = std::memchr(text + at, quote, size - at);
+        if (next == nullptr) {
+            at = size;
+            break;
+        }
+        at = size_t(static_cast<const char*>(next) - text);
         if (at + 1 < size && text[at + 1] == quote) {
             ++at;
         } else {
