@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,13 +17,14 @@ bool hasPrefix(const char* name, const char* prefix) {
     return name && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
 }
 
-// The serial of the last statement made; serials start at 1.
-uint64_t lastSerial = 0;
+// The serial of the last statement made; serials start at 1. Connections of other threads
+// make statements too.
+std::atomic<uint64_t> lastSerial{0};
 
 }  // namespace
 
 SqliteStatement::SqliteStatement(sqlite3_stmt* statement, std::string textKey, uint64_t prepared)
-    : handle(statement), key(std::move(textKey)), generation(prepared), serial(++lastSerial) {
+    : handle(statement), key(std::move(textKey)), generation(prepared), serial(lastSerial.fetch_add(1) + 1) {
     int count = sqlite3_bind_parameter_count(handle);
     parameters.reserve(size_t(count));
     for (int i = 1; i <= count; ++i) {
