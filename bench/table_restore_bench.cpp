@@ -7,7 +7,9 @@
 //     size, WAL journal, default synchronous mode) and the same schema through one SQLite
 //     prepared statement, with the same commit cadence. It skips what the engine has to do
 //     besides: it decodes no dump file and builds no statement text, and it binds its values
-//     straight from memory (each batch of rows is made before its timing starts).
+//     straight from memory (each batch of rows is made before its timing starts). It opens
+//     its connection in SQLite's default threading mode; the engine's client opens its own
+//     without SQLite's mutexes, since a connection of the client serves one thread.
 // Both count the rows in their table afterwards; a wrong count ends the run with status 1.
 //
 // Counters: rows per second of either contender, `ratio` (the engine's wall-clock time over
