@@ -1,5 +1,5 @@
 // Stand-ins of the file-info records of the diagram contents, which the file-info storage
-// supplies, and of the matrix row-data records: a few fields each, in wire order, with the ORB
+// supplies: a few fields each, in wire order, with the ORB
 // stream operators. Only the tests build them; the program's rows that name them wait for the
 // real records.
 #pragma once
@@ -31,7 +31,5 @@ STRATMIG_FILE_INFO_STANDIN(FICompItemRef)
 STRATMIG_FILE_INFO_STANDIN(FIProperty)
 STRATMIG_FILE_INFO_STANDIN(FIRow)
 STRATMIG_FILE_INFO_STANDIN(FICell)
-STRATMIG_FILE_INFO_STANDIN(RowItemSelection)
-STRATMIG_FILE_INFO_STANDIN(RowData)
 
 #undef STRATMIG_FILE_INFO_STANDIN
