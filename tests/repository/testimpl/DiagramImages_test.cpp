@@ -142,6 +142,25 @@ TEST_F(DiagramImagesTest, AGraphCarriesItsFileVersionAndItemKeeperPartsThenTwoRe
     EXPECT_EQ(imageHex(g), golden("graph"));
 }
 
+TEST_F(DiagramImagesTest, ADiagramMergesTheAnswersOfItsItemKeeperAndFileVersionParts) {
+    const Graph graph(idOf("Graph", 7));
+    Graph_proxy* g = graph.get();
+    const std::type_info* types[] = {&typeid(Diagram_proxy), &typeid(ItemKeeper_proxy), &typeid(ItemFinder_proxy),
+                                     &typeid(FileVersion_proxy), &typeid(Version_proxy), &typeid(ORB_proxy),
+                                     &typeid(Node_proxy)};
+    for (const std::type_info* type : types) {
+        const void* merged = mergeCasts(g->ItemKeeper_proxy::castTo(*type), g->FileVersion_proxy::castTo(*type));
+        if (*type != typeid(Diagram_proxy)) EXPECT_EQ(g->Diagram_proxy::castTo(*type), merged) << type->name();
+    }
+    EXPECT_EQ(g->castTo(typeid(Diagram_proxy)), static_cast<Diagram_proxy*>(g));
+    EXPECT_EQ(g->castTo(typeid(ItemKeeper_proxy)), static_cast<ItemKeeper_proxy*>(g));
+    EXPECT_EQ(g->castTo(typeid(FileVersion_proxy)), static_cast<FileVersion_proxy*>(g));
+    EXPECT_EQ(g->castTo(typeid(Node_proxy)), nullptr);
+    // Two parts answering one type with different objects give null.
+    int one = 0, other = 0;
+    EXPECT_EQ(mergeCasts(&one, &other), nullptr);
+}
+
 TEST_F(DiagramImagesTest, ANodeEndsWithFourFloats) {
     const Node node(idOf("Node", 5));
     Node_proxy* n = node.get();
