@@ -434,7 +434,20 @@ int Database::endTransaction(bool commitWork) {
     queries_.removeAll();
     inTransaction_ = 0;
     if (activeHandler_ == nullptr) return 0;
-    return commitWork ? activeHandler_->commit() : activeHandler_->rollback();
+    if (!commitWork) return activeHandler_->rollback();
+    if (activeHandler_->commit() == 0) return 0;
+    abandonFailedCommit();
+    return -1;
+}
+
+// A failed COMMIT may leave the engine's transaction open (a deferred constraint always does,
+// a full disk or an I/O error may). Left so, the next transaction's opening "COMMIT WORK"
+// would store the failed rows; they are rolled back here instead. The status word stays the
+// failed commit's (-1 when the handler left none).
+void Database::abandonFailedCommit() {
+    const std::int32_t failedStatus = status_;
+    activeHandler_->rollback();
+    status_ = failedStatus != 0 ? failedStatus : -1;
 }
 
 int Database::commit() {

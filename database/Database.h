@@ -229,7 +229,9 @@ public:
     int openTransaction();
     // Ends the transaction: a transaction with no statement sent ends without an engine
     // call; otherwise every unfinished query is deleted and the handler commits (rolls back).
-    // Not in a transaction: ERROR 110024 (110025), status -1.
+    // When the handler's commit fails, the handler rolls the engine's transaction back before
+    // commit answers -1, so that nothing of it survives into the next transaction; the status
+    // word stays the failed commit's (-1 when the handler left it 0). Not in a transaction: ERROR 110024 (110025), status -1.
     int commit();
     int rollback();
 
@@ -239,6 +241,7 @@ private:
     void removeQuery(Query* query);
     Query* queryToRun(Query* query);
     int endTransaction(bool commitWork);
+    void abandonFailedCommit();
 
     String host_;
     String server_;

@@ -198,7 +198,9 @@ TEST_F(DbTransactionTest, AFailedCommitIsReported) {
         // The failed commit ended the transaction and began no new one.
         EXPECT_FALSE(db().inTransaction());
     }
-    EXPECT_EQ(engine().texts(), (Texts{kCommit, kStatement, kCommit}));
+    // The engine's transaction is rolled back after the failed COMMIT, so that nothing of it
+    // is stored by the next one's opening COMMIT.
+    EXPECT_EQ(engine().texts(), (Texts{kCommit, kStatement, kCommit, kRollback}));
 }
 
 }  // namespace

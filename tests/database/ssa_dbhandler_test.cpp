@@ -346,6 +346,71 @@ TEST_F(SSADbHandlerTest, CommitAndRollbackAsASecondConnectionSeesThem) {
     EXPECT_TRUE(stackEntries().empty());
 }
 
+// A handler whose commit, once armed, fails without sending COMMIT: the state that a failed
+// COMMIT keeping the engine's transaction open leaves behind.
+class CommitFailingOnce : public SSADbHandler {
+public:
+    using SSADbHandler::SSADbHandler;
+    int commit() override {
+        if (!failNext) return SSADbHandler::commit();
+        failNext = false;
+        ExceptionHandler::instance().addLiteral(ERROR, "commit failed");
+        return -1;
+    }
+    int rollback() override {
+        ++rollbacks;
+        return SSADbHandler::rollback();
+    }
+
+    bool failNext = false;
+    int rollbacks = 0;
+};
+
+class FailedCommitTest : public SSADbHandlerTest {
+protected:
+    void SetUp() override {
+        SSADbHandlerTest::SetUp();
+        failing_ = std::make_unique<CommitFailingOnce>(db());
+        db().setHandler(failing_.get());
+        ASSERT_EQ(connect(), 0);
+        ASSERT_EQ(run("CREATE TABLE t (c INTEGER)"), 0);
+    }
+    void TearDown() override {
+        if (Database::connected() == &db()) disconnect();
+        db().setHandler(db().ownHandler());
+        failing_.reset();
+        SSADbHandlerTest::TearDown();
+    }
+
+    std::unique_ptr<CommitFailingOnce> failing_;
+};
+
+TEST_F(FailedCommitTest, TheEngineTransactionIsRolledBackAndTheNextCommitsOnlyItsOwnRows) {
+    ASSERT_EQ(db().beginTransaction(0), 0);
+    ASSERT_EQ(run("INSERT INTO t (c) VALUES (1)"), 0);
+    failing_->failNext = true;
+    EXPECT_EQ(db().commit(), -1);
+    EXPECT_EQ(db().status(), -1);
+    EXPECT_EQ(failing_->rollbacks, 1);
+    EXPECT_EQ(db().inTransaction(), 0);
+    EXPECT_EQ(outside("SELECT count(*) FROM t"), "0\n");
+
+    ASSERT_EQ(db().beginTransaction(0), 0);
+    ASSERT_EQ(run("INSERT INTO t (c) VALUES (2)"), 0);
+    ASSERT_EQ(db().commit(), 0) << handlertest::stackDump();
+    EXPECT_EQ(outside("SELECT c FROM t"), "2\n");
+    // Only the failed commit's own message.
+    EXPECT_EQ(stackEntries().size(), 1u);
+}
+
+TEST_F(FailedCommitTest, AGoodCommitRollsNothingBack) {
+    ASSERT_EQ(db().beginTransaction(0), 0);
+    ASSERT_EQ(run("INSERT INTO t (c) VALUES (1)"), 0);
+    EXPECT_EQ(db().commit(), 0);
+    EXPECT_EQ(failing_->rollbacks, 0);
+    EXPECT_EQ(outside("SELECT c FROM t"), "1\n");
+}
+
 // ---- trace ----
 
 TEST_F(SSADbHandlerTest, TraceRecordsConnectionStatementsAndDisconnection) {
