@@ -7,10 +7,10 @@
 #include "base/Messenger.h"
 #include "base/PathName.h"
 #include "convert/CommonTableDumper.h"
-#include "convert/TableName.h"
 #include "database/DatabaseObject.h"
 #include "database/DbTransaction.h"
 #include "database/DumpStream.h"
+#include "database/TableName.h"
 
 namespace {
 

@@ -31,7 +31,7 @@ public:
     static constexpr int kConversionFailed = -1;
 
     // Keeps the base name, the table id, the dump name tableName(baseName, tableId)
-    // (convert/TableName.h) and the database, which the converter does not own and which
+    // (database/TableName.h) and the database, which the converter does not own and which
     // must outlive it.
     CommonTableConverter(const char* baseName, int tableId, Database* database);
     CommonTableConverter(const CommonTableConverter&) = delete;

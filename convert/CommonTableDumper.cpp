@@ -6,11 +6,11 @@
 #include "base/Message.h"
 #include "base/Messenger.h"
 #include "base/PathName.h"
-#include "convert/TableName.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/DbTransaction.h"
 #include "database/DumpStream.h"
+#include "database/TableName.h"
 #include "orb/ProcessImplemId.h"
 
 #include <cerrno>

@@ -40,7 +40,7 @@ constexpr const char* kDumpExtension = "tbl";
 
 class CommonTableDumper {
 public:
-    // Keeps tableName(baseName, tableId) (convert/TableName.h) and the database, which the
+    // Keeps tableName(baseName, tableId) (database/TableName.h) and the database, which the
     // dumper does not own and which must outlive it.
     CommonTableDumper(const char* baseName, int tableId, Database* database);
     CommonTableDumper(const CommonTableDumper&) = delete;

@@ -14,6 +14,7 @@
 #include "repository/core/ClientPrincipal.h"
 #include "repository/core/LockClient.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
 #include "repository/core/Transaction.h"
 
 namespace {
@@ -73,6 +74,9 @@ Persistent_proxy::Persistent_proxy(const DatabaseObject& row) {
 Persistent_proxy::Persistent_proxy(const ORB_ClassInfo& cls, uint32_t tableId) {
     if (stateWord() == kNoId) setId(newObjectId(cls, tableId), kPresent);
 }
+
+Persistent_proxy::Persistent_proxy(const ORB_ClassInfo& cls, const TableOwner& owner)
+    : Persistent_proxy(cls, static_cast<uint32_t>(owner.tableId())) {}
 
 Persistent_proxy::Persistent_proxy() = default;
 

@@ -61,9 +61,9 @@ public:
     // The object of a row: the mandatory "c_id" (a nil one is fatal), state 2.
     explicit Persistent_proxy(const DatabaseObject& row);
     // A new object of class cls: a fresh identifier with the process's implementation id
-    // (theImplemId) and the owner's table id as extra word, state 2. (The owner's own
-    // constructor form comes with the table owners.)
+    // (theImplemId) and the owner's table id as extra word, state 2.
     Persistent_proxy(const ORB_ClassInfo& cls, uint32_t tableId);
+    Persistent_proxy(const ORB_ClassInfo& cls, const TableOwner& owner);
     // Nil identifier, state 0 (a derived constructor assigns both through setId).
     Persistent_proxy();
     // Leaves the object's cache entry; the ORB_proxy part takes it out of the dictionary.

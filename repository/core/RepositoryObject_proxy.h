@@ -23,6 +23,7 @@
 
 #include "repository/RepositoryObject_operations.h"
 #include "repository/core/Persistent_proxy.h"
+#include "repository/core/TableOwner.h"
 
 #include <typeinfo>
 
@@ -101,6 +102,9 @@ protected:
         if (stateWord() == kNoId) setId(newObjectId(cls, tableId), kPresent);
         useObjectKeyRenderer();
     }
+    // The same in the owner's tables.
+    RepositoryObject_proxy(const ORB_ClassInfo& cls, const TableOwner& owner)
+        : RepositoryObject_proxy(cls, static_cast<uint32_t>(owner.tableId())) {}
     // For intermediate classes, whose constructors name the identity.
     RepositoryObject_proxy() { useObjectKeyRenderer(); }
 

@@ -1,5 +1,5 @@
-// Table names from a base name and a table id. See convert/TableName.h.
-#include "convert/TableName.h"
+// Table names from a base name and a table id. See database/TableName.h.
+#include "database/TableName.h"
 
 #include <string>
 

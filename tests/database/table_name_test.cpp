@@ -1,5 +1,5 @@
 // Table names: a base name followed by the table id in decimal, without leading zeros.
-#include "convert/TableName.h"
+#include "database/TableName.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ TEST_P(TableNameTest, IsTheBaseNameFollowedByTheDecimalTableId) {
 INSTANTIATE_TEST_SUITE_P(Cases, TableNameTest,
                          testing::Values(NameCase{"corporate", 0, "corporate0"}, NameCase{"roleright", 0, "roleright0"},
                                          NameCase{"role", 12, "role12"}, NameCase{"filev", 100, "filev100"},
-                                         NameCase{"x", INT_MAX, "x2147483647"}, NameCase{"x", -3, "x-3"},
+                                         NameCase{"filev", 105, "filev105"}, NameCase{"x", INT_MAX, "x2147483647"},
+                                         NameCase{"x", -3, "x-3"}, NameCase{"x", INT_MIN, "x-2147483648"},
                                          NameCase{"", 7, "7"}));
 
 TEST(TableSuffixTest, HasNoLeadingZeros) {

@@ -1,4 +1,5 @@
-// The naming rule of repository tables.
+// The naming rule of repository tables, shared by the table restore engine and the object
+// model's persistent rows.
 //
 // The repository keeps one set of tables for the corporate (table id 0) and one per project
 // or model (that owner's table id). A table's name is its class's base name immediately
