@@ -3,21 +3,26 @@
 // states: no log, open (actions added), and left on disk (closed, or a commit that failed).
 // Its commit performs the kept actions in order and stops at the first failure, as the file
 // store's log does; abort forgets them unperformed. What prepare, takeRecord and commit answer
-// is set by the test. The recording action notes its performing in a journal the test owns.
+// is set by the test. Given a transaction record, the record's calls go to it (its row in
+// "transobj0", its lock through the lock-manager client) with the double's path as the log's
+// path. The recording action notes its performing in a journal the test owns.
 #pragma once
 
 #include "base/ExceptionHandler.h"
+#include "base/PathName.h"
 #include "base/String.h"
 #include "repository/core/FSAction.h"
 #include "repository/core/FSActionLog.h"
+#include "repository/core/TransactionObject.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace coretest {
 
-// An action that appends its name to a journal when performed, or fails (a literal ERROR,
-// -1) when told so.
+// An action that appends its name to a journal when performed, with a note that probe takes
+// at that moment, or fails (a literal ERROR, -1) when told so.
 class RecordingAction : public FSAction {
 public:
     RecordingAction(std::vector<std::string>& journal, std::string name, bool fails = false)
@@ -27,9 +32,11 @@ public:
             ExceptionHandler::instance().addLiteral(ERROR, "action failed");
             return -1;
         }
-        journal_->push_back(name_);
+        journal_->push_back(probe ? name_ + " " + probe() : name_);
         return 0;
     }
+
+    std::function<std::string()> probe;
 
 private:
     std::vector<std::string>* journal_;
@@ -41,7 +48,8 @@ class ActionLogDouble : public FSActionLog {
 public:
     enum class File { none, open, leftOnDisk };
 
-    ActionLogDouble() : previous_(FSActionLog::install(this)) {}
+    explicit ActionLogDouble(TransactionObject* record = nullptr)
+        : record_(record), previous_(FSActionLog::install(this)) {}
     ~ActionLogDouble() override { FSActionLog::install(previous_); }
 
     void logFileName(const String& directory) override {
@@ -57,16 +65,20 @@ public:
     bool isOpen() override { return file == File::open; }
     int takeRecord(const String& reason) override {
         note("takeRecord " + std::string(reason.chars()));
+        if (record_ != nullptr) return record_->take(reason);
         return refuseRecord ? -1 : 0;
     }
-    void storeLogName() override { note("storeLogName"); }
+    void storeLogName() override {
+        note("storeLogName");
+        if (record_ != nullptr) record_->storeLogName(path);
+    }
     int clearLogName() override {
         note("clearLogName");
-        return 0;
+        return record_ != nullptr ? record_->clearLogName() : 0;
     }
     int releaseRecord() override {
         note("releaseRecord");
-        return 0;
+        return record_ != nullptr ? record_->release() : 0;
     }
     int prepare() override {
         note("prepare");
@@ -102,13 +114,15 @@ public:
         return found;
     }
 
-    // add fails; prepare finds the open log's file gone; takeRecord is refused; the commit
-    // fails after its actions.
+    // add fails; prepare finds the open log's file gone; takeRecord is refused (without a
+    // record); the commit fails after its actions.
     bool refuseAdd = false;
     bool unreachable = false;
     bool refuseRecord = false;
     bool failCommit = false;
 
+    // The log's path that storeLogName writes into the record's row.
+    PathName path{"/repository/alpha_77.trx"};
     File file = File::none;
     // The actions of the open log, not owned.
     std::vector<const FSAction*> kept;
@@ -130,6 +144,7 @@ private:
         kept.clear();
     }
 
+    TransactionObject* record_;
     FSActionLog* previous_;
 };
 

@@ -1,7 +1,8 @@
 // Test double of the lock-manager client: records every call as a line of text and answers
 // as the test sets it, for every call or for calls of one name: grant (lock numbers counting
-// up from kFirstLock, status 0), refuse (0 for numbers, -1 for statuses) or unknown client (0
-// for numbers, -3 for statuses). Failing calls can also push a message, as a failed service
+// up from kFirstLock, status 0), refuse (0 for numbers, -1 for statuses), conflict (0 for
+// numbers, -2 for statuses: another client's lock stands in the way) or unknown client (0 for
+// numbers, -3 for statuses). Failing calls can also push a message, as a failed service
 // call does. It keeps the call-back receiver that the cache installs, and giveUp hands it a
 // give-up call as the lock manager would.
 #pragma once
@@ -21,7 +22,8 @@ namespace coretest {
 
 class LockClientDouble : public LockClient {
 public:
-    enum class Answer { grant, refuse, unknownClient };
+    enum class Answer { grant, refuse, conflict, unknownClient };
+    static constexpr int kConflict = -2;
     static constexpr LockId kFirstLock = 100;
     static constexpr int kFailureMessage = 120020;
 
@@ -151,7 +153,8 @@ private:
         const Answer given = answerFor(call);
         if (given == Answer::grant) return 0;
         failed();
-        return given == Answer::refuse ? -1 : LockClient::kUnknownClient;
+        if (given == Answer::refuse) return -1;
+        return given == Answer::conflict ? kConflict : LockClient::kUnknownClient;
     }
 
     LockClient* previous_;

@@ -1,0 +1,129 @@
+// Tests of the repository transaction's levels: only the outermost level begins and commits;
+// inner levels join; the outermost level's end commits, or aborts when the error stack grew
+// since it was made (an ERROR, and a WARNING alone): rows rolled back, logged objects
+// unloaded, deferred actions discarded.
+#include "TransactionFixture.h"
+
+#include "repository/core/TransactionOnLevel.h"
+
+using namespace coretest;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class TransactionOnLevelTest : public TransactionTestBase {};
+
+TEST_F(TransactionOnLevelTest, InnerLevelsJoinAndTheOutermostCommits) {
+    TransactionOnLevel outer;
+    EXPECT_TRUE(outer.isOutermost());
+    ASSERT_EQ(outer.begin(), 0) << raisedText();
+    {
+        TransactionOnLevel inner;
+        EXPECT_FALSE(inner.isOutermost());
+        EXPECT_EQ(TransactionOnLevel::current(), &inner);
+        EXPECT_EQ(inner.begin(), 0);
+        created("nested", 1);
+        EXPECT_EQ(inner.commit(), 0);
+        EXPECT_TRUE(Transaction::active());
+        EXPECT_EQ(sampleRows(), "");
+        // An error inside an inner level is left to the outermost one.
+        ExceptionHandler::instance().add(WARNING, "inner warning");
+    }
+    EXPECT_EQ(TransactionOnLevel::current(), &outer);
+    EXPECT_TRUE(Transaction::active());
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(outer.commit(), 0) << raisedText();
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(sampleRows(), "nested\n");
+    // Nothing is left to commit or begin again.
+    EXPECT_EQ(outer.commit(), 0);
+    EXPECT_EQ(log.calls, (Calls{"prepare", "commit"}));
+}
+
+TEST_F(TransactionOnLevelTest, TheLevelStackEndsWithTheOutermostLevel) {
+    EXPECT_EQ(TransactionOnLevel::current(), nullptr);
+    {
+        TransactionOnLevel outer;
+        EXPECT_EQ(TransactionOnLevel::current(), &outer);
+    }
+    EXPECT_EQ(TransactionOnLevel::current(), nullptr);
+}
+
+TEST_F(TransactionOnLevelTest, AnOutermostLevelEndingWithoutMessagesCommits) {
+    Sample sample;
+    {
+        TransactionOnLevel level;
+        ASSERT_EQ(level.begin(), 0) << raisedText();
+        sample = created("ended", 1);
+    }
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(sampleRows(), "ended\n");
+    EXPECT_EQ(sample->stateWord(), ORB_proxy::kPresent);
+}
+
+TEST_F(TransactionOnLevelTest, MessagesFromBeforeTheLevelDoNotCount) {
+    ExceptionHandler::instance().add(WARNING, "earlier");
+    {
+        TransactionOnLevel level;
+        ASSERT_EQ(level.begin(), 0) << raisedText();
+        created("kept", 1);
+    }
+    EXPECT_EQ(sampleRows(), "kept\n");
+}
+
+struct Raising {
+    const char* name;
+    int severity;
+};
+
+class RaisedWithoutCommitTest : public TransactionOnLevelTest, public ::testing::WithParamInterface<Raising> {};
+
+TEST_P(RaisedWithoutCommitTest, TheOutermostLevelAborts) {
+    Sample sample;
+    RecordingAction action(journal, "create");
+    {
+        TransactionOnLevel level;
+        ASSERT_EQ(level.begin(), 0) << raisedText();
+        {
+            TransactionOnLevel inner;
+            sample = created("raised", 1);
+            ASSERT_EQ(Transaction::doFSAction(action), 0);
+            ExceptionHandler::instance().add(GetParam().severity, "raised inside");
+        }
+    }
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(sampleRows(), "");
+    EXPECT_EQ(sample->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(log.file, ActionLogDouble::File::none);
+    EXPECT_EQ(log.calls, (Calls{"add", "abort"}));
+    EXPECT_EQ(raisedNumbers().size(), 1u) << "the abort succeeded: " << raisedText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Severities, RaisedWithoutCommitTest,
+                         ::testing::Values(Raising{"Error", ERROR}, Raising{"Warning", WARNING}),
+                         [](const ::testing::TestParamInfo<Raising>& info) { return std::string(info.param.name); });
+
+TEST_F(TransactionOnLevelTest, AFailedBeginIsAnsweredAndTheEndTouchesNothing) {
+    ASSERT_EQ(SSADbHandler::of(theDatabase())->disconnect(), 0) << raisedText();
+    {
+        TransactionOnLevel level;
+        EXPECT_EQ(level.begin(), -1);
+        EXPECT_EQ(raisedNumbers(), (std::vector<int>{110001, 112123}));
+    }
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(TransactionOnLevelTest, AFailedCommitIsAnsweredToTheMethod) {
+    TransactionOnLevel level;
+    ASSERT_EQ(level.begin(), 0) << raisedText();
+    created("refused", 1);
+    locks.answers["update"] = LockClientDouble::Answer::refuse;
+    EXPECT_EQ(level.commit(), -1);
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(sampleRows(), "");
+}
+
+}  // namespace
