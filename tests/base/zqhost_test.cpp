@@ -114,14 +114,19 @@ TEST_F(ZQHostTest, WithoutHomeThePasswordEntryAnswers) {
 
 TEST_F(ZQHostTest, TimeOfDayHasMillisecondResolution) {
     for (int sample = 0; sample < 50; ++sample) {
+        // std::time may read a coarse clock that lags the precise one by a
+        // tick, so the bounds come from the precise clock itself.
         timeval time{};
-        std::time_t before = std::time(nullptr);
+        timespec before{};
+        ::clock_gettime(CLOCK_REALTIME, &before);
         ZQ_Host::gettimeofday(&time);
+        timespec after{};
+        ::clock_gettime(CLOCK_REALTIME, &after);
         EXPECT_EQ(time.tv_usec % 1000, 0);
         EXPECT_GE(time.tv_usec, 0);
         EXPECT_LT(time.tv_usec, 1000000);
-        EXPECT_GE(time.tv_sec, before);
-        EXPECT_LE(time.tv_sec, std::time(nullptr));
+        EXPECT_GE(time.tv_sec, before.tv_sec);
+        EXPECT_LE(time.tv_sec, after.tv_sec);
     }
 }
 

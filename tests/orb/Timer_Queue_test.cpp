@@ -145,9 +145,15 @@ TEST_F(TimerQueueTest, HandlerMayCancelItsRepeatingTimerDuringTheCall) {
 }
 
 TEST(TimerQueueClockTest, CurrentTimeIsTheTimeOfDay) {
-    const long before = static_cast<long>(std::time(nullptr));
+    // std::time may read a coarse clock that lags the precise one by a tick,
+    // so the bounds come from the precise clock itself.
+    timespec earlier{};
+    ::clock_gettime(CLOCK_REALTIME, &earlier);
     const TimeValue now = Timer_Queue::currentTime();
-    const long after = static_cast<long>(std::time(nullptr));
+    timespec later{};
+    ::clock_gettime(CLOCK_REALTIME, &later);
+    const long before = static_cast<long>(earlier.tv_sec);
+    const long after = static_cast<long>(later.tv_sec);
     EXPECT_GE(now.seconds(), before);
     EXPECT_LE(now.seconds(), after);
     EXPECT_GE(now.microseconds(), 0);

@@ -15,12 +15,7 @@ using namespace repositorytest;
 using ContentClassesTest = RepositoryTest;
 
 TEST_F(ContentClassesTest, EachClassDispatchesEveryRowUnderItsText) {
-    struct Case {
-        const char* className;
-        unsigned rows;
-        methId_t row;
-        const char* signature;
-    } cases[] = {
+    const RowsCase cases[] = {
         {"Item", 6, 3,
          "getDecompositions(PhaseVersion phaseV, SystemVersion sysV, Item::DecompositionFlags flags, "
          "ORB_Sequence<String> const & fileTypes, ORB_Sequence<SystemVersion> & resultingSystems, "
@@ -38,18 +33,7 @@ TEST_F(ContentClassesTest, EachClassDispatchesEveryRowUnderItsText) {
         {"WorkItem", 4, 1, "properties()"},
         {"WorkItem", 4, 3, "qualifiedDeclarations()"},
     };
-    for (const Case& c : cases) {
-        const BindingDef* binding = admin()->bindingFor(c.className);
-        ASSERT_NE(binding, nullptr) << c.className;
-        ASSERT_EQ(binding->descriptor->methodCount, c.rows) << c.className;
-        for (methId_t index = 0; index < c.rows; ++index) {
-            const ORB_MethodEntry* row = binding->descriptor->method(index);
-            ASSERT_NE(row, nullptr) << c.className << " " << index;
-            EXPECT_EQ(row->index, index) << c.className;
-            EXPECT_NE(row->function, nullptr) << c.className << " " << index;
-        }
-        EXPECT_STREQ(binding->descriptor->method(c.row)->signature, c.signature) << c.className;
-    }
+    for (const RowsCase& c : cases) expectEveryRowDispatched(c);
 }
 
 TEST_F(ContentClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {

@@ -20,12 +20,7 @@ using namespace repositorytest;
 using FileClassesTest = RepositoryTest;
 
 TEST_F(FileClassesTest, EachClassDispatchesEveryRowUnderItsText) {
-    struct Case {
-        const char* className;
-        unsigned rows;
-        methId_t row;
-        const char* signature;
-    } cases[] = {
+    const RowsCase cases[] = {
         {"File", 7, 2, "qualifiedName(char separator)"},
         {"FileList", 3, 2, "find(Item const & item, FileType const & type)"},
         {"FileSelector", 3, 2, "process(WorkItem const & workItem, SystemVersion const & systemVersion)"},
@@ -38,18 +33,7 @@ TEST_F(FileClassesTest, EachClassDispatchesEveryRowUnderItsText) {
         {"ExternalLink", 3, 1, "path(PathName const & newPath)"},
         {"ExternalLinkList", 2, 1, "find(String const & name, String const & type)"},
     };
-    for (const Case& c : cases) {
-        const BindingDef* binding = admin()->bindingFor(c.className);
-        ASSERT_NE(binding, nullptr) << c.className;
-        ASSERT_EQ(binding->descriptor->methodCount, c.rows) << c.className;
-        for (methId_t index = 0; index < c.rows; ++index) {
-            const ORB_MethodEntry* row = binding->descriptor->method(index);
-            ASSERT_NE(row, nullptr) << c.className << " " << index;
-            EXPECT_EQ(row->index, index) << c.className;
-            EXPECT_NE(row->function, nullptr) << c.className << " " << index;
-        }
-        EXPECT_STREQ(binding->descriptor->method(c.row)->signature, c.signature) << c.className;
-    }
+    for (const RowsCase& c : cases) expectEveryRowDispatched(c);
 }
 
 TEST_F(FileClassesTest, TheExternalFileVersionOfTheProgramDerivesFromTheRemoteFileStub) {

@@ -20,12 +20,7 @@ using namespace repositorytest;
 using GroupClassesTest = RepositoryTest;
 
 TEST_F(GroupClassesTest, EachClassDispatchesEveryRowUnderItsText) {
-    struct Case {
-        const char* className;
-        unsigned rows;
-        methId_t row;
-        const char* signature;
-    } cases[] = {
+    const RowsCase cases[] = {
         {"GroupVersion", 48, 30,
          "addFilter(GroupFilter::GroupFilterType const & filterType, String const & namePattern, "
          "String const & typePattern, String const & propName, String const & propPattern)"},
@@ -44,18 +39,7 @@ TEST_F(GroupClassesTest, EachClassDispatchesEveryRowUnderItsText) {
         {"CorporateGroup", 4, 3, "ownerId()"},
         {"CorporateGroupVersion", 5, 4, "ownerId()"},
     };
-    for (const Case& c : cases) {
-        const BindingDef* binding = admin()->bindingFor(c.className);
-        ASSERT_NE(binding, nullptr) << c.className;
-        ASSERT_EQ(binding->descriptor->methodCount, c.rows) << c.className;
-        for (methId_t index = 0; index < c.rows; ++index) {
-            const ORB_MethodEntry* row = binding->descriptor->method(index);
-            ASSERT_NE(row, nullptr) << c.className << " " << index;
-            EXPECT_EQ(row->index, index) << c.className;
-            EXPECT_NE(row->function, nullptr) << c.className << " " << index;
-        }
-        EXPECT_STREQ(binding->descriptor->method(c.row)->signature, c.signature) << c.className;
-    }
+    for (const RowsCase& c : cases) expectEveryRowDispatched(c);
 }
 
 TEST_F(GroupClassesTest, TheSelectorsOfTheProgramDeriveFromTheirSelectorAndTheRepositoryObject) {

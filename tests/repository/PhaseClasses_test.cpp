@@ -14,12 +14,7 @@ using namespace repositorytest;
 using PhaseClassesTest = RepositoryTest;
 
 TEST_F(PhaseClassesTest, EachClassDispatchesEveryRowUnderItsText) {
-    struct Case {
-        const char* className;
-        unsigned rows;
-        methId_t row;
-        const char* signature;
-    } cases[] = {
+    const RowsCase cases[] = {
         {"Phase", 11, 8,
          "createSystem(String const & name, ItemType const & itemType, SystemType const & type, int defineItem)"},
         {"PhaseList", 4, 1, "find(String const & name, PhaseType const & type)"},
@@ -33,18 +28,7 @@ TEST_F(PhaseClassesTest, EachClassDispatchesEveryRowUnderItsText) {
         {"SystemCorporateLink", 1, 0, "_packObject()"},
         {"SystemCorporateLinkList", 5, 3, "find(CorporateGroup const & object)"},
     };
-    for (const Case& c : cases) {
-        const BindingDef* binding = admin()->bindingFor(c.className);
-        ASSERT_NE(binding, nullptr) << c.className;
-        ASSERT_EQ(binding->descriptor->methodCount, c.rows) << c.className;
-        for (methId_t index = 0; index < c.rows; ++index) {
-            const ORB_MethodEntry* row = binding->descriptor->method(index);
-            ASSERT_NE(row, nullptr) << c.className << " " << index;
-            EXPECT_EQ(row->index, index) << c.className;
-            EXPECT_NE(row->function, nullptr) << c.className << " " << index;
-        }
-        EXPECT_STREQ(binding->descriptor->method(c.row)->signature, c.signature) << c.className;
-    }
+    for (const RowsCase& c : cases) expectEveryRowDispatched(c);
 }
 
 TEST_F(PhaseClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {

@@ -95,12 +95,7 @@ TEST_F(RepositoryClassesTest, RowsNamingTypesStillToComeKeepTheirPlaceButDispatc
 }
 
 TEST_F(RepositoryClassesTest, TheVersionItemAndSystemVersionClassesDispatchEveryRowUnderItsText) {
-    struct Case {
-        const char* className;
-        unsigned rows;
-        methId_t row;
-        const char* signature;
-    } cases[] = {
+    const RowsCase cases[] = {
         {"Versionable", 2, 1, "versions()"},
         {"Version", 13, 9, "createMergeLink(Version const & from, String const & comments)"},
         {"ItemFinder", 9, 5, "enclosingScope(ConfigVersion const & context)"},
@@ -118,17 +113,7 @@ TEST_F(RepositoryClassesTest, TheVersionItemAndSystemVersionClassesDispatchEvery
         {"SystemList", 3, 2, "find(Item const & item, SystemType const & type)"},
         {"SystemVersionList", 2, 1, "find(Config const & config, VersionNumber const & nr)"},
     };
-    for (const Case& c : cases) {
-        const BindingDef* binding = admin()->bindingFor(c.className);
-        ASSERT_NE(binding, nullptr) << c.className;
-        ASSERT_EQ(binding->descriptor->methodCount, c.rows) << c.className;
-        for (methId_t index = 0; index < c.rows; ++index) {
-            const ORB_MethodEntry* row = binding->descriptor->method(index);
-            ASSERT_NE(row, nullptr) << c.className << " " << index;
-            EXPECT_NE(row->function, nullptr) << c.className << " " << index;
-        }
-        EXPECT_STREQ(binding->descriptor->method(c.row)->signature, c.signature) << c.className;
-    }
+    for (const RowsCase& c : cases) expectEveryRowDispatched(c);
 }
 
 TEST_F(RepositoryClassesTest, APlaceholderMakesNothingForANewIdentifier) {

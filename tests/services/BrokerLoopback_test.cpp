@@ -8,46 +8,20 @@
 // The child's broker describes implementation kServedImp ("part_service" on 127.0.0.1 over
 // tcp) and answers the child's own listener as its address; its administration knows the
 // record of kServedImp, whose one server knows this process as client record clientId.
-#include "../orb/ForkedServer.h"
-#include "../orb/ServingTestSupport.h"
-#include "../orb/TransportTestSupport.h"
 #include "tests/services/BrokerTestServices.h"
+#include "tests/services/NotedLoopback.h"
 
-#include "orb/BOA.h"
-#include "orb/ORB_open.h"
-#include "orb/tcp_Implementation.h"
-#include "services/Registration.h"
-#include "services/StubServiceSeam.h"
-
-#include <unistd.h>
-
-#include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace brokertest;
+using namespace loopbacktest;
 
-constexpr long kServeSeconds = 30;
-// The broker's implementation: its objects are the broker, its administration and records.
-constexpr implemId_t kBrokerImp = (2u << 16) | 1;
 // How long the parent waits for a note that a one-way request must bring.
 constexpr int kNotePatienceMs = 3000;
-constexpr char kEndOfNote = '\n';
 
-OBID servedId(const char* className, uint32_t sequence, implemId_t imp) {
-    OBID id;
-    id.sequence = sequence;
-    id.hostId = 0x7f000001;
-    id.timeStamp = 0x01020304;
-    id.className = className;
-    id.implemId = imp;
-    return id;
-}
-
-OBID brokerId() { return servedId("Broker", 1, kBrokerImp); }
 OBID administrationId() { return servedId("BrokerProxy", 2, kBrokerImp); }
 OBID recordId() { return servedId("BrokerImplem", 3, kBrokerImp); }
 OBID serverId() { return servedId("BrokerImplemServer", 4, servingtest::kServedImp); }
@@ -69,20 +43,6 @@ public:
     }
     String line;
 };
-
-// The child's listener address, which its broker answers to getAddrFor.
-unsigned short& childPort() {
-    static unsigned short port = 0;
-    return port;
-}
-
-// A stub for id with the implementation attached, as a serving factory makes it.
-template <class Proxy, class Implementation>
-ORB_proxy* attached(const OBID& id, Implementation* object) {
-    auto* stub = new Proxy(id);
-    stub->setLocalObject(object);
-    return stub;
-}
 
 ORB_proxy* makeBroker(const OBID& id) {
     auto* broker = new TestBroker;
@@ -121,123 +81,22 @@ ORB_proxy* makeClient(const OBID& id) {
     return attached<ORBClient_proxy>(id, new TestClient);
 }
 
-// The served objects' classes answer their bases' methods through the bases' tables; no
-// object of this process is of a base class itself.
-ORB_proxy* makeNone(const OBID&) {
-    return nullptr;
-}
-
-struct ServedClass {
-    const char* name;
-    uint32_t count;
-    const ORB_MethodEntry* table;
-    ORB_Factory factory;
-};
-
-// The serving child: the served tables and one TCP listener; the port goes to the parent
-// through the first pipe, every call as a line through the note pipe; serving ends when the
-// parent closes its end.
-[[noreturn]] void serveInChild(int toParent, int fromParent, int notes) {
-    ORB_admin::destroy();
-    ORB_clearClassList();
-    services_registerClasses();
-    const ServedClass served[] = {
-        {"Broker", Broker_servedCount, Broker_servedMethods, &makeBroker},
-        {"BrokerProxy", BrokerProxy_servedCount, BrokerProxy_servedMethods, &makeAdministration},
-        {"BrokerImplem", BrokerImplem_servedCount, BrokerImplem_servedMethods, &makeRecord},
-        {"BrokerImplemServer", BrokerImplemServer_servedCount, BrokerImplemServer_servedMethods, &makeServer},
-        {"ORBClient", ORBClient_servedCount, ORBClient_servedMethods, &makeClient},
-        {"ORBProcess", ORBProcess_servedCount, ORBProcess_servedMethods, &makeNone},
-        {"HeartBeatReceiver", HeartBeatReceiver_servedCount, HeartBeatReceiver_servedMethods, &makeNone},
-    };
-    for (const ServedClass& c : served) {
-        if (BOA::setClassImplementation(c.name, c.count, c.table, c.factory) != 0) _exit(2);
-    }
-    ORB_admin::instance()->fillRegistry();
-    noteHook() = [notes](const std::string& call) {
-        const std::string line = call + kEndOfNote;
-        if (::write(notes, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
-    };
-    std::unique_ptr<LocalImp> listener(new tcp_Implementation(servingtest::servedDescriptor("tcp")));
-    INET_Addr bound;
-    if (listener->open(INET_Addr(0, servingtest::kLoopback)) != 0 || listener->localAddress(bound) != 0 ||
-        BOA::scheduler()->registerHandler(listener.get(), Event_Handler::kReadMask) != 0) {
-        _exit(1);
-    }
-    childPort() = bound.port();
-    if (::write(toParent, &childPort(), sizeof childPort()) != sizeof childPort()) _exit(1);
-    ::close(toParent);
-    const TimeValue deadline = Timer_Queue::currentTime() + TimeValue(kServeSeconds, 0);
-    while (Timer_Queue::currentTime() < deadline && !servingtest::readable(fromParent, 0)) {
-        TimeValue step(0, 20000);
-        BOA::scheduler()->handleEvents(step);
-    }
-    services_destroyDispatchStatics();
-    _exit(0);
-}
-
-class BrokerLoopbackTest : public transporttest::TransportTest {
+class BrokerLoopbackTest : public NotedLoopbackTest {
 protected:
-    void SetUp() override {
-        TransportTest::SetUp();
-        ORB_admin::destroy();
-        ORB_clearClassList();
-        ASSERT_EQ(::pipe(notes_), 0);
-        const int noteEnd = notes_[1];
-        const unsigned short port = server_.start([noteEnd](int toParent, int fromParent) {
-            serveInChild(toParent, fromParent, noteEnd);
-        });
-        ::close(notes_[1]);
-        notes_[1] = -1;
-        ASSERT_NE(port, 0);
-        configuration.put(ORB_admin::kBrokerIdKey, brokerId().asString().chars());
-        configuration.put("ZQ_brokerport", std::to_string(port).c_str());
-        configuration.put("ZQ_protocol__qz_broker", "tcp");
-        configuration.put("ZQ_orb_timeout", "3000");
-        services_setUp();
-        char* argv[] = {const_cast<char*>("stratmig"), const_cast<char*>("-p"), const_cast<char*>("secret"),
-                        const_cast<char*>("repo"), nullptr};
-        int argc = 4;
-        ASSERT_EQ(ORB_open(argc, argv), 0);
+    // The served objects' classes answer their bases' methods through the bases' tables; no
+    // object of this process is of a base class itself.
+    std::vector<ServedClass> servedClasses() const override {
+        return {
+            {"Broker", Broker_servedCount, Broker_servedMethods, &makeBroker},
+            {"BrokerProxy", BrokerProxy_servedCount, BrokerProxy_servedMethods, &makeAdministration},
+            {"BrokerImplem", BrokerImplem_servedCount, BrokerImplem_servedMethods, &makeRecord},
+            {"BrokerImplemServer", BrokerImplemServer_servedCount, BrokerImplemServer_servedMethods, &makeServer},
+            {"ORBClient", ORBClient_servedCount, ORBClient_servedMethods, &makeClient},
+            {"ORBProcess", ORBProcess_servedCount, ORBProcess_servedMethods, &makeNone},
+            {"HeartBeatReceiver", HeartBeatReceiver_servedCount, HeartBeatReceiver_servedMethods, &makeNone},
+        };
     }
-    void TearDown() override {
-        ORB_close();
-        server_.stop();
-        if (notes_[0] >= 0) ::close(notes_[0]);
-        services_destroyDispatchStatics();
-        TransportTest::TearDown();
-    }
-
-    // Takes the notes the child wrote so far into `notes`, waiting up to patienceMs for the
-    // first one.
-    void collect(int patienceMs = 0) {
-        char buffer[512];
-        while (servingtest::readable(notes_[0], patienceMs)) {
-            const ssize_t n = ::read(notes_[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            pending_.append(buffer, static_cast<size_t>(n));
-            patienceMs = 0;
-        }
-        for (size_t end; (end = pending_.find(kEndOfNote)) != std::string::npos; pending_.erase(0, end + 1)) {
-            notes.push_back(pending_.substr(0, end));
-        }
-    }
-    bool noted(const std::string& call) const {
-        return std::find(notes.begin(), notes.end(), call) != notes.end();
-    }
-    std::string allNotes() const {
-        std::string all;
-        for (const std::string& n : notes) all += n + "; ";
-        return all;
-    }
-
-    orbtest::ConfigurationScope configuration;
-    std::vector<std::string> notes;
-
-private:
-    servingtest::ForkedServer server_;
-    int notes_[2] = {-1, -1};
-    std::string pending_;
+    std::vector<std::string> commandLine() const override { return {"stratmig", "-p", "secret", "repo"}; }
 };
 
 TEST_F(BrokerLoopbackTest, TheOrbLearnsTheServerFromTheBrokerAndRegistersItsMaskedCommandLine) {

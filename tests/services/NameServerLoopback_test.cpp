@@ -5,23 +5,14 @@
 // the conversion driver's road: define (a taken name falls back to the existing definition),
 // acknowledge, cancel, change; then the object adapter announces and withdraws an object of
 // its own through the installed seams.
-#include "../orb/ForkedServer.h"
-#include "../orb/ServingTestSupport.h"
-#include "../orb/TransportTestSupport.h"
 #include "tests/services/NameServerTestServices.h"
+#include "tests/services/NotedLoopback.h"
 
 #include "base/ZQHost.h"
-#include "orb/BOA.h"
 #include "orb/ImplementationDef.h"
 #include "orb/LocalImp.h"
-#include "orb/ORB_open.h"
 #include "services/NameServerHandle.h"
-#include "services/Registration.h"
-#include "services/StubServiceSeam.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,32 +21,14 @@ namespace {
 
 using namespace brokertest;
 using namespace nameservertest;
+using namespace loopbacktest;
 
-constexpr long kServeSeconds = 30;
-constexpr implemId_t kBrokerImp = (2u << 16) | 1;
 // The implementation of this process's own object, which the child's broker describes.
 constexpr uint16_t kOwnNumber = 9;
 constexpr uint16_t kOwnVersion = 1;
 constexpr implemId_t kOwnImp = (static_cast<implemId_t>(kOwnNumber) << 16) | kOwnVersion;
-constexpr char kEndOfNote = '\n';
 
-OBID servedId(const char* className, uint32_t sequence, implemId_t imp) {
-    OBID id;
-    id.sequence = sequence;
-    id.hostId = 0x7f000001;
-    id.timeStamp = 0x01020304;
-    id.className = className;
-    id.implemId = imp;
-    return id;
-}
-
-OBID brokerId() { return servedId("Broker", 1, kBrokerImp); }
 OBID nameServerId() { return servedId("NameServer", 2, servingtest::kServedImp); }
-
-unsigned short& childPort() {
-    static unsigned short port = 0;
-    return port;
-}
 
 // The child's broker: it also describes this process's implementation.
 class LoopbackBroker : public TestBroker {
@@ -78,112 +51,22 @@ ORB_proxy* makeBroker(const OBID& id) {
     broker->own.protocol = "tcp";
     INET_Addr address(childPort(), servingtest::kLoopback);
     broker->address = AddrDescriptor(address);
-    auto* stub = new Broker_proxy(id);
-    stub->setLocalObject(broker);
-    return stub;
+    return attached<Broker_proxy>(id, broker);
 }
 
 ORB_proxy* makeNameServer(const OBID& id) {
-    auto* stub = new NameServer_proxy(id);
-    stub->setLocalObject(new TestNameServer);
-    return stub;
+    return attached<NameServer_proxy>(id, new TestNameServer);
 }
 
-ORB_proxy* makeNone(const OBID&) {
-    return nullptr;
-}
-
-struct ServedClass {
-    const char* name;
-    uint32_t count;
-    const ORB_MethodEntry* table;
-    ORB_Factory factory;
-};
-
-[[noreturn]] void serveInChild(int toParent, int fromParent, int notes) {
-    ORB_admin::destroy();
-    ORB_clearClassList();
-    services_registerClasses();
-    const ServedClass served[] = {
-        {"Broker", Broker_servedCount, Broker_servedMethods, &makeBroker},
-        {"NameServer", NameServer_servedCount, NameServer_servedMethods, &makeNameServer},
-        {"BrokerImplemServer", BrokerImplemServer_servedCount, BrokerImplemServer_servedMethods, &makeNone},
-        {"ORBProcess", ORBProcess_servedCount, ORBProcess_servedMethods, &makeNone},
-        {"HeartBeatReceiver", HeartBeatReceiver_servedCount, HeartBeatReceiver_servedMethods, &makeNone},
-    };
-    for (const ServedClass& c : served) {
-        if (BOA::setClassImplementation(c.name, c.count, c.table, c.factory) != 0) _exit(2);
-    }
-    ORB_admin::instance()->fillRegistry();
-    noteHook() = [notes](const std::string& call) {
-        const std::string line = call + kEndOfNote;
-        if (::write(notes, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
-    };
-    INET_Addr bound;
-    std::unique_ptr<LocalImp> listener = servingtest::listenOnLoopback(bound);
-    childPort() = bound.port();
-    servingtest::reportAndServe(toParent, fromParent, bound, kServeSeconds);
-    services_destroyDispatchStatics();
-    _exit(0);
-}
-
-class NameServerLoopbackTest : public transporttest::TransportTest {
+class NameServerLoopbackTest : public NotedLoopbackTest {
 protected:
-    void SetUp() override {
-        TransportTest::SetUp();
-        ORB_admin::destroy();
-        ORB_clearClassList();
-        ASSERT_EQ(::pipe(notes_), 0);
-        const int noteEnd = notes_[1];
-        const unsigned short port = server_.start([noteEnd](int toParent, int fromParent) {
-            serveInChild(toParent, fromParent, noteEnd);
-        });
-        ::close(notes_[1]);
-        notes_[1] = -1;
-        ASSERT_NE(port, 0);
-        configuration.put(ORB_admin::kBrokerIdKey, brokerId().asString().chars());
-        configuration.put(ORB_admin::kNameServerIdKey, nameServerSetting().c_str());
-        configuration.put("ZQ_brokerport", std::to_string(port).c_str());
-        configuration.put("ZQ_protocol__qz_broker", "tcp");
-        configuration.put("ZQ_orb_timeout", "3000");
-        services_setUp();
-        char* argv[] = {const_cast<char*>("stratmig"), nullptr};
-        int argc = 1;
-        ASSERT_EQ(ORB_open(argc, argv), 0);
+    std::vector<ServedClass> servedClasses() const override {
+        return brokerAndNameServer(&makeBroker, &makeNameServer);
     }
-    void TearDown() override {
-        ORB_close();
-        server_.stop();
-        if (notes_[0] >= 0) ::close(notes_[0]);
-        services_destroyDispatchStatics();
-        TransportTest::TearDown();
-    }
+    void configure() override { configuration.put(ORB_admin::kNameServerIdKey, nameServerSetting().c_str()); }
 
     virtual std::string nameServerSetting() const { return nameServerId().asString().chars(); }
 
-    // Takes the notes the child wrote so far into `notes`.
-    void collect() {
-        char buffer[512];
-        while (servingtest::readable(notes_[0], 0)) {
-            const ssize_t n = ::read(notes_[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            pending_.append(buffer, static_cast<size_t>(n));
-        }
-        for (size_t end; (end = pending_.find(kEndOfNote)) != std::string::npos; pending_.erase(0, end + 1)) {
-            notes.push_back(pending_.substr(0, end));
-        }
-    }
-    bool noted(const std::string& call) const {
-        return std::find(notes.begin(), notes.end(), call) != notes.end();
-    }
-    bool notedStart(const std::string& start) const {
-        return std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.rfind(start, 0) == 0; });
-    }
-    std::string allNotes() const {
-        std::string all;
-        for (const std::string& n : notes) all += n + "; ";
-        return all;
-    }
     // Whether the scheduler still watches the listener of this process's implementation.
     static bool listening() {
         OBID key;
@@ -196,14 +79,6 @@ protected:
         const ZQ_Host host;
         return host.name() == nullptr ? "" : host.name();
     }
-
-    orbtest::ConfigurationScope configuration;
-    std::vector<std::string> notes;
-
-private:
-    servingtest::ForkedServer server_;
-    int notes_[2] = {-1, -1};
-    std::string pending_;
 };
 
 TEST_F(NameServerLoopbackTest, ATakenNameAnswersZeroWith120069AndTheExistingDefinitionIsFoundByName) {

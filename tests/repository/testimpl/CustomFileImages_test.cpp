@@ -8,6 +8,7 @@
 // merge link list's lone record, and its factory's state.
 #include "tests/repository/testimpl/ImageRecords.h"
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/FirstVersions.h"
 
 #include "base/Date.h"
 #include "base/VersionNumber.h"
@@ -42,17 +43,7 @@ protected:
 
     // A first version of CustomFile 50 with every version field set.
     static void fillFirstVersion(CustomFileVersion_proxy* v) {
-        v->fullNameValue = "cfv";
-        v->versionNumberValue = VersionNumber("1.1");
-        v->versionNameValue = "first";
-        v->statusValue = 1;
-        v->commentsValue = "init";
-        v->createTimeValue = Date(100);
-        v->updateTimeValue = Date(200);
-        v->creatorValue = "ann";
-        v->updatorValue = "bob";
-        v->objectValue = Versionable(idOf("CustomFile", 50));
-        v->mergeLinkListValue = MergeLinkList(idOf("MergeLinkList", 53));
+        repositorytest::fillFirstVersion(v, "cfv", Versionable(idOf("CustomFile", 50)));
         v->customFileValue = CustomFile(idOf("CustomFile", 50));
     }
 };

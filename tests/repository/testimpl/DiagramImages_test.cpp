@@ -5,6 +5,7 @@
 // a graph carries its file version and item keeper parts then two records without fields, a
 // node ends with four floats and a segment puts its floats before its references.
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/FirstVersions.h"
 
 #include "base/Date.h"
 #include "base/VersionNumber.h"
@@ -122,23 +123,7 @@ TEST_F(DiagramImagesTest, ACellAsksItsGettersLastFieldFirst) {
 TEST_F(DiagramImagesTest, AGraphCarriesItsFileVersionAndItemKeeperPartsThenTwoRecordsWithoutFields) {
     const Graph graph(idOf("Graph", 4));
     Graph_proxy* g = graph.get();
-    g->fullNameValue = "fv";
-    g->versionNumberValue = VersionNumber("1.1");
-    g->versionNameValue = "first";
-    g->statusValue = 1;
-    g->commentsValue = "init";
-    g->createTimeValue = Date(100);
-    g->updateTimeValue = Date(200);
-    g->creatorValue = "ann";
-    g->updatorValue = "bob";
-    g->objectValue = Versionable(idOf("File", 4));
-    g->mergeLinkListValue = MergeLinkList(idOf("MergeLinkList", 53));
-    g->incorporationValue = 1;
-    g->projectValue = Project(idOf("Project", 23));
-    g->systemValue = System(idOf("System", 22));
-    g->fileValue = File(idOf("File", 4));
-    g->configValue = Config(idOf("Config", 30));
-    g->phaseValue = Phase(idOf("Phase", 31));
+    fillFirstFileVersion(g, "fv");
     EXPECT_EQ(imageHex(g), golden("graph"));
 }
 

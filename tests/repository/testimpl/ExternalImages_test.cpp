@@ -8,6 +8,7 @@
 // before the system version, system and project.
 #include "tests/repository/testimpl/ImageRecords.h"
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/FirstVersions.h"
 
 #include "base/Date.h"
 #include "base/PathName.h"
@@ -37,23 +38,7 @@ protected:
 
     // A first version of File 4 with every version and file version field set.
     static void fill(ExternalFileVersion_proxy* v) {
-        v->fullNameValue = "efv";
-        v->versionNumberValue = VersionNumber("1.1");
-        v->versionNameValue = "first";
-        v->statusValue = 1;
-        v->commentsValue = "init";
-        v->createTimeValue = Date(100);
-        v->updateTimeValue = Date(200);
-        v->creatorValue = "ann";
-        v->updatorValue = "bob";
-        v->objectValue = Versionable(idOf("File", 4));
-        v->mergeLinkListValue = MergeLinkList(idOf("MergeLinkList", 53));
-        v->incorporationValue = 1;
-        v->projectValue = Project(idOf("Project", 23));
-        v->systemValue = System(idOf("System", 22));
-        v->fileValue = File(idOf("File", 4));
-        v->configValue = Config(idOf("Config", 30));
-        v->phaseValue = Phase(idOf("Phase", 31));
+        fillFirstFileVersion(v, "efv");
     }
 
     // A link of SystemVersion 21 named "spec" of type "doc".

@@ -9,6 +9,7 @@
 // version list's version list part, then its versions, file, system and project.
 #include "tests/repository/testimpl/ImageRecords.h"
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/FirstVersions.h"
 
 #include "base/Date.h"
 #include "base/VersionNumber.h"
@@ -160,23 +161,7 @@ TEST_F(FileImagesTest, AFilePropertyReferenceCarriesItsStatusAsALongThenTheFile)
 TEST_F(FileImagesTest, AFirstFileVersionEndsWithTheNilBase) {
     const FileVersion version(idOf("FileVersion", 13));
     FileVersion_proxy* v = version.get();
-    v->fullNameValue = "fv";
-    v->versionNumberValue = VersionNumber("1.1");
-    v->versionNameValue = "first";
-    v->statusValue = 1;
-    v->commentsValue = "init";
-    v->createTimeValue = Date(100);
-    v->updateTimeValue = Date(200);
-    v->creatorValue = "ann";
-    v->updatorValue = "bob";
-    v->objectValue = Versionable(idOf("File", 4));
-    v->mergeLinkListValue = MergeLinkList(idOf("MergeLinkList", 53));
-    v->incorporationValue = 1;
-    v->projectValue = Project(idOf("Project", 23));
-    v->systemValue = System(idOf("System", 22));
-    v->fileValue = File(idOf("File", 4));
-    v->configValue = Config(idOf("Config", 30));
-    v->phaseValue = Phase(idOf("Phase", 31));
+    fillFirstFileVersion(v, "fv");
     ASSERT_FALSE(v->phaseValue.isNull());
     EXPECT_EQ(imageClasses(v), chainThen({"Version", "FileVersion"}));
     EXPECT_EQ(imageHex(v), golden("fileversion"));
