@@ -70,8 +70,9 @@ TEST_F(RepositoryClassesTest, EveryDeclaredClassRegistersUnderItsNameWithRowZero
 }
 
 TEST_F(RepositoryClassesTest, RowsNamingTypesStillToComeKeepTheirPlaceButDispatchNothingYet) {
-    // "saveProperties" carries the property-info records, "access" the answer of a right:
-    // their rows stand in the tables, their dispatch joins the program with those types.
+    // "access" carries the answer of a right: its row stands in the table, its dispatch joins
+    // the program with that type. "saveProperties", whose property records the core has,
+    // dispatches.
     struct Case {
         const char* className;
         methId_t method;
@@ -79,7 +80,7 @@ TEST_F(RepositoryClassesTest, RowsNamingTypesStillToComeKeepTheirPlaceButDispatc
         bool dispatched;
     } cases[] = {
         {"PropertyObject", 2, "loadProperties(", true},
-        {"PropertyObject", 3, "saveProperties(", false},
+        {"PropertyObject", 3, "saveProperties(", true},
         {"PropertyObject", 4, "findProperty(", true},
         {"RoleRight", 1, "access(", false},
         {"RoleRight", 2, "allows(", true},

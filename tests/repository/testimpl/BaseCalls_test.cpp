@@ -9,6 +9,8 @@
 #include "database/ChangeRecord.h"
 #include "orb/DispatchLookup.h"
 #include "orb/ORB_SequenceStream.h"
+#include "repository/core/PIPropItemRef.h"
+#include "repository/core/PIProperty.h"
 #include "repository/core/PropertyDiff.h"
 #include "repository/testimpl/ControlledClass_proxy.h"
 #include "repository/testimpl/ItemPropertyReference_proxy.h"
@@ -16,7 +18,6 @@
 #include "repository/testimpl/RoleRight_proxy.h"
 #include "repository/testimpl/Role_proxy.h"
 #include "repository/testimpl/SecurityLevel_proxy.h"
-#include "tests/repository/standin/PropertyInfo.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include "orb/ValueArgs.h"
 #include "orb/tcp_Implementation.h"
 #include "repository/Registration.h"
+#include "repository/core/PIPropItemRef.h"
+#include "repository/core/PIProperty.h"
 #include "repository/testimpl/Role_proxy.h"
-#include "tests/repository/standin/PropertyInfo.h"
 
 #include <memory>
 

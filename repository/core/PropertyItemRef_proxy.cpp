@@ -1,0 +1,213 @@
+// Property item references (module propitemr). See repository/core/PropertyItemRef_proxy.h.
+#include "repository/core/PropertyItemRef_proxy.h"
+
+#include "database/DatabaseObject.h"
+#include "orb/ClassRegistry.h"
+#include "repository/Item_proxy.h"
+#include "repository/generated/MatrixTransfer.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ItemCalls.h"
+#include "repository/core/PIPropItemRef.h"
+#include "repository/core/PropertyObject_proxy.h"
+#include "repository/core/PropertyValue_proxy.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+
+namespace {
+
+constexpr char kModule[] = "propitemr";
+constexpr char kTableBase[] = "propitr";
+
+constexpr int kMessageReferenceText = 112045;
+constexpr int kMessageNotStored = 112124;
+
+// The lines of the raising sites.
+constexpr int kLineChange = 210;
+constexpr int kLineSetItem = 248;
+constexpr int kLineShift = 265;
+
+// Name begin and length -1: from the start, to the end of the text.
+constexpr int kWhole = -1;
+
+}  // namespace
+
+PropertyItemRef_proxy::PropertyItemRef_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
+
+PropertyItemRef_proxy::PropertyItemRef_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
+    if (read != 0) readRow(row);
+}
+
+PropertyItemRef_proxy::PropertyItemRef_proxy(const PIPropItemRef& ref, const Item& item)
+    : RepositoryObject_proxy(ref.id, kPresent) {
+    takeRecord(ref, item);
+}
+
+PropertyItemRef_proxy::~PropertyItemRef_proxy() = default;
+
+void PropertyItemRef_proxy::takeRecord(const PIPropItemRef& ref, const Item& item) {
+    property_ = PropertyValue(ref.propertyId);
+    object_ = property_.isNull() ? PropertyObject() : property_.get()->object();
+    item_ = item;
+    nameBegin_ = ref.nameBegin;
+    nameLength_ = ref.nameLength;
+    scope_ = toRepositoryRefKind(ref.scope);
+    itemType_ = ref.itemType;
+    qualifier_ = ref.qualifierItem;
+}
+
+String PropertyItemRef_proxy::fullName() {
+    FullName text(kMessageReferenceText);
+    text << objectHandle(property().get());
+    return text.text();
+}
+
+Corporate PropertyItemRef_proxy::corporate() {
+    const PropertyObject owner = object();
+    return owner.isNull() ? Corporate() : owner.get()->corporate();
+}
+
+void PropertyItemRef_proxy::describeColumns(DatabaseObject& row) {
+    RepositoryObject_proxy::describeColumns(row);
+    row.addOBIDColumn("c_object");
+    row.addOBIDColumn("c_property");
+    row.addOBIDColumn("c_item");
+    row.addIntColumn("c_namebegin");
+    row.addIntColumn("c_namelen");
+    row.addIntColumn("c_scope");
+    row.addStringColumn("c_itype");
+    row.addOBIDColumn("c_qual");
+}
+
+void PropertyItemRef_proxy::writeRow(DatabaseObject& row) {
+    RepositoryObject_proxy::writeRow(row);
+    row.add("c_object", handleId(object_));
+    row.add("c_property", handleId(property_));
+    row.add("c_item", handleId(item_));
+    row.add("c_namebegin", nameBegin_);
+    row.add("c_namelen", nameLength_);
+    row.add("c_scope", scope_);
+    row.add("c_itype", itemType_);
+    row.add("c_qual", handleId(qualifier_));
+}
+
+void PropertyItemRef_proxy::readRow(const DatabaseObject& row) {
+    RepositoryObject_proxy::readRow(row);
+    object_ = PropertyObject(row.nextReference());
+    property_ = PropertyValue(row.nextReference());
+    item_ = Item(row.nextOBID());
+    nameBegin_ = row.nextInt();
+    nameLength_ = row.nextInt();
+    scope_ = row.nextInt();
+    itemType_ = row.nextString();
+    qualifier_ = Item(row.nextOBID());
+}
+
+int PropertyItemRef_proxy::nameBegin() {
+    return ensureLoaded() == 0 ? nameBegin_ : 0;
+}
+
+int PropertyItemRef_proxy::nameLength() {
+    return ensureLoaded() == 0 ? nameLength_ : 0;
+}
+
+String PropertyItemRef_proxy::itemName() {
+    const PropertyValue value = property();
+    if (value.isNull()) return String();
+    const String text = value.get()->value();
+    const int textLength = static_cast<int>(text.length());
+    const int begin = nameBegin_ == kWhole ? 0 : nameBegin_;
+    const int length = nameLength_ == kWhole ? textLength - begin : nameLength_;
+    if (begin < 0 || begin > textLength || length < 0 || length > textLength - begin) return String();
+    return String(SubString(text, Range(begin, length)));
+}
+
+Item::Scope PropertyItemRef_proxy::scope() {
+    ensureLoaded();
+    return static_cast<Item::Scope>(scope_);
+}
+
+String PropertyItemRef_proxy::itemType() {
+    return ensureLoaded() == 0 ? itemType_ : String();
+}
+
+PropertyObject PropertyItemRef_proxy::object() {
+    return ensureLoaded() == 0 ? object_ : PropertyObject();
+}
+
+PropertyValue PropertyItemRef_proxy::property() {
+    return ensureLoaded() == 0 ? property_ : PropertyValue();
+}
+
+Item PropertyItemRef_proxy::item() {
+    return ensureLoaded() == 0 ? item_ : Item();
+}
+
+Item PropertyItemRef_proxy::qualItem() {
+    return ensureLoaded() == 0 ? qualifier_ : Item();
+}
+
+String PropertyItemRef_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* PropertyItemRef_proxy::tableOwner() {
+    const PropertyObject owner = object();
+    return owner.isNull() ? nullptr : owner.get()->tableOwner();
+}
+
+void PropertyItemRef_proxy::unload() {
+    Persistent_proxy::unload();
+    object_ = PropertyObject();
+    property_ = PropertyValue();
+    item_ = Item();
+    nameBegin_ = 0;
+    nameLength_ = 0;
+    scope_ = 0;
+    itemType_ = String();
+    qualifier_ = Item();
+}
+
+int PropertyItemRef_proxy::change(const PIPropItemRef& ref, const Item& item) {
+    takeRecord(ref, item);
+    return storeChange(kLineChange);
+}
+
+// A reference that cannot be fetched is not written: its row would lose its other fields.
+int PropertyItemRef_proxy::setItem(const Item& item, int nameBegin, int nameLength) {
+    if (ensureLoaded() != 0) return -1;
+    if (!qualifier_.isNull()) {
+        ItemCalls* calls = callsOf<ItemCalls>(item);
+        qualifier_ = calls != nullptr ? calls->qualifier() : Item();
+    }
+    item_ = item;
+    nameBegin_ = nameBegin;
+    nameLength_ = nameLength;
+    return storeChange(kLineSetItem);
+}
+
+int PropertyItemRef_proxy::shift(int delta) {
+    if (ensureLoaded() != 0) return -1;
+    nameBegin_ += delta;
+    return storeChange(kLineShift);
+}
+
+int PropertyItemRef_proxy::storeChange(int line) {
+    if (updateRow() == 0) return 0;
+    raiseServerError(kMessageNotStored, kModule, line) << static_cast<Persistent_proxy*>(this);
+    return -1;
+}
+
+PropertyItemRef PropertyItemRef_proxy::fromRow(const DatabaseObject& row) {
+    PropertyItemRef_proxy* proxy = ORB_typedProxy<PropertyItemRef_proxy>(PropertyItemRef_classInfo, rowIdentifier(row));
+    return toHandle(proxy, row);
+}
+
+PropertyItemRef PropertyItemRef_proxy::toHandle(PropertyItemRef_proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return PropertyItemRef();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return PropertyItemRef(proxy);
+}

@@ -1,0 +1,270 @@
+// Property values (module propval). See repository/core/PropertyValue_proxy.h.
+#include "repository/core/PropertyValue_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/LongValue.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "repository/Diagram_proxy.h"
+#include "repository/core/CacheControl.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/PIProperty.h"
+#include "repository/core/PropertyItemRef_proxy.h"
+#include "repository/core/PropertyObject_proxy.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TableText.h"
+#include "repository/core/Transaction.h"
+
+namespace {
+
+constexpr char kModule[] = "propval";
+constexpr char kTableBase[] = "propval";
+constexpr char kItemRefTableBase[] = "propitr";
+constexpr char kPropertyCondition[] = "c_property = ";
+
+constexpr int kMessagePropertyText = 112047;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNotChanged = 112126;
+constexpr int kMessageNotRead = 112159;
+
+// The lines of the raising sites.
+constexpr int kLineDestroy = 311;
+constexpr int kLineChangeValue = 329;
+constexpr int kLineSpanOutside = 360;
+constexpr int kLineItemRefs = 451;
+
+// Span begin and length -1: from the start, to the end of the text.
+constexpr int kWhole = -1;
+
+Diagram diagramOf(const PropertyObject& object) {
+    return object.isNull() ? Diagram() : object.get()->diagram();
+}
+
+uint32_t tableIdOf(const PropertyObject& object) {
+    return object.isNull() ? 0 : static_cast<uint32_t>(object.get()->ownerTableId());
+}
+
+// "propitr" of the owner's table id, or null without an owner.
+String itemRefTable(TableOwner* owner) {
+    return owner != nullptr ? ::tableName(kItemRefTableBase, owner->tableId()) : String();
+}
+
+}  // namespace
+
+PropertyValue_proxy::PropertyValue_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched), name_(this) {}
+
+PropertyValue_proxy::PropertyValue_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row), name_(this) {
+    if (read != 0) readRow(row);
+}
+
+PropertyValue_proxy::PropertyValue_proxy(const PropertyObject& object, const String& name, const String& value)
+    : RepositoryObject_proxy(PropertyValue_classInfo, tableIdOf(object)),
+      diagram_(diagramOf(object)),
+      object_(object),
+      name_(this, name),
+      value_(value) {}
+
+PropertyValue_proxy::PropertyValue_proxy(const PropertyObject& object, const PIProperty& change)
+    : PropertyValue_proxy(object, change.id, change.name, change.value) {}
+
+PropertyValue_proxy::PropertyValue_proxy(const PropertyObject& object, const OBID& id, const String& name,
+                                         const String& value)
+    : RepositoryObject_proxy(id, kPresent),
+      diagram_(diagramOf(object)),
+      object_(object),
+      name_(this, name),
+      value_(value) {}
+
+PropertyValue_proxy::~PropertyValue_proxy() = default;
+
+String PropertyValue_proxy::fullName() {
+    return propertyFullName(name_.value(), object_).text();
+}
+
+Corporate PropertyValue_proxy::corporate() {
+    const PropertyObject owner = object();
+    return owner.isNull() ? Corporate() : owner.get()->corporate();
+}
+
+void PropertyValue_proxy::describeColumns(DatabaseObject& row) {
+    RepositoryObject_proxy::describeColumns(row);
+    row.addOBIDColumn("c_diagram");
+    row.addOBIDColumn("c_object");
+    row.addStringColumn("c_name");
+    row.addLongTextColumn("c_value");
+}
+
+void PropertyValue_proxy::writeRow(DatabaseObject& row) {
+    RepositoryObject_proxy::writeRow(row);
+    row.add("c_diagram", handleId(diagram_));
+    row.add("c_object", handleId(object_));
+    row.add("c_name", name_.value());
+    row.add("c_value", LongText(value_));
+}
+
+void PropertyValue_proxy::readRow(const DatabaseObject& row) {
+    RepositoryObject_proxy::readRow(row);
+    diagram_ = Diagram(row.nextOBID());
+    object_ = PropertyObject(row.nextReference());
+    name_ = row.nextString();
+    value_ = row.nextLongText();
+}
+
+String PropertyValue_proxy::propertyName() {
+    return ensureLoaded() == 0 ? name_.value() : String();
+}
+
+String PropertyValue_proxy::value() {
+    return ensureLoaded() == 0 ? value_ : String();
+}
+
+PropertyObject PropertyValue_proxy::object() {
+    return ensureLoaded() == 0 ? object_ : PropertyObject();
+}
+
+Diagram PropertyValue_proxy::diagram() {
+    return ensureLoaded() == 0 ? diagram_ : Diagram();
+}
+
+String PropertyValue_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* PropertyValue_proxy::tableOwner() {
+    const PropertyObject owner = object();
+    if (owner.isNull()) return nullptr;
+    if (owner.get()->stateWord() == kNotFetched) owner.get()->ensureLoaded();
+    return owner.get()->tableOwner();
+}
+
+void PropertyValue_proxy::unload() {
+    Persistent_proxy::unload();
+    diagram_ = Diagram();
+    object_ = PropertyObject();
+    value_ = String();
+    name_.invalidateIndexes();
+}
+
+void PropertyValue_proxy::touchCache() {
+    if (cacheEntry() != nullptr) return CacheControl::refresh(cacheEntry());
+    CacheControl::join(cacheEntryField(), this, handleId(object_));
+}
+
+int PropertyValue_proxy::insertRow() {
+    const PropertyObject owner = object_;
+    if (!owner.isNull()) {
+        owner.get()->ensureLoaded();
+        Transaction::logChanged(owner.get());
+    }
+    return Persistent_proxy::insertRow();
+}
+
+int PropertyValue_proxy::deleteRow() {
+    Database& db = theDatabase();
+    db.newDelete();
+    db.deleteFrom(itemRefTable(tableOwner()).chars());
+    db.where(kPropertyCondition, id());
+    if (db.execute() != 0 && db.status() < 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineDestroy) << static_cast<Persistent_proxy*>(this);
+        return -1;
+    }
+    if (!object_.isNull()) Transaction::logChanged(object_.get());
+    return Persistent_proxy::deleteRow();
+}
+
+int PropertyValue_proxy::changeValue(const String& value) {
+    value_ = value;
+    if (updateRow() == 0) return 0;
+    raiseServerError(kMessageNotChanged, kModule, kLineChangeValue) << static_cast<Persistent_proxy*>(this);
+    return -1;
+}
+
+ORB_Sequence<PropertyItemRef> PropertyValue_proxy::itemRefs() {
+    ORB_Sequence<PropertyItemRef> found;
+    DatabaseObject row;
+    PropertyItemRef_proxy::describeColumns(row);
+    const String table = itemRefTable(tableOwner());
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kPropertyCondition, id());
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        *found.at(found.length, 1) = PropertyItemRef_proxy::fromRow(row);
+    }
+    if (db.status() < 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineItemRefs) << static_cast<Persistent_proxy*>(this);
+        return ORB_Sequence<PropertyItemRef>();
+    }
+    return found;
+}
+
+int PropertyValue_proxy::change(const String& value) {
+    const PropertyObject owner = object();
+    if (owner.isNull()) return -1;
+    return owner.get()->setProperty(name_.value(), value);
+}
+
+int PropertyValue_proxy::replaceText(int start, int length, const String& text, const Item& item) {
+    if (ensureLoaded() != 0) return -1;
+    const int textLength = static_cast<int>(value_.length());
+    const int begin = start < 0 ? 0 : start;
+    const int spanLength = length < 0 ? textLength - begin : length;
+    if (begin > textLength || spanLength < 0 || spanLength > textLength - begin) {
+        raiseServerError(kMessageNotChanged, kModule, kLineSpanOutside) << static_cast<Persistent_proxy*>(this);
+        return -1;
+    }
+    int lead = 0;
+    int trail = 0;
+    countSurroundingSpaces(String(SubString(value_, Range(begin, spanLength))), lead, trail);
+    // A span of white space only counts its blanks once.
+    if (lead + trail > spanLength) trail = spanLength - lead;
+    const String stripped = strip(text);
+    SubString(value_, Range(begin + lead, spanLength - lead - trail)) = stripped;
+    if (updateRow() != 0) return -1;
+    const int newLength = static_cast<int>(stripped.length()) + lead + trail;
+    return updateItemRefs(start, length, newLength, item);
+}
+
+int PropertyValue_proxy::updateItemRefs(int start, int length, int newLength, const Item& item) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    const int difference = newLength - length;
+    const ORB_Sequence<PropertyItemRef> refs = itemRefs();
+    for (int32_t i = 0; i < refs.length && errors.count() == mark; ++i) {
+        PropertyItemRef_proxy* ref = refs[i].get();
+        if (ref->nameBegin() == start) {
+            ref->setItem(item, start, length == kWhole ? kWhole : newLength);
+        } else if (ref->nameBegin() + ref->nameLength() >= start && difference != 0) {
+            ref->shift(difference);
+        }
+    }
+    return errors.count() == mark ? 0 : -1;
+}
+
+KeyedValue<String>* PropertyValue_proxy::nameKey(const PropertyValue& value) {
+    if (value.isNull()) return nullptr;
+    PropertyValue_proxy* proxy = value.get();
+    if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
+    return &proxy->name_;
+}
+
+FullName PropertyValue_proxy::propertyFullName(const String& name, const PropertyObject& object) {
+    FullName text(kMessagePropertyText);
+    text << name << objectHandle(object.get());
+    return text;
+}
+
+PropertyValue PropertyValue_proxy::fromRow(const DatabaseObject& row) {
+    PropertyValue_proxy* proxy = ORB_typedProxy<PropertyValue_proxy>(PropertyValue_classInfo, rowIdentifier(row));
+    if (proxy == nullptr) return PropertyValue();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return PropertyValue(proxy);
+}

@@ -1,0 +1,263 @@
+// Test support for the property objects, values and item references: a property class of the
+// tests' own (Bag, table "bag3", with or without an item keeper), doubles of an item (with a
+// qualifier) and of an item keeper (with a configuration version or none), and a fixture over
+// the row fixture with the repository's classes registered and the tables "propval3" and
+// "propitr3" of the one owner (table id 3) made.
+#pragma once
+
+#include "RowFixture.h"
+
+#include "database/LongValue.h"
+#include "repository/ItemKeeper_proxy.h"
+#include "repository/Item_proxy.h"
+#include "repository/Registration.h"
+#include "repository/core/ItemCalls.h"
+#include "repository/core/ItemKeeperCalls.h"
+#include "repository/core/PropertyItemRef_proxy.h"
+#include "repository/core/PropertyObject_proxy.h"
+#include "repository/core/PropertyValue_proxy.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+
+#include <string>
+#include <vector>
+
+namespace coretest {
+
+// Makes the process raise in the verbose form before its first message, so that every message
+// shows the line of its raising site. A test file registers it once.
+class VerboseMessages : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ZQUBEnvironment::instance()->set("ZQ_verbose_exceptions", "1", ZQVar::PW);
+        ASSERT_EQ(verboseExceptions(), 1);
+    }
+};
+
+// "number line" per message of the stack from the oldest (line 0 for a message without one).
+inline std::vector<std::string> raisedLines() {
+    std::vector<std::string> lines;
+    for (const Raised& entry : raised()) {
+        const std::size_t at = entry.text.find(", line ");
+        const std::string line =
+            at == std::string::npos ? "0" : entry.text.substr(at + 7, entry.text.find(':', at) - at - 7);
+        lines.push_back(std::to_string(entry.number) + " " + line);
+    }
+    return lines;
+}
+
+inline const ORB_MethodEntry kBagMethods[] = {{"_packObject()", 0, nullptr}};
+inline const ORB_ClassInfo kBagInfo = {"Bag", "Bag", 1, kBagMethods, {0, 0, 0}};
+
+// A property object of the owner of table id kTableId; its keeper, access check,
+// changeability and touch answer are the test's.
+class Bag_proxy : public virtual PropertyObject_proxy {
+public:
+    explicit Bag_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
+    Bag_proxy() : RepositoryObject_proxy(kBagInfo, kTableId) {}
+
+    const std::type_info& typeId() const override { return typeid(Bag_proxy); }
+    void* castTo(const std::type_info& type) override {
+        if (type == typeid(Bag_proxy)) return this;
+        return PropertyObject_proxy::castTo(type);
+    }
+    void describeRow(DatabaseObject& row) override { PropertyObject_proxy::describeColumns(row); }
+    String tableName() override { return String("bag3"); }
+    TableOwner* tableOwner() override { return &owner_; }
+    ItemKeeper itemKeeper() override { return keeper; }
+    Diagram diagram() override { return Diagram(); }
+    int isChangeable() override { return changeable; }
+    int checkPermission(int action) override {
+        if ((action & refused) == 0) return 0;
+        ExceptionHandler::instance().add(ERROR, "access refused");
+        return -1;
+    }
+
+    // Counts the calls and answers touchResult.
+    int touch() override {
+        ++touches;
+        return touchResult;
+    }
+
+    ItemKeeper keeper;
+    int changeable = 1;
+    int refused = 0;
+    int touches = 0;
+    int touchResult = 0;
+
+private:
+    TableOwner owner_{static_cast<int>(kTableId)};
+};
+
+inline ORB_proxy* makeBag(const OBID& id) { return new Bag_proxy(id); }
+
+// An item with a qualifier, present and never stored.
+class ItemDouble : public virtual Item_proxy, public virtual ItemCalls {
+public:
+    ItemDouble(const OBID& id, const Item& qualifier) : ORB_proxy(id, kPresent), qualifier_(qualifier) {}
+    Item qualifier() override { return qualifier_; }
+
+    String tableName() override { return String("item3"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
+    ORB_Sequence<WorkItem> generations() override { return ORB_Sequence<WorkItem>(); }
+    String qualifiedName(char) override { return String(); }
+    int getDecompositions(PhaseVersion, SystemVersion, Item::DecompositionFlags, const ORB_Sequence<String>&,
+                          ORB_Sequence<SystemVersion>&, ORB_Sequence<FileVersion>&) override {
+        return -1;
+    }
+    Item findItem(const String&, const ItemType&) override { return Item(); }
+    Item findCreateItem(const String&, const ItemType&) override { return Item(); }
+    String name() override { return String("item"); }
+    ItemType type() override { return ItemType(); }
+    Project project() override { return Project(); }
+
+private:
+    Item qualifier_;
+};
+
+// An item keeper without project or configuration version whose findDeclareItem records the
+// items and scopes it is asked for. Only what the property objects call answers.
+class KeeperDouble : public virtual ItemKeeper_proxy, public virtual ItemKeeperCalls {
+public:
+    explicit KeeperDouble(const OBID& id) : ORB_proxy(id, kPresent) {}
+
+    Project project() override { return Project(); }
+    ConfigVersion configVersion() override { return ConfigVersion(); }
+    WorkItem findDeclareItem(const Item& item, Item::Scope scope) override {
+        declared.push_back({item, scope});
+        return WorkItem();
+    }
+
+    ORB_Sequence<ItemKeeper> keepers() override { return ORB_Sequence<ItemKeeper>(); }
+    WorkItem findDefinition(const String&, const ItemType&, const ConfigVersion&) override { return WorkItem(); }
+    WorkItem findDefinition(const Item&, const String&, const ItemType&, const ConfigVersion&) override {
+        return WorkItem();
+    }
+    WorkItem findDefinition(const Item&, const ConfigVersion&) override { return WorkItem(); }
+    ItemFinder enclosingScope(const ConfigVersion&) override { return ItemFinder(); }
+    int renameRefs(const Item&, const String&, int, const ConfigVersion&) override { return -1; }
+    int renameRefs(const Item&, const String&, int, const ConfigVersion&, const ORB_Sequence<Diagram>&,
+                   ORB_Sequence<ItemChange>&, ORB_Sequence<FileChange>&) override {
+        return -1;
+    }
+    int getDecompositions(const Item&, const ConfigVersion&, Item::DecompositionFlags, const ORB_Sequence<String>&,
+                          ORB_Sequence<SystemVersion>&, ORB_Sequence<FileVersion>&) override {
+        return -1;
+    }
+    ORB_Sequence<WorkItem> definedItems() override { return ORB_Sequence<WorkItem>(); }
+    WorkItem declareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
+    WorkItem declareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
+    WorkItem declareItem(const Item&, Item::Scope) override { return WorkItem(); }
+    WorkItem findDeclareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
+    WorkItem findDeclareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
+    WorkItem findDeclaration(const String&, const ItemType&, const ConfigVersion&) override { return WorkItem(); }
+    WorkItem findDeclaration(const Item&, const String&, const ItemType&, const ConfigVersion&) override {
+        return WorkItem();
+    }
+    WorkItem findDeclaration(const Item&, const ConfigVersion&) override { return WorkItem(); }
+    int import(const Item&) override { return -1; }
+    int exportItem(const Item&, int) override { return -1; }
+    int refer(const Item&, int) override { return -1; }
+    int removeUnusedDeclarations() override { return -1; }
+    ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper&, const ItemKeeper&) override {
+        return ORB_Sequence<ItemPropertyDiff>();
+    }
+
+    struct Declared {
+        Item item;
+        Item::Scope scope;
+    };
+    std::vector<Declared> declared;
+};
+
+inline const ORB_ClassRegistration kBagRegistration[] = {{&kBagInfo, &typeid(Bag_proxy), &makeBag}};
+
+// The row fixture with the repository's classes and Bag registered, the tables bag3,
+// propval3 and propitr3, and one stored Bag without item keeper.
+class PropertyTest : public RowTest {
+protected:
+    void SetUp() override {
+        RowTest::SetUp();
+        ORB_admin::destroy();
+        ORB_clearClassList();
+        repository_registerClasses();
+        ORB_registerTable(kBagRegistration, 1);
+        ORB_admin::instance()->fillRegistry();
+        run("CREATE TABLE bag3 (c_id VARCHAR(80) PRIMARY KEY)");
+        run("CREATE TABLE propval3 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
+            "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
+        run("CREATE TABLE propitr3 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_property VARCHAR(80), "
+            "c_item VARCHAR(80), c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), "
+            "c_qual VARCHAR(80))");
+        bag = PropertyObject(new Bag_proxy());
+        ASSERT_EQ(bag->create(), 0) << raisedText();
+    }
+    void TearDown() override {
+        bag = PropertyObject();
+        RowTest::TearDown();
+    }
+
+    Bag_proxy* bagProxy() const { return dynamic_cast<Bag_proxy*>(bag.get()); }
+
+    // A "propval3" row of the bag written directly, and its identifier.
+    OBID insertValue(const char* name, const char* value) {
+        const OBID id = OBID::create("PropertyValue", kRunImplemId, kTableId);
+        DatabaseObject row;
+        row.add("c_id", id);
+        row.add("c_diagram", OBID::nil());
+        row.add("c_object", bag.get()->id());
+        row.add("c_name", name);
+        row.add("c_value", LongText(value));
+        theDatabase().newInsert();
+        theDatabase().insertInto("propval3");
+        theDatabase().insertRow(row);
+        EXPECT_EQ(theDatabase().execute(), 0) << raisedText();
+        return id;
+    }
+
+    // A "propitr3" row written directly for the value, and its identifier.
+    OBID insertItemRef(const OBID& value, int begin, int length, const OBID& qualifier = OBID::nil()) {
+        const OBID id = OBID::create("PropertyItemRef", kRunImplemId, kTableId);
+        DatabaseObject row;
+        row.add("c_id", id);
+        row.add("c_object", bag.get()->id());
+        row.add("c_property", value);
+        row.add("c_item", OBID::nil());
+        row.add("c_namebegin", begin);
+        row.add("c_namelen", length);
+        row.add("c_scope", 2);
+        row.add("c_itype", "Class");
+        row.add("c_qual", qualifier);
+        theDatabase().newInsert();
+        theDatabase().insertInto("propitr3");
+        theDatabase().insertRow(row);
+        EXPECT_EQ(theDatabase().execute(), 0) << raisedText();
+        return id;
+    }
+
+    // The rows of a table as the stock client sees them once the open transaction is
+    // committed, one "a|b|..." line each, for the columns asked for.
+    std::string rows(const std::string& columns, const std::string& table) {
+        run("COMMIT WORK");
+        const testsupport::ProgramResult result = testsupport::runProgram(
+            {"sqlite3", dir.file(std::string(kDatabaseName) + ".db"),
+             "SELECT " + columns + " FROM " + table + " ORDER BY rowid"});
+        return result.output + result.errors;
+    }
+
+    std::string bagText() const { return bag.get()->id().asString().chars(); }
+
+    // How many statements of the table with a condition on "c_object" the trace holds.
+    int selectsOf(const std::string& table) const {
+        const std::string text = trace();
+        const std::string needle = "FROM " + table + " WHERE c_object";
+        int found = 0;
+        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++found;
+        return found;
+    }
+
+    PropertyObject bag;
+};
+
+}  // namespace coretest
