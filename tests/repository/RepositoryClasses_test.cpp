@@ -3,6 +3,7 @@
 // make nothing for an identifier, narrowing of an unrelated object, the placeholders' castTo
 // chains and the nested types with their values.
 #include "RepositoryWorld.h"
+#include "tests/repository/NeutralKeeper.h"
 
 #include "orb/ORB_narrow.h"
 #include "orb/ORB_object.h"
@@ -184,45 +185,10 @@ public:
     Project project() override { return Project(); }
 };
 
-// The item finder root under the item keeper; its operations answer neutral values.
-class Keeper : public ItemKeeper_proxy {
+// The item finder root under the item keeper.
+class Keeper : public NeutralKeeper {
 public:
-    explicit Keeper(const OBID& id) : ORB_proxy(id, kPresent) {}
-    ORB_Sequence<ItemKeeper> keepers() override { return ORB_Sequence<ItemKeeper>(); }
-    WorkItem findDefinition(const String&, const ItemType&, const ConfigVersion&) override { return WorkItem(); }
-    WorkItem findDefinition(const Item&, const String&, const ItemType&, const ConfigVersion&) override {
-        return WorkItem();
-    }
-    WorkItem findDefinition(const Item&, const ConfigVersion&) override { return WorkItem(); }
-    ItemFinder enclosingScope(const ConfigVersion&) override { return ItemFinder(); }
-    int renameRefs(const Item&, const String&, int, const ConfigVersion&) override { return -1; }
-    int renameRefs(const Item&, const String&, int, const ConfigVersion&, const ORB_Sequence<Diagram>&,
-                   ORB_Sequence<ItemChange>&, ORB_Sequence<FileChange>&) override {
-        return -1;
-    }
-    int getDecompositions(const Item&, const ConfigVersion&, Item::DecompositionFlags, const ORB_Sequence<String>&,
-                          ORB_Sequence<SystemVersion>&, ORB_Sequence<FileVersion>&) override {
-        return -1;
-    }
-    ORB_Sequence<WorkItem> definedItems() override { return ORB_Sequence<WorkItem>(); }
-    WorkItem declareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem declareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem declareItem(const Item&, Item::Scope) override { return WorkItem(); }
-    WorkItem findDeclareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem findDeclareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem findDeclareItem(const Item&, Item::Scope) override { return WorkItem(); }
-    WorkItem findDeclaration(const String&, const ItemType&, const ConfigVersion&) override { return WorkItem(); }
-    WorkItem findDeclaration(const Item&, const String&, const ItemType&, const ConfigVersion&) override {
-        return WorkItem();
-    }
-    WorkItem findDeclaration(const Item&, const ConfigVersion&) override { return WorkItem(); }
-    int import(const Item&) override { return -1; }
-    int exportItem(const Item&, int) override { return -1; }
-    int refer(const Item&, int) override { return -1; }
-    int removeUnusedDeclarations() override { return -1; }
-    ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper&, const ItemKeeper&) override {
-        return ORB_Sequence<ItemPropertyDiff>();
-    }
+    explicit Keeper(const OBID& id) : ORB_proxy(id, kPresent), NeutralKeeper(id) {}
 };
 
 TEST_F(RepositoryClassesTest, PlaceholdersCastAlongTheirBasesToTheTwoRoots) {

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "RowFixture.h"
+#include "tests/repository/NeutralKeeper.h"
 
 #include "database/LongValue.h"
-#include "repository/ItemKeeper_proxy.h"
 #include "repository/Item_proxy.h"
 #include "repository/Registration.h"
 #include "repository/core/ItemCalls.h"
@@ -117,51 +117,16 @@ private:
 };
 
 // An item keeper without project or configuration version whose findDeclareItem records the
-// items and scopes it is asked for. Only what the property objects call answers.
-class KeeperDouble : public virtual ItemKeeper_proxy, public virtual ItemKeeperCalls {
+// items and scopes it is asked for; the rest answer neutral values.
+class KeeperDouble : public NeutralKeeper, public virtual ItemKeeperCalls {
 public:
-    explicit KeeperDouble(const OBID& id) : ORB_proxy(id, kPresent) {}
+    explicit KeeperDouble(const OBID& id) : ORB_proxy(id, kPresent), NeutralKeeper(id) {}
 
     Project project() override { return Project(); }
     ConfigVersion configVersion() override { return ConfigVersion(); }
     WorkItem findDeclareItem(const Item& item, Item::Scope scope) override {
         declared.push_back({item, scope});
         return WorkItem();
-    }
-
-    ORB_Sequence<ItemKeeper> keepers() override { return ORB_Sequence<ItemKeeper>(); }
-    WorkItem findDefinition(const String&, const ItemType&, const ConfigVersion&) override { return WorkItem(); }
-    WorkItem findDefinition(const Item&, const String&, const ItemType&, const ConfigVersion&) override {
-        return WorkItem();
-    }
-    WorkItem findDefinition(const Item&, const ConfigVersion&) override { return WorkItem(); }
-    ItemFinder enclosingScope(const ConfigVersion&) override { return ItemFinder(); }
-    int renameRefs(const Item&, const String&, int, const ConfigVersion&) override { return -1; }
-    int renameRefs(const Item&, const String&, int, const ConfigVersion&, const ORB_Sequence<Diagram>&,
-                   ORB_Sequence<ItemChange>&, ORB_Sequence<FileChange>&) override {
-        return -1;
-    }
-    int getDecompositions(const Item&, const ConfigVersion&, Item::DecompositionFlags, const ORB_Sequence<String>&,
-                          ORB_Sequence<SystemVersion>&, ORB_Sequence<FileVersion>&) override {
-        return -1;
-    }
-    ORB_Sequence<WorkItem> definedItems() override { return ORB_Sequence<WorkItem>(); }
-    WorkItem declareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem declareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem declareItem(const Item&, Item::Scope) override { return WorkItem(); }
-    WorkItem findDeclareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem findDeclareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem findDeclaration(const String&, const ItemType&, const ConfigVersion&) override { return WorkItem(); }
-    WorkItem findDeclaration(const Item&, const String&, const ItemType&, const ConfigVersion&) override {
-        return WorkItem();
-    }
-    WorkItem findDeclaration(const Item&, const ConfigVersion&) override { return WorkItem(); }
-    int import(const Item&) override { return -1; }
-    int exportItem(const Item&, int) override { return -1; }
-    int refer(const Item&, int) override { return -1; }
-    int removeUnusedDeclarations() override { return -1; }
-    ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper&, const ItemKeeper&) override {
-        return ORB_Sequence<ItemPropertyDiff>();
     }
 
     struct Declared {
