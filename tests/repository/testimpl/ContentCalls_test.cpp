@@ -6,6 +6,7 @@
 // "WorkItem" reach the two classes' own members; a separator above 127 arrives as the same
 // character; gone targets answer the reset results (0, "", nil, empty sequences).
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/CallReplies.h"
 
 #include "repository/testimpl/Item_proxy.h"
 #include "repository/testimpl/SavedGroupVersion_proxy.h"
@@ -19,21 +20,6 @@
 namespace {
 
 using namespace repositorytest;
-
-using Call = TestImplementation::Call;
-using Inputs = std::function<void(ORB_ostream&)>;
-
-const char kIntZero[] = "80000004" "00000000";
-const char kEmptyString[] = "80000004" "00000000";
-const char kEmptySequence[] = "80000004" "00000000";
-const char kNilReply[] = "80000018" "000000000000000000000000000000000000000000000000";
-
-// The identifier a reply's first value holds.
-OBID replied(const Reply& reply) {
-    OBID id;
-    reply.decoder()->stream() >> id;
-    return id;
-}
 
 const Inputs none;
 const Inputs nameAndType = [](ORB_ostream& s) { s << String("main") << String("c"); };

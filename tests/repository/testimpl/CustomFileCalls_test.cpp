@@ -5,6 +5,7 @@
 // has row 0 only; gone targets answer the reset results, also where the merge link list's
 // object marshallers keep their values between calls.
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/CallReplies.h"
 
 #include "base/VersionNumber.h"
 #include "repository/testimpl/CustomFileList_proxy.h"
@@ -19,18 +20,7 @@ namespace {
 
 using namespace repositorytest;
 
-using Call = TestImplementation::Call;
-using Inputs = std::function<void(ORB_ostream&)>;
-
-const char kNilReply[] = "80000018" "000000000000000000000000000000000000000000000000";
 const char kEmptySequenceReply[] = "80000004" "00000000";
-
-// The identifier a reply's first value holds.
-OBID replied(const Reply& reply) {
-    OBID id;
-    reply.decoder()->stream() >> id;
-    return id;
-}
 
 using CustomFileCallsTest = RepositoryTest;
 

@@ -5,6 +5,7 @@
 // empty selection answers an empty row-data sequence. Then the row-data records and the
 // reference kinds.
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/CallReplies.h"
 
 #include "repository/generated/MatrixTransfer.h"
 #include "repository/testimpl/Connector_proxy.h"
@@ -15,8 +16,6 @@
 namespace {
 
 using namespace repositorytest;
-
-using Call = TestImplementation::Call;
 
 // An int 0 followed by `count` empty sequences, as one record.
 std::string zeroThenEmpty(int count) {

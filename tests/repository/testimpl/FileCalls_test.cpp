@@ -7,6 +7,7 @@
 // to 20, a path as its three strings; gone targets answer the reset results; a find without a
 // match answers nil.
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/CallReplies.h"
 
 #include "base/PathName.h"
 #include "base/VersionNumber.h"
@@ -28,30 +29,8 @@ namespace {
 
 using namespace repositorytest;
 
-using Call = TestImplementation::Call;
-using Inputs = std::function<void(ORB_ostream&)>;
-
-const char kIntZero[] = "80000004" "00000000";
-const char kEmptyString[] = "80000004" "00000000";
-const char kEmptySequence[] = "80000004" "00000000";
-const char kNilReply[] = "80000018" "000000000000000000000000000000000000000000000000";
-
 // The ints the by-value rows must pass on unchanged.
 const int kInts[] = {INT_MIN, -1, 0, 1, 2, 7, INT_MAX};
-
-// The identifier a reply's first value holds.
-OBID replied(const Reply& reply) {
-    OBID id;
-    reply.decoder()->stream() >> id;
-    return id;
-}
-
-// The reply body of one int.
-std::string intReply(int value) {
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(value));
-    return std::string("80000004") + hex;
-}
 
 const Inputs none;
 const Inputs comments = [](ORB_ostream& s) { s << String("done"); };

@@ -6,6 +6,7 @@
 // sequence; a second call of a row starts from a reset result; gone targets answer 0, nil or
 // the count 0 and call nothing.
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/CallReplies.h"
 
 #include "repository/testimpl/CorporateGroupVersion_proxy.h"
 #include "repository/testimpl/CorporateGroup_proxy.h"
@@ -24,26 +25,7 @@ namespace {
 
 using namespace repositorytest;
 
-using Call = TestImplementation::Call;
-using Inputs = std::function<void(ORB_ostream&)>;
-
-const char kIntZero[] = "80000004" "00000000";
-const char kEmptySequence[] = "80000004" "00000000";
-const char kNilReply[] = "80000018" "000000000000000000000000000000000000000000000000";
-
 const int kInts[] = {INT_MIN, -1, 0, 1, 2, 7, INT_MAX};
-
-OBID replied(const Reply& reply) {
-    OBID id;
-    reply.decoder()->stream() >> id;
-    return id;
-}
-
-std::string intReply(int value) {
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(value));
-    return std::string("80000004") + hex;
-}
 
 const SystemVersion kSystemVersion(idOf("SystemVersion", 21));
 const ConfigVersion kContext(idOf("ConfigVersion", 31));

@@ -5,6 +5,7 @@
 // result replies an empty record; gone targets answer the nil identifier and "."; a type of
 // length 0 arrives as the empty text; any link status arrives as sent.
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/CallReplies.h"
 
 #include "repository/LinkList.h"
 #include "repository/testimpl/ConfigPhaseLink_proxy.h"
@@ -18,15 +19,10 @@ namespace {
 
 using namespace repositorytest;
 
-using Call = TestImplementation::Call;
-using Inputs = std::function<void(ORB_ostream&)>;
-
 // The hex of a reply body holding one int.
 std::string intReply(const char* valueHex) {
     return std::string("80000004") + valueHex;
 }
-
-const char kNilReply[] = "80000018" "000000000000000000000000000000000000000000000000";
 
 class LevelCallsTest : public RepositoryTest {
 protected:

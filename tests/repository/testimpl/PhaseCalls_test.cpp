@@ -5,6 +5,7 @@
 // travel as XDR strings; every phase version row answers its reset value on a gone target
 // right after a present one answered, and calls nothing there; the gone phase and system rows.
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/CallReplies.h"
 
 #include "base/VersionNumber.h"
 #include "orb/ValueArgs.h"
@@ -24,13 +25,6 @@
 namespace {
 
 using namespace repositorytest;
-
-using Call = TestImplementation::Call;
-using Inputs = std::function<void(ORB_ostream&)>;
-
-const char kIntZero[] = "80000004" "00000000";
-const char kEmptySequence[] = "80000004" "00000000";
-const char kNilReply[] = "80000018" "000000000000000000000000000000000000000000000000";
 
 // The ints the by-value rows must pass on unchanged.
 const int kInts[] = {INT_MIN, -1, 0, 1, 7, INT_MAX};

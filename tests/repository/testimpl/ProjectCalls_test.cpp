@@ -7,6 +7,7 @@
 // phase type of length 0 arrives as the empty text; any link status arrives as sent; version
 // numbers travel as their text.
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/CallReplies.h"
 
 #include "base/VersionNumber.h"
 #include "repository/testimpl/ConfigList_proxy.h"
@@ -25,13 +26,9 @@ namespace {
 
 using namespace repositorytest;
 
-using Call = TestImplementation::Call;
-using Inputs = std::function<void(ORB_ostream&)>;
-
 // Reply bodies of the reset values: an empty sequence, 0, the nil identifier and ".".
 const char kEmptyReply[] = "80000004" "00000000";
 const char kZeroReply[] = "80000004" "00000000";
-const char kNilReply[] = "80000018" "000000000000000000000000000000000000000000000000";
 const char kDotReply[] = "80000008" "00000001" "2e000000";
 
 // The arguments of the rows below.

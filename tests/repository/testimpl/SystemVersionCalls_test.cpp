@@ -7,6 +7,7 @@
 // its three parts, a version number without white space and cut to 20 characters, an empty
 // system name unchanged.
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/testimpl/CallReplies.h"
 
 #include "base/PathName.h"
 #include "base/VersionNumber.h"
@@ -21,9 +22,6 @@
 namespace {
 
 using namespace repositorytest;
-
-using Call = TestImplementation::Call;
-using Inputs = std::function<void(ORB_ostream&)>;
 
 const int kInts[] = {INT_MIN, -1, 0, 2, 7, INT_MAX};
 
