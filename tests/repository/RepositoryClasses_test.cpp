@@ -70,10 +70,9 @@ TEST_F(RepositoryClassesTest, EveryDeclaredClassRegistersUnderItsNameWithRowZero
     EXPECT_EQ(numbers(), std::vector<int>{});
 }
 
-TEST_F(RepositoryClassesTest, RowsNamingTypesStillToComeKeepTheirPlaceButDispatchNothingYet) {
-    // "access" carries the answer of a right: its row stands in the table, its dispatch joins
-    // the program with that type. "saveProperties", whose property records the core has,
-    // dispatches.
+TEST_F(RepositoryClassesTest, RowsCarryingTheCoresRecordsAndAnswersDispatch) {
+    // "saveProperties" carries the core's property records, "access" the answer of a right:
+    // both types are the core's, so their rows dispatch like the others.
     struct Case {
         const char* className;
         methId_t method;
@@ -83,7 +82,7 @@ TEST_F(RepositoryClassesTest, RowsNamingTypesStillToComeKeepTheirPlaceButDispatc
         {"PropertyObject", 2, "loadProperties(", true},
         {"PropertyObject", 3, "saveProperties(", true},
         {"PropertyObject", 4, "findProperty(", true},
-        {"RoleRight", 1, "access(", false},
+        {"RoleRight", 1, "access(", true},
         {"RoleRight", 2, "allows(", true},
     };
     for (const Case& c : cases) {
