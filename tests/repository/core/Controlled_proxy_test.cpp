@@ -23,6 +23,17 @@ TEST_F(ControlledTest, ASuperUserAtTheLevelIsAllowedWithoutTheRightsBeingRead) {
     EXPECT_EQ(raisedNumbers(), std::vector<int>{});
 }
 
+TEST_F(ControlledTest, AnObjectWithoutALevelNeverPassesTheSuperUserTest) {
+    const Controlled object = doorWithRights({{"A", 0x10, 0, 1}});
+    dynamic_cast<Door_proxy*>(object.get())->setLevel(SecurityLevel());
+    client.hold(SecurityLevel(), role("SuperUser"));
+    client.hold(level, role("B"));
+    EXPECT_EQ(object.get()->access(Controlled::Modify, level, 0), 0);
+    client.hold(level, role("A"));
+    EXPECT_EQ(object.get()->access(Controlled::Modify, level, 0), 1);
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{});
+}
+
 TEST_F(ControlledTest, AnObjectWithoutRightsAllowsEverythingWithoutAQuery) {
     const Controlled object = doorWithRights({{"A", 0, 0x10, 1}}, 0);
     client.hold(level, role("A"));
