@@ -45,7 +45,7 @@ bool pointsInto(const char* p, const char* begin, const char* end) {
 void copyPadded(char* target, const char* source, std::size_t count) {
   const std::size_t present = strnlen(source, count);
   std::memmove(target, source, present);
-  std::memset(target + present, 0, count - present);
+  if (present < count) std::memset(target + present, 0, count - present);
 }
 
 [[noreturn]] void indexFault(unsigned index, const char* text) {
@@ -171,17 +171,19 @@ std::ostream& operator<<(std::ostream& out, const Range& range) {
 // ---- StringBuffer ---------------------------------------------------------------------
 
 StringBuffer::StringBuffer(const char* source, std::uint32_t count)
-    : length(count), chars(allocateChars(count)) {
+    : length(count), chars(allocateChars(count)), room_(malloc_usable_size(chars)) {
   copyPadded(chars, source, count);
   chars[count] = '\0';
 }
 
-StringBuffer::StringBuffer(char c, std::uint32_t count) : length(count), chars(allocateChars(count)) {
+StringBuffer::StringBuffer(char c, std::uint32_t count)
+    : length(count), chars(allocateChars(count)), room_(malloc_usable_size(chars)) {
   std::memset(chars, c, count);
   chars[count] = '\0';
 }
 
-StringBuffer::StringBuffer(const StringBuffer& other) : length(other.length), chars(allocateChars(other.length)) {
+StringBuffer::StringBuffer(const StringBuffer& other)
+    : length(other.length), chars(allocateChars(other.length)), room_(malloc_usable_size(chars)) {
   std::memcpy(chars, other.chars, std::size_t{other.length} + 1);
 }
 
@@ -191,6 +193,7 @@ StringBuffer& StringBuffer::operator=(const StringBuffer& other) {
   std::memcpy(copy, other.chars, std::size_t{other.length} + 1);
   std::free(chars);
   chars = copy;
+  room_ = malloc_usable_size(chars);
   length = other.length;
   return *this;
 }
@@ -202,17 +205,43 @@ StringBuffer::~StringBuffer() { std::free(chars); }
 // has is used without asking for more.
 void StringBuffer::resize(std::uint32_t newLength) {
   const std::size_t needed = std::size_t{newLength} + 1;
-  if (needed <= malloc_usable_size(chars)) return;
+  if (needed <= room_) return;
   chars = static_cast<char*>(checkedRealloc(chars, needed + needed / 2));
+  room_ = malloc_usable_size(chars);
 }
 
 void StringBuffer::append(const char* source, std::uint32_t count) {
   if (count == 0) return;
+  const std::size_t present = strnlen(source, count);
+  if (present == count) {
+    appendText(source, count);
+    return;
+  }
   const bool own = pointsInto(source, chars, chars + length);
   const std::size_t offset = own ? static_cast<std::size_t>(source - chars) : 0;
   resize(length + count);
   if (own) source = chars + offset;
-  copyPadded(chars + length, source, count);
+  std::memmove(chars + length, source, present);
+  std::memset(chars + length + present, 0, count - present);
+  length += count;
+  chars[length] = '\0';
+}
+
+void StringBuffer::assign(const char* source, std::uint32_t count) {
+  resize(count);
+  copyPadded(chars, source, count);
+  length = count;
+  chars[length] = '\0';
+}
+
+void StringBuffer::appendText(const char* source, std::uint32_t count) {
+  const bool own = pointsInto(source, chars, chars + length);
+  const std::size_t offset = own ? static_cast<std::size_t>(source - chars) : 0;
+  resize(length + count);
+  if (own) source = chars + offset;
+  // The source holds no zero, so it ends before this text's terminating 0: the two never
+  // overlap.
+  std::memcpy(chars + length, source, count);
   length += count;
   chars[length] = '\0';
 }
@@ -369,12 +398,28 @@ String& String::operator+=(const String& other) {
 String& String::operator+=(const char* text) {
   text = textOrEmpty(text);
   const std::size_t count = std::strlen(text);
-  if (count != 0) makeUnique()->append(text, static_cast<std::uint32_t>(count));
+  if (count != 0) makeUnique()->appendText(text, static_cast<std::uint32_t>(count));
   return *this;
 }
 
 String& String::operator+=(char c) {
   makeUnique()->append(&c, 1);
+  return *this;
+}
+
+String& String::append(const char* text, unsigned count) {
+  if (count != 0) makeUnique()->append(textOrEmpty(text), count);
+  return *this;
+}
+
+String& String::assign(const char* text, unsigned count) {
+  text = textOrEmpty(text);
+  if (buffer_->refcount != 1 || buffer_ == sharedEmpty() ||
+      pointsInto(text, buffer_->chars, buffer_->chars + buffer_->length)) {
+    adopt(new StringBuffer(text, count));
+    return *this;
+  }
+  buffer_->assign(text, count);
   return *this;
 }
 
@@ -400,7 +445,7 @@ int String::readLine(std::FILE* file) {
     std::size_t count = std::strlen(piece);
     const bool lineEnd = count > 0 && piece[count - 1] == '\n';
     if (lineEnd) --count;
-    if (count != 0) makeUnique()->append(piece, static_cast<std::uint32_t>(count));
+    if (count != 0) makeUnique()->appendText(piece, static_cast<std::uint32_t>(count));
     if (lineEnd) {
       if (length() > 0 && chars()[length() - 1] == '\r') truncate(length() - 1);
       return 0;

@@ -60,6 +60,11 @@ class StringBuffer {
   // Appends `count` characters of `source` (stopping at a zero in the source and filling
   // the rest with zeros). The source may lie inside this buffer's own characters.
   void append(const char* source, std::uint32_t count);
+  // As append, for a source known to hold no zero among its `count` characters.
+  void appendText(const char* source, std::uint32_t count);
+  // Replaces the characters by `count` characters of `source` as the constructor copies
+  // them. The source must not lie inside this buffer's own characters.
+  void assign(const char* source, std::uint32_t count);
   // Replaces the range.length characters at range.start by `count` characters of `source`.
   // The source may lie anywhere inside this buffer's own characters, also overlapping the
   // replaced range. The range must lie within the text (SubString checks it).
@@ -76,8 +81,11 @@ class StringBuffer {
   friend union SharedEmptyBuffer;
   // The process-wide shared empty buffer: refcount starts at 1 and is never released.
   constexpr StringBuffer(char* staticEmptyText, std::uint32_t ownCount)
-      : refcount(ownCount), length(0), chars(staticEmptyText) {}
+      : refcount(ownCount), length(0), chars(staticEmptyText), room_(1) {}
+  // Makes room for a text of newLength characters and its terminating 0.
   void resize(std::uint32_t newLength);
+
+  std::size_t room_;  // the bytes `chars` may hold
 };
 
 class String {
@@ -149,6 +157,12 @@ class String {
   String& operator+=(const String& other);
   String& operator+=(const char* text);
   String& operator+=(char c);
+  // Appends what String(text, count) holds: `count` characters, zeros after an earlier zero
+  // of `text`. Nothing for count 0.
+  String& append(const char* text, unsigned count);
+  // Gives the string the text of String(text, count), written into the storage it has when
+  // no other String shares it (so that a text set again and again is not allocated anew).
+  String& assign(const char* text, unsigned count);
 
   // Cuts the text to `count` characters when shorter than the length (the buffer becomes
   // private, also for count 0); otherwise nothing.

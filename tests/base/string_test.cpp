@@ -188,6 +188,78 @@ TEST(StringAppend, AppendingItsOwnTextWorks) {
 
 // ---- Hash -----------------------------------------------------------------------------
 
+// append and assign of a counted text give what appending or assigning String(text, count)
+// gives, whatever the string held before and whoever shares it.
+TEST(StringAppend, CountedAppendAndAssignMatchTheStringOfTheText) {
+  struct Case {
+    const char* name;
+    const char* text;
+    unsigned count;
+  };
+  const char zeroInside[] = {'a', '\0', 'b', 'c'};
+  const char highBytes[] = "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC";
+  const Case cases[] = {
+      {"plain", "value", 5},
+      {"prefix of a longer text", "value", 3},
+      {"zero inside", zeroInside, 4},
+      {"zero first", "\0xy", 3},
+      {"count past the end", "ab", 5},
+      {"bytes above 127", highBytes, static_cast<unsigned>(std::strlen(highBytes))},
+      {"count 0", "ignored", 0},
+      {"null text", nullptr, 2},
+  };
+  const std::string longText(5000, 'q');
+  const char* befores[] = {"", "before", longText.c_str()};
+  for (const Case& c : cases) {
+    for (const char* before : befores) {
+      for (bool shared : {false, true}) {
+        const std::string label = std::string(c.name) + " after '" + std::string(before).substr(0, 8) +
+                                  (shared ? "' shared" : "' private");
+        String appended(before);
+        String assigned(before);
+        const String holder(appended);
+        const String otherHolder(assigned);
+        if (!shared) {
+          appended = String(before, static_cast<unsigned>(std::strlen(before)));
+          assigned = String(before, static_cast<unsigned>(std::strlen(before)));
+        }
+        String expectedAppend(before);
+        expectedAppend += String(c.text, c.count);
+        const String expectedAssign(c.text, c.count);
+
+        appended.append(c.text, c.count);
+        assigned.assign(c.text, c.count);
+        EXPECT_EQ(text(appended), text(expectedAppend)) << label;
+        EXPECT_EQ(appended.chars()[appended.length()], '\0') << label;
+        EXPECT_EQ(text(assigned), text(expectedAssign)) << label;
+        EXPECT_EQ(assigned.chars()[assigned.length()], '\0') << label;
+        EXPECT_EQ(text(holder), before) << label;
+        EXPECT_EQ(text(otherHolder), before) << label;
+      }
+    }
+  }
+}
+
+TEST(StringAppend, CountedAppendAndAssignOfItsOwnText) {
+  String a("abcdef");
+  a.append(a.chars() + 2, 3);
+  EXPECT_EQ(text(a), "abcdefcde");
+  a.assign(a.chars() + 3, 4);
+  EXPECT_EQ(text(a), "defc");
+  a.assign(a.chars(), a.length() + 2);
+  EXPECT_EQ(text(a), std::string("defc\0\0", 6));
+}
+
+TEST(StringAppend, AssignedTextsOneAfterTheOther) {
+  String s;
+  const char* texts[] = {"a long first text of the field", "short", "", "again a longer one", "x"};
+  for (const char* t : texts) {
+    s.assign(t, static_cast<unsigned>(std::strlen(t)));
+    EXPECT_EQ(text(s), t);
+    EXPECT_EQ(s.chars()[s.length()], '\0');
+  }
+}
+
 TEST(StringHash, SeedFactorAndSignedCharacters) {
   struct Case {
     const char* text;
