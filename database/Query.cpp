@@ -53,22 +53,17 @@ void appendTo(ORB_Sequence<T>& sequence, const T& value) {
     *sequence.at(sequence.length, 1) = value;
 }
 
+// The empty binary, shared without making one each time (kept for the life of the process).
+const Binary& noBytes() {
+    static const Binary* empty = new Binary();
+    return *empty;
+}
+
 // The next slot of a sequence; a recycled query's slot still holds its earlier value, whose
 // storage the new value may reuse.
 template <class T>
 T& nextSlot(ORB_Sequence<T>& sequence) {
     return *sequence.at(sequence.length, 1);
-}
-
-// Sets text to the same text as String(chars, length) (chars[length] is 0), in the storage it
-// has when no other String shares it.
-void setText(String& text, const char* chars, unsigned length) {
-    if (length > 0 && text.buffer()->refcount == 1 && std::memchr(chars, 0, length) == nullptr) {
-        text.truncate(0);
-        text += chars;
-        return;
-    }
-    text = String(chars, length);
 }
 
 // Sets text to String(chars) unless it holds that text already.
@@ -102,10 +97,57 @@ NumberText decimalChars(long number) {
     return text;
 }
 
+// The "%f" form of a float whose value times 10^6 fits 64 bits, written from the float's own
+// bits: its exact value rounded to six decimals, a tie to even, as printf rounds. False for
+// any other float.
+bool writeFixedFloat(float number, NumberText& text) {
+    constexpr int kMantissaBits = 23;
+    constexpr int kExponentBias = 150;  // the bias and the mantissa's bits
+    constexpr std::uint32_t kExponentMask = 0xFFu;
+    constexpr int kLargestShift = 40;   // a 24-bit mantissa shifted stays below 2^64
+    constexpr int kSmallestShift = -63;
+    constexpr std::uint64_t kScale = 1000000;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    const std::uint32_t biased = (bits >> kMantissaBits) & kExponentMask;
+    if (biased == kExponentMask) return false;
+    std::uint64_t mantissa = bits & ((std::uint32_t{1} << kMantissaBits) - 1);
+    if (biased != 0) mantissa |= std::uint64_t{1} << kMantissaBits;
+    const int exponent = (biased != 0 ? static_cast<int>(biased) : 1) - kExponentBias;
+    std::uint64_t whole = 0;
+    std::uint64_t millionths = 0;
+    if (exponent >= 0) {
+        if (exponent > kLargestShift) return false;
+        whole = mantissa << exponent;
+    } else if (exponent > kSmallestShift) {
+        const int shift = -exponent;
+        const std::uint64_t scaled = mantissa * kScale;  // below 2^44
+        std::uint64_t rounded = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+        whole = rounded / kScale;
+        millionths = rounded % kScale;
+    }
+    char* out = text.chars;
+    if ((bits >> 31) != 0) *out++ = '-';
+    out = std::to_chars(out, text.chars + sizeof text.chars, whole).ptr;
+    *out++ = '.';
+    for (int digit = kFloatDecimals - 1; digit >= 0; --digit) {
+        out[digit] = static_cast<char>('0' + millionths % 10);
+        millionths /= 10;
+    }
+    out += kFloatDecimals;
+    *out = '\0';
+    text.length = static_cast<unsigned>(out - text.chars);
+    return true;
+}
+
 // The "%f" form of the number. A finite number is written by to_chars, which gives the same
 // digits (the exact value rounded to six decimals, a tie to even) without printf's cost.
 NumberText floatChars(float number) {
     NumberText text;
+    if (writeFixedFloat(number, text)) return text;
     const double value = number;
     if (!std::isfinite(value)) {
         std::snprintf(text.chars, sizeof text.chars, "%f", value);
@@ -146,17 +188,28 @@ void putBigEndian(unsigned char* out, std::uint32_t value) {
 constexpr char kIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
 constexpr int kIdTextLength = 1 + (kIdentifierBytes + 2) / 3 * 4;
 
+// The two alphabet characters of every 12 bits.
+struct IdCharPairs {
+    char pair[4096][2];
+    constexpr IdCharPairs() : pair() {
+        for (int bits = 0; bits < 4096; ++bits) {
+            pair[bits][0] = kIdAlphabet[bits >> 6];
+            pair[bits][1] = kIdAlphabet[bits & 0x3F];
+        }
+    }
+};
+constexpr IdCharPairs kIdCharPairs;
+
 void writeIdText(const unsigned char* bytes, char* out) {
     static_assert(kIdentifierBytes < 63, "a one-character length prefix");
+    constexpr int kGroups = (kIdentifierBytes + 2) / 3;
+    unsigned char padded[kGroups * 3] = {};
+    std::memcpy(padded, bytes, kIdentifierBytes);
     *out++ = kIdAlphabet[kIdentifierBytes];
-    for (int done = 0; done < kIdentifierBytes; done += 3) {
-        const unsigned b0 = bytes[done];
-        const unsigned b1 = done + 1 < kIdentifierBytes ? bytes[done + 1] : 0;
-        const unsigned b2 = done + 2 < kIdentifierBytes ? bytes[done + 2] : 0;
-        *out++ = kIdAlphabet[b0 >> 2];
-        *out++ = kIdAlphabet[((b0 & 0x3u) << 4) | (b1 >> 4)];
-        *out++ = kIdAlphabet[((b1 & 0xFu) << 2) | (b2 >> 6)];
-        *out++ = kIdAlphabet[b2 & 0x3Fu];
+    for (int g = 0; g < kGroups; ++g, out += 4) {
+        const unsigned group = (unsigned{padded[3 * g]} << 16) | (unsigned{padded[3 * g + 1]} << 8) | padded[3 * g + 2];
+        std::memcpy(out, kIdCharPairs.pair[group >> 12], 2);
+        std::memcpy(out + 2, kIdCharPairs.pair[group & 0xFFFu], 2);
     }
 }
 
@@ -204,12 +257,7 @@ std::size_t writeIdentifierLiteral(const OBID& id, char* literal) {
 // Appends a clause's list, built in a std::string, to the statement text at once: one append
 // instead of one per piece.
 void appendList(String& text, const std::string& list) {
-    if (list.empty()) return;
-    if (std::memchr(list.data(), 0, list.size()) == nullptr) {
-        text += list.c_str();
-    } else {
-        text += String(list.data(), static_cast<unsigned>(list.size()));
-    }
+    text.append(list.data(), static_cast<unsigned>(list.size()));
 }
 
 void appendPiece(std::string& list, const String& piece) {
@@ -228,6 +276,12 @@ String columnName(const char* column) {
     String& name = kept[std::hash<const char*>()(column) % kKeptNames];
     if (std::strcmp(name.chars(), column ? column : "") != 0) name = String(column);
     return name;
+}
+
+// Sets the name of a column slot. A recycled slot that names the column already keeps its
+// String (the rows of one table name the same columns).
+void setColumnName(String& name, const char* column) {
+    if (std::strcmp(name.chars(), column != nullptr ? column : "") != 0) name = columnName(column);
 }
 
 bool isChangeKind(int kind) {
@@ -403,12 +457,16 @@ int Query::insertClause(String& text) {
         text += " (";
         return 0;
     }
-    thread_local std::string clause;
-    clause.assign("INSERT INTO ");
-    appendPiece(clause, owner);
-    appendPiece(clause, table);
-    clause += " (";
-    appendList(text, clause);
+    // The rows of one table go into it one after the other: the head is built once for them.
+    if (owner.buffer() != headOwner_.buffer() || table.buffer() != headTable_.buffer() || insertHead_.empty()) {
+        insertHead_.assign("INSERT INTO ");
+        appendPiece(insertHead_, owner);
+        appendPiece(insertHead_, table);
+        insertHead_ += " (";
+        headOwner_ = owner;
+        headTable_ = table;
+    }
+    appendList(text, insertHead_);
     return 0;
 }
 
@@ -443,13 +501,22 @@ int Query::valuesClause(String& text) {
 }
 
 int Query::insertValues(String& text) {
+    // The list is written into storage sized once, piece by piece.
     thread_local std::string list;
-    list.clear();
+    std::size_t size = 0;
+    columns_.forEach([&size](const DBPair& column) {
+        size += column.second.length() + 1;
+        return true;
+    });
+    if (size == 0) return 0;
+    list.resize(size - 1);
+    char* out = &list[0];
     bool first = true;
-    columns_.forEach([&first](const DBPair& column) {
-        if (!first) list += ',';
+    columns_.forEach([&out, &first](const DBPair& column) {
+        if (!first) *out++ = ',';
         first = false;
-        appendPiece(list, column.second);
+        std::memcpy(out, column.second.chars(), column.second.length());
+        out += column.second.length();
         return true;
     });
     appendList(text, list);
@@ -614,19 +681,19 @@ void Query::deleteFrom(const char* table) {
 
 void Query::addColumnValue(const char* column, const String& valueText) {
     DBPair& pair = nextSlot(columns_);
-    pair.first = columnName(column);
+    setColumnName(pair.first, column);
     pair.second = valueText;
 }
 
 void Query::addColumnText(const char* column, const char* text, unsigned length) {
     DBPair& pair = nextSlot(columns_);
-    pair.first = columnName(column);
+    setColumnName(pair.first, column);
     // A column of the same value as in the statement before keeps its text.
     if (pair.second.length() == length && std::memcmp(pair.second.chars(), text, length) == 0 &&
         std::memchr(text, 0, length) == nullptr) {
         return;
     }
-    setText(pair.second, text, length);
+    pair.second.assign(text, length);
 }
 
 void Query::addColumnIdentifier(const char* column, const OBID& id) {
@@ -657,7 +724,7 @@ void Query::addHostText(const char* column, const String& text) {
     DBValue& value = nextSlot(hostValues_);
     value.kind = DBValue::text;
     value.textValue = text;
-    value.binaryValue = Binary();
+    value.binaryValue = noBytes();
 }
 
 void Query::setLongInput(BlobInfo* holder) {
@@ -794,11 +861,13 @@ void Query::recycle() {
     delete longOutput_;
     longOutput_ = nullptr;
     variables_.clearAndDestroy();
+    // The values let go of the texts they shared, so that the texts' holders may reuse their
+    // storage.
     for (int i = 0; i < hostValues_.length; ++i) {
         DBValue& value = *hostValues_.at(i, 0);
         value.kind = DBValue::none;
-        value.textValue = String();
-        value.binaryValue = Binary();
+        value.textValue = emptyString();
+        value.binaryValue = noBytes();
     }
     for (int i = 0; i < whereValues_.length; ++i) *whereValues_.at(i, 0) = String();
     for (int i = 0; i < conditions_.length; ++i) *conditions_.at(i, 0) = String();

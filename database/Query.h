@@ -273,4 +273,9 @@ private:
     // that list.
     std::vector<String> listedNames_;
     std::string columnList_;
+    // The head "INSERT INTO <owner><table> (" built last, for the owner prefix and table
+    // (sharing their buffers) it was built of.
+    String headOwner_;
+    String headTable_;
+    std::string insertHead_;
 };

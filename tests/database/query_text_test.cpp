@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -343,6 +345,52 @@ TEST(QueryFloatText, IsThePrintfFixedForm) {
         char expected[64];
         std::snprintf(expected, sizeof expected, "%f", static_cast<double>(value));
         EXPECT_EQ(insertedText(value), std::string("INSERT INTO t (c) VALUES (") + expected + ")") << expected;
+    }
+}
+
+// Floats of every exponent, with mantissas near their ends and ties at the seventh decimal,
+// in a WHERE and in an INSERT, one after the other through one database: each text is the
+// "%f" form of the float.
+TEST(QueryFloatText, IsThePrintfFixedFormForEveryExponent) {
+    std::vector<float> values;
+    for (std::uint32_t exponent = 0; exponent < 255; ++exponent) {
+        for (std::uint32_t mantissa : {0u, 1u, 2u, 0x400000u, 0x2AAAAAu, 0x7FFFFEu, 0x7FFFFFu}) {
+            for (std::uint32_t sign : {0u, 0x80000000u}) {
+                const std::uint32_t bits = sign | (exponent << 23) | mantissa;
+                float value = 0;
+                std::memcpy(&value, &bits, sizeof value);
+                values.push_back(value);
+            }
+        }
+    }
+    // Ties and near ties of the sixth decimal: odd multiples of 2^-k around a millionth.
+    for (int k = 21; k <= 30; ++k) {
+        for (int odd = 1; odd < 64; odd += 2) values.push_back(std::ldexp(static_cast<float>(odd), -k));
+    }
+    for (float value : {0.5e-6f, 1.5e-6f, 2.5e-6f, 0.0000125f, 1.0000005f, 8388607.5f, 1099511627776.0f,
+                        1099511627776.0f * 2, 1099511627776.0f * 4}) {
+        values.push_back(value);
+        values.push_back(-value);
+    }
+    RecordingEngine::install();
+    RecordingEngine::instance().reset();
+    Database db;
+    for (float value : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%f", static_cast<double>(value));
+        db.newInsert();
+        db.insertInto("t");
+        db.insertValue("c", value);
+        ASSERT_EQ(db.execute(), 0);
+        db.newDelete();
+        db.deleteFrom("t");
+        db.where("c =", value);
+        ASSERT_EQ(db.execute(), 0);
+        const auto& sent = RecordingEngine::instance().sent;
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].text, std::string("INSERT INTO t (c) VALUES (") + expected + ")") << expected;
+        EXPECT_EQ(sent[1].text, std::string("DELETE FROM t WHERE c = ") + expected) << expected;
+        RecordingEngine::instance().sent.clear();
     }
 }
 
