@@ -175,6 +175,7 @@ bool readOpaque(XDR& xdr, std::uint32_t count, std::vector<char>& bytes) {
 // decodeIdText then reads.
 constexpr char kIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
 constexpr int kIdGroups = (kIdentifierBytes + 2) / 3;
+constexpr std::size_t kIdTextLength = 1 + kIdGroups * 4;
 
 struct IdDigits {
     // -1 for a character outside the alphabet and for every one from 128 on.
@@ -190,20 +191,22 @@ const IdDigits idDigits;
 bool decodeIdentifierText(const char* text, unsigned char* bytes) {
     if (text[0] != kIdAlphabet[kIdentifierBytes]) return false;
     const auto* in = reinterpret_cast<const unsigned char*>(text + 1);
-    unsigned values[kIdGroups * 4];
-    for (int i = 0; i < kIdGroups * 4; ++i) {
+    // Three bytes for every group, the last one padded: nothing is written unless every
+    // character is of the alphabet.
+    unsigned char decoded[kIdGroups * 3];
+    for (int g = 0; g < kIdGroups; ++g, in += 4) {
         // A zero ends the text; a character outside the alphabet is left to decodeIdText.
-        if (idDigits.value[in[i]] < 0) return false;
-        values[i] = static_cast<unsigned>(idDigits.value[in[i]]);
+        const int v0 = idDigits.value[in[0]];
+        const int v1 = idDigits.value[in[1]];
+        const int v2 = idDigits.value[in[2]];
+        const int v3 = idDigits.value[in[3]];
+        if ((v0 | v1 | v2 | v3) < 0) return false;
+        const auto group = static_cast<unsigned>((v0 << 18) | (v1 << 12) | (v2 << 6) | v3);
+        decoded[3 * g] = static_cast<unsigned char>(group >> 16);
+        decoded[3 * g + 1] = static_cast<unsigned char>(group >> 8);
+        decoded[3 * g + 2] = static_cast<unsigned char>(group);
     }
-    int written = 0;
-    for (int g = 0; g < kIdGroups; ++g) {
-        const unsigned* v = values + 4 * g;
-        const unsigned char group[3] = {static_cast<unsigned char>(((v[0] << 2) | (v[1] >> 4)) & 0xFF),
-                                        static_cast<unsigned char>(((v[1] << 4) | (v[2] >> 2)) & 0xFF),
-                                        static_cast<unsigned char>(((v[2] << 6) | v[3]) & 0xFF)};
-        for (int k = 0; k < 3 && written < kIdentifierBytes; ++k) bytes[written++] = group[k];
-    }
+    std::memcpy(bytes, decoded, kIdentifierBytes);
     return true;
 }
 
@@ -232,17 +235,6 @@ bool readSigned(XDR& xdr, int& value) {
     if (!readWord(xdr, word)) return false;
     value = static_cast<int>(static_cast<std::int32_t>(word));
     return true;
-}
-
-// Sets text to the same text as String(chars, length), chars[length] being 0, in the storage
-// it has when no other String shares it.
-void setText(String& text, const char* chars, std::uint32_t length) {
-    if (length > 0 && text.buffer()->refcount == 1 && std::memchr(chars, 0, length) == nullptr) {
-        text.truncate(0);
-        text += chars;
-        return;
-    }
-    text = length > 0 ? String(chars, length) : String();
 }
 
 }  // namespace
@@ -307,33 +299,42 @@ int DumpStream::failRead() {
     return -1;
 }
 
-int DumpStream::readTextField(std::uint32_t& length) {
-    if (!readable()) return -1;
+const char* DumpStream::readTextField(std::uint32_t& length) {
     length = 0;
-    if (!readWord(impl_->xdr, length) || length > kMaxFieldLength) return failRead();
-    std::vector<char>& bytes = impl_->field;
+    if (!readable()) return nullptr;
+    if (!readWord(impl_->xdr, length) || length > kMaxFieldLength) {
+        failRead();
+        return nullptr;
+    }
     // The bytes and their padding straight from the record buffer when it holds them all.
     const std::uint32_t padded = (length + 3u) & ~3u;
     const char* inline_ = length > 0 && padded >= length
                               ? reinterpret_cast<const char*>(xdr_inline(&impl_->xdr, static_cast<int>(padded)))
                               : nullptr;
-    if (inline_ != nullptr) {
-        bytes.assign(inline_, inline_ + length);
-    } else if (!readOpaque(impl_->xdr, length, bytes)) {
-        return failRead();
+    if (inline_ != nullptr) return inline_;
+    std::vector<char>& bytes = impl_->field;
+    if (!readOpaque(impl_->xdr, length, bytes)) {
+        failRead();
+        return nullptr;
     }
+    // Never null, also for an empty field.
     bytes.push_back('\0');
-    return 0;
+    return bytes.data();
 }
 
 int DumpStream::readString(String& text) {
     std::uint32_t length = 0;
-    if (readTextField(length) != 0) {
+    const char* chars = readTextField(length);
+    if (chars == nullptr) {
         text = String();
         return -1;
     }
     // The text's own storage is reused when nothing else holds it.
-    setText(text, impl_->field.data(), length);
+    if (length == 0) {
+        text = String();
+    } else {
+        text.assign(chars, length);
+    }
     return 0;
 }
 
@@ -372,41 +373,56 @@ int DumpStream::readFloat(float& value) {
 
 int DumpStream::readOBID(OBID& id) {
     std::uint32_t length = 0;
-    if (readTextField(length) != 0) {
+    const char* chars = readTextField(length);
+    if (chars == nullptr) {
         id = OBID();
         return -1;
     }
-    const char* chars = impl_->field.data();
-    OBID parsed;
     if (std::memchr(chars, 0, length) != nullptr) {
         // Not a text an identifier is written as: parsed as OBID::fromString would.
+        OBID parsed;
         if (parsed.fromString(String(chars, length)) != 0) {
             id = OBID();
             return 0;
         }
-    } else {
-        // OBID::fromString without the Strings on the way: the class name before the first
-        // ':', the identifier text after it; the class name is shared with the last
-        // identifiers of that class.
-        const char* colon = static_cast<const char*>(std::memchr(chars, ':', length));
-        unsigned char bytes[kIdentifierBytes] = {};
-        if (colon == nullptr || colon + 1 == chars + length ||
-            (!decodeIdentifierText(colon + 1, bytes) && decodeIdText(colon + 1, bytes, kIdentifierBytes) != 0)) {
-            id = OBID();
-            return 0;
-        }
-        const auto nameLength = static_cast<std::uint32_t>(colon - chars);
-        if (nameLength > 0) parsed.className = impl_->className(chars, nameLength);
-        parsed.hostId = getBigEndian(bytes);
-        parsed.timeStamp = getBigEndian(bytes + 4);
-        parsed.sequence = getBigEndian(bytes + 8);
-        parsed.implemId = getBigEndian(bytes + 12);
-        parsed.extra = getBigEndian(bytes + 16);
+        replaceNumbers(parsed);
+        id = parsed;
+        return 0;
     }
-    if (implemIdReplacement_ != 0 && parsed.implemId != 0) parsed.implemId = implemIdReplacement_;
-    if (extraReplacement_ != 0 && parsed.extra != 0) parsed.extra = extraReplacement_;
-    id = parsed;
+    // OBID::fromString without the Strings on the way: the class name before the first ':',
+    // the identifier text after it; the class name is shared with the last identifiers of
+    // that class.
+    const char* colon = static_cast<const char*>(std::memchr(chars, ':', length));
+    unsigned char bytes[kIdentifierBytes] = {};
+    if (colon == nullptr || colon + 1 == chars + length || !decodeIdentifier(colon + 1, chars + length, bytes)) {
+        id = OBID();
+        return 0;
+    }
+    // Every member is set, straight into the identifier.
+    const auto nameLength = static_cast<std::uint32_t>(colon - chars);
+    id.className = nameLength > 0 ? impl_->className(chars, nameLength) : emptyString();
+    id.hostId = getBigEndian(bytes);
+    id.timeStamp = getBigEndian(bytes + 4);
+    id.sequence = getBigEndian(bytes + 8);
+    id.implemId = getBigEndian(bytes + 12);
+    id.extra = getBigEndian(bytes + 16);
+    replaceNumbers(id);
     return 0;
+}
+
+void DumpStream::replaceNumbers(OBID& id) const {
+    if (implemIdReplacement_ != 0 && id.implemId != 0) id.implemId = implemIdReplacement_;
+    if (extraReplacement_ != 0 && id.extra != 0) id.extra = extraReplacement_;
+}
+
+bool DumpStream::decodeIdentifier(const char* text, const char* end, unsigned char* bytes) {
+    const auto length = static_cast<std::size_t>(end - text);
+    if (length >= kIdTextLength && decodeIdentifierText(text, bytes)) return true;
+    // decodeIdText reads a zero-terminated text.
+    std::vector<char>& terminated = impl_->field;
+    terminated.assign(text, end);
+    terminated.push_back('\0');
+    return decodeIdText(terminated.data(), bytes, kIdentifierBytes) == 0;
 }
 
 int DumpStream::readBinary(Binary& bytes) {

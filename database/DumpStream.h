@@ -134,9 +134,15 @@ private:
     struct Impl;
 
     bool readable();
-    // Reads a text field's length and bytes into the kept field buffer, a zero after them.
-    // 0 with the length, or the failed read's -1.
-    int readTextField(std::uint32_t& length);
+    // Reads a text field's length and bytes: the bytes (in the record buffer when it holds
+    // them, else in the kept field buffer; valid until the next read, not zero-terminated)
+    // with the length, or null after a failed read.
+    const char* readTextField(std::uint32_t& length);
+    // The 20 bytes of the identifier text from `text` to `end` (no zero among them), as
+    // decodeIdText reads them; false when it is no identifier text.
+    bool decodeIdentifier(const char* text, const char* end, unsigned char* bytes);
+    // Puts the replacements of the implementation id and extra word into a read identifier.
+    void replaceNumbers(OBID& id) const;
     bool writable();
     int failRead();
     int failWrite();
