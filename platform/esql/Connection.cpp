@@ -269,8 +269,8 @@ bool Connection::bindLiterals(SqliteStatement& statement, const char* text) {
             rc = sqlite3_bind_int64(handle, index, literal.integer);
             bound = BoundValue::number(int64_t(literal.integer));
         } else if (literal.kind == Literal::Kind::Real) {
-            double value = 0;
-            if (!readExactReal(text + literal.start, literal.length, value) &&
+            double value = literal.real;
+            if (!literal.exact && !readExactReal(text + literal.start, literal.length, value) &&
                 !readReal(text + literal.start, literal.length, value)) {
                 return false;
             }

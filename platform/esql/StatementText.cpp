@@ -2,6 +2,7 @@
 // the rewriting for SQLite with the lifting of literal values.
 #include "platform/esql/StatementText.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -148,6 +149,21 @@ bool readInteger(const char* text, size_t length, int64_t& value) {
     }
     value = int64_t(result);
     return length > 0;
+}
+
+// A number token of at most 18 digits and nothing else (which no 64 bits overflow) read in one
+// pass, as skipNumber and readInteger read it; false for any other token, which they then read.
+bool readShortInteger(const char* text, size_t size, size_t at, Literal& literal) {
+    constexpr size_t kSafeDigits = 18;
+    constexpr uint64_t kBase = 10;
+    const size_t limit = std::min(size, at + kSafeDigits);
+    uint64_t value = 0;
+    size_t end = at;
+    for (; end < limit && isDigit(text[end]); ++end) value = value * kBase + uint64_t(text[end] - '0');
+    if (end == at || (end < size && isNumberChar(text[end]))) return false;
+    literal.length = end - at;
+    literal.integer = int64_t(value);
+    return true;
 }
 
 // The keywords the rewriting looks for, one bit each.
@@ -611,8 +627,12 @@ bool StatementText::readLiteralAt(const char* text, size_t size, size_t at, Lite
         return closed;
     }
     if (!isDigit(text[at])) return false;
+    if (kind == Literal::Kind::Integer && readShortInteger(text, size, at, literal)) return true;
     literal.length = skipNumber(text, size, at) - at;
     if (kind == Literal::Kind::Integer) return readInteger(text + at, literal.length, literal.integer);
+    // A number read exactly has a point or an exponent: a real, no integer.
+    literal.exact = readExactReal(text + at, literal.length, literal.real);
+    if (literal.exact) return true;
     int64_t ignored = 0;
     return !readInteger(text + at, literal.length, ignored) && isRealNumber(text + at, literal.length);
 }

@@ -50,6 +50,9 @@ struct Literal {
     size_t start;   // in the statement text
     size_t length;
     int64_t integer = 0;  // Kind::Integer
+    // Kind::Real, when readExactReal has read the value already (`real`).
+    bool exact = false;
+    double real = 0;
 
     // The characters of a text literal without its quotes, doubled quotes made single.
     std::string text(const char* statement) const;

@@ -346,6 +346,41 @@ TEST_F(StatementCacheTest, ATextReplacingAStatementOfItsShapeGivesWhatPreparingI
     EXPECT_EQ(rows.size(), 17u);
 }
 
+// Texts of one shape whose number literals are read on the short way (integers of up to 18
+// digits, reals that are exact) beside those that are not (longer integers, integers at and
+// past the 64-bit limits, numbers glued to letters or points, reals that are no exact binary
+// value, exponents): every code, message and row, down to each value's type and bits, is the
+// one of a client that prepares every text as written.
+TEST_F(StatementCacheTest, NumberLiteralsOfTheShapeGiveWhatPreparingAfreshGives) {
+    Client reused(dir, "reused", true);
+    Client plain(dir, "plain", false);
+    const std::string create = "CREATE TABLE v (a INTEGER PRIMARY KEY, b, c, d VARCHAR(20))";
+    ASSERT_EQ(reused.code(create), 0);
+    ASSERT_EQ(plain.code(create), 0);
+    const std::vector<std::string> integers = {
+        "0", "7", "007", "42", "123456789012345678", "999999999999999999", "1234567890123456789",
+        "9223372036854775807", "9223372036854775808", "99999999999999999999", "12e3", "12E+3", "12.", "12.5",
+        "12abc", "0x1F", "1_000", "5 + 1", "(3)"};
+    const std::vector<std::string> reals = {
+        "0.250000", "0.100000", "24999.750000", "0.000000", "16777216.000000", "1e3", "1.5E-3",
+        "340282346638528859811704183484516925440.000000", "4.9e-324", "0.000001", "12", "12.5.5",
+        "9007199254740993.000000", "1.00000000000000000000001", "2.5e", "7.25x"};
+    std::vector<std::string> texts;
+    int key = 1;
+    for (const std::string& integer : integers) {
+        texts.push_back("INSERT INTO v (a, b, c, d) VALUES (" + std::to_string(key++) + ", " + integer + ", 0.5, ?)");
+    }
+    for (const std::string& real : reals) {
+        texts.push_back("INSERT INTO v (a, b, c, d) VALUES (" + std::to_string(key++) + ", 1, " + real + ", ?)");
+    }
+    EXPECT_EQ(preparedInTurn(reused, texts), preparedInTurn(plain, texts));
+    ASSERT_EQ(reused.code("COMMIT WORK"), 0);
+    ASSERT_EQ(plain.code("COMMIT WORK"), 0);
+    const std::vector<std::string> rows = reused.rows("v");
+    EXPECT_EQ(rows, plain.rows("v"));
+    EXPECT_GE(rows.size(), 20u);
+}
+
 // A text of the last statement's shape names a connection variable made since: the shape is
 // not taken, and the name is the variable, as it is for a client that reuses nothing.
 TEST_F(StatementCacheTest, ATextOfAnEarlierShapeTakesANewConnectionVariable) {
