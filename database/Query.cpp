@@ -66,6 +66,21 @@ T& nextSlot(ORB_Sequence<T>& sequence) {
     return *sequence.at(sequence.length, 1);
 }
 
+// The same through the addresses of the sequence's slots by index, kept in `slots`: a slot
+// never moves, so only one not reached before is searched for.
+template <class T>
+T& nextSlot(ORB_Sequence<T>& sequence, std::vector<T*>& slots) {
+    const auto index = static_cast<std::size_t>(sequence.length);
+    if (index < slots.size()) {
+        ++sequence.length;
+        return *slots[index];
+    }
+    while (slots.size() < index) slots.push_back(sequence.at(static_cast<std::int32_t>(slots.size()), 0));
+    T* slot = sequence.at(sequence.length, 1);
+    slots.push_back(slot);
+    return *slot;
+}
+
 // Sets text to String(chars) unless it holds that text already.
 void setName(String& text, const char* chars) {
     const char* wanted = chars != nullptr ? chars : "";
@@ -213,8 +228,19 @@ void writeIdText(const unsigned char* bytes, char* out) {
     }
 }
 
+// Whether two identifiers are the same, their class names byte for byte.
+bool sameIdentifier(const OBID& a, const OBID& b) {
+    return a.sequence == b.sequence && a.hostId == b.hostId && a.timeStamp == b.timeStamp &&
+           a.implemId == b.implemId && a.extra == b.extra &&
+           (a.className.buffer() == b.className.buffer() ||
+            (a.className.length() == b.className.length() &&
+             std::memcmp(a.className.chars(), b.className.chars(), a.className.length()) == 0));
+}
+
 // The longest text writeIdentifierLiteral writes into a buffer on the stack.
 constexpr std::size_t kShortLiteral = 256;
+// The longest INSERT value list written into a buffer on the stack.
+constexpr std::size_t kShortList = 1024;
 
 // The text of identifierLiteral(id) written into `out` (room for twice the class name's
 // length and kIdTextLength + 3) without the Strings on the way: the class name with every
@@ -449,7 +475,7 @@ int Query::orderByClause(String& text) {
 int Query::insertClause(String& text) {
     if (tables_.length == 0) return 0;
     const String& owner = ownerPrefix();
-    const String& table = tables_.at(0, 0)->first;
+    const String& table = tableSlots_.empty() ? tables_.at(0, 0)->first : tableSlots_[0]->first;
     if (hasZero(owner) || hasZero(table)) {
         text += "INSERT INTO ";
         text += owner;
@@ -501,16 +527,21 @@ int Query::valuesClause(String& text) {
 }
 
 int Query::insertValues(String& text) {
-    // The list is written into storage sized once, piece by piece.
-    thread_local std::string list;
+    // The list is written piece by piece into storage sized once: on the stack while short.
     std::size_t size = 0;
     columns_.forEach([&size](const DBPair& column) {
         size += column.second.length() + 1;
         return true;
     });
     if (size == 0) return 0;
-    list.resize(size - 1);
-    char* out = &list[0];
+    char shortList[kShortList];
+    std::string longList;
+    char* list = shortList;
+    if (size > sizeof shortList) {
+        longList.resize(size);
+        list = &longList[0];
+    }
+    char* out = list;
     bool first = true;
     columns_.forEach([&out, &first](const DBPair& column) {
         if (!first) *out++ = ',';
@@ -519,7 +550,7 @@ int Query::insertValues(String& text) {
         out += column.second.length();
         return true;
     });
-    appendList(text, list);
+    text.append(list, static_cast<unsigned>(out - list));
     return 0;
 }
 
@@ -662,7 +693,7 @@ void Query::select(const char* column, LongBinary* target, const char* qualifier
 }
 
 void Query::from(const char* table, const char* alias) {
-    DBPair& pair = nextSlot(tables_);
+    DBPair& pair = nextSlot(tables_, tableSlots_);
     setName(pair.first, table);
     setName(pair.second, alias);
 }
@@ -680,13 +711,13 @@ void Query::deleteFrom(const char* table) {
 }
 
 void Query::addColumnValue(const char* column, const String& valueText) {
-    DBPair& pair = nextSlot(columns_);
+    DBPair& pair = nextSlot(columns_, columnSlots_);
     setColumnName(pair.first, column);
     pair.second = valueText;
 }
 
 void Query::addColumnText(const char* column, const char* text, unsigned length) {
-    DBPair& pair = nextSlot(columns_);
+    DBPair& pair = nextSlot(columns_, columnSlots_);
     setColumnName(pair.first, column);
     // A column of the same value as in the statement before keeps its text.
     if (pair.second.length() == length && std::memcmp(pair.second.chars(), text, length) == 0 &&
@@ -697,20 +728,28 @@ void Query::addColumnText(const char* column, const char* text, unsigned length)
 }
 
 void Query::addColumnIdentifier(const char* column, const OBID& id) {
-    const std::size_t room = std::size_t{2} * id.className.length() + kIdTextLength + 4;
-    char shortLiteral[kShortLiteral];
-    std::string longLiteral;
-    char* literal = shortLiteral;
-    if (room > sizeof shortLiteral) {
-        longLiteral.resize(room);
-        literal = &longLiteral[0];
+    const auto slot = static_cast<std::size_t>(columns_.length);
+    if (slot >= keptIdentifiers_.size()) keptIdentifiers_.resize(slot + 1);
+    KeptIdentifier& kept = keptIdentifiers_[slot];
+    if (kept.literal.empty() || !sameIdentifier(kept.id, id)) {
+        const std::size_t room = std::size_t{2} * id.className.length() + kIdTextLength + 4;
+        char shortLiteral[kShortLiteral];
+        std::string longLiteral;
+        char* literal = shortLiteral;
+        if (room > sizeof shortLiteral) {
+            longLiteral.resize(room);
+            literal = &longLiteral[0];
+        }
+        const std::size_t length = writeIdentifierLiteral(id, literal);
+        if (length == 0) {
+            kept.literal.clear();
+            addColumnValue(column, identifierLiteral(id));
+            return;
+        }
+        kept.literal.assign(literal, length);
+        kept.id = id;
     }
-    const std::size_t length = writeIdentifierLiteral(id, literal);
-    if (length == 0) {
-        addColumnValue(column, identifierLiteral(id));
-        return;
-    }
-    addColumnText(column, literal, static_cast<unsigned>(length));
+    addColumnText(column, kept.literal.data(), static_cast<unsigned>(kept.literal.size()));
 }
 
 const String& Query::markerText() {
@@ -721,7 +760,7 @@ const String& Query::markerText() {
 
 void Query::addHostText(const char* column, const String& text) {
     addColumnValue(column, markerText());
-    DBValue& value = nextSlot(hostValues_);
+    DBValue& value = nextSlot(hostValues_, hostSlots_);
     value.kind = DBValue::text;
     value.textValue = text;
     value.binaryValue = noBytes();
@@ -758,7 +797,7 @@ void Query::insertValue(const char* column, const LongText& value) {
 }
 void Query::insertValue(const char* column, const Binary& value) {
     addColumnValue(column, markerText());
-    DBValue& hostValue = nextSlot(hostValues_);
+    DBValue& hostValue = nextSlot(hostValues_, hostSlots_);
     hostValue.kind = DBValue::binary;
     hostValue.textValue = String();
     hostValue.binaryValue = value;
@@ -864,7 +903,8 @@ void Query::recycle() {
     // The values let go of the texts they shared, so that the texts' holders may reuse their
     // storage.
     for (int i = 0; i < hostValues_.length; ++i) {
-        DBValue& value = *hostValues_.at(i, 0);
+        const auto index = static_cast<std::size_t>(i);
+        DBValue& value = index < hostSlots_.size() ? *hostSlots_[index] : *hostValues_.at(i, 0);
         value.kind = DBValue::none;
         value.textValue = emptyString();
         value.binaryValue = noBytes();

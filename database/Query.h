@@ -23,6 +23,7 @@
 #include "base/Binary.h"
 #include "base/String.h"
 #include "database/Variable.h"
+#include "orb/OBID.h"
 #include "templates/ORB_Sequence.h"
 
 #include <cstdint>
@@ -35,7 +36,6 @@ class Date;
 class DirectoryText;
 class LongBinary;
 class LongText;
-class OBID;
 class PathName;
 class ResultRowList;
 class VersionNumber;
@@ -278,4 +278,16 @@ private:
     String headOwner_;
     String headTable_;
     std::string insertHead_;
+    // By column slot: the identifier whose literal was written there last, and that literal
+    // (a reference repeated row after row is not written again).
+    struct KeptIdentifier {
+        OBID id;
+        std::string literal;
+    };
+    std::vector<KeptIdentifier> keptIdentifiers_;
+    // The addresses of the table, column and host value slots by index (slots never move), so that
+    // a recycled query reaches them without searching the sequences.
+    std::vector<DBPair*> tableSlots_;
+    std::vector<DBPair*> columnSlots_;
+    std::vector<DBValue*> hostSlots_;
 };

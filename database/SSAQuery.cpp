@@ -259,17 +259,16 @@ private:
 void bindInput(SSAQuery& query, SSABinding& binding) {
     SQLVAR* entries = binding.input()->sqlvar;
     int at = 0;
-    ORB_Sequence<DBValue>& hostValues = query.hostValues();
-    for (int i = 0; i < hostValues.length; ++i) {
-        const DBValue& value = *hostValues.at(i, 0);
+    query.hostValues().forEach([&](const DBValue& value) {
         SQLVAR& entry = entries[at++];
         if (value.kind == DBValue::text) {
             bindText(entry, value.textValue);
-            continue;
+            return true;
         }
         SSABinary* copy = binding.copyOf(value.binaryValue);
         setEntry(entry, DT_BINARY, copy->count, copy);
-    }
+        return true;
+    });
     DBLiteralInfo* longText = query.longInput() ? query.longInput()->asLiteralInfo() : nullptr;
     if (longText != nullptr) bindText(entries[at++], longText->value());
     ORB_Sequence<String>& whereValues = query.whereValues();

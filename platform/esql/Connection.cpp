@@ -370,10 +370,11 @@ bool Connection::reprepare(SQLCA& ca, SqlStatementNumber* number, const char* te
         prepared.engine.kind != shape_.kind() || sqlite->key != shape_.lifted()) {
         return false;
     }
-    prepared.text.assign(text);
+    const size_t size = std::strlen(text);
+    prepared.text.assign(text, size);
     const char* own = prepared.text.c_str();
     sqlite3_reset(sqlite->handle);
-    if (!shape_.match(own, literals_) || !bindLiterals(*sqlite, own)) return false;
+    if (!shape_.match(own, size, literals_) || !bindLiterals(*sqlite, own)) return false;
     wipe(prepared.engine.password);
     prepared.engine = EngineStatement();
     prepared.engine.kind = shape_.kind();

@@ -23,17 +23,21 @@ void StatementShape::remember(const char* text, const std::vector<Literal>& lite
 void StatementShape::forget() { known_ = false; }
 
 bool StatementShape::match(const char* text, std::vector<Literal>& literals) const {
+    return match(text, std::strlen(text), literals);
+}
+
+bool StatementShape::match(const char* text, size_t size, std::vector<Literal>& literals) const {
     if (!known_) return false;
-    literals.clear();
-    const size_t size = std::strlen(text);
+    literals.resize(pieces_.size(), Literal{Literal::Kind::Text, 0, 0});
     size_t at = 0;
-    for (const Piece& piece : pieces_) {
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        const Piece& piece = pieces_[i];
         if (size - at < piece.length || std::memcmp(text + at, text_.data() + piece.start, piece.length) != 0)
             return false;
         at += piece.length;
-        Literal literal{piece.literal, 0, 0};
+        Literal& literal = literals[i];
+        literal = Literal{piece.literal, 0, 0};
         if (!StatementText::readLiteralAt(text, size, at, piece.literal, literal)) return false;
-        literals.push_back(literal);
         at += literal.length;
     }
     const size_t tail = text_.size() - tailStart_;

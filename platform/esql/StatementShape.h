@@ -26,6 +26,8 @@ public:
 
     // Whether `text` has the remembered shape; then `literals` holds its own literals.
     bool match(const char* text, std::vector<Literal>& literals) const;
+    // The same for a text of `size` characters.
+    bool match(const char* text, size_t size, std::vector<Literal>& literals) const;
 
     const std::string& lifted() const { return lifted_; }
     StatementKind kind() const { return kind_; }

@@ -747,32 +747,40 @@ bool readExactReal(const char* text, size_t length, double& value) {
     constexpr int kExponentLimit = 400;
     constexpr uint64_t kBase = 10;
     uint64_t digits = 0;
+    size_t mantissaDigits = 0;
     int power = 0;
     size_t at = 0;
     auto takeDigit = [&](char c) {
         digits = digits * kBase + uint64_t(c - '0');
+        ++mantissaDigits;
         return digits <= kExactLimit;
     };
     for (; at < length && isDigit(text[at]); ++at) {
         if (!takeDigit(text[at])) return false;
     }
+    bool real = false;
     if (at < length && text[at] == '.') {
+        real = true;
         for (++at; at < length && isDigit(text[at]); ++at, --power) {
             if (!takeDigit(text[at])) return false;
         }
     }
     if (at < length && isExponent(text[at])) {
+        real = true;
         ++at;
         int sign = 1;
         if (at < length && isSign(text[at])) sign = text[at++] == '-' ? -1 : 1;
         int exponent = 0;
+        const size_t exponentStart = at;
         for (; at < length && isDigit(text[at]); ++at) {
             exponent = exponent * int(kBase) + (text[at] - '0');
             if (exponent > kExponentLimit) return false;
         }
+        if (at == exponentStart) return false;
         power += sign * exponent;
     }
-    if (at != length || !isRealNumber(text, length)) return false;
+    // What isRealNumber asks: digits, a point or an exponent, nothing after.
+    if (at != length || mantissaDigits == 0 || !real) return false;
     if (digits == 0) {
         value = 0.0;
         return true;
@@ -786,7 +794,8 @@ bool readExactReal(const char* text, size_t length, double& value) {
     uint64_t fives = 1;
     for (int i = power; i < 0; ++i) fives *= 5;
     if (digits % fives != 0) return false;
-    value = std::ldexp(double(digits / fives), power);
+    // digits / fives is below 2^53 and 2^-power is a double: the quotient is exact.
+    value = double(digits / fives) / double(uint64_t(1) << -power);
     return true;
 }
 
