@@ -416,6 +416,45 @@ TEST(QueryIdentifierText, IsTheQuotedTextForm) {
     EXPECT_EQ(insertedText(quoteInName).find("'O''Brien:"), std::string("INSERT INTO t (c) VALUES (").size());
 }
 
+// Identifiers one after the other in the same column of a recycled query, repeated and changed
+// in one number or one byte of the class name, with a number and other identifiers in that
+// column between: each text holds the quoted text form of its own identifier.
+TEST(QueryIdentifierText, RepeatedAndChangedIdentifiersInOneColumn) {
+    RecordingEngine::install();
+    RecordingEngine& engine = RecordingEngine::instance();
+    engine.reset();
+    engine.reuseQueries = true;
+    OBID changedExtra = sampleId();
+    changedExtra.extra = 9;
+    OBID changedName = sampleId();
+    changedName.className = "Corporatf";
+    OBID sameNameApart = sampleId();
+    sameNameApart.className = String("Corpor") + "ate";
+    const OBID ids[] = {sampleId(), sampleId(), changedExtra, sampleId(), changedName, sameNameApart,
+                        OBID(), OBID(), sampleId()};
+    Database db;
+    for (const OBID& id : ids) {
+        db.newInsert();
+        db.insertInto("t");
+        db.insertValue("c", id);
+        db.insertValue("d", 1);
+        ASSERT_EQ(db.execute(), 0);
+        db.newInsert();
+        db.insertInto("t");
+        db.insertValue("c", 5);
+        ASSERT_EQ(db.execute(), 0);
+    }
+    const auto& sent = engine.sent;
+    ASSERT_EQ(sent.size(), 2 * (sizeof ids / sizeof ids[0]));
+    for (std::size_t i = 0; i < sizeof ids / sizeof ids[0]; ++i) {
+        const String quoted = Query::quoteString(ids[i].isNil() ? String("0") : ids[i].asString());
+        EXPECT_EQ(sent[2 * i].text, "INSERT INTO t (c,d) VALUES (" + std::string(quoted.chars(), quoted.length()) + ",1)")
+            << i;
+        EXPECT_EQ(sent[2 * i + 1].text, "INSERT INTO t (c) VALUES (5)") << i;
+    }
+    engine.reset();
+}
+
 // A class name holding a zero character keeps the value text that the quoted text form of
 // OBID::asString gives, byte for byte over its whole length.
 TEST(QueryIdentifierText, OfAClassNameWithAZeroIsTheQuotedTextFormToo) {
