@@ -9,8 +9,9 @@
 // lock client the lock manager no longer knows) or a sequence; a failed call leaves its
 // messages on the error stack.
 //
-// While no client is installed, every call pushes ERROR 112900 and answers the failure
-// result (0, -1 or an empty sequence).
+// While no client is installed, the process's own client is used: it sends through the
+// process's lock-manager handle, and when no handle can be bound (the binding leaves its
+// messages on the stack) it answers the failure result (0, -1 or an empty sequence).
 //
 // One thread.
 #pragma once
