@@ -80,6 +80,14 @@ bool isBlank(const char* text) {
     return true;
 }
 
+// Whether an engine statement's parts are all empty but its kind, as those of every statement
+// that SQLite runs are.
+bool holdsKindOnly(const EngineStatement& statement) {
+    return statement.user.empty() && statement.password.empty() && !statement.temporary &&
+           statement.option.empty() && statement.value.empty() && statement.variable.empty() &&
+           statement.type.empty() && statement.expression.empty();
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat status;
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -276,7 +284,7 @@ bool Connection::bindLiterals(SqliteStatement& statement, const char* text) {
             }
             rc = sqlite3_bind_double(handle, index, value);
             bound = BoundValue::number(value);
-        } else if (std::memchr(text + literal.start + 1, '\'', literal.length - 2)) {
+        } else if (!literal.plain && std::memchr(text + literal.start + 1, '\'', literal.length - 2)) {
             std::string value = literal.text(text);
             rc = sqlite3_bind_text(handle, index, value.data(), int(value.size()), SQLITE_TRANSIENT);
             bound = BoundValue::bytes(value.size());
@@ -373,10 +381,13 @@ bool Connection::reprepare(SQLCA& ca, SqlStatementNumber* number, const char* te
     const size_t size = std::strlen(text);
     prepared.text.assign(text, size);
     const char* own = prepared.text.c_str();
-    sqlite3_reset(sqlite->handle);
+    sqlite->reset();
     if (!shape_.match(own, size, literals_) || !bindLiterals(*sqlite, own)) return false;
-    wipe(prepared.engine.password);
-    prepared.engine = EngineStatement();
+    // The replaced statement, of the same kind, mostly holds its kind alone already.
+    if (!holdsKindOnly(prepared.engine)) {
+        wipe(prepared.engine.password);
+        prepared.engine = EngineStatement();
+    }
     prepared.engine.kind = shape_.kind();
     Statements::node_type node = statements_.extract(found);
     do {
@@ -456,7 +467,7 @@ void Connection::run(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* o
 void Connection::runSql(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output) {
     if (!bindAll(ca, prepared, input) || !checkWidths(ca, *prepared.sqlite)) return;
     sqlite3_stmt* statement = prepared.statement();
-    int rc = sqlite3_step(statement);
+    int rc = prepared.sqlite->step();
     if (rc == SQLITE_ROW) {
         if (output) {
             storeRow(ca, prepared, output);
@@ -470,7 +481,7 @@ void Connection::runSql(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA
     } else {
         setSqliteResult(ca, db_, rc);
     }
-    sqlite3_reset(statement);
+    prepared.sqlite->reset();
     reopenWhenEnded(ca);
 }
 
@@ -496,7 +507,7 @@ void Connection::runDataDefinition(SQLCA& ca, Prepared& prepared, const SQLDA* i
 // returns; every later run binds them again.
 bool Connection::bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input, HostValues host) {
     SqliteStatement& sqlite = *prepared.sqlite;
-    sqlite3_reset(sqlite.handle);
+    sqlite.reset();
     int provided = input ? input->sqld : 0;
     if (input && (provided < 0 || provided > input->sqln)) {
         setResult(ca, SQL_BAD_DESCRIPTOR, "more entries in use than allocated");
@@ -633,10 +644,10 @@ void Connection::assignVariable(SQLCA& ca, Prepared& prepared, const SQLDA* inpu
     }
     if (!bindAll(ca, prepared, input)) return;
     sqlite3_stmt* statement = prepared.statement();
-    int rc = sqlite3_step(statement);
+    int rc = prepared.sqlite->step();
     if (rc != SQLITE_ROW) {
         setSqliteResult(ca, db_, rc);
-        sqlite3_reset(statement);
+        prepared.sqlite->reset();
         return;
     }
     Variable& variable = *found->second;
@@ -652,7 +663,7 @@ void Connection::assignVariable(SQLCA& ca, Prepared& prepared, const SQLDA* inpu
     } else {
         variable.real = sqlite3_column_double(statement, 0);
     }
-    sqlite3_reset(statement);
+    prepared.sqlite->reset();
     setResult(ca, SQL_OK);
 }
 
@@ -710,7 +721,7 @@ void Connection::fetch(SQLCA& ca, const char* name, SQLDA* output) {
     Cursor* cursor = findCursor(ca, name);
     if (!cursor) return;
     Prepared& prepared = *cursor->prepared;
-    int rc = sqlite3_step(prepared.statement());
+    int rc = prepared.sqlite->step();
     cursor->hasRow = rc == SQLITE_ROW;
     if (rc == SQLITE_ROW) {
         if (output) {
@@ -751,7 +762,7 @@ void Connection::getData(SQLCA& ca, const char* name, unsigned column, uint32_t 
 void Connection::closeCursor(SQLCA& ca, const char* name) {
     Cursor* cursor = findCursor(ca, name);
     if (!cursor) return;
-    sqlite3_reset(cursor->prepared->statement());
+    cursor->prepared->sqlite->reset();
     cursor->prepared->hasCursor = false;
     cursors_.erase(foldName(name));
     setResult(ca, SQL_OK);
@@ -759,7 +770,7 @@ void Connection::closeCursor(SQLCA& ca, const char* name) {
 
 void Connection::closeAllCursors() {
     for (auto& entry : cursors_) {
-        sqlite3_reset(entry.second.prepared->statement());
+        entry.second.prepared->sqlite->reset();
         entry.second.prepared->hasCursor = false;
     }
     cursors_.clear();

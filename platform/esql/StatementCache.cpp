@@ -44,6 +44,17 @@ SqliteStatement::SqliteStatement(sqlite3_stmt* statement, std::string textKey, u
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(handle); }
 
+int SqliteStatement::step() {
+    stepped = true;
+    return sqlite3_step(handle);
+}
+
+void SqliteStatement::reset() {
+    if (!stepped) return;
+    sqlite3_reset(handle);
+    stepped = false;
+}
+
 std::unique_ptr<SqliteStatement> StatementCache::take(const std::string& key) {
     if (last_ && last_->key == key) {
         takenSerial_ = last_->serial;
@@ -59,7 +70,7 @@ std::unique_ptr<SqliteStatement> StatementCache::take(const std::string& key) {
 void StatementCache::keep(std::unique_ptr<SqliteStatement> statement) {
     if (!statement || statement->key.empty() || statement->generation != generation_ || limit_ == 0)
         return;
-    sqlite3_reset(statement->handle);
+    statement->reset();
     sqlite3_clear_bindings(statement->handle);
     // Taken from last_ with no statement kept since: its key is kept nowhere.
     const bool comesBack = !last_ && statement->serial == takenSerial_ && takenAt_ == clock_;

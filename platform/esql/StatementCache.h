@@ -44,6 +44,12 @@ struct SqliteStatement {
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
+    // Runs the statement one step; it then takes no binding until it is reset.
+    int step();
+    // Resets the statement when it has been stepped since it was prepared or last reset; one
+    // that has not is ready for its bindings as it is, and SQLite's reset would only cost time.
+    void reset();
+
     sqlite3_stmt* handle;
     std::string key;
     uint64_t generation;  // the store's generation when prepared
@@ -54,6 +60,7 @@ struct SqliteStatement {
     std::vector<BoundValue> values;
     StatementWidths widths;
     uint64_t lastUse = 0;
+    bool stepped = false;  // stepped since it was prepared or last reset
 };
 
 class StatementCache {

@@ -621,8 +621,16 @@ bool StatementText::readLiteralAt(const char* text, size_t size, size_t at, Lite
     literal.kind = kind;
     literal.start = at;
     if (kind == Literal::Kind::Text) {
-        bool closed = false;
         if (text[at] != kSingleQuote) return false;
+        // Mostly the next quote closes the string.
+        const auto* next = static_cast<const char*>(std::memchr(text + at + 1, kSingleQuote, size - at - 1));
+        if (next != nullptr && (next + 1 == text + size || next[1] != kSingleQuote)) {
+            literal.length = size_t(next - text) + 1 - at;
+            literal.plain = true;
+            return true;
+        }
+        bool closed = false;
+        literal.plain = false;
         literal.length = skipQuoted(text, size, at, closed) - at;
         return closed;
     }

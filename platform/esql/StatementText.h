@@ -53,6 +53,8 @@ struct Literal {
     // Kind::Real, when readExactReal has read the value already (`real`).
     bool exact = false;
     double real = 0;
+    // Kind::Text, when readLiteralAt found it to hold no quote between its quotes.
+    bool plain = false;
 
     // The characters of a text literal without its quotes, doubled quotes made single.
     std::string text(const char* statement) const;

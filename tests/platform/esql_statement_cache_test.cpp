@@ -381,6 +381,102 @@ TEST_F(StatementCacheTest, NumberLiteralsOfTheShapeGiveWhatPreparingAfreshGives)
     EXPECT_GE(rows.size(), 20u);
 }
 
+// Texts of one shape whose text literals the shape reads on its short way (no quote inside)
+// beside those that are not (doubled quotes first, inside, last or alone, an empty string, two
+// strings in a row, a string left open, non-ASCII bytes, a long text): every code, message and
+// row, down to each value's bytes, is the one of a client that prepares every text as written.
+TEST_F(StatementCacheTest, TextLiteralsOfTheShapeGiveWhatPreparingAfreshGives) {
+    Client reused(dir, "reused", true);
+    Client plain(dir, "plain", false);
+    const std::string create = "CREATE TABLE w (a INTEGER PRIMARY KEY, b VARCHAR(200000), c, d VARCHAR(20))";
+    ASSERT_EQ(reused.code(create), 0);
+    ASSERT_EQ(plain.code(create), 0);
+    const std::vector<std::string> literals = {
+        "'plain'", "''''", "'''first'", "'in''side'", "'last'''", "''", "'two''''quotes'", "'a' 'b'",
+        "'a''", "'caf\xc3\xa9 \xff\xfe\x80'", "'" + kLongText + "'", "'" + kLongText + "'''", "'after'",
+        "'open"};
+    std::vector<std::string> texts;
+    int key = 1;
+    for (const std::string& literal : literals) {
+        texts.push_back("INSERT INTO w (a, b, c, d) VALUES (" + std::to_string(key++) + ", " + literal + ", 'c', ?)");
+        texts.push_back("INSERT INTO w (a, b, c, d) VALUES (" + std::to_string(key++) + ", 'b', " + literal + ", ?)");
+    }
+    EXPECT_EQ(preparedInTurn(reused, texts), preparedInTurn(plain, texts));
+    ASSERT_EQ(reused.code("COMMIT WORK"), 0);
+    ASSERT_EQ(plain.code("COMMIT WORK"), 0);
+    const std::vector<std::string> rows = reused.rows("w");
+    EXPECT_EQ(rows, plain.rows("w"));
+    EXPECT_GE(rows.size(), 20u);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "integer 7|text in'side|text c|text host value|"), rows.end());
+}
+
+// One prepared statement run again and again, after runs that failed, after a cursor read to its
+// end or closed early, and after an assignment of a connection variable: each run binds its
+// values anew and gives its own result.
+TEST_F(StatementCacheTest, AStatementRunsAgainAfterEveryKindOfEarlierRun) {
+    for (bool reuse : {true, false}) {
+        Client client(dir, reuse ? "again-reused" : "again-plain", reuse);
+        ASSERT_EQ(client.code("CREATE TABLE r (a INTEGER PRIMARY KEY, b VARCHAR(4))"), 0);
+        SqlStatementNumber insert = 0;
+        dbpp_prepare_describe(&client.ca, &insert, "INSERT INTO r (a, b) VALUES (?, ?)", nullptr);
+        ASSERT_EQ(client.ca.sqlcode, 0);
+        platformtest::Area input = platformtest::makeArea(2);
+        input->sqld = 2;
+        char key[8] = "";
+        char value[8] = "";
+        platformtest::setEntry(input->sqlvar[0], DT_STRING, int32_t(sizeof key), key);
+        platformtest::setEntry(input->sqlvar[1], DT_STRING, int32_t(sizeof value), value);
+        struct Run {
+            const char* key;
+            const char* value;
+            int32_t code;
+        };
+        const Run runs[] = {{"1", "one", 0}, {"1", "dup", esql::SQL_PRIMARY_KEY}, {"2", "two", 0},
+                            {"3", "three", esql::SQL_STRING_TOO_LONG}, {"3", "thr", 0}};
+        for (const Run& run : runs) {
+            std::strcpy(key, run.key);
+            std::strcpy(value, run.value);
+            dbpp_execute_into(&client.ca, insert, input.get(), nullptr);
+            EXPECT_EQ(client.ca.sqlcode, run.code) << run.key << " " << run.value << " " << client.ca.sqlmessage;
+        }
+        const std::vector<std::string> read = {"prepare 0 Statement completed", "columns a|b|", "1|one|", "2|two|", "3|thr|", "end 100"};
+        EXPECT_EQ(client.query("SELECT a, b FROM r ORDER BY a"), read);
+        EXPECT_EQ(client.query("SELECT a, b FROM r ORDER BY a"), read);
+        SqlStatementNumber select = 0;
+        dbpp_prepare_describe(&client.ca, &select, "SELECT b FROM r WHERE a >= 1 ORDER BY a", nullptr);
+        ASSERT_EQ(client.ca.sqlcode, 0);
+        platformtest::Area output = platformtest::makeArea(1);
+        output->sqld = 1;
+        char fetched[16] = "";
+        platformtest::setEntry(output->sqlvar[0], DT_STRING, int32_t(sizeof fetched), fetched);
+        for (int turn = 0; turn < 2; ++turn) {
+            dbpp_open(&client.ca, "early", select, nullptr);
+            ASSERT_EQ(client.ca.sqlcode, 0);
+            dbpp_fetch(&client.ca, "early", output.get());
+            EXPECT_EQ(client.ca.sqlcode, 0);
+            EXPECT_STREQ(fetched, "one");
+            dbpp_close(&client.ca, "early");
+            EXPECT_EQ(client.ca.sqlcode, 0);
+        }
+        ASSERT_EQ(client.code("CREATE VARIABLE counted INTEGER"), 0);
+        for (int turn = 0; turn < 2; ++turn) {
+            EXPECT_EQ(client.code("SET counted = (SELECT COUNT(*) FROM r)"), 0) << turn;
+            std::strcpy(key, turn == 0 ? "4" : "5");
+            std::strcpy(value, "var");
+            dbpp_execute_into(&client.ca, insert, input.get(), nullptr);
+            EXPECT_EQ(client.ca.sqlcode, 0) << client.ca.sqlmessage;
+        }
+        EXPECT_EQ(client.code("UPDATE r SET b = 'n' WHERE a = counted"), 0);
+        dbpp_dropstmt(&client.ca, &select);
+        dbpp_dropstmt(&client.ca, &insert);
+        ASSERT_EQ(client.code("COMMIT WORK"), 0);
+        const std::vector<std::string> rows = client.rows("r");
+        ASSERT_EQ(rows.size(), 5u);
+        EXPECT_EQ(rows[3], "integer 4|text n|");
+        EXPECT_EQ(rows[4], "integer 5|text var|");
+    }
+}
+
 // A text of the last statement's shape names a connection variable made since: the shape is
 // not taken, and the name is the variable, as it is for a client that reuses nothing.
 TEST_F(StatementCacheTest, ATextOfAnEarlierShapeTakesANewConnectionVariable) {
