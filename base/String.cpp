@@ -234,6 +234,13 @@ void StringBuffer::assign(const char* source, std::uint32_t count) {
   chars[length] = '\0';
 }
 
+void StringBuffer::assignText(const char* source, std::uint32_t count) {
+  resize(count);
+  std::memcpy(chars, source, count);
+  length = count;
+  chars[length] = '\0';
+}
+
 void StringBuffer::appendText(const char* source, std::uint32_t count) {
   const bool own = pointsInto(source, chars, chars + length);
   const std::size_t offset = own ? static_cast<std::size_t>(source - chars) : 0;
@@ -420,6 +427,17 @@ String& String::assign(const char* text, unsigned count) {
     return *this;
   }
   buffer_->assign(text, count);
+  return *this;
+}
+
+String& String::assignText(const char* text, unsigned count) {
+  text = textOrEmpty(text);
+  if (buffer_->refcount != 1 || buffer_ == sharedEmpty() ||
+      pointsInto(text, buffer_->chars, buffer_->chars + buffer_->length)) {
+    adopt(new StringBuffer(text, count));
+    return *this;
+  }
+  buffer_->assignText(text, count);
   return *this;
 }
 

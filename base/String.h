@@ -65,6 +65,8 @@ class StringBuffer {
   // Replaces the characters by `count` characters of `source` as the constructor copies
   // them. The source must not lie inside this buffer's own characters.
   void assign(const char* source, std::uint32_t count);
+  // As assign, for a source known to hold no zero among its `count` characters.
+  void assignText(const char* source, std::uint32_t count);
   // Replaces the range.length characters at range.start by `count` characters of `source`.
   // The source may lie anywhere inside this buffer's own characters, also overlapping the
   // replaced range. The range must lie within the text (SubString checks it).
@@ -163,6 +165,9 @@ class String {
   // Gives the string the text of String(text, count), written into the storage it has when
   // no other String shares it (so that a text set again and again is not allocated anew).
   String& assign(const char* text, unsigned count);
+  // As assign, for `count` characters known to hold no zero (numbers and identifier texts
+  // written by the program): the text is copied without looking for one.
+  String& assignText(const char* text, unsigned count);
 
   // Cuts the text to `count` characters when shorter than the length (the buffer becomes
   // private, also for count 0); otherwise nothing.

@@ -527,30 +527,40 @@ int Query::valuesClause(String& text) {
 }
 
 int Query::insertValues(String& text) {
-    // The list is written piece by piece into storage sized once: on the stack while short.
+    if (columns_.length == 0) return 0;
+    // The list is written piece by piece into a buffer on the stack while it fits there,
+    // else into storage sized once.
+    char shortList[kShortList];
+    char* out = shortList;
+    bool first = true;
+    const bool fits = columns_.forEach([&out, &first, &shortList](const DBPair& column) {
+        const unsigned length = column.second.length();
+        if (static_cast<std::size_t>(out - shortList) + length + 1 > sizeof shortList) return false;
+        if (!first) *out++ = ',';
+        first = false;
+        std::memcpy(out, column.second.chars(), length);
+        out += length;
+        return true;
+    });
+    if (fits) {
+        text.append(shortList, static_cast<unsigned>(out - shortList));
+        return 0;
+    }
     std::size_t size = 0;
     columns_.forEach([&size](const DBPair& column) {
         size += column.second.length() + 1;
         return true;
     });
-    if (size == 0) return 0;
-    char shortList[kShortList];
-    std::string longList;
-    char* list = shortList;
-    if (size > sizeof shortList) {
-        longList.resize(size);
-        list = &longList[0];
-    }
-    char* out = list;
-    bool first = true;
-    columns_.forEach([&out, &first](const DBPair& column) {
-        if (!first) *out++ = ',';
+    std::string list;
+    list.reserve(size);
+    first = true;
+    columns_.forEach([&list, &first](const DBPair& column) {
+        if (!first) list += ',';
         first = false;
-        std::memcpy(out, column.second.chars(), column.second.length());
-        out += column.second.length();
+        appendPiece(list, column.second);
         return true;
     });
-    text.append(list, static_cast<unsigned>(out - list));
+    appendList(text, list);
     return 0;
 }
 
@@ -720,11 +730,8 @@ void Query::addColumnText(const char* column, const char* text, unsigned length)
     DBPair& pair = nextSlot(columns_, columnSlots_);
     setColumnName(pair.first, column);
     // A column of the same value as in the statement before keeps its text.
-    if (pair.second.length() == length && std::memcmp(pair.second.chars(), text, length) == 0 &&
-        std::memchr(text, 0, length) == nullptr) {
-        return;
-    }
-    pair.second.assign(text, length);
+    if (pair.second.length() == length && std::memcmp(pair.second.chars(), text, length) == 0) return;
+    pair.second.assignText(text, length);
 }
 
 void Query::addColumnIdentifier(const char* column, const OBID& id) {

@@ -239,6 +239,8 @@ private:
     template <class T>
     void addColumn(const char* column, T* target, const char* qualifier);
     void addColumnValue(const char* column, const String& valueText);
+    // A column whose value text the program wrote (a number or an identifier literal): it
+    // holds no zero.
     void addColumnText(const char* column, const char* text, unsigned length);
     void addColumnIdentifier(const char* column, const OBID& id);
     const String& markerText();

@@ -174,16 +174,25 @@ const char* SSADbHandler::nilObidText() {
     return kNilObidText;
 }
 
+namespace {
+
+// Reports the engine's message of a failed call; kept apart from the check, which every
+// successful call passes through.
+[[gnu::noinline]] void reportEngineError(Database& database, SQLCA& area, int code) {
+    char text[SQL_MESSAGE_SIZE];
+    sqlerror_message(&area, text, sizeof text);
+    Message engineMessage(ERROR, engineMessageNumber(code), MessageTemplate::literal(String(text)));
+    database.report(engineMessage);
+}
+
+}  // namespace
+
 int SSADbHandler::checkError() {
     SQLCA& area = sqlca();
     lastCode = area.sqlcode;
     if (lastCode == kSqlNoRow) return kSqlNoRow;
     if (lastCode == kSqlOk || lastCode == kSqlTruncated || lastCode == kSqlWarningAsError) return 0;
-    char text[SQL_MESSAGE_SIZE];
-    sqlerror_message(&area, text, sizeof text);
-    Message engineMessage(ERROR, engineMessageNumber(lastCode),
-                          MessageTemplate::literal(String(text)));
-    database().report(engineMessage);
+    reportEngineError(database(), area, lastCode);
     return lastCode;
 }
 

@@ -240,6 +240,40 @@ TEST(StringAppend, CountedAppendAndAssignMatchTheStringOfTheText) {
   }
 }
 
+// assignText of a text without a zero gives what assign gives, whatever the string held
+// before (shorter, longer, empty, its own characters) and whoever shares it.
+TEST(StringAssignText, MatchesAssignForTextsWithoutAZero) {
+  const char highBytes[] = "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC";
+  const std::string longText(5000, 'q');
+  const char* texts[] = {"value", "'File:UAAAAAE'", "-12.250000", highBytes, "", longText.c_str()};
+  const char* befores[] = {"", "before", "a text longer than most of the assigned ones", longText.c_str()};
+  for (const char* t : texts) {
+    const auto count = static_cast<unsigned>(std::strlen(t));
+    for (const char* before : befores) {
+      for (bool shared : {false, true}) {
+        const std::string label = std::string(t).substr(0, 12) + " after '" + std::string(before).substr(0, 8) +
+                                  (shared ? "' shared" : "' private");
+        String viaAssign(before, static_cast<unsigned>(std::strlen(before)));
+        String viaAssignText(before, static_cast<unsigned>(std::strlen(before)));
+        String holder;
+        if (shared) holder = viaAssignText;
+        viaAssign.assign(t, count);
+        viaAssignText.assignText(t, count);
+        EXPECT_EQ(text(viaAssignText), text(viaAssign)) << label;
+        EXPECT_EQ(viaAssignText.length(), count) << label;
+        EXPECT_EQ(viaAssignText.chars()[viaAssignText.length()], '\0') << label;
+        if (shared) EXPECT_EQ(text(holder), before) << label;
+      }
+    }
+  }
+  String own("abcdef");
+  own.assignText(own.chars() + 2, 3);
+  EXPECT_EQ(text(own), "cde");
+  String fromNull("x");
+  fromNull.assignText(nullptr, 0);
+  EXPECT_EQ(text(fromNull), "");
+}
+
 TEST(StringAppend, CountedAppendAndAssignOfItsOwnText) {
   String a("abcdef");
   a.append(a.chars() + 2, 3);
