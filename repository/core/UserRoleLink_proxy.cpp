@@ -251,9 +251,12 @@ int UserRoleLink_proxy::checkRemovable() {
 int UserRoleLink_proxy::leaveIndexes() {
     const UserRoleLink self(this);
     const SecurityLevel at = level();
-    Role_proxy::LinkIndex* roleLinks = role().get()->userLinkIndex(at);
+    const Role granted = role();
+    const User owner = user();
+    if (granted.isNull() || owner.isNull()) return -1;
+    Role_proxy::LinkIndex* roleLinks = granted.get()->userLinkIndex(at);
     if (roleLinks == nullptr || roleLinks->remove(self) < 0) return -1;
-    User_proxy::LinkIndex* userLinks = user().get()->roleLinkIndex(at);
+    User_proxy::LinkIndex* userLinks = owner.get()->roleLinkIndex(at);
     if (userLinks == nullptr || userLinks->remove(self) < 0) return -1;
     AccessClient* client = AccessClient::current();
     return client != nullptr ? client->dropLink(self) : 0;
@@ -261,13 +264,14 @@ int UserRoleLink_proxy::leaveIndexes() {
 
 int UserRoleLink_proxy::destroy() {
     if (ensureLoaded() != 0) return -1;
+    // Leaving the indexes releases their references: the link lives on until the end.
     const UserRoleLink self(this);
     if (checkDestroyPermission() != 0 || checkRemovable() != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyCheck) << objectHandle(this);
         return -1;
     }
-    Transaction::logChanged(user().get());
-    Transaction::logChanged(role().get());
+    if (!user_.value().isNull()) Transaction::logChanged(user_.value().get());
+    if (!role_.value().isNull()) Transaction::logChanged(role_.value().get());
     if (leaveIndexes() != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineLeave) << objectHandle(this);
         return -1;
@@ -306,7 +310,7 @@ int UserRoleLink_proxy::use(UserRoleLink::Use newUse) {
     if (wanted != UserRoleLink::AlwaysActive) return 0;
     AccessClient* client = AccessClient::current();
     const User current = client != nullptr ? client->currentUser(corporate()) : User();
-    if (current.isNull() || !(current == user_.value())) return 0;
+    if (current.isNull() || !(current == user_.value()) || level_.isNull()) return 0;
     return level_.get()->activate(nameOf(role()));
 }
 

@@ -95,6 +95,25 @@ TEST_F(SecurityLevelTest, ACheckedLinkRefusedAndAnUncheckedOneThatCannotBeStored
     EXPECT_EQ(raisedLines().back(), "112122 248");
 }
 
+TEST_F(SecurityLevelTest, ALinkOfAGivenIdentifierIsStoredWithoutTheCheck) {
+    const Role a = makeRole("A");
+    const OBID id = OBID::create("UserRoleLink", kRunImplemId, kTableId);
+    const UserRoleLink made = projectProxy->createUserRoleLinkLocal(id, owner, a, UserRoleLink::AlwaysActive);
+    ASSERT_FALSE(made.isNull()) << raisedText();
+    EXPECT_EQ(made.get()->id(), id);
+    EXPECT_EQ(rows("c_id, c_linkuse", "usrolink3"), std::string(id.asString().chars()) + "|3\n");
+    EXPECT_EQ(projectProxy->createUserRoleLinkLocal(OBID::create("UserRoleLink", kRunImplemId, kTableId), owner, a,
+                                                    UserRoleLink::ActiveByDefault)
+                  .get(),
+              made.get());
+    const Role b = makeRole("B");
+    run("DROP TABLE usrolink3");
+    EXPECT_TRUE(projectProxy->createUserRoleLinkLocal(OBID::create("UserRoleLink", kRunImplemId, kTableId), owner, b,
+                                                      UserRoleLink::ActiveByDefault)
+                    .isNull());
+    EXPECT_EQ(raisedLines().back(), "112122 289");
+}
+
 TEST_F(SecurityLevelTest, ACreatedLinkClearsTheCachesOfItsUserAndRole) {
     const Role a = makeRole("A");
     EXPECT_EQ(owner->roleLinks(project).length, 0);
