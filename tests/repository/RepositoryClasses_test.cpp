@@ -16,7 +16,7 @@
 #include "repository/ItemSelector_proxy.h"
 #include "repository/LinkObject.h"
 #include "repository/core/RepositoryObject_proxy.h"
-#include "repository/Role_proxy.h"
+#include "repository/core/Role_proxy.h"
 #include "repository/UserRoleLink.h"
 #include "repository/Version.h"
 
