@@ -8,10 +8,10 @@
 #include "repository/core/ServerMessages.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/AutoIndex.h"
-#include "repository/Role_proxy.h"
-#include "repository/SecurityLevel_proxy.h"
-#include "repository/UserRoleLink_proxy.h"
-#include "repository/User_proxy.h"
+#include "repository/core/Role_proxy.h"
+#include "repository/core/SecurityLevel_proxy.h"
+#include "repository/core/UserRoleLink_proxy.h"
+#include "repository/core/User_proxy.h"
 
 namespace {
 
@@ -23,8 +23,6 @@ constexpr int kMessageNotActive = 112106;
 constexpr int kMessageNotDeactivated = 112135;
 constexpr int kMessageAlwaysActive = 112107;
 constexpr int kMessageLinkText = 112067;
-constexpr int kMessageRoleText = 112053;
-constexpr int kMessageUserText = 112066;
 
 constexpr int kLineActivateNoLink = 159;
 constexpr int kLineActivateRefused = 160;
@@ -134,7 +132,7 @@ void Context::removeRole(const Role& role) {
 
 void Context::insertRefusal(Message& message, const String& roleName, const User& user) {
     const String userName = user.isNull() ? String() : user->userName();
-    message << (FullName(kMessageRoleText) << roleName).text() << (FullName(kMessageUserText) << userName).text()
+    message << Role_proxy::roleFullName(roleName).text() << User_proxy::userFullName(userName).text()
             << objectHandle(level_.get());
 }
 
