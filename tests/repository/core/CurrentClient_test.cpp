@@ -3,14 +3,19 @@
 // user (by name, else "Guest", else 112146; asked once), the contexts it builds (links of use
 // 2 and 3 and the enclosing context's roles, once each), SuperUser by exact name, activation
 // and deactivation down the levels, the withdrawal of a destroyed link's role, the copy for a
-// second connection, and the process's default client.
+// second connection, the process's default client, and the repository clients that own
+// client states.
 #include "LevelFixture.h"
 
 #include "orb/BOA.h"
+#include "orb/ClientAuth.h"
 #include "orb/Principal.h"
 #include "orb/ReplyContext.h"
+#include "orb/ReplyTransport.h"
+#include "orb/RequestHeader.h"
 #include "repository/core/Context.h"
 #include "repository/core/CurrentClient.h"
+#include "repository/core/RepositoryClient.h"
 
 #include <memory>
 #include <set>
@@ -263,6 +268,83 @@ TEST_F(CurrentClientTest, TheDefaultClientIsInForceOutsideRequests) {
     setCurrentClient(nullptr);
     EXPECT_EQ(theCurrentClient(), made);
     EXPECT_EQ(AccessClient::current(), made);
+}
+
+// Repository clients over a connection double that sends nothing.
+class Connection : public ReplyTransport {
+public:
+    int sendReply(ReplyHeader&) override { return 0; }
+    void collectDeltas(ORB_Sequence<ObjectDelta>&) override {}
+    void deltasSent(ORB_Sequence<ObjectDelta>&) override {}
+    void markAllClean() override {}
+};
+
+class ClientStateTest : public CurrentClientTest {
+protected:
+    // The clients name themselves: each is the current reply context while it builds.
+    void SetUp() override {
+        CurrentClientTest::SetUp();
+        caller.reset();
+    }
+
+    // The client's context of level, built as while it serves a request.
+    Context* contextAt(RepositoryClient& client, const SecurityLevel& level) {
+        BOA::pushContext(&client);
+        Context* made = client.currentClient()->contextFor(level);
+        BOA::removeContext(&client);
+        return made;
+    }
+
+    // A client of connection authenticated as {pid, "hostc", user}, its request ended.
+    std::unique_ptr<RepositoryClient> served(Connection& connection, const char* user, uint32_t pid = 77) {
+        auto client = std::make_unique<RepositoryClient>(&connection);
+        RequestHeader header;
+        AuthORB_parms fields;
+        fields.pid = pid;
+        fields.host = String("hostc");
+        fields.user = String(user);
+        EXPECT_EQ(ClientAuth::encode(fields, header.credential), 0);
+        EXPECT_EQ(client->acceptRequest(header), 0) << raisedText();
+        client->finishReply(nullptr);
+        return client;
+    }
+};
+
+TEST_F(ClientStateTest, ASecondConnectionOfTheSameClientAndUserContinuesItsState) {
+    Connection first;
+    Connection second;
+    std::unique_ptr<RepositoryClient> one = served(first, "owner");
+    ASSERT_NE(one->currentClient(), nullptr);
+    ASSERT_NE(contextAt(*one, project), nullptr) << raisedText();
+    one->replySent(1);
+    std::unique_ptr<RepositoryClient> two = served(second, "owner");
+    ASSERT_NE(two->currentClient(), nullptr);
+    EXPECT_NE(two->currentClient(), one->currentClient());
+    EXPECT_NE(two->currentClient()->findContext(project), nullptr) << "a copy of the first one's state";
+}
+
+TEST_F(ClientStateTest, AConnectionClaimingAnotherUserGetsAStateOfItsOwn) {
+    Connection first;
+    Connection second;
+    std::unique_ptr<RepositoryClient> one = served(first, "owner");
+    ASSERT_NE(contextAt(*one, project), nullptr) << raisedText();
+    one->replySent(1);
+    std::unique_ptr<RepositoryClient> two = served(second, "admin");
+    ASSERT_NE(two->currentClient(), nullptr);
+    EXPECT_EQ(two->currentClient()->findContext(project), nullptr);
+    EXPECT_EQ(two->currentClient()->findContext(topLevel), nullptr);
+}
+
+TEST_F(ClientStateTest, AnAbortedConnectionLeavesNoContext) {
+    const int before = registeredCount();
+    Connection connection;
+    std::unique_ptr<RepositoryClient> client = served(connection, "owner");
+    ASSERT_NE(contextAt(*client, project), nullptr) << raisedText();
+    EXPECT_EQ(registeredCount(), before + 2);
+    client->connectionAborted();
+    client.reset();
+    EXPECT_EQ(registeredCount(), before);
+    EXPECT_EQ(theCurrentClient(), theDefaultClient());
 }
 
 }  // namespace
