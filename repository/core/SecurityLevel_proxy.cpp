@@ -54,8 +54,9 @@ void SecurityLevel_proxy::dropIndex() {
     index_ = nullptr;
 }
 
-void SecurityLevel_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
+void SecurityLevel_proxy::writeRow(DatabaseObject&) {}
+
+void SecurityLevel_proxy::readRow(const DatabaseObject&) {
     dropIndex();
 }
 

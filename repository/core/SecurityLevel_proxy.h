@@ -57,8 +57,12 @@ public:
     int activate(const String& role) override;
     int deactivate(const String& role) override;
 
-    // The controlled object part, then the class records are dropped.
+    // The level's own part of the row, for the corporate's and the project's row writers and
+    // readers, which handle the shared controlled object part once themselves: writing adds
+    // nothing, reading drops the class records.
+    void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
+    // The controlled object part, then the class records are dropped.
     void clearCache() override;
     // Drops the class records and makes the level's default ones: 0, or -1 after 112133.
     // The row itself is the corporate's or the project's to insert.

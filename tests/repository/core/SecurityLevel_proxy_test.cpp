@@ -4,6 +4,8 @@
 
 #include "repository/core/Transaction.h"
 
+#include <functional>
+
 namespace coretest {
 namespace {
 
@@ -83,6 +85,29 @@ TEST_F(SecurityLevelTest, ANameOfNoUserIsReportedWithoutAnyStatement) {
     EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112173 463", "112122 464"}));
     EXPECT_EQ(traceSince(since), "");
     EXPECT_FALSE(Transaction::active());
+}
+
+TEST_F(SecurityLevelTest, ReadingTheRowOrClearingTheCacheDropsTheClassRecords) {
+    struct Case {
+        const char* name;
+        std::function<void(SecurityLevel_proxy*)> drop;
+    } cases[] = {
+        {"readRow", [](SecurityLevel_proxy* p) { p->SecurityLevel_proxy::readRow(DatabaseObject()); }},
+        {"clearCache", [](SecurityLevel_proxy* p) { p->SecurityLevel_proxy::clearCache(); }},
+    };
+    // The project's row, for its reload after the cache is cleared.
+    run("CREATE TABLE project3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
+    run(std::string("INSERT INTO project3 VALUES ('") + projectProxy->id().asString().chars() + "', 0)");
+    for (const Case& c : cases) {
+        const int before = project->controlledClasses().length;
+        insertRecord(*this, c.name, c.name, project);
+        EXPECT_EQ(project->controlledClasses().length, before) << c.name;
+        c.drop(projectProxy);
+        EXPECT_EQ(project->controlledClasses().length, before + 1) << c.name;
+    }
+    DatabaseObject row;
+    projectProxy->SecurityLevel_proxy::writeRow(row);
+    EXPECT_EQ(row.count(), 0);
 }
 
 TEST_F(SecurityLevelTest, ACheckedLinkRefusedAndAnUncheckedOneThatCannotBeStoredNameTheirLines) {
