@@ -1,0 +1,271 @@
+// Controlled lists and their new-child rights (module controll). See
+// repository/core/ControlledList_proxy.h.
+#include "repository/core/ControlledList_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/RoleRight_proxy.h"
+#include "repository/core/Role_proxy.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/Transaction.h"
+#include "templates/AutoIndex.h"
+
+#include <memory>
+
+namespace {
+
+constexpr char kModule[] = "controll";
+constexpr char kRightsTableBase[] = "roleright";
+
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNotChanged = 112125;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageRightsText = 112054;
+
+// The lines of the raising sites.
+constexpr int kLineMembersFailed = 237;
+constexpr int kLineMemberNotDestroyed = 245;
+constexpr int kLineNoNewChildIndex = 265;
+constexpr int kLineNewChildRightFailed = 279;
+constexpr int kLineNewChildIndex = 465;
+
+// The actions for which the owner's evaluation runs first: changing rights, reading and
+// modifying.
+bool ownerAskedFirst(Controlled::Action action) {
+    return action == Controlled::ChangeRights || action == Controlled::Read || action == Controlled::Modify;
+}
+
+bool overlap(Controlled::ActionMap a, Controlled::ActionMap p, Controlled::ActionMap u) {
+    return (a & p) != 0 || (a & u) != 0 || (p & u) != 0;
+}
+
+// The table id of the owner's table owner, where a new list of the owner lives.
+uint32_t ownerTableIdOf(const ControlledObject& owner) {
+    return owner.isNull() ? 0 : static_cast<uint32_t>(owner.get()->ownerTableId());
+}
+
+}  // namespace
+
+ControlledList_proxy::ControlledList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), ControlledObject_proxy(row, 0) {
+    if (read != 0) readRow(row);
+}
+
+ControlledList_proxy::ControlledList_proxy(const ORB_ClassInfo& cls, const ControlledObject& owner)
+    : RepositoryObject_proxy(cls, ownerTableIdOf(owner)), owner_(owner) {}
+
+ControlledList_proxy::~ControlledList_proxy() {
+    dropNewChildIndex();
+}
+
+void ControlledList_proxy::dropNewChildIndex() {
+    delete newChildIndex_;
+    newChildIndex_ = nullptr;
+}
+
+void ControlledList_proxy::writeRow(DatabaseObject& row) {
+    ControlledObject_proxy::writeRow(row);
+    row.add("c_owner", handleId(owner_));
+    row.add("c_hasncacl", hasNewChildAcl_);
+}
+
+void ControlledList_proxy::readRow(const DatabaseObject& row) {
+    ControlledObject_proxy::readRow(row);
+    owner_ = ControlledObject(row.nextReference());
+    hasNewChildAcl_ = row.nextInt();
+    dropNewChildIndex();
+}
+
+void ControlledList_proxy::describeColumns(DatabaseObject& row) {
+    ControlledObject_proxy::describeColumns(row);
+    row.addOBIDColumn("c_owner");
+    row.addIntColumn("c_hasncacl");
+}
+
+void ControlledList_proxy::clearCache() {
+    ControlledObject_proxy::clearCache();
+    owner_ = ControlledObject();
+    hasNewChildAcl_ = 0;
+    dropNewChildIndex();
+}
+
+Corporate ControlledList_proxy::corporate() {
+    const ControlledObject owner = this->owner();
+    return owner.isNull() ? Corporate() : owner.get()->corporate();
+}
+
+SecurityLevel ControlledList_proxy::securityLevel() {
+    const ControlledObject owner = this->owner();
+    return owner.isNull() ? SecurityLevel() : owner.get()->securityLevel();
+}
+
+ControlledObject ControlledList_proxy::owner() {
+    return ensureLoaded() == 0 ? owner_ : ControlledObject();
+}
+
+int ControlledList_proxy::hasNewChildAcl() {
+    return ensureLoaded() == 0 ? hasNewChildAcl_ : -1;
+}
+
+int ControlledList_proxy::hasAnyAcl() {
+    return hasNewChildAcl() != 0 ? 1 : hasAcl();
+}
+
+ORB_Sequence<ControlledObject> ControlledList_proxy::members() {
+    return ORB_Sequence<ControlledObject>();
+}
+
+int ControlledList_proxy::loadMembers() {
+    return -1;
+}
+
+int ControlledList_proxy::loadWithMembers() {
+    if (selectById() != 0) return -1;
+    return loadMembers();
+}
+
+int ControlledList_proxy::access(Controlled::Action action, const SecurityLevel& level, int report) {
+    if (ensureLoaded() != 0) return -1;
+    if (ownerAskedFirst(action)) {
+        // The owner's refusal does not decide, but its message (with report) stays.
+        if (owner_.isNull() || owner_.get()->access(action, level, report) == -1) return -1;
+    }
+    return Controlled_proxy::access(action, level, report);
+}
+
+ControlledList_proxy::RightsIndex* ControlledList_proxy::newChildRightsIndex() {
+    if (newChildIndex_ == nullptr) newChildIndex_ = selectNewChildRights();
+    return newChildIndex_;
+}
+
+ControlledList_proxy::RightsIndex* ControlledList_proxy::selectNewChildRights() {
+    auto index = std::make_unique<RightsIndex>(&RoleRight_proxy::roleKey, 0, 1);
+    if (hasNewChildAcl() == 0) return index.release();
+    DatabaseObject row;
+    RoleRight_proxy::describeColumns(row);
+    const String table = ::tableName(kRightsTableBase, ownerTableId());
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where("    c_object = ", id());
+    db.where("and c_type   = ", kNewChildRights);
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        index->add(RoleRight_proxy::fromRow(row));
+    }
+    if (db.status() >= 0) return index.release();
+    FullName text(kMessageRightsText);
+    text << objectHandle(this);
+    raiseServerError(kMessageNotRead, kModule, kLineNewChildIndex) << text.text();
+    return nullptr;
+}
+
+ORB_Sequence<RoleRight> ControlledList_proxy::newChildRights() {
+    if (ensureLoaded() != 0) return ORB_Sequence<RoleRight>();
+    RightsIndex* index = newChildRightsIndex();
+    return index != nullptr ? index->elements() : ORB_Sequence<RoleRight>();
+}
+
+RoleRight ControlledList_proxy::findNewChildRight(const String& role) {
+    const ORB_Sequence<RoleRight> all = newChildRights();
+    for (int32_t i = 0; i < all.length; ++i) {
+        const Role held = all[i].get()->role();
+        if (!held.isNull() && held.get()->roleName() == role) return all[i];
+    }
+    return RoleRight();
+}
+
+int ControlledList_proxy::modifyNewChildRights(const String& roleName, Controlled::ActionMap allowed,
+                                               Controlled::ActionMap prohibited, Controlled::ActionMap undefined) {
+    if (ensureLoaded() != 0) return -1;
+    if (overlap(allowed, prohibited, undefined)) return -1;
+    return setRight(roleName, allowed, prohibited, undefined, kNewChildRights);
+}
+
+int ControlledList_proxy::addRight(const RoleRight& right) {
+    if (right.get()->type() == kOwnRights) return Controlled_proxy::addRight(right);
+    RightsIndex* index = newChildRightsIndex();
+    if (index == nullptr) return -1;
+    index->addAll(right);
+    Transaction::logChanged(this);
+    if (hasNewChildAcl_ != 0) return 0;
+    hasNewChildAcl_ = 1;
+    return updateRow() == 0 ? 0 : -1;
+}
+
+int ControlledList_proxy::removeRight(const RoleRight& right) {
+    if (right.get()->type() == kOwnRights) return Controlled_proxy::removeRight(right);
+    RightsIndex* index = newChildRightsIndex();
+    if (index == nullptr) return -1;
+    index->removeAll(right);
+    Transaction::logChanged(this);
+    if (index->count() != 0) return 0;
+    hasNewChildAcl_ = 0;
+    return updateRow() == 0 ? 0 : -1;
+}
+
+RoleRight ControlledList_proxy::findRoleRight(const Role& role, int type) {
+    if (type == kOwnRights) return Controlled_proxy::findRoleRight(role, type);
+    RightsIndex* index = newChildRightsIndex();
+    return index != nullptr ? index->find(role) : RoleRight();
+}
+
+int ControlledList_proxy::create() {
+    dropNewChildIndex();
+    newChildIndex_ = new RightsIndex(&RoleRight_proxy::roleKey, 0, 1);
+    return ControlledObject_proxy::create();
+}
+
+int ControlledList_proxy::destroy() {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    const ORB_Sequence<ControlledObject> all = members();
+    if (errors.count() > mark) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineMembersFailed) << objectHandle(this);
+        return -1;
+    }
+    for (int32_t i = 0; i < all.length; ++i) {
+        if (all[i].get()->destroy() == 0) continue;
+        raiseServerError(kMessageNotDestroyed, kModule, kLineMemberNotDestroyed) << objectHandle(this);
+        return -1;
+    }
+    return ControlledObject_proxy::destroy();
+}
+
+int ControlledList_proxy::insert(const ControlledObject& member) {
+    RightsIndex* index = newChildRightsIndex();
+    if (checkPermission(Controlled::Insert) != 0 || index == nullptr) return -1;
+    if (member.get()->copyRights(*index) != 0) return -1;
+    Transaction::logChanged(this);
+    return 0;
+}
+
+int ControlledList_proxy::modify() {
+    if (checkPermission(Controlled::ModifyList) != 0) return -1;
+    Transaction::logChanged(this);
+    return 0;
+}
+
+int ControlledList_proxy::copyRights(const RightsIndex& rights) {
+    RightsIndex* own = newChildRightsIndex();
+    if (own == nullptr) {
+        raiseServerError(kMessageNotChanged, kModule, kLineNoNewChildIndex) << objectHandle(this);
+        return -1;
+    }
+    // Reading the elements may refile a suspended index, hence not const.
+    const ORB_Sequence<RoleRight> all = const_cast<RightsIndex&>(rights).elements();
+    for (int32_t i = 0; i < all.length; ++i) {
+        RoleRight_proxy* source = all[i].get();
+        const Role role = source->role();
+        if (!own->find(role).isNull()) continue;
+        if (!createRight(role, kNewChildRights, source->allowed(), source->prohibited()).isNull()) continue;
+        raiseServerError(kMessageNotChanged, kModule, kLineNewChildRightFailed) << objectHandle(this);
+        return -1;
+    }
+    return ControlledObject_proxy::copyRights(rights);
+}
