@@ -18,16 +18,17 @@
 
 namespace coretest {
 
-// A project that is the table owner of table id kTableId.
+// A project that is the table owner of its table id (kTableId unless given).
 class ProjectDouble : public Project_neutral {
 public:
-    ProjectDouble() : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent) {}
+    explicit ProjectDouble(int tableId = static_cast<int>(kTableId))
+        : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent), owner_(tableId) {}
     String tableName() override { return String("project0"); }
     TableOwner* tableOwner() override { return &owner_; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 
 private:
-    TableOwner owner_{static_cast<int>(kTableId)};
+    TableOwner owner_;
 };
 
 // A system of a type at a level, named by an item.
