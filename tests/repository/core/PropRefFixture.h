@@ -12,6 +12,7 @@
 #include "repository/neutral/Project_neutral.h"
 #include "repository/neutral/SystemVersion_neutral.h"
 #include "repository/neutral/System_neutral.h"
+#include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/PropertyReference_proxy.h"
 
 #include <string>
@@ -119,8 +120,8 @@ inline const ORB_ClassRegistration kRefRegistration[] = {{&kRefInfo, &typeid(Ref
 inline Ref_proxy* refOf(const PropertyReference& ref) { return dynamic_cast<Ref_proxy*>(ref.get()); }
 
 // The access fixture with Ref registered and recorded at the level (every action), the two
-// kinds' tables, "proprefl3", "proprefst3" and "propitr3", and a project, a system and a
-// system version of them.
+// kinds' tables, "proprefl3", "proprefst3" and "propitr3", Ref installed as both kinds of
+// the lists, and a project, a system and a system version of them.
 class PropRefTest : public AccessTest {
 protected:
     void SetUp() override {
@@ -139,15 +140,20 @@ protected:
             "c_item VARCHAR(80), c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), "
             "c_qual VARCHAR(80))");
         refRecord = makeRecord("Ref", kAllActions);
+        listRecord = makeRecord("PropertyReferenceList", kAllActions);
+        const PropertyReferenceList_proxy::MemberKind kind{&PropertyReference_proxy::describeColumns, &Ref_proxy::fromRow};
+        PropertyReferenceList_proxy::setMemberKinds(kind, kind);
         project = Project(new ProjectDouble());
         system = System(new SystemDouble(level));
         version = SystemVersion(new SystemVersionDouble(project, system, corp, level));
     }
     void TearDown() override {
+        PropertyReferenceList_proxy::setMemberKinds({}, {});
         version = SystemVersion();
         system = System();
         project = Project();
         refRecord = ControlledClass();
+        listRecord = ControlledClass();
         AccessTest::TearDown();
     }
 
@@ -181,6 +187,7 @@ protected:
     }
 
     ControlledClass refRecord;
+    ControlledClass listRecord;
     Project project;
     System system;
     SystemVersion version;
