@@ -3,7 +3,7 @@
 
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
-#include "repository/SecurityLevel_proxy.h"
+#include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
 

@@ -2,7 +2,7 @@
 // repository/core/ControlledObject_proxy.h.
 #include "repository/core/ControlledObject_proxy.h"
 
-#include "repository/SecurityLevel_proxy.h"
+#include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RoleRight_proxy.h"

@@ -4,7 +4,7 @@
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/Controlled_proxy.h"
-#include "repository/Role_proxy.h"
+#include "repository/core/Role_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
 

@@ -15,8 +15,12 @@
 #include "repository/ItemKeeper_proxy.h"
 #include "repository/ItemSelector_proxy.h"
 #include "repository/LinkObject.h"
+#include "repository/Model.h"
+#include "repository/SecurityLevel.h"
 #include "repository/core/RepositoryObject_proxy.h"
-#include "repository/Role_proxy.h"
+#include "repository/core/Role_proxy.h"
+#include "repository/core/UserRoleLink_proxy.h"
+#include "repository/core/User_proxy.h"
 #include "repository/UserRoleLink.h"
 #include "repository/Version.h"
 
@@ -123,17 +127,36 @@ TEST_F(RepositoryClassesTest, APlaceholderMakesNothingForANewIdentifier) {
         const char* what;
         std::function<bool()> isNull;
     } cases[] = {
-        {"concrete Role", [] { return Role(idOf("Role", 1)).isNull(); }},
+        {"concrete Model", [] { return Model(idOf("Model", 1)).isNull(); }},
         {"abstract Version", [] { return Version(idOf("Version", 2)).isNull(); }},
         {"the root RepositoryObject", [] { return RepositoryObject(idOf("RepositoryObject", 3)).isNull(); }},
-        {"Role::create", [] { return Role::create(kLocalImp, 0).isNull(); }},
+        {"Model::create", [] { return Model::create(kLocalImp, 0).isNull(); }},
     };
     for (const Case& c : cases) {
         errors().clear();
         EXPECT_TRUE(c.isNull()) << c.what;
         EXPECT_EQ(numbers(), std::vector<int>{120043}) << c.what;
     }
-    EXPECT_EQ(ORB_admin::findProxy(idOf("Role", 1)), nullptr);
+    EXPECT_EQ(ORB_admin::findProxy(idOf("Model", 1)), nullptr);
+}
+
+TEST_F(RepositoryClassesTest, TheAccessClassesFactoriesMakeTheirProxiesNotYetFetched) {
+    errors().clear();
+    const Role role(idOf("Role", 1));
+    const User user(idOf("User", 2));
+    const UserRoleLink link(idOf("UserRoleLink", 3));
+    ASSERT_FALSE(role.isNull());
+    ASSERT_FALSE(user.isNull());
+    ASSERT_FALSE(link.isNull());
+    EXPECT_EQ(typeid(*role.get()), typeid(Role_proxy));
+    EXPECT_EQ(typeid(*user.get()), typeid(User_proxy));
+    EXPECT_EQ(typeid(*link.get()), typeid(UserRoleLink_proxy));
+    for (ORB_proxy* proxy : {static_cast<ORB_proxy*>(role.get()), static_cast<ORB_proxy*>(user.get()),
+                             static_cast<ORB_proxy*>(link.get())}) {
+        EXPECT_EQ(proxy->stateWord(), ORB_proxy::kNotFetched);
+    }
+    EXPECT_TRUE(SecurityLevel(idOf("SecurityLevel", 4)).isNull());
+    EXPECT_EQ(numbers(), std::vector<int>{120043});
 }
 
 TEST_F(RepositoryClassesTest, NarrowingAnUnrelatedObjectGivesNull) {

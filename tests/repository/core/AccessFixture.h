@@ -12,13 +12,14 @@
 
 #include "repository/Corporate_proxy.h"
 #include "repository/Registration.h"
-#include "repository/Role_proxy.h"
-#include "repository/SecurityLevel_proxy.h"
-#include "repository/User_proxy.h"
+#include "repository/core/Role_proxy.h"
+#include "repository/core/SecurityLevel_proxy.h"
+#include "repository/core/User_proxy.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/ControlledObject_proxy.h"
 #include "repository/core/RoleRight_proxy.h"
+#include "repository/core/UserRoleLink_proxy.h"
 #include "templates/AutoIndex.h"
 
 #include <map>
@@ -34,25 +35,15 @@ namespace coretest {
 class RoleDouble : public virtual Role_proxy {
 public:
     explicit RoleDouble(const String& name)
-        : ORB_proxy(OBID::create("Role", kRunImplemId, 0), kPresent), name_(this, name) {}
+        : ORB_proxy(OBID::create("Role", kRunImplemId, 0), kPresent), Role_proxy(name, Corporate()) {}
 
-    String fullName() override { return String("Role ") + name_.value(); }
-    String roleName() override { return name_.value(); }
+    String fullName() override { return String("Role ") + roleName(); }
     String tableName() override { return String("role0"); }
     TableOwner* tableOwner() override { return nullptr; }
     void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
     ORB_Sequence<User> users(const SecurityLevel&) override { return ORB_Sequence<User>(); }
     ORB_Sequence<UserRoleLink> userLinks(const SecurityLevel&) override { return ORB_Sequence<UserRoleLink>(); }
     UserRoleLink findUserLink(const SecurityLevel&, const String&) override { return {}; }
-
-    // The name key of a role double: the key of the scripted client's role indexes.
-    static KeyedValue<String>* nameKey(const Role& role) {
-        auto* proxy = dynamic_cast<RoleDouble*>(role.get());
-        return proxy != nullptr ? &proxy->name_ : nullptr;
-    }
-
-private:
-    KeyedValue<String> name_;
 };
 
 // A user with a personal role, present and never stored.
@@ -158,6 +149,7 @@ public:
     int activate(const String&) override { return -1; }
     int deactivate(const String&) override { return -1; }
     void clientSecurityLevel(const SecurityLevel&) override {}
+    int createControlledClasses() override { return 0; }
 private:
     TableOwner owner_;
 };
@@ -190,6 +182,7 @@ public:
     UserRoleLink findUserRoleLink(const User&, const Role&) override { return {}; }
     int activate(const String&) override { return -1; }
     int deactivate(const String&) override { return -1; }
+    int createControlledClasses() override { return 0; }
 private:
     Corporate corp_;
     TableOwner owner_{static_cast<int>(kTableId)};
@@ -206,7 +199,7 @@ public:
 
     void hold(const SecurityLevel& level, const Role& role) {
         std::unique_ptr<RoleIndex>& roles = levels_[keyOf(level)];
-        if (!roles) roles = std::make_unique<RoleIndex>(&RoleDouble::nameKey);
+        if (!roles) roles = std::make_unique<RoleIndex>(&Role_proxy::nameKey);
         roles->add(role);
     }
     // Drops every role at every level.
@@ -221,13 +214,42 @@ public:
         return found == levels_.end() ? nullptr : found->second.get();
     }
 
-    int hasRoleCalls = 0;
-
-private:
-    static std::string keyOf(const SecurityLevel& level) {
-        return level.isNull() ? std::string() : static_cast<ORB_proxy*>(level.get())->id().asString().chars();
+    // The user name set, the corporate's current user; the context changes are recorded as
+    // "activate LEVEL-ID ROLE-NAME", "dropRole ROLE-ID", "dropLink LINK-NAME" and so on, and
+    // answer 0.
+    String userName() override { return name; }
+    User currentUser(const Corporate& corp) override { return corp.isNull() ? User() : corp.get()->currentUser(); }
+    int activate(const SecurityLevel& level, const String& role) override {
+        changes.push_back("activate " + keyOf(level) + " " + role.chars());
+        return 0;
+    }
+    int deactivate(const SecurityLevel& level, const String& role) override {
+        changes.push_back("deactivate " + keyOf(level) + " " + role.chars());
+        return 0;
+    }
+    int dropContext(const SecurityLevel& level) override {
+        changes.push_back("dropContext " + keyOf(level));
+        return 0;
+    }
+    int dropRole(const Role& role) override {
+        changes.push_back("dropRole " + keyOf(role));
+        return 0;
+    }
+    int dropLink(const UserRoleLink& link) override {
+        changes.push_back(std::string("dropLink ") + (link.isNull() ? "" : link.get()->fullName().chars()));
+        return 0;
     }
 
+    int hasRoleCalls = 0;
+    String name{"owner"};
+    std::vector<std::string> changes;
+
+    template <class Handle>
+    static std::string keyOf(const Handle& handle) {
+        return handle.isNull() ? std::string() : static_cast<ORB_proxy*>(handle.get())->id().asString().chars();
+    }
+
+private:
     AccessClient* previous_;
     std::map<std::string, std::unique_ptr<RoleIndex>> levels_;
 };

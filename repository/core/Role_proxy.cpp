@@ -1,0 +1,319 @@
+// Roles (module role). See repository/core/Role_proxy.h.
+#include "repository/core/Role_proxy.h"
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "repository/Corporate_proxy.h"
+#include "repository/Project_proxy.h"
+#include "repository/core/AccessClient.h"
+#include "repository/core/ActionName.h"
+#include "repository/core/Controlled_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/RoleRight_proxy.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/UserRoleLink_proxy.h"
+#include "repository/core/User_proxy.h"
+#include "templates/AutoIndex.h"
+
+#include <memory>
+
+namespace {
+
+constexpr char kModule[] = "role";
+constexpr char kTableBase[] = "role";
+constexpr char kLinkTableBase[] = "usrolink";
+constexpr char kRightsTableBase[] = "roleright";
+constexpr int kNameLimit = 80;
+
+constexpr int kMessageRoleText = 112053;
+constexpr int kMessageRoleLinksText = 112064;
+constexpr int kMessageNoSuperUser = 112108;
+constexpr int kMessageRefused = 112105;
+constexpr int kMessageBuiltIn = 112109;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNotRead = 112159;
+
+constexpr int kLineLinkIndex = 247;
+constexpr int kLineCreateRefused = 273;
+constexpr int kLineDestroyRefused = 339;
+constexpr int kLineCreate = 303;
+constexpr int kLineBuiltIn = 321;
+constexpr int kLineDestroy = 425;
+
+// The corporate as security level (a null handle for a null corporate).
+SecurityLevel levelOf(const Corporate& corp) {
+    return corp.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(corp.get()));
+}
+
+SecurityLevel levelOf(const Project& project) {
+    return project.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(project.get()));
+}
+
+uint32_t ownerTableIdOf(const Corporate& corp) {
+    TableOwner* owner = corp.isNull() ? nullptr : corp.get()->tableOwner();
+    return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
+}
+
+int levelTableId(const SecurityLevel& level) {
+    TableOwner* owner = level.get()->tableOwner();
+    return owner != nullptr ? owner->tableId() : 0;
+}
+
+}  // namespace
+
+Role_proxy::Role_proxy() : name_(this) {}
+
+Role_proxy::Role_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched), name_(this) {}
+
+Role_proxy::Role_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row), name_(this) {
+    if (read != 0) readRow(row);
+}
+
+Role_proxy::Role_proxy(const String& name, const Corporate& corp)
+    : RepositoryObject_proxy(Role_classInfo, ownerTableIdOf(corp)),
+      name_(this, name),
+      corporate_(corp) {}
+
+Role_proxy::~Role_proxy() {
+    dropLinks();
+}
+
+void Role_proxy::dropLinks() {
+    delete linkIndex_;
+    linkIndex_ = nullptr;
+    linkLevel_ = SecurityLevel();
+}
+
+const String& Role_proxy::guestName() {
+    static const String name("Guest");
+    return name;
+}
+
+const String& Role_proxy::superUserName() {
+    static const String name("SuperUser");
+    return name;
+}
+
+FullName Role_proxy::roleFullName(const String& name) {
+    FullName text(kMessageRoleText);
+    text << name;
+    return text;
+}
+
+String Role_proxy::fullName() {
+    return roleFullName(name_.value()).text();
+}
+
+Corporate Role_proxy::corporate() {
+    return ensureLoaded() == 0 ? corporate_ : Corporate();
+}
+
+String Role_proxy::roleName() {
+    return ensureLoaded() == 0 ? name_.value() : String();
+}
+
+void Role_proxy::describeColumns(DatabaseObject& row) {
+    PropertyObject_proxy::describeColumns(row);
+    row.addStringColumn("c_name");
+    row.addOBIDColumn("c_corporate");
+}
+
+void Role_proxy::writeRow(DatabaseObject& row) {
+    PropertyObject_proxy::writeRow(row);
+    row.add("c_name", name_.value());
+    row.add("c_corporate", handleId(corporate_));
+}
+
+void Role_proxy::readRow(const DatabaseObject& row) {
+    PropertyObject_proxy::readRow(row);
+    name_ = row.nextString();
+    corporate_ = Corporate(row.nextReference());
+    dropLinks();
+}
+
+void Role_proxy::clearCache() {
+    PropertyObject_proxy::clearCache();
+    corporate_ = Corporate();
+    dropLinks();
+    name_.invalidateIndexes();
+}
+
+String Role_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* Role_proxy::tableOwner() {
+    const Corporate corp = corporate();
+    return corp.isNull() ? nullptr : corp.get()->tableOwner();
+}
+
+Role_proxy::LinkIndex* Role_proxy::userLinkIndex(const SecurityLevel& level) {
+    if (level.isNull() || ensureLoaded() != 0) return nullptr;
+    if (linkIndex_ != nullptr && linkLevel_ == level) return linkIndex_;
+    LinkIndex* loaded = selectLinks(level);
+    if (loaded == nullptr) return nullptr;
+    dropLinks();
+    linkIndex_ = loaded;
+    linkLevel_ = level;
+    return linkIndex_;
+}
+
+Role_proxy::LinkIndex* Role_proxy::selectLinks(const SecurityLevel& level) {
+    auto index = std::make_unique<LinkIndex>(&UserRoleLink_proxy::userKey, 0, 1);
+    DatabaseObject row;
+    UserRoleLink_proxy::describeColumns(row);
+    const String table = ::tableName(kLinkTableBase, levelTableId(level));
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where("    c_role  = ", id());
+    db.where("and c_level = ", handleId(level));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        index->add(UserRoleLink_proxy::fromRow(row));
+    }
+    if (db.status() >= 0) return index.release();
+    FullName text(kMessageRoleLinksText);
+    text << objectHandle(this);
+    raiseServerError(kMessageNotRead, kModule, kLineLinkIndex) << text.text();
+    return nullptr;
+}
+
+ORB_Sequence<UserRoleLink> Role_proxy::userLinks(const SecurityLevel& level) {
+    LinkIndex* index = userLinkIndex(level);
+    return index != nullptr ? index->elements() : ORB_Sequence<UserRoleLink>();
+}
+
+ORB_Sequence<User> Role_proxy::users(const SecurityLevel& level) {
+    const ORB_Sequence<UserRoleLink> links = userLinks(level);
+    ORB_Sequence<User> result(links.length > 0 ? unsigned(links.length) : 0u);
+    for (int32_t i = 0; i < links.length; ++i) *result.at(result.length, 1) = links[i].get()->user();
+    return result;
+}
+
+UserRoleLink Role_proxy::findUserLink(const SecurityLevel& level, const String& user) {
+    const String wanted = removeWhiteSpace(user, kNameLimit);
+    const ORB_Sequence<UserRoleLink> links = userLinks(level);
+    for (int32_t i = 0; i < links.length; ++i) {
+        const User linked = links[i].get()->user();
+        if (!linked.isNull() && linked.get()->userName() == wanted) return links[i];
+    }
+    return UserRoleLink();
+}
+
+int Role_proxy::create(int check) {
+    dropLinks();
+    linkIndex_ = new LinkIndex(&UserRoleLink_proxy::userKey, 0, 1);
+    linkLevel_ = levelOf(corporate_);
+    if ((check == 0 || checkCreatePermission() == 0) && PropertyObject_proxy::create() == 0) return 0;
+    raiseServerError(kMessageNotCreated, kModule, kLineCreate) << objectHandle(this);
+    return -1;
+}
+
+int Role_proxy::checkSuperUser(int action, int line) {
+    AccessClient* client = AccessClient::current();
+    const SecurityLevel top = levelOf(corporate());
+    if (client != nullptr && !top.isNull() && client->hasRole(top) != 0) return 0;
+    const String userName = client != nullptr ? client->userName() : String();
+    raiseServerError(kMessageNoSuperUser, kModule, line);
+    raiseServerError(kMessageRefused, kModule, line + 1)
+        << actionName(static_cast<unsigned>(action)).text() << objectHandle(this)
+        << User_proxy::userFullName(userName).text();
+    return -1;
+}
+
+int Role_proxy::checkCreatePermission() {
+    return checkSuperUser(Controlled::Create, kLineCreateRefused);
+}
+
+int Role_proxy::checkDestroyPermission() {
+    return checkSuperUser(Controlled::Destroy, kLineDestroyRefused);
+}
+
+int Role_proxy::checkNotBuiltIn() {
+    const String name = roleName();
+    if (name != guestName() && name != superUserName()) return 0;
+    raiseServerError(kMessageBuiltIn, kModule, kLineBuiltIn) << objectHandle(this);
+    return -1;
+}
+
+int Role_proxy::destroyLinksAt(const SecurityLevel& level) {
+    if (userLinkIndex(level) == nullptr) return -1;
+    const ORB_Sequence<UserRoleLink> links = userLinks(level);
+    for (int32_t i = 0; i < links.length; ++i) {
+        if (links[i].get()->destroy() != 0) return -1;
+    }
+    return 0;
+}
+
+int Role_proxy::destroyUserLinks() {
+    const Corporate corp = corporate();
+    if (corp.isNull()) return -1;
+    const ORB_Sequence<Project> projects = corp.get()->projects();
+    for (int32_t i = 0; i < projects.length; ++i) {
+        if (destroyLinksAt(levelOf(projects[i])) != 0) return -1;
+    }
+    return destroyLinksAt(levelOf(corp));
+}
+
+int Role_proxy::dropRights(const SecurityLevel& level) {
+    if (level.isNull()) return -1;
+    const ORB_Sequence<SecurityLevel> below = level.get()->subLevels();
+    for (int32_t i = 0; i < below.length; ++i) {
+        if (dropRights(below[i]) != 0) return -1;
+    }
+    DatabaseObject row;
+    RoleRight_proxy::describeColumns(row);
+    const String table = ::tableName(kRightsTableBase, levelTableId(level));
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where("c_role = ", id());
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const RoleRight right = RoleRight_proxy::fromRow(row);
+        const Controlled object = right.isNull() ? Controlled() : right.get()->object();
+        if (object.isNull() || object.get()->dropRight(right) >= 0) continue;
+        db.dropQuery(query);
+        return -1;
+    }
+    return db.status() < 0 ? -1 : 0;
+}
+
+int Role_proxy::destroy() {
+    const bool done = checkDestroyPermission() == 0 && checkNotBuiltIn() == 0 && destroyUserLinks() == 0 &&
+                      dropRights(levelOf(corporate())) == 0 && PropertyObject_proxy::destroy() == 0;
+    if (done) {
+        AccessClient* client = AccessClient::current();
+        if (client != nullptr) client->dropRole(Role(this));
+        return 0;
+    }
+    raiseServerError(kMessageNotDestroyed, kModule, kLineDestroy) << objectHandle(this);
+    return -1;
+}
+
+Role Role_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<Role_proxy>(Role_classInfo, rowIdentifier(row)), row);
+}
+
+Role Role_proxy::handleFromRow(Role_proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return Role();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return Role(proxy);
+}
+
+KeyedValue<String>* Role_proxy::nameKey(const Role& role) {
+    if (role.isNull()) return nullptr;
+    Role_proxy* proxy = role.get();
+    if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
+    return &proxy->name_;
+}

@@ -1,0 +1,121 @@
+// UserRoleLink_proxy: one role granted to one user at one security level (module usrolink),
+// with a use: 1 ActivateOnRequest, 2 ActiveByDefault, 3 AlwaysActive. The row lives in
+// "usrolink" followed by the table id of the level's table owner, with the columns "c_id",
+// "c_user", "c_role" and "c_level" (mandatory on reading) and the short "c_linkuse". A link
+// whose role bears its user's name is the user's personal-role link.
+//
+// The link decides who may create it (a "SuperUser" at its level, though not a personal-role
+// link below the top level; else the client's own link based on a link of the level above
+// whose use is not 3), destroy it (a "SuperUser" at its level; never the personal-role link
+// while its user stays, nor the last top-level "SuperUser" link) and change its use (the
+// client's own link of use 1 or 2, else a "SuperUser" at its level; never the personal-role
+// link's; the column holds a short, so a use outside -32768 to 32767 is refused like 0).
+//
+// Failures are raised with module usrolink:
+//     112109 (251 a personal-role link below the top level; 360 destroying a personal-role
+//             link; 463 changing its use)   112249 (374 the last top-level "SuperUser" link)
+//     112108 then 112105 (277/278 create, 328/329 destroy, 436/437 use refused)
+//     112133 (294 inserting, 310 the creation check)
+//     112140 (395 a destroy check, 406 leaving an index or the contexts, 412 removing the row)
+//     112164 (588 a use check or an unstorable use, 595 writing the use)
+#pragma once
+
+#include "repository/Corporate.h"
+#include "repository/Role.h"
+#include "repository/SecurityLevel.h"
+#include "repository/User.h"
+#include "repository/UserRoleLink_operations.h"
+#include "repository/core/FullName.h"
+#include "repository/core/PropertyObject_proxy.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/KeyedValue.h"
+
+#include <typeinfo>
+
+class UserRoleLink_proxy : public virtual PropertyObject_proxy, public virtual UserRoleLink_operations {
+public:
+    // An existing link, not yet fetched.
+    explicit UserRoleLink_proxy(const OBID& id);
+    // The link of a result row; the row is read when read is not 0.
+    UserRoleLink_proxy(const DatabaseObject& row, int read);
+    // A new link (present, not yet stored) with a fresh identifier in the level's table owner.
+    UserRoleLink_proxy(const User& user, const Role& role, const SecurityLevel& level, UserRoleLink::Use use);
+    // A new link under a given identifier, present.
+    UserRoleLink_proxy(const OBID& id, const User& user, const Role& role, const SecurityLevel& level,
+                       UserRoleLink::Use use);
+    ~UserRoleLink_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(UserRoleLink_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // userRoleLinkFullName of the user and the role.
+    String fullName() override;
+    // The user's corporate; a null handle when the link cannot be loaded.
+    Corporate corporate() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // State 1, level null, use 2; the user and role keys' index entries are told to re-file.
+    void clearCache() override;
+    // The creation check, then insert: 0, or -1 after 112133.
+    int create() override;
+    // Stores the new link without a check: 0, or -1 after 112133.
+    int insert();
+    // The destroy checks, then the link leaves the role's and the user's link indexes and the
+    // contexts, then its properties and row go: 0, or -1 after 112140. Also the ORB's
+    // "destroy()".
+    int destroy() override;
+
+    // The stored values; 0 or null handles when the link cannot be loaded.
+    UserRoleLink::Use use() override;
+    User user() override;
+    Role role() override;
+    SecurityLevel level() override;
+    // Changes the use and writes the row: 0, or -1 after 112164. Use 3 on the client's own
+    // link activates the role at the level at once.
+    int use(UserRoleLink::Use newUse) override;
+
+    String tableName() override;
+    // The level's table owner; null without a level.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+
+    // Whether the role bears the user's name.
+    int isPersonal();
+
+    // The root's column, the (absent) property columns, then "c_user", "c_role", "c_level"
+    // and "c_linkuse".
+    static void describeColumns(DatabaseObject& row);
+    // The link of a fetched "usrolink" row: the proxy the ORB holds for its "c_id", else a new one.
+    static UserRoleLink fromRow(const DatabaseObject& row);
+    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
+    static UserRoleLink handleFromRow(UserRoleLink_proxy* proxy, const DatabaseObject& row);
+    // The user (role) key of link, fetched first when not yet fetched: the link indexes' keys.
+    static KeyedValue<User>* userKey(const UserRoleLink& link);
+    static KeyedValue<Role>* roleKey(const UserRoleLink& link);
+    // Message 112067 with the user, then the role: how messages name a link.
+    static FullName userRoleLinkFullName(const User& user, const Role& role);
+    // Message 112101, 112102 or 112103 for uses 1 to 3, else "?".
+    static FullName useName(int use);
+
+protected:
+    // For classes below, whose constructors name the identity.
+    UserRoleLink_proxy();
+
+private:
+    int checkCreatePermission();
+    int checkDestroyPermission();
+    int checkRemovable();
+    int checkUsePermission();
+    int checkNotPersonal();
+    // 112108, then 112105 with the action's name, the link and the client's user name; -1.
+    int refuse(int action, int line);
+    // Steps of destroy after the checks: leaving the indexes and the contexts.
+    int leaveIndexes();
+
+    KeyedValue<User> user_;
+    KeyedValue<Role> role_;
+    SecurityLevel level_;
+    int use_ = 0;
+};

@@ -1,0 +1,298 @@
+// Users (module user). See repository/core/User_proxy.h.
+#include "repository/core/User_proxy.h"
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "repository/Corporate_proxy.h"
+#include "repository/Project_proxy.h"
+#include "repository/core/AccessClient.h"
+#include "repository/core/ActionName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/RoleCreator.h"
+#include "repository/core/Role_proxy.h"
+#include "repository/core/SecurityLevel_proxy.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/UserRoleLink_proxy.h"
+#include "templates/AutoIndex.h"
+
+#include <memory>
+
+namespace {
+
+constexpr char kModule[] = "user";
+constexpr char kTableBase[] = "user";
+constexpr char kLinkTableBase[] = "usrolink";
+constexpr int kNameLimit = 80;
+
+constexpr int kMessageUserText = 112066;
+constexpr int kMessageUserLinksText = 112051;
+constexpr int kMessageNoSuperUser = 112108;
+constexpr int kMessageRefused = 112105;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNotRead = 112159;
+
+constexpr int kLineLinkIndex = 224;
+constexpr int kLineCreateRefused = 250;
+constexpr int kLineDestroyRefused = 333;
+constexpr int kLineCreate = 315;
+constexpr int kLineDestroy = 386;
+
+SecurityLevel levelOf(const Corporate& corp) {
+    return corp.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(corp.get()));
+}
+
+SecurityLevel levelOf(const Project& project) {
+    return project.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(project.get()));
+}
+
+uint32_t ownerTableIdOf(const Corporate& corp) {
+    TableOwner* owner = corp.isNull() ? nullptr : corp.get()->tableOwner();
+    return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
+}
+
+String clientUserName() {
+    AccessClient* client = AccessClient::current();
+    return client != nullptr ? client->userName() : String();
+}
+
+bool clientIsSuperUserAt(const SecurityLevel& level) {
+    AccessClient* client = AccessClient::current();
+    return client != nullptr && !level.isNull() && client->hasRole(level) != 0;
+}
+
+}  // namespace
+
+User_proxy::User_proxy() : name_(this) {}
+
+User_proxy::User_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched), name_(this) {}
+
+User_proxy::User_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row), name_(this) {
+    if (read != 0) readRow(row);
+}
+
+User_proxy::User_proxy(const String& name, const Corporate& corp)
+    : RepositoryObject_proxy(User_classInfo, ownerTableIdOf(corp)), name_(this, name), corporate_(corp) {}
+
+User_proxy::~User_proxy() {
+    dropLinks();
+}
+
+void User_proxy::dropLinks() {
+    delete linkIndex_;
+    linkIndex_ = nullptr;
+    linkLevel_ = SecurityLevel();
+}
+
+FullName User_proxy::userFullName(const String& name) {
+    FullName text(kMessageUserText);
+    text << name;
+    return text;
+}
+
+String User_proxy::fullName() {
+    return userFullName(name_.value()).text();
+}
+
+Corporate User_proxy::corporate() {
+    return ensureLoaded() == 0 ? corporate_ : Corporate();
+}
+
+String User_proxy::userName() {
+    return ensureLoaded() == 0 ? name_.value() : String();
+}
+
+Role User_proxy::personalRole() {
+    if (!personalRole_.isNull()) return personalRole_;
+    const Corporate corp = corporate();
+    if (!corp.isNull()) personalRole_ = corp.get()->findRole(userName());
+    return personalRole_;
+}
+
+void User_proxy::describeColumns(DatabaseObject& row) {
+    PropertyObject_proxy::describeColumns(row);
+    row.addStringColumn("c_name");
+    row.addOBIDColumn("c_corporate");
+}
+
+void User_proxy::writeRow(DatabaseObject& row) {
+    PropertyObject_proxy::writeRow(row);
+    row.add("c_name", name_.value());
+    row.add("c_corporate", handleId(corporate_));
+}
+
+void User_proxy::readRow(const DatabaseObject& row) {
+    PropertyObject_proxy::readRow(row);
+    name_ = row.nextString();
+    corporate_ = Corporate(row.nextReference());
+    personalRole_ = Role();
+    destroying_ = 0;
+    dropLinks();
+}
+
+void User_proxy::clearCache() {
+    PropertyObject_proxy::clearCache();
+    corporate_ = Corporate();
+    personalRole_ = Role();
+    destroying_ = 0;
+    dropLinks();
+    name_.invalidateIndexes();
+}
+
+String User_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* User_proxy::tableOwner() {
+    const Corporate corp = corporate();
+    return corp.isNull() ? nullptr : corp.get()->tableOwner();
+}
+
+User_proxy::LinkIndex* User_proxy::roleLinkIndex(const SecurityLevel& level) {
+    if (level.isNull()) return nullptr;
+    if (linkIndex_ != nullptr && linkLevel_ == level) return linkIndex_;
+    LinkIndex* loaded = selectLinks(level);
+    if (loaded == nullptr) return nullptr;
+    dropLinks();
+    linkIndex_ = loaded;
+    linkLevel_ = level;
+    return linkIndex_;
+}
+
+User_proxy::LinkIndex* User_proxy::selectLinks(const SecurityLevel& level) {
+    auto index = std::make_unique<LinkIndex>(&UserRoleLink_proxy::roleKey, 0, 1);
+    TableOwner* owner = level.get()->tableOwner();
+    DatabaseObject row;
+    UserRoleLink_proxy::describeColumns(row);
+    const String table = ::tableName(kLinkTableBase, owner != nullptr ? owner->tableId() : 0);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where("    c_user  = ", id());
+    db.where("and c_level = ", handleId(level));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        index->add(UserRoleLink_proxy::fromRow(row));
+    }
+    if (db.status() >= 0) return index.release();
+    FullName text(kMessageUserLinksText);
+    text << objectHandle(this);
+    raiseServerError(kMessageNotRead, kModule, kLineLinkIndex) << text.text();
+    return nullptr;
+}
+
+ORB_Sequence<UserRoleLink> User_proxy::roleLinks(const SecurityLevel& level) {
+    if (ensureLoaded() != 0) return ORB_Sequence<UserRoleLink>();
+    LinkIndex* index = roleLinkIndex(level);
+    return index != nullptr ? index->elements() : ORB_Sequence<UserRoleLink>();
+}
+
+ORB_Sequence<Role> User_proxy::roles(const SecurityLevel& level) {
+    const ORB_Sequence<UserRoleLink> links = roleLinks(level);
+    ORB_Sequence<Role> result(links.length > 0 ? unsigned(links.length) : 0u);
+    for (int32_t i = 0; i < links.length; ++i) *result.at(result.length, 1) = links[i].get()->role();
+    return result;
+}
+
+UserRoleLink User_proxy::findRoleLink(const SecurityLevel& level, const String& role) {
+    const String wanted = removeWhiteSpace(role, kNameLimit);
+    const ORB_Sequence<UserRoleLink> links = roleLinks(level);
+    for (int32_t i = 0; i < links.length; ++i) {
+        const Role linked = links[i].get()->role();
+        if (!linked.isNull() && linked.get()->roleName() == wanted) return links[i];
+    }
+    return UserRoleLink();
+}
+
+int User_proxy::create(int check) {
+    dropLinks();
+    linkIndex_ = new LinkIndex(&UserRoleLink_proxy::roleKey, 0, 1);
+    linkLevel_ = levelOf(corporate_);
+    if ((check == 0 || checkCreatePermission() == 0) && PropertyObject_proxy::create() == 0 &&
+        createPersonalRole(check) == 0) {
+        return 0;
+    }
+    raiseServerError(kMessageNotCreated, kModule, kLineCreate) << objectHandle(this);
+    return -1;
+}
+
+int User_proxy::checkCreatePermission() {
+    if (clientIsSuperUserAt(levelOf(corporate()))) return 0;
+    raiseServerError(kMessageNoSuperUser, kModule, kLineCreateRefused);
+    raiseServerError(kMessageRefused, kModule, kLineCreateRefused + 1)
+        << actionName(Controlled::Create).text() << objectHandle(this) << userFullName(clientUserName()).text();
+    return -1;
+}
+
+int User_proxy::checkDestroyPermission() {
+    if (clientUserName() == userName() || clientIsSuperUserAt(levelOf(corporate()))) return 0;
+    raiseServerError(kMessageNoSuperUser, kModule, kLineDestroyRefused);
+    raiseServerError(kMessageRefused, kModule, kLineDestroyRefused + 1)
+        << actionName(Controlled::Destroy).text() << objectHandle(this) << userFullName(clientUserName()).text();
+    return -1;
+}
+
+int User_proxy::createPersonalRole(int check) {
+    const Corporate corp = corporate();
+    if (corp.isNull()) return -1;
+    Role role = corp.get()->findRole(userName());
+    if (role.isNull()) {
+        RoleCreator* creator = callsOf<RoleCreator>(corp);
+        if (creator != nullptr) role = creator->createRole(userName(), check);
+        if (role.isNull()) return -1;
+    }
+    SecurityLevel_proxy* top = static_cast<SecurityLevel_proxy*>(corp.get());
+    if (top->createUserRoleLinkLocal(User(this), role, UserRoleLink::AlwaysActive, check).isNull()) return -1;
+    personalRole_ = role;
+    return 0;
+}
+
+int User_proxy::destroyLinksAt(const SecurityLevel& level) {
+    const ORB_Sequence<UserRoleLink> links = roleLinks(level);
+    for (int32_t i = 0; i < links.length; ++i) {
+        if (links[i].get()->destroy() != 0) return -1;
+    }
+    return 0;
+}
+
+int User_proxy::destroyRoleLinks() {
+    const Corporate corp = corporate();
+    if (corp.isNull()) return -1;
+    const ORB_Sequence<Project> projects = corp.get()->projects();
+    for (int32_t i = 0; i < projects.length; ++i) {
+        if (destroyLinksAt(levelOf(projects[i])) != 0) return -1;
+    }
+    return destroyLinksAt(levelOf(corp));
+}
+
+int User_proxy::destroy() {
+    destroying_ = 1;
+    if (checkDestroyPermission() == 0 && destroyRoleLinks() == 0 && PropertyObject_proxy::destroy() == 0) return 0;
+    raiseServerError(kMessageNotDestroyed, kModule, kLineDestroy) << objectHandle(this);
+    destroying_ = 0;
+    return -1;
+}
+
+User User_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<User_proxy>(User_classInfo, rowIdentifier(row)), row);
+}
+
+User User_proxy::handleFromRow(User_proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return User();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return User(proxy);
+}
+
+KeyedValue<String>* User_proxy::nameKey(const User& user) {
+    if (user.isNull()) return nullptr;
+    User_proxy* proxy = user.get();
+    if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
+    return &proxy->name_;
+}

@@ -1,0 +1,120 @@
+// User_proxy: a named member of the corporate (module user), one row of "user0" with the
+// columns "c_id", "c_name" and "c_corporate". Every user has a personal role, the corporate's
+// role of the user's name, linked to the user at the corporate with use 3.
+//
+// The user caches its role links at one security level at a time (keyed by the link's role),
+// read with one query per level; asking for another level replaces the cache, reading the row
+// or clearing the cache drops it, and a failed query keeps the previous one. Only a client
+// holding "SuperUser" at the corporate may create a user; the user himself or such a client
+// may destroy one. While a user is being destroyed (destroying() is 1) its personal-role link
+// may go.
+//
+// Failures are raised with module user:
+//     112159 (224 the link query failed; message 112051 with the user)
+//     112108 (250 create, 333 destroy refused) then 112105 (251, 334: the action's name, the
+//             user and the client's user name as message 112066)
+//     112133 (315 create)   112140 (386 destroy)
+#pragma once
+
+#include "repository/Corporate.h"
+#include "repository/SecurityLevel.h"
+#include "repository/User_operations.h"
+#include "repository/core/FullName.h"
+#include "repository/core/PropertyObject_proxy.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/KeyedValue.h"
+
+#include <typeinfo>
+
+class User_proxy : public virtual PropertyObject_proxy, public virtual User_operations {
+public:
+    using LinkIndex = AutoIndex<UserRoleLink, Role>;
+
+    // An existing user, not yet fetched.
+    explicit User_proxy(const OBID& id);
+    // The user of a result row; the row is read when read is not 0.
+    User_proxy(const DatabaseObject& row, int read);
+    // A new user of corp (present, not yet stored) with a fresh identifier of class "User".
+    User_proxy(const String& name, const Corporate& corp);
+    ~User_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(User_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // userFullName of the name.
+    String fullName() override;
+    // "c_corporate"; a null handle when the user cannot be loaded.
+    Corporate corporate() override;
+    void writeRow(DatabaseObject& row) override;
+    // Also drops the personal role, the destroying flag and the link cache.
+    void readRow(const DatabaseObject& row) override;
+    // Drops the fetched state, corporate, personal role, flag and link cache; the name stays,
+    // its index entries are told to re-file.
+    void clearCache() override;
+    // create(1).
+    int create() override { return create(1); }
+    // Stores the new user, its personal role (made unless the corporate has one of the name)
+    // and the role's link with use 3 at the corporate; check 0 skips every permission check.
+    // 0, or -1 after 112133.
+    int create(int check);
+    // The own user or a "SuperUser" at the corporate: the user's links at every project, then
+    // at the corporate, then its properties and row: 0, or -1 after 112140.
+    int destroy() override;
+
+    // The name; empty when the user cannot be loaded.
+    String userName() override;
+    // The corporate's role of the user's name, asked for until found.
+    Role personalRole() override;
+    // The roles (links) of the user at that very level in the cache's order.
+    ORB_Sequence<Role> roles(const SecurityLevel& level) override;
+    ORB_Sequence<UserRoleLink> roleLinks(const SecurityLevel& level) override;
+    // The link whose role's name is exactly role without white space (at most 80 characters).
+    UserRoleLink findRoleLink(const SecurityLevel& level, const String& role) override;
+
+    String tableName() override;
+    // The corporate's table owner; null when the user cannot be loaded.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+
+    // The user's links at level (owned by the user), read when the cache holds another level;
+    // null when the query failed.
+    LinkIndex* roleLinkIndex(const SecurityLevel& level);
+    // 1 from the start of destroy until it fails.
+    int destroying() const { return destroying_; }
+
+    // The root's column, the (absent) property columns, then "c_name" and "c_corporate".
+    static void describeColumns(DatabaseObject& row);
+    // The user of a fetched "user" row: the proxy the ORB holds for its "c_id", else a new one.
+    static User fromRow(const DatabaseObject& row);
+    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
+    static User handleFromRow(User_proxy* proxy, const DatabaseObject& row);
+    // The name key of user, fetched first when not yet fetched: the user index's key.
+    static KeyedValue<String>* nameKey(const User& user);
+    // Message 112066 with the name: how messages name a user.
+    static FullName userFullName(const String& name);
+
+protected:
+    // For classes below, whose constructors name the identity.
+    User_proxy();
+
+private:
+    int checkCreatePermission();
+    int checkDestroyPermission();
+    // The personal role found or made, linked with use 3 at the corporate: 0 or -1.
+    int createPersonalRole(int check);
+    // Destroys the user's links at every project's level, then at the corporate's: 0 or -1.
+    int destroyRoleLinks();
+    int destroyLinksAt(const SecurityLevel& level);
+    // Reads the links at level into a new index (owned by the caller); null after 112159.
+    LinkIndex* selectLinks(const SecurityLevel& level);
+    void dropLinks();
+
+    KeyedValue<String> name_;
+    Corporate corporate_;
+    Role personalRole_;
+    LinkIndex* linkIndex_ = nullptr;
+    SecurityLevel linkLevel_;
+    int destroying_ = 0;
+};

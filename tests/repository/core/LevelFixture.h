@@ -1,0 +1,291 @@
+// Test support for the security levels, roles, users and user-role links: a top level (the
+// corporate of table id 0, over the generated Corporate placeholder, with real roles and users
+// found by name and made through RoleCreator), a project level below it (table id 3, over the
+// generated Project placeholder), a controlled class of table id 0 (Gate, table "gate0") beside
+// Door of table id 3, and a fixture over the row fixture with the tables of both owners made,
+// the scripted client installed (user name "owner", holding nothing) and the users "owner" and
+// "admin" made without checks, "admin" linked to "SuperUser" at the top level with use 2.
+#pragma once
+
+#include "AccessFixture.h"
+
+#include "repository/Project_proxy.h"
+#include "repository/core/RoleCreator.h"
+#include "repository/core/Role_proxy.h"
+#include "repository/core/SecurityLevel_proxy.h"
+#include "repository/core/UserRoleLink_proxy.h"
+#include "repository/core/User_proxy.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace coretest {
+
+// The corporate as the top level: roles and users of its maps (names taken without white
+// space), projects of its list; the level operations are SecurityLevel_proxy's.
+class TopLevel : public CorporateDouble, public virtual RoleCreator {
+public:
+    TopLevel() : ORB_proxy(OBID::create("Corporate", kRunImplemId, 0), kPresent) {}
+
+    using CorporateDouble::createRole;
+    Role createRole(const String& name, int check) override {
+        const Role made(new Role_proxy(name, Corporate(this)));
+        roleNames[name.chars()] = made;
+        if (made.get()->create(check) == 0) return made;
+        roleNames.erase(name.chars());
+        return Role();
+    }
+    Role findRole(const String& name) override { return CorporateDouble::findRole(removeWhiteSpace(name, 80)); }
+    User findUser(const String& name) override {
+        ++userLookups;
+        const auto found = userNames.find(removeWhiteSpace(name, 80).chars());
+        return found == userNames.end() ? User() : found->second;
+    }
+    ORB_Sequence<Project> projects() override { return projectList; }
+    ORB_Sequence<SecurityLevel> subLevels() override {
+        ORB_Sequence<SecurityLevel> levels;
+        for (int32_t i = 0; i < projectList.length; ++i) {
+            *levels.at(levels.length, 1) = SecurityLevel(static_cast<SecurityLevel_proxy*>(projectList[i].get()));
+        }
+        return levels;
+    }
+    Corporate corporate() override { return Corporate(this); }
+
+    ORB_Sequence<ControlledClass> controlledClasses() override { return SecurityLevel_proxy::controlledClasses(); }
+    ControlledClass findControlledClass(const RepositoryId& classId) override {
+        return SecurityLevel_proxy::findControlledClass(classId);
+    }
+    ORB_Sequence<UserRoleLink> roleLinks(const User& user) override { return SecurityLevel_proxy::roleLinks(user); }
+    UserRoleLink createUserRoleLink(const String& userName, const Role& role, UserRoleLink::Use use) override {
+        return SecurityLevel_proxy::createUserRoleLink(userName, role, use);
+    }
+    UserRoleLink findUserRoleLink(const User& user, const Role& role) override {
+        return SecurityLevel_proxy::findUserRoleLink(user, role);
+    }
+    ORB_Sequence<Role> effectiveRoles() override { return SecurityLevel_proxy::effectiveRoles(); }
+    int activate(const String& role) override { return SecurityLevel_proxy::activate(role); }
+    int deactivate(const String& role) override { return SecurityLevel_proxy::deactivate(role); }
+    int destroy() override { return SecurityLevel_proxy::destroy(); }
+    int createControlledClasses() override { return classesResult; }
+
+    std::map<std::string, User> userNames;
+    ORB_Sequence<Project> projectList;
+    int userLookups = 0;
+    int classesResult = 0;
+};
+
+// A project below the top level, of table id kTableId.
+class ProjectLevel : public virtual Project_proxy {
+public:
+    explicit ProjectLevel(const Corporate& corp)
+        : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), corp_(corp) {}
+
+    Corporate corporate() override { return corp_; }
+    SecurityLevel superLevel() override {
+        return corp_.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(corp_.get()));
+    }
+    String tableName() override { return String("project3"); }
+    TableOwner* tableOwner() override { return &owner_; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+    int createControlledClasses() override { return 0; }
+    int destroy() override { return SecurityLevel_proxy::destroy(); }
+    String name() override { return String("project"); }
+
+    ORB_Sequence<Config> configs() override { return ORB_Sequence<Config>(); }
+    ORB_Sequence<ConfigVersion> configVersions() override { return ORB_Sequence<ConfigVersion>(); }
+    ORB_Sequence<Phase> phases() override { return ORB_Sequence<Phase>(); }
+    Config findConfig(const String&) override { return {}; }
+    Config createConfig(const String&) override { return {}; }
+    ConfigVersion findConfigVersion(const String&, const VersionNumber&) override { return {}; }
+    ConfigVersion createConfigVersion(const Config&) override { return {}; }
+    ConfigVersion createConfigVersion(const String&) override { return {}; }
+    int remove(const ConfigVersion&) override { return -1; }
+    Phase findPhase(const String&, const PhaseType&) override { return {}; }
+    Phase firstPhase() override { return {}; }
+    Phase lastPhase() override { return {}; }
+    Phase createFirstPhase(const String&, const PhaseType&) override { return {}; }
+    Phase createPhaseBefore(const String&, const PhaseType&, const Phase&) override { return {}; }
+    Phase createPhaseBehind(const String&, const PhaseType&, const Phase&) override { return {}; }
+    Item findItem(const String&, const ItemType&, Item) override { return {}; }
+    Item findCreateItem(const String&, const ItemType&, Item) override { return {}; }
+    int name(const String&) override { return -1; }
+    Location repositoryDirectory() override { return {}; }
+    ORB_Sequence<CorporateGroupVersion> definedCorporateGroupVersions() override {
+        return ORB_Sequence<CorporateGroupVersion>();
+    }
+    ORB_Sequence<CorporateGroupVersion> reusedCorporateGroupVersions() override {
+        return ORB_Sequence<CorporateGroupVersion>();
+    }
+    int offline() override { return -1; }
+    int online() override { return -1; }
+    int isOperable() override { return 1; }
+    int ownerId() override { return 0; }
+    ConfigList configList() override { return {}; }
+    PhaseList phaseList() override { return {}; }
+    ORB_Sequence<CustomFile> customFiles() override { return ORB_Sequence<CustomFile>(); }
+    CustomFile findCustomFile(const String&, const FileType&) override { return {}; }
+    CustomFile createCustomFile(const String&, const FileType&) override { return {}; }
+    CustomFileList customFileList() override { return {}; }
+    ORB_Sequence<CustomFileVersion> customFileVersions() override { return ORB_Sequence<CustomFileVersion>(); }
+    ORB_Sequence<LevelCustomFileLink> customFileVersionLinks() override { return ORB_Sequence<LevelCustomFileLink>(); }
+    CustomFileVersion findCustomFileVersion(const CustomFile&) override { return {}; }
+    CustomFileVersion findCustomFileVersion(const String&, const FileType&) override { return {}; }
+    LevelCustomFileLink findCustomFileVersionLink(const CustomFileVersion&) override { return {}; }
+    LevelCustomFileLink findCustomFileVersionLink(const CustomFile&) override { return {}; }
+    LevelCustomFileLink findCustomFileVersionLink(const String&, const FileType&) override { return {}; }
+    ORB_Sequence<String> findCustomFileNames(const FileType&) override { return ORB_Sequence<String>(); }
+    CustomFileVersion searchCustomFileVersion(const String&, const FileType&, const ConfigVersion&) override { return {}; }
+    CustomFileVersion createCustomFileVersion(const String&, const FileType&) override { return {}; }
+    ORB_Sequence<String> searchCustomFileNames(const FileType&, const ConfigVersion&) override {
+        return ORB_Sequence<String>();
+    }
+    int copyCustomFileVersions(const CustomLevelVersion&) override { return -1; }
+    CustomFileVersion copy(const CustomFileVersion&) override { return {}; }
+    CustomFileVersion derive(const CustomFileVersion&) override { return {}; }
+    int select(const CustomFileVersion&) override { return -1; }
+    int deselect(const CustomFileVersion&) override { return -1; }
+    int remove(const CustomFileVersion&) override { return -1; }
+    CustomLevel customLevel() override { return {}; }
+    LevelCustomFileLinkList customFileVersionLinkList() override { return {}; }
+
+private:
+    Corporate corp_;
+    TableOwner owner_{static_cast<int>(kTableId)};
+};
+
+inline const ORB_MethodEntry kGateMethods[] = {{"_packObject()", 0, nullptr}};
+inline const ORB_ClassInfo kGateInfo = {"Gate", "Gate", 1, kGateMethods, {0, 0, 0}};
+
+// A controlled object of the corporate (table id 0) at the top level.
+class Gate_proxy : public virtual ControlledObject_proxy {
+public:
+    explicit Gate_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
+
+    const std::type_info& typeId() const override { return typeid(Gate_proxy); }
+    void* castTo(const std::type_info& type) override {
+        if (type == typeid(Gate_proxy)) return this;
+        return ControlledObject_proxy::castTo(type);
+    }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+    String fullName() override { return String("Gate"); }
+    String tableName() override { return String("gate0"); }
+    TableOwner* tableOwner() override { return &owner_; }
+
+private:
+    TableOwner owner_{0};
+};
+
+inline ORB_proxy* makeGate(const OBID& id) { return new Gate_proxy(id); }
+inline const ORB_ClassRegistration kGateRegistration[] = {{&kGateInfo, &typeid(Gate_proxy), &makeGate}};
+
+class LevelTest : public RowTest {
+protected:
+    void SetUp() override {
+        RowTest::SetUp();
+        ORB_admin::destroy();
+        ORB_clearClassList();
+        repository_registerClasses();
+        ORB_registerTable(kDoorRegistration, 1);
+        ORB_registerTable(kGateRegistration, 1);
+        ORB_admin::instance()->fillRegistry();
+        for (const char* suffix : {"0", "3"}) makeTables(suffix);
+        run("CREATE TABLE role0 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254), c_corporate VARCHAR(80))");
+        run("CREATE TABLE user0 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254), c_corporate VARCHAR(80))");
+        run("CREATE TABLE door3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
+        run("CREATE TABLE gate0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
+        top = new TopLevel();
+        corp = Corporate(top);
+        topLevel = SecurityLevel(static_cast<SecurityLevel_proxy*>(top));
+        projectProxy = new ProjectLevel(corp);
+        project = SecurityLevel(static_cast<SecurityLevel_proxy*>(projectProxy));
+        *top->projectList.at(0, 1) = Project(projectProxy);
+        ASSERT_FALSE(top->createRole(String("SuperUser"), 0).isNull()) << raisedText();
+        owner = makeUser("owner");
+        admin = makeUser("admin");
+        ASSERT_FALSE(link(admin, role("SuperUser"), topLevel, UserRoleLink::ActiveByDefault).isNull()) << raisedText();
+        top->user = owner;
+        ASSERT_TRUE(raised().empty()) << raisedText();
+    }
+    void TearDown() override {
+        top->projectList.clear();
+        top->userNames.clear();
+        top->roleNames.clear();
+        top->user = User();
+        owner = User();
+        admin = User();
+        project = SecurityLevel();
+        topLevel = SecurityLevel();
+        corp = Corporate();
+        RowTest::TearDown();
+    }
+
+    void makeTables(const std::string& suffix) {
+        run("CREATE TABLE usrolink" + suffix +
+            " (c_id VARCHAR(80) PRIMARY KEY, c_user VARCHAR(80), c_role VARCHAR(80), c_level VARCHAR(80), "
+            "c_linkuse SMALLINT)");
+        run("CREATE TABLE roleright" + suffix +
+            " (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), c_type INTEGER, "
+            "c_allowed INTEGER, c_prohibited INTEGER)");
+        run("CREATE TABLE controlc" + suffix +
+            " (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_classid VARCHAR(254), c_name VARCHAR(254), "
+            "c_actions SMALLINT, c_level VARCHAR(80))");
+        run("CREATE TABLE propval" + suffix +
+            " (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), c_name VARCHAR(254), "
+            "c_value_t SMALLINT, c_value_s LONG VARCHAR)");
+        run("CREATE TABLE propitr" + suffix +
+            " (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_property VARCHAR(80), c_item VARCHAR(80), "
+            "c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), c_qual VARCHAR(80))");
+    }
+
+    // A user of the corporate made without checks (with its personal role and link).
+    User makeUser(const char* name) {
+        const User made(new User_proxy(String(name), corp));
+        top->userNames[name] = made;
+        EXPECT_EQ(made.get()->create(0), 0) << raisedText();
+        return made;
+    }
+    // A role of the corporate made without the check.
+    Role makeRole(const char* name) { return top->createRole(String(name), 0); }
+    Role role(const char* name) { return top->roleNames[name]; }
+    // An unchecked link of user to role at level.
+    UserRoleLink link(const User& user, const Role& granted, const SecurityLevel& at, UserRoleLink::Use use) {
+        return at.get()->createUserRoleLinkLocal(user, granted, use, 0);
+    }
+    // The client holds role at level.
+    void hold(const SecurityLevel& at, const char* name) { client.hold(at, role(name)); }
+
+    // The SELECT statements of the trace that name table.
+    int selects(const std::string& table, std::size_t since = 0) const {
+        const std::string text = traceSince(since);
+        int found = 0;
+        for (std::size_t at = text.find("SELECT"); at != std::string::npos; at = text.find("SELECT", at + 1)) {
+            const std::size_t end = text.find('\n', at);
+            if (text.substr(at, end - at).find("FROM " + table) != std::string::npos) ++found;
+        }
+        return found;
+    }
+    std::size_t traceLength() const { return trace().size(); }
+    // How many rows of table the stock client sees.
+    int count(const std::string& table) {
+        const std::string out = rows("COUNT(*)", table);
+        return std::atoi(out.c_str());
+    }
+    std::string rows(const std::string& columns, const std::string& table) {
+        run("COMMIT WORK");
+        const testsupport::ProgramResult result = testsupport::runProgram(
+            {"sqlite3", dir.file(std::string(kDatabaseName) + ".db"), "SELECT " + columns + " FROM " + table});
+        return result.output + result.errors;
+    }
+
+    ScriptedClient client;
+    TopLevel* top = nullptr;
+    ProjectLevel* projectProxy = nullptr;
+    Corporate corp;
+    SecurityLevel topLevel;
+    SecurityLevel project;
+    User owner;
+    User admin;
+};
+
+}  // namespace coretest
