@@ -27,6 +27,7 @@ public:
     String tableName() override { return String("project0"); }
     TableOwner* tableOwner() override { return &owner_; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+    int createControlledClasses() override { return -1; }
 
 private:
     TableOwner owner_;
