@@ -33,6 +33,9 @@ public:
     virtual void deltasSent(ORB_Sequence<ObjectDelta>& list) = 0;
     // Every pending notice becomes kind 2 (after an all-stale reply was sent).
     virtual void markAllClean() = 0;
+    // The connected socket to the client, for asking the kernel about the peer
+    // (orb/PeerCredentials.h); -1 for a transport without one.
+    virtual int peerSocket() { return -1; }
 
     // The reply context of this transport (not owned here), or null.
     ReplyContext* context() const { return context_; }

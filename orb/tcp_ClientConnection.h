@@ -60,6 +60,8 @@ public:
     // interest changes nothing.
     int closed(int handle, short mask) override;
     int getHandle() override;
+    // The client's socket (-1 once closed).
+    int peerSocket() override { return getHandle(); }
 
     LocalImp* implementation() override;
     // Starts the request's record and decodes the header: 0, or -1 (ERROR 120036 when it did

@@ -47,6 +47,9 @@ public:
     // Deletes every entry, parked ones included; the index then leaves its chain.
     ~AutoIndex() override;
 
+    // The key function, for an index of the same kind over the same elements.
+    KeyFunction keyFunction() const { return keyFunction_; }
+
     int copyTo(AutoIndexOn<T>* target) override;
     int count() const override;
     ORB_Sequence<T> elements() override;

@@ -25,7 +25,7 @@ public:
     // The client's active roles at level by name (not owned); null when it has none there.
     virtual RoleIndex* effectiveRoles(const SecurityLevel& level) = 0;
     // The user name of the client's principal (lower-cased login name), as refusals name it.
-    virtual String userName() = 0;
+    virtual String clientName() = 0;
     // The client's user in corp; a null handle with the reason raised when it has none.
     virtual User currentUser(const Corporate& corp) = 0;
     // Activates (deactivates) the named role in the client's context of level and of the
@@ -33,12 +33,12 @@ public:
     virtual int activate(const SecurityLevel& level, const String& role) = 0;
     virtual int deactivate(const SecurityLevel& level, const String& role) = 0;
     // Forgets the client's context of level: 0.
-    virtual int dropContext(const SecurityLevel& level) = 0;
+    virtual int forgetLevel(const SecurityLevel& level) = 0;
     // Every context loses role from its active roles: 0.
-    virtual int dropRole(const Role& role) = 0;
+    virtual int roleRemoved(const Role& role) = 0;
     // The contexts of the link's level lose its role where no other link grants it now that
     // link goes: 0, or -1 when the client has no user in the link's corporate.
-    virtual int dropLink(const UserRoleLink& link) = 0;
+    virtual int roleLinkRemoved(const UserRoleLink& link) = 0;
 
     // The client in force, or null.
     static AccessClient* current();

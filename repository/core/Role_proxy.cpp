@@ -219,7 +219,7 @@ int Role_proxy::checkSuperUser(int action, int line) {
     AccessClient* client = AccessClient::current();
     const SecurityLevel top = levelOf(corporate());
     if (client != nullptr && !top.isNull() && client->hasRole(top) != 0) return 0;
-    const String userName = client != nullptr ? client->userName() : String();
+    const String userName = client != nullptr ? client->clientName() : String();
     raiseServerError(kMessageNoSuperUser, kModule, line);
     raiseServerError(kMessageRefused, kModule, line + 1)
         << actionName(static_cast<unsigned>(action)).text() << objectHandle(this)
@@ -291,7 +291,7 @@ int Role_proxy::destroy() {
                       dropRights(levelOf(corporate())) == 0 && PropertyObject_proxy::destroy() == 0;
     if (done) {
         AccessClient* client = AccessClient::current();
-        if (client != nullptr) client->dropRole(Role(this));
+        if (client != nullptr) client->roleRemoved(Role(this));
         return 0;
     }
     raiseServerError(kMessageNotDestroyed, kModule, kLineDestroy) << objectHandle(this);

@@ -195,7 +195,7 @@ int SecurityLevel_proxy::create() {
 
 int SecurityLevel_proxy::destroy() {
     AccessClient* client = AccessClient::current();
-    if (client != nullptr) client->dropContext(SecurityLevel(this));
+    if (client != nullptr) client->forgetLevel(SecurityLevel(this));
     return 0;
 }
 

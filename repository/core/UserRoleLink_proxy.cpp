@@ -64,7 +64,7 @@ bool clientIsSuperUserAt(const SecurityLevel& level) {
 
 String clientUserName() {
     AccessClient* client = AccessClient::current();
-    return client != nullptr ? client->userName() : String();
+    return client != nullptr ? client->clientName() : String();
 }
 
 uint32_t ownerTableIdOf(const SecurityLevel& level) {
@@ -259,7 +259,7 @@ int UserRoleLink_proxy::leaveIndexes() {
     User_proxy::LinkIndex* userLinks = owner.get()->roleLinkIndex(at);
     if (userLinks == nullptr || userLinks->remove(self) < 0) return -1;
     AccessClient* client = AccessClient::current();
-    return client != nullptr ? client->dropLink(self) : 0;
+    return client != nullptr ? client->roleLinkRemoved(self) : 0;
 }
 
 int UserRoleLink_proxy::destroy() {

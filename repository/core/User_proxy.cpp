@@ -56,7 +56,7 @@ uint32_t ownerTableIdOf(const Corporate& corp) {
 
 String clientUserName() {
     AccessClient* client = AccessClient::current();
-    return client != nullptr ? client->userName() : String();
+    return client != nullptr ? client->clientName() : String();
 }
 
 bool clientIsSuperUserAt(const SecurityLevel& level) {

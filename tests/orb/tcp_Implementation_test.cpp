@@ -5,11 +5,13 @@
 // of the server administration.
 #include "ServingTestSupport.h"
 #include "Watchdog.h"
+#include "orb/PeerCredentials.h"
 #include "orb/Probe.h"
 #include "orb/tcp_ClientConnection.h"
 #include "orb/tcp_Implementation.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -98,6 +100,18 @@ TEST_F(TcpServingTest, TwoRequestsInOneSegmentAreServedInOnePass) {
         xids.push_back(answer.header.xid);
     }
     EXPECT_EQ(xids, (std::vector<uint32_t>{7, 8}));
+}
+
+TEST_F(TcpServingTest, TheServedConnectionGivesItsContextTheSocketTheKernelVouchesFor) {
+    auto client = connect();
+    call(*client, wire::kPlainRequest);
+    auto* connection = dynamic_cast<tcp_ClientConnection*>(listener->client(0));
+    ASSERT_NE(connection, nullptr);
+    ASSERT_GE(connection->peerSocket(), 0);
+    EXPECT_EQ(connection->peerSocket(), connection->getHandle());
+    uid_t uid = 0;
+    ASSERT_EQ(PeerCredentials::peerUid(connection->peerSocket(), uid), 0);
+    EXPECT_EQ(uid, geteuid());
 }
 
 // The number of times line occurs in log.

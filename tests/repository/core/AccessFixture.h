@@ -215,9 +215,9 @@ public:
     }
 
     // The user name set, the corporate's current user; the context changes are recorded as
-    // "activate LEVEL-ID ROLE-NAME", "dropRole ROLE-ID", "dropLink LINK-NAME" and so on, and
+    // "activate LEVEL-ID ROLE-NAME", "roleRemoved ROLE-ID", "roleLinkRemoved LINK-NAME" and so on, and
     // answer 0.
-    String userName() override { return name; }
+    String clientName() override { return name; }
     User currentUser(const Corporate& corp) override { return corp.isNull() ? User() : corp.get()->currentUser(); }
     int activate(const SecurityLevel& level, const String& role) override {
         changes.push_back("activate " + keyOf(level) + " " + role.chars());
@@ -227,16 +227,16 @@ public:
         changes.push_back("deactivate " + keyOf(level) + " " + role.chars());
         return 0;
     }
-    int dropContext(const SecurityLevel& level) override {
-        changes.push_back("dropContext " + keyOf(level));
+    int forgetLevel(const SecurityLevel& level) override {
+        changes.push_back("forgetLevel " + keyOf(level));
         return 0;
     }
-    int dropRole(const Role& role) override {
-        changes.push_back("dropRole " + keyOf(role));
+    int roleRemoved(const Role& role) override {
+        changes.push_back("roleRemoved " + keyOf(role));
         return 0;
     }
-    int dropLink(const UserRoleLink& link) override {
-        changes.push_back(std::string("dropLink ") + (link.isNull() ? "" : link.get()->fullName().chars()));
+    int roleLinkRemoved(const UserRoleLink& link) override {
+        changes.push_back(std::string("roleLinkRemoved ") + (link.isNull() ? "" : link.get()->fullName().chars()));
         return 0;
     }
 

@@ -37,6 +37,11 @@ public:
         return Role();
     }
     Role findRole(const String& name) override { return CorporateDouble::findRole(removeWhiteSpace(name, 80)); }
+    User guestUser() override {
+        ++guestLookups;
+        const auto found = userNames.find("Guest");
+        return found == userNames.end() ? User() : found->second;
+    }
     User findUser(const String& name) override {
         ++userLookups;
         const auto found = userNames.find(removeWhiteSpace(name, 80).chars());
@@ -72,6 +77,7 @@ public:
     std::map<std::string, User> userNames;
     ORB_Sequence<Project> projectList;
     int userLookups = 0;
+    int guestLookups = 0;
     int classesResult = 0;
 };
 

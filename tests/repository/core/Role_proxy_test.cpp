@@ -146,7 +146,7 @@ TEST_F(RoleTest, DestroyingRemovesLinksRightsRowAndContextsProjectsFirst) {
     const std::string bId = static_cast<ORB_proxy*>(b.get())->id().asString().chars();
     EXPECT_EQ(rows("c_role", "roleright3"), bId + "\n");
     EXPECT_EQ(rows("c_role", "roleright0"), bId + "\n");
-    EXPECT_EQ(client.changes.back(), "dropRole " + ScriptedClient::keyOf(a));
+    EXPECT_EQ(client.changes.back(), "roleRemoved " + ScriptedClient::keyOf(a));
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(SecurityLevelTest, TheClientsRolesAndActivationGoThroughTheClientInForce)
     EXPECT_EQ(project->destroy(), 0);
     const std::string key = projectProxy->id().asString().chars();
     EXPECT_EQ(client.changes,
-              (std::vector<std::string>{"activate " + key + " A", "deactivate " + key + " B", "dropContext " + key}));
+              (std::vector<std::string>{"activate " + key + " A", "deactivate " + key + " B", "forgetLevel " + key}));
 }
 
 TEST_F(SecurityLevelTest, CreatingALevelDropsItsRecordsAndReportsFailedDefaults) {

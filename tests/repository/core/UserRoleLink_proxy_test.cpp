@@ -117,7 +117,7 @@ TEST_F(UserRoleLinkTest, ADestroyedLinkLeavesBothIndexesAndTheContexts) {
     EXPECT_EQ(owner->roleLinks(project).length, 0);
     EXPECT_EQ(selects("usrolink3", since), 0);
     EXPECT_EQ(count("usrolink3"), 0);
-    EXPECT_EQ(client.changes, std::vector<std::string>{"dropLink " + name});
+    EXPECT_EQ(client.changes, std::vector<std::string>{"roleLinkRemoved " + name});
 }
 
 TEST_F(UserRoleLinkTest, AUserMayLowerTheUseOfHisOwnLinkUnlessItIsAlwaysActive) {

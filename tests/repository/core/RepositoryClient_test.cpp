@@ -1,0 +1,390 @@
+// Tests of the repository client, the reply context of a client of the repository: its
+// authentication (the client state put in force, a new outermost transaction level per
+// request, the refusal of a claimed user whom the kernel contradicts over a real loopback
+// connection), the end of a request (a commit that fails there fails the reply, a level
+// aborted for the request's own errors leaves it), and the hooks of a connection that goes.
+#include "TransactionFixture.h"
+
+#include "orb/BOA.h"
+#include "orb/ClientAuth.h"
+#include "orb/Principal.h"
+#include "orb/ReplyTransport.h"
+#include "orb/RequestHeader.h"
+#include "repository/core/CurrentClient.h"
+#include "repository/core/RepositoryClient.h"
+#include "repository/core/TransactionOnLevel.h"
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <memory>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace coretest;
+
+namespace {
+
+// A client connection that sends nothing and owes no notice; its socket is the test's.
+class TransportDouble : public ReplyTransport {
+public:
+    int sendReply(ReplyHeader&) override {
+        ++sent;
+        return 0;
+    }
+    void collectDeltas(ORB_Sequence<ObjectDelta>&) override {}
+    void deltasSent(ORB_Sequence<ObjectDelta>&) override {}
+    void markAllClean() override {}
+    int peerSocket() override { return socket; }
+
+    int socket = -1;
+    int sent = 0;
+};
+
+// A descriptor closed when the test ends.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// A TCP connection over 127.0.0.1 made by this process: the client end and the accepted end.
+struct Loopback {
+    Fd listener;
+    Fd client;
+    Fd server;
+    bool ok = false;
+
+    Loopback() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* any = reinterpret_cast<sockaddr*>(&address);
+        listener.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (listener.get() < 0 || bind(listener.get(), any, length) != 0 || listen(listener.get(), 1) != 0 ||
+            getsockname(listener.get(), any, &length) != 0) {
+            return;
+        }
+        client.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (client.get() < 0 || connect(client.get(), any, length) != 0) return;
+        server.reset(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        ok = server.get() >= 0;
+    }
+};
+
+std::string ownLoginName() {
+    passwd* entry = getpwuid(geteuid());
+    if (entry == nullptr) return std::string();
+    std::string name(entry->pw_name);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// A request header with the full credential of {pid, host, user}.
+RequestHeader fullRequest(uint32_t pid, const char* host, const std::string& user, uint32_t xid = 7) {
+    RequestHeader header;
+    header.xid = xid;
+    AuthORB_parms fields;
+    fields.time = 1;
+    fields.pid = pid;
+    fields.host = String(host);
+    fields.user = String(user.c_str());
+    EXPECT_EQ(ClientAuth::encode(fields, header.credential), 0) << raisedText();
+    return header;
+}
+
+// A request header with the short credential that client handed out.
+RequestHeader shortRequest(const ReplyContext& client, uint32_t xid = 8) {
+    RequestHeader header;
+    header.xid = xid;
+    header.credential = client.verifier();
+    return header;
+}
+
+class RepositoryClientTest : public TransactionTestBase {
+protected:
+    void TearDown() override {
+        setCurrentClient(nullptr);
+        destroyDefaultClient();
+        TransactionTestBase::TearDown();
+    }
+
+    // A client of transport authenticated by a full credential of {pid, "hosta", user}.
+    std::unique_ptr<RepositoryClient> served(TransportDouble& transport, uint32_t pid = 41,
+                                             const std::string& user = "alice") {
+        auto client = std::make_unique<RepositoryClient>(&transport);
+        EXPECT_EQ(client->acceptRequest(fullRequest(pid, "hosta", user)), 0) << raisedText();
+        return client;
+    }
+
+    bool replyFailed(RepositoryClient& client) {
+        return client.reply().kind == ReplyHeader::kAccepted && client.reply().accepted.status == AcceptedReply::kFailed;
+    }
+};
+
+TEST_F(RepositoryClientTest, AnAuthenticatedRequestRunsInItsOwnOutermostLevelWithItsClientInForce) {
+    TransportDouble transport;
+    std::unique_ptr<RepositoryClient> client = served(transport);
+    ASSERT_NE(client->currentClient(), nullptr);
+    EXPECT_EQ(theCurrentClient(), client->currentClient());
+    EXPECT_EQ(AccessClient::current(), client->currentClient());
+    ASSERT_NE(client->transactionLevel(), nullptr);
+    EXPECT_TRUE(client->transactionLevel()->isOutermost());
+    EXPECT_EQ(TransactionOnLevel::current(), client->transactionLevel());
+    EXPECT_TRUE(Transaction::active());
+    EXPECT_EQ(client->replySent(1), 0);
+    EXPECT_EQ(theCurrentClient(), theDefaultClient());
+}
+
+TEST_F(RepositoryClientTest, EveryRequestGetsANewLevelAndKeepsTheClientState) {
+    TransportDouble transport;
+    std::unique_ptr<RepositoryClient> client = served(transport);
+    CurrentClient* state = client->currentClient();
+    client->finishReply(nullptr);
+    EXPECT_EQ(client->transactionLevel(), nullptr);
+    EXPECT_EQ(TransactionOnLevel::current(), nullptr);
+    client->replySent(1);
+    ASSERT_EQ(client->acceptRequest(shortRequest(*client)), 0) << raisedText();
+    EXPECT_EQ(client->currentClient(), state);
+    EXPECT_EQ(theCurrentClient(), state);
+    ASSERT_NE(client->transactionLevel(), nullptr);
+    EXPECT_EQ(TransactionOnLevel::current(), client->transactionLevel());
+}
+
+TEST_F(RepositoryClientTest, ACommitFailingAtTheEndOfTheRequestFailsTheReplyWithItsMessages) {
+    TransportDouble transport;
+    std::unique_ptr<RepositoryClient> client = served(transport);
+    created("refused", 1);
+    locks.answers["update"] = LockClientDouble::Answer::refuse;
+    client->finishReply(nullptr);
+    EXPECT_TRUE(replyFailed(*client));
+    EXPECT_FALSE(raisedNumbers().empty()) << "the commit's messages travel with the reply";
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(sampleRows(), "");
+    EXPECT_EQ(client->transactionLevel(), nullptr);
+}
+
+TEST_F(RepositoryClientTest, ARequestThatRaisedAnErrorKeepsItsReplyAndItsLevelAborts) {
+    TransportDouble transport;
+    std::unique_ptr<RepositoryClient> client = served(transport);
+    created("aborted", 1);
+    ExceptionHandler::instance().add(ERROR, 112123);
+    client->finishReply(nullptr);
+    EXPECT_TRUE(client->reply().isSuccess());
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112123}));
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(sampleRows(), "");
+}
+
+TEST_F(RepositoryClientTest, ARequestThatSucceedsCommitsItsLevel) {
+    TransportDouble transport;
+    std::unique_ptr<RepositoryClient> client = served(transport);
+    created("kept", 1);
+    client->finishReply(nullptr);
+    EXPECT_TRUE(client->reply().isSuccess());
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(sampleRows(), "kept\n");
+}
+
+struct SentCase {
+    const char* name;
+    int ok;
+    bool cleared;
+};
+
+class ReplySentTest : public RepositoryClientTest, public ::testing::WithParamInterface<SentCase> {};
+
+TEST_P(ReplySentTest, AFailedSendLogsAndClearsTheErrorsASuccessfulOneLeavesThem) {
+    TransportDouble transport;
+    std::unique_ptr<RepositoryClient> client = served(transport);
+    ExceptionHandler::instance().add(ERROR, 112123);
+    EXPECT_EQ(client->replySent(GetParam().ok), 0);
+    EXPECT_EQ(raisedNumbers().empty(), GetParam().cleared);
+    EXPECT_EQ(theCurrentClient(), theDefaultClient());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, ReplySentTest,
+                         ::testing::Values(SentCase{"Failed", 0, true}, SentCase{"Sent", 1, false}),
+                         [](const ::testing::TestParamInfo<SentCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RepositoryClientTest, ReleaseThenDestructionEndsTheLevelOnce) {
+    TransportDouble transport;
+    std::unique_ptr<RepositoryClient> client = served(transport);
+    created("released", 1);
+    ExceptionHandler::instance().add(ERROR, 112123);
+    client->connectionClosed();
+    EXPECT_EQ(client->transactionLevel(), nullptr);
+    EXPECT_EQ(client->currentClient(), nullptr);
+    EXPECT_EQ(TransactionOnLevel::current(), nullptr);
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_TRUE(raisedNumbers().empty()) << "release logs and clears the errors";
+    EXPECT_EQ(theCurrentClient(), theDefaultClient());
+    client.reset();
+    EXPECT_EQ(TransactionOnLevel::current(), nullptr);
+    EXPECT_EQ(sampleRows(), "");
+}
+
+// The two end hooks in either order, each twice: the locks go once, the state once.
+class EndHooksTest : public RepositoryClientTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EndHooksTest, BothEndHooksRunHarmlesslyInEitherOrder) {
+    TransportDouble transport;
+    std::unique_ptr<RepositoryClient> client = served(transport, 52);
+    for (int round = 0; round < 2; ++round) {
+        if (GetParam()) {
+            client->connectionClosed();
+            client->connectionAborted();
+        } else {
+            client->connectionAborted();
+            client->connectionClosed();
+        }
+    }
+    EXPECT_EQ(locks.callsOf("removeLocksFor"), (std::vector<std::string>{"removeLocksFor 52 hosta"}));
+    EXPECT_EQ(client->currentClient(), nullptr);
+    EXPECT_EQ(client->transactionLevel(), nullptr);
+    client.reset();
+    EXPECT_EQ(theCurrentClient(), theDefaultClient());
+    EXPECT_EQ(TransactionOnLevel::current(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, EndHooksTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ClosedFirst" : "AbortedFirst");
+                         });
+
+TEST_F(RepositoryClientTest, AClientWithoutPrincipalRemovesNoLocks) {
+    TransportDouble transport;
+    RepositoryClient client(&transport);
+    client.connectionAborted();
+    EXPECT_TRUE(locks.callsOf("removeLocksFor").empty());
+}
+
+TEST_F(RepositoryClientTest, DestroyingTheClientInForceLeavesTheDefaultClientInForce) {
+    TransportDouble transport;
+    std::unique_ptr<RepositoryClient> client = served(transport);
+    ASSERT_EQ(theCurrentClient(), client->currentClient());
+    client.reset();
+    EXPECT_EQ(theCurrentClient(), theDefaultClient());
+    EXPECT_EQ(AccessClient::current(), theDefaultClient());
+    EXPECT_EQ(TransactionOnLevel::current(), nullptr);
+}
+
+TEST_F(RepositoryClientTest, AClientGoingWhileAnotherIsInForceLeavesThatOneInForce) {
+    TransportDouble first;
+    TransportDouble second;
+    std::unique_ptr<RepositoryClient> going = served(first, 41);
+    going->finishReply(nullptr);
+    going->replySent(1);
+    std::unique_ptr<RepositoryClient> staying = served(second, 42);
+    going->connectionAborted();
+    going.reset();
+    EXPECT_EQ(theCurrentClient(), staying->currentClient());
+}
+
+TEST_F(RepositoryClientTest, BecomingCurrentPutsTheClientStateInForce) {
+    TransportDouble transport;
+    std::unique_ptr<RepositoryClient> client = served(transport);
+    client->finishReply(nullptr);
+    client->replySent(1);
+    ASSERT_EQ(theCurrentClient(), theDefaultClient());
+    BOA::pushContext(client.get());
+    EXPECT_EQ(theCurrentClient(), client->currentClient());
+    BOA::removeContext(client.get());
+    RepositoryClient inProcess;
+    BOA::pushContext(&inProcess);
+    EXPECT_EQ(theCurrentClient(), theDefaultClient());
+    BOA::removeContext(&inProcess);
+}
+
+TEST_F(RepositoryClientTest, TheFactoryMakesARepositoryClientForTheConnection) {
+    TransportDouble transport;
+    RepositoryClient factory;
+    std::unique_ptr<ReplyContext> made(factory.create(&transport));
+    EXPECT_NE(dynamic_cast<RepositoryClient*>(made.get()), nullptr);
+    EXPECT_EQ(made->connection(), &transport);
+    EXPECT_EQ(transport.context(), made.get());
+}
+
+TEST_F(RepositoryClientTest, ALevelThatCannotBeginFailsTheAuthentication) {
+    ASSERT_EQ(SSADbHandler::of(theDatabase())->disconnect(), 0) << raisedText();
+    TransportDouble transport;
+    RepositoryClient client(&transport);
+    EXPECT_EQ(client.acceptRequest(fullRequest(41, "hosta", "alice")), ReplyContext::kAuthFailed);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{110001, 112123}));
+}
+
+// A claimed user over a real loopback connection: the kernel vouches for this process's user
+// and contradicts any other.
+class ClaimedUserTest : public RepositoryClientTest {
+protected:
+    void SetUp() override {
+        RepositoryClientTest::SetUp();
+        ASSERT_TRUE(loopback.ok);
+        own = ownLoginName();
+        ASSERT_FALSE(own.empty());
+        transport.socket = loopback.server.get();
+    }
+
+    Loopback loopback;
+    TransportDouble transport;
+    std::string own;
+};
+
+TEST_F(ClaimedUserTest, TheSocketsOwnUserIsTaken) {
+    RepositoryClient client(&transport);
+    EXPECT_EQ(client.acceptRequest(fullRequest(41, "hosta", own)), 0) << raisedText();
+    ASSERT_NE(client.principal(), nullptr);
+    EXPECT_EQ(std::string(client.principal()->user().chars()), own);
+}
+
+TEST_F(ClaimedUserTest, AnotherUserIsRefusedAndLeavesNoPrincipalForAShortCredential) {
+    RepositoryClient client(&transport);
+    EXPECT_EQ(client.acceptRequest(fullRequest(41, "hosta", own + "x")), ReplyContext::kAuthRejectedCredential);
+    EXPECT_EQ(client.principal(), nullptr);
+    EXPECT_EQ(client.currentClient(), nullptr);
+    EXPECT_EQ(client.transactionLevel(), nullptr);
+    EXPECT_EQ(client.acceptRequest(shortRequest(client)), ReplyContext::kAuthBadCredential);
+    EXPECT_EQ(client.principal(), nullptr);
+}
+
+TEST_F(ClaimedUserTest, AClaimAfterTheOwnUserKeepsThatPrincipal) {
+    RepositoryClient client(&transport);
+    ASSERT_EQ(client.acceptRequest(fullRequest(41, "hosta", own)), 0) << raisedText();
+    client.finishReply(nullptr);
+    EXPECT_EQ(client.acceptRequest(fullRequest(41, "hosta", own + "x")), ReplyContext::kAuthRejectedCredential);
+    ASSERT_NE(client.principal(), nullptr);
+    EXPECT_EQ(std::string(client.principal()->user().chars()), own);
+}
+
+TEST_F(ClaimedUserTest, ACredentialThatDoesNotDecodeIsABadOneReportedOnce) {
+    RepositoryClient client(&transport);
+    RequestHeader header;
+    header.credential = opaque_auth(ClientAuth::kOrbFlavor, "xy", 2);
+    EXPECT_EQ(client.acceptRequest(header), ReplyContext::kAuthBadCredential);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{120030}));
+}
+
+TEST_F(RepositoryClientTest, APeerThatCannotBeVerifiedIsTakenOnItsCredential) {
+    TransportDouble transport;  // no socket: another host, UDP or a closed connection
+    RepositoryClient client(&transport);
+    EXPECT_EQ(client.acceptRequest(fullRequest(41, "hosta", "somebody-else")), 0) << raisedText();
+    ASSERT_NE(client.principal(), nullptr);
+    EXPECT_EQ(std::string(client.principal()->user().chars()), "somebody-else");
+}
+
+}  // namespace
