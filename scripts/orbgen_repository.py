@@ -33,6 +33,13 @@ Classes are described long before their implementation classes are written. With
                              Stand-in value types (orbgen.py "standin") are forward-
                              declared in X_operations; the test implementation includes their
                              stand-in headers and its class file dispatches their rows.
+  LIB/neutral/X_neutral.h    for a placeholder class: X_neutral, a concrete-as-far-as-described
+                             X_proxy over the program's classes whose every operation that a
+                             placeholder among X and its bases declares answers its reset value
+                             (null handles, empty sequences, 0); tests of the hand-written classes
+                             derive from it and override what they look at. The members of the
+                             hand-written bases (Persistent_proxy's row operations among them)
+                             stay to the test.
   LIB/testimpl/Registration.cpp, LIB/testimpl/Types.cpp
                              the library's registration and records, for the test part.
 
@@ -367,6 +374,34 @@ def write_testimpl(out, model, c):
     out.add("testimpl", f"testimpl/{c.stem}.cpp", "\n".join(body))
 
 
+def write_neutral(out, model, c):
+    gen = model.gen
+    chain = [c] + model.ancestors(c)
+    written = set()
+    for base in chain:
+        if not base.placeholder:
+            written |= model.interface(base)
+    members, includes = [], []
+    for base in chain:
+        if not base.placeholder:
+            continue
+        includes += [line for line in model.includes(base) if line not in includes]
+        for op in model.declared(base):
+            if op.key in written:
+                continue
+            written.add(op.key)
+            body = "" if op.result is None else f" return {reset_of(gen, op.result)}; "
+            params = ", ".join(param_decl(p, named=False) for p in op.params)
+            members.append(f"    {result_decl(op.result)} {op.name}({params}) override {{{body}}}")
+    lines = [gen.BANNER.format(source=gen.source_name(c.where[0])),
+             f'// The neutral test double of "{c.name}" over the program\'s classes: every operation that',
+             "// its placeholders declare answers its reset value; a test overrides what it looks at.",
+             "#pragma once", "", f'#include "{c.header}"'] + includes
+    lines += ["", f"class {c.name}_neutral : public virtual {c.proxy} {{", "public:"] + members
+    lines += ["", "protected:", f"    {c.name}_neutral() = default;", "};", ""]
+    out.add("header", f"neutral/{c.name}_neutral.h", "\n".join(lines))
+
+
 def generate(out, library, gen):
     """Writes the interfaces, placeholders and test implementations of the library's classes."""
     model = Model(gen, library)
@@ -375,6 +410,7 @@ def generate(out, library, gen):
         write_operations(out, model, c)
         if c.placeholder:
             write_placeholder(out, model, c)
+            write_neutral(out, model, c)
         write_testimpl(out, model, c)
     for name in ("Registration.cpp", "Types.cpp"):
         part, text = out.files[f"{library.name}/{name}"]

@@ -305,6 +305,19 @@ class Implementations(unittest.TestCase):
             self.assertIn("    int count();", header)
             self.assertIn("answer2_moved", read(output, "testimpl/Shape_proxy.h"))
 
+    def test_a_neutral_double_answers_every_placeholder_operation_once_but_no_non_virtual_row(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, HIERARCHY, "--implementations", "--list")
+            self.assertIn(f"header {output}/case/neutral/Square_neutral.h", done.stdout.splitlines())
+            done, _, output = run(directory, HIERARCHY, "--implementations")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            neutral = read(output, "neutral/Square_neutral.h")
+            self.assertIn('#include "case/Square_proxy.h"', neutral)
+            self.assertIn("class Square_neutral : public virtual Square_proxy {", neutral)
+            members = [line.strip() for line in neutral.splitlines() if line.strip().endswith("}") and "override" in line]
+            self.assertEqual(members, ["int side() override { return 0; }", "int area() override { return 0; }",
+                                       "void move(int, int&) override {}"])
+
     def test_a_getter_with_another_result_than_the_bases_is_refused(self):
         # One C++ signature, two results: Square's area() cannot override Shape's.
         text = HIERARCHY.replace("  field int int area()\n  row 1 int \"area()\"\n  row 2 int",

@@ -1,0 +1,204 @@
+// The property reference lists of system versions (module proprefl). See
+// repository/core/PropertyReferenceList_proxy.h.
+#include "repository/core/PropertyReferenceList_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "repository/Project_proxy.h"
+#include "repository/SystemVersion_proxy.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/PropertyReference_proxy.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+
+namespace {
+
+constexpr char kModule[] = "proprefl";
+constexpr char kTableBase[] = "proprefl";
+constexpr char kFileReferencesBase[] = "fipropref";
+constexpr char kItemReferencesBase[] = "itpropref";
+
+constexpr int kMessageListText = 112048;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotInserted = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineFileRow = 158;
+constexpr int kLineFileStatus = 165;
+constexpr int kLineItemRow = 179;
+constexpr int kLineItemStatus = 186;
+constexpr int kLineInsert = 204;
+constexpr int kLineRemove = 221;
+
+PropertyReferenceList_proxy::MemberKind& fileKind() {
+    static PropertyReferenceList_proxy::MemberKind kind;
+    return kind;
+}
+
+PropertyReferenceList_proxy::MemberKind& itemKind() {
+    static PropertyReferenceList_proxy::MemberKind kind;
+    return kind;
+}
+
+// The table id of the table owner of a new list's system version.
+uint32_t listTableId(const SystemVersion& owner) {
+    if (owner.isNull()) return 0;
+    TableOwner* tables = owner.get()->tableOwner();
+    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
+}
+
+ControlledObject asControlledObject(const SystemVersion& version) {
+    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+}
+
+}  // namespace
+
+PropertyReferenceList_proxy::PropertyReferenceList_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched),
+      index_(&PropertyReference_proxy::nameKey, &PropertyReference_proxy::typeKey) {}
+
+PropertyReferenceList_proxy::PropertyReferenceList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row),
+      ControlledList_proxy(row, 0),
+      index_(&PropertyReference_proxy::nameKey, &PropertyReference_proxy::typeKey) {
+    if (read != 0) readRow(row);
+}
+
+PropertyReferenceList_proxy::PropertyReferenceList_proxy(const SystemVersion& owner)
+    : RepositoryObject_proxy(PropertyReferenceList_classInfo, listTableId(owner)),
+      ControlledList_proxy(PropertyReferenceList_classInfo, asControlledObject(owner), listTableId(owner)),
+      index_(&PropertyReference_proxy::nameKey, &PropertyReference_proxy::typeKey) {}
+
+PropertyReferenceList_proxy::~PropertyReferenceList_proxy() = default;
+
+void PropertyReferenceList_proxy::setMemberKinds(const MemberKind& files, const MemberKind& items) {
+    fileKind() = files;
+    itemKind() = items;
+}
+
+String PropertyReferenceList_proxy::fullName() {
+    FullName text(kMessageListText);
+    text << objectHandle(systemVersion().get());
+    return text.text();
+}
+
+void PropertyReferenceList_proxy::clearCache() {
+    ControlledList_proxy::clearCache();
+    index_.clear();
+}
+
+String PropertyReferenceList_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* PropertyReferenceList_proxy::tableOwner() {
+    const Project owner = project();
+    return owner.isNull() ? nullptr : owner.get()->tableOwner();
+}
+
+SystemVersion PropertyReferenceList_proxy::systemVersion() {
+    const ControlledObject holder = owner();
+    if (holder.isNull()) return SystemVersion();
+    return SystemVersion(dynamic_cast<SystemVersion_proxy*>(static_cast<ORB_proxy*>(holder.get())));
+}
+
+System PropertyReferenceList_proxy::system() {
+    const SystemVersion version = systemVersion();
+    return version.isNull() ? System() : version.get()->system();
+}
+
+Project PropertyReferenceList_proxy::project() {
+    const SystemVersion version = systemVersion();
+    return version.isNull() ? Project() : version.get()->project();
+}
+
+bool PropertyReferenceList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
+ORB_Sequence<PropertyReference> PropertyReferenceList_proxy::propertyReferences() {
+    return readable() ? index_.elements() : ORB_Sequence<PropertyReference>();
+}
+
+ORB_Sequence<ControlledObject> PropertyReferenceList_proxy::members() {
+    ORB_Sequence<ControlledObject> all;
+    const ORB_Sequence<PropertyReference> references = propertyReferences();
+    for (int32_t i = 0; i < references.length; ++i) {
+        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(references[i].get()));
+    }
+    return all;
+}
+
+PropertyReference PropertyReferenceList_proxy::find(const String& name, const String& type) {
+    if (!readable()) return PropertyReference();
+    return index_.find(name, type);
+}
+
+int PropertyReferenceList_proxy::loadMembers() {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    if (loadKind(fileKind(), kFileReferencesBase, kLineFileRow, kLineFileStatus) != 0) return -1;
+    if (loadKind(itemKind(), kItemReferencesBase, kLineItemRow, kLineItemStatus) != 0) return -1;
+    return level.commit();
+}
+
+int PropertyReferenceList_proxy::loadKind(const MemberKind& kind, const char* tableBase, int rowLine,
+                                          int statusLine) {
+    if (kind.describeColumns == nullptr || kind.fromRow == nullptr) {
+        raiseServerError(kMessageNotRead, kModule, rowLine) << objectHandle(this);
+        return -1;
+    }
+    const Project owner = project();
+    TableOwner* tables = owner.isNull() ? nullptr : owner.get()->tableOwner();
+    DatabaseObject row;
+    kind.describeColumns(row);
+    const String table = ::tableName(tableBase, tables == nullptr ? 0 : tables->tableId());
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where("c_systemv = ", handleId(systemVersion()));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const PropertyReference ref = kind.fromRow(row);
+        if (!ref.isNull() && index_.add(ref) == 0) continue;
+        raiseServerError(kMessageNotRead, kModule, rowLine) << objectHandle(this);
+        return -1;
+    }
+    if (db.status() >= 0) return 0;
+    raiseServerError(kMessageNotRead, kModule, statusLine) << objectHandle(this);
+    return -1;
+}
+
+int PropertyReferenceList_proxy::insert(const PropertyReference& ref) {
+    const ControlledObject member(static_cast<ControlledObject_proxy*>(ref.get()));
+    if (ControlledList_proxy::insert(member) == 0 && index_.addAll(ref) == 0) return 0;
+    raiseServerError(kMessageNotInserted, kModule, kLineInsert) << objectHandle(ref.get()) << objectHandle(this);
+    return -1;
+}
+
+int PropertyReferenceList_proxy::remove(const PropertyReference& ref) {
+    if (modify() == 0 && index_.removeAll(ref) == 0) return 0;
+    raiseServerError(kMessageNotRemoved, kModule, kLineRemove) << objectHandle(ref.get()) << objectHandle(this);
+    return -1;
+}
+
+PropertyReferenceList PropertyReferenceList_proxy::fromRow(const DatabaseObject& row) {
+    return toHandle(ORB_typedProxy<PropertyReferenceList_proxy>(PropertyReferenceList_classInfo, rowIdentifier(row)),
+                    row);
+}
+
+PropertyReferenceList PropertyReferenceList_proxy::toHandle(PropertyReferenceList_proxy* proxy,
+                                                            const DatabaseObject& row) {
+    if (proxy == nullptr) return PropertyReferenceList();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return PropertyReferenceList(proxy);
+}

@@ -1,0 +1,103 @@
+// PropertyReferenceList_proxy: the access-controlled list of the property references of one
+// system version, its owner (module proprefl; table "proprefl" of the system version's
+// project, no column of its own). The members are not stored with the list: they are the rows
+// of the two kinds' tables ("fipropref" and "itpropref" of the project) whose "c_systemv" is
+// the system version, read by loadMembers into an index by name then type that refuses a
+// second reference of one name and type.
+//
+// The two kinds belong to the files and items; they tell the list their column lists and
+// from-row operations through setMemberKinds when they join the program. A kind that has not
+// joined cannot be read: loading the members then fails as a failed row does.
+//
+// Reading (find, propertyReferences, members) needs the list loaded and read permission (8);
+// otherwise it answers empty, adding no message of its own. The system version's operations
+// call insert and remove. Failures are raised with module proprefl naming the list (and the
+// reference):
+//     112159 (158 / 179 a file / item reference row gave no reference or a duplicate,
+//             165 / 186 the database failed reading file / item references)
+//     112147 (204 insert refused: no permission or a duplicate name and type)
+//     112156 (221 remove refused: no permission or not a member)
+#pragma once
+
+#include "repository/Project.h"
+#include "repository/PropertyReference.h"
+#include "repository/PropertyReferenceList.h"
+#include "repository/PropertyReferenceList_operations.h"
+#include "repository/System.h"
+#include "repository/SystemVersion.h"
+#include "repository/core/ControlledList_proxy.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/AutoIndex2.h"
+
+#include <typeinfo>
+
+class PropertyReferenceList_proxy : public virtual ControlledList_proxy,
+                                    public virtual PropertyReferenceList_operations {
+public:
+    using MemberIndex = AutoIndex2<PropertyReference, String, String>;
+
+    // How the list reads the references of one kind: the kind's column list and the
+    // reference of a fetched row (null when there is none).
+    struct MemberKind {
+        void (*describeColumns)(DatabaseObject& row) = nullptr;
+        PropertyReference (*fromRow)(const DatabaseObject& row) = nullptr;
+    };
+
+    // An existing list, not yet fetched.
+    explicit PropertyReferenceList_proxy(const OBID& id);
+    // The list of a result row; the row is read when read is not 0.
+    PropertyReferenceList_proxy(const DatabaseObject& row, int read);
+    // A new list of the system version owner, in its table owner.
+    explicit PropertyReferenceList_proxy(const SystemVersion& owner);
+    ~PropertyReferenceList_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(PropertyReferenceList_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // Message 112048 with the system version.
+    String fullName() override;
+    // ControlledList_proxy's, then the member index is emptied.
+    void clearCache() override;
+    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    // "proprefl" followed by the table id of the list's identifier.
+    String tableName() override;
+    // The project of the system version.
+    TableOwner* tableOwner() override;
+
+    // The members in index order, after the read check.
+    ORB_Sequence<ControlledObject> members() override;
+    ORB_Sequence<PropertyReference> propertyReferences() override;
+    // The member of exactly that name and type, after the read check; else a null handle.
+    PropertyReference find(const String& name, const String& type) override;
+    // Reads the file and the item references of the system version into the index: 0 or -1.
+    int loadMembers() override;
+
+    // The owner as a system version, and its system and project; no permission check.
+    SystemVersion systemVersion() override;
+    System system() override;
+    Project project() override;
+
+    // ref joins the list (insert permission, new-child rights) and the index: 0 or -1.
+    int insert(const PropertyReference& ref);
+    // ref leaves the index after the modify-list check; it is not destroyed: 0 or -1.
+    int remove(const PropertyReference& ref);
+
+    // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
+    // the row and entered in the cache when it was not yet fetched or stale.
+    static PropertyReferenceList fromRow(const DatabaseObject& row);
+    static PropertyReferenceList toHandle(PropertyReferenceList_proxy* proxy, const DatabaseObject& row);
+
+    // Installs how the file and the item references are read.
+    static void setMemberKinds(const MemberKind& files, const MemberKind& items);
+
+private:
+    // Whether the list is loaded and the client may read it.
+    bool readable();
+    // The references of one kind from the table of base tableBase: 0, or -1 after 112159 at
+    // rowLine or statusLine.
+    int loadKind(const MemberKind& kind, const char* tableBase, int rowLine, int statusLine);
+
+    MemberIndex index_;
+};

@@ -1,0 +1,197 @@
+// Test support for the property references, their lists and stores: a property reference
+// class of the tests' own standing for both kinds (Ref, over the item kind's neutral double,
+// stored in "fipropref3" or "itpropref3" as made), doubles of a project (table id kTableId), a
+// system at the fixture's level and a system version of them, and a fixture over the access
+// fixture with the reference, list and store tables made and Ref's class record.
+#pragma once
+
+#include "AccessFixture.h"
+
+#include "database/LongValue.h"
+#include "repository/neutral/ItemPropertyReference_neutral.h"
+#include "repository/neutral/Project_neutral.h"
+#include "repository/neutral/SystemVersion_neutral.h"
+#include "repository/neutral/System_neutral.h"
+#include "repository/core/PropertyReferenceList_proxy.h"
+#include "repository/core/PropertyReference_proxy.h"
+
+#include <string>
+
+namespace coretest {
+
+// A project that is the table owner of its table id (kTableId unless given).
+class ProjectDouble : public Project_neutral {
+public:
+    explicit ProjectDouble(int tableId = static_cast<int>(kTableId))
+        : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent), owner_(tableId) {}
+    String tableName() override { return String("project0"); }
+    TableOwner* tableOwner() override { return &owner_; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+    int createControlledClasses() override { return -1; }
+
+private:
+    TableOwner owner_;
+};
+
+// A system of a type at a level, named by an item.
+class SystemDouble : public System_neutral {
+public:
+    explicit SystemDouble(const SecurityLevel& level)
+        : ORB_proxy(OBID::create("System", kRunImplemId, kTableId), kPresent), level_(level) {}
+    String tableName() override { return String("system3"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+    SecurityLevel securityLevel() override { return level_; }
+    String fullName() override { return String("System"); }
+
+private:
+    SecurityLevel level_;
+};
+
+// A system version of a project, a system and a corporate, at the fixture's level.
+class SystemVersionDouble : public SystemVersion_neutral {
+public:
+    SystemVersionDouble(const Project& project, const System& system, const Corporate& corp, const SecurityLevel& level)
+        : ORB_proxy(OBID::create("SystemVersion", kRunImplemId, kTableId), kPresent),
+          project_(project), system_(system), corp_(corp), level_(level) {}
+    String tableName() override { return String("systemv3"); }
+    TableOwner* tableOwner() override { return project_.get()->tableOwner(); }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+    String fullName() override { return String("System version"); }
+    Project project() override { return project_; }
+    System system() override { return system_; }
+    Corporate corporate() override { return corp_; }
+    SecurityLevel securityLevel() override { return level_; }
+
+private:
+    Project project_;
+    System system_;
+    Corporate corp_;
+    SecurityLevel level_;
+};
+
+inline const ORB_MethodEntry kRefMethods[] = {{"_packObject()", 0, nullptr}};
+inline const ORB_ClassInfo kRefInfo = {"Ref", "Ref", 1, kRefMethods, {0, 0, 0}};
+
+// A property reference stored in the table of one kind ("fipropref" or "itpropref") of the
+// project; what it refers to is the test's.
+class Ref_proxy : public ItemPropertyReference_neutral {
+public:
+    explicit Ref_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched), PropertyReference_proxy(id, kNotFetched) {}
+    Ref_proxy(const String& name, const String& type, const SystemVersion& version, const TableOwner& owner,
+              const char* kind = "fipropref")
+        : RepositoryObject_proxy(kRefInfo, owner), PropertyReference_proxy(name, type, version, kRefInfo, owner),
+          kind_(kind) {}
+
+    const std::type_info& typeId() const override { return typeid(Ref_proxy); }
+    void* castTo(const std::type_info& type) override {
+        if (type == typeid(Ref_proxy)) return this;
+        return ItemPropertyReference_proxy::castTo(type);
+    }
+    void describeRow(DatabaseObject& row) override { PropertyReference_proxy::describeColumns(row); }
+    String tableName() override { return String(kind_.c_str()) + "3"; }
+    TableOwner* tableOwner() override { return &owner_; }
+    String fullName() override { return String("Ref ") + name(); }
+    PropertyObject referredObject(const ConfigVersion&) override { return referred; }
+    ORB_Sequence<PropertyValue> referredProperties(const ConfigVersion&) override {
+        return selectProperties(referred);
+    }
+
+    PropertyObject referred;
+
+    // The reference of a fetched row of either kind, as the kinds' from-row operations give it.
+    static PropertyReference fromRow(const DatabaseObject& row) {
+        auto* proxy = ORB_typedProxy<Ref_proxy>(kRefInfo, rowIdentifier(row));
+        if (proxy == nullptr) return PropertyReference();
+        if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+            proxy->readRow(row);
+            proxy->touchCache();
+        }
+        return PropertyReference(static_cast<PropertyReference_proxy*>(proxy));
+    }
+
+private:
+    std::string kind_ = "fipropref";
+    TableOwner owner_{static_cast<int>(kTableId)};
+};
+
+inline ORB_proxy* makeRef(const OBID& id) { return new Ref_proxy(id); }
+inline const ORB_ClassRegistration kRefRegistration[] = {{&kRefInfo, &typeid(Ref_proxy), &makeRef}};
+
+inline Ref_proxy* refOf(const PropertyReference& ref) { return dynamic_cast<Ref_proxy*>(ref.get()); }
+
+// The access fixture with Ref registered and recorded at the level (every action), the two
+// kinds' tables, "proprefl3", "proprefst3" and "propitr3", Ref installed as both kinds of
+// the lists, and a project, a system and a system version of them.
+class PropRefTest : public AccessTest {
+protected:
+    void SetUp() override {
+        AccessTest::SetUp();
+        ORB_registerTable(kRefRegistration, 1);
+        ORB_admin::instance()->fillRegistry();
+        for (const char* kind : {"fipropref3", "itpropref3"}) {
+            run(std::string("CREATE TABLE ") + kind +
+                " (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), c_type VARCHAR(254), "
+                "c_systemv VARCHAR(80))");
+        }
+        run("CREATE TABLE proprefl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
+            "c_hasncacl INTEGER)");
+        run("CREATE TABLE proprefst3 (c_id VARCHAR(80) PRIMARY KEY, c_propref VARCHAR(80))");
+        run("CREATE TABLE propitr3 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_property VARCHAR(80), "
+            "c_item VARCHAR(80), c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), "
+            "c_qual VARCHAR(80))");
+        refRecord = makeRecord("Ref", kAllActions);
+        listRecord = makeRecord("PropertyReferenceList", kAllActions);
+        const PropertyReferenceList_proxy::MemberKind kind{&PropertyReference_proxy::describeColumns, &Ref_proxy::fromRow};
+        PropertyReferenceList_proxy::setMemberKinds(kind, kind);
+        project = Project(new ProjectDouble());
+        system = System(new SystemDouble(level));
+        version = SystemVersion(new SystemVersionDouble(project, system, corp, level));
+    }
+    void TearDown() override {
+        PropertyReferenceList_proxy::setMemberKinds({}, {});
+        version = SystemVersion();
+        system = System();
+        project = Project();
+        refRecord = ControlledClass();
+        listRecord = ControlledClass();
+        AccessTest::TearDown();
+    }
+
+    // A new reference of the system version, not yet stored.
+    PropertyReference newRef(const std::string& name, const char* type = "t", const char* kind = "fipropref") {
+        return PropertyReference(
+            new Ref_proxy(String(name.c_str()), String(type), version, TableOwner(static_cast<int>(kTableId)), kind));
+    }
+
+    // A new reference created (stored) by the owner.
+    PropertyReference storedRef(const std::string& name, const char* type = "t", const char* kind = "fipropref") {
+        const PropertyReference made = newRef(name, type, kind);
+        client.hold(level, role("owner"));
+        EXPECT_EQ(made.get()->create(), 0) << raisedText();
+        client.clear();
+        return made;
+    }
+
+    // A "propval3" row of object written directly.
+    void insertValue(const OBID& object, const char* name, const char* value) {
+        DatabaseObject row;
+        row.add("c_id", OBID::create("PropertyValue", kRunImplemId, kTableId));
+        row.add("c_diagram", OBID::nil());
+        row.add("c_object", object);
+        row.add("c_name", name);
+        row.add("c_value", LongText(value));
+        theDatabase().newInsert();
+        theDatabase().insertInto("propval3");
+        theDatabase().insertRow(row);
+        EXPECT_EQ(theDatabase().execute(), 0) << raisedText();
+    }
+
+    ControlledClass refRecord;
+    ControlledClass listRecord;
+    Project project;
+    System system;
+    SystemVersion version;
+};
+
+}  // namespace coretest
