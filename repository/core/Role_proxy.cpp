@@ -18,13 +18,10 @@
 #include "repository/core/User_proxy.h"
 #include "templates/AutoIndex.h"
 
-#include <memory>
-
 namespace {
 
 constexpr char kModule[] = "role";
 constexpr char kTableBase[] = "role";
-constexpr char kLinkTableBase[] = "usrolink";
 constexpr char kRightsTableBase[] = "roleright";
 constexpr int kNameLimit = 80;
 
@@ -78,15 +75,7 @@ Role_proxy::Role_proxy(const String& name, const Corporate& corp)
       name_(this, name),
       corporate_(corp) {}
 
-Role_proxy::~Role_proxy() {
-    dropLinks();
-}
-
-void Role_proxy::dropLinks() {
-    delete linkIndex_;
-    linkIndex_ = nullptr;
-    linkLevel_ = SecurityLevel();
-}
+Role_proxy::~Role_proxy() = default;
 
 const String& Role_proxy::guestName() {
     static const String name("Guest");
@@ -132,13 +121,13 @@ void Role_proxy::readRow(const DatabaseObject& row) {
     PropertyObject_proxy::readRow(row);
     name_ = row.nextString();
     corporate_ = Corporate(row.nextReference());
-    dropLinks();
+    links_.drop();
 }
 
 void Role_proxy::clearCache() {
     PropertyObject_proxy::clearCache();
     corporate_ = Corporate();
-    dropLinks();
+    links_.drop();
     name_.invalidateIndexes();
 }
 
@@ -153,31 +142,8 @@ TableOwner* Role_proxy::tableOwner() {
 
 Role_proxy::LinkIndex* Role_proxy::userLinkIndex(const SecurityLevel& level) {
     if (level.isNull() || ensureLoaded() != 0) return nullptr;
-    if (linkIndex_ != nullptr && linkLevel_ == level) return linkIndex_;
-    LinkIndex* loaded = selectLinks(level);
-    if (loaded == nullptr) return nullptr;
-    dropLinks();
-    linkIndex_ = loaded;
-    linkLevel_ = level;
-    return linkIndex_;
-}
-
-Role_proxy::LinkIndex* Role_proxy::selectLinks(const SecurityLevel& level) {
-    auto index = std::make_unique<LinkIndex>(&UserRoleLink_proxy::userKey, 0, 1);
-    DatabaseObject row;
-    UserRoleLink_proxy::describeColumns(row);
-    const String table = ::tableName(kLinkTableBase, levelTableId(level));
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where("    c_role  = ", id());
-    db.where("and c_level = ", handleId(level));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        index->add(UserRoleLink_proxy::fromRow(row));
-    }
-    if (db.status() >= 0) return index.release();
+    LinkIndex* index = links_.at(level, id());
+    if (index != nullptr) return index;
     FullName text(kMessageRoleLinksText);
     text << objectHandle(this);
     raiseServerError(kMessageNotRead, kModule, kLineLinkIndex) << text.text();
@@ -207,9 +173,7 @@ UserRoleLink Role_proxy::findUserLink(const SecurityLevel& level, const String& 
 }
 
 int Role_proxy::create(int check) {
-    dropLinks();
-    linkIndex_ = new LinkIndex(&UserRoleLink_proxy::userKey, 0, 1);
-    linkLevel_ = levelOf(corporate_);
+    links_.startEmpty(levelOf(corporate_));
     if ((check == 0 || checkCreatePermission() == 0) && PropertyObject_proxy::create() == 0) return 0;
     raiseServerError(kMessageNotCreated, kModule, kLineCreate) << objectHandle(this);
     return -1;

@@ -21,6 +21,7 @@
 #include "repository/Role_operations.h"
 #include "repository/SecurityLevel.h"
 #include "repository/core/FullName.h"
+#include "repository/core/LinkCache.h"
 #include "repository/core/PropertyObject_proxy.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/KeyedValue.h"
@@ -29,7 +30,7 @@
 
 class Role_proxy : public virtual PropertyObject_proxy, public virtual Role_operations {
 public:
-    using LinkIndex = AutoIndex<UserRoleLink, User>;
+    using LinkIndex = LinkCache<User>::Index;
 
     // An existing role, not yet fetched.
     explicit Role_proxy(const OBID& id);
@@ -109,15 +110,10 @@ protected:
 private:
     // The check of both permissions: action and the lines of the two messages.
     int checkSuperUser(int action, int line);
-    // Reads the links at level into a new index (owned by the caller); null after 112159.
-    LinkIndex* selectLinks(const SecurityLevel& level);
-    // Deletes the link cache and forgets its level.
-    void dropLinks();
     // Destroys every link of the role at level: 0 or -1.
     int destroyLinksAt(const SecurityLevel& level);
 
     KeyedValue<String> name_;
     Corporate corporate_;
-    LinkIndex* linkIndex_ = nullptr;
-    SecurityLevel linkLevel_;
+    LinkCache<User> links_;
 };

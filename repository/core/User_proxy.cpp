@@ -1,9 +1,7 @@
 // Users (module user). See repository/core/User_proxy.h.
 #include "repository/core/User_proxy.h"
 
-#include "database/Database.h"
 #include "database/DatabaseObject.h"
-#include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "repository/Corporate_proxy.h"
 #include "repository/Project_proxy.h"
@@ -18,13 +16,10 @@
 #include "repository/core/UserRoleLink_proxy.h"
 #include "templates/AutoIndex.h"
 
-#include <memory>
-
 namespace {
 
 constexpr char kModule[] = "user";
 constexpr char kTableBase[] = "user";
-constexpr char kLinkTableBase[] = "usrolink";
 constexpr int kNameLimit = 80;
 
 constexpr int kMessageUserText = 112066;
@@ -77,15 +72,7 @@ User_proxy::User_proxy(const DatabaseObject& row, int read) : RepositoryObject_p
 User_proxy::User_proxy(const String& name, const Corporate& corp)
     : RepositoryObject_proxy(User_classInfo, ownerTableIdOf(corp)), name_(this, name), corporate_(corp) {}
 
-User_proxy::~User_proxy() {
-    dropLinks();
-}
-
-void User_proxy::dropLinks() {
-    delete linkIndex_;
-    linkIndex_ = nullptr;
-    linkLevel_ = SecurityLevel();
-}
+User_proxy::~User_proxy() = default;
 
 FullName User_proxy::userFullName(const String& name) {
     FullName text(kMessageUserText);
@@ -130,7 +117,7 @@ void User_proxy::readRow(const DatabaseObject& row) {
     corporate_ = Corporate(row.nextReference());
     personalRole_ = Role();
     destroying_ = 0;
-    dropLinks();
+    links_.drop();
 }
 
 void User_proxy::clearCache() {
@@ -138,7 +125,7 @@ void User_proxy::clearCache() {
     corporate_ = Corporate();
     personalRole_ = Role();
     destroying_ = 0;
-    dropLinks();
+    links_.drop();
     name_.invalidateIndexes();
 }
 
@@ -153,32 +140,8 @@ TableOwner* User_proxy::tableOwner() {
 
 User_proxy::LinkIndex* User_proxy::roleLinkIndex(const SecurityLevel& level) {
     if (level.isNull()) return nullptr;
-    if (linkIndex_ != nullptr && linkLevel_ == level) return linkIndex_;
-    LinkIndex* loaded = selectLinks(level);
-    if (loaded == nullptr) return nullptr;
-    dropLinks();
-    linkIndex_ = loaded;
-    linkLevel_ = level;
-    return linkIndex_;
-}
-
-User_proxy::LinkIndex* User_proxy::selectLinks(const SecurityLevel& level) {
-    auto index = std::make_unique<LinkIndex>(&UserRoleLink_proxy::roleKey, 0, 1);
-    TableOwner* owner = level.get()->tableOwner();
-    DatabaseObject row;
-    UserRoleLink_proxy::describeColumns(row);
-    const String table = ::tableName(kLinkTableBase, owner != nullptr ? owner->tableId() : 0);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where("    c_user  = ", id());
-    db.where("and c_level = ", handleId(level));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        index->add(UserRoleLink_proxy::fromRow(row));
-    }
-    if (db.status() >= 0) return index.release();
+    LinkIndex* index = links_.at(level, id());
+    if (index != nullptr) return index;
     FullName text(kMessageUserLinksText);
     text << objectHandle(this);
     raiseServerError(kMessageNotRead, kModule, kLineLinkIndex) << text.text();
@@ -209,9 +172,7 @@ UserRoleLink User_proxy::findRoleLink(const SecurityLevel& level, const String& 
 }
 
 int User_proxy::create(int check) {
-    dropLinks();
-    linkIndex_ = new LinkIndex(&UserRoleLink_proxy::roleKey, 0, 1);
-    linkLevel_ = levelOf(corporate_);
+    links_.startEmpty(levelOf(corporate_));
     if ((check == 0 || checkCreatePermission() == 0) && PropertyObject_proxy::create() == 0 &&
         createPersonalRole(check) == 0) {
         return 0;

@@ -20,6 +20,7 @@
 #include "repository/SecurityLevel.h"
 #include "repository/User_operations.h"
 #include "repository/core/FullName.h"
+#include "repository/core/LinkCache.h"
 #include "repository/core/PropertyObject_proxy.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/KeyedValue.h"
@@ -28,7 +29,7 @@
 
 class User_proxy : public virtual PropertyObject_proxy, public virtual User_operations {
 public:
-    using LinkIndex = AutoIndex<UserRoleLink, Role>;
+    using LinkIndex = LinkCache<Role>::Index;
 
     // An existing user, not yet fetched.
     explicit User_proxy(const OBID& id);
@@ -107,14 +108,10 @@ private:
     // Destroys the user's links at every project's level, then at the corporate's: 0 or -1.
     int destroyRoleLinks();
     int destroyLinksAt(const SecurityLevel& level);
-    // Reads the links at level into a new index (owned by the caller); null after 112159.
-    LinkIndex* selectLinks(const SecurityLevel& level);
-    void dropLinks();
 
     KeyedValue<String> name_;
     Corporate corporate_;
     Role personalRole_;
-    LinkIndex* linkIndex_ = nullptr;
-    SecurityLevel linkLevel_;
+    LinkCache<Role> links_;
     int destroying_ = 0;
 };
