@@ -3,10 +3,7 @@
 #include "repository/core/ControlledList_proxy.h"
 
 #include "base/ExceptionHandler.h"
-#include "database/Database.h"
 #include "database/DatabaseObject.h"
-#include "database/TableName.h"
-#include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RoleRight_proxy.h"
 #include "repository/core/Role_proxy.h"
@@ -14,17 +11,12 @@
 #include "repository/core/Transaction.h"
 #include "templates/AutoIndex.h"
 
-#include <memory>
-
 namespace {
 
 constexpr char kModule[] = "controll";
-constexpr char kRightsTableBase[] = "roleright";
 
 constexpr int kMessageNotDestroyed = 112140;
 constexpr int kMessageNotChanged = 112125;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageRightsText = 112054;
 
 // The lines of the raising sites.
 constexpr int kLineMembersFailed = 237;
@@ -143,26 +135,8 @@ ControlledList_proxy::RightsIndex* ControlledList_proxy::newChildRightsIndex() {
 }
 
 ControlledList_proxy::RightsIndex* ControlledList_proxy::selectNewChildRights() {
-    auto index = std::make_unique<RightsIndex>(&RoleRight_proxy::roleKey, 0, 1);
-    if (hasNewChildAcl() == 0) return index.release();
-    DatabaseObject row;
-    RoleRight_proxy::describeColumns(row);
-    const String table = ::tableName(kRightsTableBase, ownerTableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where("    c_object = ", id());
-    db.where("and c_type   = ", kNewChildRights);
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        index->add(RoleRight_proxy::fromRow(row));
-    }
-    if (db.status() >= 0) return index.release();
-    FullName text(kMessageRightsText);
-    text << objectHandle(this);
-    raiseServerError(kMessageNotRead, kModule, kLineNewChildIndex) << text.text();
-    return nullptr;
+    if (hasNewChildAcl() == 0) return new RightsIndex(&RoleRight_proxy::roleKey, 0, 1);
+    return readRights(kNewChildRights, kModule, kLineNewChildIndex);
 }
 
 ORB_Sequence<RoleRight> ControlledList_proxy::newChildRights() {

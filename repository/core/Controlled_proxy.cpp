@@ -162,8 +162,12 @@ Controlled_proxy::RightsIndex* Controlled_proxy::rightsIndex() {
 }
 
 Controlled_proxy::RightsIndex* Controlled_proxy::selectRights() {
+    if (hasAcl() == 0) return new RightsIndex(&RoleRight_proxy::roleKey, 0, 1);
+    return readRights(kOwnRights, kModule, kLineRightsIndex);
+}
+
+Controlled_proxy::RightsIndex* Controlled_proxy::readRights(int type, const char* module, int line) {
     auto index = std::make_unique<RightsIndex>(&RoleRight_proxy::roleKey, 0, 1);
-    if (hasAcl() == 0) return index.release();
     DatabaseObject row;
     RoleRight_proxy::describeColumns(row);
     const String table = ::tableName(kRightsTableBase, ownerTableId());
@@ -172,7 +176,7 @@ Controlled_proxy::RightsIndex* Controlled_proxy::selectRights() {
     db.selectRow(row);
     db.from(table.chars());
     db.where("    c_object = ", id());
-    db.where("and c_type   = ", kOwnRights);
+    db.where("and c_type   = ", type);
     while (db.fetch(query) == 0) {
         row.rewind();
         index->add(RoleRight_proxy::fromRow(row));
@@ -180,7 +184,7 @@ Controlled_proxy::RightsIndex* Controlled_proxy::selectRights() {
     if (db.status() >= 0) return index.release();
     FullName text(kMessageRightsText);
     text << objectHandle(this);
-    raiseServerError(kMessageNotRead, kModule, kLineRightsIndex) << text.text();
+    raiseServerError(kMessageNotRead, module, line) << text.text();
     return nullptr;
 }
 

@@ -112,9 +112,13 @@ protected:
     // A new object of class cls in the owner of table id tableId.
     Controlled_proxy(const ORB_ClassInfo& cls, uint32_t tableId) : RepositoryObject_proxy(cls, tableId) {}
     Controlled_proxy() = default;
+    // Reads the object's stored rights of type into a new index (owned by the caller); null
+    // after 112159, raised with module and line.
+    RightsIndex* readRights(int type, const char* module, int line);
 
 private:
-    // Reads the rights (owned by the caller); null after 112159.
+    // The own rights (owned by the caller), empty without reading when the object has none;
+    // null after 112159.
     RightsIndex* selectRights();
     // Whether the client in force holds "SuperUser" at level.
     static bool clientIsSuperUser(const SecurityLevel& level);
