@@ -13,14 +13,10 @@
 #include "repository/core/CurrentClient.h"
 #include "repository/core/RepositoryClient.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "tests/support/LoopbackConnection.h"
 
-#include <arpa/inet.h>
-#include <cctype>
 #include <memory>
-#include <netinet/in.h>
-#include <pwd.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace coretest;
@@ -42,58 +38,6 @@ public:
     int socket = -1;
     int sent = 0;
 };
-
-// A descriptor closed when the test ends.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-// A TCP connection over 127.0.0.1 made by this process: the client end and the accepted end.
-struct Loopback {
-    Fd listener;
-    Fd client;
-    Fd server;
-    bool ok = false;
-
-    Loopback() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        auto* any = reinterpret_cast<sockaddr*>(&address);
-        listener.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (listener.get() < 0 || bind(listener.get(), any, length) != 0 || listen(listener.get(), 1) != 0 ||
-            getsockname(listener.get(), any, &length) != 0) {
-            return;
-        }
-        client.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (client.get() < 0 || connect(client.get(), any, length) != 0) return;
-        server.reset(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        ok = server.get() >= 0;
-    }
-};
-
-std::string ownLoginName() {
-    passwd* entry = getpwuid(geteuid());
-    if (entry == nullptr) return std::string();
-    std::string name(entry->pw_name);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
 
 // A request header with the full credential of {pid, host, user}.
 RequestHeader fullRequest(uint32_t pid, const char* host, const std::string& user, uint32_t xid = 7) {
@@ -335,12 +279,12 @@ protected:
     void SetUp() override {
         RepositoryClientTest::SetUp();
         ASSERT_TRUE(loopback.ok);
-        own = ownLoginName();
+        own = testsupport::loginNameOf(geteuid());
         ASSERT_FALSE(own.empty());
         transport.socket = loopback.server.get();
     }
 
-    Loopback loopback;
+    testsupport::LoopbackConnection loopback{AF_INET};
     TransportDouble transport;
     std::string own;
 };
