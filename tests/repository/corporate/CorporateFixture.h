@@ -9,7 +9,7 @@
 // group of it.
 #pragma once
 
-#include "tests/repository/core/AccessFixture.h"
+#include "tests/repository/core/PropRefFixture.h"
 
 #include "repository/core/Transaction.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
@@ -20,10 +20,8 @@
 #include "repository/corporate/SavedGroupVersionCalls.h"
 #include "repository/neutral/FileVersion_neutral.h"
 #include "repository/neutral/File_neutral.h"
-#include "repository/neutral/Project_neutral.h"
 #include "repository/neutral/SavedGroupVersion_neutral.h"
 #include "repository/neutral/SavedGroup_neutral.h"
-#include "repository/neutral/SystemVersion_neutral.h"
 
 #include <string>
 #include <utility>
@@ -49,39 +47,20 @@ void append(ORB_Sequence<T>& sequence, const T& element) {
 // The text form of an identifier, as the rows hold it ("0" for the nil identifier).
 inline std::string idText(const OBID& id) { return id.isNil() ? "0" : id.asString().chars(); }
 
-// A project that owns the tables of its table id; its status word is the test's, and it
-// answers isOnline as the project does, while its own "isOperable()" row, which the versions
-// never ask, always answers 1.
-class ProjectD : public Project_neutral, public ProjectStateCalls {
+// A project that owns the tables of its table id (the property references' double); its status
+// word is the test's, and it answers isOnline as the project does, while its own "isOperable()"
+// row, which the versions never ask, always answers 1.
+class ProjectD : public ProjectDouble, public ProjectStateCalls {
 public:
     explicit ProjectD(int tableId = kProjectId)
-        : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent), owner_(tableId) {}
-    String tableName() override { return String("project0"); }
-    TableOwner* tableOwner() override { return &owner_; }
-    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
-    int createControlledClasses() override { return -1; }
-    String fullName() override { return String(("Project " + std::to_string(owner_.tableId())).c_str()); }
-    int ownerId() override { return owner_.tableId(); }
+        : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent),
+          ProjectDouble(tableId) {}
+    String fullName() override { return String(("Project " + std::to_string(tableOwner()->tableId())).c_str()); }
+    int ownerId() override { return tableOwner()->tableId(); }
     int isOperable() override { return 1; }
     int isOnline() override { return (status & kOffLine) == 0 ? 1 : 0; }
 
     int status = 0;
-
-private:
-    TableOwner owner_;
-};
-
-// A project of the generated interface alone, which cannot tell whether it is on line.
-class PlainProject : public Project_neutral {
-public:
-    PlainProject() : ORB_proxy(OBID::create("Project", kRunImplemId, kProjectId), kPresent), owner_(kProjectId) {}
-    String tableName() override { return String("project0"); }
-    TableOwner* tableOwner() override { return &owner_; }
-    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
-    int createControlledClasses() override { return -1; }
-
-private:
-    TableOwner owner_;
 };
 
 // The row operations the doubles below leave alone.

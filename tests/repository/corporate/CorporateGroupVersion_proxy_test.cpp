@@ -184,7 +184,7 @@ TEST_F(CorporateGroupVersionTest, AVersionIsOperableWhileItsProjectIsOnLine) {
 }
 
 TEST_F(CorporateGroupVersionTest, AVersionIsNotOperableWithoutAProjectThatCanTell) {
-    const Project plain(new PlainProject());
+    const Project plain(new ProjectDouble(kProjectId));
     const CorporateGroup plainGroup(new CorporateGroup_proxy(groupCorp, plain, savedGroup, String("Plain")));
     ASSERT_EQ(plainGroup.get()->create(), 0) << raisedText();
     const OBID source = OBID::create("SavedGroupVersion", kRunImplemId, kProjectId);

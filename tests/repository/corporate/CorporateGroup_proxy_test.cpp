@@ -3,9 +3,9 @@
 // the real database and the doubles of the corporate fixture.
 #include "CorporateFixture.h"
 
-#include "repository/core/RoleRight_proxy.h"
+#include "templates/AutoIndex.h"
 
-#include <set>
+#include <algorithm>
 
 namespace corporatetest {
 namespace {
@@ -73,6 +73,19 @@ TEST_F(CorporateGroupTest, AStoredGroupReadsBackFromItsRowAndByFromRow) {
     db.dropQuery(query);
     row.rewind();
     EXPECT_EQ(CorporateGroup_proxy::fromRow(row), again);
+}
+
+TEST_F(CorporateGroupTest, AnIndexByNameKeyFollowsTheNameReadAgain) {
+    const CorporateGroup group = newGroup("Shared");
+    AutoIndex<CorporateGroup, String> byName(&CorporateGroup_proxy::nameKey);
+    ASSERT_EQ(byName.add(group), 0) << raisedText();
+    EXPECT_EQ(byName.find(String("Shared")), group);
+    run("UPDATE crpgrp0 SET c_name = 'Renamed' WHERE c_id = '" + idText(group.get()->id()) + "'");
+    group.get()->unload();
+    EXPECT_EQ(group.get()->corporate(), groupCorp);
+    EXPECT_EQ(group.get()->groupName(), String("Renamed"));
+    EXPECT_EQ(byName.find(String("Renamed")), group);
+    EXPECT_TRUE(byName.find(String("Shared")).isNull());
 }
 
 TEST_F(CorporateGroupTest, ANilProjectOrSavedGroupReadsAsANullHandle) {
