@@ -4,7 +4,6 @@
 
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
-#include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "repository/core/HandleAccess.h"
@@ -15,7 +14,6 @@
 namespace {
 
 constexpr char kModule[] = "mergelinkl";
-constexpr char kTableBase[] = "mergelink";
 constexpr char kIntoCondition[] = "c_tov = ";
 
 constexpr int kMessageListText = 112036;
@@ -31,11 +29,6 @@ constexpr int kLineDeleted = 86;
 constexpr int kLineNotInserted = 158;
 constexpr int kLineNotRemoved = 172;
 constexpr int kLineNotDestroyed = 189;
-
-// The merge link table of a version: "mergelink" with the table id of its table owner.
-String linkTable(const Version& version) {
-    return tableName(kTableBase, version.get()->ownerTableId());
-}
 
 }  // namespace
 
@@ -125,14 +118,9 @@ int MergeLinkList_proxy::fill() {
 // A second row of one pair stays out of the index, whose duplicate message is on the stack.
 int MergeLinkList_proxy::load() {
     if (version_.isNull()) return kNotFetched;
-    const String table = linkTable(version_);
     DatabaseObject row;
-    MergeLink_proxy::describeColumns(row);
+    Query* query = MergeLink_proxy::selectLinks(row, kIntoCondition, version_);
     Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kIntoCondition, handleId(version_));
     while (db.fetch(query) == 0) {
         row.rewind();
         const MergeLink link = MergeLink_proxy::fromRow(row);
@@ -156,16 +144,9 @@ int MergeLinkList_proxy::remove(const MergeLink& link) {
 }
 
 int MergeLinkList_proxy::destroy() {
-    if (!version_.isNull()) {
-        Database& db = theDatabase();
-        const String table = linkTable(version_);
-        db.newDelete();
-        db.deleteFrom(table.chars());
-        db.where(kIntoCondition, handleId(version_));
-        if (db.execute() != 0 && db.status() < 0) {
-            raiseServerError(kMessageNotDestroyed, kModule, kLineNotDestroyed) << fullName();
-            return -1;
-        }
+    if (!version_.isNull() && MergeLink_proxy::deleteLinks(kIntoCondition, version_) != 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineNotDestroyed) << fullName();
+        return -1;
     }
     index_.clear();
     return 0;

@@ -1,7 +1,9 @@
 // Merge links (module mergelink). See repository/version/MergeLink_proxy.h.
 #include "repository/version/MergeLink_proxy.h"
 
+#include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -26,6 +28,11 @@ constexpr int kLineCreateNoUser = 124;
 uint32_t tableIdOf(const Version& to) {
     TableOwner* owner = to.isNull() ? nullptr : to->tableOwner();
     return owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
+}
+
+// The merge link table of a version: "mergelink" with the table id of its table owner.
+String linkTable(const Version& version) {
+    return tableName(kTableBase, version.get()->ownerTableId());
 }
 
 // The link's proxy, fetched first when it is not yet fetched; null for a null handle.
@@ -143,6 +150,26 @@ Version MergeLink_proxy::from() {
 
 Version MergeLink_proxy::to() {
     return to_.value();
+}
+
+Query* MergeLink_proxy::selectLinks(DatabaseObject& row, const char* condition, const Version& version) {
+    describeColumns(row);
+    const String table = linkTable(version);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(condition, handleId(version));
+    return query;
+}
+
+int MergeLink_proxy::deleteLinks(const char* condition, const Version& version) {
+    const String table = linkTable(version);
+    Database& db = theDatabase();
+    db.newDelete();
+    db.deleteFrom(table.chars());
+    db.where(condition, handleId(version));
+    return db.execute() != 0 && db.status() < 0 ? -1 : 0;
 }
 
 MergeLink MergeLink_proxy::fromRow(const DatabaseObject& row) {

@@ -29,6 +29,7 @@
 
 class DatabaseObject;
 class PackedObject;
+class Query;
 class TableOwner;
 
 class MergeLink_proxy : public virtual PropertyObject_proxy, public virtual MergeLink_operations {
@@ -92,6 +93,12 @@ public:
     static KeyedValue<Version>* toKey(const MergeLink& link);
     // Message 112035 with from, then to: how messages name a link, also one not yet made.
     static FullName fullName(const Version& from, const Version& to);
+    // Starts the SELECT of the rows of version's merge link table ("mergelink" with the table
+    // id of its table owner) whose column of the condition text ("c_fromv = " or "c_tov = ")
+    // names version, into row (described here): the query, whose rows Database::fetch reads.
+    static Query* selectLinks(DatabaseObject& row, const char* condition, const Version& version);
+    // Deletes those rows: 0, or -1 on a database error (none to delete is no error).
+    static int deleteLinks(const char* condition, const Version& version);
 
 private:
     KeyedValue<Version> from_;

@@ -6,7 +6,6 @@
 #include "base/QZList.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
-#include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "repository/ConfigVersion_proxy.h"
 #include "repository/Corporate_proxy.h"
@@ -24,7 +23,6 @@
 namespace {
 
 constexpr char kModule[] = "version";
-constexpr char kMergeLinkTableBase[] = "mergelink";
 constexpr char kBaseCondition[] = "c_basev = ";
 constexpr char kFromCondition[] = "c_fromv = ";
 constexpr char kCountColumn[] = "count(*)";
@@ -528,14 +526,10 @@ int Version_proxy::removeMergeLink(const MergeLink& mergeLink) {
 }
 
 int Version_proxy::removeOutgoingMergeLinks() {
-    const String table = ::tableName(kMergeLinkTableBase, ownerTableId());
+    const Version self(this);
     DatabaseObject row;
-    MergeLink_proxy::describeColumns(row);
+    Query* query = MergeLink_proxy::selectLinks(row, kFromCondition, self);
     Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kFromCondition, id());
     while (db.fetch(query) == 0) {
         row.rewind();
         const MergeLink link = MergeLink_proxy::fromRow(row);
@@ -549,10 +543,7 @@ int Version_proxy::removeOutgoingMergeLinks() {
         raiseServerError(kMessageNotRead, kModule, kLineOutgoingNotRead) << fullName();
         return -1;
     }
-    db.newDelete();
-    db.deleteFrom(table.chars());
-    db.where(kFromCondition, id());
-    if (db.execute() != 0 && db.status() < 0) {
+    if (MergeLink_proxy::deleteLinks(kFromCondition, self) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineOutgoingNotDeleted) << fullName();
         return -1;
     }

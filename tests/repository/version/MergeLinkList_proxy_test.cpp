@@ -9,26 +9,22 @@ namespace {
 
 const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
 
-class MergeLinkListTest : public VersionTest {
+// The merge fixture with a second frozen version "3".
+class MergeLinkListTest : public MergeFixture {
 protected:
     void SetUp() override {
-        VersionTest::SetUp();
-        from = storedVersion(Version(), "1", Version_proxy::kFrozen);
+        MergeFixture::SetUp();
         second = storedVersion(Version(), "3", Version_proxy::kFrozen);
-        into = storedVersion(from, "2");
     }
     void TearDown() override {
-        from = second = into = Version();
-        VersionTest::TearDown();
+        second = Version();
+        MergeFixture::TearDown();
     }
 
     // The list of `into`, not yet loaded.
     MergeLinkList list() { return into.get()->mergeLinkList(); }
 
-
-    Version from;
     Version second;
-    Version into;
 };
 
 TEST_F(MergeLinkListTest, AVersionsListSharesItsIdentifierAndNamesIt) {

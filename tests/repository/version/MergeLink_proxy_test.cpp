@@ -9,19 +9,8 @@ namespace {
 
 const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
 
-class MergeLinkTest : public VersionTest {
+class MergeLinkTest : public MergeFixture {
 protected:
-    void SetUp() override {
-        VersionTest::SetUp();
-        from = storedVersion(Version(), "1", Version_proxy::kFrozen);
-        into = storedVersion(from, "2");
-    }
-    void TearDown() override {
-        from = Version();
-        into = Version();
-        VersionTest::TearDown();
-    }
-
     MergeLink newLink() { return MergeLink(new MergeLink_proxy(from, into)); }
 
     // A stored link from `from` into `into` with comments.
@@ -45,9 +34,6 @@ protected:
         row.rewind();
         return row;
     }
-
-    Version from;
-    Version into;
 };
 
 TEST_F(MergeLinkTest, ANewLinkLivesInTheToVersionsTablesAndStartsEmpty) {
@@ -150,10 +136,7 @@ TEST_F(MergeLinkTest, DestroyingALinkDeletesItsPropertiesAndItsRow) {
     value.add("c_object", link.get()->id());
     value.add("c_name", "p");
     value.add("c_value", LongText("v"));
-    theDatabase().newInsert();
-    theDatabase().insertInto("propval7");
-    theDatabase().insertRow(value);
-    ASSERT_EQ(theDatabase().execute(), 0) << raisedText();
+    insert("propval7", value);
     ASSERT_EQ(rows("c_name", "propval7"), "p\n");
     EXPECT_EQ(link.get()->destroy(), 0) << raisedText();
     EXPECT_EQ(rows("c_id", "mergelink7") + rows("c_name", "propval7"), "");

@@ -205,10 +205,7 @@ protected:
         row.add("c_updatetime", Date(updateTime));
         row.add("c_freezetime", Date(0));
         row.add("c_config", config);
-        theDatabase().newInsert();
-        theDatabase().insertInto("docv7");
-        theDatabase().insertRow(row);
-        EXPECT_EQ(theDatabase().execute(), 0) << raisedText();
+        insert("docv7", row);
         return id;
     }
 
@@ -222,11 +219,16 @@ protected:
         row.add("c_creator", "u");
         row.add("c_createtime", Date(5));
         row.add("c_comments", comments);
+        insert("mergelink7", row);
+        return id;
+    }
+
+    // Inserts row into table.
+    void insert(const char* table, const DatabaseObject& row) {
         theDatabase().newInsert();
-        theDatabase().insertInto("mergelink7");
+        theDatabase().insertInto(table);
         theDatabase().insertRow(row);
         EXPECT_EQ(theDatabase().execute(), 0) << raisedText();
-        return id;
     }
 
     // "from|to" per "mergelink7" row, by identifier texts.
@@ -248,6 +250,25 @@ protected:
 
     ControlledClass versionRecord;
     Versionable doc;
+};
+
+// The version fixture with a frozen version "1" (from) and a working version "2" derived from
+// it (into), stored.
+class MergeFixture : public VersionTest {
+protected:
+    void SetUp() override {
+        VersionTest::SetUp();
+        from = storedVersion(Version(), "1", Version_proxy::kFrozen);
+        into = storedVersion(from, "2");
+    }
+    void TearDown() override {
+        from = Version();
+        into = Version();
+        VersionTest::TearDown();
+    }
+
+    Version from;
+    Version into;
 };
 
 }  // namespace versiontest

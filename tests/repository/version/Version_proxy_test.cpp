@@ -106,35 +106,33 @@ TEST_F(VersionRecordTest, ANilObjectStopsTheProgram) {
     EXPECT_DEATH({ Version(id).get()->status(); }, "c_object");
 }
 
-TEST_F(VersionRecordTest, AReadNumberThatDiffersMovesTheVersionInItsIndexAnEqualOneLeavesIt) {
-    const Version first = storedVersion(Version(), "1");
-    const Version second = storedVersion(Version(), "2");
-    Index index(&Version_proxy::versionNumberKey<Version>);
-    ASSERT_EQ(index.add(first), 0);
-    ASSERT_EQ(index.add(second), 0);
-
-    run("UPDATE docv7 SET c_versionnr = '3' WHERE c_id = '" + idText(first) + "'");
-    reread(first);
-    reread(second);
-    EXPECT_EQ(first.get()->versionNumber(), VersionNumber("3"));
-    EXPECT_TRUE(index.find(VersionNumber("1")).isNull());
-    EXPECT_EQ(index.find(VersionNumber("3")).get(), first.get());
-    EXPECT_EQ(index.find(VersionNumber("2")).get(), second.get());
-    EXPECT_EQ(index.count(), 2);
-    EXPECT_EQ(raisedNumbers(), std::vector<int>{});
-}
-
-TEST_F(VersionRecordTest, ANumberThatMovesOntoAnotherVersionsLeavesTheIndexWithTheDuplicateMessage) {
-    const Version first = storedVersion(Version(), "1");
-    const Version second = storedVersion(Version(), "2");
-    Index index(&Version_proxy::versionNumberKey<Version>);
-    ASSERT_EQ(index.add(first), 0);
-    ASSERT_EQ(index.add(second), 0);
-    run("UPDATE docv7 SET c_versionnr = '2' WHERE c_id = '" + idText(first) + "'");
-    reread(first);
-    EXPECT_EQ(raisedNumbers(), std::vector<int>{112092});
-    EXPECT_EQ(index.count(), 1);
-    EXPECT_EQ(index.find(VersionNumber("2")).get(), second.get());
+TEST_F(VersionRecordTest, AReadNumberMovesTheVersionInItsIndexAnEqualOneLeavesItThere) {
+    const struct {
+        const char* read;
+        int count;
+        std::vector<int> raised;
+    } cases[] = {{"3", 2, {}}, {"1", 2, {}}, {"2", 1, {112092}}};
+    for (const auto& c : cases) {
+        const Version first = storedVersion(Version(), "1");
+        const Version second = storedVersion(Version(), "2");
+        Index index(&Version_proxy::versionNumberKey<Version>);
+        ASSERT_EQ(index.add(first), 0);
+        ASSERT_EQ(index.add(second), 0);
+        run("UPDATE docv7 SET c_versionnr = '" + std::string(c.read) + "' WHERE c_id = '" + idText(first) + "'");
+        reread(first);
+        EXPECT_EQ(first.get()->versionNumber(), VersionNumber(c.read));
+        // A number another version holds drops the version from the index with its message.
+        EXPECT_EQ(raisedNumbers(), c.raised) << c.read;
+        EXPECT_EQ(index.count(), c.count) << c.read;
+        EXPECT_EQ(index.find(VersionNumber("2")).get(), second.get()) << c.read;
+        if (c.count == 2) {
+            EXPECT_EQ(index.find(VersionNumber(c.read)).get(), first.get()) << c.read;
+        }
+        if (std::string(c.read) != "1") {
+            EXPECT_TRUE(index.find(VersionNumber("1")).isNull()) << c.read;
+        }
+        ExceptionHandler::instance().clear();
+    }
 }
 
 TEST_F(VersionRecordTest, CreateSetsUpAWorkingVersionOfTheCurrentUserAndWritesNothing) {
@@ -387,23 +385,7 @@ TEST_F(VersionLeafTest, ALeafLeavesWithItsRowAndTheLinksIntoAndOutOfIt) {
 
 // ---- merge links ----
 
-class MergeTest : public VersionTest {
-protected:
-    void SetUp() override {
-        VersionTest::SetUp();
-        from = storedVersion(Version(), "1", Version_proxy::kFrozen);
-        into = storedVersion(from, "2");
-    }
-    void TearDown() override {
-        from = Version();
-        into = Version();
-        VersionTest::TearDown();
-    }
-
-
-    Version from;
-    Version into;
-};
+class MergeTest : public MergeFixture {};
 
 TEST_F(MergeTest, AMergeLinkIsStoredAndKnownToTheReceivingVersionWithoutRereading) {
     const MergeLink link = into.get()->createMergeLink(from, String("merged"));
