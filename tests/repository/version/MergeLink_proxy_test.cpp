@@ -22,18 +22,7 @@ protected:
     }
 
     // The link row read as a query would fetch it.
-    DatabaseObject linkRow(const OBID& id) {
-        DatabaseObject row;
-        MergeLink_proxy::describeColumns(row);
-        Database& db = theDatabase();
-        db.newSelect();
-        db.selectRow(row);
-        db.from("mergelink7");
-        db.where("c_id = ", id);
-        EXPECT_EQ(db.execute(), 0) << raisedText();
-        row.rewind();
-        return row;
-    }
+    DatabaseObject linkRow(const OBID& id) { return storedRow(&MergeLink_proxy::describeColumns, "mergelink7", id); }
 };
 
 TEST_F(MergeLinkTest, ANewLinkLivesInTheToVersionsTablesAndStartsEmpty) {

@@ -223,6 +223,21 @@ protected:
         return id;
     }
 
+    // The row of id in table as the database holds it now, read into a row the describer
+    // made, its cursor at the first field.
+    DatabaseObject storedRow(void (*describe)(DatabaseObject&), const char* table, const OBID& id) {
+        DatabaseObject row;
+        describe(row);
+        Database& db = theDatabase();
+        db.newSelect();
+        db.selectRow(row);
+        db.from(table);
+        db.where("c_id = ", id);
+        EXPECT_EQ(db.execute(), 0) << raisedText();
+        row.rewind();
+        return row;
+    }
+
     // Inserts row into table.
     void insert(const char* table, const DatabaseObject& row) {
         theDatabase().newInsert();

@@ -20,23 +20,9 @@ using Index = AutoIndex<Version, VersionNumber>;
 
 class VersionRecordTest : public VersionTest {
 protected:
-    // The row of version as the database holds it now, read into a described row.
-    DatabaseObject storedRow(const Version& version) {
-        DatabaseObject row;
-        DocVersion_proxy::describeColumns(row);
-        Database& db = theDatabase();
-        db.newSelect();
-        db.selectRow(row);
-        db.from("docv7");
-        db.where("c_id = ", version.get()->id());
-        EXPECT_EQ(db.execute(), 0) << raisedText();
-        row.rewind();
-        return row;
-    }
-
     // The version's row read into it as a stale proxy takes a row read elsewhere.
     void reread(const Version& version) {
-        const DatabaseObject row = storedRow(version);
+        const DatabaseObject row = storedRow(&DocVersion_proxy::describeColumns, "docv7", version.get()->id());
         version.get()->setStateWord(ORB_proxy::kStale);
         version.get()->takeRow(row);
     }
