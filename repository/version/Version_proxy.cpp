@@ -434,16 +434,17 @@ int Version_proxy::relocate(const Version& base, const Versionable& object, cons
 
 // ---- merge links ----
 
-MergeLinkList_proxy* Version_proxy::loadedMergeLinkList() {
+// The handle keeps the list alive should a cache reset during the load release it here.
+MergeLinkList Version_proxy::loadedMergeLinkList() {
     const int mark = errorCount();
-    MergeLinkList_proxy* list = mergeLinkList().get();
-    list->fill();
-    return grewSince(mark) ? nullptr : list;
+    const MergeLinkList list = mergeLinkList();
+    list.get()->fill();
+    return grewSince(mark) ? MergeLinkList() : list;
 }
 
 ORB_Sequence<MergeLink> Version_proxy::mergeLinks() {
-    MergeLinkList_proxy* list = loadedMergeLinkList();
-    return list == nullptr ? ORB_Sequence<MergeLink>() : list->mergeLinks();
+    const MergeLinkList list = loadedMergeLinkList();
+    return list.isNull() ? ORB_Sequence<MergeLink>() : list.get()->mergeLinks();
 }
 
 ORB_Sequence<Version> Version_proxy::mergedVersions() {
@@ -489,16 +490,16 @@ MergeLink Version_proxy::createMergeLink(const Version& from, const String& comm
     if (checkPermission(Controlled::Modify) != 0) return mergeLinkNotCreated(from, kLineMergeRefused);
     const int refusal = checkMergeFrom(from);
     if (refusal != 0) return mergeLinkNotCreated(from, refusal);
-    MergeLinkList_proxy* list = loadedMergeLinkList();
-    if (list == nullptr) return mergeLinkNotCreated(from, kLineMergeListFailed);
-    if (!list->find(from).isNull()) {
+    const MergeLinkList list = loadedMergeLinkList();
+    if (list.isNull()) return mergeLinkNotCreated(from, kLineMergeListFailed);
+    if (!list.get()->find(from).isNull()) {
         raiseServerError(kMessageMergedAlready, kModule, kLineMergedAlready);
         return mergeLinkNotCreated(from, kLineMergedAlreadyClosed);
     }
     const MergeLink link(new MergeLink_proxy(from, Version(this)));
     link.get()->comments(comments);
     if (link.get()->create() != 0) return mergeLinkNotCreated(from, kLineMergeLinkNotCreated);
-    if (list->insert(link) != 0) return mergeLinkNotCreated(from, kLineMergeLinkNotInserted);
+    if (list.get()->insert(link) != 0) return mergeLinkNotCreated(from, kLineMergeLinkNotInserted);
     return link;
 }
 
@@ -517,8 +518,8 @@ int Version_proxy::removeMergeLink(const MergeLink& mergeLink) {
         raiseServerError(kMessageNotDeleted, kModule, kLineRemoveNotIntoThisClosed) << objectHandle(mergeLink.get());
         return -1;
     }
-    MergeLinkList_proxy* list = loadedMergeLinkList();
-    if (list == nullptr || list->remove(mergeLink) != 0 || mergeLink.get()->destroy() != 0) {
+    const MergeLinkList list = loadedMergeLinkList();
+    if (list.isNull() || list.get()->remove(mergeLink) != 0 || mergeLink.get()->destroy() != 0) {
         raiseServerError(kMessageNotDeleted, kModule, kLineRemoveFailed) << objectHandle(mergeLink.get());
         return -1;
     }
@@ -534,8 +535,8 @@ int Version_proxy::removeOutgoingMergeLinks() {
         row.rewind();
         const MergeLink link = MergeLink_proxy::fromRow(row);
         const Version into = link.isNull() ? Version() : link->to();
-        MergeLinkList_proxy* list = into.isNull() ? nullptr : into->loadedMergeLinkList();
-        if (list != nullptr && list->remove(link) == 0) continue;
+        const MergeLinkList list = into.isNull() ? MergeLinkList() : into->loadedMergeLinkList();
+        if (!list.isNull() && list.get()->remove(link) == 0) continue;
         db.dropQuery(query);
         return -1;
     }

@@ -226,8 +226,8 @@ protected:
                   const VersionNumber& number);
 
 private:
-    // The merge link list, loaded: null after a message.
-    MergeLinkList_proxy* loadedMergeLinkList();
+    // The merge link list, loaded: a null handle after a message.
+    MergeLinkList loadedMergeLinkList();
     // The checks of createMergeLink on `from` (class, level, identity, status): 0, or after
     // the refusal's message the line of the 112133 that closes it.
     int checkMergeFrom(const Version& from);
