@@ -332,12 +332,12 @@ TEST_F(FileOpsTest, CopyFileOntoItselfIsRefusedAndKeepsTheFile) {
     for (const PathName& target : sameFile) {
         const int before = stack().count();
         EXPECT_EQ(copyFile(path("self.bin"), target), -1) << str(target.fullName());
-        EXPECT_EQ(pushedSince(before), (Pushed{"11030", "11029"})) << str(target.fullName());
+        EXPECT_EQ(pushedSince(before), (Pushed{"11055", "11029"})) << str(target.fullName());
         EXPECT_EQ(testsupport::TempDir::read(dir_.file("self.bin")), bytes);
     }
     const int before = stack().count();
     EXPECT_EQ(copyToDirectory(path("self.bin"), text("")), -1);
-    EXPECT_EQ(pushedSince(before), (Pushed{"11030", "11029"}));
+    EXPECT_EQ(pushedSince(before), (Pushed{"11055", "11029"}));
     EXPECT_EQ(testsupport::TempDir::read(dir_.file("self.bin")), bytes);
 }
 
