@@ -5,6 +5,7 @@
 // file and its rename) shows.
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
+#include "bench/ScratchDirectory.h"
 #include "repository/files/CompressedCopy.h"
 #include "repository/files/VersionStore.h"
 
@@ -32,31 +33,6 @@ constexpr unsigned kSeed = 2024;
 const char* const kWords[] = {"item",   "version", "history", "store", "map",   "key",
                               "system", "file",    "group",   "phase", "0",     "1",
                               "\n",     "\r\n",    "\t",      "=",     "value", "name"};
-
-// A fresh directory under $TMPDIR (or /tmp), removed with its contents at the end.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/stratmig-bench-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data())) path_ = name.data();
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 std::string generatedText(std::size_t size) {
     std::mt19937 random(kSeed);

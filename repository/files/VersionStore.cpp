@@ -10,6 +10,9 @@
 
 namespace {
 
+constexpr int kMessageNotRetrieved = 117004;
+constexpr int kMessageNotRemoved = 117005;
+
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
 }
@@ -27,6 +30,18 @@ bool keyFits(const PathName& file, const String& key) {
     if (BFCSMap::entryLineFits(file.name(), key)) return true;
     errors().add(ERROR, 117012) << key << kMapLineLimit;
     return false;
+}
+
+// Loads the map and finds key's version file: 0, or -1 after the map's messages and closing
+// (key), or after 117011 (key) alone when the map does not hold the key.
+int findVersion(BFCSMap& map, const String& key, PathName& file, int closing) {
+    if (map.load() != 0) {
+        errors().add(ERROR, closing) << key;
+        return -1;
+    }
+    if (map.find(key, file)) return 0;
+    errors().add(ERROR, 117011) << key;
+    return -1;
 }
 
 }  // namespace
@@ -79,37 +94,22 @@ int retrieveVersion(const String& base, const String& name, const String& key,
                     const PathName& target) {
     BFCSMap map(base, name);
     PathName file;
-    if (map.load() != 0) {
-        errors().add(ERROR, 117004) << key;
-        return -1;
-    }
-    if (!map.find(key, file)) {
-        errors().add(ERROR, 117011) << key;
-        return -1;
-    }
-    if (decompressFile(file, target) != 0) {
-        errors().add(ERROR, 117004) << key;
-        return -1;
-    }
-    return 0;
+    if (findVersion(map, key, file, kMessageNotRetrieved) != 0) return -1;
+    if (decompressFile(file, target) == 0) return 0;
+    errors().add(ERROR, kMessageNotRetrieved) << key;
+    return -1;
 }
 
 int removeVersion(const String& base, const String& name, const String& key) {
     BFCSMap map(base, name);
     PathName file;
-    if (map.load() != 0) {
-        errors().add(ERROR, 117005) << key;
-        return -1;
-    }
-    if (!map.find(key, file)) {
-        errors().add(ERROR, 117011) << key;
-        return -1;
-    }
+    if (findVersion(map, key, file, kMessageNotRemoved) != 0) return -1;
     map.remove(key);
     if (map.save() != 0) {
-        errors().add(ERROR, 117005) << key;
+        errors().add(ERROR, kMessageNotRemoved) << key;
         return -1;
     }
+    // The key is gone from the map; a file that cannot be deleted leaves its messages only.
     removeFile(file);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "base/FileOps.h"
 #include "base/FileStatus.h"
 #include "tests/base/EnvironmentGuard.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,30 +73,13 @@ uid_t unprivilegedUser() {
 // Runs body in a child process, as an unprivileged user when this process is root (root
 // passes every permission check), and answers what body returned.
 std::string runUnprivileged(const std::function<std::string()>& body) {
-    int channel[2];
-    if (pipe(channel) != 0) return "pipe failed";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        std::string result;
+    return testsupport::runInChild([&] {
         if (geteuid() == 0) {
             const uid_t user = unprivilegedUser();
-            if (setgid(user) != 0 || setuid(user) != 0) result = "cannot drop privileges";
+            if (setgid(user) != 0 || setuid(user) != 0) return std::string("cannot drop privileges");
         }
-        if (result.empty()) result = body();
-        ssize_t ignored = write(channel[1], result.data(), result.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string result;
-    char buffer[256];
-    ssize_t got;
-    while ((got = read(channel[0], buffer, sizeof buffer)) > 0) result.append(buffer, got);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return result;
+        return body();
+    });
 }
 
 std::string joined(const Pushed& pushed) {

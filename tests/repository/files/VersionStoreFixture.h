@@ -7,6 +7,7 @@
 #include "base/Message.h"
 #include "base/PathName.h"
 #include "base/String.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -99,27 +98,11 @@ inline std::set<std::string> listing(const std::string& directory) {
 // Runs body in a child process whose files may grow to at most limit bytes (SIGXFSZ ignored,
 // so that a write past it fails with EFBIG) and answers what body returned.
 inline std::string runWithFileSizeLimit(rlim_t limit, const std::function<std::string()>& body) {
-    int channel[2];
-    if (pipe(channel) != 0) return "pipe failed";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    return testsupport::runInChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit small = {limit, limit};
-        std::string result = setrlimit(RLIMIT_FSIZE, &small) == 0 ? body() : "setrlimit failed";
-        ssize_t ignored = write(channel[1], result.data(), result.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string result;
-    char buffer[256];
-    ssize_t got;
-    while ((got = read(channel[0], buffer, sizeof buffer)) > 0) result.append(buffer, got);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return result;
+        return setrlimit(RLIMIT_FSIZE, &small) == 0 ? body() : std::string("setrlimit failed");
+    });
 }
 
 // A fresh error stack and a temporary directory per test, with the catalogue texts of the
