@@ -20,6 +20,7 @@
 #include <arpa/inet.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -34,6 +35,14 @@ bool isAnyAddress(const INET_Addr& address) {
     return address.port() == 0 && address.address() == 0;
 }
 
+// "udp implementation <number>.<version>", as the listener's log lines name it.
+String subjectOf(implemId_t id) {
+    char text[64];
+    std::snprintf(text, sizeof text, "udp implementation %u.%u", static_cast<unsigned>(id >> kVersionBits),
+                  static_cast<unsigned>(id & kVersionMask));
+    return String(text);
+}
+
 void pushSocketFailure() {
     ExceptionHandler& errors = ExceptionHandler::instance();
     errors.add(Message::systemError());
@@ -42,7 +51,8 @@ void pushSocketFailure() {
 
 }  // namespace
 
-udp_Implementation::udp_Implementation(const ImpDescriptor& descriptor) : LocalImp(descriptor) {
+udp_Implementation::udp_Implementation(const ImpDescriptor& descriptor)
+    : LocalImp(descriptor), refusals_(subjectOf(descriptor.implemId), "datagrams refused") {
     static_assert(sizeof(Datagram) == kOffsetSize + kBufferSize, "the offset word and the buffer form one datagram");
     xdrmem_create(&xdr_, datagram_.buffer, kBufferSize, XDR_DECODE);
     stream_.reset(new ORB_iostream(&xdr_));
@@ -148,6 +158,10 @@ void udp_Implementation::resetStream(enum xdr_op direction, unsigned length) {
     stream_->clearFlags();
 }
 
+void udp_Implementation::refuseDatagram() {
+    refusals_.refuse(0);
+}
+
 int udp_Implementation::readRequestHeader(RequestHeader& header) {
     resetStream(XDR_DECODE, received_);
     *stream_ >> header;
@@ -211,6 +225,7 @@ void udp_Implementation::report() {
 }
 
 int udp_Implementation::closed(int, short) {
+    refusals_.flush();
     const unsigned number = implemId() >> kVersionBits;
     const unsigned version = implemId() & kVersionMask;
     INET_Addr bound;
