@@ -82,6 +82,13 @@ int makeDirectories(const String& directory) {
     return 0;
 }
 
+// The permission bits of mode in octal, as chmod takes them.
+String modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode & kPermissionBits));
+    return String(text);
+}
+
 // Whether the directory that holds the state is one only its owner writes into, and that
 // owner the effective user or root: true, or false after 122032 (SYSERR), 122048 or 122047.
 bool directoryTrusted(const String& directory) {
@@ -96,9 +103,7 @@ bool directoryTrusted(const String& directory) {
         return false;
     }
     if ((status.st_mode & kGroupOtherWriteBits) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & kPermissionBits));
-        errors().add(ERROR, 122047) << directory << mode;
+        errors().add(ERROR, 122047) << directory << modeText(status.st_mode);
         return false;
     }
     return true;
@@ -225,9 +230,7 @@ bool readTrusted(int fd, const String& path, int64_t maxBytes, std::vector<char>
         return false;
     }
     if ((status.st_mode & kGroupOtherBits) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & kPermissionBits));
-        errors().add(ERROR, 122030) << path << mode;
+        errors().add(ERROR, 122030) << path << modeText(status.st_mode);
         return false;
     }
     if (status.st_size > maxBytes) {

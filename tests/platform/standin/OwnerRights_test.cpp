@@ -23,6 +23,8 @@
 namespace {
 
 using standintest::errors;
+using standintest::objectId;
+using standintest::wellKnown;
 using standintest::stackText;
 
 // The unprivileged user and group the child becomes.
@@ -45,23 +47,6 @@ constexpr methId_t kUnlockObject = 5;
 constexpr methId_t kUpgrade = 7;
 constexpr methId_t kRemoveLocksFor = 9;
 constexpr methId_t kReleaseLocks = 24;
-
-OBID wellKnown(const char* key) {
-    OBID id;
-    const ZQVar* setting = ZQUBEnvironment::instance()->getVar(key);
-    if (setting != nullptr) id.fromString(setting->value());
-    return id;
-}
-
-OBID objectId(uint32_t sequence) {
-    OBID id;
-    id.sequence = sequence;
-    id.hostId = 0x7f000001;
-    id.timeStamp = 0x01020304;
-    id.className = "Model";
-    id.implemId = (1000u << 16) | 1;
-    return id;
-}
 
 // One answer the child got: its result (-999 without one) and its error numbers.
 struct Reply {

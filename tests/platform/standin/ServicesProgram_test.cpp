@@ -29,6 +29,8 @@ namespace {
 
 using standintest::errors;
 using standintest::numbers;
+using standintest::objectId;
+using standintest::wellKnown;
 using standintest::stackText;
 
 constexpr int kPatienceMs = 5000;
@@ -37,26 +39,6 @@ constexpr char kLocalHost[] = "localhost";
 // The name server's and the lock manager's shutdown rows, and getServerByName.
 constexpr methId_t kNameServerShutdown = 20;
 constexpr methId_t kGetServerByName = 4;
-
-OBID objectId(uint32_t sequence) {
-    OBID id;
-    id.sequence = sequence;
-    id.hostId = 0x7f000001;
-    id.timeStamp = 0x01020304;
-    id.className = "Model";
-    id.implemId = (1000u << 16) | 1;
-    return id;
-}
-
-OBID wellKnown(const char* key) {
-    OBID id;
-    const ZQVar* setting = ZQUBEnvironment::instance()->getVar(key);
-    EXPECT_NE(setting, nullptr) << key;
-    if (setting != nullptr) {
-        EXPECT_EQ(id.fromString(setting->value()), 0) << key;
-    }
-    return id;
-}
 
 implemId_t define(NameServer& names, const char* name) {
     return names->defineServer(name, 1, 0, "tcp", "reposerver", "reposerver -c PWD=scrambled", kLocalHost,
