@@ -16,6 +16,11 @@ namespace {
 // Room for a message number printed with six digits and its brackets.
 constexpr int kNumberTextSize = 16;
 constexpr char kReasonSeparator[] = " / ";
+// The halves of an implemId.
+constexpr unsigned kVersionBits = 16;
+constexpr implemId_t kVersionMask = 0xFFFF;
+// Room for the subject of a line.
+constexpr int kSubjectSize = 64;
 constexpr char kCountSeparator[] = "; ";
 
 // The messages of the stack from mark on, newest first, as one text.
@@ -39,8 +44,15 @@ String reasonOf(const ExceptionHandler& stack, int mark) {
 
 const TimeValue RefusalSummary::kInterval(10, 0);
 
-RefusalSummary::RefusalSummary(const String& subject, const String& things, const TimeValue& interval)
-    : subject_(subject), things_(things), interval_(interval) {}
+RefusalSummary::RefusalSummary(const char* protocol, implemId_t implementation, const char* things,
+                               const TimeValue& interval)
+    : things_(things), interval_(interval) {
+    char subject[kSubjectSize];
+    std::snprintf(subject, sizeof subject, "%s implementation %u.%u", protocol,
+                  static_cast<unsigned>(implementation >> kVersionBits),
+                  static_cast<unsigned>(implementation & kVersionMask));
+    subject_ = subject;
+}
 
 RefusalSummary::~RefusalSummary() {
     cancelTimer();

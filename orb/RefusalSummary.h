@@ -3,7 +3,7 @@
 // as it likes, so they are counted, not logged one by one: the first refusal after a quiet
 // interval is written at once, the later ones are counted and written together when the
 // interval since the last line has passed, in one line at most per interval:
-//     <subject>: <things>: <n> (<count> for <reason>; ...)
+//     <protocol> implementation <number>.<version>: <things>: <n> (<count> for <reason>; ...)
 // where each reason is the messages the refusal pushed, newest first, "SEVERITY [number]:
 // text" joined by " / ", with their control characters replaced (ORB_logText). At most
 // kMaxReasons reasons are told apart; the others count as "other reasons".
@@ -14,6 +14,7 @@
 
 #include "base/String.h"
 #include "orb/Event_Handler.h"
+#include "orb/ImpDescriptor.h"
 #include "orb/TimeValue.h"
 
 #include <utility>
@@ -26,9 +27,10 @@ public:
     // The reasons told apart in one line.
     static constexpr size_t kMaxReasons = 4;
 
-    // The summary of subject ("udp implementation 1.1", say) counting things ("datagrams
-    // refused"); interval is kInterval but for tests.
-    RefusalSummary(const String& subject, const String& things, const TimeValue& interval = kInterval);
+    // The summary of the listener of implementation over protocol ("udp"), counting things
+    // ("datagrams refused"); interval is kInterval but for tests.
+    RefusalSummary(const char* protocol, implemId_t implementation, const char* things,
+                   const TimeValue& interval = kInterval);
     // Cancels a pending timer; refusals not yet written are lost (flush first).
     ~RefusalSummary() override;
     RefusalSummary(const RefusalSummary&) = delete;

@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -28,9 +27,6 @@ namespace {
 constexpr char kLoopbackHost[] = "localhost";
 // What FATAL 120058 names when the listener could not open on any interface.
 constexpr char kAnyInterface[] = "ANY";
-// The halves of an implemId.
-constexpr unsigned kVersionBits = 16;
-constexpr implemId_t kVersionMask = 0xFFFF;
 // The file whose descriptor is held in reserve.
 constexpr char kReserveFile[] = "/dev/null";
 
@@ -72,14 +68,6 @@ bool outOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE;
 }
 
-// "tcp implementation <number>.<version>", as the refusal lines name the listener.
-String subjectOf(implemId_t id) {
-    char text[64];
-    std::snprintf(text, sizeof text, "tcp implementation %u.%u", static_cast<unsigned>(id >> kVersionBits),
-                  static_cast<unsigned>(id & kVersionMask));
-    return String(text);
-}
-
 // An accept failure that concerns one connection only (given up by its peer, or a network
 // error it carried) or an interrupted call: the next accept may well succeed.
 bool acceptFailurePasses(int error) {
@@ -110,7 +98,7 @@ const TimeValue tcp_Implementation::kLongestBackOff(1, 0);
 
 tcp_Implementation::tcp_Implementation(const ImpDescriptor& descriptor)
     : LocalImp(descriptor), backOff_(kFirstBackOff),
-      refusals_(subjectOf(descriptor.implemId), "connections refused") {}
+      refusals_("tcp", descriptor.implemId, "connections refused") {}
 
 tcp_Implementation::~tcp_Implementation() {
     ORB_Scheduler* scheduler = ORB_Scheduler::current();

@@ -20,7 +20,6 @@
 #include <arpa/inet.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -35,14 +34,6 @@ bool isAnyAddress(const INET_Addr& address) {
     return address.port() == 0 && address.address() == 0;
 }
 
-// "udp implementation <number>.<version>", as the listener's log lines name it.
-String subjectOf(implemId_t id) {
-    char text[64];
-    std::snprintf(text, sizeof text, "udp implementation %u.%u", static_cast<unsigned>(id >> kVersionBits),
-                  static_cast<unsigned>(id & kVersionMask));
-    return String(text);
-}
-
 void pushSocketFailure() {
     ExceptionHandler& errors = ExceptionHandler::instance();
     errors.add(Message::systemError());
@@ -52,7 +43,7 @@ void pushSocketFailure() {
 }  // namespace
 
 udp_Implementation::udp_Implementation(const ImpDescriptor& descriptor)
-    : LocalImp(descriptor), refusals_(subjectOf(descriptor.implemId), "datagrams refused") {
+    : LocalImp(descriptor), refusals_("udp", descriptor.implemId, "datagrams refused") {
     static_assert(sizeof(Datagram) == kOffsetSize + kBufferSize, "the offset word and the buffer form one datagram");
     xdrmem_create(&xdr_, datagram_.buffer, kBufferSize, XDR_DECODE);
     stream_.reset(new ORB_iostream(&xdr_));

@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr char kSubject[] = "listener 8.1";
+constexpr char kProtocol[] = "udp";
+constexpr implemId_t kImplementation = (8u << 16) | 1;
 constexpr char kThings[] = "things refused";
 // How long a test serves at most while it waits for the timer's line.
 constexpr long kPatienceMs = 5000;
@@ -67,14 +68,14 @@ protected:
 };
 
 TEST_F(RefusalSummaryTest, TheFirstRefusalIsWrittenAtOnceAndOnlyItsMessagesAreRemoved) {
-    RefusalSummary summary(kSubject, kThings);
+    RefusalSummary summary(kProtocol, kImplementation, kThings);
     errors().add(ERROR, 120013);  // pushed before, by someone else
     const int mark = errors().count();
     pushReason(EMFILE, 120095);
     testing::internal::CaptureStderr();
     summary.refuse(mark);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, std::string("listener 8.1: things refused: 1 (1 for ERROR [120095]: ") + textOf(120095) +
+    EXPECT_EQ(log, std::string("udp implementation 8.1: things refused: 1 (1 for ERROR [120095]: ") + textOf(120095) +
                        " / SYSERR [000024]: Too many open files)\n");
     ASSERT_EQ(errors().count(), 1);
     EXPECT_EQ(errors().at(0).number(), 120013);
@@ -83,7 +84,7 @@ TEST_F(RefusalSummaryTest, TheFirstRefusalIsWrittenAtOnceAndOnlyItsMessagesAreRe
 
 TEST_F(RefusalSummaryTest, RefusalsWithinTheIntervalAreCountedIntoOneLineWhenItHasPassed) {
     const TimeValue interval(0, 300000);
-    RefusalSummary summary(kSubject, kThings, interval);
+    RefusalSummary summary(kProtocol, kImplementation, kThings, interval);
     testing::internal::CaptureStderr();
     const TimeValue first = Timer_Queue::currentTime();
     for (int i = 0; i < 50; ++i) {
@@ -99,13 +100,13 @@ TEST_F(RefusalSummaryTest, RefusalsWithinTheIntervalAreCountedIntoOneLineWhenItH
     serveUntil([&] { return summary.pending() == 0; });
     const TimeValue written = Timer_Queue::currentTime();
     const std::string later = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(later, "listener 8.1: things refused: 49 (25 for ERROR [120036]: " + textOf(120036) +
+    EXPECT_EQ(later, "udp implementation 8.1: things refused: 49 (25 for ERROR [120036]: " + textOf(120036) +
                          "; 24 for ERROR [120018]: " + textOf(120018) + ")\n");
     EXPECT_FALSE(written - first < interval);
 }
 
 TEST_F(RefusalSummaryTest, ReasonsBeyondTheLimitCountAsOtherReasons) {
-    RefusalSummary summary(kSubject, kThings);
+    RefusalSummary summary(kProtocol, kImplementation, kThings);
     errors().add(ERROR, 120018);
     testing::internal::CaptureStderr();
     summary.refuse(0);
@@ -118,7 +119,7 @@ TEST_F(RefusalSummaryTest, ReasonsBeyondTheLimitCountAsOtherReasons) {
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_EQ(lines(log), 2) << log;
     const std::string second = log.substr(log.find('\n') + 1);
-    EXPECT_EQ(second.find("listener 8.1: things refused: 6 (1 for ERROR [120013]"), 0u) << second;
+    EXPECT_EQ(second.find("udp implementation 8.1: things refused: 6 (1 for ERROR [120013]"), 0u) << second;
     EXPECT_NE(second.find("; 1 for ERROR [120040]: "), std::string::npos) << second;
     EXPECT_EQ(second.find("[120063]"), std::string::npos) << second;
     EXPECT_NE(second.find("; 2 for other reasons)\n"), std::string::npos) << second;
@@ -129,7 +130,7 @@ TEST_F(RefusalSummaryTest, ReasonsBeyondTheLimitCountAsOtherReasons) {
 }
 
 TEST_F(RefusalSummaryTest, AReasonsControlCharactersAreReplaced) {
-    RefusalSummary summary(kSubject, kThings);
+    RefusalSummary summary(kProtocol, kImplementation, kThings);
     errors().add(ERROR, String("forged\nWARNING [120001]: line"));
     testing::internal::CaptureStderr();
     summary.refuse(0);
@@ -139,7 +140,7 @@ TEST_F(RefusalSummaryTest, AReasonsControlCharactersAreReplaced) {
 }
 
 TEST_F(RefusalSummaryTest, ARefusalAfterAQuietIntervalIsWrittenAtOnce) {
-    RefusalSummary summary(kSubject, kThings, TimeValue::zero);
+    RefusalSummary summary(kProtocol, kImplementation, kThings, TimeValue::zero);
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) {
         errors().add(ERROR, 120018);
