@@ -249,7 +249,8 @@ TEST_F(OwnerRightsTest, AnotherUserCannotChangeTheTestsDefinitionsAndLocksButIts
         SCOPED_TRACE(i);
         EXPECT_TRUE(replies[i].came);
         EXPECT_TRUE(replies[i].has(i < 4 ? 122046 : 116020)) << replies[i].numbers.size();
-        if (i != 2) EXPECT_EQ(replies[i].result, -1);  // cancel answers nothing
+        // Cancel answers nothing; the others -1.
+        EXPECT_EQ(replies[i].result, i == 2 ? -999 : -1);
     }
     for (size_t i = kOwnDefinition; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
