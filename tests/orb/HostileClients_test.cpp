@@ -201,6 +201,8 @@ TEST_F(HostileClientsTest, APipeliningClientThatNeverReadsMakesTheServerHoldLitt
     auto greedy = connect();
     tcp_ClientConnection* greedyConnection = newestConnection();
     auto served = connect();
+    // Its first call makes it a client that may idle between requests.
+    ASSERT_TRUE(tcpCall(*served, 40).good);
     ::fcntl(greedy->fd(), F_SETFL, O_NONBLOCK);
     std::string requests;
     for (int i = 0; i < kRequests; ++i) requests += recordOf(callOf(1, 1000 + i));
