@@ -383,7 +383,9 @@ TEST_P(StateDirectoryTest, RefusesTheOpenAndLeavesTheStateUntouched) {
     }
     const std::string bytes = TempDir::read(path);
     ASSERT_EQ(0, chmod(sub.c_str(), c.mode));
-    if (c.otherOwner) ASSERT_EQ(0, chown(sub.c_str(), geteuid() + 4242, -1));
+    if (c.otherOwner) {
+        ASSERT_EQ(0, chown(sub.c_str(), geteuid() + 4242, -1));
+    }
 
     StateFile file;
     EXPECT_EQ(-1, file.open(path.c_str()));
