@@ -148,6 +148,11 @@ function(stratmig_generate name)
                      DEPENDS ${scripts} ${GEN_DESCRIPTIONS} ${imported}
                      COMMENT "Generating the ORB classes of ${name}"
                      VERBATIM)
+  # Most of a debug build's time goes into compiling the generated class files; with line
+  # tables only (enough for the sanitizers' and debuggers' stack traces) they compile in about
+  # three quarters of the time.
+  set_source_files_properties(${program_files} ${test_files} ${testimpl_files} PROPERTIES
+                              COMPILE_OPTIONS $<$<CONFIG:Debug>:-g1>)
   set(target stratmig_${name})
   # The generated files as a target of their own, for a library below that needs the headers.
   add_custom_target(${target}_generated DEPENDS ${outputs})
