@@ -24,15 +24,19 @@ function(stratmig_library name folder)
   endif()
 endfunction()
 
-# stratmig_tests(<folder> <library>)
+# stratmig_tests(<folder> <library> [ALONE <name>...])
 # Every tests/<folder>/*_test.cpp compiles into the object library <folder>_<name> (the folder's
 # '/' as '_'), linked with stratmig_<library>; the objects of a folder link into one GoogleTest
 # program <folder>_tests (one link per folder instead of one per file), and reuses the
 # precompiled GoogleTest header of stratmig_testmain (tests/CMakeLists.txt). Each file is registered
 # with CTest under <folder>/<name> and runs in a process of its own: "--source=<name>.cpp"
 # makes the program run that file's tests only (tests/support/SourceSelection.h). A special
-# case adds its dependencies, definitions or options to the file's object library.
+# case adds its dependencies, definitions or options to the file's object library. A file
+# named after ALONE links into a program of its own, <folder>_<name>_alone: one that tests the
+# process without a library part that would be linked for the other files (the error stack
+# installs its fault reporter at start-up).
 function(stratmig_tests folder library)
+  cmake_parse_arguments(TESTS "" "" "ALONE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*_test.cpp)
   if(NOT tests)
     return()
@@ -55,8 +59,14 @@ function(stratmig_tests folder library)
     add_library(${target} OBJECT ${source})
     target_link_libraries(${target} PUBLIC stratmig_${library} stratmig_testsupport GTest::gtest)
     target_precompile_headers(${target} REUSE_FROM stratmig_testmain)
-    target_link_libraries(${program} PRIVATE ${target})
-    add_test(NAME ${folder}/${stem} COMMAND ${program} --source=${stem}.cpp)
+    set(runner ${program})
+    if(stem IN_LIST TESTS_ALONE)
+      set(runner ${target}_alone)
+      add_executable(${runner})
+      target_link_libraries(${runner} PRIVATE stratmig_testmain)
+    endif()
+    target_link_libraries(${runner} PRIVATE ${target})
+    add_test(NAME ${folder}/${stem} COMMAND ${runner} --source=${stem}.cpp)
     set_tests_properties(${folder}/${stem} PROPERTIES
       ENVIRONMENT "ZQ_HOME=${CMAKE_SOURCE_DIR}/home;STRATMIG_SOURCE_DIR=${CMAKE_SOURCE_DIR};STRATMIG_BINARY_DIR=${CMAKE_BINARY_DIR}"
       TIMEOUT 300)
