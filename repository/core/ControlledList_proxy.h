@@ -2,7 +2,8 @@
 // list is a controlled object of its own that belongs to an owner (column "c_owner"): it takes
 // its owner's corporate and security level, and for changing rights (1), reading (8) and
 // modifying (0x10) the owner's access evaluation runs before the list's own. A refusal message
-// the owner raised then stays on the stack even when the list's own rights allow the action.
+// the owner raised then stays on the stack even when the list's own rights allow the action,
+// as a WARNING of the same number and text, so that it does not abort the work allowed.
 //
 // Besides its own rights the list keeps new-child rights (rights of type 2, flagged by
 // "c_hasncacl"): every object that joins the list (insert) receives them as its own rights,

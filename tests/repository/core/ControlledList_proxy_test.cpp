@@ -1,10 +1,12 @@
-// Controlled lists: the owner asked first for some actions, the new-child rights and their
-// index, members joining and receiving those rights (down a tree of lists), changes, loading
-// and destroying a list with its members. The list class is the tests' own (Shelf, table
-// "shelf3"), owned by a Door.
+// Controlled lists: the owner asked first for some actions (its refusal kept as a warning when
+// the list allows), the new-child rights and their index, members joining and receiving those
+// rights (down a tree of lists), changes, loading and destroying a list with its members. The
+// list class is the tests' own (Shelf, table "shelf3"), owned by a Door.
 #include "AccessFixture.h"
 
 #include "repository/core/ControlledList_proxy.h"
+#include "repository/core/Transaction.h"
+#include "repository/core/TransactionOnLevel.h"
 
 namespace coretest {
 namespace {
@@ -140,6 +142,36 @@ TEST_F(ControlledListTest, TheOwnersRefusalStaysOnTheStackWhileTheListsRightsAll
     EXPECT_EQ(raisedNumbers(), std::vector<int>{});
     EXPECT_EQ(shelf.get()->checkPermission(Controlled::Modify), 0);
     EXPECT_EQ(raisedLines(), std::vector<std::string>{"112105 492"});
+    EXPECT_EQ(raised()[0].severity, WARNING) << "an error left would abort the allowed work";
+}
+
+TEST_F(ControlledListTest, TheOwnersRefusalStaysAnErrorWhenTheListRefusesToo) {
+    giveRight(owner(), "A", 0, 0x10);
+    giveRight(shelf, "B", 0x10, 0);
+    client.hold(level, role("A"));
+    EXPECT_EQ(shelf.get()->checkPermission(Controlled::Modify), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112105 492", "112104 512"}));
+    EXPECT_EQ(raised()[0].severity, ERROR);
+    EXPECT_EQ(raised()[1].severity, ERROR);
+}
+
+// The owner refuses changing rights, the list allows it: the change made in a level of its
+// own is committed when the level ends.
+TEST_F(ControlledListTest, AChangeTheListAllowsDespiteItsOwnersRefusalIsCommitted) {
+    giveRight(owner(), "A", 0, 0x01);
+    giveRight(shelf, "A", 0x01, 0);
+    client.hold(level, role("A"));
+    {
+        TransactionOnLevel change;
+        ASSERT_EQ(change.begin(), 0) << raisedText();
+        EXPECT_EQ(shelf.get()->modifyPermission(String("B"), 0x08, 0, 0), 0) << raisedText();
+    }
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(raisedLines(), std::vector<std::string>{"112105 492"});
+    EXPECT_EQ(raised()[0].severity, WARNING);
+    EXPECT_EQ(rows("c_allowed, c_prohibited", std::string("roleright3 WHERE c_role = '") +
+                                                   role("B").get()->id().asString().chars() + "'"),
+              "8|0\n");
 }
 
 TEST_F(ControlledListTest, TheOwnersAllowanceDoesNotOverruleTheListsRefusal) {

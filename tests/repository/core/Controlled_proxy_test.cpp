@@ -140,6 +140,21 @@ TEST_F(ControlledTest, EachMaskNamingUnsupportedActionsWarnsAndItsSupportedPartI
     EXPECT_EQ(right.get()->prohibited(), 0u);
 }
 
+// The warnings do not undo the change: the level around it commits the new right.
+TEST_F(ControlledTest, TheWarnedChangeOfRightsIsCommittedByItsLevel) {
+    makeRecord("Door", 0x11);
+    client.hold(level, role("owner"));
+    {
+        TransactionOnLevel outer;
+        ASSERT_EQ(outer.begin(), 0) << raisedText();
+        EXPECT_EQ(door->modifyPermission(String("A"), 0x12, 0, 0), 0);
+    }
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{112110});
+    EXPECT_EQ(rows("c_allowed, c_prohibited", std::string("roleright3 WHERE c_role = '") +
+                                                   role("A").get()->id().asString().chars() + "'"),
+              "16|0\n");
+}
+
 TEST_F(ControlledTest, SuperUserIsNeverProhibitedAnything) {
     client.hold(level, role("owner"));
     EXPECT_EQ(door->modifyPermission(String("SuperUser"), 0, 0x10, 0), 0) << raisedText();

@@ -241,7 +241,8 @@ TEST_F(PropertyObjectTest, WithoutItemKeeperTheItemReferenceChangesAreLeftWithAW
     EXPECT_EQ(rows("c_id", "propitr3"), "");
 }
 
-TEST_F(PropertyObjectTest, TheWarningWithoutItemKeeperMakesAnOutermostLevelAroundTheSaveAbort) {
+// The save answers 0 with its warning: a level around it keeps the save, and the warning.
+TEST_F(PropertyObjectTest, TheWarningWithoutItemKeeperLeavesTheSaveOfAnOutermostLevelKept) {
     locks.held = {7};
     const OBID value = newId("PropertyValue");
     ORB_Sequence<ItemDelta> deltas;
@@ -253,7 +254,8 @@ TEST_F(PropertyObjectTest, TheWarningWithoutItemKeeperMakesAnOutermostLevelAroun
                   0);
     }
     EXPECT_EQ(raisedNumbers(), std::vector<int>{112291});
-    EXPECT_EQ(rows("c_name", "propval3"), "");
+    EXPECT_EQ(rows("c_name", "propval3"), "a\n");
+    EXPECT_EQ(rows("c_id", "propitr3"), "");
 }
 
 TEST_F(PropertyObjectTest, AFailedSetPropertyLeavesNoPartialChange) {

@@ -1,7 +1,7 @@
 // Tests of the repository transaction's levels: only the outermost level begins and commits;
-// inner levels join; the outermost level's end commits, or aborts when the error stack grew
-// since it was made (an ERROR, and a WARNING alone): rows rolled back, logged objects
-// unloaded, deferred actions discarded.
+// inner levels join; the outermost level's end commits, or aborts when an ERROR was pushed
+// since it was made: rows rolled back, logged objects unloaded, deferred actions discarded. A
+// WARNING or a MESSAGE left by an inner level's method keeps the work and stays on the stack.
 #include "TransactionFixture.h"
 
 #include "repository/core/TransactionOnLevel.h"
@@ -79,7 +79,7 @@ struct Raising {
 
 class RaisedWithoutCommitTest : public TransactionOnLevelTest, public ::testing::WithParamInterface<Raising> {};
 
-TEST_P(RaisedWithoutCommitTest, TheOutermostLevelAborts) {
+TEST_P(RaisedWithoutCommitTest, TheOutermostLevelAbortsOnAnError) {
     Sample sample;
     RecordingAction action(journal, "create");
     {
@@ -102,8 +102,62 @@ TEST_P(RaisedWithoutCommitTest, TheOutermostLevelAborts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Severities, RaisedWithoutCommitTest,
-                         ::testing::Values(Raising{"Error", ERROR}, Raising{"Warning", WARNING}),
+                         ::testing::Values(Raising{"Error", ERROR}, Raising{"SystemError", SYSERR},
+                                           Raising{"Fatal", FATAL}),
                          [](const ::testing::TestParamInfo<Raising>& info) { return std::string(info.param.name); });
+
+// An inner level whose method stores a row, leaves a message of the severity and commits.
+struct InnerEnding {
+    const char* name;
+    int severity;
+    bool kept;
+};
+
+class InnerLevelEndingTest : public TransactionOnLevelTest, public ::testing::WithParamInterface<InnerEnding> {};
+
+TEST_P(InnerLevelEndingTest, OnlyAnErrorLeftByTheInnerMethodAbortsTheOuterLevel) {
+    Sample sample;
+    RecordingAction action(journal, "create");
+    {
+        TransactionOnLevel outer;
+        ASSERT_EQ(outer.begin(), 0) << raisedText();
+        {
+            TransactionOnLevel inner;
+            ASSERT_EQ(inner.begin(), 0);
+            sample = created("inner", 1);
+            ASSERT_EQ(Transaction::doFSAction(action), 0);
+            ExceptionHandler::instance().add(GetParam().severity, "left by the method");
+            EXPECT_EQ(inner.commit(), 0);
+        }
+    }
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(sampleRows(), GetParam().kept ? "inner\n" : "");
+    EXPECT_EQ(journal, GetParam().kept ? std::vector<std::string>{"create"} : std::vector<std::string>{});
+    const Calls committed{"add",    "takeRecord transaction in progress", "storeLogName", "prepare", "commit",
+                          "clearLogName", "releaseRecord"};
+    EXPECT_EQ(log.calls, GetParam().kept ? committed : (Calls{"add", "abort"}));
+    EXPECT_EQ(sample->stateWord(), GetParam().kept ? ORB_proxy::kPresent : ORB_proxy::kNotFetched);
+    ASSERT_EQ(raised().size(), 1u) << "the message stays, nothing is added: " << raisedText();
+    EXPECT_EQ(raised()[0].severity, GetParam().severity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Severities, InnerLevelEndingTest,
+                         ::testing::Values(InnerEnding{"Warning", WARNING, true}, InnerEnding{"Message", MESSAGE, true},
+                                           InnerEnding{"Error", ERROR, false}),
+                         [](const ::testing::TestParamInfo<InnerEnding>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(TransactionOnLevelTest, AnErrorFromBeforeTheLevelDoesNotAbortIt) {
+    ExceptionHandler::instance().add(ERROR, "earlier");
+    {
+        TransactionOnLevel level;
+        ASSERT_EQ(level.begin(), 0) << raisedText();
+        created("kept", 1);
+        ExceptionHandler::instance().add(WARNING, "a warning of the level");
+    }
+    EXPECT_EQ(sampleRows(), "kept\n");
+}
 
 TEST_F(TransactionOnLevelTest, AFailedBeginIsAnsweredAndTheEndTouchesNothing) {
     ASSERT_EQ(SSADbHandler::of(theDatabase())->disconnect(), 0) << raisedText();
