@@ -183,6 +183,7 @@ int ControlledList_proxy::modifyNewChildRights(const String& roleName, Controlle
 }
 
 int ControlledList_proxy::addRight(const RoleRight& right) {
+    if (refusedNull(right)) return -1;
     if (right.get()->type() == kOwnRights) return Controlled_proxy::addRight(right);
     RightsIndex* index = newChildRightsIndex();
     if (index == nullptr) return -1;
@@ -194,6 +195,7 @@ int ControlledList_proxy::addRight(const RoleRight& right) {
 }
 
 int ControlledList_proxy::removeRight(const RoleRight& right) {
+    if (refusedNull(right)) return -1;
     if (right.get()->type() == kOwnRights) return Controlled_proxy::removeRight(right);
     RightsIndex* index = newChildRightsIndex();
     if (index == nullptr) return -1;
@@ -206,6 +208,7 @@ int ControlledList_proxy::removeRight(const RoleRight& right) {
 
 RoleRight ControlledList_proxy::findRoleRight(const Role& role, int type) {
     if (type == kOwnRights) return Controlled_proxy::findRoleRight(role, type);
+    if (refusedNull(role)) return RoleRight();
     RightsIndex* index = newChildRightsIndex();
     return index != nullptr ? index->find(role) : RoleRight();
 }
@@ -233,6 +236,7 @@ int ControlledList_proxy::destroy() {
 }
 
 int ControlledList_proxy::insert(const ControlledObject& member) {
+    if (refusedNull(member)) return -1;
     RightsIndex* index = newChildRightsIndex();
     if (checkPermission(Controlled::Insert) != 0 || index == nullptr) return -1;
     if (member.get()->copyRights(*index) != 0) return -1;

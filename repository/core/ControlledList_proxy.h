@@ -86,7 +86,8 @@ public:
     virtual int modify();
 
     // The check and bookkeeping before member joins: permission 0x20, member receives the
-    // new-child rights, the list is logged as changed: 0 or -1.
+    // new-child rights, the list is logged as changed: 0 or -1. A null member is refused
+    // with ERROR 112173 ("ControlledObject", no module or line) and nothing changes.
     int insert(const ControlledObject& member);
     // The new-child index, read on first use; null when the rights cannot be read.
     RightsIndex* newChildRightsIndex();

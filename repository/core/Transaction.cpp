@@ -10,6 +10,7 @@
 #include "repository/core/CacheControl.h"
 #include "repository/core/FSAction.h"
 #include "repository/core/FSActionLog.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/core/LockSet.h"
 #include "repository/core/ObjectLog.h"
 #include "repository/core/Persistent_proxy.h"
@@ -204,6 +205,7 @@ int Transaction::doFSAction(const FSAction& action) {
 }
 
 int Transaction::addItem(const RepositoryObject& object, const String& reason) {
+    if (refusedNull(object)) return -1;
     return transactionLocks().lock(object, reason);
 }
 

@@ -66,7 +66,8 @@ public:
     // transaction without an installed log it is refused with ERROR 112980, -1.
     static int doFSAction(const FSAction& action);
     // Locks the object for write with the reason for the rest of the transaction, once
-    // however often it is added: 0, or -1 when the lock is refused.
+    // however often it is added: 0, or -1 when the lock is refused (or after ERROR 112173 for
+    // a null object).
     static int addItem(const RepositoryObject& object, const String& reason);
     // Unlocks every object of the transaction lock set and empties it.
     static void clearItems();

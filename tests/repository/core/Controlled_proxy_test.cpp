@@ -1,5 +1,5 @@
 // Controlled objects: the access evaluation, the rights index, changing, dropping, creating
-// and destroying rights.
+// and destroying rights, and null rights and roles refused.
 #include "AccessFixture.h"
 
 #include "repository/core/TransactionOnLevel.h"
@@ -211,6 +211,39 @@ TEST_F(ControlledTest, DroppingARightWhoseActionsAnotherRoleAllowsHandsNothingOv
     EXPECT_EQ(door.get()->dropRight(right), 0) << raisedText();
     EXPECT_TRUE(door->findRight(String("SuperUser")).isNull());
     EXPECT_EQ(door.get()->rights().length, 2);
+}
+
+// Each operation refuses a null right or role with 112173 naming its class, then its own
+// closing message where it has one; the object's rights stay as they were.
+TEST_F(ControlledTest, NullRightsAndRolesAreRefusedWith112173) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        Lines lines;
+        const char* className;
+    } cases[] = {
+        {"addRight", [this] { return door.get()->addRight(RoleRight()); }, Lines{"112173 0"}, "RoleRight"},
+        {"removeRight", [this] { return door.get()->removeRight(RoleRight()); }, Lines{"112173 0"}, "RoleRight"},
+        {"deleteRight", [this] { return door.get()->deleteRight(RoleRight()); }, Lines{"112173 0", "112140 316"},
+         "RoleRight"},
+        {"dropRight", [this] { return door.get()->dropRight(RoleRight()); }, Lines{"112173 0", "112140 354"},
+         "RoleRight"},
+        {"createRight", [this] { return door.get()->createRight(Role(), 1, 0x10, 0).isNull() ? -1 : 0; },
+         Lines{"112173 0"}, "Role"},
+        {"findRoleRight", [this] { return door.get()->findRoleRight(Role(), 1).isNull() ? -1 : 0; },
+         Lines{"112173 0"}, "Role"},
+    };
+    client.hold(level, role("owner"));
+    const std::string before = rows("c_role, c_allowed", "roleright3");
+    for (const Case& c : cases) {
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(c.call(), -1) << c.what;
+        EXPECT_EQ(raisedLines(), c.lines) << c.what;
+        EXPECT_EQ(raised()[0].text, std::string(c.className) + " no longer exists in the database.") << c.what;
+    }
+    EXPECT_EQ(door.get()->rights().length, 1);
+    EXPECT_EQ(rows("c_role, c_allowed", "roleright3"), before);
 }
 
 TEST_F(ControlledTest, CreatingGivesTheCreatorsPersonalRoleTheRightToChangeRights) {

@@ -447,8 +447,9 @@ TEST_F(CopyPropertiesTest, FailuresNameTheirLine) {
     ExceptionHandler::instance().clear();
     RecordingSet::calls().clear();
     EXPECT_EQ(bagProxy()->copyProperties(PropertyObject()), -1);
-    EXPECT_EQ(raisedLines(), std::vector<std::string>{"112132 312"});
-    EXPECT_EQ(RecordingSet::calls(), (std::vector<std::string>{"load " + bagText(), "removeAll"}));
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112173 0", "112132 312"}));
+    EXPECT_EQ(raised()[0].text, "PropertyObject no longer exists in the database.");
+    EXPECT_TRUE(RecordingSet::calls().empty()) << "nothing was read or changed";
     ExceptionHandler::instance().clear();
     RecordingSet::loadAnswer() = -1;
     EXPECT_EQ(bagProxy()->copyProperties(other), -1);

@@ -331,6 +331,14 @@ TEST_F(TransactionCommitTest, OnlyAFailedLockCommitSaysTheChangesWereStored) {
     EXPECT_FALSE(raisedNumber(112406)) << raisedText();
 }
 
+TEST_F(TransactionCommitTest, ANullItemIsRefusedWith112173) {
+    begin();
+    EXPECT_EQ(Transaction::addItem(RepositoryObject(), String("name change")), -1);
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{112173});
+    EXPECT_NE(raised()[0].text.find("RepositoryObject"), std::string::npos) << raisedText();
+    EXPECT_TRUE(locks.callsOf("lock ").empty());
+}
+
 TEST_F(TransactionCommitTest, AbortRollsBackUnloadsAndDiscardsTheActions) {
     begin();
     Sample sample = created("aborted", 1);
