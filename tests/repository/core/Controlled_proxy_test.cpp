@@ -2,6 +2,7 @@
 // and destroying rights, and null rights and roles refused.
 #include "AccessFixture.h"
 
+#include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
 
 namespace coretest {
@@ -124,32 +125,24 @@ TEST_F(ControlledTest, OverlappingMasksAreRefusedWithoutAMessageOrAChange) {
     EXPECT_EQ(door->findRight(String("A")).isNull(), true);
 }
 
-TEST_F(ControlledTest, EachMaskNamingUnsupportedActionsWarnsAndItsSupportedPartIsApplied) {
-    makeRecord("Door", 0x11);
-    client.hold(level, role("owner"));
-    TransactionOnLevel outer;
-    ASSERT_EQ(outer.begin(), 0) << raisedText();
-    EXPECT_EQ(door->modifyPermission(String("A"), 0x12, 0x20, 0), 0);
-    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112110, 112110}));
-    EXPECT_EQ(raised()[0].severity, WARNING);
-    EXPECT_NE(raised()[0].text.find("allowed"), std::string::npos) << raised()[0].text;
-    EXPECT_NE(raised()[1].text.find("prohibited"), std::string::npos) << raised()[1].text;
-    const RoleRight right = door->findRight(String("A"));
-    ASSERT_FALSE(right.isNull());
-    EXPECT_EQ(right.get()->allowed(), 0x10u);
-    EXPECT_EQ(right.get()->prohibited(), 0u);
-}
-
 // The warnings do not undo the change: the level around it commits the new right.
-TEST_F(ControlledTest, TheWarnedChangeOfRightsIsCommittedByItsLevel) {
+TEST_F(ControlledTest, EachMaskNamingUnsupportedActionsWarnsAndItsSupportedPartIsApplied) {
     makeRecord("Door", 0x11);
     client.hold(level, role("owner"));
     {
         TransactionOnLevel outer;
         ASSERT_EQ(outer.begin(), 0) << raisedText();
-        EXPECT_EQ(door->modifyPermission(String("A"), 0x12, 0, 0), 0);
+        EXPECT_EQ(door->modifyPermission(String("A"), 0x12, 0x20, 0), 0);
+        EXPECT_EQ(raisedNumbers(), (std::vector<int>{112110, 112110}));
+        EXPECT_EQ(raised()[0].severity, WARNING);
+        EXPECT_NE(raised()[0].text.find("allowed"), std::string::npos) << raised()[0].text;
+        EXPECT_NE(raised()[1].text.find("prohibited"), std::string::npos) << raised()[1].text;
+        const RoleRight right = door->findRight(String("A"));
+        ASSERT_FALSE(right.isNull());
+        EXPECT_EQ(right.get()->allowed(), 0x10u);
+        EXPECT_EQ(right.get()->prohibited(), 0u);
     }
-    EXPECT_EQ(raisedNumbers(), std::vector<int>{112110});
+    EXPECT_FALSE(Transaction::active());
     EXPECT_EQ(rows("c_allowed, c_prohibited", std::string("roleright3 WHERE c_role = '") +
                                                    role("A").get()->id().asString().chars() + "'"),
               "16|0\n");

@@ -72,14 +72,18 @@ TEST_F(TransactionOnLevelTest, MessagesFromBeforeTheLevelDoNotCount) {
     EXPECT_EQ(sampleRows(), "kept\n");
 }
 
+// An inner level whose method stores a row, defers an action, leaves a message of the
+// severity and commits its level or not.
 struct Raising {
     const char* name;
     int severity;
+    bool innerCommits;
+    bool kept;
 };
 
-class RaisedWithoutCommitTest : public TransactionOnLevelTest, public ::testing::WithParamInterface<Raising> {};
+class RaisedInsideTest : public TransactionOnLevelTest, public ::testing::WithParamInterface<Raising> {};
 
-TEST_P(RaisedWithoutCommitTest, TheOutermostLevelAbortsOnAnError) {
+TEST_P(RaisedInsideTest, TheOutermostLevelAbortsOnlyOnAnError) {
     Sample sample;
     RecordingAction action(journal, "create");
     {
@@ -87,66 +91,35 @@ TEST_P(RaisedWithoutCommitTest, TheOutermostLevelAbortsOnAnError) {
         ASSERT_EQ(level.begin(), 0) << raisedText();
         {
             TransactionOnLevel inner;
+            EXPECT_EQ(inner.begin(), 0);
             sample = created("raised", 1);
             ASSERT_EQ(Transaction::doFSAction(action), 0);
             ExceptionHandler::instance().add(GetParam().severity, "raised inside");
+            if (GetParam().innerCommits) EXPECT_EQ(inner.commit(), 0);
         }
     }
+    const bool kept = GetParam().kept;
     EXPECT_FALSE(Transaction::active());
-    EXPECT_EQ(sampleRows(), "");
-    EXPECT_EQ(sample->stateWord(), ORB_proxy::kNotFetched);
-    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(sampleRows(), kept ? "raised\n" : "");
+    EXPECT_EQ(sample->stateWord(), kept ? ORB_proxy::kPresent : ORB_proxy::kNotFetched);
+    EXPECT_EQ(journal, kept ? std::vector<std::string>{"create"} : std::vector<std::string>{});
     EXPECT_EQ(log.file, ActionLogDouble::File::none);
-    EXPECT_EQ(log.calls, (Calls{"add", "abort"}));
-    EXPECT_EQ(raisedNumbers().size(), 1u) << "the abort succeeded: " << raisedText();
-}
-
-INSTANTIATE_TEST_SUITE_P(Severities, RaisedWithoutCommitTest,
-                         ::testing::Values(Raising{"Error", ERROR}, Raising{"SystemError", SYSERR},
-                                           Raising{"Fatal", FATAL}),
-                         [](const ::testing::TestParamInfo<Raising>& info) { return std::string(info.param.name); });
-
-// An inner level whose method stores a row, leaves a message of the severity and commits.
-struct InnerEnding {
-    const char* name;
-    int severity;
-    bool kept;
-};
-
-class InnerLevelEndingTest : public TransactionOnLevelTest, public ::testing::WithParamInterface<InnerEnding> {};
-
-TEST_P(InnerLevelEndingTest, OnlyAnErrorLeftByTheInnerMethodAbortsTheOuterLevel) {
-    Sample sample;
-    RecordingAction action(journal, "create");
-    {
-        TransactionOnLevel outer;
-        ASSERT_EQ(outer.begin(), 0) << raisedText();
-        {
-            TransactionOnLevel inner;
-            ASSERT_EQ(inner.begin(), 0);
-            sample = created("inner", 1);
-            ASSERT_EQ(Transaction::doFSAction(action), 0);
-            ExceptionHandler::instance().add(GetParam().severity, "left by the method");
-            EXPECT_EQ(inner.commit(), 0);
-        }
-    }
-    EXPECT_FALSE(Transaction::active());
-    EXPECT_EQ(sampleRows(), GetParam().kept ? "inner\n" : "");
-    EXPECT_EQ(journal, GetParam().kept ? std::vector<std::string>{"create"} : std::vector<std::string>{});
     const Calls committed{"add",    "takeRecord transaction in progress", "storeLogName", "prepare", "commit",
                           "clearLogName", "releaseRecord"};
-    EXPECT_EQ(log.calls, GetParam().kept ? committed : (Calls{"add", "abort"}));
-    EXPECT_EQ(sample->stateWord(), GetParam().kept ? ORB_proxy::kPresent : ORB_proxy::kNotFetched);
-    ASSERT_EQ(raised().size(), 1u) << "the message stays, nothing is added: " << raisedText();
+    EXPECT_EQ(log.calls, kept ? committed : (Calls{"add", "abort"}));
+    ASSERT_EQ(raised().size(), 1u) << "the ending succeeded and the message stays: " << raisedText();
     EXPECT_EQ(raised()[0].severity, GetParam().severity);
 }
 
-INSTANTIATE_TEST_SUITE_P(Severities, InnerLevelEndingTest,
-                         ::testing::Values(InnerEnding{"Warning", WARNING, true}, InnerEnding{"Message", MESSAGE, true},
-                                           InnerEnding{"Error", ERROR, false}),
-                         [](const ::testing::TestParamInfo<InnerEnding>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Severities, RaisedInsideTest,
+                         ::testing::Values(Raising{"Error", ERROR, false, false},
+                                           Raising{"SystemError", SYSERR, false, false},
+                                           Raising{"Fatal", FATAL, false, false},
+                                           Raising{"ErrorAfterCommit", ERROR, true, false},
+                                           Raising{"Warning", WARNING, false, true},
+                                           Raising{"WarningAfterCommit", WARNING, true, true},
+                                           Raising{"MessageAfterCommit", MESSAGE, true, true}),
+                         [](const ::testing::TestParamInfo<Raising>& info) { return std::string(info.param.name); });
 
 TEST_F(TransactionOnLevelTest, AnErrorFromBeforeTheLevelDoesNotAbortIt) {
     ExceptionHandler::instance().add(ERROR, "earlier");
