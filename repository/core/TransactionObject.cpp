@@ -61,7 +61,7 @@ void TransactionObject::storeLogName(const PathName& path) {
     db.execute();
 }
 
-void TransactionObject::readLogName() {
+int TransactionObject::readLogName() {
     String id;
     PathName path;
     Database& db = theDatabase();
@@ -69,7 +69,9 @@ void TransactionObject::readLogName() {
     db.select(kIdColumn, &id);
     db.select(kPathColumn, &path);
     db.from(kTable);
-    if (db.execute() == 0) path_ = path;
+    if (db.execute() != 0) return kFailed;
+    path_ = path;
+    return 0;
 }
 
 // Outside a repository transaction the row goes in a database transaction of its own; a

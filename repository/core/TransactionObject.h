@@ -54,9 +54,9 @@ public:
     // Inserts the record's row with the log's full path. The database layer's messages tell a
     // failure.
     void storeLogName(const PathName& path);
-    // Reads the path of the row back into the record; with no row (or a failed SELECT) the
-    // path stays as it was.
-    void readLogName();
+    // Reads the path of the row back into the record: 0; -1 with no row (nothing pushed) or a
+    // failed SELECT (its messages), and the path then stays as it was.
+    int readLogName();
     // Deletes the record's row: inside the open repository transaction, or in a database
     // transaction of its own that commits at once. 0 or -1.
     int clearLogName();

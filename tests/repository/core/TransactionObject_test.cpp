@@ -145,7 +145,7 @@ TEST_F(TransactionObjectTest, TheStoredPathIsReadBackByAnotherRecordOfTheSameIde
     EXPECT_EQ(rowsSeenOutside(), rowLine(writer, kLogPath));
 
     TransactionObject reader(kRecordText);
-    reader.readLogName();
+    EXPECT_EQ(reader.readLogName(), 0) << raisedText();
     EXPECT_STREQ(reader.logPath().fullName(), kLogPath);
     EXPECT_EQ(reader.logPath(), PathName(kLogPath));
     EXPECT_TRUE(raised().empty()) << raisedText();
@@ -158,10 +158,10 @@ TEST_F(TransactionObjectTest, ReadingWithNoRowLeavesThePathAsItWas) {
     ASSERT_STREQ(record.logPath().fullName(), kLogPath);
     ASSERT_EQ(record.clearLogName(), 0) << raisedText();
 
-    record.readLogName();
+    EXPECT_EQ(record.readLogName(), -1) << "no row";
     EXPECT_STREQ(record.logPath().fullName(), kLogPath);
     TransactionObject fresh(kRecordText);
-    fresh.readLogName();
+    EXPECT_EQ(fresh.readLogName(), -1);
     EXPECT_STREQ(fresh.logPath().fullName(), "");
     EXPECT_TRUE(raised().empty()) << raisedText();
 }

@@ -1,0 +1,105 @@
+// The files of the repository's file store. See repository/files/FSFile.h.
+#include "repository/files/FSFile.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/FileOps.h"
+#include "base/FileStatus.h"
+#include "repository/core/Transaction.h"
+#include "repository/files/FSActionRecord.h"
+#include "repository/files/FSDir.h"
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kIgnoreMissing = 0;
+constexpr int kQuiet = 1;
+
+int defer(int code, const PathName& file) {
+    return Transaction::doFSAction(FSActionRecord(code, String(file.fullName())));
+}
+
+int defer(int code, const PathName& source, const PathName& target) {
+    return Transaction::doFSAction(FSActionRecord(code, String(source.fullName()), String(target.fullName())));
+}
+
+}  // namespace
+
+FSFile::FSFile() = default;
+
+FSFile::FSFile(const String& pathText) : path_(pathText) {}
+
+FSFile::FSFile(const PathName& path) : path_(path) {}
+
+FSFile::~FSFile() = default;
+
+int FSFile::create(int now) {
+    if (defersAction(now)) return defer(FSActionRecord::kCreateFile, path_);
+    return createEmptyFile(path_);
+}
+
+int FSFile::remove(int now) {
+    if (defersAction(now)) return defer(FSActionRecord::kRemoveFile, path_);
+    return removeFile(path_);
+}
+
+int FSFile::copyFrom(const PathName& source, int now) {
+    if (defersAction(now)) return defer(FSActionRecord::kCopyFile, source, path_);
+    return copyFile(source, path_);
+}
+
+int FSFile::copyTo(const PathName& target, int now) {
+    if (defersAction(now)) return defer(FSActionRecord::kCopyFile, path_, target);
+    return copyFile(path_, target);
+}
+
+// The rights are those of this process (access), not the owner's bits. A source whose copy
+// failed is kept, so that nothing is lost.
+int FSFile::moveFrom(const PathName& source) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    if (access(source.fullName(), R_OK) != 0) {
+        errors.add(ERROR, 11017) << source;
+        return -1;
+    }
+    if (FileStatus(path_).exists) {
+        if (access(path_.fullName(), W_OK) != 0) {
+            errors.add(ERROR, 11018) << path_;
+            return -1;
+        }
+        if (removeFile(path_) != 0) return -1;
+    }
+    if (copyFile(source, path_) != 0) return -1;
+    removeFile(source, kIgnoreMissing, kQuiet);
+    return 0;
+}
+
+int FSFile::restore(int now) {
+    FSDir dir;
+    String name;
+    String key;
+    int isBinary = 0;
+    if (location(dir, name, key, isBinary) == 0) return 0;
+    return dir.retrieveVersion(path_, name, key, isBinary, now);
+}
+
+// A working file whose version could not be stored is kept.
+int FSFile::store(int now) {
+    FSDir dir;
+    String name;
+    String key;
+    int isBinary = 0;
+    if (location(dir, name, key, isBinary) == 0) return 0;
+    if (dir.storeVersion(path_, name, key, isBinary, now) != 0) return -1;
+    return remove(now);
+}
+
+int FSFile::copyFromFile(FSFile& other, int now) {
+    if (other.hasWorkingFile() != 0) return other.copyTo(path_, now);
+    FSDir dir;
+    String name;
+    String key;
+    int isBinary = 0;
+    if (other.location(dir, name, key, isBinary) == 0) return create(now);
+    if (remove(now) != 0) return -1;
+    return dir.retrieveVersion(path_, name, key, isBinary, now);
+}
