@@ -5,6 +5,7 @@
 // file and its rename) shows.
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
+#include "bench/GeneratedText.h"
 #include "bench/ScratchDirectory.h"
 #include "repository/files/CompressedCopy.h"
 #include "repository/files/VersionStore.h"
@@ -15,8 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,30 +26,6 @@ constexpr std::size_t kLargeSize = 64u << 20;
 constexpr std::size_t kVersionSize = 4096;
 // The block size of the store's copies, used by the contenders too.
 constexpr unsigned kBlockSize = 4096;
-// Seed of the generated texts, so that every run measures the same work.
-constexpr unsigned kSeed = 2024;
-// Words of the generated text; text of this kind compresses about as source files do.
-const char* const kWords[] = {"item",   "version", "history", "store", "map",   "key",
-                              "system", "file",    "group",   "phase", "0",     "1",
-                              "\n",     "\r\n",    "\t",      "=",     "value", "name"};
-
-std::string generatedText(std::size_t size) {
-    std::mt19937 random(kSeed);
-    const std::size_t wordCount = sizeof kWords / sizeof kWords[0];
-    std::string text;
-    text.reserve(size + 16);
-    while (text.size() < size) {
-        text += kWords[random() % wordCount];
-        text += ' ';
-    }
-    text.resize(size);
-    return text;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // A history "h" in directory whose map records keys V0 ... V<keys - 1>.
 void writeHistory(const ScratchDirectory& directory, int keys) {
