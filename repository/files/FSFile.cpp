@@ -15,6 +15,17 @@ namespace {
 constexpr int kIgnoreMissing = 0;
 constexpr int kQuiet = 1;
 
+// A file's place in a version history, as its location gives it.
+struct Place {
+    FSDir dir;
+    String name;
+    String key;
+    int isBinary = 0;
+
+    // Fills the place from file's location: false when the file has no history.
+    bool of(FSFile& file) { return file.location(dir, name, key, isBinary) != 0; }
+};
+
 int defer(int code, const PathName& file) {
     return Transaction::doFSAction(FSActionRecord(code, String(file.fullName())));
 }
@@ -74,32 +85,23 @@ int FSFile::moveFrom(const PathName& source) {
 }
 
 int FSFile::restore(int now) {
-    FSDir dir;
-    String name;
-    String key;
-    int isBinary = 0;
-    if (location(dir, name, key, isBinary) == 0) return 0;
-    return dir.retrieveVersion(path_, name, key, isBinary, now);
+    Place place;
+    if (!place.of(*this)) return 0;
+    return place.dir.retrieveVersion(path_, place.name, place.key, place.isBinary, now);
 }
 
 // A working file whose version could not be stored is kept.
 int FSFile::store(int now) {
-    FSDir dir;
-    String name;
-    String key;
-    int isBinary = 0;
-    if (location(dir, name, key, isBinary) == 0) return 0;
-    if (dir.storeVersion(path_, name, key, isBinary, now) != 0) return -1;
+    Place place;
+    if (!place.of(*this)) return 0;
+    if (place.dir.storeVersion(path_, place.name, place.key, place.isBinary, now) != 0) return -1;
     return remove(now);
 }
 
 int FSFile::copyFromFile(FSFile& other, int now) {
     if (other.hasWorkingFile() != 0) return other.copyTo(path_, now);
-    FSDir dir;
-    String name;
-    String key;
-    int isBinary = 0;
-    if (other.location(dir, name, key, isBinary) == 0) return create(now);
+    Place place;
+    if (!place.of(other)) return create(now);
     if (remove(now) != 0) return -1;
-    return dir.retrieveVersion(path_, name, key, isBinary, now);
+    return place.dir.retrieveVersion(path_, place.name, place.key, place.isBinary, now);
 }

@@ -65,22 +65,7 @@ void makeDir(const std::string& path, mode_t mode = 0755) {
     ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 }
 
-uid_t unprivilegedUser() {
-    const passwd* nobody = getpwnam("nobody");
-    return nobody != nullptr ? nobody->pw_uid : 65534;
-}
-
-// Runs body in a child process, as an unprivileged user when this process is root (root
-// passes every permission check), and answers what body returned.
-std::string runUnprivileged(const std::function<std::string()>& body) {
-    return testsupport::runInChild([&] {
-        if (geteuid() == 0) {
-            const uid_t user = unprivilegedUser();
-            if (setgid(user) != 0 || setuid(user) != 0) return std::string("cannot drop privileges");
-        }
-        return body();
-    });
-}
+using testsupport::runUnprivileged;
 
 std::string joined(const Pushed& pushed) {
     std::string text;

@@ -3,6 +3,7 @@
 // through a pipe.
 #pragma once
 
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,24 @@ inline std::string runInChild(const std::function<std::string()>& body) {
     int status = 0;
     waitpid(child, &status, 0);
     return result;
+}
+
+// The user id of "nobody" (65534 when the password database has none).
+inline uid_t unprivilegedUser() {
+    const passwd* nobody = getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_uid : 65534;
+}
+
+// Runs body in a child process, as an unprivileged user when this process is root (root
+// passes every permission check), and answers what body returned.
+inline std::string runUnprivileged(const std::function<std::string()>& body) {
+    return runInChild([&] {
+        if (geteuid() == 0) {
+            const uid_t user = unprivilegedUser();
+            if (setgid(user) != 0 || setuid(user) != 0) return std::string("cannot drop privileges");
+        }
+        return body();
+    });
 }
 
 }  // namespace testsupport

@@ -7,7 +7,6 @@
 
 #include "repository/files/FSDir.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,22 +18,7 @@ using namespace storetest;
 
 using TestFile = filestoretest::HistoryFile;
 
-uid_t unprivilegedUser() {
-    const passwd* nobody = getpwnam("nobody");
-    return nobody != nullptr ? nobody->pw_uid : 65534;
-}
-
-// Runs body in a child process, as an unprivileged user when this process is root (root
-// passes every access check).
-std::string runUnprivileged(const std::function<std::string()>& body) {
-    return testsupport::runInChild([&] {
-        if (geteuid() == 0) {
-            const uid_t user = unprivilegedUser();
-            if (setgid(user) != 0 || setuid(user) != 0) return std::string("cannot drop privileges");
-        }
-        return body();
-    });
-}
+using testsupport::runUnprivileged;
 
 class FSFileTest : public StoreTest {
 protected:
