@@ -91,6 +91,14 @@ bool hasLogHeader(std::FILE* log) {
     return header == FSActionLogFile::kHeader || header == FSActionLogFile::kCommitted;
 }
 
+// The messages of a failed recovery: -1.
+int notRecovered() {
+    raise(kMessageNotRecovered, kRecoverLines[0]);
+    raise(kMessageLogUnusable, kRecoverLines[1]);
+    raise(kMessageNotLogged, kRecoverLines[2]);
+    return -1;
+}
+
 bool missing(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
@@ -264,19 +272,17 @@ int FSActionLogFile::replay(const PathName& log) {
     return -1;
 }
 
+// A row that cannot be read is no "nothing to recover": a log it names would stay unperformed
+// while later transactions change the same files.
 int FSActionLogFile::recover() {
-    if (record_.readLogName() != 0) return 0;
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int mark = errors.count();
+    if (record_.readLogName() != 0) return errors.count() == mark ? 0 : notRecovered();
     if (record_.take(String(kRecoverReason)) != 0) {
         errors.removeFrom(mark);
         return 0;
     }
     const bool recovered = replay(record_.logPath()) == 0 && record_.clearLogName() == 0;
     record_.release();
-    if (recovered) return 0;
-    raise(kMessageNotRecovered, kRecoverLines[0]);
-    raise(kMessageLogUnusable, kRecoverLines[1]);
-    raise(kMessageNotLogged, kRecoverLines[2]);
-    return -1;
+    return recovered ? 0 : notRecovered();
 }

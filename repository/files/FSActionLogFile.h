@@ -83,8 +83,8 @@ public:
     int replay(const PathName& log);
     // Replays the log that the transaction record's row names and deletes the row: 0 also
     // when there is no row, or when another process holds the record (then nothing is pushed
-    // and the row is left to it). A failed replay keeps row and log for a later attempt: 112196,
-    // 112195, 112150, -1.
+    // and the row is left to it). A failed replay keeps row and log for a later attempt, and a
+    // row that cannot be read is a failure too: 112196, 112195, 112150, -1.
     int recover();
 
     // This process's log file: the directory last set, "<host>_<pid>", "trx".

@@ -312,6 +312,19 @@ TEST_F(FSActionLogFileTest, WithoutARowRecoveryTakesNoRecord) {
     EXPECT_TRUE(recordLocks().empty());
 }
 
+// A row that cannot be read might name a log: the transaction must not go on without it.
+TEST_F(FSActionLogFileTest, ARecordTableThatCannotBeReadFailsRecoveryAndTheFirstAction) {
+    run("DROP TABLE transobj0");
+    begin();
+    EXPECT_EQ(defer(FSActionRecord(103, path("d"))), -1);
+    const Numbers raised = raisedNumbers();
+    ASSERT_GE(raised.size(), 4u) << raisedText();
+    EXPECT_EQ(Numbers(raised.end() - 3, raised.end()), (Numbers{112196, 112195, 112150})) << raisedText();
+    EXPECT_FALSE(fileLog().isOpen());
+    EXPECT_TRUE(recordLocks().empty());
+    EXPECT_FALSE(pathExists(logFile()));
+}
+
 TEST_F(FSActionLogFileTest, ARecordHeldElsewhereSkipsRecoverySilently) {
     const std::string log = leaveLog("old.trx", "COMMIT\n" + recordLines("103", inRepo("d")));
     locks.answers["lock"] = coretest::LockClientDouble::Answer::refuse;
