@@ -359,7 +359,8 @@ const ReaderCase kReaderCases[] = {
      recordHex(stringHex("ab c") + "ffffffff" + "000003ff" + "3fc00000" + a2Hex() + std::string(48, '0') +
                "00000002" + a2Hex() + "00000007" + "00000000"),
      ""},
-    {"a field as two words", "R 5", recordHex("0000000000000005"), "bytes left in the record"},
+    {"a field as two words", "R 5", recordHex("0000000000000005"), "0x00000005 expected, 0x00000000 found"},
+    {"a word after the last field", "R 5", recordHex("0000000500000000"), "4 bytes left in the record"},
     {"two fields in the other order", "R 2 \"a\"", recordHex(stringHex("a") + "00000002"),
      "0x00000002 expected, 0x00000001 found"},
     {"a missing field", "R 1 2", recordHex("00000001"), "the record ends where a word was expected"},
