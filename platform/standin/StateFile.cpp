@@ -407,8 +407,7 @@ int StateFile::load(int maxDefinitions, DefinitionState& state) const {
         return -1;
     }
     ReplyBuffer in;
-    const int64_t maxBytes = kHeaderBytes + maxDefinitions * kMaxEntryBytes;
-    const bool read = readTrusted(fd, path_, maxBytes, in.bytes());
+    const bool read = readTrusted(fd, path_, maxFileBytes(maxDefinitions), in.bytes());
     ::close(fd);
     if (!read) return -1;
     String reason;
@@ -417,6 +416,10 @@ int StateFile::load(int maxDefinitions, DefinitionState& state) const {
         return -1;
     }
     return 0;
+}
+
+int64_t StateFile::maxFileBytes(int maxDefinitions) {
+    return kHeaderBytes + maxDefinitions * kMaxEntryBytes;
 }
 
 int StateFile::save(const DefinitionState& state) const {

@@ -92,6 +92,10 @@ public:
     // (122029), open to group or others (122030), more than maxDefinitions definitions or not
     // decoding (122031 with the reason).
     int load(int maxDefinitions, DefinitionState& state) const;
+    // The largest file load takes with maxDefinitions: room for that many definitions of the
+    // longest texts. A larger file is refused before it is read (122031, "it is larger than any
+    // state the stand-in writes").
+    static int64_t maxFileBytes(int maxDefinitions);
     // Replaces the state file by one holding state: 0, or -1 after SYSERR (where a system
     // call failed) and 122028 (the file), with the state file as it was.
     int save(const DefinitionState& state) const;

@@ -348,8 +348,13 @@ TEST_F(StateMachineTest, ReadsEveryEditUpToTheEndOfTheLatest) {
                                                           "E1,3,1", "B2", "R:id\n", "F", "E2,0,0"}));
 }
 
+// A change may start right after the lines the one before deleted, or after the line the one
+// before inserted at.
 TEST_F(StateMachineTest, ChangeLinesMayFollowOneAnotherClosely) {
-    EXPECT_EQ(readFrom("B 1\nC 5 0 2\nC 7 1 0\nT x\nC 8 0 1\nE 1 1 3\nB 2\nF 0\nE 2 0 0\n", 2), 0);
+    Recorder recorder;
+    EXPECT_EQ(readFrom("B 1\nC 5 0 2\nC 7 1 0\nT x\nC 8 0 1\nE 1 1 3\nB 2\nF 0\nE 2 0 0\n", 2, &recorder), 0);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"C5,0,2", "C7,1,0", "T:x\n", "C8,0,1", "E1,1,3", "B2", "F", "E2,0,0"}));
 }
 
 struct MachineCase {

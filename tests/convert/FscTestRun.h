@@ -1,16 +1,19 @@
 // Test support for the edit-history program: the program's streams captured in temporary
 // files, the error stack's texts, command lines run through fscMain, and code run as one
-// module of a storage directory.
+// module of a storage directory, each test bounded in time.
 #pragma once
 
 #include "base/ExceptionHandler.h"
 #include "convert/FscActions.h"
 #include "convert/FscMain.h"
 #include "convert/FscRun.h"
+#include "tests/orb/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,11 +58,28 @@ inline int runArguments(std::vector<std::string> arguments) {
     return fscMain(static_cast<int>(arguments.size()), vector.data());
 }
 
+// The longest a test of the program may take, far beyond what any takes on a loaded machine.
+constexpr int kTestBoundMs = 120 * 1000;
+
+// Ends the process with a failure naming the test when it is still running after
+// kTestBoundMs: a loop of the program that never ends (a hash walk gone astray, a read that
+// never reaches its end) then fails at once by its name, not by the suite's time-out.
+inline std::unique_ptr<orbtest::Watchdog> boundTheTest() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    return std::make_unique<orbtest::Watchdog>(kTestBoundMs, [name] {
+        ADD_FAILURE() << name << " did not end within " << kTestBoundMs / 1000 << " s";
+        std::fflush(stdout);
+        std::_Exit(EXIT_FAILURE);
+    });
+}
+
 // Base of the program's tests: an empty error stack, the program's streams in temporary
-// files, the standard action table.
+// files, the standard action table, a bound on the test's time.
 class FscTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        bound_ = boundTheTest();
         ExceptionHandler::instance().clear();
         in_ = std::tmpfile();
         out_ = std::tmpfile();
@@ -76,6 +96,7 @@ protected:
         std::fclose(out_);
         std::fclose(err_);
         ExceptionHandler::instance().clear();
+        bound_.reset();
     }
 
     std::string output() const { return contentsOf(out_); }
@@ -102,6 +123,7 @@ protected:
     FILE* in_ = nullptr;
     FILE* out_ = nullptr;
     FILE* err_ = nullptr;
+    std::unique_ptr<orbtest::Watchdog> bound_;
 };
 
 }  // namespace fsctest

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,25 @@ std::vector<SnakeValues> snakesOf(const LineComparison& comparison) {
     return snakes;
 }
 
+// The first line of text (with its newline) whose hash or re-hash is not a non-negative 31-bit
+// value, described; empty when every line's are.
+std::string lineOutsideThirtyOneBits(const std::string& text) {
+    constexpr long kMaxHash = 0x7fffffffL;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        const int length = static_cast<int>(end - at);
+        const long hash = lineHash(text.data() + at, length);
+        const long rehash = lineRehash(hash);
+        if (hash < 0 || hash > kMaxHash || rehash < 0 || rehash > kMaxHash) {
+            const std::size_t shown = text[end - 1] == '\n' ? length - 1 : length;
+            return "the line \"" + text.substr(at, shown) + "\" hashes to " + std::to_string(hash) +
+                   ", re-hashed " + std::to_string(rehash) + ": outside 31 bits";
+        }
+        at = end;
+    }
+    return std::string();
+}
+
 class LineCompareTest : public FscTest {
 protected:
     void SetUp() override {
@@ -51,8 +72,14 @@ protected:
     }
 
     // Compares the texts a and b written to files (no lines skipped). The result lasts until
-    // the next reset.
+    // the next reset. A line whose hash leaves 31 bits would send the walk of the record
+    // buckets astray, which may never end: such a line fails the test before the comparison.
     const LineComparison& compare(const std::string& a, const std::string& b) {
+        const std::string astray = lineOutsideThirtyOneBits(a + b);
+        if (!astray.empty()) {
+            ADD_FAILURE() << astray;
+            throw std::runtime_error("no comparison: " + astray);
+        }
         fscCleanup();
         std::string nameA = dir_.write("a.txt", a);
         std::string nameB = dir_.write("b.txt", b);

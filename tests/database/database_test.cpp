@@ -539,8 +539,11 @@ TEST(DatabaseCatalogue, EveryMessageOfThisLayerHasAText) {
 }
 
 TEST(GlobalDatabase, IsOneObject) {
-    EXPECT_EQ(&theDatabase(), &theDatabase());
     EXPECT_EQ(theDatabase().directory(), ".");
+    // What one call's object is given, the next call's object holds.
+    theDatabase().setHost("one object");
+    EXPECT_EQ(theDatabase().host(), "one object");
+    theDatabase().setHost("");
 }
 
 }  // namespace

@@ -14,7 +14,11 @@ namespace {
 TEST(FileTypeNames, SystemKindsAreSystemAndDocument) {
     EXPECT_EQ(FileTypeNames::systemKind(), "system");
     EXPECT_EQ(FileTypeNames::documentKind(), "document");
-    EXPECT_EQ(&FileTypeNames::systemKind(), &FileTypeNames::systemKind());
+    // The names live as long as the process: a reference kept across later calls still reads.
+    const String& kept = FileTypeNames::systemKind();
+    EXPECT_TRUE(FileTypeNames::isDocumentKind(FileTypeNames::documentKind()));
+    EXPECT_TRUE(FileTypeNames::isSystemKind(FileTypeNames::systemKind()));
+    EXPECT_EQ(kept, "system");
 }
 
 TEST(FileTypeNames, KindComparisonIsExactAndCaseSensitive) {

@@ -14,6 +14,7 @@ Usage: orbgen_test.py ORBGEN_SCRIPT PILOT_TABLES GOLDEN_TABLES
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -493,6 +494,126 @@ class LightHeaders(unittest.TestCase):
                 self.assertTrue(set(included) <= {'"orb/ORB_Handle.h"', '"pilot/Types.h"'}, included)
 
 
+# One row per argument kind and direction, each with the arguments its table line must list,
+# written by hand from the marshaller rules: a parameter "T &" is an output (2), any other an
+# input (1), the result an output.
+ARGUMENT_KINDS = [
+    ("int", "void", "intIn(int n)", "n:ORB_IntValuedArg/1"),
+    ("int output", "void", "intOut(int & n)", "n:ORB_IntValuedArg/2"),
+    ("int result", "int", "intResult()", "result:ORB_IntValuedArg/2"),
+    ("enumeration", "void", "modeIn(Kinds::Mode mode)", "mode:ORB_IntValuedArg/1"),
+    ("enumeration by const reference", "void", "modeRef(Kinds::Mode const & mode)", "mode:ORB_IntValuedArg/1"),
+    ("enumeration output", "void", "modeOut(Kinds::Mode & mode)", "mode:ORB_IntValuedArg/2"),
+    ("enumeration result", "Kinds::Mode", "modeResult()", "result:ORB_ValuedArg<Kinds::Mode>/2"),
+    ("flag set", "void", "bitsIn(Kinds::Bits bits)", "bits:ORB_IntValuedArg/1"),
+    ("flag set result", "Kinds::Bits", "bitsResult()", "result:ORB_ValuedArg<Kinds::Bits>/2"),
+    ("String by const reference", "void", "textIn(String const & text)", "text:ORB_StringValuedArg/1"),
+    ("String by value", "void", "textCopy(String text)", "text:ORB_StringValuedArg/1"),
+    ("String output", "void", "textOut(String & text)", "text:ORB_StringValuedArg/2"),
+    ("String result", "String", "textResult()", "result:ORB_StringValuedArg/2"),
+    ("string alias", "void", "labelIn(Label const & label)", "label:ORB_StringValuedArg/1"),
+    ("string alias output", "void", "labelOut(Label & label)", "label:ORB_StringValuedArg/2"),
+    ("nested alias of String", "Kinds::Name", "nameOf(Kinds::Name const & name)",
+     "result:ORB_StringValuedArg/2 name:ORB_StringValuedArg/1"),
+    ("integer alias", "void", "maskIn(Mask mask)", "mask:ORB_ValuedArg<Mask>/1"),
+    ("integer alias output", "void", "maskOut(Mask & mask)", "mask:ORB_ValuedArg<Mask>/2"),
+    ("integer alias result", "Mask", "maskResult()", "result:ORB_ValuedArg<Mask>/2"),
+    ("char", "void", "charIn(char c)", "c:ORB_ValuedArg<char>/1"),
+    ("unsigned short", "void", "shortIn(unsigned short number)", "number:ORB_ValuedArg<unsigned short>/1"),
+    ("value", "void", "placeIn(Location const & place)", "place:ORB_ValuedArg<Location>/1"),
+    ("value output", "void", "placeOut(Location & place)", "place:ORB_ValuedArg<Location>/2"),
+    ("value result", "Location", "placeResult()", "result:ORB_ValuedArg<Location>/2"),
+    ("record", "void", "markIn(Mark const & mark)", "mark:ORB_ValuedArg<Mark>/1"),
+    ("record output", "void", "markOut(Mark & mark)", "mark:ORB_ValuedArg<Mark>/2"),
+    ("marshalled handle", "void", "partIn(Part const & part)", "part:ORB_PartValuedArg/1"),
+    ("marshalled handle by value", "void", "partCopy(Part part)", "part:ORB_PartValuedArg/1"),
+    ("marshalled handle output", "void", "partOut(Part & part)", "part:ORB_PartValuedArg/2"),
+    ("marshalled handle result", "Part", "partResult()", "result:ORB_PartValuedArg/2"),
+    ("marshalled handle of an objarg row", "Part", "partSwap(Part const & part)",
+     "result:ORB_ValuedObjArg<Part>/2 part:ORB_ValuedObjArg<Part>/1"),
+    ("other handle", "void", "otherIn(Other const & other)", "other:ORB_ValuedObjArg<Other>/1"),
+    ("other handle output", "void", "otherOut(Other & other)", "other:ORB_ValuedObjArg<Other>/2"),
+    ("other handle result", "Other", "otherResult()", "result:ORB_ValuedObjArg<Other>/2"),
+    ("marshalled handles", "void", "partsIn(ORB_Sequence<Part> const & parts)", "parts:ORB_PartValuedSeqArg/1"),
+    ("marshalled handles output", "void", "partsOut(ORB_Sequence<Part> & parts)", "parts:ORB_PartValuedSeqArg/2"),
+    ("marshalled handles result", "ORB_Sequence<Part>", "partsResult()", "result:ORB_PartValuedSeqArg/2"),
+    ("other handles", "void", "othersIn(ORB_Sequence<Other> const & others)",
+     "others:ORB_ValuedArg<ORB_Sequence<Other>>/1"),
+    ("other handles output", "void", "othersOut(ORB_Sequence<Other> & others)",
+     "others:ORB_ValuedArg<ORB_Sequence<Other>>/2"),
+    ("other handles result", "ORB_Sequence<Other>", "othersResult()",
+     "result:ORB_ValuedArg<ORB_Sequence<Other>>/2"),
+    ("Strings", "void", "textsIn(ORB_Sequence<String> const & texts)", "texts:ORB_StringValuedSeqArg/1"),
+    ("Strings output", "void", "textsOut(ORB_Sequence<String> & texts)", "texts:ORB_StringValuedSeqArg/2"),
+    ("Strings result", "ORB_Sequence<String>", "textsResult()", "result:ORB_StringValuedSeqArg/2"),
+    ("string aliases", "void", "labelsIn(ORB_Sequence<Label> const & labels)", "labels:ORB_StringValuedSeqArg/1"),
+    ("values", "void", "placesIn(ORB_Sequence<Location> const & places)",
+     "places:ORB_ValuedArg<ORB_Sequence<Location>>/1"),
+    ("values output", "void", "placesOut(ORB_Sequence<Location> & places)",
+     "places:ORB_ValuedArg<ORB_Sequence<Location>>/2"),
+    ("ints", "void", "numbersIn(ORB_Sequence<int> const & numbers)",
+     "numbers:ORB_ValuedArg<ORB_Sequence<int>>/1"),
+    ("several parameters in their order", "int", "mixed(int first, String & second, Part const & third)",
+     "result:ORB_IntValuedArg/2 first:ORB_IntValuedArg/1 second:ORB_StringValuedArg/2 third:ORB_PartValuedArg/1"),
+]
+
+# The rows of ARGUMENT_KINDS that carry options.
+ROW_OPTIONS = {"partSwap(Part const & part)": "objarg"}
+
+KINDS_TYPES = """\
+types
+  string  Label
+  integer Mask unsigned int
+  value   Location base/Location.h
+record Mark
+  field int int column
+class Part
+  header tests/Kinds.h
+  rows 1
+  marshalled
+  cast ORB_proxy
+class Other
+  header tests/Kinds.h
+  rows 1
+  cast ORB_proxy
+"""
+
+
+def kinds_description():
+    rows = []
+    for index, (_, result, signature, _) in enumerate(ARGUMENT_KINDS, start=1):
+        rows.append(f'  row {index} {result} "{signature}" {ROW_OPTIONS.get(signature, "")}'.rstrip() + "\n")
+    return (KINDS_TYPES + "class Kinds\n  header tests/Kinds.h\n" + f"  rows {len(rows) + 1}\n"
+            "  cast ORB_proxy\n  enum Mode OFF=0 ON=1\n  flags Bits FAST=0x1 SAFE=0x2\n  alias Name String\n"
+            + "".join(rows))
+
+
+def table_rows(tables, class_name):
+    """The rows of one class in a table dump: index -> (signature, arguments)."""
+    rows, inside = {}, False
+    for line in tables.splitlines():
+        if not line.startswith("  "):
+            inside = line.split(" ", 1)[0] == class_name
+            continue
+        if inside:
+            index, rest = line.strip().split(" ", 1)
+            signature, arguments = re.fullmatch(r'"(.*)"\s*(.*)', rest).groups()
+            rows[int(index)] = (signature, arguments)
+    return rows
+
+
+class ArgumentKinds(unittest.TestCase):
+    def test_every_argument_kind_and_direction_has_its_marshaller(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, kinds_description())
+            self.assertEqual(done.returncode, 0, done.stderr)
+            rows = table_rows(read(output, "tables.txt"), "Kinds")
+        self.assertEqual(len(rows), len(ARGUMENT_KINDS) + 1)
+        for index, (what, _, signature, arguments) in enumerate(ARGUMENT_KINDS, start=1):
+            with self.subTest(what):
+                self.assertEqual(rows[index], (signature, arguments))
+
+
 class Golden(unittest.TestCase):
     def test_the_pilot_tables_match_their_golden_dump(self):
         with open(TABLES, encoding="utf-8") as f:
@@ -500,6 +621,40 @@ class Golden(unittest.TestCase):
         with open(GOLDEN, encoding="utf-8") as f:
             expected = f.read()
         self.assertEqual(produced, expected)
+
+    def test_every_golden_row_lists_its_result_then_its_parameters_with_their_directions(self):
+        # An output is a parameter "T &" without const; every other parameter is an input.
+        for path in (GOLDEN, os.path.join(os.path.dirname(GOLDEN), "repository.tables")):
+            with open(path, encoding="utf-8") as f:
+                tables = f.read()
+            for line in tables.splitlines():
+                found = re.fullmatch(r'  (\d+) "(\w+)\((.*)\)"\s*(.*)', line)
+                if found is None or found.group(4).startswith("ORB_dispatch"):
+                    continue
+                index, _, inner, arguments = found.groups()
+                expected = []
+                for parameter in (p.strip() for p in split_parameters(inner)):
+                    output = re.search(r"&\s*\w+$", parameter) is not None and "const" not in parameter.split()
+                    expected.append((parameter.split()[-1], 2 if output else 1))
+                listed = [(a.rsplit("/", 1)[0].split(":", 1)[0], int(a.rsplit("/", 1)[1])) for a in arguments.split()]
+                if listed and listed[0][0] == "result":
+                    self.assertEqual(listed[0][1], 2, line)
+                    listed = listed[1:]
+                with self.subTest(f"{os.path.basename(path)} {index} {found.group(2)}"):
+                    self.assertEqual(listed, expected, line)
+
+
+def split_parameters(inner):
+    """The parameters of a signature's parameter list, split at the commas outside "<>"."""
+    parts, depth, current = [], 0, ""
+    for ch in inner:
+        depth += {"<": 1, ">": -1}.get(ch, 0)
+        if ch == "," and depth == 0:
+            parts.append(current)
+            current = ""
+        else:
+            current += ch
+    return [part for part in parts + [current] if part.strip()]
 
 
 if __name__ == "__main__":

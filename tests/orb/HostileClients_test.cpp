@@ -260,6 +260,48 @@ TEST_F(HostileClientsTest, ARecordMarkBeyondTheBoundClosesTheConnectionAtOnce) {
     }
 }
 
+// The bound is the record's, not a fragment's: fragments of 1 MiB, none the last, the first
+// with a request header that decodes. The one whose header takes the record beyond the bound
+// closes the connection, and the server never holds more than the bound and one chunk of it.
+TEST_F(HostileClientsTest, FragmentsUnderTheBoundThatTogetherPassItCloseTheConnection) {
+    constexpr size_t kFragment = 1u << 20;
+    constexpr size_t kHeader = 4;
+    constexpr int kStalledPasses = 20;
+    // Up to the fragment that passes the bound, and one more.
+    constexpr size_t kFragments = tcp_ClientConnection::kMaxRecordBytes / (kHeader + kFragment) + 2;
+    setTimeOut(10000);  // far beyond the test's patience: the refusal cannot wait for it
+    auto good = connect();
+    auto hostile = connect();
+    tcp_ClientConnection* hostileConnection = newestConnection();
+    Bytes bytes = bytesOf(wordHex(kFragment) + wire::kPlainRequest);
+    bytes.resize(kFragments * (kHeader + kFragment));
+    for (size_t i = 1; i < kFragments; ++i) {
+        const Bytes header = bytesOf(wordHex(kFragment));
+        std::copy(header.begin(), header.end(), bytes.begin() + static_cast<long>(i * (kHeader + kFragment)));
+    }
+    ::fcntl(hostile->fd(), F_SETFL, O_NONBLOCK);
+    testing::internal::CaptureStderr();
+    size_t sent = 0;
+    size_t mostHeld = 0;
+    for (int stalled = 0; stalled < kStalledPasses && sent < bytes.size() && tcp->clientCount() == 2;) {
+        const ssize_t put = ::send(hostile->fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        stalled = put > 0 ? 0 : stalled + 1;
+        if (put > 0) sent += static_cast<size_t>(put);
+        servePasses(1);
+        if (tcp->clientCount() == 2) mostHeld = std::max(mostHeld, hostileConnection->heldBytes());
+    }
+    serveUntil([&] { return tcp->clientCount() == 1; });
+    const Answer answer = tcpCall(*good, 73);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(tcp->clientCount(), 1) << "sent " << sent << ", held " << mostHeld;
+    EXPECT_NE(log.find("[120094]"), std::string::npos) << log;
+    EXPECT_TRUE(hostile->closedByServer(kSilenceMs));
+    EXPECT_LE(mostHeld, tcp_ClientConnection::kMaxRecordBytes + tcp_ClientConnection::kReceiveChunk);
+    ASSERT_TRUE(answer.good);
+    EXPECT_EQ(answer.result, 5);
+}
+
 TEST_F(HostileClientsTest, SilentConnectionsAreClosedAfterTheWaitAndAnIdleClientIsKept) {
     constexpr long kSilenceWaitMs = 300;
     constexpr int kSilent = 5;

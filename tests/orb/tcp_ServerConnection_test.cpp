@@ -157,6 +157,38 @@ TEST_F(TcpTest, ARecordBeyondTheLargestReplyFailsTheWaitAndTheNextCallReconnects
     EXPECT_EQ(server.accepted(), 2);
 }
 
+// The bound is the record's: fragments of 1 MiB, each far under it, until the header of the
+// one that takes the record beyond it; then the server stops sending and closes a little later.
+TEST_F(TcpTest, FragmentsUnderTheBoundThatTogetherPassItFailTheWaitAndTheNextCallReconnects) {
+    constexpr uint32_t kFragment = 1u << 20;
+    constexpr uint32_t kWithin = tcp_ServerConnection::kMaxRecord / kFragment;
+    Bytes fragment = bytesOf(wordHex(kFragment));
+    fragment.resize(sizeof(uint32_t) + kFragment);
+    FakeTcpServer server(2, [&](TcpSession& session, int index) {
+        SeenRequest request;
+        if (!session.readRequest(request)) return;
+        if (index == 0) {
+            for (uint32_t i = 0; i < kWithin; ++i) session.sendRaw(fragment);
+            session.sendRaw(Bytes(fragment.begin(), fragment.begin() + sizeof(uint32_t)));
+            Bytes more;
+            session.readRecord(more, 500);  // until the client closes
+            return;
+        }
+        session.sendReply(acceptedReply(request.xid, kSevenOk), kNoErrors);
+    });
+    serve("tcp", server.port());
+
+    TouchCall first(42);
+    EXPECT_EQ(first.invoke(), -1);
+    EXPECT_EQ(numbers(), (std::vector<int>{120036, 120057}));
+    errors().clear();
+    TouchCall second(42);
+    ASSERT_EQ(second.invoke(), 0);
+    EXPECT_EQ(second.result.value, 7);
+    server.finish();
+    EXPECT_EQ(server.accepted(), 2);
+}
+
 TEST_F(TcpTest, AReplyWhoseErrorListIsLostStaysAnsweredAndTheNextCallReconnects) {
     FakeTcpServer server(2, [&](TcpSession& session, int index) {
         SeenRequest request;

@@ -110,8 +110,9 @@ TEST_F(NameServerTest, RemovalSkipsBrokerIdentifiersThatGiveNoHandle) {
     names.brokerIds.push_back(OBID::nil());
     addBroker(names, "hostc");
     EXPECT_EQ(nameServer->removeServerDefinition(kBelowThousand), 0);
-    EXPECT_EQ(log.size(), 4u);
-    EXPECT_EQ(log.back(), "removeServerDefinitionStub " + std::to_string(kBelowThousand));
+    const std::string id = std::to_string(kBelowThousand);
+    EXPECT_EQ(log, (std::vector<std::string>{"brokers", "hosta removeImplementation " + id,
+                                             "hostc removeImplementation " + id, "removeServerDefinitionStub " + id}));
     EXPECT_TRUE(numbers().empty());
 }
 
@@ -143,7 +144,8 @@ TEST_F(NameServerTest, AChangeSkipsANullBrokerHandleSilently) {
     names.brokerIds.push_back(OBID::nil());
     addBroker(names, "hostb");
     EXPECT_EQ(nameServer->changeServerDefinition(1004, 3, "db", "shared", "tcp", "e", "c", "h"), 0);
-    EXPECT_EQ(log.back(), "hostb implementationChanged " + std::to_string((1004u << 16) | 3));
+    EXPECT_EQ(log, (std::vector<std::string>{"changeServerDefinitionStub 1004 3 db shared tcp e c h", "brokers",
+                                             "hostb implementationChanged " + std::to_string((1004u << 16) | 3)}));
     EXPECT_TRUE(numbers().empty());
 }
 

@@ -1,13 +1,15 @@
 // Tests of the stand-in's state file: the lock that keeps a second stand-in off, the removal
 // of leftovers, the modes of what it creates, saving and loading a state with its owners, a
 // file of the first format, the refusals of files and directories it must not trust (each
-// leaving the file exactly as it was), symbolic links, and the configured path.
+// leaving the file exactly as it was; a file beyond the size bound refused by its size, before
+// the parser), the largest state it writes, symbolic links, and the configured path.
 #include "platform/standin/StateFile.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/ZQEnvironment.h"
 #include "base/ZQVar.h"
 #include "orb/ORB_stream.h"
+#include "platform/standin/ServiceText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -242,11 +244,16 @@ TEST_F(StateFileTest, ASaveThatCannotWriteIsRefusedAndLeavesTheOldFile) {
     EXPECT_EQ(before, TempDir::read(path));
 }
 
-// A file the stand-in must not trust: how to spoil a saved sample, and the message expected.
+// The definitions a load in these tests takes at most.
+constexpr int kLoadedDefinitions = 10;
+
+// A file the stand-in must not trust: how to spoil a saved sample, the message expected and,
+// where one number has several reasons, a part of its text.
 struct SpoiledFile {
     const char* what;
     std::function<void(const std::string& path)> spoil;
     int number;
+    const char* reason = nullptr;
     // Only root can give a file away.
     bool needsRoot = false;
 };
@@ -270,8 +277,12 @@ TEST_P(StateFileRefusalTest, RefusesTheLoadAndLeavesTheFileUntouched) {
     ASSERT_EQ(0, file.open(statePath().c_str()));
     DefinitionState loaded = sampleState();
     loaded.lastNumber = 4242;
-    EXPECT_EQ(-1, file.load(10, loaded));
-    EXPECT_TRUE(errors().contains(GetParam().number)) << GetParam().what;
+    EXPECT_EQ(-1, file.load(kLoadedDefinitions, loaded));
+    ASSERT_TRUE(errors().contains(GetParam().number)) << GetParam().what;
+    if (GetParam().reason != nullptr) {
+        const std::string text = errors().at(errors().count() - 1).text().chars();
+        EXPECT_NE(text.find(GetParam().reason), std::string::npos) << text;
+    }
     EXPECT_EQ(4242, loaded.lastNumber);
     EXPECT_EQ(2u, loaded.definitions.size());
 
@@ -296,23 +307,41 @@ void rewrite(const std::string& path, const std::string& bytes) {
     std::fclose(out);
 }
 
+// The file's bytes followed by zero bytes up to size.
+void padTo(const std::string& path, int64_t size) {
+    const std::string bytes = TempDir::read(path);
+    ASSERT_LT(static_cast<int64_t>(bytes.size()), size);
+    rewrite(path, bytes + std::string(static_cast<size_t>(size) - bytes.size(), '\0'));
+}
+
+constexpr char kNotThisFormat[] = "it is no definitions file of this format";
+constexpr char kTooLarge[] = "it is larger than any state the stand-in writes";
+
 const SpoiledFile kSpoiledFiles[] = {
     {"readable by others", [](const std::string& p) { chmodTo(p, 0604); }, 122030},
     {"readable by the group", [](const std::string& p) { chmodTo(p, 0640); }, 122030},
     {"writable by others", [](const std::string& p) { chmodTo(p, 0602); }, 122030},
     {"owned by another user",
      [](const std::string& p) { ASSERT_EQ(0, chown(p.c_str(), geteuid() + 4242, -1)); },
-     122029, true},
+     122029, nullptr, true},
     {"garbage", [](const std::string& p) { rewrite(p, "this is no state file at all\n"); },
-     122031},
+     122031, kNotThisFormat},
     {"cut short",
      [](const std::string& p) {
          const std::string bytes = TempDir::read(p);
          rewrite(p, bytes.substr(0, bytes.size() - 8));
      },
-     122031},
+     122031, "a definition is cut short or damaged"},
     {"bytes after the last definition",
-     [](const std::string& p) { rewrite(p, TempDir::read(p) + std::string(4, '\0')); }, 122031},
+     [](const std::string& p) { rewrite(p, TempDir::read(p) + std::string(4, '\0')); }, 122031,
+     "bytes follow the last definition"},
+    // The parser would refuse it too, for the bytes after the last definition: the size alone
+    // must refuse it, before it is read.
+    {"one byte beyond the largest state",
+     [](const std::string& p) { padTo(p, StateFile::maxFileBytes(kLoadedDefinitions) + 1); }, 122031,
+     kTooLarge},
+    {"as large as the largest state", [](const std::string& p) { padTo(p, StateFile::maxFileBytes(kLoadedDefinitions)); },
+     122031, "bytes follow the last definition"},
     {"more definitions than allowed",
      [](const std::string& p) {
          std::string bytes = TempDir::read(p);
@@ -323,8 +352,8 @@ const SpoiledFile kSpoiledFiles[] = {
          bytes[39] = 11;
          rewrite(p, bytes);
      },
-     122031},
-    {"empty", [](const std::string& p) { rewrite(p, ""); }, 122031},
+     122031, "its header is damaged"},
+    {"empty", [](const std::string& p) { rewrite(p, ""); }, 122031, kNotThisFormat},
     {"a directory",
      [](const std::string& p) {
          fs::remove(p);
@@ -340,6 +369,30 @@ const SpoiledFile kSpoiledFiles[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Spoiled, StateFileRefusalTest, ::testing::ValuesIn(kSpoiledFiles));
+
+// The bound leaves room for the largest state the stand-in writes: as many definitions as the
+// load takes, each with every text of the longest length kept.
+TEST_F(StateFileTest, TheLargestStateTheStandInWritesLoads) {
+    const std::string longest(ServiceText::kMaxBytes, 'x');
+    const char* text = longest.c_str();
+    DefinitionState state;
+    state.lastNumber = 2000;
+    for (int i = 0; i < kLoadedDefinitions; ++i) {
+        StoredDefinition entry;
+        entry.record = ServerRecord(text, 1000 + i, 1, 0, text, text, text, text, 0);
+        entry.acknowledged = true;
+        entry.owner = 1001;
+        state.definitions.emplace(static_cast<uint16_t>(1000 + i), entry);
+    }
+    StateFile file;
+    ASSERT_EQ(0, file.open(statePath().c_str()));
+    ASSERT_EQ(0, file.save(state));
+    EXPECT_LE(static_cast<int64_t>(fs::file_size(statePath())), StateFile::maxFileBytes(kLoadedDefinitions));
+    DefinitionState loaded;
+    ASSERT_EQ(0, file.load(kLoadedDefinitions, loaded)) << errors().count();
+    ASSERT_EQ(static_cast<size_t>(kLoadedDefinitions), loaded.definitions.size());
+    expectSameRecord(state.definitions.at(1009).record, loaded.definitions.at(1009).record);
+}
 
 TEST_F(StateFileTest, ASymbolicLinkInPlaceOfTheLockFileIsRefused) {
     dir.write("elsewhere", "");
