@@ -5,7 +5,6 @@
 #include "base/Message.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
-#include "database/TableName.h"
 #include "repository/File.h"
 #include "repository/File_operations.h"
 #include "repository/FileVersion_operations.h"
@@ -106,6 +105,16 @@ bool hasFileType(const FileVersion& version, const ORB_Sequence<String>& fileTyp
 bool isLeaf(const RowKinds::Kind& nodes, const DatabaseObject& row) {
     const Node node = handleFromRow<Node>(nodes, row);
     return !node.isNull() && static_cast<GraphComponent_operations*>(node.operator->())->connectorsOut().length == 0;
+}
+
+// Starts the SELECT (or SELECT DISTINCT) of the kind's columns, of alias when one is given, into
+// row.
+Query* selectRows(const RowKinds::Kind& kind, DatabaseObject& row, bool distinct, const char* alias = nullptr) {
+    kind.describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = distinct ? db.newSelectDistinct() : db.newSelect();
+    db.selectRow(row, alias);
+    return query;
 }
 
 // Fetches the rows of query into row, appending the object of each whose row passes to
@@ -250,10 +259,8 @@ ORB_Sequence<WorkItem> Item_proxy::generations() {
     int read = -1;
     if (kind.isSet()) {
         DatabaseObject row;
-        kind.describeColumns(row);
+        Query* query = selectRows(kind, row, false);
         Database& db = theDatabase();
-        Query* query = db.newSelect();
-        db.selectRow(row);
         db.from(projectTable("wrkitem").chars());
         db.where("c_item = ", id());
         read = appendFetched(query, kind, row, found, [](const WorkItem&) { return true; });
@@ -420,10 +427,8 @@ int Item_proxy::systemDecompositions(const PhaseVersion& phaseV, ORB_Sequence<Sy
     const RowKinds::Kind kind = RowKinds::find(kSystemVersionKind);
     if (!kind.isSet()) return queryFailed(kMessageSystemsText, kLineSystems);
     DatabaseObject row;
-    kind.describeColumns(row);
+    Query* query = selectRows(kind, row, false, "sysv");
     Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row, "sysv");
     db.from(projectTable("systemv").chars(), "sysv");
     db.from(projectTable("system").chars(), "sys");
     db.from(projectTable("phsyslink").chars(), "phsys");
@@ -442,10 +447,8 @@ int Item_proxy::fileDecompositions(const PhaseVersion& phaseV, const SystemVersi
     const RowKinds::Kind kind = RowKinds::find(kFileVersionKind);
     if (!kind.isSet()) return queryFailed(kMessageFilesText, kLineFiles);
     DatabaseObject row;
-    kind.describeColumns(row);
+    Query* query = selectRows(kind, row, true, "filev");
     Database& db = theDatabase();
-    Query* query = db.newSelectDistinct();
-    db.selectRow(row, "filev");
     db.from(projectTable("file").chars(), "file");
     db.from(projectTable("filev").chars(), "filev");
     db.from(projectTable("sysfilink").chars(), "sysfile");
@@ -478,10 +481,8 @@ int Item_proxy::componentDecompositions(const PhaseVersion& phaseV, const System
     if (!kind.isSet() || (leaves && !nodes.isSet())) return queryFailed(kMessageComponentsText, kLineComponents);
     DatabaseObject row;
     DatabaseObject nodeRow;
-    kind.describeColumns(row);
+    Query* query = selectRows(kind, row, true, "filev");
     Database& db = theDatabase();
-    Query* query = db.newSelectDistinct();
-    db.selectRow(row, "filev");
     db.from(projectTable("compitr").chars(), "ref");
     db.from(projectTable("filev").chars(), "filev");
     db.from(projectTable("sysfilink").chars(), "sysfile");

@@ -188,6 +188,17 @@ protected:
         ASSERT_EQ(theDatabase().execute(), 0) << raisedText();
     }
 
+    // Starts a SELECT of the item columns from item12 into row; the caller adds its
+    // conditions.
+    Query* selectItemRows(DatabaseObject& row) {
+        Item_proxy::describeColumns(row);
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.selectRow(row);
+        db.from(kItemTable);
+        return query;
+    }
+
     // The rows of table as the stock client sees them once the open transaction is
     // committed, one "a|b|..." line each.
     std::string rows(const std::string& columns, const std::string& table) {

@@ -18,25 +18,23 @@ constexpr int kNameSeparator = 112220;
 constexpr int kNameTooLong = 112221;
 constexpr int kQualifierCycle = 112403;
 
-// The items of a SELECT of the item columns from item12 under a condition, made by the row
-// loader.
-ORB_Sequence<Item> itemsWhere(const char* condition) {
-    ORB_Sequence<Item> found;
-    DatabaseObject row;
-    Item_proxy::describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(kItemTable);
-    db.where(condition);
-    while (db.fetch(query) == 0) *found.at(found.length, 1) = Item_proxy::fromRow(row);
-    return found;
-}
-
 std::string text(const Message& message) { return message.text().chars(); }
 std::string plain(const String& text) { return text.chars(); }
 
 // ---- the conversion's road: columns, dump, rows ----
+
+class ItemRowTest : public ItemTest {
+protected:
+    // The items of the item12 rows under a condition, made by the row loader.
+    ORB_Sequence<Item> itemsWhere(const char* condition) {
+        ORB_Sequence<Item> found;
+        DatabaseObject row;
+        Query* query = selectItemRows(row);
+        theDatabase().where(condition);
+        while (theDatabase().fetch(query) == 0) *found.at(found.length, 1) = Item_proxy::fromRow(row);
+        return found;
+    }
+};
 
 TEST_F(ItemTest, TheColumnsAreTheItemTablesInTheirOrder) {
     DatabaseObject row;
@@ -52,7 +50,7 @@ TEST_F(ItemTest, TheColumnsAreTheItemTablesInTheirOrder) {
     EXPECT_EQ(item.get()->tableName(), "item12");
 }
 
-TEST_F(ItemTest, ADumpedItemTableIsRestoredAndItsRowsReadBackAsItems) {
+TEST_F(ItemRowTest, ADumpedItemTableIsRestoredAndItsRowsReadBackAsItems) {
     const OBID outer = newId("Item");
     const OBID inner = newId("Item");
     dumpwriter::DumpFile dump;
@@ -106,7 +104,7 @@ TEST_F(ItemTest, ANewItemCarriesTheProjectsTableIdAndInsertsItsRow) {
 
 // ---- row loaders ----
 
-TEST_F(ItemTest, AnItemNotYetFetchedReadsItsRowFromTheQueryWithoutASecondSelect) {
+TEST_F(ItemRowTest, AnItemNotYetFetchedReadsItsRowFromTheQueryWithoutASecondSelect) {
     const OBID id = insertItem("A", "Class");
     const Item known(id);
     ASSERT_EQ(known.get()->stateWord(), ORB_proxy::kNotFetched);
@@ -122,7 +120,7 @@ TEST_F(ItemTest, AnItemNotYetFetchedReadsItsRowFromTheQueryWithoutASecondSelect)
     EXPECT_EQ(known.get()->cacheEntry(), project.get()->cacheEntry());
 }
 
-TEST_F(ItemTest, APresentItemKeepsItsAttributesWhenItsRowComesAgain) {
+TEST_F(ItemRowTest, APresentItemKeepsItsAttributesWhenItsRowComesAgain) {
     const OBID id = newId("Item");
     const Item present(new Item_proxy(id, project, Item(), String("Held"), ItemType("Class")));
     insertItemRow(id, "Stored", "Other", OBID::nil(), project.get()->id());

@@ -15,14 +15,10 @@ protected:
     // A fetched row of the item columns for the identifier.
     DatabaseObject itemRow(const OBID& id) {
         DatabaseObject row;
-        Item_proxy::describeColumns(row);
-        Database& db = theDatabase();
-        Query* query = db.newSelect();
-        db.selectRow(row);
-        db.from(kItemTable);
-        db.where("c_id = ", id);
-        EXPECT_EQ(db.fetch(query), 0) << raisedText();
-        db.dropQuery(query);
+        Query* query = selectItemRows(row);
+        theDatabase().where("c_id = ", id);
+        EXPECT_EQ(theDatabase().fetch(query), 0) << raisedText();
+        theDatabase().dropQuery(query);
         row.rewind();
         return row;
     }
