@@ -11,9 +11,9 @@
 // Item names: a spaced name, as a user writes it, becomes an item name by checkName; every
 // operation that takes an item name from its caller applies it first.
 //
-// Rows of classes this library cannot name yet (work items, system versions, file versions,
-// nodes) are read through their row kinds (repository/files/RowKinds.h); while a kind is unset
-// its query is not run and fails.
+// The rows of work items, system versions, file versions and nodes are read through those
+// classes' row kinds (repository/files/RowKinds.h), which each class fills when it joins the
+// program; while a kind is unset its query is not run and fails.
 //
 // A qualifier chain that comes back to an item (restored rows that qualify each other) ends
 // every walk at the item met again: qualifiedName answers the names it has after 112403, and
