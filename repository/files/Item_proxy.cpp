@@ -237,7 +237,7 @@ String Item_proxy::qualifiedName(char separator) {
     Item hold;
     for (Item_proxy* at = this; at != nullptr; at = hold.get()) {
         if (met.insert(at->id()) == 0) {
-            raiseServerError(kMessageQualifierCycle, kModule, kLineQualifierCycle) << fullName();
+            raiseServerError(kMessageQualifierCycle, kModule, kLineQualifierCycle) << at->fullName();
             break;
         }
         names.push_back(at->itemName());

@@ -16,8 +16,8 @@
 // program; while a kind is unset its query is not run and fails.
 //
 // A qualifier chain that comes back to an item (restored rows that qualify each other) ends
-// every walk at the item met again: qualifiedName answers the names it has after 112403, and
-// subItems visits no item twice.
+// every walk at the item met again: qualifiedName answers the names it has after 112403 (naming
+// the item met again), and subItems visits no item twice.
 //
 // Failures are raised with module item:
 //     112219 (118 empty or blank-only name)   112220 (125 a "/")   112221 (133 over 80)

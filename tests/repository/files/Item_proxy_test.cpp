@@ -425,6 +425,23 @@ TEST_F(ItemCycleTest, SubItemsListEveryItemOfTheCycleOnceAndNeverTheGivenOne) {
     EXPECT_EQ(found[0].get()->id(), second);
 }
 
+TEST_F(ItemTest, AChainThatComesBackAboveTheItemNamesTheItemMetAgain) {
+    // A is qualified by B, B by C and C by B again.
+    const OBID a = newId("Item");
+    const OBID b = newId("Item");
+    const OBID c = newId("Item");
+    insertItemRow(a, "A", "Class", b, project.get()->id());
+    insertItemRow(b, "B", "Class", c, project.get()->id());
+    insertItemRow(c, "C", "Class", b, project.get()->id());
+    const Item inner(a);
+    ASSERT_EQ(inner->itemName(), "A");
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(inner->qualifiedName('/'), "C/B/A");
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{kQualifierCycle});
+    EXPECT_EQ(raised()[0].text, text(FullName(kQualifierCycle) << Item(b)->fullName()));
+    EXPECT_EQ(namesOf(Item_proxy::subItems(Item(c).get())), (std::vector<std::string>{"B", "A"}));
+}
+
 TEST_F(ItemTest, AnItemQualifiedByItselfHasItsOwnNameAsQualifiedName) {
     const OBID id = newId("Item");
     insertItemRow(id, "Self", "Class", id, project.get()->id());
