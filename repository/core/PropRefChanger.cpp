@@ -2,7 +2,7 @@
 #include "repository/core/PropRefChanger.h"
 
 #include "base/ExceptionHandler.h"
-#include "repository/Item_proxy.h"
+#include "repository/files/Item_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyItemRef_proxy.h"
 #include "repository/core/PropertyObject_proxy.h"

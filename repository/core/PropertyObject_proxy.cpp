@@ -6,7 +6,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "repository/ItemKeeper_proxy.h"
-#include "repository/Item_proxy.h"
+#include "repository/files/Item_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/generated/MatrixTransfer.h"
 #include "repository/core/FullName.h"

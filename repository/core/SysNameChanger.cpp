@@ -5,7 +5,7 @@
 #include "base/Message.h"
 #include "base/Messenger.h"
 #include "repository/FileVersion.h"
-#include "repository/Item_proxy.h"
+#include "repository/files/Item_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/Phase_proxy.h"
 #include "repository/SystemVersion_proxy.h"

@@ -5,10 +5,10 @@
 #include "repository/CompItemRef_proxy.h"
 #include "repository/CompLabel_proxy.h"
 #include "repository/Diagram_proxy.h"
-#include "repository/Item_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/corporate/CompItemRefCalls.h"
 #include "repository/corporate/CompLabelCalls.h"
+#include "repository/files/Item_proxy.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
 // The items, the system content links and lists, the saved groups, their versions and file
 // links and the work items as the program builds them: each registered with its number of rows,
-// every row dispatched under its text, and their placeholders making nothing yet.
+// every row dispatched under its text, the item's factory making items and the placeholders
+// making nothing yet.
 #include "RepositoryWorld.h"
 
 #include "repository/Item.h"
 #include "repository/SavedGroupVersion.h"
 #include "repository/SystemFileReference.h"
 #include "repository/WorkItem.h"
+#include "repository/files/Item_proxy.h"
 
 namespace {
 
@@ -36,12 +38,18 @@ TEST_F(ContentClassesTest, EachClassDispatchesEveryRowUnderItsText) {
     for (const RowsCase& c : cases) expectEveryRowDispatched(c);
 }
 
+TEST_F(ContentClassesTest, TheItemClassMakesAnItemNotYetFetchedForANewIdentifier) {
+    const Item item(idOf("Item", 1));
+    ASSERT_FALSE(item.isNull());
+    EXPECT_EQ(item.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(numbers().empty());
+}
+
 TEST_F(ContentClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
-    EXPECT_TRUE(Item(idOf("Item", 1)).isNull());
     EXPECT_TRUE(SystemFileReference(idOf("SystemFileReference", 2)).isNull());
     EXPECT_TRUE(SavedGroupVersion(idOf("SavedGroupVersion", 3)).isNull());
     EXPECT_TRUE(WorkItem(idOf("WorkItem", 4)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043, 120043}));
+    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043}));
 }
 
 }  // namespace

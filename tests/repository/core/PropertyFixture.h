@@ -1,6 +1,6 @@
 // Test support for the property objects, values and item references: a property class of the
-// tests' own (Bag, table "bag3", with or without an item keeper), doubles of an item (with a
-// qualifier) and of an item keeper (with a configuration version or none), and a fixture over
+// tests' own (Bag, table "bag3", with or without an item keeper), an item (with a
+// qualifier), a double of an item keeper (with a configuration version or none), and a fixture over
 // the row fixture with the repository's classes registered and the tables "propval3" and
 // "propitr3" of the one owner (table id 3) made.
 #pragma once
@@ -9,9 +9,8 @@
 #include "tests/repository/NeutralKeeper.h"
 
 #include "database/LongValue.h"
-#include "repository/Item_proxy.h"
+#include "repository/files/Item_proxy.h"
 #include "repository/Registration.h"
-#include "repository/core/ItemCalls.h"
 #include "repository/core/ItemKeeperCalls.h"
 #include "repository/core/PropertyItemRef_proxy.h"
 #include "repository/core/PropertyObject_proxy.h"
@@ -91,29 +90,11 @@ private:
 
 inline ORB_proxy* makeBag(const OBID& id) { return new Bag_proxy(id); }
 
-// An item with a qualifier, present and never stored.
-class ItemDouble : public virtual Item_proxy, public virtual ItemCalls {
+// An item named "item" of no type with a qualifier, present and never stored.
+class ItemDouble : public Item_proxy {
 public:
-    ItemDouble(const OBID& id, const Item& qualifier) : ORB_proxy(id, kPresent), qualifier_(qualifier) {}
-    Item qualifier() override { return qualifier_; }
-
-    String tableName() override { return String("item3"); }
-    TableOwner* tableOwner() override { return nullptr; }
-    void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
-    ORB_Sequence<WorkItem> generations() override { return ORB_Sequence<WorkItem>(); }
-    String qualifiedName(char) override { return String(); }
-    int getDecompositions(PhaseVersion, SystemVersion, Item::DecompositionFlags, const ORB_Sequence<String>&,
-                          ORB_Sequence<SystemVersion>&, ORB_Sequence<FileVersion>&) override {
-        return -1;
-    }
-    Item findItem(const String&, const ItemType&) override { return Item(); }
-    Item findCreateItem(const String&, const ItemType&) override { return Item(); }
-    String name() override { return String("item"); }
-    ItemType type() override { return ItemType(); }
-    Project project() override { return Project(); }
-
-private:
-    Item qualifier_;
+    ItemDouble(const OBID& id, const Item& qualifier)
+        : RepositoryObject_proxy(id, kPresent), Item_proxy(id, Project(), qualifier, String("item"), ItemType()) {}
 };
 
 // An item keeper without project or configuration version whose findDeclareItem records the

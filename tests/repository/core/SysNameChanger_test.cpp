@@ -8,8 +8,8 @@
 #include "base/Messenger.h"
 #include "repository/core/SysNameChanger.h"
 #include "repository/core/SystemCalls.h"
+#include "repository/files/Item_proxy.h"
 #include "repository/neutral/FileVersion_neutral.h"
-#include "repository/neutral/Item_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "repository/neutral/Phase_neutral.h"
 #include "repository/neutral/SystemVersion_neutral.h"
@@ -29,18 +29,15 @@ using Log = std::vector<std::string>;
 
 OBID newId(const char* className) { return OBID::create(className, kRunImplemId, kTableId); }
 
-class ItemD : public Item_neutral {
+class ItemD : public Item_proxy {
 public:
-    ItemD(const char* name, const Item& qualifier = Item())
-        : ORB_proxy(newId("Item"), kPresent), name_(name), qualifier_(qualifier) {}
-    NOT_STORED("item3")
-    String name() override { return String(name_.c_str()); }
-    String fullName() override { return String(("Item " + name_).c_str()); }
-    Item qualifier() override { return qualifier_; }
+    explicit ItemD(const char* name, const Item& qualifier = Item())
+        : ItemD(newId("Item"), name, qualifier) {}
+    String fullName() override { return String("Item ") + itemName(); }
 
 private:
-    std::string name_;
-    Item qualifier_;
+    ItemD(const OBID& id, const char* name, const Item& qualifier)
+        : RepositoryObject_proxy(id, kPresent), Item_proxy(id, Project(), qualifier, String(name), ItemType()) {}
 };
 
 class WorkItemD : public WorkItem_neutral {

@@ -6,10 +6,10 @@
 #include "repository/corporate/CompItemRefCalls.h"
 #include "repository/corporate/CompLabelCalls.h"
 #include "repository/corporate/CompRefChanger.h"
+#include "repository/files/Item_proxy.h"
 #include "repository/neutral/CompItemRef_neutral.h"
 #include "repository/neutral/CompLabel_neutral.h"
 #include "repository/neutral/Diagram_neutral.h"
-#include "repository/neutral/Item_neutral.h"
 
 #include <memory>
 #include <string>
@@ -28,15 +28,14 @@ OBID newId(const char* className) { return OBID::create(className, kRunImplemId,
     TableOwner* tableOwner() override { return nullptr; } \
     void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
 
-class ItemD : public Item_neutral {
+class ItemD : public Item_proxy {
 public:
-    explicit ItemD(const char* name) : ORB_proxy(newId("Item"), kPresent), name_(name) {}
-    NOT_STORED("item3")
-    String name() override { return String(name_.c_str()); }
-    String fullName() override { return String(("Item " + name_).c_str()); }
+    explicit ItemD(const char* name) : ItemD(newId("Item"), name) {}
+    String fullName() override { return String("Item ") + itemName(); }
 
 private:
-    std::string name_;
+    ItemD(const OBID& id, const char* name)
+        : RepositoryObject_proxy(id, kPresent), Item_proxy(id, Project(), Item(), String(name), ItemType()) {}
 };
 
 class DiagramD : public Diagram_neutral {

@@ -1,0 +1,24 @@
+// The row kinds of the repository library. See repository/files/RowKinds.h.
+#include "repository/files/RowKinds.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+// The entries by class name, made on first use and living until the process ends.
+std::map<std::string, RowKinds::Kind>& entries() {
+    static std::map<std::string, RowKinds::Kind> table;
+    return table;
+}
+
+}  // namespace
+
+RowKinds::Kind RowKinds::find(const char* className) {
+    const auto found = entries().find(className);
+    return found == entries().end() ? Kind() : found->second;
+}
+
+void RowKinds::set(const char* className, const Kind& kind) {
+    entries()[className] = kind;
+}
