@@ -274,7 +274,9 @@ TEST_F(PIPropInfoTest, EachRefusalPushesItsMessagesAndChangesNothing) {
     insertValueOf(object, "p", "v");
     for (const Case& c : cases) {
         PIPropInfo probe;
-        if (c.loadedFirst) ASSERT_EQ(probe.load(object), 0) << raisedText();
+        if (c.loadedFirst) {
+            ASSERT_EQ(probe.load(object), 0) << raisedText();
+        }
         const std::string before = lists(probe);
         ExceptionHandler::instance().clear();
         EXPECT_EQ(c.run(probe, object), -1) << c.what;

@@ -56,7 +56,9 @@ TEST_F(PSPropertyTest, QualifiersAreTakenIntoThisRepositoryAndQualifiedNamesGetS
     for (const Case& c : cases) {
         const OBID written = OBID::create("Item", kOtherImplemId, kOtherTableId);
         PSPropInfo own;
-        if (c.withObject) ASSERT_EQ(own.load(bag), 0) << raisedText();
+        if (c.withObject) {
+            ASSERT_EQ(own.load(bag), 0) << raisedText();
+        }
         PIProperty* property = own.newProperty(String("doc"), String("A.B rest"));
         std::istringstream in("2\nAttr\n1\n2\n1\n" + std::string(written.asString().chars()) + "\nClass\n2\n0\n1\n" +
                               nilText() + "\n");
