@@ -315,12 +315,15 @@ TEST_F(PSPropInfoTest, EveryFailureOfLoadingTheFileHasItsMessages) {
         EXPECT_NE(last.find(c.inserted.empty() ? file : c.inserted), std::string::npos) << c.what << ": " << last;
         EXPECT_EQ(records(own), c.kept) << c.what;
     }
-    // The warning names the line expected.
-    dir.write("case.props", "@(#)PROPS 1.2\n0\n");
+    // The warning names the line expected, and the set keeps what it held.
+    dir.write("case.props", "@(#)PROPS 1.2\n1\nkept\n1\nread\n0\n");
+    set.newProperty(String("kept"), String("v"));
     ExceptionHandler::instance().clear();
     EXPECT_EQ(set.load(PathName(file.c_str())), -1);
     ASSERT_EQ(raised().size(), 2u);
     EXPECT_NE(raised()[0].text.find("@(#)PROPS 1.1"), std::string::npos) << raised()[0].text;
+    EXPECT_EQ(lists(set), "kept:1 | kept:1 | ");
+    EXPECT_EQ(records(set), "kept=v");
 }
 
 }  // namespace
