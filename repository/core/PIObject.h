@@ -71,6 +71,9 @@ protected:
     struct Deleted {};
     PIObject(Deleted, const PIObject& live) : RTTI(live), id(live.id), sourceId(live.sourceId), state(kRemoved) {}
 
+    // Whether setState(newState) changes the state: not for the state it has, nor for a
+    // created record that would take anything but kUnchanged.
+    bool takesState(int newState) const { return newState != state && (state != kCreated || newState == kUnchanged); }
     // A fresh identifier of className from set's property object: that object's
     // implementation id and its owner's table id; nil when the set has no property object.
     static OBID freshId(PIRecordSet* set, const String& className);

@@ -116,12 +116,8 @@ inline void PIProperty::setState(int newState) {
             itemRefs.at(i)->updateName();
         }
     }
-    if (newState == state) return;
-    if (state == kUnchanged) {
-        if (propInfo != nullptr) propInfo->addPropertyChange(this);
-    } else if (state == kCreated && newState != kUnchanged) {
-        return;
-    }
+    if (!takesState(newState)) return;
+    if (state == kUnchanged && propInfo != nullptr) propInfo->addPropertyChange(this);
     state = newState;
 }
 
@@ -144,12 +140,8 @@ inline PIPropItemRef::~PIPropItemRef() {
 }
 
 inline void PIPropItemRef::setState(int newState) {
-    if (newState == state) return;
-    if (state == kUnchanged) {
-        if (propInfo != nullptr) propInfo->addItemRefChange(this);
-    } else if (state == kCreated && newState != kUnchanged) {
-        return;
-    }
+    if (!takesState(newState)) return;
+    if (state == kUnchanged && propInfo != nullptr) propInfo->addItemRefChange(this);
     state = newState;
 }
 

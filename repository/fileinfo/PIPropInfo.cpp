@@ -27,13 +27,6 @@ Message& pushError(int number) {
     return ExceptionHandler::instance().add(ERROR, number);
 }
 
-// 112258, then closing with the missing object's mark: -1.
-int refuseNull(int closing) {
-    pushError(kMessageNoObject);
-    pushError(closing) << kNoObjectText;
-    return -1;
-}
-
 // The object as messages name it (its full name; "?" for a null handle).
 RepositoryObject named(const PropertyObject& object) {
     return objectHandle(object.get());
@@ -96,6 +89,12 @@ private:
 };
 
 }  // namespace
+
+int PIPropInfo::refuseNull(int closing) {
+    pushError(kMessageNoObject);
+    pushError(closing) << kNoObjectText;
+    return -1;
+}
 
 PIPropInfo::~PIPropInfo() {
     clear();

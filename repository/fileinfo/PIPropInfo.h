@@ -125,6 +125,8 @@ public:
     static void installPropertySets();
 
 protected:
+    // ERROR 112258, then ERROR closing with "?" for the missing object: -1.
+    static int refuseNull(int closing);
     // Sets editing to 1.
     void markEditing() { editing_ = 1; }
     // The property object of the item properties' work item; a null handle for null.

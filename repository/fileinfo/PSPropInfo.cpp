@@ -15,14 +15,12 @@ constexpr char kMagic[] = "@(#)PROPS 1.1";
 constexpr int kMagicLimit = 80;
 constexpr char kLockReason[] = "Restore properties";
 
-constexpr int kMessageNoObject = 112258;
 constexpr int kMessageNotEdited = 112141;
 constexpr int kMessageCannotOpen = 10202;
 constexpr int kMessageNotRead = 170002;
 constexpr int kMessageNotWritten = 170004;
 constexpr int kMessageExpected = 170005;
 constexpr int kMessageNotProperties = 170007;
-constexpr char kNoObjectText[] = "?";
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -38,11 +36,7 @@ int cannotOpen(const PathName& path) {
 }  // namespace
 
 int PSPropInfo::edit(const PropertyObject& object) {
-    if (object.isNull()) {
-        errors().add(ERROR, kMessageNoObject);
-        errors().add(ERROR, kMessageNotEdited) << kNoObjectText;
-        return -1;
-    }
+    if (object.isNull()) return refuseNull(kMessageNotEdited);
     if (load(object) != 0 || object->lockForWrite(kLockReason) != 0) return -1;
     markEditing();
     return 0;
