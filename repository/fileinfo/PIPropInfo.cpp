@@ -115,7 +115,11 @@ void PIPropInfo::clear() {
     if (!propertyObject_.isNull() && editing_ == 1) propertyObject_->quit();
     dropChanges(propertyChanges_);
     dropChanges(itemRefChanges_);
-    while (properties_.count() > 0) delete properties_.at(0);
+    while (properties_.count() > 0) {
+        PIProperty* first = properties_.at(0);
+        properties_.removeAt(0);
+        delete first;
+    }
     propertyObject_ = PropertyObject();
     editing_ = 0;
     clearing_ = 0;

@@ -290,6 +290,15 @@ TEST_F(PIPropInfoTest, EachRefusalPushesItsMessagesAndChangesNothing) {
     }
 }
 
+TEST_F(PIPropInfoTest, LoadingANullHandleLeavesALoadedSetDetached) {
+    insertValueOf(object, "p", "v");
+    ASSERT_EQ(theSet().load(object), 0) << raisedText();
+    EXPECT_EQ(theSet().load(PropertyObject()), -1);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112258, 112149}));
+    EXPECT_TRUE(theSet().propertyObject().isNull());
+    EXPECT_EQ(lists(theSet()), " |  | ");
+}
+
 // ---- item properties
 
 TEST_F(PIPropInfoTest, TheItemPropertiesFormsWorkOnTheWorkItem) {
