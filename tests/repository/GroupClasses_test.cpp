@@ -1,15 +1,17 @@
 // The group versions, groups, group lists, group version lists, group links, filters and
 // selectors, corporate groups and corporate group versions as the program builds them: each
 // registered with its number of rows, every row dispatched under its text (the overloads each
-// under their own index), the selectors over their two bases, and their placeholders making
-// nothing yet.
+// under their own index), the selectors over their two bases, the placeholders making nothing
+// yet and the corporate groups' own classes made by their factories.
 #include "RepositoryWorld.h"
 
-#include "repository/CorporateGroupVersion.h"
 #include "repository/GroupFileSelector_proxy.h"
 #include "repository/GroupItemSelector_proxy.h"
+#include "repository/GroupList.h"
 #include "repository/GroupVersion.h"
 #include "repository/Group.h"
+#include "repository/corporate/CorporateGroupVersion_proxy.h"
+#include "repository/corporate/CorporateGroup_proxy.h"
 
 #include <type_traits>
 
@@ -53,8 +55,18 @@ TEST_F(GroupClassesTest, TheSelectorsOfTheProgramDeriveFromTheirSelectorAndTheRe
 TEST_F(GroupClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
     EXPECT_TRUE(GroupVersion(idOf("GroupVersion", 1)).isNull());
     EXPECT_TRUE(Group(idOf("Group", 2)).isNull());
-    EXPECT_TRUE(CorporateGroupVersion(idOf("CorporateGroupVersion", 3)).isNull());
+    EXPECT_TRUE(GroupList(idOf("GroupList", 3)).isNull());
     EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043}));
+}
+
+TEST_F(GroupClassesTest, TheCorporateGroupsAndTheirVersionsAreMadeNotYetFetched) {
+    const CorporateGroup group(idOf("CorporateGroup", 4));
+    const CorporateGroupVersion version(idOf("CorporateGroupVersion", 5));
+    ASSERT_FALSE(group.isNull());
+    ASSERT_FALSE(version.isNull());
+    EXPECT_EQ(group.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_EQ(version.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(numbers().empty());
 }
 
 }  // namespace

@@ -1,0 +1,348 @@
+// Corporate groups (module crpgrp). See repository/corporate/CorporateGroup_proxy.h.
+#include "repository/corporate/CorporateGroup_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/Message.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "repository/Corporate_proxy.h"
+#include "repository/Project_proxy.h"
+#include "repository/SavedGroup_proxy.h"
+#include "repository/core/ControlledClass_proxy.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/CorporateGroupVersion_proxy.h"
+#include "repository/corporate/SavedGroupCalls.h"
+
+namespace {
+
+constexpr char kModule[] = "crpgrp";
+constexpr char kTableBase[] = "crpgrp";
+
+constexpr int kMessageGroupText = 112010;
+constexpr int kMessageVersionText = 112069;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNotRemoved = 112155;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageMissing = 112173;
+constexpr int kMessageOtherOwner = 112210;
+
+// The lines of the raising sites.
+constexpr int kLineDestroyRefused = 201;
+constexpr int kLineVersionsUnread = 211;
+constexpr int kLineVersionNotDestroyed = 224;
+constexpr int kLineStepFailed = 229;
+constexpr int kLineNextNumberNoCorporate = 240;
+constexpr int kLineNullSavedGroupVersion = 266;
+constexpr int kLineNullSavedGroupVersionClosing = 267;
+constexpr int kLineVersionNotCreated = 275;
+constexpr int kLineVersionsNoCorporate = 405;
+constexpr int kLineVersionsFailed = 415;
+constexpr int kLineNullVersion = 447;
+constexpr int kLineNullVersionClosing = 448;
+constexpr int kLineNotModifiable = 452;
+constexpr int kLineOtherGroup = 456;
+constexpr int kLineOtherGroupClosing = 457;
+constexpr int kLineRemoveNotDestroyed = 462;
+constexpr int kLineRemoveNoCorporate = 466;
+constexpr int kLineGroupNotRemoved = 467;
+
+// The number of a version not yet numbered, in its full name.
+constexpr char kUnknownNumber[] = "?";
+
+uint32_t ownerTableIdOf(const Corporate& corporate) {
+    TableOwner* owner = corporate.isNull() ? nullptr : corporate.get()->tableOwner();
+    return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
+}
+
+// The table of the versions of the corporate's groups.
+String versionTable(const Corporate& corporate) {
+    return ::tableName(CorporateGroupVersion_proxy::tableBaseName(), static_cast<int>(ownerTableIdOf(corporate)));
+}
+
+}  // namespace
+
+CorporateGroup_proxy::CorporateGroup_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched), name_(this) {}
+
+CorporateGroup_proxy::CorporateGroup_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), name_(this) {
+    if (read != 0) readRow(row);
+}
+
+CorporateGroup_proxy::CorporateGroup_proxy(const Corporate& corporate, const Project& project,
+                                           const SavedGroup& savedGroup, const String& name)
+    : RepositoryObject_proxy(CorporateGroup_classInfo, ownerTableIdOf(corporate)),
+      corporate_(corporate),
+      project_(project),
+      savedGroup_(savedGroup),
+      name_(this, name) {}
+
+CorporateGroup_proxy::~CorporateGroup_proxy() = default;
+
+String CorporateGroup_proxy::fullName(const String& name) {
+    FullName text(kMessageGroupText);
+    text << name;
+    return text.text();
+}
+
+String CorporateGroup_proxy::fullName() {
+    return fullName(groupName());
+}
+
+Corporate CorporateGroup_proxy::corporate() {
+    return ensureLoaded() == 0 ? corporate_ : Corporate();
+}
+
+String CorporateGroup_proxy::groupName() {
+    return ensureLoaded() == 0 ? name_.value() : String();
+}
+
+SavedGroup CorporateGroup_proxy::savedGroup() {
+    return ensureLoaded() == 0 ? savedGroup_ : SavedGroup();
+}
+
+Project CorporateGroup_proxy::project() {
+    return ensureLoaded() == 0 ? project_ : Project();
+}
+
+const char* CorporateGroup_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+void CorporateGroup_proxy::describeColumns(DatabaseObject& row) {
+    ControlledObject_proxy::describeColumns(row);
+    row.addOBIDColumn("c_corporate");
+    row.addOBIDColumn("c_project");
+    row.addOBIDColumn("c_svdgrp");
+    row.addStringColumn("c_name");
+}
+
+void CorporateGroup_proxy::writeRow(DatabaseObject& row) {
+    ControlledObject_proxy::writeRow(row);
+    row.add("c_corporate", handleId(corporate_));
+    row.add("c_project", handleId(project_));
+    row.add("c_svdgrp", handleId(savedGroup_));
+    row.add("c_name", name_.value());
+}
+
+void CorporateGroup_proxy::readRow(const DatabaseObject& row) {
+    ControlledObject_proxy::readRow(row);
+    corporate_ = Corporate(row.nextReference());
+    project_ = Project(row.nextOBID());
+    savedGroup_ = SavedGroup(row.nextOBID());
+    name_ = row.nextString();
+}
+
+void CorporateGroup_proxy::clearCache() {
+    ControlledObject_proxy::clearCache();
+    corporate_ = Corporate();
+    project_ = Project();
+    savedGroup_ = SavedGroup();
+    name_.invalidateIndexes();
+}
+
+int CorporateGroup_proxy::ownerId() {
+    const Project owner = project();
+    return owner.isNull() ? 0 : owner.get()->ownerId();
+}
+
+SecurityLevel CorporateGroup_proxy::securityLevel() {
+    const Corporate corp = corporate();
+    return corp.isNull() ? SecurityLevel() : corp.get()->securityLevel();
+}
+
+String CorporateGroup_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* CorporateGroup_proxy::tableOwner() {
+    const Project owner = project();
+    return owner.isNull() ? nullptr : owner.get()->tableOwner();
+}
+
+int CorporateGroup_proxy::create() {
+    return ControlledObject_proxy::create();
+}
+
+Corporate CorporateGroup_proxy::requireCorporate(int line) {
+    const Corporate corp = corporate();
+    if (corp.isNull()) raiseServerError(kMessageMissing, kModule, line) << Corporate_classInfo.name;
+    return corp;
+}
+
+int CorporateGroup_proxy::nextVersionNumber() {
+    const Corporate corp = requireCorporate(kLineNextNumberNoCorporate);
+    if (corp.isNull()) return -1;
+    int count = 0;
+    int highest = 0;
+    const String table = versionTable(corp);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select("count(*)", &count);
+    db.select("max(c_versionnr)", &highest);
+    db.from(table.chars());
+    db.where("c_object = ", id());
+    if (db.execute(query) != 0 && db.status() < 0) return -1;
+    return count == 0 ? 1 : highest + 1;
+}
+
+CorporateGroupVersion CorporateGroup_proxy::createVersion(const SavedGroupVersion& savedGroupVersion,
+                                                          const String& comments) {
+    const CorporateGroup self(this);
+    if (savedGroupVersion.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineNullSavedGroupVersion) << SavedGroupVersion_classInfo.name;
+        FullName text(kMessageVersionText);
+        text << kUnknownNumber << objectHandle(this);
+        raiseServerError(kMessageNotCreated, kModule, kLineNullSavedGroupVersionClosing) << text.text();
+        return CorporateGroupVersion();
+    }
+    const int number = nextVersionNumber();
+    if (number == -1) return CorporateGroupVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return CorporateGroupVersion();
+    const CorporateGroupVersion version(new CorporateGroupVersion_proxy(self, number, savedGroupVersion, comments));
+    if (version.get()->create() != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineVersionNotCreated)
+            << CorporateGroupVersion_proxy::fullName(self, number);
+        return CorporateGroupVersion();
+    }
+    if (level.commit() != 0) return CorporateGroupVersion();
+    return version;
+}
+
+ORB_Sequence<CorporateGroupVersion> CorporateGroup_proxy::corporateGroupVersions() {
+    const Corporate corp = requireCorporate(kLineVersionsNoCorporate);
+    if (corp.isNull()) return ORB_Sequence<CorporateGroupVersion>();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ORB_Sequence<CorporateGroupVersion>();
+    ORB_Sequence<CorporateGroupVersion> versions;
+    DatabaseObject row;
+    CorporateGroupVersion_proxy::describeColumns(row);
+    const String table = versionTable(corp);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where("c_object = ", id());
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        *versions.at(versions.length, 1) = CorporateGroupVersion_proxy::fromRow(row);
+    }
+    if (db.status() < 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineVersionsFailed) << id().asString();
+        return ORB_Sequence<CorporateGroupVersion>();
+    }
+    if (level.commit() != 0) return ORB_Sequence<CorporateGroupVersion>();
+    return versions;
+}
+
+int CorporateGroup_proxy::removeVersion(const CorporateGroupVersion& cgv) {
+    const RepositoryObject version = objectHandle(cgv.get());
+    if (cgv.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineNullVersion) << CorporateGroupVersion_classInfo.name;
+        raiseServerError(kMessageNotRemoved, kModule, kLineNullVersionClosing) << version << id().asString();
+        return -1;
+    }
+    if (ensureLoaded() != 0) return -1;
+    // Leaving the corporate's index releases its reference: the group lives on until the end.
+    const CorporateGroup self(this);
+    if (checkModify() != 0) {
+        raiseServerError(kMessageNotRemoved, kModule, kLineNotModifiable) << version << id().asString();
+        return -1;
+    }
+    if (cgv.get()->corporateGroup() != self) {
+        raiseServerError(kMessageOtherOwner, kModule, kLineOtherGroup) << version << id().asString();
+        raiseServerError(kMessageNotRemoved, kModule, kLineOtherGroupClosing) << version << id().asString();
+        return -1;
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    if (cgv.get()->destroy() != 0) {
+        raiseServerError(kMessageNotRemoved, kModule, kLineRemoveNotDestroyed) << version << id().asString();
+        return -1;
+    }
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    const ORB_Sequence<CorporateGroupVersion> left = corporateGroupVersions();
+    if (errors.count() > mark) return -1;
+    if (left.length == 0) {
+        const Corporate corp = requireCorporate(kLineRemoveNoCorporate);
+        if (corp.isNull()) return -1;
+        if (corp.get()->removeCorporateGroup(self) == -1) {
+            // The destroyed version must come back even when the corporate said nothing.
+            if (errors.count() == mark) {
+                raiseServerError(kMessageNotRemoved, kModule, kLineGroupNotRemoved) << version << id().asString();
+            }
+            return -1;
+        }
+    }
+    return level.commit();
+}
+
+int CorporateGroup_proxy::destroy() {
+    const ControlledClass record = controlledClass();
+    if (!record.isNull() && record.get()->supports(Controlled::Destroy) != 0 &&
+        record.get()->checkPermission(Controlled::Destroy) != 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyRefused) << id().asString();
+        return -1;
+    }
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    const ORB_Sequence<CorporateGroupVersion> versions = corporateGroupVersions();
+    if (errors.count() > mark) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineVersionsUnread) << id().asString();
+        return -1;
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    const int begun = errors.count();
+    if (destroyParts(versions) == 0) return level.commit();
+    // A step that failed without a message of its own must still roll the level back.
+    if (errors.count() == begun) raiseServerError(kMessageNotDestroyed, kModule, kLineStepFailed) << id().asString();
+    return -1;
+}
+
+int CorporateGroup_proxy::destroyParts(const ORB_Sequence<CorporateGroupVersion>& versions) {
+    int failures = 0;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        if (versions[i].get()->destroy() != 0) ++failures;
+    }
+    if (failures > 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineVersionNotDestroyed) << id().asString();
+        return -1;
+    }
+    const SavedGroup origin = savedGroup();
+    if (!origin.isNull()) {
+        SavedGroupCalls* calls = callsOf<SavedGroupCalls>(origin);
+        if (calls == nullptr || calls->clearCorporateGroup() != 0) return -1;
+    }
+    // The own rights and row go inside the level, so that a failure here also keeps the
+    // versions and the saved group's link.
+    return ControlledObject_proxy::destroy();
+}
+
+CorporateGroup CorporateGroup_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<CorporateGroup_proxy>(CorporateGroup_classInfo, rowIdentifier(row)), row);
+}
+
+CorporateGroup CorporateGroup_proxy::handleFromRow(CorporateGroup_proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return CorporateGroup();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return CorporateGroup(proxy);
+}
+
+KeyedValue<String>* CorporateGroup_proxy::nameKey(const CorporateGroup& group) {
+    if (group.isNull()) return nullptr;
+    CorporateGroup_proxy* proxy = group.get();
+    if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
+    return &proxy->name_;
+}

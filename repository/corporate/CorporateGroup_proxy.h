@@ -1,0 +1,123 @@
+// CorporateGroup_proxy: a saved group of a system published at corporate level under a name,
+// so that systems of other projects can reuse it (module crpgrp). Its row lives in "crpgrp"
+// followed by the table id of its identifier (the corporate's), with the controlled-object
+// columns, "c_corporate" (mandatory on reading), "c_project", "c_svdgrp" and "c_name". The
+// group belongs to its corporate, which keeps it in an index by name (nameKey), but its owner
+// is the project of the saved group it was made from: ownerId() and tableOwner() are the
+// project's, while rights are decided at the corporate's security level.
+//
+// The numbered versions are not held in memory: every call that needs them reads the rows of
+// "crpgrpv" of the corporate's table id whose "c_object" is the group. A group that loses its
+// last version through removeVersion leaves its corporate (Corporate::removeCorporateGroup);
+// destroy takes every version with it and the saved group's link to the group (SavedGroupCalls).
+//
+// Accessors load the row first and answer a null handle, an empty text or 0 when that fails
+// or when the project or corporate is missing. Failures are raised with module crpgrp:
+//     112140 (201 the class record supports destroy and refuses it, 211 reading the versions
+//             failed, 224 at least one version could not be destroyed, 229 a later step failed
+//             without a message of its own; the identifier)
+//     112133 (275 the new version could not be created: message 112069 with its number and
+//             the group; 267 after 112173 (266) for a null saved-group version, with "?" as
+//             the number)
+//     112159 (415 the database failed reading the versions; the identifier)
+//     112155 (452 the group may not be modified, 457 after 112210 (456) for a version of
+//             another group, 462 the version could not be destroyed, 448 after 112173 (447)
+//             for a null version, 467 the corporate failed to remove the emptied group
+//             without a message of its own; the version and the identifier)
+//     112173 (240 nextVersionNumber, 405 corporateGroupVersions, 466 removeVersion: the group
+//             has no corporate; the class name)
+#pragma once
+
+#include "repository/Corporate.h"
+#include "repository/CorporateGroup.h"
+#include "repository/CorporateGroupVersion.h"
+#include "repository/CorporateGroup_operations.h"
+#include "repository/Project.h"
+#include "repository/SavedGroup.h"
+#include "repository/SavedGroupVersion.h"
+#include "repository/core/ControlledObject_proxy.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/KeyedValue.h"
+
+#include <typeinfo>
+
+class CorporateGroup_proxy : public virtual ControlledObject_proxy, public virtual CorporateGroup_operations {
+public:
+    // An existing group, not yet fetched.
+    explicit CorporateGroup_proxy(const OBID& id);
+    // The group of a result row; the row is read when read is not 0.
+    CorporateGroup_proxy(const DatabaseObject& row, int read);
+    // A new group (present, not yet stored) of corporate, in the corporate's tables.
+    CorporateGroup_proxy(const Corporate& corporate, const Project& project, const SavedGroup& savedGroup,
+                         const String& name);
+    ~CorporateGroup_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(CorporateGroup_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // fullName of the name.
+    String fullName() override;
+    // The stored values; null handles or an empty name when the group cannot be loaded.
+    Corporate corporate() override;
+    String groupName() override;
+    SavedGroup savedGroup() override;
+    Project project() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // The project's owner id; 0 without a project.
+    int ownerId() override;
+    // The controlled part; the handles become null and the name's index entries re-file.
+    void clearCache() override;
+    // ControlledObject_proxy's: the class record must exist and allow creation when it
+    // supports it, then the row is inserted: 0 or -1.
+    int create() override;
+    // The class record's destroy check, every version destroyed, the saved group's link
+    // cleared and the group's rights and row deleted, in one transaction level: 0 or -1.
+    int destroy() override;
+    // The corporate's security level.
+    SecurityLevel securityLevel() override;
+
+    // The group's versions in fetch order, inside a transaction level; empty on any failure.
+    ORB_Sequence<CorporateGroupVersion> corporateGroupVersions() override;
+    // Destroys cgv, a version of this group, after the modify check; the group leaves its
+    // corporate when no version is left: 0 or -1.
+    int removeVersion(const CorporateGroupVersion& cgv) override;
+    // "crpgrp" followed by the table id of the identifier.
+    String tableName() override;
+    // The project's table owner; null without a project.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+
+    // A new stored version published from savedGroupVersion with the next number and
+    // comments, inside a transaction level; a null handle on failure.
+    CorporateGroupVersion createVersion(const SavedGroupVersion& savedGroupVersion, const String& comments);
+    // 1 without versions, else the highest version number plus 1; -1 when the database
+    // fails or the group has no corporate.
+    int nextVersionNumber();
+
+    // "crpgrp": the table engine's base name.
+    static const char* tableBaseName();
+    // The controlled-object columns, then "c_corporate", "c_project", "c_svdgrp" and "c_name".
+    static void describeColumns(DatabaseObject& row);
+    // The group of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static CorporateGroup fromRow(const DatabaseObject& row);
+    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
+    static CorporateGroup handleFromRow(CorporateGroup_proxy* proxy, const DatabaseObject& row);
+    // The group's name key, fetched first when not yet fetched: the corporate's index key.
+    static KeyedValue<String>* nameKey(const CorporateGroup& group);
+    // The text of message 112010 with the name: how messages name a group.
+    static String fullName(const String& name);
+
+private:
+    // The corporate, after 112173 at line when it is missing.
+    Corporate requireCorporate(int line);
+    // Steps of destroy inside its level: the versions, the saved group's link, the own part.
+    int destroyParts(const ORB_Sequence<CorporateGroupVersion>& versions);
+
+    Corporate corporate_;
+    Project project_;
+    SavedGroup savedGroup_;
+    KeyedValue<String> name_;
+};
