@@ -63,6 +63,9 @@ public:
     // The proxy, fetched first when its state word is 1 (the new state is stored, not tested).
     P* operator->() const;
     bool isNull() const { return proxy_ == nullptr; }
+    // The identifier of the object, the nil identifier for a null handle; without fetching.
+    // (Defined with the other members, so that a user of the handle needs no proxy class.)
+    OBID objectId() const;
     explicit operator bool() const { return proxy_ != nullptr; }
     bool operator==(const ORB_Handle& other) const { return proxy_ == other.proxy_; }
     bool operator!=(const ORB_Handle& other) const { return proxy_ != other.proxy_; }

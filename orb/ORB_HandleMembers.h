@@ -61,6 +61,12 @@ P* ORB_Handle<Self, P, D>::operator->() const {
 }
 
 template <class Self, class P, const ORB_ClassInfo& D>
+OBID ORB_Handle<Self, P, D>::objectId() const {
+    if (proxy_ == nullptr) return OBID::nil();
+    return static_cast<const ORB_proxy*>(proxy_)->id();
+}
+
+template <class Self, class P, const ORB_ClassInfo& D>
 Self ORB_Handle<Self, P, D>::create(uint32_t implemId, uint32_t extra) {
     return narrow(ORB_object::create(D, implemId, extra));
 }

@@ -129,6 +129,15 @@ enumeration declared "const &" reaches the operation through a temporary); Strin
 aliases: ORB_StringValuedArg; other values V: ORB_ValuedArg<V>, ORB_Sequence<V>:
 ORB_ValuedArg<ORB_Sequence<V>>; an enumeration result: ORB_ValuedArg<E>.
 
+Start-up steps of the program (one or more "startup" entries):
+
+    startup PIPropInfo::installPropertySets repository/fileinfo/PIPropInfo.h
+                                          a function of a hand-written part of the library,
+                                          with the header that declares it; the program's
+                                          registration function calls each one, in
+                                          description order, before it pushes the classes
+                                          (the test part's registration calls none)
+
 Services (an ORB object this program calls, and may serve: descriptor, handle, stub,
 interface and served table) are "service" entries, described in scripts/orbgen_services.py.
 
@@ -336,6 +345,7 @@ class Library:
         self.integer_aliases = []  # (name, target)
         self.values = {}           # name -> (header, reset)
         self.standins = {}         # value types of the test build only -> forward form
+        self.startups = []         # (function, header) the program's registration calls
         self.alias_headers = {}    # integer alias declared in a header of its own -> header
         self.types = {}
         # --implementations: interfaces, placeholders and test implementations (orbgen_repository).
@@ -369,8 +379,16 @@ class Library:
                 self.read_class(head, items)
             elif keyword == "service":
                 services.read_service(self, head, items)
+            elif keyword == "startup":
+                self.read_startup(head, items)
             else:
                 raise DescriptionError(head.where, f'unknown entry "{keyword}"')
+
+    def read_startup(self, head, items):
+        if len(head.words) != 3 or items:
+            raise DescriptionError(head.where, "a startup entry is: startup FUNCTION HEADER")
+        if self.origin == self.name:
+            self.startups.append((head.words[1], head.words[2]))
 
     def read_types(self, head, items):
         for item in items:
@@ -1168,46 +1186,58 @@ def dispatch_lines(c, row):
     return lines
 
 
+def registration_text(library, part, startups):
+    """The registration file of the part's classes; the register function first calls the
+    start-up steps given."""
+    suffix = "Test" if part == "tests" else ""
+    classes = [c for c in library.own_classes() if c.tests == (part == "tests")]
+    register = f"{library.name}_register{suffix}Classes"
+    destroy = f"{library.name}_destroy{suffix}DispatchStatics"
+    lines = [BANNER.format(source="the library's descriptions"),
+             f"// The registration table of the {library.name} library's "
+             f"{'test-only ' if part == 'tests' else ''}classes and the exit routine of their",
+             "// dispatch statics.", include_of(library.name, "Registration.h"), ""]
+    lines += [f'#include "{header}"' for header in sorted({header for _, header in startups})]
+    lines += ['#include "orb/ClassRegistry.h"', "", "#include <cstdlib>", ""]
+    for c in classes:
+        lines += [f"extern const ORB_ClassRegistration {c.name}_registration;",
+                  f"void {c.name}_destroyStatics();"]
+    if classes:
+        lines += ["", "namespace {", "", "const ORB_ClassRegistration* const kTable[] = {"]
+        lines += [f"    &{c.name}_registration," for c in classes]
+        lines += ["};", "", "}  // namespace"]
+    lines += ["", f"void {register}() {{",
+              "    static bool exitRoutineSet = false;",
+              "    if (!exitRoutineSet) {", f"        std::atexit(&{destroy});",
+              "        exitRoutineSet = true;", "    }"]
+    lines += [f"    {function}();" for function, _ in startups]
+    if classes:
+        lines.append("    for (const ORB_ClassRegistration* entry : kTable) ORB_registerTable(entry, 1);")
+    lines += ["}", "", f"void {destroy}() {{"]
+    lines += [f"    {c.name}_destroyStatics();" for c in reversed(classes)]
+    lines += ["}", ""]
+    return "\n".join(lines)
+
+
 def write_registration(out, library):
-    for part, suffix in (("program", ""), ("tests", "Test")):
-        classes = [c for c in library.own_classes() if c.tests == (part == "tests")]
-        if part == "tests" and not classes:
-            continue
-        register = f"{library.name}_register{suffix}Classes"
-        destroy = f"{library.name}_destroy{suffix}DispatchStatics"
-        lines = [BANNER.format(source="the library's descriptions"),
-                 f"// The registration table of the {library.name} library's "
-                 f"{'test-only ' if part == 'tests' else ''}classes and the exit routine of their",
-                 "// dispatch statics.", include_of(library.name, "Registration.h"), "",
-                 '#include "orb/ClassRegistry.h"', "", "#include <cstdlib>", ""]
-        for c in classes:
-            lines += [f"extern const ORB_ClassRegistration {c.name}_registration;",
-                      f"void {c.name}_destroyStatics();"]
-        if classes:
-            lines += ["", "namespace {", "", "const ORB_ClassRegistration* const kTable[] = {"]
-            lines += [f"    &{c.name}_registration," for c in classes]
-            lines += ["};", "", "}  // namespace"]
-        lines += ["", f"void {register}() {{",
-                  "    static bool exitRoutineSet = false;",
-                  "    if (!exitRoutineSet) {", f"        std::atexit(&{destroy});",
-                  "        exitRoutineSet = true;", "    }"]
-        if classes:
-            lines.append("    for (const ORB_ClassRegistration* entry : kTable) ORB_registerTable(entry, 1);")
-        lines += ["}", "", f"void {destroy}() {{"]
-        lines += [f"    {c.name}_destroyStatics();" for c in reversed(classes)]
-        lines += ["}", ""]
-        out.add(part, f"{suffix}Registration.cpp", "\n".join(lines))
+    out.add("program", "Registration.cpp", registration_text(library, "program", library.startups))
+    # The test implementations replace the hand-written parts whose start-up steps these are.
+    library.testimpl_registration = registration_text(library, "program", [])
     has_tests = any(c.tests for c in library.own_classes())
+    if has_tests:
+        out.add("tests", "TestRegistration.cpp", registration_text(library, "tests", []))
     header = [BANNER.format(source="the library's descriptions"),
               f"// The registration functions of the {library.name} library: the program (and every",
               "// fixture) pushes the table before the ORB is opened; the exit routine destroys the",
               "// dispatch functions' statics (at exit, and in fixtures between ORBs).",
               "#pragma once", "",
               f"// Pushes the registrations of the classes in description order; the first call also",
-              f"// makes the exit routine run at exit.",
-              f"void {library.name}_registerClasses();",
-              f"// Destroys every dispatch static that was built, releasing the objects they hold.",
-              f"void {library.name}_destroyDispatchStatics();"]
+              f"// makes the exit routine run at exit."]
+    if library.startups:
+        header.append("// The library's start-up steps run first, on every call.")
+    header += [f"void {library.name}_registerClasses();",
+               "// Destroys every dispatch static that was built, releasing the objects they hold.",
+               f"void {library.name}_destroyDispatchStatics();"]
     if has_tests:
         header += ["// The same for the classes built into the test part only.",
                    f"void {library.name}_registerTestClasses();",

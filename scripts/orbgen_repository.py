@@ -41,7 +41,8 @@ Classes are described long before their implementation classes are written. With
                              hand-written bases (Persistent_proxy's row operations among them)
                              stay to the test.
   LIB/testimpl/Registration.cpp, LIB/testimpl/Types.cpp
-                             the library's registration and records, for the test part.
+                             the library's registration (without the start-up steps of its
+                             hand-written parts) and records, for the test part.
 
 The test-implementation part replaces the program part (the same class names), so a test links
 one or the other, never both.
@@ -412,6 +413,6 @@ def generate(out, library, gen):
             write_placeholder(out, model, c)
             write_neutral(out, model, c)
         write_testimpl(out, model, c)
-    for name in ("Registration.cpp", "Types.cpp"):
-        part, text = out.files[f"{library.name}/{name}"]
-        out.add("testimpl", f"testimpl/{name}", text)
+    out.add("testimpl", "testimpl/Registration.cpp", library.testimpl_registration)
+    part, text = out.files[f"{library.name}/Types.cpp"]
+    out.add("testimpl", "testimpl/Types.cpp", text)

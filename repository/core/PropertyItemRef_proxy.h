@@ -23,7 +23,7 @@
 
 #include <typeinfo>
 
-struct PIPropItemRef;
+class PIPropItemRef;
 
 class PropertyItemRef_proxy : public virtual RepositoryObject_proxy, public virtual PropertyItemRef_operations {
 public:

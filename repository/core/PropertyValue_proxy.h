@@ -28,7 +28,7 @@
 
 #include <typeinfo>
 
-struct PIProperty;
+class PIProperty;
 
 class PropertyValue_proxy : public virtual RepositoryObject_proxy, public virtual PropertyValue_operations {
 public:

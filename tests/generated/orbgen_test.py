@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The generator's refusals as one table, its implementation side (interfaces, placeholders,
-test implementations, stand-in types, a derived overload keeping the base's in reach, the
+test implementations, the start-up steps of the program's registration only, stand-in types, a derived overload keeping the base's in reach, the
 header of a named nested enumeration, a getter with another result than its base's refused,
 the remote-file stub asked first and packed last, image getters read ahead), a character
 parameter through ORB_ValuedArg<char> by value, the
@@ -78,6 +78,10 @@ REFUSALS = [
      'cannot read the types item "standin Access tests/Access.h"'),
     ("stand-in of an unknown form", "types\n  standin Access tests/Access.h union\n" + GOOD, 2,
      'cannot read the types item "standin Access tests/Access.h union"'),
+    ("a startup entry without its header", GOOD + "startup installThings\n", 8,
+     "a startup entry is: startup FUNCTION HEADER"),
+    ("a startup entry with items", GOOD + "startup installThings tests/Things.h\n  now\n", 8,
+     "a startup entry is: startup FUNCTION HEADER"),
     ("a program class over a test class",
      "class Probe\n  header tests/Probe.h\n  rows 1\n  tests\n  cast ORB_proxy\n" + GOOD.replace('"count()"', '"probe(Probe const & p)"'),
      11, "class Widget of the program names Probe, a class of the test build only"),
@@ -305,6 +309,24 @@ class Implementations(unittest.TestCase):
             self.assertIn("    int area() override;", header)
             self.assertIn("    int count();", header)
             self.assertIn("answer2_moved", read(output, "testimpl/Shape_proxy.h"))
+
+    def test_the_programs_registration_runs_the_startup_steps_and_the_test_implementations_none(self):
+        text = HIERARCHY + "startup Things::install tests/Things.h\nstartup installMore tests/More.h\n"
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, text, "--implementations")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            program = read(output, "Registration.cpp")
+            self.assertIn('#include "tests/More.h"\n#include "tests/Things.h"\n', program)
+            body = program[program.index("void case_registerClasses() {"):]
+            self.assertLess(body.index("    Things::install();\n    installMore();\n"), body.index("ORB_registerTable"))
+            tested = read(output, "testimpl/Registration.cpp")
+            self.assertNotIn("Things", tested)
+            self.assertNotIn("installMore", tested)
+            self.assertIn("ORB_registerTable", tested)
+            self.assertIn("start-up steps run first", read(output, "Registration.h"))
+            done, _, output = run(directory, HIERARCHY, "--implementations")
+            self.assertEqual(read(output, "Registration.cpp"), read(output, "testimpl/Registration.cpp"))
+            self.assertNotIn("start-up", read(output, "Registration.h"))
 
     def test_a_neutral_double_answers_every_placeholder_operation_once_but_no_non_virtual_row(self):
         with tempfile.TemporaryDirectory() as directory:

@@ -1,11 +1,14 @@
 // Tests of the wire form of the property records: a PIProperty and a PIPropItemRef (with an
 // item and a qualifying item) written into a memory record stream and read back field by
-// field, and the order of the item reference's fields on the wire.
+// field, the order of the item reference's fields on the wire, records of a set travelling
+// as detached values, and an empty ItemDelta sequence.
 #include "PropertyFixture.h"
 
 #include "orb/MemRecStream.h"
 #include "repository/core/PIPropItemRef.h"
 #include "repository/core/PIProperty.h"
+#include "RecordSetDouble.h"
+#include "orb/ORB_SequenceStream.h"
 #include "tests/orb/XdrTestBuffer.h"
 
 using namespace coretest;
@@ -113,6 +116,41 @@ TEST_F(PIRecordsTest, TheItemReferenceFieldsTravelInTheirOrder) {
     EXPECT_EQ(name, String("n"));
     EXPECT_EQ(trimmed, String("m"));
     EXPECT_EQ(item, OBID::nil());
+}
+
+TEST_F(PIRecordsTest, RecordsOfASetTravelAsDetachedValues) {
+    RecordSetDouble set;
+    set.object = bag;
+    PIProperty* live = new PIProperty(&set, "doc", "see Widget");
+    new PIPropItemRef(live, "Class", 1, 4, -1);
+    ORB_Sequence<PIProperty> properties;
+    *properties.at(properties.length, 1) = *live;
+    ORB_Sequence<PIPropItemRef> itemRefs;
+    *itemRefs.at(itemRefs.length, 1) = *live->itemRefs.at(0);
+    roundTrip(properties, itemRefs);
+    ORB_Sequence<PIProperty> gotProperties;
+    ORB_Sequence<PIPropItemRef> gotItemRefs;
+    *in >> gotProperties >> gotItemRefs;
+    ASSERT_TRUE(in->good());
+    ASSERT_EQ(gotProperties.length, 1);
+    ASSERT_EQ(gotItemRefs.length, 1);
+    const PIProperty& property = gotProperties[0];
+    EXPECT_EQ(property.id, live->id);
+    EXPECT_EQ(property.state, PIObject::kCreated);
+    EXPECT_EQ(property.propInfo, nullptr);
+    EXPECT_EQ(property.itemRefs.count(), 0);
+    const PIPropItemRef& ref = gotItemRefs[0];
+    EXPECT_EQ(ref.propertyId, live->id);
+    EXPECT_EQ(ref.name, String("Widget"));
+    EXPECT_EQ(ref.property, nullptr);
+    EXPECT_EQ(ref.propInfo, nullptr);
+    EXPECT_EQ(RecordSetDouble::text(set.propertyChanges), "doc:1") << "the copies leave the set's lists alone";
+}
+
+TEST_F(PIRecordsTest, AnEmptyItemDeltaSequenceIsTheSingleInt0) {
+    orbtest::Encoder out;
+    out.stream() << ORB_Sequence<ItemDelta>();
+    EXPECT_EQ(orbtest::toHex(out.bytes().data(), out.bytes().size()), "00000000");
 }
 
 }  // namespace

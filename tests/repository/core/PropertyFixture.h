@@ -147,12 +147,14 @@ protected:
     Bag_proxy* bagProxy() const { return dynamic_cast<Bag_proxy*>(bag.get()); }
 
     // A "propval3" row of the bag written directly, and its identifier.
-    OBID insertValue(const char* name, const char* value) {
+    OBID insertValue(const char* name, const char* value) { return insertValueOf(bag, name, value); }
+    // The same for another object.
+    OBID insertValueOf(const PropertyObject& object, const char* name, const char* value) {
         const OBID id = OBID::create("PropertyValue", kRunImplemId, kTableId);
         DatabaseObject row;
         row.add("c_id", id);
         row.add("c_diagram", OBID::nil());
-        row.add("c_object", bag.get()->id());
+        row.add("c_object", object.objectId());
         row.add("c_name", name);
         row.add("c_value", LongText(value));
         theDatabase().newInsert();
@@ -162,18 +164,24 @@ protected:
         return id;
     }
 
-    // A "propitr3" row written directly for the value, and its identifier.
+    // A "propitr3" row of the bag written directly for the value (scope 2, type "Class"), and
+    // its identifier.
     OBID insertItemRef(const OBID& value, int begin, int length, const OBID& qualifier = OBID::nil()) {
+        return insertItemRefOf(bag, value, begin, length, "Class", qualifier);
+    }
+    // The same for another object and item type.
+    OBID insertItemRefOf(const PropertyObject& object, const OBID& value, int begin, int length, const char* type,
+                         const OBID& qualifier = OBID::nil()) {
         const OBID id = OBID::create("PropertyItemRef", kRunImplemId, kTableId);
         DatabaseObject row;
         row.add("c_id", id);
-        row.add("c_object", bag.get()->id());
+        row.add("c_object", object.objectId());
         row.add("c_property", value);
         row.add("c_item", OBID::nil());
         row.add("c_namebegin", begin);
         row.add("c_namelen", length);
         row.add("c_scope", 2);
-        row.add("c_itype", "Class");
+        row.add("c_itype", type);
         row.add("c_qual", qualifier);
         theDatabase().newInsert();
         theDatabase().insertInto("propitr3");

@@ -1,0 +1,113 @@
+// Property sets in their stored form. See repository/fileinfo/PSPropInfo.h.
+#include "repository/fileinfo/PSPropInfo.h"
+
+#include "base/ExceptionHandler.h"
+#include "repository/core/PropertyObject_proxy.h"
+#include "repository/fileinfo/PSProperty.h"
+#include "repository/fileinfo/PSPropItemRef.h"
+
+#include <fstream>
+
+namespace {
+
+constexpr char kMagic[] = "@(#)PROPS 1.1";
+// The longest first line that is read.
+constexpr int kMagicLimit = 80;
+constexpr char kLockReason[] = "Restore properties";
+
+constexpr int kMessageNotEdited = 112141;
+constexpr int kMessageCannotOpen = 10202;
+constexpr int kMessageNotRead = 170002;
+constexpr int kMessageNotWritten = 170004;
+constexpr int kMessageExpected = 170005;
+constexpr int kMessageNotProperties = 170007;
+
+ExceptionHandler& errors() {
+    return ExceptionHandler::instance();
+}
+
+// The system error of a failed open, then 10202 with the path: -1.
+int cannotOpen(const PathName& path) {
+    errors().add(Message::systemError());
+    errors().add(ERROR, kMessageCannotOpen) << path;
+    return -1;
+}
+
+}  // namespace
+
+int PSPropInfo::edit(const PropertyObject& object) {
+    if (object.isNull()) return refuseNull(kMessageNotEdited);
+    if (load(object) != 0 || object->lockForWrite(kLockReason) != 0) return -1;
+    markEditing();
+    return 0;
+}
+
+PIProperty* PSPropInfo::newProperty(const PropertyValue& value, int copy) {
+    return new PSProperty(this, value, copy);
+}
+
+PIProperty* PSPropInfo::newProperty(const String& name, const String& value) {
+    return new PSProperty(this, name, value);
+}
+
+PIPropItemRef* PSPropInfo::newItemRef(const PropertyItemRef& ref, int copy) {
+    if (ref.isNull()) return nullptr;
+    return keptItemRef(new PSPropItemRef(this, ref, copy));
+}
+
+void PSPropInfo::write(std::ostream& out) {
+    if (!out.good()) return;
+    out << properties().count() << '\n';
+    for (int i = 0; i < properties().count() && out.good(); ++i) PSProperty::writeRecord(out, *properties().at(i));
+}
+
+void PSPropInfo::read(std::istream& in) {
+    long count = 0;
+    if (!(in >> count)) return;
+    for (; count > 0 && in.good(); --count) {
+        String name;
+        if (PSObject::readLine(in, name, 1) != 0) return;
+        const String value = PSObject::readText(in);
+        if (in.fail()) return;
+        PIProperty* property = findProperty(name);
+        if (property != nullptr) {
+            property->setValue(value);
+        } else {
+            property = newProperty(name, value);
+        }
+        PSProperty::readItemRefs(in, *property);
+    }
+    // A block that ends before its last record is a failed read.
+    if (count > 0) in.setstate(std::ios::failbit);
+}
+
+int PSPropInfo::save(const PathName& path) {
+    std::ofstream out(path.fullName(), std::ios::out | std::ios::trunc);
+    if (!out.is_open()) return cannotOpen(path);
+    out << kMagic << '\n';
+    write(out);
+    out.close();
+    if (!out.fail()) return 0;
+    errors().add(ERROR, kMessageNotWritten) << path;
+    return -1;
+}
+
+int PSPropInfo::load(const PathName& path) {
+    std::ifstream in(path.fullName());
+    if (!in.is_open()) return cannotOpen(path);
+    String line;
+    if (PSObject::readFirstLine(in, line, kMagicLimit) != 0) {
+        if (in.bad()) errors().add(Message::systemError());
+        errors().add(ERROR, kMessageNotRead) << path;
+        return -1;
+    }
+    if (line != kMagic) {
+        errors().add(WARNING, kMessageExpected) << kMagic;
+        errors().add(ERROR, kMessageNotProperties) << line;
+        return -1;
+    }
+    read(in);
+    if (!in.fail()) return 0;
+    errors().add(ERROR, kMessageNotRead) << path;
+    return -1;
+}
