@@ -351,7 +351,7 @@ int copyFile(const PathName& source, const PathName& target) {
         return -1;
     }
     if (isSameFile(in.get(), target)) {
-        errors().add(ERROR, 11030) << source << target;
+        errors().add(ERROR, 11055) << source << target;
         errors().add(ERROR, 11029) << source << target;
         return -1;
     }

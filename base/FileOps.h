@@ -56,7 +56,7 @@ int makeWritable(const PathName& path);
 // (source); a write error: SYSERR, 11020 (target); a failing close of the target: SYSERR,
 // 11021 (target); each of these three ends with 11029 (source, target). A failed copy
 // leaves the partial target. A target that is the source file itself (by device and inode,
-// whatever its name) is refused before anything is written: 11030, 11029 (source, target).
+// whatever its name) is refused before anything is written: 11055, 11029 (source, target).
 int copyFile(const PathName& source, const PathName& target);
 // copyFile to the same name and extension in directory.
 int copyToDirectory(const PathName& source, const String& directory);

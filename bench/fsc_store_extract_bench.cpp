@@ -3,6 +3,7 @@
 // named edits ("-u -i file -name V<n>") and every version extracted by name ("-e V<n> -o
 // target -fw"), all at verbosity 0 in a storage directory of real files.
 #include "base/ExceptionHandler.h"
+#include "bench/ScratchDirectory.h"
 #include "convert/FscMain.h"
 
 #include <benchmark/benchmark.h>
@@ -36,30 +37,6 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
-
-// A fresh directory under $TMPDIR (or /tmp), removed with its contents at the end.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/stratmig-bench-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data())) path_ = name.data();
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // The texts of the versions: a 2,000-line file, each version with some lines replaced,
 // inserted or deleted from the one before.

@@ -12,6 +12,7 @@
 #include "orb/MessageDrain.h"
 #include "orb/NameServiceRequest.h"
 #include "orb/ORB_Request.h"
+#include "orb/ORB_log.h"
 #include "orb/Principal.h"
 #include "orb/Probe.h"
 #include "orb/ProbeAnswer.h"
@@ -152,6 +153,11 @@ long ClientConnection::readProbeValue() {
     return -1;
 }
 
+void ClientConnection::requestUnreadable() {
+    context()->logRaised();
+    ExceptionHandler::instance().clear();
+}
+
 ObjectDelta& ClientConnection::deltaFor(const OBID& id) {
     ObjectDelta* delta = deltaIndex_.find(id);
     if (delta == nullptr) {
@@ -223,8 +229,7 @@ int ClientConnection::handleRequest() {
     RequestScope scope(served, serving);
     const int read = readHeader(header_);
     if (read < 0) {
-        serving->logRaised();
-        ExceptionHandler::instance().clear();
+        requestUnreadable();
         return read;
     }
     if (serving->deferred() != 0) return refuseWhileDeferred();
@@ -245,8 +250,10 @@ int ClientConnection::refuseWhileDeferred() {
     ExceptionHandler& errors = ExceptionHandler::instance();
     errors.add(MESSAGE, 120074) << inProgress.kind;
     const AuthORB_parms sender = senderOf(header_, *serving);
-    errors.add(MESSAGE, 120075) << header_.kind << static_cast<int>(sender.pid) << sender.host
-                                << sender.user << describeRequest(header_);
+    // The refusal is logged: the sender's texts go in with their control characters replaced.
+    errors.add(MESSAGE, 120075) << header_.kind << static_cast<int>(sender.pid)
+                                << ORB_logText(sender.host) << ORB_logText(sender.user)
+                                << ORB_logText(describeRequest(header_));
     errors.add(INTERNAL, 120076) << static_cast<unsigned long>(inProgress.xid)
                                  << static_cast<unsigned long>(header_.xid);
     serving->logRaised();

@@ -54,6 +54,10 @@ public:
     virtual ORB_Args* dispatch(ORB_DispatchFunction function, const OBID& target) = 0;
     // The client time that a probe request carries; -1 here.
     virtual long readProbeValue();
+    // The header of a request could not be read: the messages on the error stack are logged
+    // and removed. A transport whose peers can send such requests as fast as they like counts
+    // them instead.
+    virtual void requestUnreadable();
     // The local address the current request arrived on and the client's address: 0, or -1
     // when they cannot be read.
     virtual int requestAddresses(INET_Addr& local, INET_Addr& peer) = 0;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 const char* const kLogHostPlaceholder = "localhost";
 
@@ -37,6 +38,11 @@ constexpr int kRecordHeader = 16;
 constexpr int kRecordAlign = 8;
 // Widths and precisions a directive may take from the arguments.
 constexpr int kMaxStars = 2;
+// The first byte that is no control character, the delete character, and what a control
+// character of a peer's text becomes in a log line.
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
+constexpr char kControlStandIn = '?';
 
 struct LogState {
     const char* program = "<unknown>";
@@ -419,4 +425,13 @@ void logRaised(const ExceptionHandler& stack) {
                     message.text().chars());
         }
     }
+}
+
+String ORB_logText(const String& text) {
+    std::string line(text.chars(), text.length());
+    for (char& c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < kFirstPrintable || byte == kDelete) c = kControlStandIn;
+    }
+    return String(line.data(), static_cast<unsigned>(line.size()));
 }

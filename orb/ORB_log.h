@@ -28,6 +28,7 @@
 #include <ctime>
 
 class ExceptionHandler;
+class String;
 
 // Log levels used by the callers.
 constexpr int kLogInfo = 4;
@@ -82,3 +83,8 @@ int ORB_log(int level, const char* format, ...);
 // level 5 (WARNING), 8 (ERROR, SYSERR) or 9 (INTERNAL, FATAL). The stack is not changed.
 void logRaised();
 void logRaised(const ExceptionHandler& stack);
+
+// A text that a peer supplied, fit for one log line: every control character (a byte below
+// the blank, and delete) becomes '?', so that the text can neither end the line nor forge
+// another one.
+String ORB_logText(const String& text);

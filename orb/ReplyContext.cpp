@@ -48,12 +48,14 @@ opaque_auth shortCredentialOf(uint32_t handle) {
     return opaque_auth(opaque_auth::kShortFlavor, bytes, sizeof bytes);
 }
 
-// The principal's text form, cut to what the warning's buffer holds.
+// The principal's text form, cut to what the warning's buffer holds. The warning may be
+// logged, so the client's texts in it have their control characters replaced.
 String principalText(const Principal* principal) {
     if (principal == nullptr) return String("<unknown>");
     std::ostringstream text;
     text << principal;
-    return String(text.str().substr(0, kPrincipalTextSize - 1).c_str());
+    const std::string cut = text.str().substr(0, kPrincipalTextSize - 1);
+    return ORB_logText(String(cut.data(), static_cast<unsigned>(cut.size())));
 }
 
 }  // namespace

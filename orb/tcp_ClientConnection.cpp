@@ -6,6 +6,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "base/ZQEnvironment.h"
 #include "orb/BOA.h"
 #include "orb/ErrorList.h"
 #include "orb/INET_Addr.h"
@@ -35,15 +36,16 @@ namespace {
 constexpr unsigned kDefaultBufferSize = 0;
 // The decoder never sends: the XDR library's smallest buffer for its unused side.
 constexpr unsigned kUnusedBufferSize = 100;
-// The most bytes one readiness of the socket takes, so that one busy client cannot keep the
-// scheduler from the others.
-constexpr size_t kReceiveChunk = 32 * 1024;
 // Record marking: the last-fragment bit and the length of a fragment header.
 constexpr uint32_t kLastFragment = 0x80000000u;
 constexpr size_t kFragmentHeaderSize = 4;
-// Served bytes are dropped from the front of the received bytes once they are at least this
-// many (and at least half of what is held), so that pipelined requests cost linear time.
-constexpr size_t kCompactAt = 64 * 1024;
+// An empty receive buffer larger than this is let go, so that one large record does not
+// keep its room for the life of the connection.
+constexpr size_t kKeptCapacity = 64 * 1024;
+// The most received bytes a connection holds: the part of one record and one chunk.
+constexpr size_t kMaxHeld = tcp_ClientConnection::kMaxRecordBytes + tcp_ClientConnection::kReceiveChunk;
+constexpr long kMillisecondsPerSecond = 1000;
+constexpr long kMicrosecondsPerMillisecond = 1000;
 
 // The peer's address of a connected socket into peer: 0, or -1 when it cannot be read.
 int peerAddress(int handle, INET_Addr& peer) {
@@ -88,6 +90,18 @@ tcp_ClientConnection::tcp_ClientConnection(tcp_Implementation* owner, int handle
     if (!administration.isNull() && ServerAdminSeam::current().markedForShutdown(administration)) {
         refuseUnregistered_ = 1;
     }
+    acceptedAt_ = Timer_Queue::currentTime();
+    silence_ = silenceTimeout(*owner_);
+    updateDeadline();
+}
+
+TimeValue tcp_ClientConnection::silenceTimeout(Implementation& implementation) {
+    const ZQVar* setting =
+        ZQUBEnvironment::instance()->getVar(kSilenceSetting, implementation.host());
+    const long milliseconds = setting == nullptr ? 0 : setting->intValue();
+    if (milliseconds <= 0) return Implementation::timeout(implementation);
+    return TimeValue(milliseconds / kMillisecondsPerSecond,
+                     (milliseconds % kMillisecondsPerSecond) * kMicrosecondsPerMillisecond);
 }
 
 tcp_ClientConnection::~tcp_ClientConnection() {
@@ -114,20 +128,34 @@ int tcp_ClientConnection::inputReady(int) {
         ExceptionHandler::instance().add(ERROR, 122007) << owner_->name();
         return -1;
     }
-    if (receive() < 0) return -1;
+    if (needsBytes() && receive() < 0) return -1;
     return serveBuffered();
+}
+
+bool tcp_ClientConnection::needsBytes() {
+    size_t length = 0;
+    const Front front = frontRecord(&length);
+    return front == Front::kNothing || front == Front::kPartial;
 }
 
 int tcp_ClientConnection::receive() {
     if (peerEnded_) return 0;
+    compact();
     const int handle = SOCK::getHandle();
-    char chunk[kReceiveChunk];
+    // Only the front record's part is held here, so the room stays below kMaxHeld.
+    const size_t held = received_.size();
+    const size_t wanted = held + kReceiveChunk;
+    if (received_.capacity() < wanted) {
+        received_.reserve(std::max(wanted, std::min(2 * received_.capacity(), kMaxHeld)));
+    }
+    received_.resize(wanted);
     ssize_t got;
     do {
-        got = ::recv(handle, chunk, sizeof chunk, MSG_DONTWAIT);
+        got = ::recv(handle, received_.data() + held, kReceiveChunk, MSG_DONTWAIT);
     } while (got < 0 && errno == kSocketInterrupted);
+    received_.resize(held + static_cast<size_t>(std::max<ssize_t>(got, 0)));
     if (got > 0) {
-        received_.insert(received_.end(), chunk, chunk + got);
+        heard_ = true;
         return 0;
     }
     if (got == 0) {
@@ -150,6 +178,7 @@ int tcp_ClientConnection::serveBuffered() {
     if (writing_) return 0;
     size_t length = 0;
     Front front = frontRecord(&length);
+    if (front == Front::kTooLarge) return refuseLargeRecord();
     if (front == Front::kPartial && partialIsSpoilt()) {
         // Served as it is: its header fails to decode the same way again.
         front = Front::kWhole;
@@ -171,6 +200,12 @@ int tcp_ClientConnection::serveBuffered() {
     if (peerEnded_ && start_ == received_.size()) return -1;
     updateDeadline();
     return 0;
+}
+
+int tcp_ClientConnection::refuseLargeRecord() {
+    MessageDrain drain;
+    ExceptionHandler::instance().add(ERROR, 120094) << static_cast<unsigned long>(kMaxRecordBytes);
+    return -1;
 }
 
 bool tcp_ClientConnection::registerClient() {
@@ -198,6 +233,9 @@ tcp_ClientConnection::Front tcp_ClientConnection::frontRecord(size_t* recordLeng
         std::memcpy(&word, received_.data() + framed_, sizeof word);
         word = ntohl(word);
         const size_t fragment = word & ~kLastFragment;
+        if (framed_ - start_ + kFragmentHeaderSize + fragment > kMaxRecordBytes) {
+            return Front::kTooLarge;
+        }
         if (end - framed_ - kFragmentHeaderSize < fragment) return Front::kPartial;
         if ((word & kLastFragment) != 0) {
             *recordLength = framed_ + kFragmentHeaderSize + fragment - start_;
@@ -239,14 +277,16 @@ void tcp_ClientConnection::consumeRecord(size_t length) {
     triedPartial_ = 0;
     partialHeaderGood_ = false;
     partialSinceSet_ = false;
-    if (start_ == received_.size()) {
-        received_.clear();
-        start_ = 0;
-        framed_ = 0;
-    } else if (start_ >= kCompactAt && start_ * 2 >= received_.size()) {
-        received_.erase(received_.begin(), received_.begin() + static_cast<long>(start_));
-        start_ = 0;
-        framed_ = 0;
+    if (start_ == received_.size()) compact();
+}
+
+void tcp_ClientConnection::compact() {
+    if (start_ == 0) return;
+    received_.erase(received_.begin(), received_.begin() + static_cast<long>(start_));
+    framed_ -= start_;
+    start_ = 0;
+    if (received_.empty() && received_.capacity() > kKeptCapacity) {
+        std::vector<char>().swap(received_);
     }
 }
 
@@ -380,23 +420,25 @@ int tcp_ClientConnection::outputReady(int) {
 
 void tcp_ClientConnection::updateDeadline() {
     bool wanted = false;
-    TimeValue since;
+    TimeValue due;
     if (state_ == kOpen && writing_) {
         wanted = true;
-        since = queuedSince_;
+        due = queuedSince_ + Implementation::timeout(*owner_);
     } else if (state_ == kOpen && start_ < received_.size()) {
         if (!partialSinceSet_) {
             partialSince_ = Timer_Queue::currentTime();
             partialSinceSet_ = true;
         }
         wanted = true;
-        since = partialSince_;
+        due = partialSince_ + Implementation::timeout(*owner_);
+    } else if (state_ == kOpen && !heard_) {
+        wanted = true;
+        due = acceptedAt_ + silence_;
     }
     if (!wanted) {
         cancelDeadline();
         return;
     }
-    const TimeValue due = since + Implementation::timeout(*owner_);
     if (armed_ && deadline_ == due) return;
     cancelDeadline();
     const TimeValue now = Timer_Queue::currentTime();
@@ -453,7 +495,8 @@ String tcp_ClientConnection::clientDescription() {
     const ORBProcessInfo info = ServerAdminSeam::current().clientInfo(client());
     char pid[16];
     std::snprintf(pid, sizeof pid, "%u", static_cast<unsigned>(info.pid));
-    return String(" process ") + pid + " of user '" + info.owner + "' at host '" + info.host + "'";
+    return String(" process ") + pid + " of user '" + ORB_logText(info.owner) + "' at host '" +
+           ORB_logText(info.host) + "'";
 }
 
 int tcp_ClientConnection::closed(int handle, short mask) {

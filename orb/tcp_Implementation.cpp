@@ -16,6 +16,7 @@
 #include "orb/tcp_ClientConnection.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
@@ -26,6 +27,8 @@ namespace {
 constexpr char kLoopbackHost[] = "localhost";
 // What FATAL 120058 names when the listener could not open on any interface.
 constexpr char kAnyInterface[] = "ANY";
+// The file whose descriptor is held in reserve.
+constexpr char kReserveFile[] = "/dev/null";
 
 struct PortRange {
     bool read = false;
@@ -60,6 +63,11 @@ bool acceptCannotGoOn(int error) {
     return error == EBADF || error == EINVAL || error == ENOTSOCK || error == EFAULT;
 }
 
+// The process or the system has no descriptor left for the new connection.
+bool outOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
 // An accept failure that concerns one connection only (given up by its peer, or a network
 // error it carried) or an interrupted call: the next accept may well succeed.
 bool acceptFailurePasses(int error) {
@@ -89,7 +97,8 @@ const TimeValue tcp_Implementation::kFirstBackOff(0, 50000);
 const TimeValue tcp_Implementation::kLongestBackOff(1, 0);
 
 tcp_Implementation::tcp_Implementation(const ImpDescriptor& descriptor)
-    : LocalImp(descriptor), backOff_(kFirstBackOff) {}
+    : LocalImp(descriptor), backOff_(kFirstBackOff),
+      refusals_("tcp", descriptor.implemId, "connections refused") {}
 
 tcp_Implementation::~tcp_Implementation() {
     ORB_Scheduler* scheduler = ORB_Scheduler::current();
@@ -124,7 +133,10 @@ int tcp_Implementation::maxPort() {
 int tcp_Implementation::listenOn(const INET_Addr& address) {
     if (SOCK_Listener::open(address, 0, kWaitForever, AF_INET, kBacklog) != 0) return -1;
     const int flags = ::fcntl(SOCK::getHandle(), F_GETFL);
-    if (flags >= 0 && ::fcntl(SOCK::getHandle(), F_SETFL, flags | O_NONBLOCK) == 0) return 0;
+    if (flags >= 0 && ::fcntl(SOCK::getHandle(), F_SETFL, flags | O_NONBLOCK) == 0) {
+        holdReserve();
+        return 0;
+    }
     const int failure = errno;
     SOCK::close();
     errno = failure;
@@ -186,16 +198,8 @@ int tcp_Implementation::acceptOne() {
     if (accepted < 0) {
         const int error = errno;
         if (error == EAGAIN || error == EWOULDBLOCK) return 0;
-        MessageDrain drain;
-        ExceptionHandler& errors = ExceptionHandler::instance();
-        errno = error;
-        errors.add(Message::systemError());
-        errors.add(ERROR, 120013);
-        errors.add(ERROR, 120035);
-        if (acceptCannotGoOn(error)) return -1;
-        if (acceptFailurePasses(error)) return 1;
-        restFromAccepting();
-        return 0;
+        if (outOfDescriptors(error) && reserve_ >= 0) return refuseNewest(error);
+        return acceptFailed(error);
     }
     backOff_ = kFirstBackOff;
     auto* connection = new tcp_ClientConnection(this, accepted);
@@ -208,6 +212,45 @@ int tcp_Implementation::acceptOne() {
     connections_.insert(0, connection);
     report();
     return 1;
+}
+
+int tcp_Implementation::acceptFailed(int error) {
+    MessageDrain drain;
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    errno = error;
+    errors.add(Message::systemError());
+    errors.add(ERROR, 120013);
+    errors.add(ERROR, 120035);
+    if (acceptCannotGoOn(error)) return -1;
+    if (acceptFailurePasses(error)) return 1;
+    restFromAccepting();
+    return 0;
+}
+
+int tcp_Implementation::refuseNewest(int error) {
+    releaseReserve();
+    const int refused = accept();
+    const int again = errno;
+    if (refused >= 0) ::close(refused);
+    holdReserve();
+    if (refused < 0 && (again == EAGAIN || again == EWOULDBLOCK)) return 0;
+    if (refused < 0) return acceptFailed(again);
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    errno = error;
+    errors.add(Message::systemError());
+    errors.add(ERROR, 120095);
+    refusals_.refuse(mark);
+    return 1;
+}
+
+void tcp_Implementation::holdReserve() {
+    if (reserve_ < 0) reserve_ = ::open(kReserveFile, O_RDONLY | O_CLOEXEC);
+}
+
+void tcp_Implementation::releaseReserve() {
+    if (reserve_ >= 0) ::close(reserve_);
+    reserve_ = -1;
 }
 
 void tcp_Implementation::restFromAccepting() {
@@ -236,6 +279,7 @@ void tcp_Implementation::cancelRest() {
 
 int tcp_Implementation::closed(int, short) {
     cancelRest();
+    refusals_.flush();
     if (!connections_.isEmpty()) {
         std::vector<tcp_ClientConnection*> open;
         for (int i = 0; i < connections_.count(); ++i) open.push_back(connections_.at(i));
@@ -248,6 +292,7 @@ int tcp_Implementation::closed(int, short) {
         ORB_log(kLogInfo, "tcp connection: closing listener on port %d\n", bound.port());
     }
     if (SOCK::getHandle() >= 0) SOCK::close();
+    releaseReserve();
     return 0;
 }
 

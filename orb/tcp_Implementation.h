@@ -11,12 +11,17 @@
 //
 // The listening socket does not block: each readiness accepts every waiting connection. An
 // accept that fails for a passing reason (the connection was given up, the call interrupted,
-// a network error the new connection carried) is logged and the listener goes on; when the
-// process or the system has run out of descriptors or buffers, the failure is logged and the
-// listener rests from accepting for a while (starting at kFirstBackOff and doubling up to
-// kLongestBackOff until an accept succeeds again) while the open connections are served.
-// Only a listening socket that is itself unusable stops the listener. What a failed accept
-// or a report pushes belongs to no client: it is logged and removed (orb/MessageDrain.h).
+// a network error the new connection carried) is logged and the listener goes on. The
+// listener keeps one descriptor in reserve: when the process or the system has run out of
+// descriptors, it gives the reserve up for a moment to accept the newest connection and
+// close it at once (ERROR 120095 after the system error, counted and logged at most once per
+// interval, orb/RefusalSummary.h), so that the client learns it is refused instead of
+// waiting unanswered. Without the reserve, and when buffers have run out, the failure is
+// logged and the listener rests from accepting for a while (starting at kFirstBackOff and
+// doubling up to kLongestBackOff until an accept succeeds again) while the open connections
+// are served. Only a listening socket that is itself unusable stops the listener. What a
+// failed accept or a report pushes belongs to no client: it is logged and removed
+// (orb/MessageDrain.h).
 //
 // The object adapter makes the listener for the protocol "tcp" (orb/BOA.h) and registers it
 // with the scheduler, which calls it on its thread. Log lines go to the ORB log.
@@ -24,6 +29,7 @@
 
 #include "base/QZList.h"
 #include "orb/LocalImp.h"
+#include "orb/RefusalSummary.h"
 #include "orb/SOCK_Listener.h"
 #include "orb/TimeValue.h"
 
@@ -70,7 +76,7 @@ public:
     // The rest from accepting is over: the listener listens again.
     int timeOut(const TimeValue& now, const void* argument) override;
     // The listener left the scheduler: every connection leaves it too (and is deleted), the
-    // closing is logged and the socket closed.
+    // refusals not yet logged and the closing are logged, the socket and the reserve closed.
     int closed(int handle, short mask) override;
 
     // Takes the connection out of the list, deletes it and reports.
@@ -90,6 +96,14 @@ private:
     // Accepts one waiting connection: 1 when one was accepted or the failure passes, 0 when
     // none is waiting or the listener rests now, -1 when the listener cannot go on.
     int acceptOne();
+    // A failed accept (error) logged: as acceptOne answers.
+    int acceptFailed(int error);
+    // Out of descriptors (error): the newest waiting connection is accepted on the reserve,
+    // closed at once and counted in the refusals. As acceptOne answers.
+    int refuseNewest(int error);
+    // Takes the reserve descriptor (when it is not held).
+    void holdReserve();
+    void releaseReserve();
     // Stops listening for the current back-off, which then doubles.
     void restFromAccepting();
     // Ends a rest still in progress (the listener closes).
@@ -98,4 +112,6 @@ private:
     QZList<tcp_ClientConnection> connections_;
     TimeValue backOff_;
     bool resting_ = false;
+    int reserve_ = -1;
+    RefusalSummary refusals_;
 };

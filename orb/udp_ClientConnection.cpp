@@ -38,6 +38,10 @@ int udp_ClientConnection::readHeader(RequestHeader& header) {
     return owner_->readRequestHeader(header) < 0 ? -1 : 0;
 }
 
+void udp_ClientConnection::requestUnreadable() {
+    owner_->refuseDatagram();
+}
+
 int udp_ClientConnection::sendReply(ReplyHeader& reply) {
     int length = 0;
     return owner_->sendTo(reply, peer_, length) == nullptr ? -1 : 0;

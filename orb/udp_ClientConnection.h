@@ -22,6 +22,8 @@ public:
     LocalImp* implementation() override;
     // The owner's readRequestHeader: 0 or -1.
     int readHeader(RequestHeader& header) override;
+    // Counted in the owner's refusals (udp_Implementation::refuseDatagram).
+    void requestUnreadable() override;
     // The owner's sendTo the peer: 0, or -1 when nothing was sent.
     int sendReply(ReplyHeader& reply) override;
     ORB_Args* dispatch(ORB_DispatchFunction function, const OBID& target) override;

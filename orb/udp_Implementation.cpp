@@ -42,7 +42,8 @@ void pushSocketFailure() {
 
 }  // namespace
 
-udp_Implementation::udp_Implementation(const ImpDescriptor& descriptor) : LocalImp(descriptor) {
+udp_Implementation::udp_Implementation(const ImpDescriptor& descriptor)
+    : LocalImp(descriptor), refusals_("udp", descriptor.implemId, "datagrams refused") {
     static_assert(sizeof(Datagram) == kOffsetSize + kBufferSize, "the offset word and the buffer form one datagram");
     xdrmem_create(&xdr_, datagram_.buffer, kBufferSize, XDR_DECODE);
     stream_.reset(new ORB_iostream(&xdr_));
@@ -148,6 +149,10 @@ void udp_Implementation::resetStream(enum xdr_op direction, unsigned length) {
     stream_->clearFlags();
 }
 
+void udp_Implementation::refuseDatagram() {
+    refusals_.refuse(0);
+}
+
 int udp_Implementation::readRequestHeader(RequestHeader& header) {
     resetStream(XDR_DECODE, received_);
     *stream_ >> header;
@@ -211,6 +216,7 @@ void udp_Implementation::report() {
 }
 
 int udp_Implementation::closed(int, short) {
+    refusals_.flush();
     const unsigned number = implemId() >> kVersionBits;
     const unsigned version = implemId() & kVersionMask;
     INET_Addr bound;

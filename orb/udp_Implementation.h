@@ -10,9 +10,11 @@
 // default 16); a connection whose context still waits for a deferred reply is never dropped,
 // so the limit can be exceeded then.
 //
-// A datagram whose header does not decode is dropped without a reply. A reply that does not
-// fit is never sent cut: it is replaced by an accepted reply without a result (the notices
-// stay owed when even they do not fit) and ERROR 120018 goes with it.
+// A datagram whose header does not decode is dropped without a reply; such refusals are
+// counted and logged in one line per interval at most (orb/RefusalSummary.h), so that a flood
+// of them cannot fill the log. A reply that does not fit is never sent cut: it is replaced by
+// an accepted reply without a result (the notices stay owed when even they do not fit) and
+// ERROR 120018 goes with it.
 //
 // One buffer and one stream serve all connections: a request is decoded, served and answered
 // before the next datagram is received. Single-threaded, on the scheduler's thread.
@@ -20,6 +22,7 @@
 
 #include "base/QZList.h"
 #include "orb/LocalImp.h"
+#include "orb/RefusalSummary.h"
 #include "orb/SOCK_Dgram.h"
 
 #include <rpc/xdr.h>
@@ -60,13 +63,18 @@ public:
     // Receives one datagram (without waiting) and serves it through its sender's connection;
     // a failing receive is logged and its messages removed. 0.
     int inputReady(int handle) override;
-    // The socket left the scheduler: logged, the socket closed (left when its address cannot
-    // be read) and every connection deleted. The result of closing, -1 when the address was
-    // unreadable.
+    // The socket left the scheduler: the refusals not yet logged and the closing logged, the
+    // socket closed (left when its address cannot be read) and every connection deleted. The
+    // result of closing, -1 when the address was unreadable.
     int closed(int handle, short mask) override;
 
     // Decodes the header of the received request: 0, or -1 after pushing ERROR 120018.
     int readRequestHeader(RequestHeader& header);
+    // The received datagram is dropped for the messages on the error stack: counted in the
+    // refusals, the messages removed.
+    void refuseDatagram();
+    // The refusals of this listener.
+    RefusalSummary& refusals() { return refusals_; }
     // The body that follows the header, for a dispatch.
     ORB_iostream& requestStream() { return *stream_; }
     // Builds and sends the reply datagram to peer; length becomes its size. The sent bytes,
@@ -100,4 +108,5 @@ private:
     unsigned received_ = 0;
     std::unique_ptr<ORB_iostream> stream_;
     QZList<udp_ClientConnection> connections_;
+    RefusalSummary refusals_;
 };

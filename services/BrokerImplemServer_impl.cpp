@@ -216,7 +216,7 @@ int BrokerImplemServer_impl::disconnect(const OBID& client) {
     const Principal* principal = caller();
     if (principal != nullptr) {
         ORB_log(kLogInfo, kDisconnectRequested, static_cast<int>(principal->pid()),
-                principal->user().chars(), principal->host().chars());
+                ORB_logText(principal->user()).chars(), ORB_logText(principal->host()).chars());
         if (!sameCaller(chosen) && checkPermission("disconnect") != 0) {
             logRaised();
             return kRefused;
@@ -276,8 +276,8 @@ int BrokerImplemServer_impl::checkPermission(const char* operation) {
             connection == nullptr ? PeerCredentials::kUnverifiable
                                   : PeerCredentials::verifyUser(connection->getHandle(), user);
         if (verdict == PeerCredentials::kVerified) return 0;
-        ORB_log(kLogFailure, kPeerRefused, operation, static_cast<int>(principal->pid()), user.chars(),
-                principal->host().chars(),
+        ORB_log(kLogFailure, kPeerRefused, operation, static_cast<int>(principal->pid()),
+                ORB_logText(user).chars(), ORB_logText(principal->host()).chars(),
                 verdict == PeerCredentials::kMismatch ? kPeerMismatch : kPeerUnverifiable);
     }
     errors().add(ERROR, 122001) << serverOwner << ZQ_Host::administratorName() << operation
@@ -404,8 +404,8 @@ bool BrokerImplemServer_impl::sameCaller(ClientConnection* chosen) {
 void BrokerImplemServer_impl::logShutdownRequest() {
     const Principal* principal = caller();
     if (principal == nullptr) return;
-    ORB_log(kLogInfo, kShutdownRequested, static_cast<int>(principal->pid()), principal->user().chars(),
-            principal->host().chars());
+    ORB_log(kLogInfo, kShutdownRequested, static_cast<int>(principal->pid()),
+            ORB_logText(principal->user()).chars(), ORB_logText(principal->host()).chars());
 }
 
 void BrokerImplemServer_impl::markForShutdown() {

@@ -73,7 +73,8 @@ int DefinitionStore::open(const String& path) {
 
 implemId_t DefinitionStore::defineServer(const String& name, uint16_t vers, uint16_t policy,
                                          const String& protocol, const String& exe,
-                                         const String& cmdln, const String& host, int life) {
+                                         const String& cmdln, const String& host, int life,
+                                         const ServiceCaller& caller) {
     if (!ServiceText::accept({{"name", name}, {"protocol", protocol}, {"executable", exe},
                                  {"command line", cmdln}, {"host", host}}, kDefinitionRefusals)) {
         return 0;
@@ -95,6 +96,7 @@ implemId_t DefinitionStore::defineServer(const String& name, uint16_t vers, uint
     const uint16_t lastBefore = state_.lastNumber;
     StoredDefinition entry;
     entry.record = ServerRecord(name, number, vers, policy, protocol, exe, cmdln, host, life);
+    entry.owner = caller.owner();
     state_.definitions.emplace(number, entry);
     state_.lastNumber = number;
     numbers_.emplace(name, number);
@@ -107,8 +109,8 @@ implemId_t DefinitionStore::defineServer(const String& name, uint16_t vers, uint
     return entry.record.implemId();
 }
 
-int DefinitionStore::acknowledgeServerDefinition(implemId_t id) {
-    StoredDefinition* entry = entryOf(id);
+int DefinitionStore::acknowledgeServerDefinition(implemId_t id, const ServiceCaller& caller) {
+    StoredDefinition* entry = changeableEntry(id, caller);
     if (entry == nullptr) return -1;
     if (entry->acknowledged) return 0;
     entry->acknowledged = true;
@@ -119,21 +121,21 @@ int DefinitionStore::acknowledgeServerDefinition(implemId_t id) {
     return 0;
 }
 
-int DefinitionStore::cancelServerDefinition(implemId_t id) {
-    const StoredDefinition* entry = entryOf(id);
+int DefinitionStore::cancelServerDefinition(implemId_t id, const ServiceCaller& caller) {
+    const StoredDefinition* entry = changeableEntry(id, caller);
     if (entry == nullptr) return -1;
     if (entry->acknowledged) {
         errors().add(ERROR, 122026) << implementationNumber(id) << implementationVersion(id);
         return -1;
     }
-    return removeServerDefinition(id);
+    return remove(id);
 }
 
 int DefinitionStore::changeServerDefinition(uint16_t imp, uint16_t vers, const String& name,
                                             const String& policy, const String& protocol,
                                             const String& exe, const String& cmdln,
-                                            const String& host) {
-    StoredDefinition* entry = entryOf(makeImplemId(imp, vers));
+                                            const String& host, const ServiceCaller& caller) {
+    StoredDefinition* entry = changeableEntry(makeImplemId(imp, vers), caller);
     if (entry == nullptr) return -1;
     if (!ServiceText::accept({{"name", name}, {"protocol", protocol}, {"executable", exe},
                                  {"command line", cmdln}, {"host", host}}, kDefinitionRefusals)) {
@@ -152,6 +154,7 @@ int DefinitionStore::changeServerDefinition(uint16_t imp, uint16_t vers, const S
     const StoredDefinition before = *entry;
     entry->record = ServerRecord(name, imp, vers, code, protocol, exe, cmdln, host,
                                  before.record.life());
+    // The owner stays: a change by the stand-in's user does not take the definition over.
     numbers_.erase(before.record.name());
     numbers_.emplace(name, imp);
     if (save() != 0) {
@@ -163,8 +166,12 @@ int DefinitionStore::changeServerDefinition(uint16_t imp, uint16_t vers, const S
     return 0;
 }
 
-int DefinitionStore::removeServerDefinition(implemId_t id) {
-    if (entryOf(id) == nullptr) return -1;
+int DefinitionStore::removeServerDefinition(implemId_t id, const ServiceCaller& caller) {
+    if (changeableEntry(id, caller) == nullptr) return -1;
+    return remove(id);
+}
+
+int DefinitionStore::remove(implemId_t id) {
     auto node = state_.definitions.extract(find(id));
     const String name = node.mapped().record.name();
     numbers_.erase(name);
@@ -223,6 +230,13 @@ StoredDefinition* DefinitionStore::entryOf(implemId_t id) {
 
 const StoredDefinition* DefinitionStore::entryOf(implemId_t id) const {
     return const_cast<DefinitionStore*>(this)->entryOf(id);
+}
+
+StoredDefinition* DefinitionStore::changeableEntry(implemId_t id, const ServiceCaller& caller) {
+    StoredDefinition* entry = entryOf(id);
+    if (entry == nullptr || caller.mayChange(entry->owner)) return entry;
+    errors().add(ERROR, 122046) << implementationNumber(id) << implementationVersion(id);
+    return nullptr;
 }
 
 int DefinitionStore::lookUpById(implemId_t id, ServerRecord& server,

@@ -12,6 +12,11 @@
 // fails is refused and the store stays as it was. Without a state file the store lives in
 // memory only.
 //
+// A definition belongs to the user of the caller who defined it (platform/standin/
+// ServiceCaller.h): only that user or the stand-in's own user may acknowledge, change, cancel
+// or remove it; any other caller is refused with 122046 and nothing changes. Reading is open
+// to every caller.
+//
 // A definition's command line carries the scrambled DBA password of its server. The plain
 // look-ups answer records with an empty command line; only the ...ForVerifiedCaller look-ups
 // give it, for a caller the serving side has verified as the stand-in's own user. No message
@@ -24,6 +29,7 @@
 #include "base/String.h"
 #include "orb/ImpDescriptor.h"
 #include "orb/ServerRecord.h"
+#include "platform/standin/ServiceCaller.h"
 #include "platform/standin/StateFile.h"
 
 #include <cstdint>
@@ -54,29 +60,31 @@ public:
     // The state file's path; empty in memory.
     const String& statePath() const { return file_.path(); }
 
-    // A new unacknowledged definition: its implementation id, or 0 when refused: a name
-    // already defined (120069 with the name), a text refused (122023 too long, 122024 a
-    // control character: the field), a policy code that is none (122022), the store full
-    // (122025), the save failed.
+    // A new unacknowledged definition owned by caller's user: its implementation id, or 0
+    // when refused: a name already defined (120069 with the name), a text refused (122023 too
+    // long, 122024 a control character: the field), a policy code that is none (122022), the
+    // store full (122025), the save failed.
     implemId_t defineServer(const String& name, uint16_t vers, uint16_t policy,
                             const String& protocol, const String& exe, const String& cmdln,
-                            const String& host, int life);
+                            const String& host, int life, const ServiceCaller& caller);
     // Confirms the definition (also one confirmed before): 0, or -1 for an unknown id
-    // (122020) or a failed save.
-    int acknowledgeServerDefinition(implemId_t id);
-    // Withdraws an unacknowledged definition: 0, or -1 for an unknown id (122020), an
-    // acknowledged definition (122026; it stays) or a failed save.
-    int cancelServerDefinition(implemId_t id);
+    // (122020), a caller who may not (122046) or a failed save.
+    int acknowledgeServerDefinition(implemId_t id, const ServiceCaller& caller);
+    // Withdraws an unacknowledged definition: 0, or -1 for an unknown id (122020), a caller
+    // who may not (122046), an acknowledged definition (122026; it stays) or a failed save.
+    int cancelServerDefinition(implemId_t id, const ServiceCaller& caller);
     // Replaces name, policy (by its name: "shared" to "broker"), protocol, executable,
-    // command line and host of the definition imp.vers; its life time and acknowledgement
-    // stay. 0, or -1: unknown definition (122020), unknown policy name (122022), a text
-    // refused (122023, 122024), a name that another definition has (120069), a failed save.
+    // command line and host of the definition imp.vers; its life time, acknowledgement and
+    // owner stay. 0, or -1: unknown definition (122020), a caller who may not (122046),
+    // unknown policy name (122022), a text refused (122023, 122024), a name that another
+    // definition has (120069), a failed save.
     int changeServerDefinition(uint16_t imp, uint16_t vers, const String& name,
                                const String& policy, const String& protocol, const String& exe,
-                               const String& cmdln, const String& host);
-    // Removes a definition, acknowledged or not: 0, or -1 for an unknown id (122020) or a
-    // failed save.
-    int removeServerDefinition(implemId_t id);
+                               const String& cmdln, const String& host,
+                               const ServiceCaller& caller);
+    // Removes a definition, acknowledged or not: 0, or -1 for an unknown id (122020), a
+    // caller who may not (122046) or a failed save.
+    int removeServerDefinition(implemId_t id, const ServiceCaller& caller);
 
     // The definition of id into server, its command line empty: 0, or -1 (122020) with
     // server unchanged.
@@ -103,6 +111,10 @@ private:
     // The entry of id, or null after 122020.
     StoredDefinition* entryOf(implemId_t id);
     const StoredDefinition* entryOf(implemId_t id) const;
+    // The entry of id when caller may change it, or null after 122020 or 122046.
+    StoredDefinition* changeableEntry(implemId_t id, const ServiceCaller& caller);
+    // Removes the entry of id (known) and saves: 0, or -1 with the entry kept.
+    int remove(implemId_t id);
     int lookUpById(implemId_t id, ServerRecord& server, Disclosure disclosure) const;
     int lookUpByName(const String& name, ServerRecord& server, Disclosure disclosure) const;
     std::vector<ServerRecord> list(bool temporaryAlso, Disclosure disclosure) const;

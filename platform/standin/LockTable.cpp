@@ -105,7 +105,7 @@ bool LockTable::systemProcessGone(int pid) {
 // ---- locks ----
 
 LockId LockTable::lock(const OBID& object, LockType type, int pid, const String& host,
-                       const String& user, const String& reason) {
+                       const String& user, const String& reason, const ServiceCaller& caller) {
     LockDescription description;
     description.mask = kFullMask;
     description.object = object;
@@ -117,12 +117,12 @@ LockId LockTable::lock(const OBID& object, LockType type, int pid, const String&
     description.time = Date::now();
     if (const LockId held = heldAlready(description)) return held;
     if (!admissible(description) || !roomFor(1)) return 0;
-    return grant(description);
+    return grant(description, caller.owner());
 }
 
 std::vector<LockId> LockTable::lock(const std::vector<OBID>& objects, LockType type, int pid,
                                     const String& host, const String& user,
-                                    const String& reason) {
+                                    const String& reason, const ServiceCaller& caller) {
     std::vector<LockDescription> wanted;
     size_t fresh = 0;
     for (const OBID& object : objects) {
@@ -145,21 +145,23 @@ std::vector<LockId> LockTable::lock(const std::vector<OBID>& objects, LockType t
     std::vector<LockId> granted;
     for (const LockDescription& description : wanted) {
         const LockId held = heldAlready(description);
-        granted.push_back(held != 0 ? held : grant(description));
+        granted.push_back(held != 0 ? held : grant(description, caller.owner()));
     }
     return granted;
 }
 
-int LockTable::unlock(LockId lock) {
+int LockTable::unlock(LockId lock, const ServiceCaller& caller) {
     if (locks_.count(lock) == 0) {
         errors().add(ERROR, 116012) << lock;
         return -1;
     }
+    if (!mayRelease({lock}, caller)) return -1;
     removeLock(lock);
     return 0;
 }
 
-int LockTable::unlock(const std::vector<LockId>& locks) {
+int LockTable::unlock(const std::vector<LockId>& locks, const ServiceCaller& caller) {
+    if (!mayRelease(locks, caller)) return -1;
     int result = 0;
     for (const LockId lock : locks) {
         if (locks_.count(lock) != 0) {
@@ -172,28 +174,24 @@ int LockTable::unlock(const std::vector<LockId>& locks) {
     return result;
 }
 
-int LockTable::unlock(const OBID& object, int pid, const String& host) {
-    const auto onObject = locksByObject_.find(object);
-    if (onObject == locksByObject_.end()) return 0;
-    const Holder holder = holderOf(pid, host);
-    std::vector<LockId> held;
-    for (const LockId lock : onObject->second) {
-        if (locks_.at(lock).holder() == holder) held.push_back(lock);
-    }
+int LockTable::unlock(const OBID& object, int pid, const String& host, const ServiceCaller& caller) {
+    return unlock(std::vector<OBID>{object}, pid, host, caller);
+}
+
+int LockTable::unlock(const std::vector<OBID>& objects, int pid, const String& host,
+                      const ServiceCaller& caller) {
+    const std::vector<LockId> held = heldOn(objects, holderOf(pid, host));
+    if (!mayRelease(held, caller)) return -1;
     for (const LockId lock : held) removeLock(lock);
     return 0;
 }
 
-int LockTable::unlock(const std::vector<OBID>& objects, int pid, const String& host) {
-    for (const OBID& object : objects) unlock(object, pid, host);
-    return 0;
+int LockTable::upgrade(LockId lock, const String& reason, const ServiceCaller& caller) {
+    return upgrade(std::vector<LockId>{lock}, reason, caller);
 }
 
-int LockTable::upgrade(LockId lock, const String& reason) {
-    return upgrade(std::vector<LockId>{lock}, reason);
-}
-
-int LockTable::upgrade(const std::vector<LockId>& locks, const String& reason) {
+int LockTable::upgrade(const std::vector<LockId>& locks, const String& reason,
+                       const ServiceCaller& caller) {
     if (!ServiceText::accept({{"reason", reason}}, kLockRefusals)) return -1;
     for (const LockId lock : locks) {
         const auto found = locks_.find(lock);
@@ -201,6 +199,7 @@ int LockTable::upgrade(const std::vector<LockId>& locks, const String& reason) {
             errors().add(ERROR, 116012) << lock;
             return -1;
         }
+        if (!mayRelease({lock}, caller)) return -1;
         if (exclusive(found->second.description.type)) continue;
         LockDescription wanted = found->second.description;
         wanted.type = kWrite;
@@ -214,24 +213,19 @@ int LockTable::upgrade(const std::vector<LockId>& locks, const String& reason) {
     return 0;
 }
 
-int LockTable::removeLocksFor(int pid, const String& host) {
+int LockTable::removeLocksFor(int pid, const String& host, const ServiceCaller& caller) {
     const Holder holder = holderOf(pid, host);
-    const auto held = locksByHolder_.find(holder);
-    if (held != locksByHolder_.end()) {
-        const std::set<LockId> locks = held->second;
-        for (const LockId lock : locks) removeLock(lock);
+    if (!mayRelease(locksOf(holder), caller) || !mayReleaseCached(cacheLocksOf(holder), caller)) {
+        return -1;
     }
-    const auto client = clientByHolder_.find(holder);
-    if (client != clientByHolder_.end()) {
-        const std::map<OBID, LockId> cached = clients_.at(client->second).cacheLocks;
-        for (const auto& entry : cached) removeCacheLock(entry.second);
-    }
+    removeAllOf(holder);
     return 0;
 }
 
 // ---- clients ----
 
-LockClientId LockTable::registerLockClient(int pid, const String& host, const OBID& callBack) {
+LockClientId LockTable::registerLockClient(int pid, const String& host, const OBID& callBack,
+                                           const ServiceCaller& caller) {
     if (!ServiceText::accept({{"host", host}, {"class name", callBack.className}}, kLockRefusals)) {
         return 0;
     }
@@ -243,7 +237,7 @@ LockClientId LockTable::registerLockClient(int pid, const String& host, const OB
         return known->second;
     }
     const LockClientId id = newClientId();
-    clients_.emplace(id, Client{holder, callBack, {}});
+    clients_.emplace(id, Client{holder, callBack, caller.owner(), {}});
     clientByHolder_.emplace(holder, id);
     return id;
 }
@@ -277,7 +271,7 @@ std::vector<LockId> LockTable::findLocks(const LockDescription& query) const {
     return found;
 }
 
-LockId LockTable::setLock(const LockDescription& given) {
+LockId LockTable::setLock(const LockDescription& given, const ServiceCaller& caller) {
     if ((given.mask & kSetLockMask) != kSetLockMask) {
         errors().add(ERROR, 116018);
         return 0;
@@ -295,11 +289,13 @@ LockId LockTable::setLock(const LockDescription& given) {
     if ((given.mask & LockDescription::kFlagsBit) != 0) description.flags = given.flags;
     if (const LockId held = heldAlready(description)) return held;
     if (!admissible(description) || !roomFor(1)) return 0;
-    return grant(description);
+    return grant(description, caller.owner());
 }
 
-int LockTable::removeLocks(const LockDescription& query) {
-    for (const LockId lock : findLocks(query)) removeLock(lock);
+int LockTable::removeLocks(const LockDescription& query, const ServiceCaller& caller) {
+    const std::vector<LockId> found = findLocks(query);
+    if (!mayRelease(found, caller)) return -1;
+    for (const LockId lock : found) removeLock(lock);
     return 0;
 }
 
@@ -407,7 +403,8 @@ int LockTable::refresh(LockId lock) {
     return refresh(std::vector<LockId>{lock});
 }
 
-int LockTable::releaseLocks(const std::vector<LockId>& locks) {
+int LockTable::releaseLocks(const std::vector<LockId>& locks, const ServiceCaller& caller) {
+    if (!mayReleaseCached(locks, caller)) return -1;
     int result = 0;
     for (const LockId lock : locks) {
         if (cacheLocks_.count(lock) != 0) {
@@ -440,9 +437,9 @@ bool LockTable::matches(const LockDescription& lock, const LockDescription& quer
     return true;
 }
 
-LockId LockTable::grant(const LockDescription& description) {
+LockId LockTable::grant(const LockDescription& description, uid_t owner) {
     const LockId id = newLockId();
-    Lock& lock = locks_.emplace(id, Lock{description}).first->second;
+    Lock& lock = locks_.emplace(id, Lock{description, owner}).first->second;
     lock.description.id = id;
     locksByObject_[description.object].insert(id);
     locksByHolder_[lock.holder()].insert(id);
@@ -503,6 +500,66 @@ bool LockTable::roomFor(size_t count) {
     return false;
 }
 
+// ---- owners' rights ----
+
+bool LockTable::mayRelease(const std::vector<LockId>& locks, const ServiceCaller& caller) const {
+    for (const LockId id : locks) {
+        const auto found = locks_.find(id);
+        if (found == locks_.end()) continue;
+        const LockDescription& held = found->second.description;
+        if (caller.mayRelease(found->second.owner, held.pid)) continue;
+        errors().add(ERROR, 116020) << id << held.pid << held.host;
+        return false;
+    }
+    return true;
+}
+
+bool LockTable::mayReleaseCached(const std::vector<LockId>& locks, const ServiceCaller& caller) const {
+    for (const LockId id : locks) {
+        const auto found = cacheLocks_.find(id);
+        if (found == cacheLocks_.end()) continue;
+        const auto owner = clients_.find(found->second.client);
+        if (owner == clients_.end()) continue;
+        const Client& client = owner->second;
+        if (caller.mayRelease(client.owner, client.holder.pid)) continue;
+        errors().add(ERROR, 116020) << id << client.holder.pid << client.holder.host;
+        return false;
+    }
+    return true;
+}
+
+std::vector<LockId> LockTable::heldOn(const std::vector<OBID>& objects, const Holder& holder) const {
+    // A set: an object named twice gives its locks once.
+    std::set<LockId> held;
+    for (const OBID& object : objects) {
+        const auto onObject = locksByObject_.find(object);
+        if (onObject == locksByObject_.end()) continue;
+        for (const LockId lock : onObject->second) {
+            if (locks_.at(lock).holder() == holder) held.insert(lock);
+        }
+    }
+    return std::vector<LockId>(held.begin(), held.end());
+}
+
+std::vector<LockId> LockTable::locksOf(const Holder& holder) const {
+    const auto held = locksByHolder_.find(holder);
+    if (held == locksByHolder_.end()) return {};
+    return std::vector<LockId>(held->second.begin(), held->second.end());
+}
+
+std::vector<LockId> LockTable::cacheLocksOf(const Holder& holder) const {
+    std::vector<LockId> cached;
+    const auto client = clientByHolder_.find(holder);
+    if (client == clientByHolder_.end()) return cached;
+    for (const auto& entry : clients_.at(client->second).cacheLocks) cached.push_back(entry.second);
+    return cached;
+}
+
+void LockTable::removeAllOf(const Holder& holder) {
+    for (const LockId lock : locksOf(holder)) removeLock(lock);
+    for (const LockId lock : cacheLocksOf(holder)) removeCacheLock(lock);
+}
+
 // ---- holders whose process ended ----
 
 bool LockTable::isLocal(const String& host) const {
@@ -534,7 +591,7 @@ void LockTable::dropGoneHolders() {
 }
 
 void LockTable::dropHolder(const Holder& holder) {
-    removeLocksFor(holder.pid, holder.host);
+    removeAllOf(holder);
     const auto client = clientByHolder_.find(holder);
     if (client == clientByHolder_.end()) return;
     clients_.erase(client->second);

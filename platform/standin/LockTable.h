@@ -8,6 +8,12 @@
 // a holder's own locks never conflict, and locking again with a type it holds on the object
 // answers that lock. A conflict answers 0 with ERROR 116009 naming the holder.
 //
+// What a caller makes belongs to the caller's user (platform/standin/ServiceCaller.h): a lock
+// to the user who took it, a client and its cache locks to the user who registered it. A lock,
+// a set of locks or a holder's cache locks are released (or a lock upgraded) only by the
+// holding process of that user (same pid) or by the stand-in's own user; any other caller is
+// refused with 116020 and nothing changes. Reading stays open to every caller.
+//
 // Cache locks belong to registered lock clients (one per holder; registering again answers
 // the same client) and never conflict: they record which process caches which object. The
 // stand-in never calls a client back, so update, commit, rollback and refresh only check the
@@ -29,6 +35,7 @@
 
 #include "base/String.h"
 #include "orb/OBID.h"
+#include "platform/standin/ServiceCaller.h"
 #include "services/LockDescription.h"
 
 #include <cstdint>
@@ -80,31 +87,38 @@ public:
     // never gone.
     static bool systemProcessGone(int pid);
 
-    // A lock of the holder on object: its id, or 0 after 116010 (type), 116016/116017
-    // (texts), 116009 (conflict) or 116011 (limit).
+    // A lock of the holder on object, owned by caller's user: its id, or 0 after 116010
+    // (type), 116016/116017 (texts), 116009 (conflict) or 116011 (limit).
     LockId lock(const OBID& object, LockType type, int pid, const String& host,
-                const String& user, const String& reason);
+                const String& user, const String& reason, const ServiceCaller& caller);
     // Locks on all objects or none: the ids in order, or empty after the first refusal.
     std::vector<LockId> lock(const std::vector<OBID>& objects, LockType type, int pid,
-                             const String& host, const String& user, const String& reason);
-    // Releases a lock: 0, or -1 (116012) for an id that is no lock.
-    int unlock(LockId lock);
-    // Releases every lock known among them: 0, or -1 (116012) when one is not.
-    int unlock(const std::vector<LockId>& locks);
-    // Releases the holder's locks on the object (none held is no error): 0.
-    int unlock(const OBID& object, int pid, const String& host);
-    int unlock(const std::vector<OBID>& objects, int pid, const String& host);
+                             const String& host, const String& user, const String& reason,
+                             const ServiceCaller& caller);
+    // Releases a lock: 0, or -1 for an id that is no lock (116012) or a caller who may not
+    // release it (116020).
+    int unlock(LockId lock, const ServiceCaller& caller);
+    // Releases every lock known among them: 0, or -1 (116012) when one is not. A caller who
+    // may not release one of them releases none: -1 after 116020.
+    int unlock(const std::vector<LockId>& locks, const ServiceCaller& caller);
+    // Releases the holder's locks on the objects (none held is no error): 0, or -1 after
+    // 116020 (nothing released) when the caller may not release one of them.
+    int unlock(const OBID& object, int pid, const String& host, const ServiceCaller& caller);
+    int unlock(const std::vector<OBID>& objects, int pid, const String& host,
+               const ServiceCaller& caller);
     // Makes a read lock a write lock (an exclusive lock stays as it is) and, when reason is
-    // not empty, replaces its reason: 0, or -1 after 116012, 116016/116017 or 116009.
-    int upgrade(LockId lock, const String& reason);
+    // not empty, replaces its reason: 0, or -1 after 116012, 116020, 116016/116017 or 116009.
+    int upgrade(LockId lock, const String& reason, const ServiceCaller& caller);
     // Upgrades all or none: 0, or -1 after the first refusal.
-    int upgrade(const std::vector<LockId>& locks, const String& reason);
-    // Removes every lock and cache lock of the holder (its registration stays): 0.
-    int removeLocksFor(int pid, const String& host);
+    int upgrade(const std::vector<LockId>& locks, const String& reason, const ServiceCaller& caller);
+    // Removes every lock and cache lock of the holder (its registration stays): 0, or -1
+    // after 116020 (nothing removed) when the caller may not release one of them.
+    int removeLocksFor(int pid, const String& host, const ServiceCaller& caller);
 
-    // The holder's client, registered now when it has none (its callback replaced when it
-    // has): the id, or 0 after 116016/116017. Drops the gone holders first.
-    LockClientId registerLockClient(int pid, const String& host, const OBID& callBack);
+    // The holder's client, registered now for caller's user when it has none (its callback
+    // replaced when it has): the id, or 0 after 116016/116017. Drops the gone holders first.
+    LockClientId registerLockClient(int pid, const String& host, const OBID& callBack,
+                                    const ServiceCaller& caller);
     // The holder's client, or 0 when it has none.
     LockClientId findLockClient(int pid, const String& host) const;
 
@@ -114,9 +128,10 @@ public:
     std::vector<LockId> findLocks(const LockDescription& description) const;
     // A lock from a description that gives at least object, type, pid and host (116018); the
     // other fields it gives are kept (the time defaults to now). Refusals as for lock.
-    LockId setLock(const LockDescription& description);
-    // Removes the locks findLocks answers: 0.
-    int removeLocks(const LockDescription& description);
+    LockId setLock(const LockDescription& description, const ServiceCaller& caller);
+    // Removes the locks findLocks answers: 0, or -1 after 116020 (nothing removed) when the
+    // caller may not release one of them.
+    int removeLocks(const LockDescription& description, const ServiceCaller& caller);
     // Every field of the lock into description, mask full: 0, or -1 (116012).
     int describeLock(LockId lock, LockDescription& description) const;
     // 1 when the lock matches as for findLocks, 0 when not, -1 (116012).
@@ -141,8 +156,9 @@ public:
     int commit(LockId lock);
     int rollback(LockId lock);
     int refresh(LockId lock);
-    // Deletes the cache locks known among them: 0, or -1 (116015) when one is not.
-    int releaseLocks(const std::vector<LockId>& locks);
+    // Deletes the cache locks known among them: 0, or -1 (116015) when one is not. A caller
+    // who may not release one of them releases none: -1 after 116020.
+    int releaseLocks(const std::vector<LockId>& locks, const ServiceCaller& caller);
 
     // What is held.
     size_t lockCount() const { return locks_.size(); }
@@ -158,6 +174,7 @@ private:
     };
     struct Lock {
         LockDescription description;  // every field given, host lower case
+        uid_t owner;                  // the user of the caller who took it
         Holder holder() const;
     };
     struct CacheLock {
@@ -167,6 +184,7 @@ private:
     struct Client {
         Holder holder;
         OBID callBack;
+        uid_t owner;  // the user of the caller who registered it
         std::map<OBID, LockId> cacheLocks;
     };
 
@@ -174,8 +192,19 @@ private:
     static bool exclusive(LockType type);
     static bool matches(const LockDescription& lock, const LockDescription& query);
 
-    // Grants description's lock (checked, conflicts and limit passed): its id.
-    LockId grant(const LockDescription& description);
+    // Grants description's lock for owner (checked, conflicts and limit passed): its id.
+    LockId grant(const LockDescription& description, uid_t owner);
+    // Whether caller may release every one of the locks (cache locks: mayReleaseCached);
+    // else false after 116020 for the first it may not. Ids that are none are passed over.
+    bool mayRelease(const std::vector<LockId>& locks, const ServiceCaller& caller) const;
+    bool mayReleaseCached(const std::vector<LockId>& locks, const ServiceCaller& caller) const;
+    // The holder's locks on the objects.
+    std::vector<LockId> heldOn(const std::vector<OBID>& objects, const Holder& holder) const;
+    // Every lock and cache lock of the holder.
+    std::vector<LockId> locksOf(const Holder& holder) const;
+    std::vector<LockId> cacheLocksOf(const Holder& holder) const;
+    // Removes every lock and cache lock of the holder.
+    void removeAllOf(const Holder& holder);
     // The lock of the holder on description's object with its type, or 0.
     LockId heldAlready(const LockDescription& description) const;
     // The locks of others on the object that a lock of type would conflict with.

@@ -3,6 +3,7 @@
 #include "platform/standin/StandInLockManager.h"
 
 #include "orb/PackedObject.h"
+#include "platform/standin/ServiceCaller.h"
 
 #include <vector>
 
@@ -19,6 +20,11 @@ std::vector<T> vectorOf(const ORB_Sequence<T>& sequence) {
 template <class T>
 ORB_Sequence<T> sequenceOf(const std::vector<T>& items) {
     return ORB_Sequence<T>(items.data(), static_cast<unsigned>(items.size()));
+}
+
+// The caller of the request being served, as the kernel vouches for it.
+ServiceCaller caller() {
+    return ServiceCaller::ofCurrentRequest();
 }
 
 LockUpdateResult updateResult(int answer) {
@@ -59,46 +65,46 @@ int StandInLockManager::shutdown() {
 
 LockId StandInLockManager::lock(const OBID& objectId, LockType type, int pid, const String& host,
                                 const String& user, const String& reason) {
-    return table_.lock(objectId, type, pid, host, user, reason);
+    return table_.lock(objectId, type, pid, host, user, reason, caller());
 }
 
 ORB_Sequence<LockId> StandInLockManager::lock(const ORB_Sequence<OBID>& objectIds, LockType type,
                                               int pid, const String& host, const String& user,
                                               const String& reason) {
-    return sequenceOf(table_.lock(vectorOf(objectIds), type, pid, host, user, reason));
+    return sequenceOf(table_.lock(vectorOf(objectIds), type, pid, host, user, reason, caller()));
 }
 
 int StandInLockManager::unlock(LockId lock) {
-    return table_.unlock(lock);
+    return table_.unlock(lock, caller());
 }
 
 int StandInLockManager::unlock(const ORB_Sequence<LockId>& locks) {
-    return table_.unlock(vectorOf(locks));
+    return table_.unlock(vectorOf(locks), caller());
 }
 
 int StandInLockManager::unlock(const OBID& objectId, int pid, const String& host) {
-    return table_.unlock(objectId, pid, host);
+    return table_.unlock(objectId, pid, host, caller());
 }
 
 int StandInLockManager::unlock(const ORB_Sequence<OBID>& objectIds, int pid, const String& host) {
-    return table_.unlock(vectorOf(objectIds), pid, host);
+    return table_.unlock(vectorOf(objectIds), pid, host, caller());
 }
 
 int StandInLockManager::upgrade(LockId lock, const String& reason) {
-    return table_.upgrade(lock, reason);
+    return table_.upgrade(lock, reason, caller());
 }
 
 int StandInLockManager::upgrade(const ORB_Sequence<LockId>& locks, const String& reason) {
-    return table_.upgrade(vectorOf(locks), reason);
+    return table_.upgrade(vectorOf(locks), reason, caller());
 }
 
 int StandInLockManager::removeLocksFor(int pid, const String& host) {
-    return table_.removeLocksFor(pid, host);
+    return table_.removeLocksFor(pid, host, caller());
 }
 
 LockClientId StandInLockManager::registerLockClient(int pid, const String& host,
                                                     const OBID& callBack) {
-    return table_.registerLockClient(pid, host, callBack);
+    return table_.registerLockClient(pid, host, callBack, caller());
 }
 
 LockClientId StandInLockManager::findLockClient(int pid, const String& host) {
@@ -110,11 +116,11 @@ ORB_Sequence<LockId> StandInLockManager::findLocks(const LockDescription& desc) 
 }
 
 LockId StandInLockManager::setLock(const LockDescription& desc) {
-    return table_.setLock(desc);
+    return table_.setLock(desc, caller());
 }
 
 int StandInLockManager::removeLocks(const LockDescription& desc) {
-    return table_.removeLocks(desc);
+    return table_.removeLocks(desc, caller());
 }
 
 int StandInLockManager::describeLock(LockId id, LockDescription& desc) {
@@ -160,7 +166,7 @@ int StandInLockManager::rollback(const ORB_Sequence<LockId>& locks) {
 }
 
 int StandInLockManager::releaseLocks(const ORB_Sequence<LockId>& locks) {
-    return table_.releaseLocks(vectorOf(locks));
+    return table_.releaseLocks(vectorOf(locks), caller());
 }
 
 LockUpdateResult StandInLockManager::update(LockId lock, int pid, const String& host) {

@@ -1,7 +1,9 @@
 // StandInLockManager: the lock manager of the stand-in server, served over TCP: the generated
 // served table of "LockManager" calls it (LockManager_serving) on the object attached to the
-// lock manager's stub, and it answers from a LockTable (platform/standin/LockTable.h). Ids
-// and holders as the table gives them; it never calls a lock client back.
+// lock manager's stub, and it answers from a LockTable (platform/standin/LockTable.h) with the
+// caller of each request as the kernel vouches for it (platform/standin/ServiceCaller.h), so
+// that only a lock's holder or the stand-in's own user releases it. Ids and holders as the
+// table gives them; it never calls a lock client back.
 //
 // StandInLockManager_proxy is the served stub: its image adds the "LockManager" record that
 // the client stub seeks after the server administration's records.

@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
 #include "platform/standin/DefinitionStore.h"
+#include "platform/standin/ServiceCaller.h"
 #include "platform/standin/ServiceText.h"
 #include "services/NameServer_proxy.h"
 
@@ -84,26 +85,27 @@ implemId_t StandInNameServer::defineServer(const String& name, unsigned short ve
                                            const String& exe, const String& cmdln,
                                            const String& host, NameServer::LifeTime life) {
     return store_.defineServer(name, vers, policy, protocol, exe, cmdln, host,
-                               static_cast<int>(life));
+                               static_cast<int>(life), ServiceCaller::ofCurrentRequest());
 }
 
 int StandInNameServer::acknowledgeServerDefinition(implemId_t id) {
-    return store_.acknowledgeServerDefinition(id);
+    return store_.acknowledgeServerDefinition(id, ServiceCaller::ofCurrentRequest());
 }
 
 void StandInNameServer::cancelServerDefinition(implemId_t id) {
-    store_.cancelServerDefinition(id);
+    store_.cancelServerDefinition(id, ServiceCaller::ofCurrentRequest());
 }
 
 int StandInNameServer::changeServerDefinitionStub(unsigned short imp, unsigned short vers,
                                                   const String& name, const String& policy,
                                                   const String& protocol, const String& exe,
                                                   const String& cmdln, const String& host) {
-    return store_.changeServerDefinition(imp, vers, name, policy, protocol, exe, cmdln, host);
+    return store_.changeServerDefinition(imp, vers, name, policy, protocol, exe, cmdln, host,
+                                         ServiceCaller::ofCurrentRequest());
 }
 
 int StandInNameServer::removeServerDefinitionStub(implemId_t id) {
-    return store_.removeServerDefinition(id);
+    return store_.removeServerDefinition(id, ServiceCaller::ofCurrentRequest());
 }
 
 int StandInNameServer::reloadServerDefinitions() {

@@ -5,7 +5,9 @@
 //
 // A definition's command line (it holds its server's scrambled DBA password) is answered only
 // to a caller verified as the stand-in's own user (StandInServer::callerVerified); others get
-// it empty. The stand-in knows no other broker: brokers() is empty, findBroker nil, and brokers
+// it empty. A definition is acknowledged, changed, cancelled or removed only by the user who
+// defined it or by the stand-in's own user, as the kernel vouches for the caller
+// (platform/standin/ServiceCaller.h). The stand-in knows no other broker: brokers() is empty, findBroker nil, and brokers
 // are not registered. Unknown ids, names and policies answer -1 (0 from defineServer, an empty
 // record from findServerDefinition) with an ERROR. Single-threaded, on the ORB's thread.
 #pragma once

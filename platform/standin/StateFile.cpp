@@ -26,20 +26,24 @@ constexpr char kDefaultPath[] = "~/.local/state/zqservices/definitions";
 constexpr char kLockSuffix[] = ".lock";
 constexpr char kNewFileInfix[] = ".new-";
 constexpr char kTag[] = "zqservices definitions";
-constexpr int kFormatVersion = 1;
+// The format written, and the first one, which kept no owners.
+constexpr int kFormatVersion = 2;
+constexpr int kFormatWithoutOwners = 1;
 // The largest implementation number.
 constexpr int kMaxNumber = 0xFFFF;
 // Permission bits: all of them, and those of group and others.
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kGroupOtherBits = 077;
+constexpr mode_t kGroupOtherWriteBits = 022;
+constexpr uid_t kRootUser = 0;
 // Names tried for one new file before a save gives up.
 constexpr int kNewFileAttempts = 100;
 
 // Bytes of the largest definition: five strings of the longest kept text with their length
-// words, five numbers of the record and the acknowledged word.
+// words, five numbers of the record, the acknowledged word and the owner.
 constexpr int64_t kWordBytes = 4;
 constexpr int64_t kRecordTexts = 5;
-constexpr int64_t kRecordNumbers = 6;
+constexpr int64_t kRecordNumbers = 7;
 constexpr int64_t kMaxEntryBytes =
     kRecordTexts * (kWordBytes + ServiceText::kMaxBytes) + kRecordNumbers * kWordBytes;
 // Bytes of the header: the tag string (rounded up to whole words) and three numbers.
@@ -76,6 +80,33 @@ int makeDirectories(const String& directory) {
         return -1;
     }
     return 0;
+}
+
+// The permission bits of mode in octal, as chmod takes them.
+String modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode & kPermissionBits));
+    return String(text);
+}
+
+// Whether the directory that holds the state is one only its owner writes into, and that
+// owner the effective user or root: true, or false after 122032 (SYSERR), 122048 or 122047.
+bool directoryTrusted(const String& directory) {
+    struct stat status;
+    if (stat(directory.chars(), &status) != 0) {
+        errors().add(Message::systemError());
+        errors().add(ERROR, 122035) << directory;
+        return false;
+    }
+    if (status.st_uid != geteuid() && status.st_uid != kRootUser) {
+        errors().add(ERROR, 122048) << directory;
+        return false;
+    }
+    if ((status.st_mode & kGroupOtherWriteBits) != 0) {
+        errors().add(ERROR, 122047) << directory << modeText(status.st_mode);
+        return false;
+    }
+    return true;
 }
 
 // Writes all count bytes, resuming after interruptions and partial writes.
@@ -137,7 +168,7 @@ bool decode(ReplyBuffer& in, int maxDefinitions, DefinitionState& state, String&
     String tag;
     int version = 0;
     in >> tag >> version;
-    if (!in.good() || tag != kTag || version != kFormatVersion) {
+    if (!in.good() || tag != kTag || (version != kFormatVersion && version != kFormatWithoutOwners)) {
         reason = "it is no definitions file of this format";
         return false;
     }
@@ -155,6 +186,9 @@ bool decode(ReplyBuffer& in, int maxDefinitions, DefinitionState& state, String&
         StoredDefinition entry;
         int acknowledged = -1;
         in >> entry.record >> acknowledged;
+        unsigned owner = geteuid();
+        if (version != kFormatWithoutOwners) in >> owner;
+        entry.owner = owner;
         if (!in.good() || (acknowledged != 0 && acknowledged != 1)) {
             reason = "a definition is cut short or damaged";
             return false;
@@ -196,9 +230,7 @@ bool readTrusted(int fd, const String& path, int64_t maxBytes, std::vector<char>
         return false;
     }
     if ((status.st_mode & kGroupOtherBits) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & kPermissionBits));
-        errors().add(ERROR, 122030) << path << mode;
+        errors().add(ERROR, 122030) << path << modeText(status.st_mode);
         return false;
     }
     if (status.st_size > maxBytes) {
@@ -254,7 +286,7 @@ bool writeState(int fd, const DefinitionState& state) {
     if (!header || !writePiece()) return false;
     for (const auto& [number, entry] : state.definitions) {
         const bool encoded = encoder.encode([&](ORB_ostream& s) {
-            s << entry.record << (entry.acknowledged ? 1 : 0);
+            s << entry.record << (entry.acknowledged ? 1 : 0) << static_cast<unsigned>(entry.owner);
         });
         if (!encoded || !writePiece()) return false;
     }
@@ -295,10 +327,16 @@ int StateFile::open(const String& path) {
         errors().add(ERROR, 122039) << path_;
         return -1;
     }
-    if (makeDirectories(directoryPart(path)) != 0) return -1;
+    if (makeDirectories(directoryPart(path)) != 0 || !directoryTrusted(directoryPart(path))) {
+        return -1;
+    }
     String lockPath = path;
     lockPath += kLockSuffix;
     const int fd = ::open(lockPath.chars(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    if (fd < 0 && errno == ELOOP) {
+        errors().add(ERROR, 122049) << lockPath;
+        return -1;
+    }
     if (fd < 0) {
         errors().add(Message::systemError());
         errors().add(ERROR, 122034) << lockPath;
@@ -358,6 +396,10 @@ int StateFile::load(int maxDefinitions, DefinitionState& state) const {
     if (fd < 0 && errno == ENOENT) {
         state = DefinitionState();
         return 0;
+    }
+    if (fd < 0 && errno == ELOOP) {
+        errors().add(ERROR, 122049) << path_;
+        return -1;
     }
     if (fd < 0) {
         errors().add(Message::systemError());

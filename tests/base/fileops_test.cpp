@@ -6,6 +6,7 @@
 #include "base/FileOps.h"
 #include "base/FileStatus.h"
 #include "tests/base/EnvironmentGuard.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,30 +73,13 @@ uid_t unprivilegedUser() {
 // Runs body in a child process, as an unprivileged user when this process is root (root
 // passes every permission check), and answers what body returned.
 std::string runUnprivileged(const std::function<std::string()>& body) {
-    int channel[2];
-    if (pipe(channel) != 0) return "pipe failed";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        std::string result;
+    return testsupport::runInChild([&] {
         if (geteuid() == 0) {
             const uid_t user = unprivilegedUser();
-            if (setgid(user) != 0 || setuid(user) != 0) result = "cannot drop privileges";
+            if (setgid(user) != 0 || setuid(user) != 0) return std::string("cannot drop privileges");
         }
-        if (result.empty()) result = body();
-        ssize_t ignored = write(channel[1], result.data(), result.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string result;
-    char buffer[256];
-    ssize_t got;
-    while ((got = read(channel[0], buffer, sizeof buffer)) > 0) result.append(buffer, got);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return result;
+        return body();
+    });
 }
 
 std::string joined(const Pushed& pushed) {
@@ -332,12 +315,12 @@ TEST_F(FileOpsTest, CopyFileOntoItselfIsRefusedAndKeepsTheFile) {
     for (const PathName& target : sameFile) {
         const int before = stack().count();
         EXPECT_EQ(copyFile(path("self.bin"), target), -1) << str(target.fullName());
-        EXPECT_EQ(pushedSince(before), (Pushed{"11030", "11029"})) << str(target.fullName());
+        EXPECT_EQ(pushedSince(before), (Pushed{"11055", "11029"})) << str(target.fullName());
         EXPECT_EQ(testsupport::TempDir::read(dir_.file("self.bin")), bytes);
     }
     const int before = stack().count();
     EXPECT_EQ(copyToDirectory(path("self.bin"), text("")), -1);
-    EXPECT_EQ(pushedSince(before), (Pushed{"11030", "11029"}));
+    EXPECT_EQ(pushedSince(before), (Pushed{"11055", "11029"}));
     EXPECT_EQ(testsupport::TempDir::read(dir_.file("self.bin")), bytes);
 }
 

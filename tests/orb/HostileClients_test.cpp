@@ -1,8 +1,10 @@
-// Loopback probes of the server against clients that would stop a single-threaded server: a
-// client that stalls in the middle of a message beside other TCP and UDP clients, a client
-// that pipelines requests and never reads its replies, a burst of connections, messages left
-// on the stack outside any request, descriptor exhaustion in a serving child process (with
-// setrlimit) and its recovery, and a shutdown signal while a client holds half a record.
+// Loopback probes of the server against clients that would stop a single-threaded server or
+// make it hold memory or fill its log: a client that stalls in the middle of a message beside
+// other TCP and UDP clients, a client that pipelines requests and never reads its replies (and
+// the memory it makes the server hold), a record mark beyond the bound, silent connections, a
+// burst of connections, a burst of garbage datagrams, messages left on the stack outside any
+// request, the descriptor limit in a serving child process (with setrlimit), where the newest
+// client is refused, and a shutdown signal while a client holds half a record.
 //
 // Every probe is bounded: a server that would wait for ever is rescued by a watchdog (which
 // ends the stalled client) or, in a child process, killed after the probe's limit, so that
@@ -10,6 +12,7 @@
 #include "ServingTestSupport.h"
 #include "Watchdog.h"
 #include "orb/MessageDrain.h"
+#include "orb/RefusalSummary.h"
 #include "orb/tcp_ClientConnection.h"
 #include "orb/tcp_Implementation.h"
 #include "orb/udp_Implementation.h"
@@ -20,6 +23,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -188,6 +192,138 @@ TEST_F(HostileClientsTest, AClientThatNeverReadsItsRepliesLeavesOthersServed) {
     EXPECT_EQ(FixtureContext::counts()["aborted"], 1);
     // Reading stopped while its replies waited: most of its requests were never served.
     EXPECT_LT(tcp->requestCount(), kPipelined);
+}
+
+TEST_F(HostileClientsTest, APipeliningClientThatNeverReadsMakesTheServerHoldLittle) {
+    constexpr long kTimeOutMs = 5000;
+    constexpr int kRequests = 30000;  // some 4 MiB of small requests
+    setTimeOut(kTimeOutMs);
+    auto greedy = connect();
+    tcp_ClientConnection* greedyConnection = newestConnection();
+    auto served = connect();
+    // Its first call makes it a client that may idle between requests.
+    ASSERT_TRUE(tcpCall(*served, 40).good);
+    ::fcntl(greedy->fd(), F_SETFL, O_NONBLOCK);
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i) requests += recordOf(callOf(1, 1000 + i));
+    const Bytes bytes = bytesOf(requests);
+    size_t sent = 0;
+    size_t mostHeld = 0;
+    // Sends as far as the server takes it; the server stops reading once its replies wait.
+    for (int stalled = 0; stalled < 20 && sent < bytes.size() && tcp->clientCount() == 2;) {
+        const ssize_t put = ::send(greedy->fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        stalled = put > 0 ? 0 : stalled + 1;
+        if (put > 0) sent += static_cast<size_t>(put);
+        servePasses(1);
+        if (tcp->clientCount() == 2) mostHeld = std::max(mostHeld, greedyConnection->heldBytes());
+    }
+    const Answer answer = tcpCall(*served, 41);
+
+    ASSERT_TRUE(answer.good);
+    EXPECT_EQ(answer.result, 5);
+    EXPECT_GT(sent, 4 * tcp_ClientConnection::kReceiveChunk);
+    // Small requests: one chunk and the rest of a request, and the replies of one request.
+    EXPECT_LE(mostHeld, 4 * tcp_ClientConnection::kReceiveChunk) << "sent " << sent;
+}
+
+TEST_F(HostileClientsTest, ARecordMarkBeyondTheBoundClosesTheConnectionAtOnce) {
+    setTimeOut(10000);  // far beyond the test's patience: the refusal cannot wait for it
+    const uint32_t bound = static_cast<uint32_t>(tcp_ClientConnection::kMaxRecordBytes);
+    const struct {
+        uint32_t mark;
+        bool refused;
+    } cases[] = {
+        {0xFFFFFF00u, true},                      // last fragment, 2 GB less 256 bytes
+        {0x7FFFFF00u, true},                      // a first fragment as large
+        {0x80000000u | (bound - 3), true},        // one byte beyond the bound with its header
+        {0x80000000u | (bound - 4), false},       // the largest record: it may come
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mark);
+        auto good = connect();
+        auto hostile = connect();
+        testing::internal::CaptureStderr();
+        // A header that decodes, so that only the size can make the record refused.
+        ASSERT_TRUE(hostile->sendHex(wordHex(c.mark) + wire::kPlainRequest));
+        servePasses(2);
+        const int afterTwoPasses = tcp->clientCount();
+        const Answer answer = tcpCall(*good, 71);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(answer.good);
+        EXPECT_EQ(answer.result, 5);
+        EXPECT_EQ(afterTwoPasses, c.refused ? 1 : 2);
+        EXPECT_EQ(log.find("[120094]") != std::string::npos, c.refused) << log;
+        EXPECT_EQ(hostile->closedByServer(c.refused ? kPatienceMs : kSilenceMs), c.refused);
+        hostile->close();
+        good->close();
+        serveUntil([&] { return tcp->clientCount() == 0; });
+    }
+}
+
+TEST_F(HostileClientsTest, SilentConnectionsAreClosedAfterTheWaitAndAnIdleClientIsKept) {
+    constexpr long kSilenceWaitMs = 300;
+    constexpr int kSilent = 5;
+    setTimeOut(5000);
+    configuration.put(tcp_ClientConnection::kSilenceSetting, std::to_string(kSilenceWaitMs).c_str());
+    auto active = connect();
+    ASSERT_TRUE(tcpCall(*active, 61).good);
+    testing::internal::CaptureStderr();
+    const TimeValue start = Timer_Queue::currentTime();
+    std::vector<std::unique_ptr<TcpClient>> silent;
+    for (int i = 0; i < kSilent; ++i) silent.push_back(std::make_unique<TcpClient>(tcpPort));
+    const auto allClosed = [&] {
+        for (auto& client : silent) {
+            if (!readable(client->fd(), 0)) return false;
+        }
+        return true;
+    };
+    serveUntil(allClosed, kPatienceMs);
+    const long waited = millisecondsSince(start);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(allClosed());
+    for (auto& client : silent) EXPECT_TRUE(client->closedByServer(0));
+    // Each was accepted after start and closed once its wait had passed.
+    EXPECT_GE(waited, kSilenceWaitMs);
+    EXPECT_EQ(occurrences(log, "wait timed out on fd"), kSilent) << log;
+    EXPECT_EQ(occurrences(log, "accepted tcp connection"), kSilent) << log;
+    EXPECT_EQ(tcp->clientCount(), 1);
+    // The client that sent a request and then nothing for longer is still served.
+    const Answer again = tcpCall(*active, 62);
+    ASSERT_TRUE(again.good);
+    EXPECT_EQ(again.result, 5);
+}
+
+TEST_F(HostileClientsTest, ABurstOfGarbageDatagramsLeavesOneLineAnIntervalAtMost) {
+    constexpr int kRounds = 20;
+    constexpr int kPerRound = 50;
+    UdpClient flood;
+    testing::internal::CaptureStderr();
+    const TimeValue start = Timer_Queue::currentTime();
+    // In rounds that the socket's buffer holds: the listener takes one datagram a pass.
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < kPerRound; ++i) EXPECT_TRUE(flood.sendHex("deadbeefdeadbeefdeadbeef", udpPort));
+        serveUntil([&] { return !readable(udp->getHandle(), 0); });
+    }
+    // Datagrams of one socket arrive in order: once this is answered, the flood has been read.
+    const Answer answer = udpCall(flood, 81);
+    const long elapsedMs = millisecondsSince(start);
+    udp.reset();  // closing writes the count not yet written
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(answer.good);
+    EXPECT_EQ(answer.result, 5);
+    const std::string line = "udp implementation 8.1: datagrams refused: ";
+    const int lines = occurrences(log, line);
+    const long intervalMs = RefusalSummary::kInterval.milliseconds();
+    // At most one line per interval while the flood lasted, and the closing line.
+    EXPECT_LE(lines, 2 + elapsedMs / intervalMs) << log;
+    int counted = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        counted += std::atoi(log.c_str() + at + line.size());
+    }
+    EXPECT_EQ(counted, kRounds * kPerRound) << log;
+    EXPECT_EQ(occurrences(log, "[120018]"), lines) << log;
 }
 
 TEST_F(HostileClientsTest, OneReadinessAcceptsEveryWaitingConnectionAndNoneWaitsForRoom) {
@@ -451,7 +587,7 @@ protected:
     std::string logged;
 };
 
-TEST_F(ServingChildTest, DescriptorExhaustionIsLoggedSurvivedAndReachesNoReply) {
+TEST_F(ServingChildTest, AtTheDescriptorLimitTheNewestClientIsRefusedAndTheOthersServed) {
     startChild([](int toParent, int commands, int logPipe) {
         exhaustionChild(toParent, commands, logPipe);
     });
@@ -463,25 +599,30 @@ TEST_F(ServingChildTest, DescriptorExhaustionIsLoggedSurvivedAndReachesNoReply) 
 
     ASSERT_TRUE(command('e'));
     TcpClient during(port);
-    ASSERT_TRUE(during.connected());  // the system completes it; the child cannot accept it
-    const bool exhaustionLogged = logShows("Too many open files");
-    // The failed accept's messages reach no other client's reply.
+    ASSERT_TRUE(during.connected());  // the system completes it; the child has no descriptor
+    // The child answers it at once: accepted on its reserve and closed, not left waiting.
+    const bool refused = during.closedByServer();
+    const bool refusalLogged = logShows("[120095]") && logShows("Too many open files");
+    // The refusal's messages reach no other client's reply.
     const Answer meanwhile = callChild(before, 62);
 
     ASSERT_TRUE(command('r'));
-    // The listener listens again: the waiting client is accepted and served.
-    const Answer after = callChild(during, 63);
+    // Still listening: a new client is accepted and served.
+    TcpClient after(port);
+    ASSERT_TRUE(after.connected());
+    const Answer served = callChild(after, 63);
     toChild.closeWrite();
     const int status = collect(kPatienceMs);
 
-    EXPECT_TRUE(exhaustionLogged) << log();
-    EXPECT_NE(log().find("[120013]"), std::string::npos) << log();
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(refusalLogged) << log();
+    EXPECT_EQ(occurrences(log(), "connections refused"), 1) << log();
     ASSERT_TRUE(meanwhile.good);
     EXPECT_EQ(meanwhile.result, 5);
     EXPECT_TRUE(meanwhile.errors.empty()) << meanwhile.errorTexts.size();
-    ASSERT_TRUE(after.good);
-    EXPECT_EQ(after.header.xid, 63u);
-    EXPECT_TRUE(after.errors.empty());
+    ASSERT_TRUE(served.good);
+    EXPECT_EQ(served.header.xid, 63u);
+    EXPECT_TRUE(served.errors.empty());
     EXPECT_EQ(status, 0) << log();
 }
 

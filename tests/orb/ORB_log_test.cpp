@@ -1,9 +1,11 @@
 // Tests of the ORB log on standard error: the long and short forms, the C and the extra
-// directives, '*' arguments, the cut at the record's size, the exit directive, and logRaised.
+// directives, '*' arguments, the cut at the record's size, the exit directive, logRaised, and
+// the peer's texts made fit for one line.
 #include "orb/ORB_log.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/MessageTemplate.h"
+#include "base/String.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -230,6 +232,28 @@ TEST_F(ORBLogShortTest, MessagesOfSeverityMessageAreTheirTextAlone) {
     stack.add(Message(MESSAGE, 0, MessageTemplate("just a note")));
     stack.add(Message(FATAL, 10000, MessageTemplate("gone")));
     EXPECT_EQ("FATAL [010000]: gone\njust a note\n", stderrOf([&] { logRaised(stack); }));
+}
+
+TEST(ORBLogTextTest, ControlCharactersOfAPeersTextBecomeQuestionMarks) {
+    const struct {
+        std::string text;
+        std::string logged;
+    } cases[] = {
+        {"hosta", "hosta"},
+        {"", ""},
+        {"evil\nhost", "evil?host"},
+        {"a\r\nb", "a??b"},
+        {"\x01start", "?start"},
+        {"\x1b[2Jclear", "?[2Jclear"},
+        {"tab\tdel\x7f", "tab?del?"},
+        // Bytes from 0x80 on stay, so UTF-8 names pass.
+        {"d\xc3\xa9" "f", "d\xc3\xa9" "f"},
+        {" ~", " ~"},
+    };
+    for (const auto& c : cases) {
+        const String logged = ORB_logText(String(c.text.data(), static_cast<unsigned>(c.text.size())));
+        EXPECT_EQ(std::string(logged.chars(), logged.length()), c.logged) << c.text;
+    }
 }
 
 TEST(ORBLogDeathTest, ExitDirectiveEndsTheProcessAfterTheRecord) {

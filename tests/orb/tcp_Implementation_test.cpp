@@ -1,12 +1,14 @@
 // Tests of the TCP listener and its client connections over real sockets on 127.0.0.1: the
 // golden request and reply formats, two requests in one segment, a client stopping in the
 // middle of a message and one sending a message in pieces, info notices, the deferred-reply refusal, aborting and orderly peers,
-// the port range, garbage bytes, file requests, probes, name requests and the client records
-// of the server administration.
+// the port range, garbage bytes, file requests, probes, name requests, the client records of
+// the server administration with a credential's texts in the closing line, and the silence
+// time-out's setting.
 #include "ServingTestSupport.h"
 #include "Watchdog.h"
 #include "orb/PeerCredentials.h"
 #include "orb/Probe.h"
+#include "orb/RequestHeader.h"
 #include "orb/tcp_ClientConnection.h"
 #include "orb/tcp_Implementation.h"
 
@@ -258,19 +260,23 @@ TEST_F(TcpServingTest, AnOrderlyCloseLogsThePeersPortAndClosesTheContext) {
 }
 
 TEST_F(TcpServingTest, GarbageClosesThatConnectionAndTheNextClientIsServed) {
-    const std::vector<std::string> garbage = {
-        "74686973206973206e6f7420616e204f5242206d657373616765",  // "this is not an ORB message"
-        recordOf("ffffffffffffffffffffffffffffffff"),
-        recordOf(wire::kPlainRequest.substr(0, 40)),
+    const struct {
+        std::string bytes;
+        const char* logged;
+    } garbage[] = {
+        // "this is not an ORB message": its first word announces a record of 1.9 GB.
+        {"74686973206973206e6f7420616e204f5242206d657373616765", "[120094]"},
+        {recordOf("ffffffffffffffffffffffffffffffff"), "[120036]"},
+        {recordOf(wire::kPlainRequest.substr(0, 40)), "[120036]"},
     };
-    for (const std::string& bytes : garbage) {
+    for (const auto& g : garbage) {
         auto bad = connect();
-        ASSERT_TRUE(bad->sendHex(bytes));
+        ASSERT_TRUE(bad->sendHex(g.bytes));
         testing::internal::CaptureStderr();
         serveUntil([&] { return listener->clientCount() == 0; });
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(bad->closedByServer()) << bytes;
-        EXPECT_NE(log.find("[120036]"), std::string::npos) << log;
+        EXPECT_TRUE(bad->closedByServer()) << g.bytes;
+        EXPECT_NE(log.find(g.logged), std::string::npos) << log;
         EXPECT_EQ(errors().count(), 0);
     }
     auto good = connect();
@@ -362,6 +368,46 @@ TEST_F(TcpServingTest, ClientRecordsAreMadeReportedAndLetGo) {
     EXPECT_NE(log.find(" with client process 4242 of user 'ann' at host 'hosta'\n"), std::string::npos) << log;
     ASSERT_EQ(admin.gone.size(), 1u);
     EXPECT_EQ(admin.gone[0].pid, 4242);
+}
+
+// A plain request (kind 0) with the credential of who.
+std::string plainRequestOf(const AuthORB_parms& who) {
+    RequestHeader header;
+    header.xid = 9;
+    ClientAuth::encode(who, header.credential);
+    header.kind = AbstractRequest::kPlain;
+    orbtest::Encoder message;
+    message.stream() << header;
+    return message.hex();
+}
+
+TEST_F(TcpServingTest, ACredentialsLineBreaksDoNotReachTheClosingLine) {
+    listener->setAdministration(ORB_object::create(kServedImp, 0));
+    AuthORB_parms forger = wire::credentialFields();
+    forger.pid = 4343;
+    forger.host = "evil\nhost";
+    // A principal keeps no white space in the user; other control characters stay.
+    forger.user = "ann\x1b[0m";
+    auto client = connect();
+    const Answer answer = call(*client, plainRequestOf(forger));
+    ASSERT_TRUE(answer.header.isSuccess());
+    ASSERT_FALSE(listener->client(0)->client().isNull());
+    client->close();
+    testing::internal::CaptureStderr();
+    serveUntil([&] { return listener->clientCount() == 0; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(log, "\n"), 1) << log;
+    EXPECT_NE(log.find(" with client process 4343 of user 'ann?[0m' at host 'evil?host'\n"), std::string::npos)
+        << log;
+}
+
+TEST_F(TcpServingTest, TheSilenceTimeOutIsItsSettingOrTheCallTimeOut) {
+    // The fixture's call time-out is 2000 ms.
+    EXPECT_EQ(tcp_ClientConnection::silenceTimeout(*listener).milliseconds(), 2000);
+    configuration.put(tcp_ClientConnection::kSilenceSetting, "250");
+    EXPECT_EQ(tcp_ClientConnection::silenceTimeout(*listener).milliseconds(), 250);
+    configuration.put(tcp_ClientConnection::kSilenceSetting, "0");
+    EXPECT_EQ(tcp_ClientConnection::silenceTimeout(*listener).milliseconds(), 2000);
 }
 
 TEST_F(TcpServingTest, AServerMarkedForShutdownRefusesUnregisteredClients) {

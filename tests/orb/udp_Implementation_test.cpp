@@ -1,11 +1,13 @@
 // Tests of the UDP listener and its client connections over real datagrams on 127.0.0.1: the
 // golden reply datagram with its offset word, info notices, the least-recently-heard table and
 // its limit, a repeated request while a reply is deferred, a reply too large for a datagram,
-// garbage datagrams, the connection limit's setting and the closing log line.
+// garbage datagrams (counted, not logged one by one), the connection limit's setting and the
+// closing log line.
 #include "ServingTestSupport.h"
 #include "orb/udp_ClientConnection.h"
 #include "orb/udp_Implementation.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -128,7 +130,7 @@ TEST_F(UdpServingTest, AReplyThatDoesNotFitIsReplacedByAnAcceptedReplyWithoutRes
     EXPECT_EQ(answer.errors, std::vector<int>{120018});
 }
 
-TEST_F(UdpServingTest, GarbageDatagramsGetNoReplyAndTheNextRequestIsServed) {
+TEST_F(UdpServingTest, GarbageDatagramsGetNoReplyAreCountedAndTheNextRequestIsServed) {
     UdpClient client;
     const std::vector<std::string> garbage = {
         "74686973206973206e6f7420616e204f5242206d657373616765",
@@ -136,16 +138,28 @@ TEST_F(UdpServingTest, GarbageDatagramsGetNoReplyAndTheNextRequestIsServed) {
         "ffffffffffffffffffffffffffffffff",
         "",
     };
+    testing::internal::CaptureStderr();
     for (const std::string& bytes : garbage) {
-        testing::internal::CaptureStderr();
         EXPECT_EQ(exchange(client, bytes, kSilenceMs), "") << bytes;
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("[120018]"), std::string::npos) << log;
         EXPECT_EQ(errors().count(), 0);
     }
     const Answer answer = split(exchange(client, wire::kObjectCallRequest));
+    const std::string burst = testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer.result, 5);
     EXPECT_EQ(answer.text, String("beta"));
+    // The first refusal is logged at once, in one line with all it pushed (the first bytes
+    // read as a header of another version); the others are counted for the next line, which
+    // closing the listener writes.
+    const std::string reason = "ERROR [120018]: " + std::string(Message(ERROR, 120018).text().chars());
+    EXPECT_EQ(burst.find("udp implementation 8.1: datagrams refused: 1 (1 for " + reason + " / WARNING [120038]"),
+              0u)
+        << burst;
+    EXPECT_EQ(std::count(burst.begin(), burst.end(), '\n'), 1) << burst;
+    testing::internal::CaptureStderr();
+    BOA::scheduler()->removeHandler(listener.get(), Event_Handler::kReadMask);
+    const std::string closing = testing::internal::GetCapturedStderr();
+    EXPECT_NE(closing.find("udp implementation 8.1: datagrams refused: 3 ("), std::string::npos) << closing;
+    EXPECT_NE(closing.find("2 for " + reason + ";"), std::string::npos) << closing;
 }
 
 TEST_F(UdpServingTest, ABadCredentialIsRejectedWithAReply) {

@@ -1,8 +1,8 @@
 // Tests of the administration object in this process: its binding to the local implementation
 // of its identifier (and state 3 without one), the statistics it answers (idle time, busyness,
 // port, requests), the client records that raw TCP clients of the test's own listener get, the
-// search and disconnection of clients, the parameters and the permission to change them, and
-// shutdown with and without connections.
+// search and disconnection of clients, the parameters and the permission to change them,
+// shutdown with and without connections, and the log lines that name a caller's texts.
 #include "AdminTestSupport.h"
 #include "base/ZQHost.h"
 #include "orb/ORB_Scheduler.h"
@@ -333,6 +333,39 @@ TEST_F(BrokerImplemServerImplTest, AClientOfAnotherUserIsDisconnectedOnlyWithThe
     EXPECT_EQ(refused.result, -1);
     EXPECT_EQ(refused.errors, (std::vector<int>{122001, 120016}));
     EXPECT_FALSE(zed.closedByServer(servingtest::kSilenceMs));
+    EXPECT_FALSE(administration->findClient("hosta", 1111).isNull());
+}
+
+TEST_F(BrokerImplemServerImplTest, ACallersHostAndUserReachTheLogWithoutTheirLineBreaks) {
+    ASSERT_NE(bind(), nullptr);
+    const unsigned short port = listen();
+    TcpClient zed(port);
+    registerClient(zed, 1111, "hosta", "zed");
+    const OBID zedsRecord = administration->findClient("hosta", 1111).get()->id();
+    const std::string owner = ZQ_Host::userName();
+
+    testing::internal::CaptureStderr();
+    {
+        // A principal keeps no white space in the user; other control characters stay.
+        CallerScope caller(3333, "evil\nhost", "bad\x1buser");
+        EXPECT_EQ(administration->disconnect(zedsRecord), -1);
+        EXPECT_EQ(administration->shutdown(), -1);
+    }
+    {
+        // A claim of the owner's name is refused, unverified, in a line that names the host.
+        CallerScope caller(4444, "evil\nhost", owner.c_str());
+        EXPECT_EQ(administration->shutdown(), -1);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("disconnect requested by process 3333 of user 'bad?user' at host 'evil?host'.\n"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("shutdown requested by process 3333 of user 'bad?user' at host 'evil?host'.\n"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("shutdown refused to process 4444 of user '" + owner +
+                       "' at host 'evil?host': the peer's user cannot be verified on this connection.\n"),
+              std::string::npos) << log;
+    EXPECT_EQ(log.find("evil\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("bad\x1b"), std::string::npos) << log;
     EXPECT_FALSE(administration->findClient("hosta", 1111).isNull());
 }
 

@@ -3,7 +3,7 @@
 //   zqservices [-ZQ_brokerport=N] [-ZQ_services_state=PATH] [other ORB settings]
 // Prints its ready line on standard output once it serves, serves until SIGINT or SIGTERM (or
 // a permitted shutdown request) and ends with 0; a start that fails prints the error stack on
-// standard error and ends with 1.
+// standard error, its cause first, and ends with 1.
 #include "base/ExceptionHandler.h"
 #include "platform/standin/ServicesProgram.h"
 
@@ -15,8 +15,13 @@ namespace {
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 
+// Prints the error stack oldest first: the cause (a busy port and its system error, say)
+// comes first and what it led to after it.
 int failed() {
-    ExceptionHandler::instance().printTo(std::cerr);
+    const ExceptionHandler& errors = ExceptionHandler::instance();
+    ExceptionHandler causeFirst;
+    for (int i = errors.count() - 1; i >= 0; --i) causeFirst.add(errors.at(i));
+    causeFirst.printTo(std::cerr);
     std::cerr.flush();
     return kExitFailure;
 }

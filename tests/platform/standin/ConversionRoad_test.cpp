@@ -19,6 +19,7 @@ namespace {
 
 using standintest::errors;
 using standintest::numbers;
+using standintest::objectId;
 using standintest::stackText;
 
 constexpr char kServerName[] = "modelrepo";
@@ -41,16 +42,6 @@ String lowered(const String& text) {
 implemId_t define(NameServer& names, const char* name) {
     return names->defineServer(name, 1, 0, "tcp", kExecutable, kCommandLine, localHost(),
                                static_cast<NameServer::LifeTime>(0));
-}
-
-OBID objectId(uint32_t sequence) {
-    OBID id;
-    id.sequence = sequence;
-    id.hostId = 0x7f000001;
-    id.timeStamp = 0x01020304;
-    id.className = "Model";
-    id.implemId = (1000u << 16) | 1;
-    return id;
 }
 
 class ConversionRoadTest : public standintest::StandInTest {

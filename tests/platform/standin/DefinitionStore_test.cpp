@@ -1,7 +1,8 @@
 // Tests of the stand-in's server definitions: numbering, taken names (120069), refused texts
-// and policies, acknowledging, cancelling, changing and removing, the command line kept for
-// verified callers only, the limit, a restart that keeps definitions and numbering, a failed
-// save that refuses every kind of change with memory unchanged, and states it must not load.
+// and policies, acknowledging, cancelling, changing and removing, the owners' rules (122046),
+// the command line kept for verified callers only, the limit, a restart that keeps
+// definitions, owners and numbering, a failed save that refuses every kind of change with
+// memory unchanged, and states it must not load.
 #include "platform/standin/DefinitionStore.h"
 
 #include "base/ExceptionHandler.h"
@@ -9,6 +10,8 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -22,6 +25,8 @@ namespace fs = std::filesystem;
 using testsupport::TempDir;
 
 constexpr char kCommandLine[] = "dbsrv -c UID=DBA;PWD=scrambled";
+// A request of the stand-in itself, which may change everything.
+const ServiceCaller kStandIn = ServiceCaller::standIn();
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -33,7 +38,8 @@ std::string topText() {
 }
 
 implemId_t define(DefinitionStore& store, const char* name, uint16_t vers = 1) {
-    return store.defineServer(name, vers, 0, "tcp", "dbsrv", kCommandLine, "HostA.Example", 0);
+    return store.defineServer(name, vers, 0, "tcp", "dbsrv", kCommandLine, "HostA.Example", 0,
+                              kStandIn);
 }
 
 // Every field of every definition, command lines included, as one comparable text.
@@ -127,16 +133,16 @@ TEST_F(DefinitionStoreTest, UnknownIdsAndNamesAnswerMinusOneWithAnErrorAndLeaveT
     EXPECT_STREQ("keep", record.name().chars());
     EXPECT_EQ(original.implemId(), record.implemId());
     errors().clear();
-    EXPECT_EQ(-1, store.acknowledgeServerDefinition(4711));
+    EXPECT_EQ(-1, store.acknowledgeServerDefinition(4711, kStandIn));
     EXPECT_TRUE(errors().contains(122020));
     errors().clear();
-    EXPECT_EQ(-1, store.cancelServerDefinition(4711));
+    EXPECT_EQ(-1, store.cancelServerDefinition(4711, kStandIn));
     EXPECT_TRUE(errors().contains(122020));
     errors().clear();
-    EXPECT_EQ(-1, store.removeServerDefinition(4711));
+    EXPECT_EQ(-1, store.removeServerDefinition(4711, kStandIn));
     EXPECT_TRUE(errors().contains(122020));
     errors().clear();
-    EXPECT_EQ(-1, store.changeServerDefinition(1000, 9, "repo", "shared", "tcp", "e", "c", "h"));
+    EXPECT_EQ(-1, store.changeServerDefinition(1000, 9, "repo", "shared", "tcp", "e", "c", "h", kStandIn));
     EXPECT_TRUE(errors().contains(122020));
     EXPECT_EQ(1, store.count());
 }
@@ -167,7 +173,7 @@ TEST_P(DefinitionRefusalTest, AnswersZeroWithTheMessageAndKeepsNothing) {
     const std::string before = snapshot(store);
     errors().clear();
     EXPECT_EQ(0u, store.defineServer(c.name.c_str(), 1, c.policy, "tcp", c.exe.c_str(),
-                                     c.cmdln.c_str(), c.host.c_str(), 0))
+                                     c.cmdln.c_str(), c.host.c_str(), 0, kStandIn))
         << c.what;
     EXPECT_TRUE(errors().contains(c.number)) << c.what;
     if (c.named != nullptr) {
@@ -200,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DefinitionRefusalTest, ::testing::ValuesIn(kRefu
 TEST_F(DefinitionStoreTest, TextsOfTheLongestSizeAndOtherScriptsAreKept) {
     const std::string longest(ServiceText::kMaxBytes, 'n');
     const implemId_t id =
-        store.defineServer(longest.c_str(), 1, 4, "tcp", "d\xc3\xa9" "f", "", "h", 0);
+        store.defineServer(longest.c_str(), 1, 4, "tcp", "d\xc3\xa9" "f", "", "h", 0, kStandIn);
     ASSERT_NE(0u, id);
     ServerRecord record;
     ASSERT_EQ(0, store.getServerById(id, record));
@@ -212,8 +218,8 @@ TEST_F(DefinitionStoreTest, TextsOfTheLongestSizeAndOtherScriptsAreKept) {
 TEST_F(DefinitionStoreTest, AcknowledgingConfirmsOnceAndForAll) {
     const implemId_t id = define(store, "repo");
     define(store, "temporary");
-    EXPECT_EQ(0, store.acknowledgeServerDefinition(id));
-    EXPECT_EQ(0, store.acknowledgeServerDefinition(id));
+    EXPECT_EQ(0, store.acknowledgeServerDefinition(id, kStandIn));
+    EXPECT_EQ(0, store.acknowledgeServerDefinition(id, kStandIn));
     const std::vector<ServerRecord> confirmed = store.serverDefinitions(false);
     ASSERT_EQ(1u, confirmed.size());
     EXPECT_EQ(id, confirmed[0].implemId());
@@ -224,12 +230,12 @@ TEST_F(DefinitionStoreTest, AcknowledgingConfirmsOnceAndForAll) {
 TEST_F(DefinitionStoreTest, CancelWithdrawsATemporaryDefinitionButNotAConfirmedOne) {
     const implemId_t temporary = define(store, "temporary");
     const implemId_t confirmed = define(store, "confirmed");
-    ASSERT_EQ(0, store.acknowledgeServerDefinition(confirmed));
-    EXPECT_EQ(0, store.cancelServerDefinition(temporary));
+    ASSERT_EQ(0, store.acknowledgeServerDefinition(confirmed, kStandIn));
+    EXPECT_EQ(0, store.cancelServerDefinition(temporary, kStandIn));
     ServerRecord record;
     EXPECT_EQ(-1, store.getServerById(temporary, record));
     errors().clear();
-    EXPECT_EQ(-1, store.cancelServerDefinition(confirmed));
+    EXPECT_EQ(-1, store.cancelServerDefinition(confirmed, kStandIn));
     EXPECT_TRUE(errors().contains(122026));
     EXPECT_EQ(0, store.getServerById(confirmed, record));
     // The cancelled name is free again, under a new number.
@@ -237,10 +243,10 @@ TEST_F(DefinitionStoreTest, CancelWithdrawsATemporaryDefinitionButNotAConfirmedO
 }
 
 TEST_F(DefinitionStoreTest, ChangeReplacesTheFieldsAndKeepsLifeAndAcknowledgement) {
-    const implemId_t id = store.defineServer("repo", 2, 0, "tcp", "dbsrv", "old", "hosta", 3);
-    ASSERT_EQ(0, store.acknowledgeServerDefinition(id));
+    const implemId_t id = store.defineServer("repo", 2, 0, "tcp", "dbsrv", "old", "hosta", 3, kStandIn);
+    ASSERT_EQ(0, store.acknowledgeServerDefinition(id, kStandIn));
     EXPECT_EQ(0, store.changeServerDefinition(1000, 2, "renamed", "broker", "udp", "srv2", "new",
-                                              "HostB"));
+                                              "HostB", kStandIn));
     ServerRecord record;
     ASSERT_EQ(0, store.getServerByIdForVerifiedCaller(id, record));
     EXPECT_STREQ("renamed", record.name().chars());
@@ -263,7 +269,7 @@ TEST_F(DefinitionStoreTest, ChangeTakesEveryPolicyByItsName) {
     const char* names[] = {"shared", "unshared", "permethod", "external", "broker"};
     for (int code = 0; code < 5; ++code) {
         ASSERT_EQ(0, store.changeServerDefinition(1000, 1, "repo", names[code], "tcp", "e", "c",
-                                                  "h"))
+                                                  "h", kStandIn))
             << names[code];
         ServerRecord record;
         ASSERT_EQ(0, store.getServerById(id, record));
@@ -294,7 +300,7 @@ TEST_P(ChangeRefusalTest, AnswersMinusOneAndChangesNothing) {
     const std::string before = snapshot(store);
     errors().clear();
     EXPECT_EQ(-1, store.changeServerDefinition(1000, 1, c.name.c_str(), c.policy.c_str(), "tcp",
-                                               "e", c.cmdln.c_str(), "h"))
+                                               "e", c.cmdln.c_str(), "h", kStandIn))
         << c.what;
     EXPECT_TRUE(errors().contains(c.number)) << c.what;
     EXPECT_EQ(before, snapshot(store));
@@ -314,9 +320,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangeRefusalTest, ::testing::ValuesIn(kRefusedC
 TEST_F(DefinitionStoreTest, RemoveDeletesAnyDefinitionAndNumbersAreNotGivenAgain) {
     const implemId_t first = define(store, "first");
     const implemId_t second = define(store, "second");
-    ASSERT_EQ(0, store.acknowledgeServerDefinition(first));
-    EXPECT_EQ(0, store.removeServerDefinition(first));
-    EXPECT_EQ(0, store.removeServerDefinition(second));
+    ASSERT_EQ(0, store.acknowledgeServerDefinition(first, kStandIn));
+    EXPECT_EQ(0, store.removeServerDefinition(first, kStandIn));
+    EXPECT_EQ(0, store.removeServerDefinition(second, kStandIn));
     EXPECT_EQ(0, store.count());
     EXPECT_EQ(makeImplemId(1002, 1), define(store, "first"));
 }
@@ -327,7 +333,7 @@ TEST_F(DefinitionStoreTest, NumbersWrapAfter65535AndSkipThoseInUse) {
     do {
         id = define(store, "passing");
         ASSERT_NE(0u, id);
-        ASSERT_EQ(0, store.removeServerDefinition(id));
+        ASSERT_EQ(0, store.removeServerDefinition(id, kStandIn));
     } while (implementationNumber(id) < 65535);
     EXPECT_EQ(makeImplemId(1001, 1), define(store, "after the wrap"));
 }
@@ -340,7 +346,7 @@ TEST_F(DefinitionStoreTest, HoldsAtMost10000Definitions) {
     EXPECT_TRUE(errors().contains(122025));
     EXPECT_EQ(DefinitionStore::kMaxDefinitions, store.count());
     errors().clear();
-    ASSERT_EQ(0, store.removeServerDefinition(makeImplemId(1000, 1)));
+    ASSERT_EQ(0, store.removeServerDefinition(makeImplemId(1000, 1), kStandIn));
     EXPECT_NE(0u, define(store, "one too many"));
 }
 
@@ -352,12 +358,119 @@ TEST_F(DefinitionStoreTest, AStoreWithoutStateFileLivesInMemory) {
 
 // ---- with a state file ----
 
+// ---- the owners' rules ----
+
+// Users other than the stand-in's.
+const uid_t kAnn = geteuid() + 1001;
+const uid_t kBob = geteuid() + 1002;
+
+implemId_t defineAs(DefinitionStore& store, const char* name, const ServiceCaller& caller) {
+    return store.defineServer(name, 1, 0, "tcp", "dbsrv", kCommandLine, "hosta", 0, caller);
+}
+
+// A caller of the definitions that process 10 of kAnn made, and whether it may change them.
+struct DefinitionCaller {
+    const char* who;
+    ServiceCaller caller;
+    bool may;
+};
+
+void PrintTo(const DefinitionCaller& c, std::ostream* out) {
+    *out << c.who;
+}
+
+class DefinitionOwnerTest : public DefinitionStoreTest,
+                            public ::testing::WithParamInterface<DefinitionCaller> {};
+
+TEST_P(DefinitionOwnerTest, OnlyTheDefinersUserOrTheStandInsUserChangesADefinition) {
+    const ServiceCaller ann = ServiceCaller::verified(kAnn, 10);
+    const implemId_t toAcknowledge = defineAs(store, "acknowledged", ann);
+    const implemId_t toCancel = defineAs(store, "cancelled", ann);
+    const implemId_t toChange = defineAs(store, "changed", ann);
+    const implemId_t toRemove = defineAs(store, "removed", ann);
+    ASSERT_EQ(0, store.acknowledgeServerDefinition(toRemove, ann));
+    ASSERT_EQ(0, errors().count());
+    const std::string before = snapshot(store);
+
+    const ServiceCaller& caller = GetParam().caller;
+    const int expected = GetParam().may ? 0 : -1;
+    const std::function<int()> calls[] = {
+        [&] { return store.acknowledgeServerDefinition(toAcknowledge, caller); },
+        [&] { return store.cancelServerDefinition(toCancel, caller); },
+        [&] {
+            return store.changeServerDefinition(implementationNumber(toChange), 1, "changed", "broker",
+                                                "udp", "srv7", "", "hostb", caller);
+        },
+        [&] { return store.removeServerDefinition(toRemove, caller); },
+    };
+    for (const auto& call : calls) {
+        errors().clear();
+        EXPECT_EQ(expected, call());
+        if (!GetParam().may) {
+            ASSERT_EQ(1, errors().count());
+            EXPECT_EQ(122046, errors().at(0).number());
+            EXPECT_NE(std::string::npos, topText().find(".1 "));
+        } else {
+            EXPECT_EQ(0, errors().count());
+        }
+    }
+    if (!GetParam().may) {
+        EXPECT_EQ(before, snapshot(store));
+        return;
+    }
+    ServerRecord record;
+    EXPECT_EQ(-1, store.getServerById(toCancel, record));
+    EXPECT_EQ(-1, store.getServerById(toRemove, record));
+    ASSERT_EQ(0, store.getServerById(toChange, record));
+    EXPECT_STREQ("srv7", record.exe().chars());
+    EXPECT_EQ(1u, store.serverDefinitions(false).size());
+    // A change by the stand-in's user leaves the definition its definer's.
+    errors().clear();
+    EXPECT_EQ(0, store.removeServerDefinition(toChange, ann));
+}
+
+const DefinitionCaller kDefinitionCallers[] = {
+    {"the definer", ServiceCaller::verified(kAnn, 10), true},
+    {"another process of the definer's user", ServiceCaller::verified(kAnn, 11), true},
+    {"the stand-in's user", ServiceCaller::verified(geteuid(), 12), true},
+    {"the stand-in itself", ServiceCaller::standIn(), true},
+    {"another user", ServiceCaller::verified(kBob, 10), false},
+    {"a caller the kernel cannot vouch for", ServiceCaller::unverified(10), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Callers, DefinitionOwnerTest, ::testing::ValuesIn(kDefinitionCallers));
+
+TEST_F(DefinitionStoreTest, WhatAnUnverifiedCallerDefinesOnlyTheStandInsUserChanges) {
+    const implemId_t id = defineAs(store, "anonymous", ServiceCaller::unverified(10));
+    ASSERT_NE(0u, id);
+    EXPECT_EQ(-1, store.acknowledgeServerDefinition(id, ServiceCaller::unverified(10)));
+    EXPECT_EQ(-1, store.removeServerDefinition(id, ServiceCaller::verified(kAnn, 10)));
+    EXPECT_EQ(0, store.removeServerDefinition(id, ServiceCaller::verified(geteuid(), 10)));
+}
+
 class PersistentStoreTest : public DefinitionStoreTest {
 protected:
     std::string statePath() const { return dir.file("state/definitions"); }
 
     TempDir dir;
 };
+
+TEST_F(PersistentStoreTest, TheOwnerOfADefinitionIsKeptAcrossARestart) {
+    implemId_t id = 0;
+    {
+        DefinitionStore first;
+        ASSERT_EQ(0, first.open(statePath().c_str()));
+        id = defineAs(first, "anns", ServiceCaller::verified(kAnn, 10));
+        ASSERT_NE(0u, id);
+    }
+    DefinitionStore second;
+    ASSERT_EQ(0, second.open(statePath().c_str()));
+    EXPECT_EQ(-1, second.cancelServerDefinition(id, ServiceCaller::verified(kBob, 20)));
+    EXPECT_TRUE(errors().contains(122046));
+    errors().clear();
+    EXPECT_EQ(0, second.acknowledgeServerDefinition(id, ServiceCaller::verified(kAnn, 30)));
+    EXPECT_EQ(0, errors().count());
+}
 
 TEST_F(PersistentStoreTest, ARestartKeepsDefinitionsAcknowledgementAndNumbering) {
     std::string before;
@@ -367,9 +480,9 @@ TEST_F(PersistentStoreTest, ARestartKeepsDefinitionsAcknowledgementAndNumbering)
         EXPECT_TRUE(first.persistent());
         const implemId_t confirmed = define(first, "confirmed");
         define(first, "temporary", 4);
-        ASSERT_EQ(0, first.acknowledgeServerDefinition(confirmed));
+        ASSERT_EQ(0, first.acknowledgeServerDefinition(confirmed, kStandIn));
         const implemId_t dropped = define(first, "dropped");
-        ASSERT_EQ(0, first.removeServerDefinition(dropped));
+        ASSERT_EQ(0, first.removeServerDefinition(dropped, kStandIn));
         before = snapshot(first);
     }
     DefinitionStore second;
@@ -400,11 +513,11 @@ TEST_F(PersistentStoreTest, EveryChangeIsOnDiskBeforeItAnswers) {
     };
     const implemId_t id = define(store, "repo");
     EXPECT_EQ(1u, reloaded().definitions.size());
-    ASSERT_EQ(0, store.acknowledgeServerDefinition(id));
+    ASSERT_EQ(0, store.acknowledgeServerDefinition(id, kStandIn));
     EXPECT_TRUE(reloaded().definitions.at(1000).acknowledged);
-    ASSERT_EQ(0, store.changeServerDefinition(1000, 1, "renamed", "broker", "tcp", "e", "c", "h"));
+    ASSERT_EQ(0, store.changeServerDefinition(1000, 1, "renamed", "broker", "tcp", "e", "c", "h", kStandIn));
     EXPECT_STREQ("renamed", reloaded().definitions.at(1000).record.name().chars());
-    ASSERT_EQ(0, store.removeServerDefinition(id));
+    ASSERT_EQ(0, store.removeServerDefinition(id, kStandIn));
     EXPECT_TRUE(reloaded().definitions.empty());
 }
 
@@ -432,7 +545,7 @@ TEST_F(PersistentStoreTest, AFailedSaveRefusesEveryChangeAndLeavesMemoryUnchange
     ASSERT_EQ(0, store.open(statePath().c_str()));
     const implemId_t confirmed = define(store, "confirmed");
     const implemId_t temporary = define(store, "temporary");
-    ASSERT_EQ(0, store.acknowledgeServerDefinition(confirmed));
+    ASSERT_EQ(0, store.acknowledgeServerDefinition(confirmed, kStandIn));
     const std::string before = snapshot(store);
     const std::string bytes = TempDir::read(statePath());
 
@@ -442,14 +555,16 @@ TEST_F(PersistentStoreTest, AFailedSaveRefusesEveryChangeAndLeavesMemoryUnchange
     const Change changes[] = {
         {"define", [](DefinitionStore& s) { return define(s, "new") == 0; }},
         {"acknowledge",
-         [&](DefinitionStore& s) { return s.acknowledgeServerDefinition(temporary) == -1; }},
-        {"cancel", [&](DefinitionStore& s) { return s.cancelServerDefinition(temporary) == -1; }},
+         [&](DefinitionStore& s) { return s.acknowledgeServerDefinition(temporary, kStandIn) == -1; }},
+        {"cancel",
+         [&](DefinitionStore& s) { return s.cancelServerDefinition(temporary, kStandIn) == -1; }},
         {"change",
          [](DefinitionStore& s) {
              return s.changeServerDefinition(1000, 1, "renamed", "broker", "udp", "x", "y",
-                                             "z") == -1;
+                                             "z", kStandIn) == -1;
          }},
-        {"remove", [&](DefinitionStore& s) { return s.removeServerDefinition(confirmed) == -1; }},
+        {"remove",
+         [&](DefinitionStore& s) { return s.removeServerDefinition(confirmed, kStandIn) == -1; }},
     };
     for (const Change& change : changes) {
         errors().clear();

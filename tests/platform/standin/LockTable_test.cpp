@@ -1,7 +1,8 @@
 // Tests of the stand-in's lock table: conflicts between holders (116009), re-locking, refused
 // types and texts, identifiers, what a lock keeps, findLocks mask cases, unlock, upgrade and
-// removal, clients and cache locks with update, commit, rollback, refresh and release, the
-// limit, and the dropping of holders whose process has ended.
+// removal, the owners' rules for releasing and upgrading (116020), clients and cache locks
+// with update, commit, rollback, refresh and release, the limit, and the dropping of holders
+// whose process has ended.
 #include "platform/standin/LockTable.h"
 
 #include "base/ExceptionHandler.h"
@@ -29,6 +30,8 @@ constexpr char kHere[] = "here";
 constexpr char kThere[] = "there";
 constexpr LockId kFirstLock = 500;
 constexpr LockClientId kFirstClient = 70;
+// A request of the stand-in itself, which may release and change everything.
+const ServiceCaller kStandIn = ServiceCaller::standIn();
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -70,7 +73,7 @@ protected:
 
     LockId lock(LockTable& t, uint32_t sequence, LockType type, int pid,
                 const char* host = kHere, const char* user = "ann") {
-        return t.lock(object(sequence), type, pid, host, user, "editing");
+        return t.lock(object(sequence), type, pid, host, user, "editing", kStandIn);
     }
 
     std::set<int> gone;
@@ -100,7 +103,7 @@ TEST_P(ConflictTest, SharedReadsExclusiveWritesAndTheHoldersOwnLocks) {
     ASSERT_NE(0u, first);
     const int pid = p.sameHolder ? 10 : 20;
     const char* host = p.sameHolder ? "HERE" : kHere;  // the host compares in lower case
-    const LockId second = table.lock(object(1), p.wanted, pid, host, "bob", "reading");
+    const LockId second = table.lock(object(1), p.wanted, pid, host, "bob", "reading", kStandIn);
     if (!p.granted) {
         EXPECT_EQ(0u, second);
         EXPECT_TRUE(errors().contains(116009));
@@ -163,7 +166,8 @@ TEST_P(LockTextTest, RefusedTextsKeepNothing) {
     LockTable table(options());
     OBID target = object(1);
     target.className = c.className.c_str();
-    EXPECT_EQ(0u, table.lock(target, 3, 10, c.host.c_str(), c.user.c_str(), c.reason.c_str()))
+    EXPECT_EQ(0u,
+              table.lock(target, 3, 10, c.host.c_str(), c.user.c_str(), c.reason.c_str(), kStandIn))
         << c.what;
     EXPECT_TRUE(errors().contains(c.number)) << c.what;
     EXPECT_EQ(0u, table.lockCount());
@@ -194,14 +198,14 @@ TEST_F(LockTableTest, IdentifiersAreNonZeroAndNotGivenAgain) {
     const LockId second = lock(table, 2, 2, 10);
     EXPECT_EQ(0xFFFFFFFFu, first);
     EXPECT_EQ(1u, second);
-    ASSERT_EQ(0, table.unlock(first));
+    ASSERT_EQ(0, table.unlock(first, kStandIn));
     const LockId third = lock(table, 1, 2, 10);
     EXPECT_NE(0u, third);
     EXPECT_NE(first, third);
     EXPECT_NE(second, third);
-    const LockClientId client = table.registerLockClient(10, kHere, OBID());
+    const LockClientId client = table.registerLockClient(10, kHere, OBID(), kStandIn);
     EXPECT_EQ(0xFFFFFFFFu, client);
-    EXPECT_EQ(1u, table.registerLockClient(11, kHere, OBID()));
+    EXPECT_EQ(1u, table.registerLockClient(11, kHere, OBID(), kStandIn));
     // Cache locks count with the locks: never the id of a lock.
     const LockId cached = table.createCacheLock(object(1), client);
     EXPECT_NE(0u, cached);
@@ -220,7 +224,7 @@ TEST_F(LockTableTest, IdentifiersStartAtRandom) {
         const LockId id = lock(table, 1, 2, 10);
         ASSERT_NE(0u, id);
         firsts.insert(id);
-        clients.insert(table.registerLockClient(10, kHere, OBID()));
+        clients.insert(table.registerLockClient(10, kHere, OBID(), kStandIn));
     }
     EXPECT_GT(firsts.size(), 1u);
     EXPECT_GT(clients.size(), 1u);
@@ -230,7 +234,7 @@ TEST_F(LockTableTest, IdentifiersStartAtRandom) {
 TEST_F(LockTableTest, DescribeLockFillsEveryFieldWithTheFullMask) {
     LockTable table(options());
     const int32_t before = Date::now();
-    const LockId id = table.lock(object(1), 7, 10, "HERE", "ann", "transaction");
+    const LockId id = table.lock(object(1), 7, 10, "HERE", "ann", "transaction", kStandIn);
     const int32_t after = Date::now();
     LockDescription d;
     d.setUser("stale");
@@ -261,7 +265,7 @@ TEST_F(LockTableTest, SetLockKeepsTheDescriptionsTimeAndFlags) {
     given.setUser("ann");
     given.setTime(Date(1234));
     given.setFlags(9);
-    const LockId id = table.setLock(given);
+    const LockId id = table.setLock(given, kStandIn);
     ASSERT_NE(0u, id);
     LockDescription d;
     ASSERT_EQ(0, table.describeLock(id, d));
@@ -269,7 +273,7 @@ TEST_F(LockTableTest, SetLockKeepsTheDescriptionsTimeAndFlags) {
     EXPECT_EQ(9, d.flags);
     EXPECT_STREQ("here", d.host.chars());
     EXPECT_STREQ("", d.reason.chars());
-    EXPECT_EQ(id, table.setLock(given));
+    EXPECT_EQ(id, table.setLock(given, kStandIn));
 }
 
 TEST_F(LockTableTest, SetLockNeedsObjectTypePidAndHost) {
@@ -278,12 +282,12 @@ TEST_F(LockTableTest, SetLockNeedsObjectTypePidAndHost) {
     given.setObject(object(1));
     given.setType(2);
     given.setPid(10);
-    EXPECT_EQ(0u, table.setLock(given));
+    EXPECT_EQ(0u, table.setLock(given, kStandIn));
     EXPECT_TRUE(errors().contains(116018));
     errors().clear();
     given.setHost(kHere);
     given.setType(5);
-    EXPECT_EQ(0u, table.setLock(given));
+    EXPECT_EQ(0u, table.setLock(given, kStandIn));
     EXPECT_TRUE(errors().contains(116010));
 }
 
@@ -305,9 +309,9 @@ protected:
     // pid 10 here on object 2; 3: transaction lock of pid 12 with time 1234 and flags 9.
     void SetUp() override {
         LockTableTest::SetUp();
-        ids.push_back(table.lock(object(1), 2, 10, kHere, "ann", "r1"));
-        ids.push_back(table.lock(object(1), 2, 11, kThere, "bob", "r2"));
-        ids.push_back(table.lock(object(2), 3, 10, kHere, "ann", "r3"));
+        ids.push_back(table.lock(object(1), 2, 10, kHere, "ann", "r1", kStandIn));
+        ids.push_back(table.lock(object(1), 2, 11, kThere, "bob", "r2", kStandIn));
+        ids.push_back(table.lock(object(2), 3, 10, kHere, "ann", "r3", kStandIn));
         LockDescription d;
         d.setObject(object(3));
         d.setType(7);
@@ -315,10 +319,10 @@ protected:
         d.setHost(kHere);
         d.setTime(Date(1234));
         d.setFlags(9);
-        ids.push_back(table.setLock(d));
+        ids.push_back(table.setLock(d, kStandIn));
         for (const LockId id : ids) ASSERT_NE(0u, id);
         // A cache lock on object 1 is no lock findLocks answers.
-        const LockClientId client = table.registerLockClient(10, kHere, OBID());
+        const LockClientId client = table.registerLockClient(10, kHere, OBID(), kStandIn);
         ASSERT_NE(0u, table.createCacheLock(object(1), client));
     }
 
@@ -396,7 +400,7 @@ TEST_F(FindLocksTest, RemoveLocksRemovesWhatFindLocksFinds) {
     LockDescription query;
     query.setPid(10);
     query.setHost(kHere);
-    EXPECT_EQ(0, table.removeLocks(query));
+    EXPECT_EQ(0, table.removeLocks(query, kStandIn));
     LockDescription all;
     EXPECT_EQ((Ids{ids[1], ids[3]}), table.findLocks(all));
 }
@@ -406,9 +410,9 @@ TEST_F(FindLocksTest, RemoveLocksRemovesWhatFindLocksFinds) {
 TEST_F(LockTableTest, UnlockById) {
     LockTable table(options());
     const LockId id = lock(table, 1, 3, 10);
-    EXPECT_EQ(0, table.unlock(id));
+    EXPECT_EQ(0, table.unlock(id, kStandIn));
     EXPECT_EQ(0u, table.lockCount());
-    EXPECT_EQ(-1, table.unlock(id));
+    EXPECT_EQ(-1, table.unlock(id, kStandIn));
     EXPECT_TRUE(errors().contains(116012));
     errors().clear();
     // Released, the object can be locked by another holder.
@@ -419,7 +423,7 @@ TEST_F(LockTableTest, UnlockOfManyReleasesTheKnownAndReportsTheUnknown) {
     LockTable table(options());
     const LockId a = lock(table, 1, 3, 10);
     const LockId b = lock(table, 2, 3, 10);
-    EXPECT_EQ(-1, table.unlock(Ids{a, 4711, b}));
+    EXPECT_EQ(-1, table.unlock(Ids{a, 4711, b}, kStandIn));
     EXPECT_TRUE(errors().contains(116012));
     EXPECT_EQ(0u, table.lockCount());
 }
@@ -432,13 +436,13 @@ TEST_F(LockTableTest, UnlockByObjectReleasesOnlyThatHoldersLocks) {
     ASSERT_EQ(0u, others);  // the write lock of 10 refuses 20
     errors().clear();
     const LockId elsewhere = lock(table, 2, 2, 10);
-    EXPECT_EQ(0, table.unlock(object(1), 10, "HERE"));
+    EXPECT_EQ(0, table.unlock(object(1), 10, "HERE", kStandIn));
     EXPECT_EQ(1u, table.lockCount());
     LockDescription d;
     EXPECT_EQ(0, table.describeLock(elsewhere, d));
     // Nothing held is no error.
-    EXPECT_EQ(0, table.unlock(object(1), 10, kHere));
-    EXPECT_EQ(0, table.unlock(std::vector<OBID>{object(2), object(9)}, 10, kHere));
+    EXPECT_EQ(0, table.unlock(object(1), 10, kHere, kStandIn));
+    EXPECT_EQ(0, table.unlock(std::vector<OBID>{object(2), object(9)}, 10, kHere, kStandIn));
     EXPECT_EQ(0u, table.lockCount());
     EXPECT_EQ(0, errors().count());
 }
@@ -446,26 +450,26 @@ TEST_F(LockTableTest, UnlockByObjectReleasesOnlyThatHoldersLocks) {
 TEST_F(LockTableTest, UpgradeMakesAReadLockAWriteLockUnlessAnotherReads) {
     LockTable table(options());
     const LockId mine = lock(table, 1, 2, 10);
-    EXPECT_EQ(0, table.upgrade(mine, "now writing"));
+    EXPECT_EQ(0, table.upgrade(mine, "now writing", kStandIn));
     LockDescription d;
     ASSERT_EQ(0, table.describeLock(mine, d));
     EXPECT_EQ(3, d.type);
     EXPECT_STREQ("now writing", d.reason.chars());
     // An exclusive lock stays as it is; an empty reason keeps the reason.
     const LockId transaction = lock(table, 2, 7, 10);
-    EXPECT_EQ(0, table.upgrade(transaction, ""));
+    EXPECT_EQ(0, table.upgrade(transaction, "", kStandIn));
     ASSERT_EQ(0, table.describeLock(transaction, d));
     EXPECT_EQ(7, d.type);
     EXPECT_STREQ("editing", d.reason.chars());
 
     const LockId shared = lock(table, 3, 2, 10);
     ASSERT_NE(0u, lock(table, 3, 2, 20));
-    EXPECT_EQ(-1, table.upgrade(shared, "x"));
+    EXPECT_EQ(-1, table.upgrade(shared, "x", kStandIn));
     EXPECT_TRUE(errors().contains(116009));
     ASSERT_EQ(0, table.describeLock(shared, d));
     EXPECT_EQ(2, d.type);
     errors().clear();
-    EXPECT_EQ(-1, table.upgrade(4711, "x"));
+    EXPECT_EQ(-1, table.upgrade(4711, "x", kStandIn));
     EXPECT_TRUE(errors().contains(116012));
 }
 
@@ -474,7 +478,7 @@ TEST_F(LockTableTest, UpgradeOfManyIsAllOrNothing) {
     const LockId free = lock(table, 1, 2, 10);
     const LockId contested = lock(table, 2, 2, 10);
     ASSERT_NE(0u, lock(table, 2, 2, 20));
-    EXPECT_EQ(-1, table.upgrade(Ids{free, contested}, "x"));
+    EXPECT_EQ(-1, table.upgrade(Ids{free, contested}, "x", kStandIn));
     LockDescription d;
     ASSERT_EQ(0, table.describeLock(free, d));
     EXPECT_EQ(2, d.type);
@@ -484,12 +488,12 @@ TEST_F(LockTableTest, LockingManyIsAllOrNothing) {
     LockTable table(options());
     ASSERT_NE(0u, lock(table, 2, 3, 20));
     const std::vector<OBID> objects{object(1), object(2), object(3)};
-    EXPECT_TRUE(table.lock(objects, 3, 10, kHere, "ann", "r").empty());
+    EXPECT_TRUE(table.lock(objects, 3, 10, kHere, "ann", "r", kStandIn).empty());
     EXPECT_TRUE(errors().contains(116009));
     EXPECT_EQ(1u, table.lockCount());
     errors().clear();
     const Ids granted = table.lock(std::vector<OBID>{object(1), object(3), object(1)}, 3, 10,
-                                   kHere, "ann", "r");
+                                   kHere, "ann", "r", kStandIn);
     ASSERT_EQ(3u, granted.size());
     EXPECT_EQ(granted[0], granted[2]);
     EXPECT_NE(granted[0], granted[1]);
@@ -501,11 +505,11 @@ TEST_F(LockTableTest, RemoveLocksForDropsTheHoldersLocksAndCacheLocksButNotItsCl
     lock(table, 1, 3, 10);
     lock(table, 2, 2, 10);
     const LockId others = lock(table, 2, 2, 20);
-    const LockClientId mine = table.registerLockClient(10, kHere, OBID());
-    const LockClientId theirs = table.registerLockClient(20, kHere, OBID());
+    const LockClientId mine = table.registerLockClient(10, kHere, OBID(), kStandIn);
+    const LockClientId theirs = table.registerLockClient(20, kHere, OBID(), kStandIn);
     table.createCacheLock(object(1), mine);
     const LockId theirCache = table.createCacheLock(object(1), theirs);
-    EXPECT_EQ(0, table.removeLocksFor(10, "Here"));
+    EXPECT_EQ(0, table.removeLocksFor(10, "Here", kStandIn));
     EXPECT_EQ(1u, table.lockCount());
     EXPECT_EQ(1u, table.cacheLockCount());
     EXPECT_EQ(mine, table.findLockClient(10, kHere));
@@ -514,15 +518,146 @@ TEST_F(LockTableTest, RemoveLocksForDropsTheHoldersLocksAndCacheLocksButNotItsCl
     EXPECT_EQ(0, table.update(theirCache, 20, kHere));
 }
 
+// ---- the owners' rules ----
+
+// Users other than the stand-in's.
+const uid_t kAnn = geteuid() + 1001;
+const uid_t kBob = geteuid() + 1002;
+// The process of kAnn that holds the locks.
+constexpr int kHolder = 10;
+
+// A caller of what process kHolder of kAnn holds, and whether it may release it.
+struct LockCaller {
+    const char* who;
+    ServiceCaller caller;
+    bool may;
+};
+
+void PrintTo(const LockCaller& c, std::ostream* out) {
+    *out << c.who;
+}
+
+// What the holder holds: a write lock on object 1, a read lock on object 2, a cache lock of its
+// client on object 3; and another holder's read lock on object 4.
+struct Holdings {
+    LockId write = 0;
+    LockId read = 0;
+    LockId cached = 0;
+    LockId others = 0;
+};
+
+// One release or change of what the holder holds, and what stays held when it is refused.
+struct HolderCall {
+    const char* what;
+    std::function<int(LockTable&, const Holdings&, const ServiceCaller&)> call;
+};
+
+class LockOwnerTest : public LockTableTest, public ::testing::WithParamInterface<LockCaller> {
+protected:
+    Holdings hold(LockTable& table) {
+        const ServiceCaller ann = ServiceCaller::verified(kAnn, kHolder);
+        Holdings h;
+        h.write = table.lock(object(1), 3, kHolder, kHere, "ann", "w", ann);
+        h.read = table.lock(object(2), 2, kHolder, kHere, "ann", "r", ann);
+        const LockClientId client = table.registerLockClient(kHolder, kHere, OBID(), ann);
+        h.cached = table.createCacheLock(object(3), client);
+        h.others = table.lock(object(4), 2, 20, kHere, "cy", "r", ServiceCaller::verified(kBob, 20));
+        return h;
+    }
+};
+
+TEST_P(LockOwnerTest, OnlyTheHoldingProcessOrTheStandInsUserReleasesOrUpgrades) {
+    LockDescription onObjectOne;
+    onObjectOne.setObject(object(1));
+    const HolderCall calls[] = {
+        {"unlock", [](LockTable& t, const Holdings& h, const ServiceCaller& c) { return t.unlock(h.write, c); }},
+        {"unlock a set",
+         [](LockTable& t, const Holdings& h, const ServiceCaller& c) { return t.unlock(Ids{h.write, h.read}, c); }},
+        {"unlock an object",
+         [](LockTable& t, const Holdings&, const ServiceCaller& c) { return t.unlock(object(1), kHolder, kHere, c); }},
+        {"unlock objects",
+         [](LockTable& t, const Holdings&, const ServiceCaller& c) {
+             return t.unlock(std::vector<OBID>{object(2), object(4), object(1)}, kHolder, "HERE", c);
+         }},
+        {"upgrade", [](LockTable& t, const Holdings& h, const ServiceCaller& c) { return t.upgrade(h.read, "", c); }},
+        {"remove the holder's locks",
+         [](LockTable& t, const Holdings&, const ServiceCaller& c) { return t.removeLocksFor(kHolder, kHere, c); }},
+        {"remove by description",
+         [&](LockTable& t, const Holdings&, const ServiceCaller& c) { return t.removeLocks(onObjectOne, c); }},
+        {"release cache locks",
+         [](LockTable& t, const Holdings& h, const ServiceCaller& c) { return t.releaseLocks(Ids{h.cached}, c); }},
+    };
+    for (const HolderCall& call : calls) {
+        SCOPED_TRACE(call.what);
+        errors().clear();
+        LockTable table(options());
+        const Holdings h = hold(table);
+        ASSERT_EQ(0, errors().count());
+        EXPECT_EQ(GetParam().may ? 0 : -1, call.call(table, h, GetParam().caller));
+        if (GetParam().may) {
+            EXPECT_EQ(0, errors().count());
+            continue;
+        }
+        ASSERT_EQ(1, errors().count());
+        EXPECT_EQ(116020, errors().at(0).number());
+        EXPECT_NE(std::string::npos, topText().find("process 10 on host here"));
+        // Nothing changed.
+        EXPECT_EQ(3u, table.lockCount());
+        EXPECT_EQ(1u, table.cacheLockCount());
+        LockDescription read;
+        ASSERT_EQ(0, table.describeLock(h.read, read));
+        EXPECT_EQ(2, read.type);
+    }
+}
+
+const LockCaller kLockCallers[] = {
+    {"the holding process", ServiceCaller::verified(kAnn, kHolder), true},
+    {"the stand-in's user", ServiceCaller::verified(geteuid(), 99), true},
+    {"the stand-in itself", ServiceCaller::standIn(), true},
+    {"another process of the holder's user", ServiceCaller::verified(kAnn, 11), false},
+    {"another user claiming the holder's pid", ServiceCaller::verified(kBob, kHolder), false},
+    {"a caller the kernel cannot vouch for", ServiceCaller::unverified(kHolder), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Callers, LockOwnerTest, ::testing::ValuesIn(kLockCallers));
+
+TEST_F(LockTableTest, ASetWithOneForeignLockReleasesNone) {
+    LockTable table(options());
+    const ServiceCaller ann = ServiceCaller::verified(kAnn, kHolder);
+    const LockId mine = table.lock(object(1), 3, kHolder, kHere, "ann", "w", ann);
+    const LockId theirs = table.lock(object(2), 3, 20, kHere, "bob", "w", ServiceCaller::verified(kBob, 20));
+    EXPECT_EQ(-1, table.unlock(Ids{mine, theirs}, ann));
+    EXPECT_TRUE(errors().contains(116020));
+    EXPECT_EQ(2u, table.lockCount());
+    // A description matching both holders' locks removes neither.
+    errors().clear();
+    LockDescription exclusive;
+    exclusive.setType(3);
+    EXPECT_EQ(-1, table.removeLocks(exclusive, ann));
+    EXPECT_EQ(2u, table.lockCount());
+    errors().clear();
+    EXPECT_EQ(0, table.unlock(Ids{mine}, ann));
+    EXPECT_EQ(1u, table.lockCount());
+}
+
+TEST_F(LockTableTest, WhatAnUnverifiedCallerTookOnlyTheStandInsUserReleases) {
+    LockTable table(options());
+    const LockId id = table.lock(object(1), 3, kHolder, kHere, "ann", "w", ServiceCaller::unverified(kHolder));
+    ASSERT_NE(0u, id);
+    EXPECT_EQ(-1, table.unlock(id, ServiceCaller::unverified(kHolder)));
+    EXPECT_EQ(-1, table.unlock(id, ServiceCaller::verified(kAnn, kHolder)));
+    EXPECT_EQ(0, table.unlock(id, ServiceCaller::verified(geteuid(), 1)));
+}
+
 // ---- clients and cache locks ----
 
 TEST_F(LockTableTest, AHolderHasOneClient) {
     LockTable table(options());
-    const LockClientId client = table.registerLockClient(10, "Here", object(99));
+    const LockClientId client = table.registerLockClient(10, "Here", object(99), kStandIn);
     ASSERT_NE(0u, client);
-    EXPECT_EQ(client, table.registerLockClient(10, "HERE", object(98)));
+    EXPECT_EQ(client, table.registerLockClient(10, "HERE", object(98), kStandIn));
     EXPECT_EQ(client, table.findLockClient(10, kHere));
-    const LockClientId other = table.registerLockClient(11, kHere, object(99));
+    const LockClientId other = table.registerLockClient(11, kHere, object(99), kStandIn);
     EXPECT_NE(0u, other);
     EXPECT_NE(client, other);
     EXPECT_EQ(0u, table.findLockClient(12, kHere));
@@ -533,8 +668,8 @@ TEST_F(LockTableTest, AHolderHasOneClient) {
 
 TEST_F(LockTableTest, CacheLocksBelongToClientsAndNeverConflict) {
     LockTable table(options());
-    const LockClientId a = table.registerLockClient(10, kHere, OBID());
-    const LockClientId b = table.registerLockClient(20, kHere, OBID());
+    const LockClientId a = table.registerLockClient(10, kHere, OBID(), kStandIn);
+    const LockClientId b = table.registerLockClient(20, kHere, OBID(), kStandIn);
     const LockId mine = table.createCacheLock(object(1), a);
     ASSERT_NE(0u, mine);
     EXPECT_EQ(mine, table.createCacheLock(object(1), a));
@@ -549,14 +684,14 @@ TEST_F(LockTableTest, CacheLocksBelongToClientsAndNeverConflict) {
     EXPECT_TRUE(errors().contains(116013));
     // A cache lock is no lock.
     errors().clear();
-    EXPECT_EQ(-1, table.unlock(mine));
+    EXPECT_EQ(-1, table.unlock(mine, kStandIn));
     EXPECT_TRUE(errors().contains(116012));
 }
 
 TEST_F(LockTableTest, UpdateAnswersMinusThreeForLocksTheProcessDoesNotHold) {
     LockTable table(options());
-    const LockClientId a = table.registerLockClient(10, kHere, OBID());
-    const LockClientId b = table.registerLockClient(20, kHere, OBID());
+    const LockClientId a = table.registerLockClient(10, kHere, OBID(), kStandIn);
+    const LockClientId b = table.registerLockClient(20, kHere, OBID(), kStandIn);
     const LockId mine = table.createCacheLock(object(1), a);
     const LockId theirs = table.createCacheLock(object(1), b);
     const LockId plainLock = lock(table, 2, 2, 10);
@@ -593,7 +728,7 @@ class CacheCallTest : public LockTableTest, public ::testing::WithParamInterface
 
 TEST_P(CacheCallTest, AnswersZeroOrMinusOneNeverMinusThree) {
     LockTable table(options());
-    const LockClientId client = table.registerLockClient(10, kHere, OBID());
+    const LockClientId client = table.registerLockClient(10, kHere, OBID(), kStandIn);
     const Ids mine = table.createCacheLocks({object(1), object(2)}, client);
     EXPECT_EQ(0, GetParam().call(table, mine)) << GetParam().what;
     EXPECT_EQ(0, errors().count());
@@ -627,14 +762,14 @@ INSTANTIATE_TEST_SUITE_P(Calls, CacheCallTest, ::testing::ValuesIn(kCacheCalls))
 
 TEST_F(LockTableTest, ReleaseLocksDeletesCacheLocks) {
     LockTable table(options());
-    const LockClientId client = table.registerLockClient(10, kHere, OBID());
+    const LockClientId client = table.registerLockClient(10, kHere, OBID(), kStandIn);
     const Ids mine = table.createCacheLocks({object(1), object(2)}, client);
-    EXPECT_EQ(-1, table.releaseLocks(Ids{mine[0], 4711}));
+    EXPECT_EQ(-1, table.releaseLocks(Ids{mine[0], 4711}, kStandIn));
     EXPECT_TRUE(errors().contains(116015));
     EXPECT_EQ(1u, table.cacheLockCount());
     errors().clear();
     EXPECT_EQ(-3, table.update(mine[0], 10, kHere));
-    EXPECT_EQ(0, table.releaseLocks(Ids{mine[1]}));
+    EXPECT_EQ(0, table.releaseLocks(Ids{mine[1]}, kStandIn));
     EXPECT_EQ(0u, table.cacheLockCount());
     // A new cache lock on a released object gets a new id.
     const LockId again = table.createCacheLock(object(1), client);
@@ -645,7 +780,7 @@ TEST_F(LockTableTest, ReleaseLocksDeletesCacheLocks) {
 
 TEST_F(LockTableTest, LocksAndCacheLocksTogetherStayWithinTheLimit) {
     LockTable table(options(3));
-    const LockClientId client = table.registerLockClient(10, kHere, OBID());
+    const LockClientId client = table.registerLockClient(10, kHere, OBID(), kStandIn);
     ASSERT_NE(0u, table.createCacheLock(object(1), client));
     ASSERT_NE(0u, lock(table, 1, 3, 10));
     ASSERT_NE(0u, lock(table, 2, 3, 10));
@@ -688,16 +823,16 @@ TEST_F(LockTableTest, AGoneHoldersLockGivesWayToAConflictingOne) {
 
 TEST_F(LockTableTest, RegisteringAClientDropsEverythingOfGoneProcessesOfThisHost) {
     LockTable table(options());
-    const LockClientId goneClient = table.registerLockClient(10, kHere, OBID());
+    const LockClientId goneClient = table.registerLockClient(10, kHere, OBID(), kStandIn);
     table.createCacheLock(object(1), goneClient);
     lock(table, 1, 2, 10);
-    const LockClientId remote = table.registerLockClient(10, kThere, OBID());
+    const LockClientId remote = table.registerLockClient(10, kThere, OBID(), kStandIn);
     table.createCacheLock(object(1), remote);
     lock(table, 1, 2, 10, kThere);
-    const LockClientId alive = table.registerLockClient(11, kHere, OBID());
+    const LockClientId alive = table.registerLockClient(11, kHere, OBID(), kStandIn);
     table.createCacheLock(object(2), alive);
     gone = {10};
-    ASSERT_NE(0u, table.registerLockClient(12, kHere, OBID()));
+    ASSERT_NE(0u, table.registerLockClient(12, kHere, OBID(), kStandIn));
     EXPECT_EQ(0u, table.findLockClient(10, kHere));
     EXPECT_EQ(remote, table.findLockClient(10, kThere));
     EXPECT_EQ(alive, table.findLockClient(11, kHere));

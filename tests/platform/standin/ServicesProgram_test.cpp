@@ -1,8 +1,9 @@
 // The stand-in server as a process: a forked client's write lock against the test's, hostile
 // and stalled clients on all three listeners, shutdown requests by the test's user and by a
 // claim of another, and the start and stop: SIGTERM with the definitions in a 0600 file, and a
-// busy port, a world-readable state file and a second stand-in on the file, each ending the
-// start with status 1 and the file untouched.
+// busy port (its cause printed first), a world-readable state file, a state directory open to
+// every user and a second stand-in on the file, each ending the start with status 1 and the
+// file untouched.
 #include "tests/platform/standin/StandInClient.h"
 #include "tests/services/AdminTestSupport.h"
 
@@ -28,6 +29,8 @@ namespace {
 
 using standintest::errors;
 using standintest::numbers;
+using standintest::objectId;
+using standintest::wellKnown;
 using standintest::stackText;
 
 constexpr int kPatienceMs = 5000;
@@ -36,26 +39,6 @@ constexpr char kLocalHost[] = "localhost";
 // The name server's and the lock manager's shutdown rows, and getServerByName.
 constexpr methId_t kNameServerShutdown = 20;
 constexpr methId_t kGetServerByName = 4;
-
-OBID objectId(uint32_t sequence) {
-    OBID id;
-    id.sequence = sequence;
-    id.hostId = 0x7f000001;
-    id.timeStamp = 0x01020304;
-    id.className = "Model";
-    id.implemId = (1000u << 16) | 1;
-    return id;
-}
-
-OBID wellKnown(const char* key) {
-    OBID id;
-    const ZQVar* setting = ZQUBEnvironment::instance()->getVar(key);
-    EXPECT_NE(setting, nullptr) << key;
-    if (setting != nullptr) {
-        EXPECT_EQ(id.fromString(setting->value()), 0) << key;
-    }
-    return id;
-}
 
 implemId_t define(NameServer& names, const char* name) {
     return names->defineServer(name, 1, 0, "tcp", "reposerver", "reposerver -c PWD=scrambled", kLocalHost,
@@ -340,14 +323,45 @@ TEST_F(StartRefusalTest, ABusyBrokerPort) {
     ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     socklen_t length = sizeof address;
     ASSERT_EQ(::getsockname(busy, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    expectRefused({"-ZQ_brokerport=" + std::to_string(ntohs(address.sin_port))}, "120035");
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    expectRefused({"-ZQ_brokerport=" + port}, "120035");
     ::close(busy);
+    // The cause comes first: the system's error and the port, then what they led to.
+    const std::string printed = second.errors();
+    const size_t cause = printed.find("Address already in use");
+    const size_t socket = printed.find("[120059]: The datagram socket for port " + port);
+    const size_t start = printed.find("[120019]");
+    ASSERT_NE(cause, std::string::npos) << printed;
+    ASSERT_NE(socket, std::string::npos) << printed;
+    ASSERT_NE(start, std::string::npos) << printed;
+    EXPECT_LT(cause, start) << printed;
+    EXPECT_LT(socket, start) << printed;
+    EXPECT_LT(start, printed.find("[120035]")) << printed;
 }
 
 TEST_F(StartRefusalTest, AWorldReadableStateFile) {
     ASSERT_EQ(::chmod(first.statePath().c_str(), 0644), 0);
     expectRefused({}, "122030");
     EXPECT_EQ(modeOf(first.statePath()), 0644u);
+}
+
+TEST_F(StartRefusalTest, AStateDirectoryEveryUserMayWriteInto) {
+    const std::string directory = first.statePath().substr(0, first.statePath().rfind('/'));
+    const mode_t before = modeOf(directory);
+    ASSERT_EQ(::chmod(directory.c_str(), 0777), 0);
+    expectRefused({}, "122047");
+    EXPECT_EQ(modeOf(directory), 0777u);
+    ASSERT_EQ(::chmod(directory.c_str(), before), 0);
+}
+
+TEST_F(StartRefusalTest, ASymbolicLinkForTheStateFile) {
+    const std::string target = first.statePath() + "-target";
+    ASSERT_EQ(::rename(first.statePath().c_str(), target.c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), first.statePath().c_str()), 0);
+    EXPECT_FALSE(second.start());
+    EXPECT_EQ(second.exitStatus(), 1) << second.errors();
+    EXPECT_NE(second.errors().find("symbolic link"), std::string::npos) << second.errors();
+    EXPECT_EQ(fileBytes(target), bytesBefore);
 }
 
 TEST_F(StartRefusalTest, ASecondStandInOnTheFile) {

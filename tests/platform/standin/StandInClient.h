@@ -1,10 +1,13 @@
 // Test support for the stand-in server as a process: a fixture that starts zqservices
 // (tests/support/ServicesProcess.h) and opens this process's ORB as a client of it, the way
 // the conversion does (services_setUp, then ORB_open with the broker port as a command-line
-// setting), and closes both at the end, checking that the stand-in ends with status 0.
+// setting), and closes both at the end, checking that the stand-in ends with status 0; and the
+// objects and well-known identifiers the tests name.
 #pragma once
 
 #include "base/ExceptionHandler.h"
+#include "base/ZQEnvironment.h"
+#include "base/ZQVar.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_open.h"
 #include "services/LockCallBack.h"
@@ -34,6 +37,28 @@ inline std::vector<int> numbers() {
     std::vector<int> found;
     for (int i = 0; i < errors().count(); ++i) found.push_back(errors().at(i).number());
     return found;
+}
+
+// An object of a model on this host, told apart by sequence.
+inline OBID objectId(uint32_t sequence) {
+    OBID id;
+    id.sequence = sequence;
+    id.hostId = 0x7f000001;
+    id.timeStamp = 0x01020304;
+    id.className = "Model";
+    id.implemId = (1000u << 16) | 1;
+    return id;
+}
+
+// The well-known identifier that the installation's setting key names.
+inline OBID wellKnown(const char* key) {
+    OBID id;
+    const ZQVar* setting = ZQUBEnvironment::instance()->getVar(key);
+    EXPECT_NE(setting, nullptr) << key;
+    if (setting != nullptr) {
+        EXPECT_EQ(id.fromString(setting->value()), 0) << key;
+    }
+    return id;
 }
 
 // The error stack as text, for failure messages.

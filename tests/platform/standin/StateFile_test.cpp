@@ -1,11 +1,13 @@
 // Tests of the stand-in's state file: the lock that keeps a second stand-in off, the removal
-// of leftovers, the modes of what it creates, saving and loading a state, the refusals of
-// files it must not trust (each leaving the file exactly as it was), and the configured path.
+// of leftovers, the modes of what it creates, saving and loading a state with its owners, a
+// file of the first format, the refusals of files and directories it must not trust (each
+// leaving the file exactly as it was), symbolic links, and the configured path.
 #include "platform/standin/StateFile.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/ZQEnvironment.h"
 #include "base/ZQVar.h"
+#include "orb/ORB_stream.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <ostream>
 #include <string>
 
+#include <rpc/xdr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,8 +45,10 @@ DefinitionState sampleState() {
     StoredDefinition first;
     first.record = ServerRecord("repo-a", 1000, 1, 0, "tcp", "dbsrv", "dbsrv -p x", "hosta", 0);
     first.acknowledged = true;
+    first.owner = 1001;
     StoredDefinition second;
     second.record = ServerRecord("repo-b", 1005, 3, 4, "udp", "srv", "", "hostb", 2);
+    second.owner = ServiceCaller::kNoUser;
     state.definitions.emplace(1000, first);
     state.definitions.emplace(1005, second);
     return state;
@@ -93,7 +98,42 @@ TEST_F(StateFileTest, SavedStateLoadsWithEveryFieldAndTheLastNumber) {
         ASSERT_EQ(1u, loaded.definitions.count(number));
         expectSameRecord(entry.record, loaded.definitions.at(number).record);
         EXPECT_EQ(entry.acknowledged, loaded.definitions.at(number).acknowledged);
+        EXPECT_EQ(entry.owner, loaded.definitions.at(number).owner);
     }
+}
+
+TEST_F(StateFileTest, AFileOfTheFirstFormatLoadsWithTheStandInsUserAsOwner) {
+    // The first format: no owner after each definition's acknowledged word.
+    std::vector<char> buffer(4096);
+    XDR xdr;
+    xdrmem_create(&xdr, buffer.data(), static_cast<unsigned>(buffer.size()), XDR_ENCODE);
+    const DefinitionState sample = sampleState();
+    {
+        ORB_ostream out(&xdr);
+        out << "zqservices definitions" << 1 << 1007 << 2;
+        for (const auto& [number, entry] : sample.definitions) out << entry.record << (entry.acknowledged ? 1 : 0);
+        ASSERT_TRUE(out.good());
+    }
+    const unsigned length = xdr_getpos(&xdr);
+    xdr_destroy(&xdr);
+    dir.write("definitions", std::string(buffer.data(), length));
+    ASSERT_EQ(0, chmod(statePath().c_str(), 0600));
+
+    StateFile file;
+    ASSERT_EQ(0, file.open(statePath().c_str()));
+    DefinitionState loaded;
+    ASSERT_EQ(0, file.load(10, loaded)) << errors().count();
+    ASSERT_EQ(2u, loaded.definitions.size());
+    for (const auto& [number, entry] : sample.definitions) {
+        expectSameRecord(entry.record, loaded.definitions.at(number).record);
+        EXPECT_EQ(geteuid(), loaded.definitions.at(number).owner);
+    }
+    // The next save writes the current format, owners included.
+    ASSERT_EQ(0, file.save(loaded));
+    DefinitionState again;
+    ASSERT_EQ(0, file.load(10, again));
+    EXPECT_EQ(geteuid(), again.definitions.at(1005).owner);
+    EXPECT_EQ(2, static_cast<unsigned char>(TempDir::read(statePath())[31]));
 }
 
 TEST_F(StateFileTest, MissingFileLoadsAsEmptyState) {
@@ -296,10 +336,84 @@ const SpoiledFile kSpoiledFiles[] = {
          fs::rename(p, p + "-target");
          fs::create_symlink(p + "-target", p);
      },
-     122032},
+     122049},
 };
 
 INSTANTIATE_TEST_SUITE_P(Spoiled, StateFileRefusalTest, ::testing::ValuesIn(kSpoiledFiles));
+
+TEST_F(StateFileTest, ASymbolicLinkInPlaceOfTheLockFileIsRefused) {
+    dir.write("elsewhere", "");
+    fs::create_symlink(dir.file("elsewhere"), statePath() + ".lock");
+    StateFile file;
+    EXPECT_EQ(-1, file.open(statePath().c_str()));
+    EXPECT_FALSE(file.isOpen());
+    ASSERT_TRUE(errors().contains(122049));
+    EXPECT_NE(std::string(errors().at(errors().count() - 1).text().chars()).find("symbolic link"),
+              std::string::npos);
+    EXPECT_EQ("", TempDir::read(dir.file("elsewhere")));
+}
+
+// ---- the directory that holds the state ----
+
+// A directory the stand-in must not keep its state in, and the message expected.
+struct UntrustedDirectory {
+    const char* what;
+    mode_t mode;
+    int number;
+    // Only root can give a directory away.
+    bool otherOwner = false;
+};
+
+void PrintTo(const UntrustedDirectory& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class StateDirectoryTest : public StateFileTest,
+                           public ::testing::WithParamInterface<UntrustedDirectory> {};
+
+TEST_P(StateDirectoryTest, RefusesTheOpenAndLeavesTheStateUntouched) {
+    const UntrustedDirectory& c = GetParam();
+    if (c.otherOwner && geteuid() != 0) GTEST_SKIP() << "needs root to chown";
+    const std::string sub = dir.file("state");
+    const std::string path = sub + "/definitions";
+    {
+        StateFile file;
+        ASSERT_EQ(0, file.open(path.c_str()));
+        ASSERT_EQ(0, file.save(sampleState()));
+    }
+    const std::string bytes = TempDir::read(path);
+    ASSERT_EQ(0, chmod(sub.c_str(), c.mode));
+    if (c.otherOwner) {
+        ASSERT_EQ(0, chown(sub.c_str(), geteuid() + 4242, -1));
+    }
+
+    StateFile file;
+    EXPECT_EQ(-1, file.open(path.c_str()));
+    EXPECT_FALSE(file.isOpen());
+    ASSERT_TRUE(errors().contains(c.number)) << c.what;
+    EXPECT_NE(std::string(errors().at(errors().count() - 1).text().chars()).find(sub), std::string::npos);
+    EXPECT_EQ(bytes, TempDir::read(path));
+    EXPECT_EQ(static_cast<int>(c.mode), modeOf(sub));
+}
+
+const UntrustedDirectory kUntrustedDirectories[] = {
+    {"open to everyone", 0777, 122047},
+    {"open to everyone, sticky", 01777, 122047},
+    {"writable by the group", 0770, 122047},
+    {"writable by others only", 0702, 122047},
+    {"of another user", 0700, 122048, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Untrusted, StateDirectoryTest, ::testing::ValuesIn(kUntrustedDirectories));
+
+TEST_F(StateFileTest, ADirectoryReadableByOthersIsTrusted) {
+    const std::string sub = dir.file("state");
+    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    ASSERT_EQ(0, chmod(sub.c_str(), 0755));
+    StateFile file;
+    EXPECT_EQ(0, file.open((sub + "/definitions").c_str()));
+    EXPECT_EQ(0, errors().count());
+}
 
 // ---- the configured path ----
 

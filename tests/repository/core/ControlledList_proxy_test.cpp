@@ -5,11 +5,12 @@
 #include "AccessFixture.h"
 
 #include "repository/core/ControlledList_proxy.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 inline const ORB_MethodEntry kShelfMethods[] = {{"_packObject()", 0, nullptr}};
 inline const ORB_ClassInfo kShelfInfo = {"Shelf", "Shelf", 1, kShelfMethods, {0, 0, 0}};

@@ -3,11 +3,12 @@
 #include "AccessFixture.h"
 
 #include "repository/core/TransactionOnLevel.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using ControlledTest = AccessTest;
 

@@ -7,6 +7,7 @@
 
 #include "repository/core/PropertySet.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "tests/support/SourceSelection.h"
 
 #include <memory>
 #include <string>
@@ -16,7 +17,7 @@ using namespace coretest;
 
 namespace {
 
-const ::testing::Environment* const verbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool verbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 class PropertyObjectTest : public PropertyTest {
 protected:

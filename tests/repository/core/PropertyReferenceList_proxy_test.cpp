@@ -2,11 +2,12 @@
 // from the two kinds' tables, the read check on every reading answer, removal, and the
 // navigation to the owning system version.
 #include "PropRefFixture.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 class PropertyReferenceListTest : public PropRefTest {
 protected:

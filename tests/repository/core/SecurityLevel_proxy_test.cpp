@@ -3,13 +3,14 @@
 #include "LevelFixture.h"
 
 #include "repository/core/Transaction.h"
+#include "tests/support/SourceSelection.h"
 
 #include <functional>
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using SecurityLevelTest = LevelTest;
 

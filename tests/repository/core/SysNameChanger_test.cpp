@@ -8,7 +8,6 @@
 #include "base/Messenger.h"
 #include "repository/core/SysNameChanger.h"
 #include "repository/core/SystemCalls.h"
-#include "repository/core/VersionCalls.h"
 #include "repository/neutral/FileVersion_neutral.h"
 #include "repository/neutral/Item_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
@@ -137,7 +136,7 @@ private:
     Log& log_;
 };
 
-class SystemVersionD : public SystemVersion_neutral, public VersionCalls {
+class SystemVersionD : public SystemVersion_neutral {
 public:
     SystemVersionD(Log& log, std::string name) : ORB_proxy(newId("SystemVersion"), kPresent), log_(log), name_(std::move(name)) {}
     NOT_STORED("systemv3")

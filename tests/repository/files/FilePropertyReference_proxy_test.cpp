@@ -10,13 +10,14 @@
 #include "database/DbTransaction.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "support/DumpWriter.h"
+#include "tests/support/SourceSelection.h"
 
 #include <functional>
 
 namespace filestest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 // The file kind's column list installed when the program started, before any fixture ran.
 void (*startingFileColumns)(DatabaseObject&) = nullptr;
@@ -24,7 +25,7 @@ class KindsAtStart : public ::testing::Environment {
 public:
     void SetUp() override { startingFileColumns = PropertyReferenceList_proxy::fileMemberKind().describeColumns; }
 };
-const auto* const kKinds = ::testing::AddGlobalTestEnvironment(new KindsAtStart);
+const bool kKinds = testsupport::addFileEnvironment(__FILE__, new KindsAtStart);
 
 using Status = FilePropertyReference::FilePropRefStatus;
 using FilePropertyReferenceTest = FilePropRefTest;

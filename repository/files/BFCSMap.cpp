@@ -1,0 +1,215 @@
+// The map of one history of the compressed version store: reading, changing and rewriting
+// the text file "map". See repository/files/BFCSMap.h.
+#include "repository/files/BFCSMap.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/FileOps.h"
+#include "base/HashTable.h"
+#include "base/Message.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+namespace {
+
+const char kMapName[] = "map";
+const char kSaveExtension[] = "tmp";
+const char kEntrySeparator = '|';
+// The entry table starts sized for this many keys and grows as they come.
+const unsigned kInitialEntries = 2;
+// Room for one read of the map file and its terminating zero.
+const int kLineBuffer = kMapLineLimit + 1;
+const int kDecimal = 10;
+
+ExceptionHandler& errors() {
+    return ExceptionHandler::instance();
+}
+
+void pushSystemError() {
+    errors().add(Message::systemError());
+}
+
+// Deletes a file this map wrote and no longer needs; a failure is no failure of the map.
+void discard(const PathName& path) {
+    const int ignoreMissing = 1;
+    const int quiet = 1;
+    removeFile(path, ignoreMissing, quiet);
+}
+
+// Cuts line at its first LF and at its first CR.
+void cutLineEnd(char* line) {
+    line[std::strcspn(line, "\r\n")] = '\0';
+}
+
+// The counter line as the C library's atoi reads it: leading blanks and a sign, then digits
+// up to the first other character; no digits give 0.
+int counterOf(const char* line) {
+    return static_cast<int>(std::strtol(line, nullptr, kDecimal));
+}
+
+String decimal(int number) {
+    return String(std::to_string(number).c_str());
+}
+
+// The number after n, wrapping round instead of overflowing.
+int following(int n) {
+    return static_cast<int>(static_cast<unsigned>(n) + 1u);
+}
+
+}  // namespace
+
+BFCSMap::BFCSMap(const String& base, const String& name)
+    : baseDirectory_(base),
+      historyName_(name),
+      historyDirectory_(base / dirOrDot(name)),
+      mapFile_(historyDirectory_, kMapName, String()),
+      entries_(&hashString, kInitialEntries) {}
+
+int BFCSMap::init() {
+    std::FILE* file = std::fopen(mapFile_.fullName(), "w");
+    if (file == nullptr) {
+        pushSystemError();
+        errors().add(ERROR, 117007) << mapFile_;
+        return -1;
+    }
+    if (std::fprintf(file, "%d\n", 0) < 0) {
+        pushSystemError();
+        errors().add(ERROR, 117009) << mapFile_;
+        std::fclose(file);
+        return -1;
+    }
+    if (std::fclose(file) != 0) {
+        pushSystemError();
+        errors().add(ERROR, 117010) << mapFile_;
+        return -1;
+    }
+    return 0;
+}
+
+int BFCSMap::load() {
+    std::FILE* file = std::fopen(mapFile_.fullName(), "r");
+    if (file == nullptr) {
+        pushSystemError();
+        errors().add(ERROR, 117006) << mapFile_;
+        return -1;
+    }
+    char line[kLineBuffer];
+    bool first = true;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        cutLineEnd(line);
+        if (first) {
+            counter_ = counterOf(line);
+            first = false;
+            continue;
+        }
+        const char* bar = std::strchr(line, kEntrySeparator);
+        if (bar == nullptr) {
+            errors().add(ERROR, 117008) << mapFile_;
+            std::fclose(file);
+            return -1;
+        }
+        addEntryLine(line, bar);
+    }
+    if (std::ferror(file)) {
+        pushSystemError();
+        errors().add(ERROR, 117008) << mapFile_;
+        std::fclose(file);
+        return -1;
+    }
+    std::fclose(file);
+    return 0;
+}
+
+void BFCSMap::addEntryLine(const char* line, const char* bar) {
+    // The name part of the text before the bar: after its last '/' or '\', without extension,
+    // so that an entry never names a file outside the history directory.
+    const PathName written(String(line, static_cast<unsigned>(bar - line)));
+    entries_.insert(String(bar + 1), PathName(historyDirectory_, written.name(), String()));
+}
+
+int BFCSMap::save() {
+    const PathName saved(historyDirectory_, kMapName, kSaveExtension);
+    std::FILE* file = std::fopen(saved.fullName(), "w");
+    if (file == nullptr) {
+        pushSystemError();
+        errors().add(ERROR, 117007) << saved;
+        return -1;
+    }
+    const bool written = writeLines(file, saved);
+    if (std::fclose(file) != 0 && written) {
+        pushSystemError();
+        errors().add(ERROR, 117010) << saved;
+        discard(saved);
+        return -1;
+    }
+    if (!written) {
+        discard(saved);
+        return -1;
+    }
+    if (renameFile(saved, mapFile_) != 0) {
+        errors().add(ERROR, 117010) << mapFile_;
+        discard(saved);
+        return -1;
+    }
+    return 0;
+}
+
+bool BFCSMap::writeLines(std::FILE* file, const PathName& path) const {
+    bool written = std::fprintf(file, "%d\n", counter_) >= 0;
+    ValueDictIter<String, PathName> entries(entries_);
+    for (ValueAssoc<String, PathName>* entry = entries.first(); written && entry != nullptr;
+         entry = entries.next()) {
+        written = std::fprintf(file, "%s%c%s\n", entry->value.name().chars(), kEntrySeparator,
+                               entry->key.chars()) >= 0;
+    }
+    if (!written) {
+        pushSystemError();
+        errors().add(ERROR, 117009) << path;
+    }
+    return written;
+}
+
+int BFCSMap::newEntry(const String& key, PathName& file) {
+    if (find(key, file)) return 0;
+    const int number = firstUnusedNumber();
+    file = PathName(historyDirectory_, decimal(number), String());
+    counter_ = following(number);
+    entries_.insert(key, file);
+    return 1;
+}
+
+int BFCSMap::firstUnusedNumber() const {
+    std::unordered_set<std::string> used;
+    ValueDictIter<String, PathName> entries(entries_);
+    for (ValueAssoc<String, PathName>* entry = entries.first(); entry != nullptr;
+         entry = entries.next()) {
+        used.insert(entry->value.name().chars());
+    }
+    int number = counter_;
+    while (used.count(std::to_string(number)) != 0) number = following(number);
+    return number;
+}
+
+int BFCSMap::find(const String& key, PathName& file) const {
+    const PathName* recorded = entries_.lookup(key);
+    if (recorded == nullptr) return 0;
+    file = *recorded;
+    return 1;
+}
+
+bool BFCSMap::remove(const String& key) {
+    return entries_.removeKey(key) != 0;
+}
+
+int BFCSMap::removeMapFile() {
+    return removeFile(mapFile_);
+}
+
+bool BFCSMap::entryLineFits(const String& fileName, const String& key) {
+    if (key.index('\r') >= 0 || key.index('\n') >= 0) return false;
+    // The name, the bar, the key and the LF.
+    const unsigned lineLength = fileName.length() + 1 + key.length() + 1;
+    return lineLength <= static_cast<unsigned>(kMapLineLimit);
+}

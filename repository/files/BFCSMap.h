@@ -1,0 +1,88 @@
+// BFCSMap: the map of one history of the compressed version store (repository/files/
+// VersionStore.h), the text file "map" in the history directory that tells which numbered
+// version file holds the version of each key.
+//
+// The map file is text written with LF line ends (a CR before the LF is dropped on reading):
+//   line 1         the counter: the number the next new key's version file gets ("%d");
+//   lines 2 ...    one entry per key, "%s|%s": the version file's name and the key.
+// The first bar of an entry line ends the name, so a key may hold bars; a key holds no CR or
+// LF, and an entry line with its LF fits one read of kMapLineLimit characters (callers check
+// this with entryLineFits before they record a key). A number once given to a key is never
+// given again: the counter only grows.
+//
+// One map object serves one operation: load, change, save. It keeps nothing between calls and
+// takes no lock; callers serialise the operations on one history.
+#pragma once
+
+#include "base/PathName.h"
+#include "base/String.h"
+#include "base/ValueDict.h"
+
+#include <cstdio>
+
+// The most characters one read of the map file takes; a longer line is read as two lines.
+constexpr int kMapLineLimit = 511;
+
+class BFCSMap {
+public:
+    // Touches no file. The history directory is base joined with name (an empty name adds
+    // nothing); the map file is "map" inside it.
+    BFCSMap(const String& base, const String& name);
+    BFCSMap(const BFCSMap&) = delete;
+    BFCSMap& operator=(const BFCSMap&) = delete;
+
+    // Writes a new map file holding only the counter line "0". Open: SYSERR, 117007; write:
+    // SYSERR, 117009; close: SYSERR, 117010 (each with the map file's path).
+    int init();
+    // Reads the map file into the counter and the entries. Open: SYSERR, 117006; an entry line
+    // without a bar (an empty line too): 117008; a read error: SYSERR, 117008 (each with the
+    // map file's path). The counter line is read as atoi reads it; a repeated key takes the
+    // later line's file. An empty file gives counter 0 and no entries.
+    int load();
+    // Rewrites the map file from the counter and the entries (in the table's slot order). It
+    // writes "map.tmp" beside it and renames that over the map file, so that a failed save
+    // leaves the old map whole. Open: SYSERR, 117007; a line not written: SYSERR, 117009;
+    // close: SYSERR, 117010 (each with the path of "map.tmp"); rename: SYSERR, 11028, 117010.
+    int save();
+
+    // The version file of key: 1 when the key is new (a file is allotted and recorded, the
+    // counter raised past it), 0 when the key is known (its recorded file). A new key gets
+    // the first number from the counter on that no entry names, so that no version file is
+    // shared by two keys even when the counter line was lost.
+    int newEntry(const String& key, PathName& file);
+    // 1 and the key's version file when the key is recorded, else 0 (nothing pushed).
+    int find(const String& key, PathName& file) const;
+    // Forgets key; true when it was recorded.
+    bool remove(const String& key);
+    int count() const { return static_cast<int>(entries_.count()); }
+    // The entries in the table's slot order.
+    ValueDictIter<String, PathName> entryIterator() const {
+        return ValueDictIter<String, PathName>(entries_);
+    }
+    // Deletes the map file (the messages of removeFile).
+    int removeMapFile();
+
+    // Whether an entry line for key with the version file name would be read back whole:
+    // the key holds no CR or LF and the line with its LF takes at most kMapLineLimit
+    // characters.
+    static bool entryLineFits(const String& fileName, const String& key);
+
+    const String& historyDirectory() const { return historyDirectory_; }
+    const PathName& mapFile() const { return mapFile_; }
+    int counter() const { return counter_; }
+
+private:
+    // Records an entry line of load (the text after the line's first bar is the key).
+    void addEntryLine(const char* line, const char* bar);
+    // The first number from the counter on that no entry names.
+    int firstUnusedNumber() const;
+    // Writes the counter and entry lines to file; false after pushing SYSERR, 117009.
+    bool writeLines(std::FILE* file, const PathName& path) const;
+
+    String baseDirectory_;
+    String historyName_;
+    String historyDirectory_;
+    PathName mapFile_;
+    ValueDict<String, PathName> entries_;
+    int counter_ = 0;
+};

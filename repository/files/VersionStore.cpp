@@ -1,0 +1,115 @@
+// The five operations of the compressed version store over the map and the gzip copies. See
+// repository/files/VersionStore.h.
+#include "repository/files/VersionStore.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/FileOps.h"
+#include "base/Message.h"
+#include "repository/files/BFCSMap.h"
+#include "repository/files/CompressedCopy.h"
+
+namespace {
+
+constexpr int kMessageNotRetrieved = 117004;
+constexpr int kMessageNotRemoved = 117005;
+
+ExceptionHandler& errors() {
+    return ExceptionHandler::instance();
+}
+
+// Removes what createHistory made when its map could not be written: the map file, when it
+// was created, and the history directory (one level).
+void undoHistory(const BFCSMap& map) {
+    const int ignoreMissing = 1;
+    removeFile(map.mapFile(), ignoreMissing);
+    removeDirectory(map.historyDirectory());
+}
+
+// Whether the map can record key for file: else 117012 (key, the line limit).
+bool keyFits(const PathName& file, const String& key) {
+    if (BFCSMap::entryLineFits(file.name(), key)) return true;
+    errors().add(ERROR, 117012) << key << kMapLineLimit;
+    return false;
+}
+
+// Loads the map and finds key's version file: 0, or -1 after the map's messages and closing
+// (key), or after 117011 (key) alone when the map does not hold the key.
+int findVersion(BFCSMap& map, const String& key, PathName& file, int closing) {
+    if (map.load() != 0) {
+        errors().add(ERROR, closing) << key;
+        return -1;
+    }
+    if (map.find(key, file)) return 0;
+    errors().add(ERROR, 117011) << key;
+    return -1;
+}
+
+}  // namespace
+
+int createHistory(const String& base, const String& name) {
+    BFCSMap map(base, name);
+    if (makeDirectory(map.historyDirectory()) != 0) {
+        errors().add(ERROR, 117001) << name << base;
+        return -1;
+    }
+    if (map.init() != 0) {
+        undoHistory(map);
+        errors().add(ERROR, 117001) << name << base;
+        return -1;
+    }
+    return 0;
+}
+
+int removeHistory(const String& base, const String& name) {
+    const BFCSMap map(base, name);
+    if (removeDirectoryTree(map.historyDirectory()) == 0) return 0;
+    errors().add(ERROR, 117002) << name << base;
+    return -1;
+}
+
+int storeVersion(const String& base, const String& name, const String& key,
+                 const PathName& source) {
+    BFCSMap map(base, name);
+    PathName file;
+    if (map.load() != 0) {
+        errors().add(ERROR, 117003) << key;
+        return -1;
+    }
+    const int isNew = map.newEntry(key, file);
+    if (!keyFits(file, key) || compressFile(source, file) != 0) {
+        errors().add(ERROR, 117003) << key;
+        return -1;
+    }
+    if (map.save() != 0) {
+        // The old map is kept: it never named a new key's file, and it still names a known
+        // key's file, which then holds the new version.
+        if (isNew) removeFile(file);
+        errors().add(ERROR, 117003) << key;
+        return -1;
+    }
+    return 0;
+}
+
+int retrieveVersion(const String& base, const String& name, const String& key,
+                    const PathName& target) {
+    BFCSMap map(base, name);
+    PathName file;
+    if (findVersion(map, key, file, kMessageNotRetrieved) != 0) return -1;
+    if (decompressFile(file, target) == 0) return 0;
+    errors().add(ERROR, kMessageNotRetrieved) << key;
+    return -1;
+}
+
+int removeVersion(const String& base, const String& name, const String& key) {
+    BFCSMap map(base, name);
+    PathName file;
+    if (findVersion(map, key, file, kMessageNotRemoved) != 0) return -1;
+    map.remove(key);
+    if (map.save() != 0) {
+        errors().add(ERROR, kMessageNotRemoved) << key;
+        return -1;
+    }
+    // The key is gone from the map; a file that cannot be deleted leaves its messages only.
+    removeFile(file);
+    return 0;
+}

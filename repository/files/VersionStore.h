@@ -1,0 +1,39 @@
+// The compressed version store: the stored versions of files kept in histories. A history is
+// the directory base/name; it holds the map file "map" (repository/files/BFCSMap.h) and one
+// gzip file per stored version, named by a decimal number ("0", "1", ...), made and read by
+// the copies of repository/files/CompressedCopy.h. A version is stored and found under a key
+// text that the caller forms; the store knows nothing of what the versions hold and stores
+// text and binary files alike, byte for byte.
+//
+// Every operation reads the whole map and the changing ones rewrite it, so no map is kept
+// between calls and nothing is locked: callers serialise the operations on one history.
+// Each answers 0 or -1; a failure leaves the messages of the lower layers (the system error,
+// the file operations' and the map's messages) under its own.
+#pragma once
+
+#include "base/PathName.h"
+#include "base/String.h"
+
+// Creates the history directory (one level; the base directory must exist, an existing
+// history directory is a failure) with a new map. SYSERR, 11022 or the map's messages, then
+// 117001 (name, base); a history whose map could not be written is removed again.
+int createHistory(const String& base, const String& name);
+// Removes the history directory with everything in it. Its messages, then 117002 (name, base).
+int removeHistory(const String& base, const String& name);
+// Stores the bytes of source under key: a new key gets the next numbered file, a known key's
+// file is replaced. A key that the map could not read back (holding CR or LF, or too long for
+// one map line) is refused before anything is written: 117012 (key, the line limit), 117003.
+// A failed copy leaves the stored version and the map as they were; a map that cannot be
+// saved leaves the old map, and a new key's file is deleted again. Failures end with 117003
+// (key). The source is not changed.
+int storeVersion(const String& base, const String& name, const String& key,
+                 const PathName& source);
+// Writes the version stored under key into target. An unknown key pushes 117011 (key) alone
+// and creates no target; the other failures end with 117004 (key) and may leave part of the
+// target.
+int retrieveVersion(const String& base, const String& name, const String& key,
+                    const PathName& target);
+// Forgets key and deletes its file. An unknown key: 117011 (key); a map not loaded or not
+// saved: 117005 (key), the file then stays. A failed deletion of the file leaves its messages
+// but the removal still succeeds. The counter is never lowered.
+int removeVersion(const String& base, const String& name, const String& key);

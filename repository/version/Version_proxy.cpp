@@ -1,0 +1,611 @@
+// The version record, its status and derivation, the numbering of new versions and the merge
+// links of a version (module version). See repository/version/Version_proxy.h.
+#include "repository/version/Version_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/QZList.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "orb/ClassRegistry.h"
+#include "repository/ConfigVersion_proxy.h"
+#include "repository/Corporate_proxy.h"
+#include "repository/Versionable_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/User_proxy.h"
+#include "repository/version/MergeLinkList_proxy.h"
+#include "repository/version/MergeLink_proxy.h"
+
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr char kModule[] = "version";
+constexpr char kBaseCondition[] = "c_basev = ";
+constexpr char kFromCondition[] = "c_fromv = ";
+constexpr char kCountColumn[] = "count(*)";
+// The version text of a new version whose number is not known yet.
+constexpr char kUnknownVersionText[] = "?";
+constexpr char kActivatingText[] = "activating";
+constexpr char kUnknownStatusText[] = "?";
+// The class names of null arguments in 112173.
+constexpr char kVersionClassName[] = "Version";
+constexpr char kMergeLinkClassName[] = "MergeLink";
+
+constexpr int kMessageVersionText = 112069;
+constexpr int kMessageFrozenText = 112094;
+constexpr int kMessageWorkingText = 112095;
+constexpr int kMessageDeactivatedText = 112096;
+constexpr int kMessageMarkedText = 112098;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNoNumber = 112144;
+constexpr int kMessageNotLeaf = 112209;
+constexpr int kMessageNotAvailable = 112334;
+constexpr int kMessageMissing = 112173;
+constexpr int kMessageOtherClass = 112307;
+constexpr int kMessageOtherLevel = 112308;
+constexpr int kMessageMergeIntoItself = 112309;
+constexpr int kMessageMergeFromWorking = 112310;
+constexpr int kMessageMergedAlready = 112172;
+constexpr int kMessageNotIntoThis = 112311;
+constexpr int kMessageNotDeleted = 112157;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNoCommonBase = 112131;
+
+// The lines of the raising sites.
+constexpr int kLineCreateNoUser = 196;
+constexpr int kLineDestroyNotLeaf = 254;
+constexpr int kLineUnfreeze = 301;
+constexpr int kLineActivate = 302;
+constexpr int kLineDeactivate = 303;
+constexpr int kLineNumberReading = 402;
+constexpr int kLineNoNumber = 410;
+constexpr int kLineNumberNotCreated = 411;
+constexpr int kLineMergeNullFrom = 500;
+constexpr int kLineMergeNullFromClosed = 501;
+constexpr int kLineMergeRefused = 506;
+constexpr int kLineMergeOtherClass = 510;
+constexpr int kLineMergeOtherClassClosed = 511;
+constexpr int kLineMergeOtherLevel = 515;
+constexpr int kLineMergeOtherLevelClosed = 516;
+constexpr int kLineMergeItself = 520;
+constexpr int kLineMergeItselfClosed = 521;
+constexpr int kLineMergeWorking = 525;
+constexpr int kLineMergeWorkingClosed = 526;
+constexpr int kLineMergeListFailed = 531;
+constexpr int kLineMergedAlready = 535;
+constexpr int kLineMergedAlreadyClosed = 536;
+constexpr int kLineMergeLinkNotCreated = 541;
+constexpr int kLineMergeLinkNotInserted = 546;
+constexpr int kLineRemoveNullLink = 560;
+constexpr int kLineRemoveNullLinkClosed = 561;
+constexpr int kLineRemoveRefused = 565;
+constexpr int kLineRemoveNotIntoThis = 570;
+constexpr int kLineRemoveNotIntoThisClosed = 571;
+constexpr int kLineRemoveFailed = 577;
+constexpr int kLineOutgoingNotRead = 612;
+constexpr int kLineOutgoingNotDeleted = 618;
+constexpr int kLineCommonNullFrom = 650;
+constexpr int kLineCommonNullFromClosed = 651;
+constexpr int kLineCommonFromAncestors = 656;
+constexpr int kLineCommonOwnAncestors = 660;
+constexpr int kLineCommonSort = 665;
+
+int errorCount() {
+    return ExceptionHandler::instance().count();
+}
+
+bool grewSince(int mark) {
+    return errorCount() > mark;
+}
+
+// The process-wide ancestor list of collectAncestors, made on first use.
+SList<Version_proxy>& ancestorList() {
+    static SList<Version_proxy> ancestors;
+    return ancestors;
+}
+
+bool listed(const SList<Version_proxy>& list, const Version_proxy* version) {
+    SListIter<Version_proxy> walk(list);
+    while (Version_proxy* listedVersion = walk.next()) {
+        if (listedVersion == version) return true;
+    }
+    return false;
+}
+
+// Counted handles on the versions of a list of ancestors, which keep them alive while a
+// common base is sought.
+std::vector<Version> pinned(const SList<Version_proxy>& list) {
+    std::vector<Version> handles;
+    SListIter<Version_proxy> walk(list);
+    while (Version_proxy* version = walk.next()) handles.emplace_back(version);
+    return handles;
+}
+
+}  // namespace
+
+Version_proxy::Version_proxy() : versionNumber_(this) {}
+
+Version_proxy::Version_proxy(const OBID& id) : versionNumber_(this) {
+    if (stateWord() == kNoId) setId(id, kNotFetched);
+}
+
+Version_proxy::Version_proxy(const DatabaseObject& row, int readNow) : versionNumber_(this) {
+    if (stateWord() == kNoId) setId(rowIdentifier(row), kPresent);
+    if (readNow == 0) return;
+    ControlledObject_proxy::readRow(row);
+    Version_proxy::readRow(row);
+}
+
+Version_proxy::Version_proxy(const ORB_ClassInfo& info, const TableOwner& owner, const Versionable& object,
+                             const Version& base, const VersionNumber& number)
+    : versionNumber_(this, number), object_(object), baseVersion_(base) {
+    if (stateWord() == kNoId) setId(newObjectId(info, static_cast<uint32_t>(owner.tableId())), kPresent);
+}
+
+Version_proxy::~Version_proxy() = default;
+
+// ---- attributes ----
+
+VersionNumber Version_proxy::versionNumber() {
+    return ensureLoaded() == 0 ? versionNumber_.value() : VersionNumber();
+}
+
+String Version_proxy::versionName() {
+    return versionNumber().text();
+}
+
+int Version_proxy::status() {
+    return ensureLoaded() == 0 ? status_ : 0;
+}
+
+String Version_proxy::comments() {
+    return ensureLoaded() == 0 ? comments_ : String();
+}
+
+Date Version_proxy::createTime() {
+    return ensureLoaded() == 0 ? createTime_ : Date();
+}
+
+Date Version_proxy::updateTime() {
+    return ensureLoaded() == 0 ? updateTime_ : Date();
+}
+
+Date Version_proxy::freezeTime() {
+    return ensureLoaded() == 0 ? freezeTime_ : Date();
+}
+
+String Version_proxy::creator() {
+    return ensureLoaded() == 0 ? creator_ : String();
+}
+
+String Version_proxy::updator() {
+    return ensureLoaded() == 0 ? updator_ : String();
+}
+
+Versionable Version_proxy::object() {
+    return ensureLoaded() == 0 ? object_ : Versionable();
+}
+
+Version Version_proxy::baseVersion() {
+    return ensureLoaded() == 0 ? baseVersion_ : Version();
+}
+
+MergeLinkList Version_proxy::mergeLinkList() {
+    if (mergeLinkList_.isNull()) mergeLinkList_ = MergeLinkList_proxy::forVersion(Version(this));
+    return mergeLinkList_;
+}
+
+String Version_proxy::fullName() {
+    return versionFullName(versionName(), object()).text();
+}
+
+Corporate Version_proxy::corporate() {
+    return object_.isNull() ? Corporate() : object_->corporate();
+}
+
+SecurityLevel Version_proxy::securityLevel() {
+    const Versionable versioned = object();
+    return versioned.isNull() ? SecurityLevel() : versioned->securityLevel();
+}
+
+FullName Version_proxy::versionFullName(const String& versionText, const Versionable& object) {
+    FullName text(kMessageVersionText);
+    text << versionText << objectHandle(object.get());
+    return text;
+}
+
+FullName Version_proxy::statusName(int status) {
+    switch (status) {
+        case kWorking: return FullName(kMessageWorkingText);
+        case kFrozen: return FullName(kMessageFrozenText);
+        case kDeactivated: return FullName(kMessageDeactivatedText);
+        case kMarked: return FullName(kMessageMarkedText);
+        case kActivating: return FullName(kActivatingText);
+        default: return FullName(kUnknownStatusText);
+    }
+}
+
+int Version_proxy::currentUserName(const Corporate& corporate, String& name) {
+    if (corporate.isNull()) return -1;
+    const User user = corporate->currentUser();
+    if (user.isNull()) return -1;
+    name = user->userName();
+    return 0;
+}
+
+// ---- rows ----
+
+void Version_proxy::describeColumns(DatabaseObject& row) {
+    row.addOBIDColumn("c_object");
+    row.addOBIDColumn("c_basev");
+    row.addVersionColumn("c_versionnr");
+    row.addShortColumn("c_status");
+    row.addStringColumn("c_comments");
+    row.addStringColumn("c_creator");
+    row.addStringColumn("c_updator");
+    row.addDateColumn("c_createtime");
+    row.addDateColumn("c_updatetime");
+    row.addDateColumn("c_freezetime");
+}
+
+void Version_proxy::writeRow(DatabaseObject& row) {
+    row.add("c_object", handleId(object_));
+    row.add("c_basev", handleId(baseVersion_));
+    row.add("c_versionnr", versionNumber_.value());
+    row.add("c_status", static_cast<short>(status_));
+    row.add("c_comments", comments_);
+    row.add("c_creator", creator_);
+    row.add("c_updator", updator_);
+    row.add("c_createtime", createTime_);
+    row.add("c_updatetime", updateTime_);
+    row.add("c_freezetime", freezeTime_);
+}
+
+void Version_proxy::readRow(const DatabaseObject& row) {
+    object_ = Versionable(row.nextReference());
+    baseVersion_ = Version(row.nextOBID());
+    versionNumber_ = row.nextVersion();
+    status_ = row.nextShort();
+    comments_ = row.nextString();
+    creator_ = row.nextString();
+    updator_ = row.nextString();
+    createTime_ = row.nextDate();
+    updateTime_ = row.nextDate();
+    freezeTime_ = row.nextDate();
+    currentContext_ = ConfigVersion();
+}
+
+void Version_proxy::clearCache() {
+    ControlledObject_proxy::clearCache();
+    object_ = Versionable();
+    baseVersion_ = Version();
+    status_ = 0;
+    comments_ = String();
+    creator_ = String();
+    updator_ = String();
+    // A list that outlives the release is taken again by mergeLinkList: it reads anew.
+    if (!mergeLinkList_.isNull()) mergeLinkList_.get()->clearCache();
+    mergeLinkList_ = MergeLinkList();
+    createTime_ = Date();
+    updateTime_ = Date();
+    freezeTime_ = Date();
+    currentContext_ = ConfigVersion();
+    versionNumber_.invalidateIndexes();
+}
+
+// ---- set-up, removal, status ----
+
+int Version_proxy::create() {
+    String user;
+    if (currentUserName(corporate(), user) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineCreateNoUser) << objectHandle(this);
+        return -1;
+    }
+    status_ = kWorking;
+    comments_ = String();
+    creator_ = user;
+    updator_ = user;
+    createTime_ = Date::now();
+    updateTime_ = createTime_;
+    freezeTime_ = Date();
+    currentContext_ = ConfigVersion();
+    return 0;
+}
+
+int Version_proxy::destroy() {
+    if (isLeaf() != 1) {
+        raiseServerError(kMessageNotLeaf, kModule, kLineDestroyNotLeaf) << persistentObjectText(this);
+        return -1;
+    }
+    const MergeLinkList incoming = mergeLinkList();
+    incoming.get()->fill();
+    if (incoming.get()->destroy() != 0) return -1;
+    return removeOutgoingMergeLinks();
+}
+
+int Version_proxy::markUpdated() {
+    if (ensureLoaded() != 0) return -1;
+    updateTime_ = Date::now();
+    String user;
+    if (currentUserName(corporate(), user) != 0) return -1;
+    updator_ = user;
+    return updateRow();
+}
+
+int Version_proxy::setStatus(int newStatus) {
+    if (checkPermission(Controlled::Reserve) != 0) return -1;
+    if (newStatus != kWorking) clearCurrentContext();
+    status_ = newStatus;
+    return 0;
+}
+
+int Version_proxy::isWorking() {
+    const int current = status();
+    return current == kWorking || current == kActivating ? 1 : 0;
+}
+
+int Version_proxy::checkCopy(const Version&) {
+    return 0;
+}
+
+int Version_proxy::freeze(const String&) {
+    return -1;
+}
+
+int Version_proxy::unfreeze() {
+    raiseServerError(kMessageNotAvailable, kModule, kLineUnfreeze);
+    return -1;
+}
+
+int Version_proxy::activate() {
+    raiseServerError(kMessageNotAvailable, kModule, kLineActivate);
+    return -1;
+}
+
+int Version_proxy::deactivate() {
+    raiseServerError(kMessageNotAvailable, kModule, kLineDeactivate);
+    return -1;
+}
+
+ORB_Sequence<Version> Version_proxy::derivedVersions() {
+    return ORB_Sequence<Version>();
+}
+
+// ---- context ----
+
+ConfigVersion Version_proxy::currentContext() {
+    if (ensureLoaded() != 0 || status_ != kWorking) return ConfigVersion();
+    if (currentContext_.isNull()) currentContext_ = findContext();
+    return currentContext_;
+}
+
+void Version_proxy::setCurrentContext(const ConfigVersion& context) {
+    if (status() == kWorking) currentContext_ = context;
+}
+
+void Version_proxy::clearCurrentContext() {
+    currentContext_ = ConfigVersion();
+}
+
+ConfigVersion Version_proxy::findContext() {
+    return ConfigVersion();
+}
+
+// ---- derivation and numbers ----
+
+int Version_proxy::isLeaf() {
+    const String table = tableName();
+    int derived = 0;
+    Database& db = theDatabase();
+    db.newSelect();
+    db.select(kCountColumn, &derived);
+    db.from(table.chars());
+    db.where(kBaseCondition, id());
+    if (db.execute() != 0) return -1;
+    return derived == 0 ? 1 : 0;
+}
+
+VersionNumber Version_proxy::newVersionNumber(const Versionable& object, const Version& base,
+                                              const SList<VersionNumber>& used, int errorMark) {
+    if (grewSince(errorMark)) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNumberReading)
+            << versionFullName(kUnknownVersionText, object).text();
+        return VersionNumber();
+    }
+    const VersionNumber baseNumber = base.isNull() ? VersionNumber() : base->versionNumber();
+    const VersionNumber number = VersionNumber::nextFree(baseNumber, used);
+    if (!number.empty()) return number;
+    raiseServerError(kMessageNoNumber, kModule, kLineNoNumber);
+    raiseServerError(kMessageNotCreated, kModule, kLineNumberNotCreated)
+        << versionFullName(kUnknownVersionText, object).text();
+    return VersionNumber();
+}
+
+int Version_proxy::relocate(const Version& base, const Versionable& object, const VersionNumber& number) {
+    baseVersion_ = base;
+    object_ = object;
+    versionNumber_ = number;
+    return updateRow();
+}
+
+// ---- merge links ----
+
+// The handle keeps the list alive should a cache reset during the load release it here.
+MergeLinkList Version_proxy::loadedMergeLinkList() {
+    const int mark = errorCount();
+    const MergeLinkList list = mergeLinkList();
+    list.get()->fill();
+    return grewSince(mark) ? MergeLinkList() : list;
+}
+
+ORB_Sequence<MergeLink> Version_proxy::mergeLinks() {
+    const MergeLinkList list = loadedMergeLinkList();
+    return list.isNull() ? ORB_Sequence<MergeLink>() : list.get()->mergeLinks();
+}
+
+ORB_Sequence<Version> Version_proxy::mergedVersions() {
+    const int mark = errorCount();
+    const ORB_Sequence<MergeLink> links = mergeLinks();
+    ORB_Sequence<Version> merged;
+    if (grewSince(mark)) return merged;
+    for (int32_t i = 0; i < links.length; ++i) *merged.at(merged.length, 1) = links[i].get()->from();
+    return merged;
+}
+
+MergeLink Version_proxy::mergeLinkNotCreated(const Version& from, int line) {
+    raiseServerError(kMessageNotCreated, kModule, line) << MergeLink_proxy::fullName(from, Version(this)).text();
+    return MergeLink();
+}
+
+int Version_proxy::checkMergeFrom(const Version& from) {
+    Version_proxy* source = from.get();
+    if (source->id().className != id().className) {
+        raiseServerError(kMessageOtherClass, kModule, kLineMergeOtherClass);
+        return kLineMergeOtherClassClosed;
+    }
+    if (source->securityLevel() != securityLevel()) {
+        raiseServerError(kMessageOtherLevel, kModule, kLineMergeOtherLevel);
+        return kLineMergeOtherLevelClosed;
+    }
+    if (source->id() == id()) {
+        raiseServerError(kMessageMergeIntoItself, kModule, kLineMergeItself);
+        return kLineMergeItselfClosed;
+    }
+    if (source->status() == kWorking) {
+        raiseServerError(kMessageMergeFromWorking, kModule, kLineMergeWorking);
+        return kLineMergeWorkingClosed;
+    }
+    return 0;
+}
+
+MergeLink Version_proxy::createMergeLink(const Version& from, const String& comments) {
+    if (from.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineMergeNullFrom) << kVersionClassName;
+        return mergeLinkNotCreated(from, kLineMergeNullFromClosed);
+    }
+    if (checkPermission(Controlled::Modify) != 0) return mergeLinkNotCreated(from, kLineMergeRefused);
+    const int refusal = checkMergeFrom(from);
+    if (refusal != 0) return mergeLinkNotCreated(from, refusal);
+    const MergeLinkList list = loadedMergeLinkList();
+    if (list.isNull()) return mergeLinkNotCreated(from, kLineMergeListFailed);
+    if (!list.get()->find(from).isNull()) {
+        raiseServerError(kMessageMergedAlready, kModule, kLineMergedAlready);
+        return mergeLinkNotCreated(from, kLineMergedAlreadyClosed);
+    }
+    const MergeLink link(new MergeLink_proxy(from, Version(this)));
+    link.get()->comments(comments);
+    if (link.get()->create() != 0) return mergeLinkNotCreated(from, kLineMergeLinkNotCreated);
+    if (list.get()->insert(link) != 0) return mergeLinkNotCreated(from, kLineMergeLinkNotInserted);
+    return link;
+}
+
+int Version_proxy::removeMergeLink(const MergeLink& mergeLink) {
+    if (mergeLink.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineRemoveNullLink) << kMergeLinkClassName;
+        raiseServerError(kMessageNotDeleted, kModule, kLineRemoveNullLinkClosed) << objectHandle(mergeLink.get());
+        return -1;
+    }
+    if (checkPermission(Controlled::Modify) != 0) {
+        raiseServerError(kMessageNotDeleted, kModule, kLineRemoveRefused) << objectHandle(mergeLink.get());
+        return -1;
+    }
+    if (mergeLink->to().get() != this) {
+        raiseServerError(kMessageNotIntoThis, kModule, kLineRemoveNotIntoThis);
+        raiseServerError(kMessageNotDeleted, kModule, kLineRemoveNotIntoThisClosed) << objectHandle(mergeLink.get());
+        return -1;
+    }
+    const MergeLinkList list = loadedMergeLinkList();
+    if (list.isNull() || list.get()->remove(mergeLink) != 0 || mergeLink.get()->destroy() != 0) {
+        raiseServerError(kMessageNotDeleted, kModule, kLineRemoveFailed) << objectHandle(mergeLink.get());
+        return -1;
+    }
+    return 0;
+}
+
+int Version_proxy::removeOutgoingMergeLinks() {
+    const Version self(this);
+    DatabaseObject row;
+    Query* query = MergeLink_proxy::selectLinks(row, kFromCondition, self);
+    Database& db = theDatabase();
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const MergeLink link = MergeLink_proxy::fromRow(row);
+        const Version into = link.isNull() ? Version() : link->to();
+        const MergeLinkList list = into.isNull() ? MergeLinkList() : into->loadedMergeLinkList();
+        if (!list.isNull() && list.get()->remove(link) == 0) continue;
+        db.dropQuery(query);
+        return -1;
+    }
+    if (db.status() < 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineOutgoingNotRead) << fullName();
+        return -1;
+    }
+    if (MergeLink_proxy::deleteLinks(kFromCondition, self) != 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineOutgoingNotDeleted) << fullName();
+        return -1;
+    }
+    return 0;
+}
+
+// ---- ancestors ----
+
+SList<Version_proxy> Version_proxy::collectAncestors(Version_proxy* version, int restart) {
+    SList<Version_proxy>& ancestors = ancestorList();
+    if (restart != 0) ancestors.clear();
+    if (listed(ancestors, version)) return ancestors;
+    if (version->stateWord() != kPresent) version->ensureLoaded();
+    if (version->status_ != kWorking) ancestors.append(version);
+    const int mark = errorCount();
+    const Version base = version->baseVersion_;
+    if (!base.isNull()) {
+        collectAncestors(base.operator->(), 0);
+        if (grewSince(mark)) return SList<Version_proxy>();
+    }
+    const ORB_Sequence<Version> merged = version->mergedVersions();
+    if (grewSince(mark)) return SList<Version_proxy>();
+    for (int32_t i = 0; i < merged.length; ++i) {
+        collectAncestors(merged[i].operator->(), 0);
+        if (grewSince(mark)) return SList<Version_proxy>();
+    }
+    return ancestors;
+}
+
+int Version_proxy::compareUpdateTime(Version_proxy* a, Version_proxy* b) {
+    const int32_t first = a->updateTime().seconds();
+    const int32_t second = b->updateTime().seconds();
+    if (first > second) return -1;
+    return first < second ? 1 : 0;
+}
+
+Version Version_proxy::noCommonBase(const Version& from, int line) {
+    raiseServerError(kMessageNoCommonBase, kModule, line) << objectHandle(from.get()) << persistentObjectText(this);
+    return Version();
+}
+
+Version Version_proxy::commonBaseVersion(const Version& from) {
+    if (from.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineCommonNullFrom) << kVersionClassName;
+        return noCommonBase(from, kLineCommonNullFromClosed);
+    }
+    const int mark = errorCount();
+    const std::vector<Version> fromAncestors = pinned(collectAncestors(from.operator->(), 1));
+    if (grewSince(mark)) return noCommonBase(from, kLineCommonFromAncestors);
+    const std::vector<Version> ownAncestors = pinned(collectAncestors(this, 1));
+    if (grewSince(mark)) return noCommonBase(from, kLineCommonOwnAncestors);
+    QZList<Version_proxy> byUpdate;
+    for (const Version& ancestor : ownAncestors) byUpdate.append(ancestor.get());
+    byUpdate.sort(&Version_proxy::compareUpdateTime);
+    if (grewSince(mark)) return noCommonBase(from, kLineCommonSort);
+    std::set<const Version_proxy*> shared;
+    for (const Version& ancestor : fromAncestors) shared.insert(ancestor.get());
+    for (int i = 0; i < byUpdate.count(); ++i) {
+        Version_proxy* candidate = byUpdate[i];
+        candidate->fetched();
+        if (shared.count(candidate) != 0) return Version(candidate);
+    }
+    return Version();
+}

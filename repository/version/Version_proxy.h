@@ -1,0 +1,259 @@
+// Version_proxy: the base of every version of the repository (module version): configuration,
+// phase, system, file and group versions and custom file versions. It keeps the ten columns
+// every version table carries after the controlled object's (and a configuration version's
+// custom level column), the status, the derivation from a base version, the numbering of new
+// versions and the merge links that lead into a version (MergeLink_proxy, MergeLinkList_proxy).
+//
+// Statuses: 1 working, 2 frozen, 3 deactivated, 4 marked, 5 activating; 1 and 5 count as
+// working; 0 in a fresh object before create and after clearCache.
+//
+// The row operations here are the version's part of a row: describeColumns, writeRow and
+// readRow handle the ten columns only, create sets the new version up without writing, and
+// destroy removes the merge links without deleting the version's row. Each concrete class
+// composes its own from the controlled object's part, these and its own; clearCache also
+// clears the controlled object's part first. copyRights is the controlled object's: the
+// version adds no rights of its own.
+//
+// The merge link list lives in memory only, made on first use; the current context is cached
+// from findContext while the version is working. Versions live on the program's single thread.
+//
+// Failures are raised with module version:
+//     112133 (196 create: no corporate or no current user; numbering: 402 reading the existing
+//             versions raised a message, 411 after 112144 (410) no number is free; both naming
+//             the new version "?" of its object)
+//     112209 (254 destroy: not a leaf, or the leaf query failed)
+//     112334 (301 unfreeze, 302 activate, 303 deactivate: not available in the base)
+//     createMergeLink, each closed by 112133 with the link's name: 112173 (500 a null from;
+//             501), the modify check (506), 112307 (510; 511), 112308 (515; 516), 112309 (520;
+//             521), 112310 (525; 526), loading the list raised a message (531), 112172 (535;
+//             536), the link's create (541), the list's insert (546)
+//     removeMergeLink, each closed by 112157 with the link: 112173 (560 a null link; 561), the
+//             modify check (565), 112311 (570; 571), removing or destroying the link (577)
+//     112159 (612 reading the outgoing merge links failed), 112140 (618 deleting them failed)
+//     commonBaseVersion, closed by 112131 with from and the version: 112173 (650 a null from;
+//             651), collecting from's (656) or this version's ancestors (660), sorting (665)
+#pragma once
+
+#include "base/Date.h"
+#include "base/SList.h"
+#include "base/String.h"
+#include "base/VersionNumber.h"
+#include "repository/ConfigVersion.h"
+#include "repository/Corporate.h"
+#include "repository/MergeLink.h"
+#include "repository/MergeLinkList.h"
+#include "repository/SecurityLevel.h"
+#include "repository/Version.h"
+#include "repository/Version_operations.h"
+#include "repository/Versionable.h"
+#include "repository/core/ControlledObject_proxy.h"
+#include "repository/core/FullName.h"
+#include "repository/core/VersionCalls.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/KeyedValue.h"
+#include "templates/ORB_Sequence.h"
+
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+class TableOwner;
+struct ORB_ClassInfo;
+
+class Version_proxy : public virtual ControlledObject_proxy,
+                      public virtual Version_operations,
+                      public virtual VersionCalls {
+public:
+    // The version statuses.
+    static constexpr int kWorking = 1;
+    static constexpr int kFrozen = 2;
+    static constexpr int kDeactivated = 3;
+    static constexpr int kMarked = 4;
+    static constexpr int kActivating = 5;
+
+    ~Version_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(Version_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // The stored values; after a failed load the empty number, 0, "", the time 0 or a null
+    // handle (the load's messages are on the stack).
+    VersionNumber versionNumber() override;
+    // The display text of the version: the text of its number here.
+    String versionName() override;
+    int status() override;
+    String comments() override;
+    Date createTime() override;
+    Date updateTime() override;
+    Date freezeTime() override;
+    String creator() override;
+    String updator() override;
+    Versionable object() override;
+    Version baseVersion() override;
+    // The merge link list, made in memory on first use (a list the ORB still holds for this
+    // version is taken again).
+    MergeLinkList mergeLinkList() override;
+
+    // The configuration version the version is seen in: none unless it is working (status
+    // 1); then findContext's answer, cached.
+    ConfigVersion currentContext() override;
+    // The merge links into this version (the list loaded first); empty on failure.
+    ORB_Sequence<MergeLink> mergeLinks() override;
+    // The versions derived from this one: empty here; the concrete classes answer.
+    ORB_Sequence<Version> derivedVersions() override;
+    // -1 without a message here; the concrete classes freeze.
+    int freeze(const String& comments) override;
+    // Not available in the base: -1 after 112334.
+    int unfreeze() override;
+    int activate() override;
+    int deactivate() override;
+    // 1 when no row of the version's table names this version as its base (in any
+    // configuration), 0 when one does, -1 when the count fails.
+    int isLeaf() override;
+    // A new merge link from `from` into this version with the comments, stored and in this
+    // version's list; a null handle after the messages above. This version may have any
+    // status; `from` must be of the same class, at the same security level, another version
+    // and not working, and not merged into this one yet.
+    MergeLink createMergeLink(const Version& from, const String& comments) override;
+    // Takes the link out of this version's list and destroys it: 0, or -1 after the messages
+    // above (the link must lead into this version).
+    int removeMergeLink(const MergeLink& mergeLink) override;
+    // The most recently updated version that is a non-working ancestor (through base versions
+    // and merges, or the version itself when not working) of both `from` and this version;
+    // null when there is none or after the messages above.
+    Version commonBaseVersion(const Version& from) override;
+    // The from versions of the merge links into this version, in the links' order; empty
+    // when reading the links raised a message.
+    ORB_Sequence<Version> mergedVersions() override;
+
+    // versionFullName of versionName() and the object.
+    String fullName() override;
+    // The versioned object's corporate; null while the object attribute is (nothing is
+    // loaded here).
+    Corporate corporate() override;
+    // The versioned object's security level, at which the version's rights count.
+    SecurityLevel securityLevel() override;
+
+    // The ten version columns: "c_object", "c_basev", "c_versionnr", "c_status", "c_comments",
+    // "c_creator", "c_updator", "c_createtime", "c_updatetime" and "c_freezetime", appended.
+    static void describeColumns(DatabaseObject& row);
+    // The ten values appended in that order (nil identifiers for null handles).
+    void writeRow(DatabaseObject& row) override;
+    // The ten fields at the row's cursor: a nil "c_object" is fatal (110028), a nil "c_basev"
+    // a null base; the number goes through its key, so indexes follow a changed number; the
+    // current context is cleared.
+    void readRow(const DatabaseObject& row) override;
+    // The controlled object's part, then object and base null, status 0, texts empty, times
+    // 0, the merge link list forgotten (it reads anew) and released, no context; the indexes
+    // following the number re-file.
+    void clearCache() override;
+    // Sets the new version up: working, no comments, creator and updator the corporate's
+    // current user, created and updated now, never frozen, no context. Writes nothing: 0, or
+    // -1 after 112133 when there is no corporate or it has no current user (nothing changed).
+    int create() override;
+    // Removes the merge links into and out of this version: 0, or -1 (112209 when the version
+    // is not a leaf, or the leaf query failed; nothing is deleted then). The version's own row
+    // stays to the concrete class.
+    int destroy() override;
+    // Update time now, updator the current user, then the row: the update's result, or -1
+    // (without a message when the object yields no corporate or it has no current user).
+    int markUpdated() override;
+
+    // The status-change check (0x200), then the new status (the context is dropped unless it
+    // is 1); the row is not written: 0 or -1.
+    int setStatus(int newStatus);
+    // 1 for status 1 or 5, else 0.
+    int isWorking();
+    // The check the copy operations make before copying from source: 0, never refusing.
+    virtual int checkCopy(const Version& source);
+    // Caches the context while the version is working; clearCurrentContext drops it.
+    void setCurrentContext(const ConfigVersion& context);
+    void clearCurrentContext();
+    // The configuration version the version is used in: a null handle here; the concrete
+    // classes find theirs.
+    virtual ConfigVersion findContext();
+
+    // Gives the version another base, object and number (indexes follow the number) and
+    // updates its row: the update's result.
+    int relocate(const Version& base, const Versionable& object, const VersionNumber& number);
+    // Deletes the merge links that start at this version, after taking each out of its to
+    // version's list: 0, or -1 (112159 or 112140 with the version's full name on a database
+    // error).
+    int removeOutgoingMergeLinks();
+
+    // Message 112069 with the version text and the object.
+    static FullName versionFullName(const String& versionText, const Versionable& object);
+    // The display text of a status: the texts of 112095, 112094, 112096 and 112098 for 1 to 4,
+    // "activating" for 5, "?" otherwise.
+    static FullName statusName(int status);
+    // The number of a new version of object derived from base (null for a first version),
+    // free among used, the numbers of the object's versions that the caller read since the
+    // error stack held errorMark messages. Empty after 112133 when that reading raised a
+    // message, or after 112144 and 112133 when no number is free; 112133 names the version
+    // "?" of object.
+    static VersionNumber newVersionNumber(const Versionable& object, const Version& base,
+                                          const SList<VersionNumber>& used, int errorMark);
+    // The name of the corporate's current user: 0, or -1 when there is no corporate or it has
+    // no current user (no message).
+    static int currentUserName(const Corporate& corporate, String& name);
+    // Adds the non-working ancestors of version (version itself when it is not working, then
+    // through its base and its merged versions) to the one process-wide ancestor list, which
+    // restart empties first, and answers a copy of it; an empty list when reading an ancestor
+    // raised a message. The list holds no reference on the versions.
+    static SList<Version_proxy> collectAncestors(Version_proxy* version, int restart);
+    // -1 when a was updated later than b, 1 when earlier, 0 in the same second.
+    static int compareUpdateTime(Version_proxy* a, Version_proxy* b);
+
+    // The number key of a version handle V (a handle of Version or of a class derived from
+    // it), the key of the version lists' indexes; the version is fetched first when it is
+    // not yet fetched. Null for a null handle.
+    template <class V>
+    static KeyedValue<VersionNumber>* versionNumberKey(const V& version);
+
+protected:
+    // Nothing stored yet (the classes below name the identity).
+    Version_proxy();
+    // An existing version, not yet fetched.
+    explicit Version_proxy(const OBID& id);
+    // The version of a result row; with readNow the controlled object's and the version's
+    // parts are read from it.
+    Version_proxy(const DatabaseObject& row, int readNow);
+    // A new version of class info in the owner's tables: object, base and number given,
+    // status 0; create completes it.
+    Version_proxy(const ORB_ClassInfo& info, const TableOwner& owner, const Versionable& object, const Version& base,
+                  const VersionNumber& number);
+
+private:
+    // The merge link list, loaded: a null handle after a message.
+    MergeLinkList loadedMergeLinkList();
+    // The checks of createMergeLink on `from` (class, level, identity, status): 0, or after
+    // the refusal's message the line of the 112133 that closes it.
+    int checkMergeFrom(const Version& from);
+    // Closes a failed createMergeLink: 112133 with the link's name raised at line; null.
+    MergeLink mergeLinkNotCreated(const Version& from, int line);
+    // Closes a failed commonBaseVersion: 112131 with from and the version raised at line; null.
+    Version noCommonBase(const Version& from, int line);
+
+    KeyedValue<VersionNumber> versionNumber_;
+    Versionable object_;
+    int status_ = 0;
+    Version baseVersion_;
+    String comments_;
+    String creator_;
+    String updator_;
+    Date createTime_;
+    Date updateTime_;
+    Date freezeTime_;
+    MergeLinkList mergeLinkList_;
+    ConfigVersion currentContext_;
+};
+
+template <class V>
+KeyedValue<VersionNumber>* Version_proxy::versionNumberKey(const V& version) {
+    Version_proxy* proxy = version.get();
+    if (proxy == nullptr) return nullptr;
+    if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
+    return &proxy->versionNumber_;
+}

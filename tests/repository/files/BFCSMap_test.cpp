@@ -1,0 +1,218 @@
+// Tests of the version store's map on real map files: the bytes init and save write, how load
+// reads lines (pieces of 511 characters, CR and LF cuts), the numbers newEntry gives, and the
+// line limit that keeps every recorded key readable.
+#include "repository/files/BFCSMap.h"
+
+#include "tests/repository/files/VersionStoreFixture.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace storetest;
+
+class BFCSMapTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        ASSERT_EQ(mkdir(dir_.file("h").c_str(), 0755), 0);
+    }
+    void writeMap(const std::string& bytes) const { dir_.write("h/map", bytes); }
+    std::string mapBytes() const { return read("h/map"); }
+
+    // The entries of a loaded map, key to version file name.
+    static std::map<std::string, std::string> entriesOf(const BFCSMap& map) {
+        std::map<std::string, std::string> entries;
+        ValueDictIter<String, PathName> it = map.entryIterator();
+        for (ValueAssoc<String, PathName>* entry = it.first(); entry != nullptr; entry = it.next()) {
+            entries[str(entry->key)] = str(entry->value.name());
+        }
+        return entries;
+    }
+};
+
+TEST_F(BFCSMapTest, NamesTheHistoryDirectoryAndTheMapFile) {
+    const BFCSMap map(text(""), "h");
+    EXPECT_EQ(str(map.historyDirectory()), dir_.file("h"));
+    EXPECT_EQ(std::string(map.mapFile().fullName()), dir_.file("h/map"));
+    const BFCSMap unnamed(text("h"), "");
+    EXPECT_EQ(str(unnamed.historyDirectory()), dir_.file("h"));
+    EXPECT_EQ(map.counter(), 0);
+    EXPECT_FALSE(pathExists(dir_.file("h/map")));
+}
+
+TEST_F(BFCSMapTest, InitWritesTheCounterLineOnly) {
+    writeMap("5\n0|Va\n");
+    BFCSMap map(text(""), "h");
+    EXPECT_EQ(map.init(), 0);
+    EXPECT_EQ(mapBytes(), "0\n");
+}
+
+TEST_F(BFCSMapTest, InitOfAMissingDirectoryFails) {
+    BFCSMap map(text(""), "missing");
+    const int before = stack().count();
+    EXPECT_EQ(map.init(), -1);
+    EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "117007"}));
+    EXPECT_NE(textAt(before + 1).find(dir_.file("missing/map")), std::string::npos);
+}
+
+TEST_F(BFCSMapTest, LoadReadsCounterAndEntries) {
+    writeMap("3\r\n0|Va\n2|a|b\r\n1|Vc\r\r\n");
+    BFCSMap map(text(""), "h");
+    ASSERT_EQ(map.load(), 0);
+    EXPECT_EQ(map.counter(), 3);
+    EXPECT_EQ(map.count(), 3);
+    EXPECT_EQ(entriesOf(map),
+              (std::map<std::string, std::string>{{"Va", "0"}, {"a|b", "2"}, {"Vc", "1"}}));
+    PathName file;
+    ASSERT_EQ(map.find("a|b", file), 1);
+    EXPECT_EQ(std::string(file.fullName()), dir_.file("h/2"));
+    EXPECT_EQ(map.find("Vz", file), 0);
+}
+
+// One read takes 511 characters; the rest of a longer line is a line of its own, which
+// here holds no bar.
+TEST_F(BFCSMapTest, ALineLongerThanOneReadContinuesAsALineOfItsOwn) {
+    const std::string key(600, 'k');
+    writeMap("1\n0|" + key + "\n");
+    BFCSMap map(text(""), "h");
+    const int before = stack().count();
+    EXPECT_EQ(map.load(), -1);
+    EXPECT_EQ(pushedSince(before), (Pushed{"117008"}));
+
+    writeMap("2\n0|" + std::string(509, 'k') + "1|tail\n");
+    BFCSMap split(text(""), "h");
+    ASSERT_EQ(split.load(), 0);
+    EXPECT_EQ(entriesOf(split), (std::map<std::string, std::string>{
+                                    {std::string(509, 'k'), "0"}, {"tail", "1"}}));
+}
+
+TEST_F(BFCSMapTest, EntryLinesFitOneRead) {
+    struct Case {
+        std::string name;
+        std::string key;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"0", std::string(508, 'k'), true},  // "0|", 508 characters and the LF: 511
+        {"0", std::string(509, 'k'), false},
+        {"12", std::string(507, 'k'), true},
+        {"12", std::string(508, 'k'), false},
+        {"0", "", true},
+        {"0", "a\nb", false},
+        {"0", "a\rb", false},
+        {"0", "a|b", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + "|" + c.key);
+        EXPECT_EQ(BFCSMap::entryLineFits(c.name.c_str(), c.key.c_str()), c.fits);
+    }
+}
+
+TEST_F(BFCSMapTest, SaveWritesTheEntriesInSlotOrderAndReadsBackTheSame) {
+    writeMap("0\n");
+    BFCSMap map(text(""), "h");
+    ASSERT_EQ(map.load(), 0);
+    PathName file;
+    const char* keys[] = {"Va", "Vb", "Vc", "Vd", "Ve"};
+    for (const char* key : keys) EXPECT_EQ(map.newEntry(key, file), 1);
+    EXPECT_EQ(map.newEntry("Vc", file), 0);
+    EXPECT_EQ(str(file.name()), "2");
+    ASSERT_EQ(map.save(), 0);
+
+    std::string expected = "5\n";
+    ValueDictIter<String, PathName> it = map.entryIterator();
+    for (ValueAssoc<String, PathName>* entry = it.first(); entry != nullptr; entry = it.next()) {
+        expected += str(entry->value.name()) + "|" + str(entry->key) + "\n";
+    }
+    EXPECT_EQ(mapBytes(), expected);
+    EXPECT_FALSE(pathExists(dir_.file("h/map.tmp")));
+    BFCSMap again(text(""), "h");
+    ASSERT_EQ(again.load(), 0);
+    EXPECT_EQ(entriesOf(again), entriesOf(map));
+    EXPECT_EQ(again.counter(), 5);
+}
+
+TEST_F(BFCSMapTest, RemoveForgetsAKeyAndKeepsTheCounter) {
+    writeMap("2\n0|Va\n1|Vb\n");
+    BFCSMap map(text(""), "h");
+    ASSERT_EQ(map.load(), 0);
+    EXPECT_TRUE(map.remove("Va"));
+    EXPECT_FALSE(map.remove("Va"));
+    ASSERT_EQ(map.save(), 0);
+    EXPECT_EQ(mapBytes(), "2\n1|Vb\n");
+}
+
+// Numbers that an entry names are skipped, whatever the counter line says.
+TEST_F(BFCSMapTest, NewEntryTakesTheFirstNumberNoEntryNames) {
+    writeMap("1\n1|Va\n2|Vb\n4|Vc\n");
+    BFCSMap map(text(""), "h");
+    ASSERT_EQ(map.load(), 0);
+    PathName file;
+    ASSERT_EQ(map.newEntry("Vd", file), 1);
+    EXPECT_EQ(str(file.name()), "3");
+    EXPECT_EQ(map.counter(), 4);
+    ASSERT_EQ(map.newEntry("Ve", file), 1);
+    EXPECT_EQ(str(file.name()), "5");
+    EXPECT_EQ(map.counter(), 6);
+}
+
+// The largest counter gives its number and wraps round to the smallest, never overflowing.
+TEST_F(BFCSMapTest, TheCounterWrapsRoundAtItsLargestValue) {
+    writeMap(std::to_string(INT_MAX) + "\n");
+    BFCSMap map(text(""), "h");
+    ASSERT_EQ(map.load(), 0);
+    PathName file;
+    ASSERT_EQ(map.newEntry("Va", file), 1);
+    EXPECT_EQ(str(file.name()), std::to_string(INT_MAX));
+    ASSERT_EQ(map.newEntry("Vb", file), 1);
+    EXPECT_EQ(str(file.name()), std::to_string(INT_MIN));
+}
+
+TEST_F(BFCSMapTest, AFailedSaveKeepsTheOldMap) {
+    writeMap("1\n0|Va\n");
+    ASSERT_EQ(mkdir(dir_.file("h/map.tmp").c_str(), 0755), 0);
+    BFCSMap map(text(""), "h");
+    ASSERT_EQ(map.load(), 0);
+    PathName file;
+    map.newEntry("Vb", file);
+    const int before = stack().count();
+    EXPECT_EQ(map.save(), -1);
+    EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "117007"}));
+    EXPECT_NE(textAt(before + 1).find(dir_.file("h/map.tmp")), std::string::npos);
+    EXPECT_EQ(mapBytes(), "1\n0|Va\n");
+}
+
+// A write that runs out of room fails the save with the old map whole and no "map.tmp" left.
+TEST_F(BFCSMapTest, ASaveThatRunsOutOfRoomKeepsTheOldMap) {
+    const std::string old = "1\n0|Va\n";
+    writeMap(old);
+    const std::string outcome = runWithFileSizeLimit(64, [&] {
+        BFCSMap map(text(""), "h");
+        if (map.load() != 0) return std::string("not loaded");
+        PathName file;
+        for (int i = 0; i < 100; ++i) map.newEntry(String(("Vkey" + std::to_string(i)).c_str()), file);
+        const int before = stack().count();
+        const int result = map.save();
+        return std::to_string(result) + " " + joined(pushedSince(before));
+    });
+    EXPECT_EQ(outcome, "-1 SYSERR 117010");
+    EXPECT_EQ(mapBytes(), old);
+    EXPECT_FALSE(pathExists(dir_.file("h/map.tmp")));
+}
+
+TEST_F(BFCSMapTest, RemoveMapFileDeletesIt) {
+    writeMap("0\n");
+    BFCSMap map(text(""), "h");
+    EXPECT_EQ(map.removeMapFile(), 0);
+    EXPECT_FALSE(pathExists(dir_.file("h/map")));
+    const int before = stack().count();
+    EXPECT_EQ(map.removeMapFile(), -1);
+    EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "11027"}));
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// Tests of the version store's gzip copies on real files: that they agree with zlib's own gzip
+// functions, keep empty files empty, read plain files as they are, and report each failure
+// with its messages while a failed compression leaves the target as it was.
+#include "repository/files/CompressedCopy.h"
+
+#include "tests/repository/files/VersionStoreFixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace storetest;
+
+// The bytes of a gzip file as zlib's own reader gives them, or "(failed)".
+std::string gunzip(const std::string& file) {
+    gzFile in = gzopen(file.c_str(), "rb");
+    if (in == nullptr) return "(failed)";
+    std::string bytes;
+    char block[8192];
+    int got;
+    while ((got = gzread(in, block, sizeof block)) > 0) bytes.append(block, got);
+    const bool clean = got == 0 && gzclose(in) == Z_OK;
+    return clean ? bytes : "(failed)";
+}
+
+// Writes bytes through zlib's own gzip writer.
+void gzip(const std::string& file, const std::string& bytes) {
+    gzFile out = gzopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size())),
+              static_cast<int>(bytes.size()));
+    ASSERT_EQ(gzclose(out), Z_OK);
+}
+
+class CompressedCopyTest : public StoreTest {};
+
+TEST_F(CompressedCopyTest, CompressionIsReadByZlibAndZlibsStreamsAreRead) {
+    const std::string bytes = allByteValues(100000) + "line\r\nend\n";
+    dir_.write("source", bytes);
+    ASSERT_EQ(compressFile(path("source"), path("packed")), 0);
+    EXPECT_EQ(stack().count(), 0);
+    EXPECT_EQ(gunzip(dir_.file("packed")), bytes);
+    EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"packed", "source"}));
+
+    gzip(dir_.file("theirs"), bytes);
+    ASSERT_EQ(decompressFile(path("theirs"), path("unpacked")), 0);
+    EXPECT_EQ(read("unpacked"), bytes);
+}
+
+TEST_F(CompressedCopyTest, AnEmptyFileStaysEmptyWithoutAHeader) {
+    dir_.write("source", "");
+    dir_.write("packed", "an older version");
+    ASSERT_EQ(compressFile(path("source"), path("packed")), 0);
+    EXPECT_EQ(read("packed"), "");
+    dir_.write("unpacked", "old");
+    ASSERT_EQ(decompressFile(path("packed"), path("unpacked")), 0);
+    EXPECT_TRUE(pathExists(dir_.file("unpacked")));
+    EXPECT_EQ(read("unpacked"), "");
+}
+
+// zlib reads a file that is no gzip stream as its plain bytes.
+TEST_F(CompressedCopyTest, APlainFileDecompressesAsItIs) {
+    dir_.write("plain", "not compressed\r\n");
+    ASSERT_EQ(decompressFile(path("plain"), path("unpacked")), 0);
+    EXPECT_EQ(read("unpacked"), "not compressed\r\n");
+}
+
+// A leftover of an earlier run is replaced; the target gets the new stream.
+TEST_F(CompressedCopyTest, ALeftoverTemporaryFileIsReplaced) {
+    dir_.write("source", "fresh");
+    dir_.write("packed.tmp", "leftover");
+    ASSERT_EQ(compressFile(path("source"), path("packed")), 0);
+    EXPECT_EQ(gunzip(dir_.file("packed")), "fresh");
+    EXPECT_FALSE(pathExists(dir_.file("packed.tmp")));
+}
+
+TEST_F(CompressedCopyTest, CompressionFailuresLeaveTheTargetAsItWas) {
+    struct Case {
+        const char* title;
+        std::function<void(const testsupport::TempDir&)> prepare;
+        Pushed expected;
+    };
+    const Case cases[] = {
+        {"missing source", [](const testsupport::TempDir& dir) { unlink(dir.file("source").c_str()); },
+         {"SYSERR", "11030"}},
+        {"source is a directory",
+         [](const testsupport::TempDir& dir) {
+             unlink(dir.file("source").c_str());
+             mkdir(dir.file("source").c_str(), 0755);
+         },
+         {"SYSERR", "11030"}},
+        {"temporary name taken by a directory",
+         [](const testsupport::TempDir& dir) { mkdir(dir.file("packed.tmp").c_str(), 0755); },
+         {"SYSERR", "11027", "11030"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::TempDir dir;
+        dir.write("source", "new bytes");
+        dir.write("packed", "the stored version");
+        c.prepare(dir);
+        const PathName source(dir.file("source").c_str());
+        const PathName target(dir.file("packed").c_str());
+        const int before = stack().count();
+        EXPECT_EQ(compressFile(source, target), -1);
+        EXPECT_EQ(pushedSince(before), c.expected);
+        EXPECT_NE(textAt(stack().count() - 1).find(dir.file("packed")), std::string::npos);
+        EXPECT_EQ(testsupport::TempDir::read(dir.file("packed")), "the stored version");
+    }
+}
+
+// The rename over the target fails (the target is a directory that holds a file): the
+// temporary file goes.
+TEST_F(CompressedCopyTest, AFailedRenameLeavesNoTemporaryFile) {
+    dir_.write("source", "bytes");
+    ASSERT_EQ(mkdir(dir_.file("packed").c_str(), 0755), 0);
+    dir_.write("packed/inside", "x");
+    const int before = stack().count();
+    EXPECT_EQ(compressFile(path("source"), path("packed")), -1);
+    EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "11028", "11030"}));
+    EXPECT_FALSE(pathExists(dir_.file("packed.tmp")));
+    EXPECT_EQ(read("packed/inside"), "x");
+}
+
+TEST_F(CompressedCopyTest, ACompressionThatRunsOutOfRoomKeepsTheTarget) {
+    dir_.write("source", incompressibleBytes(1 << 16));
+    dir_.write("packed", "the stored version");
+    const std::string outcome = runWithFileSizeLimit(4096, [&] {
+        const int before = stack().count();
+        const int result = compressFile(path("source"), path("packed"));
+        return std::to_string(result) + " " + joined(pushedSince(before));
+    });
+    EXPECT_EQ(outcome, "-1 SYSERR 11030");
+    EXPECT_EQ(read("packed"), "the stored version");
+    EXPECT_FALSE(pathExists(dir_.file("packed.tmp")));
+}
+
+TEST_F(CompressedCopyTest, DecompressionFailures) {
+    const std::string bytes = incompressibleBytes(1 << 16);
+    gzip(dir_.file("whole"), bytes);
+    const std::string stream = read("whole");
+    dir_.write("truncated", stream.substr(0, stream.size() / 2));
+    std::string corrupt = stream;
+    corrupt[corrupt.size() - 5] ^= 0x55;  // the stored check value no longer matches
+    dir_.write("corrupt", corrupt);
+    struct Case {
+        const char* source;
+        const char* target;
+        Pushed expected;
+    };
+    const Case cases[] = {
+        {"missing", "out", {"SYSERR", "11031"}},
+        {"whole", "no/such/dir/out", {"SYSERR", "11031"}},
+        {"truncated", "out", {"11033", "11031"}},
+        {"corrupt", "out", {"11033", "11031"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const int before = stack().count();
+        EXPECT_EQ(decompressFile(path(c.source), path(c.target)), -1);
+        EXPECT_EQ(pushedSince(before), c.expected);
+        const std::string last = textAt(stack().count() - 1);
+        EXPECT_NE(last.find(dir_.file(c.source)), std::string::npos) << last;
+        EXPECT_NE(last.find(dir_.file(c.target)), std::string::npos) << last;
+    }
+}
+
+TEST_F(CompressedCopyTest, ADecompressionThatRunsOutOfRoomFails) {
+    gzip(dir_.file("packed"), allByteValues(1 << 16));
+    const std::string outcome = runWithFileSizeLimit(4096, [&] {
+        const int before = stack().count();
+        const int result = decompressFile(path("packed"), path("out"));
+        return std::to_string(result) + " " + joined(pushedSince(before));
+    });
+    EXPECT_EQ(outcome, "-1 SYSERR 11031");
+}
+
+// The direction picks the number; zlib's text is the argument.
+TEST_F(CompressedCopyTest, ReportGzErrorPushesZlibsError) {
+    gzip(dir_.file("whole"), incompressibleBytes(20000));
+    std::string corrupt = read("whole");
+    corrupt[corrupt.size() - 5] ^= 0x55;  // the stored check value no longer matches
+    dir_.write("corrupt", corrupt);
+    gzFile in = gzopen(dir_.file("corrupt").c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    char block[4096];
+    int got;
+    while ((got = gzread(in, block, sizeof block)) > 0) {
+    }
+    ASSERT_EQ(got, -1);
+    int before = stack().count();
+    EXPECT_EQ(reportGzError(in, 0), Z_DATA_ERROR);
+    EXPECT_EQ(pushedSince(before), (Pushed{"11033"}));
+    EXPECT_NE(textAt(before).find("incorrect data check"), std::string::npos) << textAt(before);
+    before = stack().count();
+    EXPECT_EQ(reportGzError(in, 1), Z_DATA_ERROR);
+    EXPECT_EQ(pushedSince(before), (Pushed{"11032"}));
+    gzclose(in);
+}
+
+TEST_F(CompressedCopyTest, ZlibErrorTexts) {
+    const std::pair<int, const char*> cases[] = {
+        {-1, "file error"},   {-2, "stream error"},        {-3, "data error"},
+        {-4, "insufficient memory"}, {-5, "buffer error"}, {-6, "unknown error"},
+        {0, "unknown error"}, {1, "unknown error"},        {2, "unknown error"},
+    };
+    for (const auto& [code, text] : cases) EXPECT_STREQ(zlibErrorText(code), text) << code;
+}
+
+}  // namespace

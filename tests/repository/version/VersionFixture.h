@@ -1,0 +1,289 @@
+// Test support for the versions and their merge links: a versioned class of the tests' own
+// (Doc, never stored) at a level of the access fixture, a version class of the tests' own
+// (DocVersion, table "docv7": the controlled object's columns, the ten version columns, then
+// its own configuration name "c_config") whose context a test sets, a configuration version
+// double, and a fixture over the access fixture with the tables of the versions' owner (table
+// id 7: "docv7", "mergelink7", "propval7", "propitr7", "roleright7"), the class record of
+// DocVersion and one Doc.
+#pragma once
+
+#include "tests/repository/core/AccessFixture.h"
+
+#include "repository/neutral/ConfigVersion_neutral.h"
+#include "repository/neutral/Versionable_neutral.h"
+#include "repository/version/MergeLinkList_proxy.h"
+#include "repository/version/MergeLink_proxy.h"
+#include "repository/version/Version_proxy.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace versiontest {
+
+using namespace coretest;
+
+// The table id of the versions' owner, and so of "docv7" and "mergelink7".
+constexpr int kVersionTableId = 7;
+
+inline OBID newId(const char* className) {
+    return OBID::create(className, kRunImplemId, static_cast<uint32_t>(kVersionTableId));
+}
+
+// A versioned object named "Doc <name>" at a level of a corporate.
+class Doc_proxy : public Versionable_neutral {
+public:
+    Doc_proxy(const std::string& name, const SecurityLevel& level, const Corporate& corp)
+        : ORB_proxy(newId("Doc"), kPresent), name_(name), level_(level), corp_(corp) {}
+
+    String fullName() override { return String(("Doc " + name_).c_str()); }
+    SecurityLevel securityLevel() override { return level_; }
+    Corporate corporate() override { return corp_; }
+    String tableName() override { return String("doc7"); }
+    TableOwner* tableOwner() override { return &owner_; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+
+private:
+    std::string name_;
+    SecurityLevel level_;
+    Corporate corp_;
+    TableOwner owner_{kVersionTableId};
+};
+
+// A configuration version, never stored.
+class ContextDouble : public ConfigVersion_neutral {
+public:
+    ContextDouble() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
+    String fullName() override { return String("Context"); }
+    String tableName() override { return String("configv7"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+};
+
+inline const ORB_MethodEntry kDocVersionMethods[] = {{"_packObject()", 0, nullptr}};
+inline const ORB_ClassInfo kDocVersionInfo = {"DocVersion", "DocVersion", 1, kDocVersionMethods, {0, 0, 0}};
+// A second version class, for the refusal of merges between classes.
+inline const ORB_ClassInfo kOtherVersionInfo = {"OtherVersion", "OtherVersion", 1, kDocVersionMethods, {0, 0, 0}};
+
+// A version of a Doc in a configuration (its own column "c_config"), composed the way every
+// concrete version class composes its row, set-up and removal; findContext answers context.
+class DocVersion_proxy : public virtual Version_proxy {
+public:
+    explicit DocVersion_proxy(const OBID& id) : Version_proxy(id) {}
+    DocVersion_proxy(const Versionable& doc, const Version& base, const VersionNumber& number,
+                     const String& config = String("c1"), const ORB_ClassInfo& info = kDocVersionInfo)
+        : Version_proxy(info, TableOwner(kVersionTableId), doc, base, number), config_(config) {}
+
+    const std::type_info& typeId() const override { return typeid(DocVersion_proxy); }
+    void* castTo(const std::type_info& type) override {
+        if (type == typeid(DocVersion_proxy)) return this;
+        return Version_proxy::castTo(type);
+    }
+
+    static void describeColumns(DatabaseObject& row) {
+        Controlled_proxy::describeColumns(row);
+        Version_proxy::describeColumns(row);
+        row.addStringColumn("c_config");
+    }
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void writeRow(DatabaseObject& row) override {
+        ControlledObject_proxy::writeRow(row);
+        Version_proxy::writeRow(row);
+        row.add("c_config", config_);
+    }
+    void readRow(const DatabaseObject& row) override {
+        ControlledObject_proxy::readRow(row);
+        Version_proxy::readRow(row);
+        config_ = row.nextString();
+    }
+    void clearCache() override {
+        Version_proxy::clearCache();
+        config_ = String();
+    }
+    int create() override { return Version_proxy::create() == 0 ? ControlledObject_proxy::create() : -1; }
+    int destroy() override { return Version_proxy::destroy() == 0 ? ControlledObject_proxy::destroy() : -1; }
+    String tableName() override { return String("docv7"); }
+    TableOwner* tableOwner() override { return &owner_; }
+    ConfigVersion findContext() override {
+        ++contextLookups;
+        return context;
+    }
+
+    const String& config() const { return config_; }
+
+    ConfigVersion context;
+    int contextLookups = 0;
+
+private:
+    TableOwner owner_{kVersionTableId};
+    String config_;
+};
+
+inline ORB_proxy* makeDocVersion(const OBID& id) { return new DocVersion_proxy(id); }
+inline const ORB_ClassRegistration kDocVersionRegistration[] = {
+    {&kDocVersionInfo, &typeid(DocVersion_proxy), &makeDocVersion},
+};
+
+inline DocVersion_proxy* docVersion(const Version& version) { return dynamic_cast<DocVersion_proxy*>(version.get()); }
+
+// The access fixture with DocVersion registered and recorded at the level (every action), the
+// owner's tables, the Doc "A" at the level, and the client holding "owner" there.
+class VersionTest : public AccessTest {
+protected:
+    void SetUp() override {
+        AccessTest::SetUp();
+        ORB_registerTable(kDocVersionRegistration, 1);
+        ORB_admin::instance()->fillRegistry();
+        run("CREATE TABLE docv7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
+            "c_basev VARCHAR(80), c_versionnr VARCHAR(254), c_status SMALLINT, c_comments VARCHAR(254), "
+            "c_creator VARCHAR(254), c_updator VARCHAR(254), c_createtime INTEGER, c_updatetime INTEGER, "
+            "c_freezetime INTEGER, c_config VARCHAR(254))");
+        run("CREATE TABLE mergelink7 (c_id VARCHAR(80) PRIMARY KEY, c_fromv VARCHAR(80), c_tov VARCHAR(80), "
+            "c_creator VARCHAR(254), c_createtime INTEGER, c_comments VARCHAR(254))");
+        run("CREATE TABLE propval7 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
+            "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
+        run("CREATE TABLE roleright7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
+            "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
+        run("CREATE TABLE propitr7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_property VARCHAR(80), "
+            "c_item VARCHAR(80), c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), "
+            "c_qual VARCHAR(80))");
+        versionRecord = makeRecord("DocVersion", kAllActions);
+        doc = Versionable(new Doc_proxy("A", level, corp));
+        actAs("owner");
+    }
+    void TearDown() override {
+        doc = Versionable();
+        versionRecord = ControlledClass();
+        AccessTest::TearDown();
+    }
+
+    // A new version of the Doc (or of versioned), not stored.
+    Version newVersion(const Version& base, const char* number, const char* config = "c1",
+                       const Versionable& versioned = Versionable()) {
+        return Version(new DocVersion_proxy(versioned.isNull() ? doc : versioned, base, VersionNumber(number),
+                                            String(config)));
+    }
+
+    // The client holds only the role of that name at the level.
+    void actAs(const char* roleName) {
+        client.clear();
+        client.hold(level, role(roleName));
+    }
+
+    // A new version created and stored, then given the status.
+    Version storedVersion(const Version& base, const char* number, int status = Version_proxy::kWorking,
+                          const char* config = "c1") {
+        const Version made = newVersion(base, number, config);
+        EXPECT_EQ(made.get()->create(), 0) << raisedText();
+        if (status != Version_proxy::kWorking) {
+            EXPECT_EQ(made.get()->setStatus(status), 0) << raisedText();
+            EXPECT_EQ(made.get()->updateRow(), 0) << raisedText();
+        }
+        return made;
+    }
+
+    // A right of role B on version prohibiting the actions.
+    void prohibitToB(const Version& version, int actions) {
+        EXPECT_FALSE(docVersion(version)->createRight(role("B"), 1, 0, actions).isNull()) << raisedText();
+    }
+
+    // A "docv7" row written directly: its identifier.
+    OBID insertVersionRow(const OBID& base, const char* number, int status, int updateTime,
+                          const char* config = "c1") {
+        const OBID id = newId("DocVersion");
+        DatabaseObject row;
+        row.add("c_id", id);
+        row.add("c_hasacl", 0);
+        row.add("c_object", doc.get()->id());
+        row.add("c_basev", base);
+        row.add("c_versionnr", number);
+        row.add("c_status", static_cast<short>(status));
+        row.add("c_comments", "");
+        row.add("c_creator", "u");
+        row.add("c_updator", "u");
+        row.add("c_createtime", Date(1));
+        row.add("c_updatetime", Date(updateTime));
+        row.add("c_freezetime", Date(0));
+        row.add("c_config", config);
+        insert("docv7", row);
+        return id;
+    }
+
+    // A "mergelink7" row from one version into another written directly: its identifier.
+    OBID insertLinkRow(const OBID& from, const OBID& to, const char* comments = "") {
+        const OBID id = newId("MergeLink");
+        DatabaseObject row;
+        row.add("c_id", id);
+        row.add("c_fromv", from);
+        row.add("c_tov", to);
+        row.add("c_creator", "u");
+        row.add("c_createtime", Date(5));
+        row.add("c_comments", comments);
+        insert("mergelink7", row);
+        return id;
+    }
+
+    // The row of id in table as the database holds it now, read into a row the describer
+    // made, its cursor at the first field.
+    DatabaseObject storedRow(void (*describe)(DatabaseObject&), const char* table, const OBID& id) {
+        DatabaseObject row;
+        describe(row);
+        Database& db = theDatabase();
+        db.newSelect();
+        db.selectRow(row);
+        db.from(table);
+        db.where("c_id = ", id);
+        EXPECT_EQ(db.execute(), 0) << raisedText();
+        row.rewind();
+        return row;
+    }
+
+    // Inserts row into table.
+    void insert(const char* table, const DatabaseObject& row) {
+        theDatabase().newInsert();
+        theDatabase().insertInto(table);
+        theDatabase().insertRow(row);
+        EXPECT_EQ(theDatabase().execute(), 0) << raisedText();
+    }
+
+    // "from|to" per "mergelink7" row, by identifier texts.
+    std::string linkRows() { return rows("c_fromv, c_tov", "mergelink7"); }
+
+    static std::string idText(const Version& version) { return version.get()->id().asString().chars(); }
+    static std::string idText(const OBID& id) { return id.asString().chars(); }
+
+    // How many statements of the trace read the merge links into version.
+    int linkReads(const Version& version) const {
+        std::istringstream lines(trace());
+        int found = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const bool read = line.find("FROM mergelink7 WHERE c_tov") != std::string::npos;
+            if (read && line.find(idText(version)) != std::string::npos) ++found;
+        }
+        return found;
+    }
+
+    ControlledClass versionRecord;
+    Versionable doc;
+};
+
+// The version fixture with a frozen version "1" (from) and a working version "2" derived from
+// it (into), stored.
+class MergeFixture : public VersionTest {
+protected:
+    void SetUp() override {
+        VersionTest::SetUp();
+        from = storedVersion(Version(), "1", Version_proxy::kFrozen);
+        into = storedVersion(from, "2");
+    }
+    void TearDown() override {
+        from = Version();
+        into = Version();
+        VersionTest::TearDown();
+    }
+
+    Version from;
+    Version into;
+};
+
+}  // namespace versiontest

@@ -1,0 +1,96 @@
+// The version numbers of a sequence of versions, for each of the six version classes: copied
+// in order, null handles left out, owned by the list.
+#include "VersionFixture.h"
+
+#include "repository/neutral/CustomFileVersion_neutral.h"
+#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/neutral/GroupVersion_neutral.h"
+#include "repository/neutral/PhaseVersion_neutral.h"
+#include "repository/neutral/SystemVersion_neutral.h"
+#include "repository/version/VersionsVersionNumberList.h"
+
+namespace versiontest {
+namespace {
+
+// A present version of class Neutral's with a number, never stored.
+template <class Neutral>
+class Numbered : public Neutral {
+public:
+    explicit Numbered(const char* number)
+        : ORB_proxy(newId("Numbered"), ORB_proxy::kPresent),
+          Version_proxy(kDocVersionInfo, TableOwner(kVersionTableId), Versionable(), Version(),
+                        VersionNumber(number)) {}
+    String tableName() override { return String("numbered7"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+};
+
+// The custom file version's class stands on the remote file stub too, whose slots it decides.
+// As the most derived class it builds the virtual bases itself.
+class NumberedCustomFileVersion : public Numbered<CustomFileVersion_neutral> {
+public:
+    explicit NumberedCustomFileVersion(const char* number)
+        : ORB_proxy(newId("Numbered"), kPresent),
+          Version_proxy(kDocVersionInfo, TableOwner(kVersionTableId), Versionable(), Version(), VersionNumber(number)),
+          Numbered(number) {}
+    const std::type_info& typeId() const override { return typeid(NumberedCustomFileVersion); }
+    void unpackObject(PackedObject& image) override { ORB_proxy::unpackObject(image); }
+    int state2() override { return Persistent_proxy::state2(); }
+};
+
+std::vector<std::string> texts(const SList<VersionNumber>& numbers) {
+    std::vector<std::string> all;
+    SListIter<VersionNumber> walk(numbers);
+    while (VersionNumber* number = walk.next()) all.emplace_back(number->text().chars());
+    return all;
+}
+
+class VersionsVersionNumberListTest : public VersionTest {
+protected:
+    // The numbers copied from a sequence of Handle: "2", a null handle, "1.1", "10".
+    template <class Handle, class Double>
+    std::vector<std::string> numbersOf() {
+        ORB_Sequence<Handle> versions;
+        *versions.at(versions.length, 1) = Handle(new Double("2"));
+        *versions.at(versions.length, 1) = Handle();
+        *versions.at(versions.length, 1) = Handle(new Double("1.1"));
+        *versions.at(versions.length, 1) = Handle(new Double("10"));
+        const VersionsVersionNumberList numbers(versions);
+        return texts(numbers);
+    }
+};
+
+TEST_F(VersionsVersionNumberListTest, EveryVersionClassGivesItsNumbersInOrder) {
+    const std::vector<std::string> expected = {"2", "1.1", "10"};
+    EXPECT_EQ((numbersOf<ConfigVersion, Numbered<ConfigVersion_neutral>>()), expected);
+    EXPECT_EQ((numbersOf<PhaseVersion, Numbered<PhaseVersion_neutral>>()), expected);
+    EXPECT_EQ((numbersOf<SystemVersion, Numbered<SystemVersion_neutral>>()), expected);
+    EXPECT_EQ((numbersOf<FileVersion, Numbered<FileVersion_neutral>>()), expected);
+    EXPECT_EQ((numbersOf<CustomFileVersion, NumberedCustomFileVersion>()), expected);
+    EXPECT_EQ((numbersOf<GroupVersion, Numbered<GroupVersion_neutral>>()), expected);
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{});
+}
+
+TEST_F(VersionsVersionNumberListTest, AnEmptyListAndAClearedOneHoldNoNumbers) {
+    VersionsVersionNumberList numbers;
+    EXPECT_TRUE(numbers.isEmpty());
+    numbers.append(new VersionNumber("1"));
+    numbers.append(new VersionNumber("2"));
+    EXPECT_EQ(texts(numbers), (std::vector<std::string>{"1", "2"}));
+    numbers.clear();
+    EXPECT_TRUE(numbers.isEmpty());
+}
+
+TEST_F(VersionsVersionNumberListTest, TheNumbersOfExistingVersionsDecideTheNextOne) {
+    ORB_Sequence<FileVersion> versions;
+    for (const char* number : {"1", "2", "1.1"}) {
+        *versions.at(versions.length, 1) = FileVersion(new Numbered<FileVersion_neutral>(number));
+    }
+    const VersionsVersionNumberList used(versions);
+    const Version base(new Numbered<FileVersion_neutral>("1"));
+    EXPECT_EQ(Version_proxy::newVersionNumber(doc, base, used, ExceptionHandler::instance().count()).text(),
+              String("1.0.1"));
+}
+
+}  // namespace
+}  // namespace versiontest
