@@ -73,12 +73,9 @@ constexpr Search kSelectByFile = {"c_reffile = ", FilePropertyReference::Follows
 constexpr Search kSelectByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion, kMessageSelectionText,
                                      kMessageByFileVersion, 503, 505};
 
-// Whether handle is there; otherwise 112173 at line with its class name.
 template <class Handle>
 bool present(const Handle& handle, int line) {
-    if (!handle.isNull()) return true;
-    raiseServerError(kMessageMissing, kModule, line) << Handle::descriptor().name;
-    return false;
+    return argumentPresent(handle, kModule, line);
 }
 
 TableOwner* tablesOf(const Project& project) {

@@ -7,6 +7,7 @@
 #include "repository/SystemVersion_proxy.h"
 #include "repository/WorkItem_proxy.h"
 #include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 
 namespace {
@@ -14,7 +15,6 @@ namespace {
 constexpr char kModule[] = "filesel";
 
 constexpr int kMessageSelectorText = 112022;
-constexpr int kMessageMissing = 112173;
 
 // The lines of the raising sites.
 constexpr int kLineNoWorkItem = 201;
@@ -44,12 +44,9 @@ String joined(const ORB_Sequence<String>& texts) {
     return all;
 }
 
-// Whether handle is there; otherwise 112173 at line with its class name.
 template <class Handle>
 bool present(const Handle& handle, int line) {
-    if (!handle.isNull()) return true;
-    raiseServerError(kMessageMissing, kModule, line) << Handle::descriptor().name;
-    return false;
+    return argumentPresent(handle, kModule, line);
 }
 
 }  // namespace

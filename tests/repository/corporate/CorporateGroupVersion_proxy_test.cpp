@@ -7,11 +7,12 @@
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
 #include "support/DumpWriter.h"
+#include "tests/support/SourceSelection.h"
 
 namespace corporatetest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 // The column names and types of the row layout, "name type" each.
 std::vector<std::string> versionLayout() {

@@ -4,13 +4,14 @@
 #include "CorporateFixture.h"
 
 #include "templates/AutoIndex.h"
+#include "tests/support/SourceSelection.h"
 
 #include <algorithm>
 
 namespace corporatetest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using CorporateGroupTest = CorporateTest;
 

@@ -3,11 +3,12 @@
 // list), insertion and removal with their refusals, destruction, and forgetting the cached
 // state, after which the list reads its links again.
 #include "VersionFixture.h"
+#include "tests/support/SourceSelection.h"
 
 namespace versiontest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 // The merge fixture with a second frozen version "3".
 class MergeLinkListTest : public MergeFixture {

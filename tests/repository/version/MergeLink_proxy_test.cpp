@@ -3,11 +3,12 @@
 #include "VersionFixture.h"
 
 #include "database/LongValue.h"
+#include "tests/support/SourceSelection.h"
 
 namespace versiontest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 class MergeLinkTest : public MergeFixture {
 protected:

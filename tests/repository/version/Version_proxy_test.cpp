@@ -5,6 +5,7 @@
 
 #include "repository/version/VersionsVersionNumberList.h"
 #include "templates/AutoIndex.h"
+#include "tests/support/SourceSelection.h"
 
 #include <functional>
 #include <set>
@@ -12,7 +13,7 @@
 namespace versiontest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using Index = AutoIndex<Version, VersionNumber>;
 
