@@ -28,55 +28,39 @@ constexpr int kMessageByFileVersion = 112088;
 constexpr int kMessageNotStored = 112124;
 constexpr int kMessageNotRead = 112159;
 constexpr int kMessageStatusNotChanged = 112164;
-constexpr int kMessageMissing = 112173;
 constexpr int kMessageOtherFile = 112204;
 constexpr int kMessageNoReferredVersion = 112269;
 constexpr int kMessageCountText = 112295;
 constexpr int kMessageSelectionText = 112297;
 
 // The lines of the raising sites.
-constexpr int kLineStatusNoContext = 262;
-constexpr int kLineStatusNoContextClosing = 263;
-constexpr int kLineStatusNoSystemVersion = 270;
 constexpr int kLineStatusNotStored = 273;
-constexpr int kLineReferredNoContext = 300;
 constexpr int kLineNoReferredVersion = 324;
-constexpr int kLineFixateNoVersion = 340;
-constexpr int kLineFixateNoVersionClosing = 341;
 constexpr int kLineOtherFile = 344;
-constexpr int kLineFixateNoSystemVersion = 350;
 constexpr int kLineFixateNotStored = 359;
-constexpr int kLineSetRefFileNoSystemVersion = 396;
-constexpr int kLineSetRefFileNoFile = 400;
 constexpr int kLineSetRefFileFailed = 402;
 
 // The status-change right.
 constexpr int kStatusChangeAction = 0x200;
 
 // One of the four queries of the references to a file or a file version: the column compared,
-// the status the references have, the texts and the lines of its failure.
+// the status the references have, the texts and the line of its failure.
 struct Search {
     const char* column;
     FilePropertyReference::FilePropRefStatus status;
     int subjectMessage;
     int objectMessage;
-    int missingLine;
     int failedLine;
 };
 
 constexpr Search kCountByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageCountText,
-                                 kMessageByFile, 421, 423};
+                                 kMessageByFile, 423};
 constexpr Search kCountByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion, kMessageCountText,
-                                    kMessageByFileVersion, 443, 445};
+                                    kMessageByFileVersion, 445};
 constexpr Search kSelectByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageSelectionText,
-                                  kMessageByFile, 473, 475};
+                                  kMessageByFile, 475};
 constexpr Search kSelectByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion, kMessageSelectionText,
-                                     kMessageByFileVersion, 503, 505};
-
-template <class Handle>
-bool present(const Handle& handle, int line) {
-    return argumentPresent(handle, kModule, line);
-}
+                                     kMessageByFileVersion, 505};
 
 TableOwner* tablesOf(const Project& project) {
     return project.isNull() ? nullptr : project.get()->tableOwner();
@@ -88,19 +72,15 @@ TableOwner ownerOf(const SystemVersion& version) {
     return TableOwner(tables == nullptr ? 0 : tables->tableId());
 }
 
-// The reference table of the project of a searched object, or "" after 112173 at the
-// search's line when the object or its project is missing.
+// The reference table of the project of a searched object, or "" when the object or its
+// project is missing (after 112173 naming what is missing).
 template <class Handle>
-String searchedTable(const Handle& object, const Search& search) {
-    if (!present(object, search.missingLine)) return String();
+String searchedTable(const Handle& object) {
+    if (refusedNull(object)) return String();
     const Project project = object.get()->project();
-    if (!present(project, search.missingLine)) return String();
+    if (refusedNull(project)) return String();
     TableOwner* tables = tablesOf(project);
-    if (tables == nullptr) {
-        raiseServerError(kMessageMissing, kModule, search.missingLine) << Project_classInfo.name;
-        return String();
-    }
-    return tableName(kTableBase, tables->tableId());
+    return tables == nullptr ? String() : tableName(kTableBase, tables->tableId());
 }
 
 // 112159 at the search's line, naming what the search looked for.
@@ -266,7 +246,7 @@ Date FilePropertyReference_proxy::referredUpdateTime(const ConfigVersion& ctx) {
 }
 
 FileVersion FilePropertyReference_proxy::referredFileVersion(const ConfigVersion& ctx) {
-    if (!present(ctx, kLineReferredNoContext) || ensureLoaded() != 0) return FileVersion();
+    if (refusedNull(ctx) || ensureLoaded() != 0) return FileVersion();
     return referredWith(status_, ctx);
 }
 
@@ -276,12 +256,12 @@ FileVersion FilePropertyReference_proxy::referredWith(int status, const ConfigVe
 }
 
 int FilePropertyReference_proxy::status(Status newStatus, const ConfigVersion& ctx) {
-    if (!present(ctx, kLineStatusNoContext)) {
-        raiseServerError(kMessageStatusNotChanged, kModule, kLineStatusNoContextClosing) << objectHandle(this);
+    if (refusedNull(ctx)) {
+        raiseServerError(kMessageStatusNotChanged, kModule, kLineStatusNotStored) << objectHandle(this);
         return -1;
     }
     if (ensureLoaded() != 0) return -1;
-    if (checkPermission(kStatusChangeAction) != 0 || checkSystemVersion(kLineStatusNoSystemVersion) != 0) return -1;
+    if (checkPermission(kStatusChangeAction) != 0 || checkSystemVersion() != 0) return -1;
     if (newStatus == status_) return 0;
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
@@ -296,8 +276,8 @@ int FilePropertyReference_proxy::status(Status newStatus, const ConfigVersion& c
 }
 
 int FilePropertyReference_proxy::fixate(const FileVersion& version) {
-    if (!present(version, kLineFixateNoVersion)) {
-        raiseServerError(kMessageNotStored, kModule, kLineFixateNoVersionClosing) << objectHandle(this);
+    if (refusedNull(version)) {
+        raiseServerError(kMessageNotStored, kModule, kLineFixateNotStored) << objectHandle(this);
         return -1;
     }
     if (ensureLoaded() != 0) return -1;
@@ -307,7 +287,7 @@ int FilePropertyReference_proxy::fixate(const FileVersion& version) {
     }
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
-    if (checkPermission(kStatusChangeAction) != 0 || checkSystemVersion(kLineFixateNoSystemVersion) != 0) return -1;
+    if (checkPermission(kStatusChangeAction) != 0 || checkSystemVersion() != 0) return -1;
     status_ = FilePropertyReference::FixedVersion;
     fileVersion_ = version;
     // Stored inside the level, so that a failed store is rolled back with it.
@@ -319,8 +299,8 @@ int FilePropertyReference_proxy::fixate(const FileVersion& version) {
 }
 
 int FilePropertyReference_proxy::setRefFile(const File& file) {
-    if (present(file, kLineSetRefFileNoFile) && ensureLoaded() == 0 && checkPermission(kModifyAction) == 0 &&
-        checkSystemVersion(kLineSetRefFileNoSystemVersion) == 0) {
+    if (!refusedNull(file) && ensureLoaded() == 0 && checkPermission(kModifyAction) == 0 &&
+        checkSystemVersion() == 0) {
         file_ = file;
         if (updateRow() == 0) return 0;
     }
@@ -328,26 +308,26 @@ int FilePropertyReference_proxy::setRefFile(const File& file) {
     return -1;
 }
 
-int FilePropertyReference_proxy::checkSystemVersion(int line) {
+int FilePropertyReference_proxy::checkSystemVersion() {
     const SystemVersion version = systemVersion();
-    if (!present(version, line)) return -1;
+    if (refusedNull(version)) return -1;
     return version.get()->checkModify();
 }
 
 int FilePropertyReference_proxy::countFileRefs(const File& file) {
-    return countReferences(searchedTable(file, kCountByFile), kCountByFile, handleId(file));
+    return countReferences(searchedTable(file), kCountByFile, handleId(file));
 }
 
 int FilePropertyReference_proxy::countVersionRefs(const FileVersion& version) {
-    return countReferences(searchedTable(version, kCountByVersion), kCountByVersion, handleId(version));
+    return countReferences(searchedTable(version), kCountByVersion, handleId(version));
 }
 
 ORB_Sequence<FilePropertyReference> FilePropertyReference_proxy::referencesToFile(const File& file) {
-    return selectReferences(searchedTable(file, kSelectByFile), kSelectByFile, handleId(file));
+    return selectReferences(searchedTable(file), kSelectByFile, handleId(file));
 }
 
 ORB_Sequence<FilePropertyReference> FilePropertyReference_proxy::referencesToVersion(const FileVersion& version) {
-    return selectReferences(searchedTable(version, kSelectByVersion), kSelectByVersion, handleId(version));
+    return selectReferences(searchedTable(version), kSelectByVersion, handleId(version));
 }
 
 FilePropertyReference FilePropertyReference_proxy::fromRow(const DatabaseObject& row) {

@@ -15,15 +15,13 @@
 // modify right (0x10) and the same. A status change and a fixed version are stored inside a
 // repository transaction level: a failed store rolls the level back.
 //
-// Failures are raised with module fipropref naming the reference:
-//     112173 (the class name: 262 status, 300 referredFileVersion: a null context; 340
-//             fixate: a null version; 400 setRefFile: a null file; 270 status, 350 fixate,
-//             396 setRefFile: no system version; 421, 443, 473, 503 the queries: a null file
-//             or file version, or no project)
-//     112164 (263 after a null context, 273 the new status could not be stored)
+// A null argument, system version or project is refused with 112173 naming its class (then
+// the operation's closing message below, where it has one). Failures are raised with module
+// fipropref naming the reference:
+//     112164 (273 status: a null context, or the new status could not be stored)
 //     112269 (324 referredUpdateTime: no version is referred to)
 //     112204 (344 fixate: a version of another file; no argument)
-//     112124 (341 after a null version, 359 the fixed version could not be stored; 402 any
+//     112124 (359 fixate: a null version, or the fixed version could not be stored; 402 any
 //             failure of setRefFile)
 //     112159 (423 countFileRefs, 445 countVersionRefs, 475 referencesToFile, 505
 //             referencesToVersion: the text of 112295 (counts) or 112297 (selections) filled
@@ -122,8 +120,8 @@ private:
     FileVersion referredWith(int status, const ConfigVersion& ctx);
     // The status-change right and the system version's changeability: 0 or -1.
     int checkStatusChange();
-    // The system version's checkModify: 0, or -1 (after 112173 at line without one).
-    int checkSystemVersion(int line);
+    // The system version's checkModify: 0, or -1 (after 112173 without one).
+    int checkSystemVersion();
 
     Status status_ = FilePropertyReference::UnknownStatus;
     File file_;

@@ -1,4 +1,4 @@
-// File selectors (module filesel). See repository/files/FileSelector_proxy.h.
+// File selectors. See repository/files/FileSelector_proxy.h.
 #include "repository/files/FileSelector_proxy.h"
 
 #include "orb/ClassRegistry.h"
@@ -8,17 +8,10 @@
 #include "repository/WorkItem_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
-#include "repository/core/ServerMessages.h"
 
 namespace {
 
-constexpr char kModule[] = "filesel";
-
 constexpr int kMessageSelectorText = 112022;
-
-// The lines of the raising sites.
-constexpr int kLineNoWorkItem = 201;
-constexpr int kLineNoSystemVersion = 202;
 
 // The first argument of a selector's name, which names no object.
 constexpr int kNoOwnerNumber = 0;
@@ -42,11 +35,6 @@ String joined(const ORB_Sequence<String>& texts) {
         all += texts[i];
     }
     return all;
-}
-
-template <class Handle>
-bool present(const Handle& handle, int line) {
-    return argumentPresent(handle, kModule, line);
 }
 
 }  // namespace
@@ -83,7 +71,7 @@ String FileSelector_proxy::decompFlags() {
 }
 
 ORB_Sequence<FileVersion> FileSelector_proxy::process(const WorkItem& workItem, const SystemVersion& systemVersion) {
-    if (!present(workItem, kLineNoWorkItem) || !present(systemVersion, kLineNoSystemVersion)) {
+    if (refusedNull(workItem) || refusedNull(systemVersion)) {
         return ORB_Sequence<FileVersion>();
     }
     const Item item = workItem->item();

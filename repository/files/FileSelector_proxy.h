@@ -1,4 +1,4 @@
-// FileSelector_proxy: a selection rule of file versions (module filesel): for a work item whose
+// FileSelector_proxy: a selection rule of file versions: for a work item whose
 // item has the rule's item type, the file versions that decompose the item, following the
 // rule's kinds of decomposition (the flag bits below) and keeping the rule's file types. The
 // selection engine of a system version keeps plain selectors in memory, indexed by item type
@@ -10,8 +10,7 @@
 //
 // process reports no failure of its own: another item type and a failed decomposition both
 // select nothing, the item finder's messages staying on the error stack. A null work item or
-// system version is raised with module filesel:
-//     112173 (201 the work item, 202 the system version; the class name)
+// system version selects nothing after 112173 naming its class.
 #pragma once
 
 #include "repository/FileSelector.h"

@@ -2,6 +2,7 @@
 // owners, the operable test, the system versions that reuse a version, destruction with its
 // reuse check and the marks it takes back, and the file look-up, over the real database and
 // the doubles of the corporate fixture.
+#include "tests/support/SourceSelection.h"
 #include "CorporateFixture.h"
 
 #include "convert/TableDump.h"

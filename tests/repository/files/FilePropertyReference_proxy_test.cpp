@@ -393,26 +393,26 @@ TEST_F(FilePropertyReferenceTest, ANullArgumentChangesNothing) {
         const char* missing;
     } cases[] = {
         {"referredFileVersion", [r] { return r->referredFileVersion(ConfigVersion()).isNull() ? -1 : 0; }, -1,
-         {"112173 300"}, "ConfigVersion"},
+         {"112173 0"}, "ConfigVersion"},
         {"referredUpdateTime", [r] { return static_cast<int>(r->referredUpdateTime(ConfigVersion()).seconds()); }, 0,
-         {"112173 300", "112269 324"}, "ConfigVersion"},
+         {"112173 0", "112269 324"}, "ConfigVersion"},
         {"status", [r] { return r->status(FilePropertyReference::FixedVersion, ConfigVersion()); }, -1,
-         {"112173 262", "112164 263"}, "ConfigVersion"},
-        {"fixate", [r] { return r->fixate(FileVersion()); }, -1, {"112173 340", "112124 341"}, "FileVersion"},
-        {"setRefFile", [r] { return r->setRefFile(File()); }, -1, {"112173 400", "112124 402"}, "File"},
+         {"112173 0", "112164 273"}, "ConfigVersion"},
+        {"fixate", [r] { return r->fixate(FileVersion()); }, -1, {"112173 0", "112124 359"}, "FileVersion"},
+        {"setRefFile", [r] { return r->setRefFile(File()); }, -1, {"112173 0", "112124 402"}, "File"},
         {"countFileRefs", [] { return FilePropertyReference_proxy::countFileRefs(File()); }, -1,
-         {"112173 421", "112159 423"}, "File"},
+         {"112173 0", "112159 423"}, "File"},
         {"countVersionRefs", [] { return FilePropertyReference_proxy::countVersionRefs(FileVersion()); }, -1,
-         {"112173 443", "112159 445"}, "FileVersion"},
+         {"112173 0", "112159 445"}, "FileVersion"},
         {"referencesToFile", [] { return FilePropertyReference_proxy::referencesToFile(File()).length; }, 0,
-         {"112173 473", "112159 475"}, "File"},
+         {"112173 0", "112159 475"}, "File"},
         {"referencesToVersion", [] { return FilePropertyReference_proxy::referencesToVersion(FileVersion()).length; },
-         0, {"112173 503", "112159 505"}, "FileVersion"},
+         0, {"112173 0", "112159 505"}, "FileVersion"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(), c.failure) << c.what;
         EXPECT_EQ(raisedLines(), c.lines) << c.what << "\n" << raisedText();
-        EXPECT_NE(raised().front().text.find(std::string(": ") + c.missing + " no longer exists"), std::string::npos)
+        EXPECT_EQ(raised().front().text, std::string(c.missing) + " no longer exists in the database.")
             << c.what << "\n" << raisedText();
         ExceptionHandler::instance().clear();
     }

@@ -2,6 +2,7 @@
 // version (a repeated pair once, links into other versions left out, a failed read, a deleted
 // list), insertion and removal with their refusals, destruction, and forgetting the cached
 // state, after which the list reads its links again.
+#include "tests/support/SourceSelection.h"
 #include "VersionFixture.h"
 #include "tests/support/SourceSelection.h"
 

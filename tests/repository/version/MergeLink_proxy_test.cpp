@@ -1,5 +1,6 @@
 // Merge links: the row in the to version's tables, creation with the current user and time,
 // the names, what the accessors answer without a row, and reading rows into links.
+#include "tests/support/SourceSelection.h"
 #include "VersionFixture.h"
 
 #include "database/LongValue.h"
