@@ -261,18 +261,14 @@ int FilePropertyReference_proxy::status(Status newStatus, const ConfigVersion& c
         return -1;
     }
     if (ensureLoaded() != 0) return -1;
-    if (checkPermission(kStatusChangeAction) != 0 || checkSystemVersion() != 0) return -1;
+    if (checkPermission(kStatusChangeAction) != 0 || checkModify() != 0) return -1;
     if (newStatus == status_) return 0;
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
     // Leaving status 0 fixes what the context selects now; other changes keep the stored version.
     fileVersion_ = newStatus == FilePropertyReference::FollowsFile ? FileVersion() : referredWith(status_, ctx);
     status_ = newStatus;
-    if (updateRow() != 0) {
-        raiseServerError(kMessageStatusNotChanged, kModule, kLineStatusNotStored) << objectHandle(this);
-        return -1;
-    }
-    return level.commit();
+    return storeIn(level, kMessageStatusNotChanged, kLineStatusNotStored);
 }
 
 int FilePropertyReference_proxy::fixate(const FileVersion& version) {
@@ -290,22 +286,30 @@ int FilePropertyReference_proxy::fixate(const FileVersion& version) {
     if (checkPermission(kStatusChangeAction) != 0 || checkSystemVersion() != 0) return -1;
     status_ = FilePropertyReference::FixedVersion;
     fileVersion_ = version;
-    // Stored inside the level, so that a failed store is rolled back with it.
-    if (updateRow() != 0) {
-        raiseServerError(kMessageNotStored, kModule, kLineFixateNotStored) << objectHandle(this);
-        return -1;
-    }
-    return level.commit();
+    return storeIn(level, kMessageNotStored, kLineFixateNotStored);
 }
 
 int FilePropertyReference_proxy::setRefFile(const File& file) {
-    if (!refusedNull(file) && ensureLoaded() == 0 && checkPermission(kModifyAction) == 0 &&
-        checkSystemVersion() == 0) {
-        file_ = file;
-        if (updateRow() == 0) return 0;
+    const auto refused = [this] {
+        raiseServerError(kMessageNotStored, kModule, kLineSetRefFileFailed) << objectHandle(this);
+        return -1;
+    };
+    if (refusedNull(file) || ensureLoaded() != 0 || checkPermission(kModifyAction) != 0 || checkSystemVersion() != 0) {
+        return refused();
     }
-    raiseServerError(kMessageNotStored, kModule, kLineSetRefFileFailed) << objectHandle(this);
-    return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return refused();
+    file_ = file;
+    return storeIn(level, kMessageNotStored, kLineSetRefFileFailed);
+}
+
+// Inside the level, so that a failed store is rolled back with it and the reference read again.
+int FilePropertyReference_proxy::storeIn(TransactionOnLevel& level, int message, int line) {
+    if (updateRow() != 0) {
+        raiseServerError(message, kModule, line) << objectHandle(this);
+        return -1;
+    }
+    return level.commit();
 }
 
 int FilePropertyReference_proxy::checkSystemVersion() {

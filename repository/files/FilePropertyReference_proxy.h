@@ -10,10 +10,11 @@
 // follows the file). The class is the file kind of the property reference lists
 // (PropertyReferenceList_proxy::setMemberKinds), installed when the program starts.
 //
-// Changing the status or fixing a version needs the status-change right (0x200) on the
-// reference and a system version that may be changed (its checkModify); changing the file the
-// modify right (0x10) and the same. A status change and a fixed version are stored inside a
-// repository transaction level: a failed store rolls the level back.
+// Changing the status needs the status-change right (0x200) and the modify right (0x10) on the
+// reference (its checkModify); fixing a version the status-change right and a system version
+// that may be changed (the system version's checkModify); changing the file the modify right
+// and the same. Each change is stored inside a repository transaction level: a failed store
+// rolls the level back, and the reference is read again.
 //
 // A null argument, system version or project is refused with 112173 naming its class (then
 // the operation's closing message below, where it has one). Failures are raised with module
@@ -40,6 +41,8 @@
 #include "templates/ORB_Sequence.h"
 
 #include <typeinfo>
+
+class TransactionOnLevel;
 
 class FilePropertyReference_proxy : public virtual PropertyReference_proxy,
                                     public virtual FilePropertyReference_operations {
@@ -118,10 +121,10 @@ public:
 private:
     // The version referred to in ctx under the status given.
     FileVersion referredWith(int status, const ConfigVersion& ctx);
-    // The status-change right and the system version's changeability: 0 or -1.
-    int checkStatusChange();
     // The system version's checkModify: 0, or -1 (after 112173 without one).
     int checkSystemVersion();
+    // Updates the row and commits level: 0, or -1 after message at line when the update fails.
+    int storeIn(TransactionOnLevel& level, int message, int line);
 
     Status status_ = FilePropertyReference::UnknownStatus;
     File file_;

@@ -41,12 +41,6 @@ std::vector<std::string> referenceLayout() {
     return columns;
 }
 
-std::vector<std::string> namesOf(const ORB_Sequence<PropertyValue>& values) {
-    std::vector<std::string> all;
-    for (int32_t i = 0; i < values.length; ++i) all.push_back(values[i].get()->propertyName().chars());
-    return all;
-}
-
 TEST_F(FilePropertyReferenceTest, ItsRowIsThePropertyReferenceColumnsThenStatusFileAndVersion) {
     EXPECT_EQ(referenceLayout(), (std::vector<std::string>{"c_id 1", "c_hasacl 11", "c_name 5", "c_type 5",
                                                            "c_systemv 1", "c_status 11", "c_reffile 1",
@@ -193,7 +187,7 @@ TEST_F(FilePropertyReferenceTest, LeavingStatusZeroFixesWhatTheContextSelectsAnd
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
-TEST_F(FilePropertyReferenceTest, AStatusChangeNeedsItsRightAndAChangeableSystemVersion) {
+TEST_F(FilePropertyReferenceTest, AStatusChangeNeedsTheStatusChangeAndTheModifyRight) {
     struct Case {
         const char* what;
         std::function<void(const FilePropertyReference&)> refuse;
@@ -204,8 +198,11 @@ TEST_F(FilePropertyReferenceTest, AStatusChangeNeedsItsRightAndAChangeableSystem
              insertRight(Controlled(static_cast<Controlled_proxy*>(ref.get())), "A", 0, 0x200);
          },
          {"112105 492"}},
-        {"frozen system version", [this](const FilePropertyReference&) { systemVersionProxy->frozen = true; },
-         {"112185 275"}},
+        {"modify right prohibited",
+         [this](const FilePropertyReference& ref) {
+             insertRight(Controlled(static_cast<Controlled_proxy*>(ref.get())), "A", 0, 0x10);
+         },
+         {"112105 492"}},
     };
     for (const Case& c : cases) {
         const FilePropertyReference ref = storedReference();
@@ -218,7 +215,6 @@ TEST_F(FilePropertyReferenceTest, AStatusChangeNeedsItsRightAndAChangeableSystem
         EXPECT_EQ(ref.get()->status(), FilePropertyReference::FollowsFile) << c.what;
         EXPECT_EQ(rows("c_status", "fipropref3"), "0\n") << c.what;
         client.clear();
-        systemVersionProxy->frozen = false;
         run("DELETE FROM fipropref3");
     }
 }
@@ -256,17 +252,42 @@ TEST_F(FilePropertyReferenceTest, FixingAVersionNeedsAChangeableSystemVersion) {
     EXPECT_EQ(rows("c_status, c_reffilev", "fipropref3"), "0|" + idText(FileVersion()) + "\n");
 }
 
-TEST_F(FilePropertyReferenceTest, AFixedVersionOutsideAnyLevelIsStoredAndCommitted) {
-    const FilePropertyReference ref = storedReference();
-    run("COMMIT WORK");
-    client.hold(level, role("owner"));
-    ASSERT_EQ(ref.get()->fixate(secondVersion), 0) << raisedText();
-    EXPECT_EQ(ref.get()->status(), FilePropertyReference::FixedVersion);
-    EXPECT_EQ(ref.get()->referredFileVersion(first), secondVersion);
-    // A second connection sees the row without this one committing anything more.
-    const testsupport::ProgramResult seen = testsupport::runProgram(
-        {"sqlite3", dir.file(std::string(kDatabaseName) + ".db"), "SELECT c_status, c_reffilev FROM fipropref3"});
-    EXPECT_EQ(seen.output + seen.errors, "1|" + idText(secondVersion) + "\n");
+// Each change opens its own level when none is open, so it is committed when it succeeds.
+TEST_F(FilePropertyReferenceTest, AChangeOutsideAnyLevelIsStoredAndCommitted) {
+    struct Case {
+        const char* what;
+        std::function<int(FilePropertyReference_proxy*)> change;
+        std::function<std::string()> row;
+        Status status;
+        FileVersion referred;
+    } cases[] = {
+        {"fixate", [this](FilePropertyReference_proxy* r) { return r->fixate(secondVersion); },
+         [this] { return "1|" + idText(file) + "|" + idText(secondVersion); }, FilePropertyReference::FixedVersion,
+         secondVersion},
+        {"status",
+         [this](FilePropertyReference_proxy* r) { return r->status(FilePropertyReference::FixedVersion, second); },
+         [this] { return "1|" + idText(file) + "|" + idText(secondVersion); }, FilePropertyReference::FixedVersion,
+         secondVersion},
+        {"setRefFile", [this](FilePropertyReference_proxy* r) { return r->setRefFile(other); },
+         [this] { return "0|" + idText(other) + "|" + idText(FileVersion()); }, FilePropertyReference::FollowsFile,
+         FileVersion()},
+    };
+    for (const Case& c : cases) {
+        const FilePropertyReference ref = storedReference();
+        run("COMMIT WORK");
+        client.hold(level, role("owner"));
+        ASSERT_EQ(c.change(ref.get()), 0) << c.what << "\n" << raisedText();
+        EXPECT_EQ(ref.get()->status(), c.status) << c.what;
+        EXPECT_EQ(ref.get()->referredFileVersion(first), c.referred) << c.what;
+        // A second connection sees the row without this one committing anything more.
+        const testsupport::ProgramResult seen =
+            testsupport::runProgram({"sqlite3", dir.file(std::string(kDatabaseName) + ".db"),
+                                     "SELECT c_status, c_reffile, c_reffilev FROM fipropref3"});
+        EXPECT_EQ(seen.output + seen.errors, c.row() + "\n") << c.what;
+        client.clear();
+        run("DELETE FROM fipropref3");
+        run("COMMIT WORK");
+    }
 }
 
 TEST_F(FilePropertyReferenceTest, AFailedStoreOfAFixedVersionIsRolledBackAndTheReferenceReadAgain) {
@@ -292,6 +313,17 @@ TEST_F(FilePropertyReferenceTest, TheReferredFileChangesWithItsChecks) {
     EXPECT_EQ(ref.get()->setRefFile(file), -1);
     EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112185 275", "112124 402"})) << raisedText();
     EXPECT_EQ(rows("c_reffile", "fipropref3"), idText(other) + "\n");
+}
+
+TEST_F(FilePropertyReferenceTest, AFailedStoreOfTheFileIsRolledBackAndTheReferenceReadAgain) {
+    const FilePropertyReference ref = storedReference();
+    refuseUpdates();
+    client.hold(level, role("owner"));
+    EXPECT_EQ(ref.get()->setRefFile(other), -1);
+    EXPECT_EQ(raisedLines().back(), "112124 402") << raisedText();
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(ref.get()->file(), file);
+    EXPECT_EQ(rows("c_reffile", "fipropref3"), idText(file) + "\n");
 }
 
 TEST_F(FilePropertyReferenceTest, TheUpdateTimeIsThatOfTheReferredVersion) {
