@@ -18,7 +18,8 @@ Classes are described long before their implementation classes are written. With
                              of its rows and getters by using declarations (a hand-written base
                              may have members of those names), and declaring pure the slots
                              that a hand-written base and the described ones both override
-                             (KNOWN_OVERRIDES). A placeholder of a class whose
+                             (KNOWN_OVERRIDES), or typeId when two hand-written described
+                             bases lead to it apart (TYPE_ID_SLOT). A placeholder of a class whose
                              castTo belongs to its implementation answers its own type, else as
                              ORB_proxy (pX.cpp).
   LIB/testimpl/X_proxy.h     the test implementation (test build only): an X_proxy over the test
@@ -59,6 +60,10 @@ KNOWN_PROXIES = {"ORB_proxy": "orb/ORB_proxy.h", "RemoteFile_proxy": "services/R
 # implementation class.
 KNOWN_OVERRIDES = {"RemoteFile_proxy": ["const std::type_info& typeId() const", "void unpackObject(PackedObject& image)",
                                         "int state2()"]}
+# The slot that every hand-written implementation class overrides. A placeholder over two
+# hand-written described classes of which neither derives from the other (the repository root
+# and a class over ORB_proxy alone) has two overriders of it: it declares it pure.
+TYPE_ID_SLOT = "const std::type_info& typeId() const"
 
 
 def make_placeholder(c):
@@ -138,6 +143,17 @@ class Model:
                 found.append(base)
                 todo.extend(self.bases(base))
         return found
+
+    def nearest_written(self, c):
+        """The described classes with their own implementation header that c's cast bases lead
+        to first, each branch followed through placeholders; none that another one derives
+        from."""
+        found = []
+        for base in self.bases(c):
+            for written in [base] if not base.placeholder else self.nearest_written(base):
+                if written not in found:
+                    found.append(written)
+        return [w for w in found if not any(w in self.ancestors(other) for other in found)]
 
     def own_rows(self, c):
         """A row operation per row of c, nonvirtual rows included."""
@@ -266,6 +282,8 @@ def write_placeholder(out, model, c):
               "    void* castTo(const std::type_info& type) override;",
               "    void packObject(PackedObject& image) override;"]
     overrides = [o for p in proxies for o in KNOWN_OVERRIDES.get(p, [])] if bases else []
+    if len(model.nearest_written(c)) > 1 and TYPE_ID_SLOT not in overrides:
+        overrides.append(TYPE_ID_SLOT)
     if overrides:
         lines.append("    // Overridden by more than one base: the implementation class decides.")
         lines += [f"    {o} override = 0;" for o in overrides]

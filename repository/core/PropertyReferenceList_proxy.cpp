@@ -81,6 +81,14 @@ void PropertyReferenceList_proxy::setMemberKinds(const MemberKind& files, const 
     itemKind() = items;
 }
 
+PropertyReferenceList_proxy::MemberKind PropertyReferenceList_proxy::fileMemberKind() {
+    return fileKind();
+}
+
+PropertyReferenceList_proxy::MemberKind PropertyReferenceList_proxy::itemMemberKind() {
+    return itemKind();
+}
+
 String PropertyReferenceList_proxy::fullName() {
     FullName text(kMessageListText);
     text << objectHandle(systemVersion().get());

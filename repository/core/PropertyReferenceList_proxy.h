@@ -93,6 +93,10 @@ public:
 
     // Installs how the file and the item references are read.
     static void setMemberKinds(const MemberKind& files, const MemberKind& items);
+    // How they are read now (empty before a kind has joined), so that one kind can join
+    // without the other's changing.
+    static MemberKind fileMemberKind();
+    static MemberKind itemMemberKind();
 
 private:
     // Whether the list is loaded and the client may read it.

@@ -1,15 +1,19 @@
 // The files, file lists, file selectors, file property references, file versions, their lists,
 // external file versions, external links and their lists as the program builds them: each
 // registered with its number of rows, every row dispatched under its text (the external file
-// version's repeated base rows and its remote file part among them), and their placeholders
-// making nothing yet.
+// version's repeated base rows and its remote file part among them), their placeholders
+// making nothing yet, and the file selectors and file property references made by their
+// factories.
 #include "RepositoryWorld.h"
 
 #include "repository/ExternalFileVersion.h"
 #include "repository/ExternalFileVersion_proxy.h"
 #include "repository/File.h"
+#include "repository/FilePropertyReference.h"
 #include "repository/FileSelector.h"
 #include "repository/FileVersion.h"
+#include "repository/files/FilePropertyReference_proxy.h"
+#include "repository/files/FileSelector_proxy.h"
 
 #include <type_traits>
 
@@ -45,10 +49,21 @@ TEST_F(FileClassesTest, TheExternalFileVersionOfTheProgramDerivesFromTheRemoteFi
 
 TEST_F(FileClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
     EXPECT_TRUE(File(idOf("File", 1)).isNull());
-    EXPECT_TRUE(FileSelector(idOf("FileSelector", 2)).isNull());
     EXPECT_TRUE(FileVersion(idOf("FileVersion", 3)).isNull());
     EXPECT_TRUE(ExternalFileVersion(idOf("ExternalFileVersion", 4)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043, 120043}));
+    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043}));
+}
+
+TEST_F(FileClassesTest, TheSelectorsAndThePropertyReferencesAreMadeNotYetFetched) {
+    const FileSelector selector(idOf("FileSelector", 2));
+    const FilePropertyReference reference(idOf("FilePropertyReference", 5));
+    ASSERT_FALSE(selector.isNull());
+    ASSERT_FALSE(reference.isNull());
+    EXPECT_EQ(typeid(*selector.get()), typeid(FileSelector_proxy));
+    EXPECT_EQ(typeid(*reference.get()), typeid(FilePropertyReference_proxy));
+    EXPECT_EQ(selector.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_EQ(reference.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(numbers().empty());
 }
 
 }  // namespace

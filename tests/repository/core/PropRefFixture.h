@@ -2,7 +2,8 @@
 // class of the tests' own standing for both kinds (Ref, over the item kind's neutral double,
 // stored in "fipropref3" or "itpropref3" as made), doubles of a project (table id kTableId), a
 // system at the fixture's level and a system version of them, and a fixture over the access
-// fixture with the reference, list and store tables made and Ref's class record.
+// fixture with the reference, list and store tables made and Ref's class record; and the names
+// of a sequence of property values.
 #pragma once
 
 #include "AccessFixture.h"
@@ -16,6 +17,7 @@
 #include "repository/core/PropertyReference_proxy.h"
 
 #include <string>
+#include <vector>
 
 namespace coretest {
 
@@ -119,6 +121,13 @@ inline ORB_proxy* makeRef(const OBID& id) { return new Ref_proxy(id); }
 inline const ORB_ClassRegistration kRefRegistration[] = {{&kRefInfo, &typeid(Ref_proxy), &makeRef}};
 
 inline Ref_proxy* refOf(const PropertyReference& ref) { return dynamic_cast<Ref_proxy*>(ref.get()); }
+
+// The names of property values, in order.
+inline std::vector<std::string> namesOf(const ORB_Sequence<PropertyValue>& values) {
+    std::vector<std::string> all;
+    for (int32_t i = 0; i < values.length; ++i) all.push_back(values[i].get()->propertyName().chars());
+    return all;
+}
 
 // The access fixture with Ref registered and recorded at the level (every action), the two
 // kinds' tables, "proprefl3", "proprefst3" and "propitr3", Ref installed as both kinds of

@@ -19,12 +19,6 @@ std::vector<std::string> texts(const ORB_Sequence<String>& strings) {
     return all;
 }
 
-std::vector<std::string> namesOf(const ORB_Sequence<PropertyValue>& values) {
-    std::vector<std::string> all;
-    for (int32_t i = 0; i < values.length; ++i) all.push_back(values[i].get()->propertyName().chars());
-    return all;
-}
-
 TEST(SplitListTest, SplitsAsTclDoes) {
     struct Case {
         const char* text;

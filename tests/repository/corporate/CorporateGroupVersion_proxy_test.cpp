@@ -8,6 +8,7 @@
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
 #include "support/DumpWriter.h"
+#include "tests/support/SourceSelection.h"
 
 namespace corporatetest {
 namespace {

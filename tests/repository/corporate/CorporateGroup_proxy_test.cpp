@@ -5,6 +5,7 @@
 #include "CorporateFixture.h"
 
 #include "templates/AutoIndex.h"
+#include "tests/support/SourceSelection.h"
 
 #include <algorithm>
 

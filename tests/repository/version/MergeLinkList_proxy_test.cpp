@@ -4,6 +4,7 @@
 // state, after which the list reads its links again.
 #include "tests/support/SourceSelection.h"
 #include "VersionFixture.h"
+#include "tests/support/SourceSelection.h"
 
 namespace versiontest {
 namespace {

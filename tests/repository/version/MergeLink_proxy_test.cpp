@@ -4,6 +4,7 @@
 #include "VersionFixture.h"
 
 #include "database/LongValue.h"
+#include "tests/support/SourceSelection.h"
 
 namespace versiontest {
 namespace {

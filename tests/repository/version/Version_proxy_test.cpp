@@ -6,6 +6,7 @@
 
 #include "repository/version/VersionsVersionNumberList.h"
 #include "templates/AutoIndex.h"
+#include "tests/support/SourceSelection.h"
 
 #include <functional>
 #include <set>

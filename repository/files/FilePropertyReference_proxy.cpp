@@ -1,0 +1,350 @@
+// File property references (module fipropref). See repository/files/FilePropertyReference_proxy.h.
+#include "repository/files/FilePropertyReference_proxy.h"
+
+#include "base/Message.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "repository/FileVersion_proxy.h"
+#include "repository/File_proxy.h"
+#include "repository/Project_proxy.h"
+#include "repository/SystemVersion_proxy.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/PropertyReferenceList_proxy.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+
+namespace {
+
+constexpr char kModule[] = "fipropref";
+constexpr char kTableBase[] = "fipropref";
+
+constexpr int kMessageReferenceText = 112021;
+constexpr int kMessageByFile = 112087;
+constexpr int kMessageByFileVersion = 112088;
+constexpr int kMessageNotStored = 112124;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageStatusNotChanged = 112164;
+constexpr int kMessageOtherFile = 112204;
+constexpr int kMessageNoReferredVersion = 112269;
+constexpr int kMessageCountText = 112295;
+constexpr int kMessageSelectionText = 112297;
+
+// The lines of the raising sites.
+constexpr int kLineStatusNotStored = 273;
+constexpr int kLineNoReferredVersion = 324;
+constexpr int kLineOtherFile = 344;
+constexpr int kLineFixateNotStored = 359;
+constexpr int kLineSetRefFileFailed = 402;
+
+// The status-change right.
+constexpr int kStatusChangeAction = 0x200;
+
+// One of the four queries of the references to a file or a file version: the column compared,
+// the status the references have, the texts and the line of its failure.
+struct Search {
+    const char* column;
+    FilePropertyReference::FilePropRefStatus status;
+    int subjectMessage;
+    int objectMessage;
+    int failedLine;
+};
+
+constexpr Search kCountByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageCountText,
+                                 kMessageByFile, 423};
+constexpr Search kCountByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion, kMessageCountText,
+                                    kMessageByFileVersion, 445};
+constexpr Search kSelectByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageSelectionText,
+                                  kMessageByFile, 475};
+constexpr Search kSelectByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion, kMessageSelectionText,
+                                     kMessageByFileVersion, 505};
+
+TableOwner* tablesOf(const Project& project) {
+    return project.isNull() ? nullptr : project.get()->tableOwner();
+}
+
+// The table owner of a new reference of version: its project's, else one of table id 0.
+TableOwner ownerOf(const SystemVersion& version) {
+    TableOwner* tables = version.isNull() ? nullptr : tablesOf(version.get()->project());
+    return TableOwner(tables == nullptr ? 0 : tables->tableId());
+}
+
+// The reference table of the project of a searched object, or "" when the object or its
+// project is missing (after 112173 naming what is missing).
+template <class Handle>
+String searchedTable(const Handle& object) {
+    if (refusedNull(object)) return String();
+    const Project project = object.get()->project();
+    if (refusedNull(project)) return String();
+    TableOwner* tables = tablesOf(project);
+    return tables == nullptr ? String() : tableName(kTableBase, tables->tableId());
+}
+
+// 112159 at the search's line, naming what the search looked for.
+void raiseSearchFailed(const Search& search) {
+    FullName object(search.objectMessage);
+    FullName subject(search.subjectMessage);
+    subject << object.text();
+    raiseServerError(kMessageNotRead, kModule, search.failedLine) << subject.text();
+}
+
+// The WHERE clause of a search for target in the current query.
+void whereSearched(Database& db, const Search& search, const OBID& target) {
+    db.where(search.column, target);
+    db.where("and c_status = ", static_cast<int>(search.status));
+}
+
+// The number of references of the search for target in table: the count, or -1 after 112159.
+int countReferences(const String& table, const Search& search, const OBID& target) {
+    if (table.isEmpty()) {
+        raiseSearchFailed(search);
+        return -1;
+    }
+    int count = 0;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select("COUNT(*)", &count);
+    db.from(table.chars());
+    whereSearched(db, search, target);
+    if (db.execute(query) != 0 && db.status() < 0) {
+        raiseSearchFailed(search);
+        return -1;
+    }
+    return count;
+}
+
+// The references of the search for target in table, in fetch order; after 112159 those read
+// before the failure.
+ORB_Sequence<FilePropertyReference> selectReferences(const String& table, const Search& search, const OBID& target) {
+    ORB_Sequence<FilePropertyReference> found;
+    if (table.isEmpty()) {
+        raiseSearchFailed(search);
+        return found;
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return found;
+    DatabaseObject row;
+    FilePropertyReference_proxy::describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    whereSearched(db, search, target);
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        *found.at(found.length, 1) = FilePropertyReference_proxy::fromRow(row);
+    }
+    if (db.status() < 0) {
+        raiseSearchFailed(search);
+        return found;
+    }
+    level.commit();
+    return found;
+}
+
+// The file kind of the property reference lists.
+PropertyReference memberFromRow(const DatabaseObject& row) {
+    const FilePropertyReference ref = FilePropertyReference_proxy::fromRow(row);
+    return PropertyReference(static_cast<PropertyReference_proxy*>(ref.get()));
+}
+
+// The lists read file references from the program's start on.
+const bool kJoinedLists = (FilePropertyReference_proxy::joinPropertyReferenceLists(), true);
+
+}  // namespace
+
+FilePropertyReference_proxy::FilePropertyReference_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), PropertyReference_proxy(id, kNotFetched) {}
+
+FilePropertyReference_proxy::FilePropertyReference_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), ControlledObject_proxy(row, 0), PropertyReference_proxy(row, 0) {
+    if (read != 0) readRow(row);
+}
+
+FilePropertyReference_proxy::FilePropertyReference_proxy(const String& name, const String& type,
+                                                         const SystemVersion& systemVersion, const File& file)
+    : RepositoryObject_proxy(FilePropertyReference_classInfo, ownerOf(systemVersion)),
+      PropertyReference_proxy(name, type, systemVersion, FilePropertyReference_classInfo, ownerOf(systemVersion)),
+      status_(FilePropertyReference::FollowsFile),
+      file_(file) {}
+
+FilePropertyReference_proxy::~FilePropertyReference_proxy() = default;
+
+String FilePropertyReference_proxy::fullName() {
+    FullName text(kMessageReferenceText);
+    text << objectHandle(file().get()) << objectHandle(systemVersion().get());
+    return text.text();
+}
+
+void FilePropertyReference_proxy::describeColumns(DatabaseObject& row) {
+    PropertyReference_proxy::describeColumns(row);
+    row.addIntColumn("c_status");
+    row.addOBIDColumn("c_reffile");
+    row.addOBIDColumn("c_reffilev");
+}
+
+void FilePropertyReference_proxy::writeRow(DatabaseObject& row) {
+    PropertyReference_proxy::writeRow(row);
+    row.add("c_status", static_cast<int>(status_));
+    row.add("c_reffile", handleId(file_));
+    row.add("c_reffilev", handleId(fileVersion_));
+}
+
+void FilePropertyReference_proxy::readRow(const DatabaseObject& row) {
+    PropertyReference_proxy::readRow(row);
+    status_ = static_cast<Status>(row.nextInt());
+    file_ = File(row.nextReference());
+    fileVersion_ = FileVersion(row.nextOBID());
+}
+
+void FilePropertyReference_proxy::clearCache() {
+    PropertyReference_proxy::clearCache();
+    status_ = FilePropertyReference::UnknownStatus;
+    file_ = File();
+    fileVersion_ = FileVersion();
+}
+
+String FilePropertyReference_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* FilePropertyReference_proxy::tableOwner() {
+    return tablesOf(project());
+}
+
+const char* FilePropertyReference_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+FilePropertyReference_proxy::Status FilePropertyReference_proxy::status() {
+    return ensureLoaded() == 0 ? status_ : FilePropertyReference::UnknownStatus;
+}
+
+File FilePropertyReference_proxy::file() {
+    return ensureLoaded() == 0 ? file_ : File();
+}
+
+ORB_Sequence<PropertyValue> FilePropertyReference_proxy::referredProperties(const ConfigVersion& ctx) {
+    return selectProperties(referredObject(ctx));
+}
+
+PropertyObject FilePropertyReference_proxy::referredObject(const ConfigVersion& ctx) {
+    const FileVersion version = referredFileVersion(ctx);
+    return PropertyObject(static_cast<PropertyObject_proxy*>(version.get()));
+}
+
+Date FilePropertyReference_proxy::referredUpdateTime(const ConfigVersion& ctx) {
+    const FileVersion version = referredFileVersion(ctx);
+    if (version.isNull()) {
+        raiseServerError(kMessageNoReferredVersion, kModule, kLineNoReferredVersion) << objectHandle(this);
+        return Date(0);
+    }
+    return version->updateTime();
+}
+
+FileVersion FilePropertyReference_proxy::referredFileVersion(const ConfigVersion& ctx) {
+    if (refusedNull(ctx) || ensureLoaded() != 0) return FileVersion();
+    return referredWith(status_, ctx);
+}
+
+FileVersion FilePropertyReference_proxy::referredWith(int status, const ConfigVersion& ctx) {
+    if (status != FilePropertyReference::FollowsFile) return fileVersion_;
+    return file_.isNull() ? FileVersion() : file_->selectedVersion(ctx);
+}
+
+int FilePropertyReference_proxy::status(Status newStatus, const ConfigVersion& ctx) {
+    if (refusedNull(ctx)) {
+        raiseServerError(kMessageStatusNotChanged, kModule, kLineStatusNotStored) << objectHandle(this);
+        return -1;
+    }
+    if (ensureLoaded() != 0) return -1;
+    if (checkPermission(kStatusChangeAction) != 0 || checkModify() != 0) return -1;
+    if (newStatus == status_) return 0;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    // Leaving status 0 fixes what the context selects now; other changes keep the stored version.
+    fileVersion_ = newStatus == FilePropertyReference::FollowsFile ? FileVersion() : referredWith(status_, ctx);
+    status_ = newStatus;
+    return storeIn(level, kMessageStatusNotChanged, kLineStatusNotStored);
+}
+
+int FilePropertyReference_proxy::fixate(const FileVersion& version) {
+    if (refusedNull(version)) {
+        raiseServerError(kMessageNotStored, kModule, kLineFixateNotStored) << objectHandle(this);
+        return -1;
+    }
+    if (ensureLoaded() != 0) return -1;
+    if (version->file() != file_) {
+        raiseServerError(kMessageOtherFile, kModule, kLineOtherFile);
+        return -1;
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    if (checkPermission(kStatusChangeAction) != 0 || checkSystemVersion() != 0) return -1;
+    status_ = FilePropertyReference::FixedVersion;
+    fileVersion_ = version;
+    return storeIn(level, kMessageNotStored, kLineFixateNotStored);
+}
+
+int FilePropertyReference_proxy::setRefFile(const File& file) {
+    const auto refused = [this] {
+        raiseServerError(kMessageNotStored, kModule, kLineSetRefFileFailed) << objectHandle(this);
+        return -1;
+    };
+    if (refusedNull(file) || ensureLoaded() != 0 || checkPermission(kModifyAction) != 0 || checkSystemVersion() != 0) {
+        return refused();
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return refused();
+    file_ = file;
+    return storeIn(level, kMessageNotStored, kLineSetRefFileFailed);
+}
+
+// Inside the level, so that a failed store is rolled back with it and the reference read again.
+int FilePropertyReference_proxy::storeIn(TransactionOnLevel& level, int message, int line) {
+    if (updateRow() != 0) {
+        raiseServerError(message, kModule, line) << objectHandle(this);
+        return -1;
+    }
+    return level.commit();
+}
+
+int FilePropertyReference_proxy::checkSystemVersion() {
+    const SystemVersion version = systemVersion();
+    if (refusedNull(version)) return -1;
+    return version.get()->checkModify();
+}
+
+int FilePropertyReference_proxy::countFileRefs(const File& file) {
+    return countReferences(searchedTable(file), kCountByFile, handleId(file));
+}
+
+int FilePropertyReference_proxy::countVersionRefs(const FileVersion& version) {
+    return countReferences(searchedTable(version), kCountByVersion, handleId(version));
+}
+
+ORB_Sequence<FilePropertyReference> FilePropertyReference_proxy::referencesToFile(const File& file) {
+    return selectReferences(searchedTable(file), kSelectByFile, handleId(file));
+}
+
+ORB_Sequence<FilePropertyReference> FilePropertyReference_proxy::referencesToVersion(const FileVersion& version) {
+    return selectReferences(searchedTable(version), kSelectByVersion, handleId(version));
+}
+
+FilePropertyReference FilePropertyReference_proxy::fromRow(const DatabaseObject& row) {
+    auto* proxy = ORB_typedProxy<FilePropertyReference_proxy>(FilePropertyReference_classInfo, rowIdentifier(row));
+    if (proxy == nullptr) return FilePropertyReference();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return FilePropertyReference(proxy);
+}
+
+void FilePropertyReference_proxy::joinPropertyReferenceLists() {
+    const PropertyReferenceList_proxy::MemberKind files{&FilePropertyReference_proxy::describeColumns, &memberFromRow};
+    PropertyReferenceList_proxy::setMemberKinds(files, PropertyReferenceList_proxy::itemMemberKind());
+}
