@@ -179,6 +179,13 @@ bool ExceptionHandler::contains(int number, int start) const {
     return false;
 }
 
+bool ExceptionHandler::containsError(int start) const {
+    for (int index = std::max(start, 0); index < count(); ++index) {
+        if (messages_[index]->severity() >= ERROR) return true;
+    }
+    return false;
+}
+
 Message& ExceptionHandler::at(int index) const {
     checkIndex(index);
     return *messages_[index];

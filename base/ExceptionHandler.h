@@ -60,6 +60,9 @@ public:
 
     // Whether a message with number lies at or above index start.
     bool contains(int number, int start = 0) const;
+    // Whether a message of severity ERROR or heavier lies at or above index start: what makes
+    // a step failed where warnings and notes may be left beside its result.
+    bool containsError(int start = 0) const;
     // Shares every message of other on top of this stack; the mark is unchanged.
     void append(const ExceptionHandler& other);
 

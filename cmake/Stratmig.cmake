@@ -24,18 +24,49 @@ function(stratmig_library name folder)
   endif()
 endfunction()
 
-# stratmig_tests(<folder> <library>)
-# Every tests/<folder>/*_test.cpp becomes one GoogleTest executable linked with
-# stratmig_<library>, registered with CTest under <folder>/<name>.
+# stratmig_tests(<folder> <library> [ALONE <name>...])
+# Every tests/<folder>/*_test.cpp compiles into the object library <folder>_<name> (the folder's
+# '/' as '_'), linked with stratmig_<library>; the objects of a folder link into one GoogleTest
+# program <folder>_tests (one link per folder instead of one per file), and reuses the
+# precompiled GoogleTest header of stratmig_testmain (tests/CMakeLists.txt). Each file is registered
+# with CTest under <folder>/<name> and runs in a process of its own: "--source=<name>.cpp"
+# makes the program run that file's tests only (tests/support/SourceSelection.h). A special
+# case adds its dependencies, definitions or options to the file's object library. A file
+# named after ALONE links into a program of its own, <folder>_<name>_alone: one that tests the
+# process without a library part that would be linked for the other files (the error stack
+# installs its fault reporter at start-up).
 function(stratmig_tests folder library)
+  cmake_parse_arguments(TESTS "" "" "ALONE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.h)
+  string(REPLACE "/" "_" prefix ${folder})
+  set(program ${prefix}_tests)
+  add_executable(${program})
+  target_link_libraries(${program} PRIVATE stratmig_testmain)
+  foreach(source IN LISTS tests headers)
+    # A global environment would be set up for every file of the program.
+    file(STRINGS ${source} global REGEX "AddGlobalTestEnvironment")
+    if(global)
+      message(FATAL_ERROR "${source}: register environments with testsupport::addFileEnvironment")
+    endif()
+  endforeach()
   foreach(source IN LISTS tests)
     get_filename_component(stem ${source} NAME_WE)
-    string(REPLACE "/" "_" prefix ${folder})
     set(target ${prefix}_${stem})
-    add_executable(${target} ${source})
-    target_link_libraries(${target} PRIVATE stratmig_${library} stratmig_testsupport GTest::gtest GTest::gtest_main)
-    add_test(NAME ${folder}/${stem} COMMAND ${target})
+    add_library(${target} OBJECT ${source})
+    target_link_libraries(${target} PUBLIC stratmig_${library} stratmig_testsupport GTest::gtest)
+    target_precompile_headers(${target} REUSE_FROM stratmig_testmain)
+    set(runner ${program})
+    if(stem IN_LIST TESTS_ALONE)
+      set(runner ${target}_alone)
+      add_executable(${runner})
+      target_link_libraries(${runner} PRIVATE stratmig_testmain)
+    endif()
+    target_link_libraries(${runner} PRIVATE ${target})
+    add_test(NAME ${folder}/${stem} COMMAND ${runner} --source=${stem}.cpp)
     set_tests_properties(${folder}/${stem} PROPERTIES
       ENVIRONMENT "ZQ_HOME=${CMAKE_SOURCE_DIR}/home;STRATMIG_SOURCE_DIR=${CMAKE_SOURCE_DIR};STRATMIG_BINARY_DIR=${CMAKE_BINARY_DIR}"
       TIMEOUT 300)
@@ -127,6 +158,11 @@ function(stratmig_generate name)
                      DEPENDS ${scripts} ${GEN_DESCRIPTIONS} ${imported}
                      COMMENT "Generating the ORB classes of ${name}"
                      VERBATIM)
+  # Most of a debug build's time goes into compiling the generated class files; with line
+  # tables only (enough for the sanitizers' and debuggers' stack traces) they compile in about
+  # three quarters of the time.
+  set_source_files_properties(${program_files} ${test_files} ${testimpl_files} PROPERTIES
+                              COMPILE_OPTIONS $<$<CONFIG:Debug>:-g1>)
   set(target stratmig_${name})
   # The generated files as a target of their own, for a library below that needs the headers.
   add_custom_target(${target}_generated DEPENDS ${outputs})

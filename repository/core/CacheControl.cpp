@@ -231,6 +231,10 @@ int CacheControl::releaseLocks() {
     return result;
 }
 
+void CacheControl::forgetChangedLocks() {
+    cache().changed.clear();
+}
+
 // Unloading leaves the entries only while resetting is set, so every entry loses its members
 // and goes. The lock manager has forgotten this client: its locks are not released there.
 void CacheControl::reset() {

@@ -79,6 +79,9 @@ public:
     static int commitLocks();
     static int rollbackLocks();
     static int releaseLocks();
+    // Empties the changed list without a call: for a transaction that ends before its locks
+    // were announced.
+    static void forgetChangedLocks();
     // Unloads every object the ORB holds (every entry goes), removes the call-back and
     // forgets the registration and both lock lists.
     static void reset();

@@ -3,6 +3,7 @@
 #include "repository/core/ControlledList_proxy.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/Message.h"
 #include "database/DatabaseObject.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RoleRight_proxy.h"
@@ -10,6 +11,8 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/Transaction.h"
 #include "templates/AutoIndex.h"
+
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,20 @@ bool overlap(Controlled::ActionMap a, Controlled::ActionMap p, Controlled::Actio
 // The table id of the owner's table owner, where a new list of the owner lives.
 uint32_t ownerTableIdOf(const ControlledObject& owner) {
     return owner.isNull() ? 0 : static_cast<uint32_t>(owner.get()->ownerTableId());
+}
+
+// The ERRORs of the stack from index start on become WARNINGs of the same number and text, in
+// their places.
+void keepAsWarnings(int start) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    std::vector<Message> kept;
+    for (int i = start; i < errors.count(); ++i) {
+        const Message& message = errors.at(i);
+        kept.push_back(message.severity() == ERROR ? Message(WARNING, message.number(), message.messageTemplate())
+                                                   : message);
+    }
+    errors.removeFrom(start);
+    for (const Message& message : kept) errors.add(message);
 }
 
 }  // namespace
@@ -120,13 +137,17 @@ int ControlledList_proxy::loadWithMembers() {
     return loadMembers();
 }
 
+// The owner's refusal does not decide, but its messages (with report) stay. When the list's
+// own rights allow, they stay as warnings: an error left would abort the work that the
+// permission was granted for.
 int ControlledList_proxy::access(Controlled::Action action, const SecurityLevel& level, int report) {
     if (ensureLoaded() != 0) return -1;
-    if (ownerAskedFirst(action)) {
-        // The owner's refusal does not decide, but its message (with report) stays.
-        if (owner_.isNull() || owner_.get()->access(action, level, report) == -1) return -1;
-    }
-    return Controlled_proxy::access(action, level, report);
+    if (!ownerAskedFirst(action)) return Controlled_proxy::access(action, level, report);
+    const int mark = ExceptionHandler::instance().count();
+    if (owner_.isNull() || owner_.get()->access(action, level, report) == -1) return -1;
+    const int result = Controlled_proxy::access(action, level, report);
+    if (result == 1) keepAsWarnings(mark);
+    return result;
 }
 
 ControlledList_proxy::RightsIndex* ControlledList_proxy::newChildRightsIndex() {
@@ -162,6 +183,7 @@ int ControlledList_proxy::modifyNewChildRights(const String& roleName, Controlle
 }
 
 int ControlledList_proxy::addRight(const RoleRight& right) {
+    if (refusedNull(right)) return -1;
     if (right.get()->type() == kOwnRights) return Controlled_proxy::addRight(right);
     RightsIndex* index = newChildRightsIndex();
     if (index == nullptr) return -1;
@@ -173,6 +195,7 @@ int ControlledList_proxy::addRight(const RoleRight& right) {
 }
 
 int ControlledList_proxy::removeRight(const RoleRight& right) {
+    if (refusedNull(right)) return -1;
     if (right.get()->type() == kOwnRights) return Controlled_proxy::removeRight(right);
     RightsIndex* index = newChildRightsIndex();
     if (index == nullptr) return -1;
@@ -185,6 +208,7 @@ int ControlledList_proxy::removeRight(const RoleRight& right) {
 
 RoleRight ControlledList_proxy::findRoleRight(const Role& role, int type) {
     if (type == kOwnRights) return Controlled_proxy::findRoleRight(role, type);
+    if (refusedNull(role)) return RoleRight();
     RightsIndex* index = newChildRightsIndex();
     return index != nullptr ? index->find(role) : RoleRight();
 }
@@ -212,6 +236,7 @@ int ControlledList_proxy::destroy() {
 }
 
 int ControlledList_proxy::insert(const ControlledObject& member) {
+    if (refusedNull(member)) return -1;
     RightsIndex* index = newChildRightsIndex();
     if (checkPermission(Controlled::Insert) != 0 || index == nullptr) return -1;
     if (member.get()->copyRights(*index) != 0) return -1;

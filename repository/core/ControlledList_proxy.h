@@ -2,7 +2,8 @@
 // list is a controlled object of its own that belongs to an owner (column "c_owner"): it takes
 // its owner's corporate and security level, and for changing rights (1), reading (8) and
 // modifying (0x10) the owner's access evaluation runs before the list's own. A refusal message
-// the owner raised then stays on the stack even when the list's own rights allow the action.
+// the owner raised then stays on the stack even when the list's own rights allow the action,
+// as a WARNING of the same number and text, so that it does not abort the work allowed.
 //
 // Besides its own rights the list keeps new-child rights (rights of type 2, flagged by
 // "c_hasncacl"): every object that joins the list (insert) receives them as its own rights,
@@ -85,7 +86,8 @@ public:
     virtual int modify();
 
     // The check and bookkeeping before member joins: permission 0x20, member receives the
-    // new-child rights, the list is logged as changed: 0 or -1.
+    // new-child rights, the list is logged as changed: 0 or -1. A null member is refused
+    // with ERROR 112173 ("ControlledObject", no module or line) and nothing changes.
     int insert(const ControlledObject& member);
     // The new-child index, read on first use; null when the rights cannot be read.
     RightsIndex* newChildRightsIndex();

@@ -72,6 +72,18 @@ String roleText(const String& name) {
     return text.text();
 }
 
+// The actions that dropped allows and no other right of its type on object allows.
+Controlled::ActionMap orphanedActions(Controlled_proxy* object, RoleRight_proxy* dropped) {
+    const Controlled::ActionMap allowed = dropped->allowed();
+    if (allowed == 0) return 0;
+    Controlled::ActionMap others = 0;
+    const ORB_Sequence<RoleRight> all = object->rights();
+    for (int32_t i = 0; i < all.length; ++i) {
+        if (all[i].get() != dropped && all[i].get()->type() == dropped->type()) others |= all[i].get()->allowed();
+    }
+    return allowed & ~others;
+}
+
 }  // namespace
 
 Controlled_proxy::Controlled_proxy(const DatabaseObject& row, int read) : PropertyObject_proxy(row, 0) {
@@ -152,6 +164,7 @@ RoleRight Controlled_proxy::findRight(const String& role) {
 }
 
 RoleRight Controlled_proxy::findRoleRight(const Role& role, int) {
+    if (refusedNull(role)) return RoleRight();
     RightsIndex* index = rightsIndex();
     return index != nullptr ? index->find(role) : RoleRight();
 }
@@ -285,6 +298,7 @@ int Controlled_proxy::setRight(const String& roleName, Controlled::ActionMap all
 
 RoleRight Controlled_proxy::createRight(const Role& role, int type, Controlled::ActionMap allowed,
                                         Controlled::ActionMap prohibited) {
+    if (refusedNull(role)) return RoleRight();
     const RoleRight right(new RoleRight_proxy(Controlled(this), role, type, allowed, prohibited));
     if (addRight(right) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineAddFailed) << objectHandle(right.get());
@@ -302,19 +316,11 @@ int Controlled_proxy::deleteRight(const RoleRight& right) {
     return right.get()->deleteRow();
 }
 
+// A null right is refused by removeRight, before anything is read of it.
 int Controlled_proxy::dropRight(const RoleRight& right) {
     RoleRight_proxy* dropped = right.get();
-    const Controlled::ActionMap allowed = dropped->allowed();
-    const int type = dropped->type();
-    Controlled::ActionMap orphaned = 0;
-    if (allowed != 0) {
-        Controlled::ActionMap others = 0;
-        const ORB_Sequence<RoleRight> all = rights();
-        for (int32_t i = 0; i < all.length; ++i) {
-            if (all[i].get() != dropped && all[i].get()->type() == type) others |= all[i].get()->allowed();
-        }
-        orphaned = allowed & ~others;
-    }
+    const int type = dropped != nullptr ? dropped->type() : kOwnRights;
+    const Controlled::ActionMap orphaned = dropped != nullptr ? orphanedActions(this, dropped) : 0;
     if (removeRight(right) != 0 || dropped->deleteRow() != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineDropRight) << objectHandle(dropped);
         return -1;
@@ -324,6 +330,7 @@ int Controlled_proxy::dropRight(const RoleRight& right) {
 }
 
 int Controlled_proxy::addRight(const RoleRight& right) {
+    if (refusedNull(right)) return -1;
     RightsIndex* index = rightsIndex();
     if (index == nullptr) return -1;
     index->addAll(right);
@@ -334,6 +341,7 @@ int Controlled_proxy::addRight(const RoleRight& right) {
 }
 
 int Controlled_proxy::removeRight(const RoleRight& right) {
+    if (refusedNull(right)) return -1;
     RightsIndex* index = rightsIndex();
     if (index == nullptr) return -1;
     index->removeAll(right);

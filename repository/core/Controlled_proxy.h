@@ -21,7 +21,9 @@
 //     112140 (266 destroy: deleting the rights failed, 316 deleteRight, 354 dropRight)
 //     112159 (631 reading the rights failed)
 // and WARNING 112110 (no module or line) per mask of modifyPermission naming unsupported
-// actions.
+// actions. A null right or role given to addRight, removeRight, findRoleRight or createRight
+// gets ERROR 112173 with its class name (no module or line) and the failure value;
+// deleteRight and dropRight then close with their 112140.
 #pragma once
 
 #include "repository/Controlled_operations.h"

@@ -1,15 +1,21 @@
-// HandleAccess: three small helpers over the repository's handles for the core, which calls the
+// HandleAccess: small helpers over the repository's handles for the core, which calls the
 // classes above it only through interfaces of its own.
 //
 //   handleId(h)        the identifier of the handle's object, nil for a null handle;
 //   objectHandle(p)    a repository proxy as the RepositoryObject handle messages name;
 //   callsOf<Calls>(h)  the handle's object as the core interface Calls that its class
 //                      implements beside its ORB interface (ItemCalls, ProjectCalls, ...),
-//                      null for a null handle or an object that does not implement it.
+//                      null for a null handle or an object that does not implement it;
+//   refusedNull(h)     the check of a handle a caller passes: true, after ERROR 112173 naming
+//                      the handle's class ("ControlledObject no longer exists in the
+//                      database."), when it is null. The operation then pushes its own closing
+//                      message, if it has one, and answers its failure value unchanged.
 //
 // They need the proxy class of the handle complete where they are used.
 #pragma once
 
+#include "base/ExceptionHandler.h"
+#include "orb/ClassRegistry.h"
 #include "orb/OBID.h"
 #include "orb/ORB_proxy.h"
 #include "repository/RepositoryObject.h"
@@ -25,6 +31,16 @@ template <class Calls, class Handle>
 Calls* callsOf(const Handle& handle) {
     if (handle.isNull()) return nullptr;
     return dynamic_cast<Calls*>(static_cast<ORB_proxy*>(handle.get()));
+}
+
+// A null handle stands for an object that does not exist (any more).
+inline constexpr int kMessageNullHandle = 112173;
+
+template <class Handle>
+bool refusedNull(const Handle& handle) {
+    if (!handle.isNull()) return false;
+    ExceptionHandler::instance().add(ERROR, kMessageNullHandle) << Handle::descriptor().name;
+    return true;
 }
 
 // The object of a repository proxy as a RepositoryObject handle (null for null), the form in

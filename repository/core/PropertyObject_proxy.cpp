@@ -403,16 +403,21 @@ ORB_Sequence<PropertyDiff> PropertyObject_proxy::propertyDiffs(const PropertyObj
     return diffs;
 }
 
+// A null source is refused before the own properties are read, so nothing changes.
 int PropertyObject_proxy::copyProperties(const PropertyObject& other) {
     const RepositoryObject self = objectHandle(this);
     const RepositoryObject source = objectHandle(other.get());
+    if (refusedNull(other)) {
+        raiseServerError(kMessageNotCopied, kModule, kLineCopySave) << source << self;
+        return -1;
+    }
     std::unique_ptr<PropertySet> set = PropertySet::make();
     if (set == nullptr || set->load(PropertyObject(this)) != 0) {
         raiseServerError(kMessageNotCopied, kModule, kLineCopyLoad) << source << self;
         return -1;
     }
     set->removeAll();
-    if (other.isNull() || set->copyFrom(other) != 0 || set->save() != 0) {
+    if (set->copyFrom(other) != 0 || set->save() != 0) {
         raiseServerError(kMessageNotCopied, kModule, kLineCopySave) << source << self;
         return -1;
     }

@@ -109,7 +109,9 @@ public:
 
     // The name index, loaded when absent; null when it cannot be loaded.
     NameIndex* propertyIndex();
-    // This object's values and item references become copies of other's: 0 or -1.
+    // This object's values and item references become copies of other's: 0 or -1. A null
+    // other is refused with ERROR 112173 ("PropertyObject") before 112132 (312), nothing
+    // read or changed.
     int copyProperties(const PropertyObject& other);
     // A new value with the identifier, name and value of a diagram's file-info property
     // (its fields, until that record exists): 0 or -1.

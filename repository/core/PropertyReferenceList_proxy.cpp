@@ -177,13 +177,13 @@ int PropertyReferenceList_proxy::loadKind(const MemberKind& kind, const char* ta
 
 int PropertyReferenceList_proxy::insert(const PropertyReference& ref) {
     const ControlledObject member(static_cast<ControlledObject_proxy*>(ref.get()));
-    if (ControlledList_proxy::insert(member) == 0 && index_.addAll(ref) == 0) return 0;
+    if (!refusedNull(ref) && ControlledList_proxy::insert(member) == 0 && index_.addAll(ref) == 0) return 0;
     raiseServerError(kMessageNotInserted, kModule, kLineInsert) << objectHandle(ref.get()) << objectHandle(this);
     return -1;
 }
 
 int PropertyReferenceList_proxy::remove(const PropertyReference& ref) {
-    if (modify() == 0 && index_.removeAll(ref) == 0) return 0;
+    if (!refusedNull(ref) && modify() == 0 && index_.removeAll(ref) == 0) return 0;
     raiseServerError(kMessageNotRemoved, kModule, kLineRemove) << objectHandle(ref.get()) << objectHandle(this);
     return -1;
 }

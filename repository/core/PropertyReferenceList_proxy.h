@@ -15,8 +15,10 @@
 // reference):
 //     112159 (158 / 179 a file / item reference row gave no reference or a duplicate,
 //             165 / 186 the database failed reading file / item references)
-//     112147 (204 insert refused: no permission or a duplicate name and type)
-//     112156 (221 remove refused: no permission or not a member)
+//     112147 (204 insert refused: no permission, a duplicate name and type, or no reference)
+//     112156 (221 remove refused: no permission, not a member, or no reference)
+// A null reference is refused with ERROR 112173 ("PropertyReference") before the closing
+// message, and the list stays as it was.
 #pragma once
 
 #include "repository/Project.h"

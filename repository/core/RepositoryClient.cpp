@@ -94,10 +94,14 @@ int RepositoryClient::authenticate(const RequestHeader& header, opaque_auth& ver
     return level_->begin() == -1 ? kAuthFailed : kAuthOk;
 }
 
+// An outermost level left with an ERROR aborts when it ends, so the reply must not tell the
+// client that the request's work was done.
 void RepositoryClient::requestDone(int) {
     if (level_ == nullptr) return;
-    const bool wouldCommit = level_->isOutermost() && ExceptionHandler::instance().count() <= levelMark_;
-    if (wouldCommit && level_->commit() == -1) reportLocally();
+    if (level_->isOutermost()) {
+        const bool aborts = ExceptionHandler::instance().containsError(levelMark_);
+        if (aborts || level_->commit() == -1) reportLocally();
+    }
     endLevel();
 }
 

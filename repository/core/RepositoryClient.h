@@ -38,9 +38,10 @@ public:
     // without a principal; a level that cannot begin), 2 for a full credential whose user the
     // kernel contradicts, else the status of the credential check.
     int authenticate(const RequestHeader& header, opaque_auth& verifier) override;
-    // Ends the request's level once the reply is built. A level that would commit commits
-    // here, and a failed commit turns the reply into a failure whose error list carries the
-    // commit's messages; a level ending after the request's own errors aborts.
+    // Ends the request's level once the reply is built. A level without an ERROR pushed since
+    // it was made commits here (warnings travel with the reply), and a failed commit turns the
+    // reply into a failure whose error list carries the commit's messages; a level left with
+    // an ERROR aborts and the reply becomes a failure too, whatever the method answered.
     void requestDone(int ok) override;
     // A failed send logs and clears the errors raised; the default client is in force again.
     // 0.

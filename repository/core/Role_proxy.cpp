@@ -6,7 +6,6 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "repository/Corporate_proxy.h"
-#include "repository/Project_proxy.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ActionName.h"
 #include "repository/core/Controlled_proxy.h"
@@ -23,7 +22,6 @@ namespace {
 constexpr char kModule[] = "role";
 constexpr char kTableBase[] = "role";
 constexpr char kRightsTableBase[] = "roleright";
-constexpr int kNameLimit = 80;
 
 constexpr int kMessageRoleText = 112053;
 constexpr int kMessageRoleLinksText = 112064;
@@ -40,15 +38,6 @@ constexpr int kLineDestroyRefused = 339;
 constexpr int kLineCreate = 303;
 constexpr int kLineBuiltIn = 321;
 constexpr int kLineDestroy = 425;
-
-// The corporate as security level (a null handle for a null corporate).
-SecurityLevel levelOf(const Corporate& corp) {
-    return corp.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(corp.get()));
-}
-
-SecurityLevel levelOf(const Project& project) {
-    return project.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(project.get()));
-}
 
 uint32_t ownerTableIdOf(const Corporate& corp) {
     TableOwner* owner = corp.isNull() ? nullptr : corp.get()->tableOwner();
@@ -151,29 +140,19 @@ Role_proxy::LinkIndex* Role_proxy::userLinkIndex(const SecurityLevel& level) {
 }
 
 ORB_Sequence<UserRoleLink> Role_proxy::userLinks(const SecurityLevel& level) {
-    LinkIndex* index = userLinkIndex(level);
-    return index != nullptr ? index->elements() : ORB_Sequence<UserRoleLink>();
+    return LinkCache<User>::linksOf(userLinkIndex(level));
 }
 
 ORB_Sequence<User> Role_proxy::users(const SecurityLevel& level) {
-    const ORB_Sequence<UserRoleLink> links = userLinks(level);
-    ORB_Sequence<User> result(links.length > 0 ? unsigned(links.length) : 0u);
-    for (int32_t i = 0; i < links.length; ++i) *result.at(result.length, 1) = links[i].get()->user();
-    return result;
+    return LinkCache<User>::endsOf(userLinks(level));
 }
 
 UserRoleLink Role_proxy::findUserLink(const SecurityLevel& level, const String& user) {
-    const String wanted = removeWhiteSpace(user, kNameLimit);
-    const ORB_Sequence<UserRoleLink> links = userLinks(level);
-    for (int32_t i = 0; i < links.length; ++i) {
-        const User linked = links[i].get()->user();
-        if (!linked.isNull() && linked.get()->userName() == wanted) return links[i];
-    }
-    return UserRoleLink();
+    return LinkCache<User>::findByName(userLinks(level), user);
 }
 
 int Role_proxy::create(int check) {
-    links_.startEmpty(levelOf(corporate_));
+    links_.startEmpty(corporateLevel(corporate_));
     if ((check == 0 || checkCreatePermission() == 0) && PropertyObject_proxy::create() == 0) return 0;
     raiseServerError(kMessageNotCreated, kModule, kLineCreate) << objectHandle(this);
     return -1;
@@ -181,7 +160,7 @@ int Role_proxy::create(int check) {
 
 int Role_proxy::checkSuperUser(int action, int line) {
     AccessClient* client = AccessClient::current();
-    const SecurityLevel top = levelOf(corporate());
+    const SecurityLevel top = corporateLevel(corporate());
     if (client != nullptr && !top.isNull() && client->hasRole(top) != 0) return 0;
     const String userName = client != nullptr ? client->clientName() : String();
     raiseServerError(kMessageNoSuperUser, kModule, line);
@@ -208,21 +187,11 @@ int Role_proxy::checkNotBuiltIn() {
 
 int Role_proxy::destroyLinksAt(const SecurityLevel& level) {
     if (userLinkIndex(level) == nullptr) return -1;
-    const ORB_Sequence<UserRoleLink> links = userLinks(level);
-    for (int32_t i = 0; i < links.length; ++i) {
-        if (links[i].get()->destroy() != 0) return -1;
-    }
-    return 0;
+    return destroyLinks(userLinks(level));
 }
 
 int Role_proxy::destroyUserLinks() {
-    const Corporate corp = corporate();
-    if (corp.isNull()) return -1;
-    const ORB_Sequence<Project> projects = corp.get()->projects();
-    for (int32_t i = 0; i < projects.length; ++i) {
-        if (destroyLinksAt(levelOf(projects[i])) != 0) return -1;
-    }
-    return destroyLinksAt(levelOf(corp));
+    return atEveryLinkLevel(corporate(), [this](const SecurityLevel& level) { return destroyLinksAt(level); });
 }
 
 int Role_proxy::dropRights(const SecurityLevel& level) {
@@ -252,7 +221,7 @@ int Role_proxy::dropRights(const SecurityLevel& level) {
 
 int Role_proxy::destroy() {
     const bool done = checkDestroyPermission() == 0 && checkNotBuiltIn() == 0 && destroyUserLinks() == 0 &&
-                      dropRights(levelOf(corporate())) == 0 && PropertyObject_proxy::destroy() == 0;
+                      dropRights(corporateLevel(corporate())) == 0 && PropertyObject_proxy::destroy() == 0;
     if (done) {
         AccessClient* client = AccessClient::current();
         if (client != nullptr) client->roleRemoved(Role(this));

@@ -110,12 +110,12 @@ ControlledClass SecurityLevel_proxy::findControlledClass(const RepositoryId& cla
 }
 
 ORB_Sequence<UserRoleLink> SecurityLevel_proxy::roleLinks(const User& user) {
-    if (user.isNull()) return ORB_Sequence<UserRoleLink>();
+    if (refusedNull(user)) return ORB_Sequence<UserRoleLink>();
     return user.get()->roleLinks(SecurityLevel(this));
 }
 
 UserRoleLink SecurityLevel_proxy::findUserRoleLink(const User& user, const Role& role) {
-    if (user.isNull() || role.isNull() || ensureLoaded() != 0) return UserRoleLink();
+    if (refusedNull(user) || refusedNull(role) || ensureLoaded() != 0) return UserRoleLink();
     const int mark = ExceptionHandler::instance().count();
     const ORB_Sequence<UserRoleLink> links = roleLinks(user);
     if (ExceptionHandler::instance().count() > mark) return UserRoleLink();
@@ -137,7 +137,10 @@ UserRoleLink SecurityLevel_proxy::createUserRoleLinkLocal(const OBID& id, const 
 
 UserRoleLink SecurityLevel_proxy::storeLink(const OBID* id, const User& user, const Role& role, UserRoleLink::Use use,
                                             int check, int line) {
-    if (user.isNull() || role.isNull()) return UserRoleLink();
+    if (refusedNull(user) || refusedNull(role)) {
+        raiseServerError(kMessageLinkNotCreated, kModule, line) << kLinkClassName << objectHandle(this);
+        return UserRoleLink();
+    }
     TransactionOnLevel level;
     if (level.begin() != 0) return UserRoleLink();
     const UserRoleLink existing = findUserRoleLink(user, role);
@@ -159,7 +162,11 @@ UserRoleLink SecurityLevel_proxy::storeLink(const OBID* id, const User& user, co
 
 UserRoleLink SecurityLevel_proxy::createUserRoleLink(const String& userName, const Role& role,
                                                      UserRoleLink::Use use) {
-    if (role.isNull() || ensureLoaded() != 0) return UserRoleLink();
+    if (refusedNull(role)) {
+        raiseServerError(kMessageLinkNotCreated, kModule, kLineNoUserLink) << kLinkClassName << objectHandle(this);
+        return UserRoleLink();
+    }
+    if (ensureLoaded() != 0) return UserRoleLink();
     const Corporate corp = corporate();
     const User user = corp.isNull() ? User() : corp.get()->findUser(userName);
     if (user.isNull()) {

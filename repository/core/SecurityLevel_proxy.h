@@ -16,7 +16,9 @@
 //     112122 (248 inserting a link, 253 creating a checked link, 289 inserting a link of a
 //             given identifier, 464 after 112173 (463) for an unknown user name; "UserRoleLink"
 //             and the level)
-// The look-ups raise nothing of their own and answer empty results or null handles.
+// The look-ups raise nothing of their own and answer empty results or null handles. A null
+// user or role given to a look-up or a link's creation gets ERROR 112173 with its class name
+// (no module or line); a creation then closes with its 112122.
 #pragma once
 
 #include "repository/ControlledClass.h"

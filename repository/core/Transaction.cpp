@@ -10,6 +10,7 @@
 #include "repository/core/CacheControl.h"
 #include "repository/core/FSAction.h"
 #include "repository/core/FSActionLog.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/core/LockSet.h"
 #include "repository/core/ObjectLog.h"
 #include "repository/core/Persistent_proxy.h"
@@ -26,6 +27,8 @@ constexpr int kMessageRollbackFailed = 112161;
 constexpr int kAbortLine = 234;
 // A file-system action inside a transaction while no action log is installed.
 constexpr int kMessageNoActionLog = 112980;
+// The database commit and the actions were done, only the lock commit failed.
+constexpr int kMessageStoredNotAnnounced = 112406;
 // Repository transactions begin in the database's default lock mode.
 constexpr int kDefaultLockMode = 0;
 // The reason of the transaction record's lock during a commit.
@@ -106,7 +109,10 @@ bool commitLocks(CommitRun& run) {
 // A database that was not committed is rolled back; one whose commit failed has been rolled
 // back by the database layer already. Either way the database part counts as not committed,
 // so the log is aborted and its actions never run later. A refused commit still fails: the
-// caller must not go on as if its rows were stored.
+// caller must not go on as if its rows were stored. Locks queued by a store phase that failed
+// half-way were never announced: they are forgotten, so that no later commit announces an
+// object it did not change. A failed lock commit comes after the rows and the actions were
+// done; its own message tells the caller that the changes were stored.
 void undo(const CommitRun& run) {
     if (!run.databaseCommitted) {
         if (!run.databaseTried) theDatabase().rollback();
@@ -114,8 +120,13 @@ void undo(const CommitRun& run) {
     } else if (run.logKept) {
         run.log->close();
     }
-    if (run.locksAnnounced && !run.lockCommitTried) CacheControl::rollbackLocks();
+    if (!run.locksAnnounced) {
+        CacheControl::forgetChangedLocks();
+    } else if (!run.lockCommitTried) {
+        CacheControl::rollbackLocks();
+    }
     ObjectLog::unloadAll();
+    if (run.lockCommitTried) ExceptionHandler::instance().add(ERROR, kMessageStoredNotAnnounced);
     raiseServerError(kMessageCommitFailed, kModule, kCommitLine);
     if (run.refused) reportLocally();
 }
@@ -153,6 +164,7 @@ int Transaction::commit() {
 int Transaction::abort() {
     const bool skipped = theDatabase().isSkipped();
     clearItems();
+    CacheControl::forgetChangedLocks();
     ObjectLog::unloadAll();
     ObjectLog::clear();
     const bool rolledBack = theDatabase().rollback() == 0;
@@ -193,6 +205,7 @@ int Transaction::doFSAction(const FSAction& action) {
 }
 
 int Transaction::addItem(const RepositoryObject& object, const String& reason) {
+    if (refusedNull(object)) return -1;
     return transactionLocks().lock(object, reason);
 }
 

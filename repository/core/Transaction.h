@@ -22,14 +22,17 @@
 // failed phase the work is undone: a database that was not committed is rolled back (a failed
 // database commit has rolled back already) and the log aborted, so that its actions never run;
 // a log whose performing failed after the database commit is closed and left, with the
-// record's row, for recovery by the next transaction; announced locks are rolled back; the
-// logged objects are unloaded. Then the lock set is unlocked, the record's row deleted (unless
-// kept) and the record released, and the object log is emptied.
+// record's row, for recovery by the next transaction; announced locks are rolled back and
+// locks queued but never announced forgotten; the logged objects are unloaded. Then the lock
+// set is unlocked, the record's row deleted (unless kept) and the record released, and the
+// object log is emptied.
 //
 // Failures are raised with module "trx": 112123 (117) the database transaction could not
 // begin, 112130 (202) the commit failed, 112161 (234) the rollback of an abort failed. A
-// commit the lock manager or the transaction record refused also fails the request in
-// progress through the current reply context.
+// commit whose only failure was making the lock changes final pushes ERROR 112406 (no module
+// or line) before its 112130: its rows and actions are stored, only other clients were not
+// told. A commit the lock manager or the transaction record refused also fails the request
+// in progress through the current reply context.
 //
 // One thread.
 #pragma once
@@ -63,7 +66,8 @@ public:
     // transaction without an installed log it is refused with ERROR 112980, -1.
     static int doFSAction(const FSAction& action);
     // Locks the object for write with the reason for the rest of the transaction, once
-    // however often it is added: 0, or -1 when the lock is refused.
+    // however often it is added: 0, or -1 when the lock is refused (or after ERROR 112173 for
+    // a null object).
     static int addItem(const RepositoryObject& object, const String& reason);
     // Unlocks every object of the transaction lock set and empties it.
     static void clearItems();

@@ -7,7 +7,8 @@
 namespace {
 
 TransactionOnLevel* currentLevel = nullptr;
-// The error stack's size when the living outermost level was made.
+// The error stack's size when the living outermost level was made: only messages above it
+// decide the level's end.
 int errorStackMark = 0;
 
 }  // namespace
@@ -19,7 +20,7 @@ TransactionOnLevel::TransactionOnLevel() : previous_(currentLevel) {
 
 TransactionOnLevel::~TransactionOnLevel() {
     if (previous_ == nullptr && Transaction::active()) {
-        if (ExceptionHandler::instance().count() > errorStackMark) {
+        if (ExceptionHandler::instance().containsError(errorStackMark)) {
             Transaction::abort();
         } else {
             Transaction::commit();

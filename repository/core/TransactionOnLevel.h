@@ -3,8 +3,9 @@
 //
 // Levels nest: the first level made while none lives is the outermost one, and only it
 // begins, commits or aborts; inner levels join its transaction. When the outermost level ends
-// with the transaction still open, it aborts when the error stack grew since the level was
-// made (a WARNING alone counts: growth means something was raised) and commits otherwise.
+// with the transaction still open, it aborts when an ERROR (or a heavier message) was pushed
+// since the level was made, and commits otherwise: a method that succeeds with a WARNING or a
+// MESSAGE keeps its work, and those stay on the stack for the caller.
 //
 //     TransactionOnLevel level;
 //     if (level.begin() != 0) return -1;
@@ -22,8 +23,8 @@ public:
     TransactionOnLevel();
     TransactionOnLevel(const TransactionOnLevel&) = delete;
     TransactionOnLevel& operator=(const TransactionOnLevel&) = delete;
-    // At the outermost level with a transaction open: abort after growth of the error stack,
-    // else commit. Then pops the level.
+    // At the outermost level with a transaction open: abort after an ERROR pushed since the
+    // level was made, else commit. Then pops the level.
     ~TransactionOnLevel();
 
     // At the outermost level Transaction::begin(), else 0.

@@ -4,7 +4,6 @@
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
 #include "repository/Corporate_proxy.h"
-#include "repository/Project_proxy.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ActionName.h"
 #include "repository/core/HandleAccess.h"
@@ -20,7 +19,6 @@ namespace {
 
 constexpr char kModule[] = "user";
 constexpr char kTableBase[] = "user";
-constexpr int kNameLimit = 80;
 
 constexpr int kMessageUserText = 112066;
 constexpr int kMessageUserLinksText = 112051;
@@ -35,14 +33,6 @@ constexpr int kLineCreateRefused = 250;
 constexpr int kLineDestroyRefused = 333;
 constexpr int kLineCreate = 315;
 constexpr int kLineDestroy = 386;
-
-SecurityLevel levelOf(const Corporate& corp) {
-    return corp.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(corp.get()));
-}
-
-SecurityLevel levelOf(const Project& project) {
-    return project.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(project.get()));
-}
 
 uint32_t ownerTableIdOf(const Corporate& corp) {
     TableOwner* owner = corp.isNull() ? nullptr : corp.get()->tableOwner();
@@ -150,29 +140,19 @@ User_proxy::LinkIndex* User_proxy::roleLinkIndex(const SecurityLevel& level) {
 
 ORB_Sequence<UserRoleLink> User_proxy::roleLinks(const SecurityLevel& level) {
     if (ensureLoaded() != 0) return ORB_Sequence<UserRoleLink>();
-    LinkIndex* index = roleLinkIndex(level);
-    return index != nullptr ? index->elements() : ORB_Sequence<UserRoleLink>();
+    return LinkCache<Role>::linksOf(roleLinkIndex(level));
 }
 
 ORB_Sequence<Role> User_proxy::roles(const SecurityLevel& level) {
-    const ORB_Sequence<UserRoleLink> links = roleLinks(level);
-    ORB_Sequence<Role> result(links.length > 0 ? unsigned(links.length) : 0u);
-    for (int32_t i = 0; i < links.length; ++i) *result.at(result.length, 1) = links[i].get()->role();
-    return result;
+    return LinkCache<Role>::endsOf(roleLinks(level));
 }
 
 UserRoleLink User_proxy::findRoleLink(const SecurityLevel& level, const String& role) {
-    const String wanted = removeWhiteSpace(role, kNameLimit);
-    const ORB_Sequence<UserRoleLink> links = roleLinks(level);
-    for (int32_t i = 0; i < links.length; ++i) {
-        const Role linked = links[i].get()->role();
-        if (!linked.isNull() && linked.get()->roleName() == wanted) return links[i];
-    }
-    return UserRoleLink();
+    return LinkCache<Role>::findByName(roleLinks(level), role);
 }
 
 int User_proxy::create(int check) {
-    links_.startEmpty(levelOf(corporate_));
+    links_.startEmpty(corporateLevel(corporate_));
     if ((check == 0 || checkCreatePermission() == 0) && PropertyObject_proxy::create() == 0 &&
         createPersonalRole(check) == 0) {
         return 0;
@@ -182,7 +162,7 @@ int User_proxy::create(int check) {
 }
 
 int User_proxy::checkCreatePermission() {
-    if (clientIsSuperUserAt(levelOf(corporate()))) return 0;
+    if (clientIsSuperUserAt(corporateLevel(corporate()))) return 0;
     raiseServerError(kMessageNoSuperUser, kModule, kLineCreateRefused);
     raiseServerError(kMessageRefused, kModule, kLineCreateRefused + 1)
         << actionName(Controlled::Create).text() << objectHandle(this) << userFullName(clientUserName()).text();
@@ -190,7 +170,7 @@ int User_proxy::checkCreatePermission() {
 }
 
 int User_proxy::checkDestroyPermission() {
-    if (clientUserName() == userName() || clientIsSuperUserAt(levelOf(corporate()))) return 0;
+    if (clientUserName() == userName() || clientIsSuperUserAt(corporateLevel(corporate()))) return 0;
     raiseServerError(kMessageNoSuperUser, kModule, kLineDestroyRefused);
     raiseServerError(kMessageRefused, kModule, kLineDestroyRefused + 1)
         << actionName(Controlled::Destroy).text() << objectHandle(this) << userFullName(clientUserName()).text();
@@ -212,22 +192,8 @@ int User_proxy::createPersonalRole(int check) {
     return 0;
 }
 
-int User_proxy::destroyLinksAt(const SecurityLevel& level) {
-    const ORB_Sequence<UserRoleLink> links = roleLinks(level);
-    for (int32_t i = 0; i < links.length; ++i) {
-        if (links[i].get()->destroy() != 0) return -1;
-    }
-    return 0;
-}
-
 int User_proxy::destroyRoleLinks() {
-    const Corporate corp = corporate();
-    if (corp.isNull()) return -1;
-    const ORB_Sequence<Project> projects = corp.get()->projects();
-    for (int32_t i = 0; i < projects.length; ++i) {
-        if (destroyLinksAt(levelOf(projects[i])) != 0) return -1;
-    }
-    return destroyLinksAt(levelOf(corp));
+    return atEveryLinkLevel(corporate(), [this](const SecurityLevel& level) { return destroyLinks(roleLinks(level)); });
 }
 
 int User_proxy::destroy() {

@@ -107,7 +107,6 @@ private:
     int createPersonalRole(int check);
     // Destroys the user's links at every project's level, then at the corporate's: 0 or -1.
     int destroyRoleLinks();
-    int destroyLinksAt(const SecurityLevel& level);
 
     KeyedValue<String> name_;
     Corporate corporate_;

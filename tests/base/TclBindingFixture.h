@@ -1,4 +1,4 @@
-// The test world of the Tcl class binding: one binding interpreter per test program with
+// The test world of the Tcl class binding: one binding interpreter per test file's run with
 // the standard classes ("Class", "Object", "GCObject", "TextSection"), "GCControl" and the
 // expand commands, as an application of the binding sets them up, and a fixture that runs
 // scripts in it and reads results and ErrorStack error codes.
@@ -13,6 +13,7 @@
 #include "base/TclGCObject.h"
 #include "base/TclInterp.h"
 #include "base/TextSectionClass.h"
+#include "tests/support/SourceSelection.h"
 
 #include <gtest/gtest.h>
 #include <tcl.h>
@@ -45,8 +46,11 @@ public:
     }
 };
 
-inline ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new Environment);
+// Registered for each test file that includes this header, so that a program holding a
+// whole test folder sets the interpreter up only for these files' tests.
+namespace {
+const bool kEnvironment = testsupport::addFileEnvironment(__BASE_FILE__, new Environment);
+}  // namespace
 
 class BindingTest : public ::testing::Test {
 protected:

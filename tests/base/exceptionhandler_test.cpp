@@ -125,6 +125,23 @@ TEST_F(ExceptionHandlerTest, ContainsLooksAtOrAboveTheStart) {
     EXPECT_FALSE(stack().contains(4242));
 }
 
+TEST_F(ExceptionHandlerTest, ContainsErrorLooksForErrorsOrHeavierAtOrAboveTheStart) {
+    EXPECT_FALSE(stack().containsError());
+    stack().add(ERROR, 110016);
+    stack().add(WARNING, "warned");
+    stack().add(MESSAGE, "note");
+    EXPECT_TRUE(stack().containsError());
+    EXPECT_FALSE(stack().containsError(1)) << "a warning and a note are no error";
+    EXPECT_FALSE(stack().containsError(3));
+    stack().add(SYSERR, "system");
+    EXPECT_TRUE(stack().containsError(1));
+    stack().removeAt(3);
+    stack().add(FATAL, "fatal");
+    EXPECT_TRUE(stack().containsError(3));
+    EXPECT_TRUE(stack().containsError(-1));
+    EXPECT_FALSE(stack().containsError(4));
+}
+
 TEST_F(ExceptionHandlerTest, AssignedStackKeepsMessagesAliveAfterTheFirstIsCleared) {
     ExceptionHandler other;
     stack().add(ERROR, "shared");

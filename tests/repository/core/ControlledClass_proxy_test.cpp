@@ -1,10 +1,11 @@
 // Class access records: their row, their key in the level's index and their own evaluation.
 #include "AccessFixture.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using ControlledClassTest = AccessTest;
 

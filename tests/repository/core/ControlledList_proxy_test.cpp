@@ -1,15 +1,24 @@
-// Controlled lists: the owner asked first for some actions, the new-child rights and their
-// index, members joining and receiving those rights (down a tree of lists), changes, loading
-// and destroying a list with its members. The list class is the tests' own (Shelf, table
-// "shelf3"), owned by a Door.
+// Controlled lists: the owner asked first for some actions (its refusal kept as a warning when
+// the list allows), the new-child rights and their index, members joining and receiving those
+// rights (down a tree of lists), a null member refused, also in a served request, changes,
+// loading and destroying a list with its members. The list class is the tests' own (Shelf,
+// table "shelf3"), owned by a Door.
 #include "AccessFixture.h"
+#include "ServedRequest.h"
 
+#include "orb/HandleArgs.h"
 #include "repository/core/ControlledList_proxy.h"
+#include "repository/core/CurrentClient.h"
+#include "repository/core/RepositoryClient.h"
+#include "repository/core/Transaction.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "tests/orb/XdrTestBuffer.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 inline const ORB_MethodEntry kShelfMethods[] = {{"_packObject()", 0, nullptr}};
 inline const ORB_ClassInfo kShelfInfo = {"Shelf", "Shelf", 1, kShelfMethods, {0, 0, 0}};
@@ -140,6 +149,36 @@ TEST_F(ControlledListTest, TheOwnersRefusalStaysOnTheStackWhileTheListsRightsAll
     EXPECT_EQ(raisedNumbers(), std::vector<int>{});
     EXPECT_EQ(shelf.get()->checkPermission(Controlled::Modify), 0);
     EXPECT_EQ(raisedLines(), std::vector<std::string>{"112105 492"});
+    EXPECT_EQ(raised()[0].severity, WARNING) << "an error left would abort the allowed work";
+}
+
+TEST_F(ControlledListTest, TheOwnersRefusalStaysAnErrorWhenTheListRefusesToo) {
+    giveRight(owner(), "A", 0, 0x10);
+    giveRight(shelf, "B", 0x10, 0);
+    client.hold(level, role("A"));
+    EXPECT_EQ(shelf.get()->checkPermission(Controlled::Modify), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112105 492", "112104 512"}));
+    EXPECT_EQ(raised()[0].severity, ERROR);
+    EXPECT_EQ(raised()[1].severity, ERROR);
+}
+
+// The owner refuses changing rights, the list allows it: the change made in a level of its
+// own is committed when the level ends.
+TEST_F(ControlledListTest, AChangeTheListAllowsDespiteItsOwnersRefusalIsCommitted) {
+    giveRight(owner(), "A", 0, 0x01);
+    giveRight(shelf, "A", 0x01, 0);
+    client.hold(level, role("A"));
+    {
+        TransactionOnLevel change;
+        ASSERT_EQ(change.begin(), 0) << raisedText();
+        EXPECT_EQ(shelf.get()->modifyPermission(String("B"), 0x08, 0, 0), 0) << raisedText();
+    }
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(raisedLines(), std::vector<std::string>{"112105 492"});
+    EXPECT_EQ(raised()[0].severity, WARNING);
+    EXPECT_EQ(rows("c_allowed, c_prohibited", std::string("roleright3 WHERE c_role = '") +
+                                                   role("B").get()->id().asString().chars() + "'"),
+              "8|0\n");
 }
 
 TEST_F(ControlledListTest, TheOwnersAllowanceDoesNotOverruleTheListsRefusal) {
@@ -293,6 +332,44 @@ TEST_F(ControlledListTest, InsertingIsRefusedWithoutActionInsert) {
     EXPECT_EQ(listOf(shelf)->insert(member), -1);
     EXPECT_EQ(raisedLines(), std::vector<std::string>{"112105 492"});
     EXPECT_TRUE(member.get()->findRight(String("A")).isNull());
+}
+
+TEST_F(ControlledListTest, ANullMemberIsRefusedAndTheListStaysAsItWas) {
+    giveNewChildRight(shelf, "A", 0x10, 0);
+    client.hold(level, role("owner"));
+    const std::size_t traced = trace().size();
+    const int asked = client.hasRoleCalls;
+    EXPECT_EQ(listOf(shelf)->insert(ControlledObject()), -1);
+    EXPECT_EQ(raisedLines(), std::vector<std::string>{"112173 0"});
+    EXPECT_EQ(raised()[0].text, "ControlledObject no longer exists in the database.");
+    EXPECT_EQ(traceSince(traced), "") << "no statement ran";
+    EXPECT_EQ(client.hasRoleCalls, asked) << "no permission was asked";
+    EXPECT_EQ(shelfFlags(shelf), "1|1\n");
+}
+
+// A member that arrives as the nil identifier: the request's work is refused, the level
+// aborts and the reply fails.
+TEST_F(ControlledListTest, ANullMemberOfAServedRequestFailsTheReply) {
+    {
+        RepositoryClient served;
+        ASSERT_EQ(served.acceptRequest(fullRequest(41, "hosta", "owner")), 0) << raisedText();
+        ASSERT_TRUE(Transaction::active());
+        orbtest::Encoder wire;
+        ORB_HandleValuedArg<ControlledObject> sent(ORB_AbstractArgument::kOutput);
+        sent.write(wire.stream());
+        orbtest::Decoder in(wire.bytes());
+        ORB_HandleValuedArg<ControlledObject> member(ORB_AbstractArgument::kInput);
+        member.read(in.stream());
+        ASSERT_TRUE(in.stream().good());
+        ASSERT_TRUE(member.value.isNull());
+        EXPECT_EQ(listOf(shelf)->insert(member.value), -1);
+        served.finishReply(nullptr);
+        EXPECT_TRUE(replyFailed(served));
+        EXPECT_FALSE(Transaction::active());
+        EXPECT_EQ(raisedNumbers(), std::vector<int>{112173});
+    }
+    destroyDefaultClient();
+    EXPECT_EQ(shelfFlags(shelf), "1|0\n");
 }
 
 TEST_F(ControlledListTest, AMemberListWithoutNewChildIndexRefusesTheRights) {

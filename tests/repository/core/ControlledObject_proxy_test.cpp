@@ -1,11 +1,12 @@
 // Controlled objects under the class record of their class: the two gates, the supported
 // actions, creation, destruction and merging rights.
 #include "AccessFixture.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using ControlledObjectTest = AccessTest;
 

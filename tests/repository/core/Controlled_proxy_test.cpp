@@ -1,13 +1,15 @@
 // Controlled objects: the access evaluation, the rights index, changing, dropping, creating
-// and destroying rights.
+// and destroying rights, and null rights and roles refused.
 #include "AccessFixture.h"
 
+#include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using ControlledTest = AccessTest;
 
@@ -124,20 +126,27 @@ TEST_F(ControlledTest, OverlappingMasksAreRefusedWithoutAMessageOrAChange) {
     EXPECT_EQ(door->findRight(String("A")).isNull(), true);
 }
 
+// The warnings do not undo the change: the level around it commits the new right.
 TEST_F(ControlledTest, EachMaskNamingUnsupportedActionsWarnsAndItsSupportedPartIsApplied) {
     makeRecord("Door", 0x11);
     client.hold(level, role("owner"));
-    TransactionOnLevel outer;
-    ASSERT_EQ(outer.begin(), 0) << raisedText();
-    EXPECT_EQ(door->modifyPermission(String("A"), 0x12, 0x20, 0), 0);
-    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112110, 112110}));
-    EXPECT_EQ(raised()[0].severity, WARNING);
-    EXPECT_NE(raised()[0].text.find("allowed"), std::string::npos) << raised()[0].text;
-    EXPECT_NE(raised()[1].text.find("prohibited"), std::string::npos) << raised()[1].text;
-    const RoleRight right = door->findRight(String("A"));
-    ASSERT_FALSE(right.isNull());
-    EXPECT_EQ(right.get()->allowed(), 0x10u);
-    EXPECT_EQ(right.get()->prohibited(), 0u);
+    {
+        TransactionOnLevel outer;
+        ASSERT_EQ(outer.begin(), 0) << raisedText();
+        EXPECT_EQ(door->modifyPermission(String("A"), 0x12, 0x20, 0), 0);
+        EXPECT_EQ(raisedNumbers(), (std::vector<int>{112110, 112110}));
+        EXPECT_EQ(raised()[0].severity, WARNING);
+        EXPECT_NE(raised()[0].text.find("allowed"), std::string::npos) << raised()[0].text;
+        EXPECT_NE(raised()[1].text.find("prohibited"), std::string::npos) << raised()[1].text;
+        const RoleRight right = door->findRight(String("A"));
+        ASSERT_FALSE(right.isNull());
+        EXPECT_EQ(right.get()->allowed(), 0x10u);
+        EXPECT_EQ(right.get()->prohibited(), 0u);
+    }
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(rows("c_allowed, c_prohibited", std::string("roleright3 WHERE c_role = '") +
+                                                   role("A").get()->id().asString().chars() + "'"),
+              "16|0\n");
 }
 
 TEST_F(ControlledTest, SuperUserIsNeverProhibitedAnything) {
@@ -196,6 +205,39 @@ TEST_F(ControlledTest, DroppingARightWhoseActionsAnotherRoleAllowsHandsNothingOv
     EXPECT_EQ(door.get()->dropRight(right), 0) << raisedText();
     EXPECT_TRUE(door->findRight(String("SuperUser")).isNull());
     EXPECT_EQ(door.get()->rights().length, 2);
+}
+
+// Each operation refuses a null right or role with 112173 naming its class, then its own
+// closing message where it has one; the object's rights stay as they were.
+TEST_F(ControlledTest, NullRightsAndRolesAreRefusedWith112173) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        Lines lines;
+        const char* className;
+    } cases[] = {
+        {"addRight", [this] { return door.get()->addRight(RoleRight()); }, Lines{"112173 0"}, "RoleRight"},
+        {"removeRight", [this] { return door.get()->removeRight(RoleRight()); }, Lines{"112173 0"}, "RoleRight"},
+        {"deleteRight", [this] { return door.get()->deleteRight(RoleRight()); }, Lines{"112173 0", "112140 316"},
+         "RoleRight"},
+        {"dropRight", [this] { return door.get()->dropRight(RoleRight()); }, Lines{"112173 0", "112140 354"},
+         "RoleRight"},
+        {"createRight", [this] { return door.get()->createRight(Role(), 1, 0x10, 0).isNull() ? -1 : 0; },
+         Lines{"112173 0"}, "Role"},
+        {"findRoleRight", [this] { return door.get()->findRoleRight(Role(), 1).isNull() ? -1 : 0; },
+         Lines{"112173 0"}, "Role"},
+    };
+    client.hold(level, role("owner"));
+    const std::string before = rows("c_role, c_allowed", "roleright3");
+    for (const Case& c : cases) {
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(c.call(), -1) << c.what;
+        EXPECT_EQ(raisedLines(), c.lines) << c.what;
+        EXPECT_EQ(raised()[0].text, std::string(c.className) + " no longer exists in the database.") << c.what;
+    }
+    EXPECT_EQ(door.get()->rights().length, 1);
+    EXPECT_EQ(rows("c_role, c_allowed", "roleright3"), before);
 }
 
 TEST_F(ControlledTest, CreatingGivesTheCreatorsPersonalRoleTheRightToChangeRights) {

@@ -2,8 +2,9 @@
 // as the test sets it, for every call or for calls of one name: grant (lock numbers counting
 // up from kFirstLock, status 0), refuse (0 for numbers, -1 for statuses), conflict (0 for
 // numbers, -2 for statuses: another client's lock stands in the way) or unknown client (0 for
-// numbers, -3 for statuses). Failing calls can also push a message, as a failed service
-// call does. It keeps the call-back receiver that the cache installs, and giveUp hands it a
+// numbers, -3 for statuses). An update or commit naming a lock of refusedLocks is refused
+// whatever the answers say, as the lock manager refuses a stale lock. Failing calls can also
+// push a message, as a failed service call does. It keeps the call-back receiver that the cache installs, and giveUp hands it a
 // give-up call as the lock manager would.
 #pragma once
 
@@ -13,8 +14,8 @@
 #include "repository/core/LockClient.h"
 #include "services/LockCallBack.h"
 
+#include <algorithm>
 #include <map>
-
 #include <string>
 #include <vector>
 
@@ -54,11 +55,11 @@ public:
     }
     int update(const ORB_Sequence<LockId>& locks, int pid, const String& host) override {
         note("update " + list(locks) + " " + std::to_string(pid) + " " + host.chars());
-        return status("update");
+        return namesRefused(locks) ? refusedStatus() : status("update");
     }
     int commit(const ORB_Sequence<LockId>& locks) override {
         note("commit " + list(locks));
-        return status("commit");
+        return namesRefused(locks) ? refusedStatus() : status("commit");
     }
     int rollback(const ORB_Sequence<LockId>& locks) override {
         note("rollback " + list(locks));
@@ -125,6 +126,8 @@ public:
     bool pushOnFailure = false;
     // What findLocks answers.
     std::vector<LockId> held;
+    // Locks whose update or commit is refused (-1).
+    std::vector<LockId> refusedLocks;
     std::vector<std::string> calls;
 
 private:
@@ -137,6 +140,15 @@ private:
         return "[" + text + "]";
     }
     void note(const std::string& call) { calls.push_back(call); }
+    bool namesRefused(const ORB_Sequence<LockId>& locks) const {
+        return !locks.forEach([&](const LockId& lock) {
+            return std::find(refusedLocks.begin(), refusedLocks.end(), lock) == refusedLocks.end();
+        });
+    }
+    int refusedStatus() {
+        failed();
+        return -1;
+    }
     void failed() {
         if (pushOnFailure) ExceptionHandler::instance().add(ERROR, kFailureMessage);
     }

@@ -16,6 +16,7 @@
 #include "orb/ReplyContext.h"
 #include "orb/RequestHeader.h"
 #include "repository/core/ServerMessages.h"
+#include "tests/support/SourceSelection.h"
 
 using namespace coretest;
 
@@ -28,7 +29,7 @@ public:
         ASSERT_EQ(verboseExceptions(), 1);
     }
 };
-const ::testing::Environment* const verbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool verbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 // The text a message raised by persistprx at line has for object.
 std::string raisedAt(int number, int line, const Persistent_proxy* object) {

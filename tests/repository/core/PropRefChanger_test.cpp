@@ -5,6 +5,7 @@
 
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropRefChanger.h"
+#include "tests/support/SourceSelection.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ using namespace coretest;
 
 namespace {
 
-const ::testing::Environment* const verbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool verbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 class PropRefChangerTest : public PropertyTest {
 protected:

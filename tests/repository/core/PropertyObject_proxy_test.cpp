@@ -7,6 +7,7 @@
 
 #include "repository/core/PropertySet.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "tests/support/SourceSelection.h"
 
 #include <memory>
 #include <string>
@@ -16,7 +17,7 @@ using namespace coretest;
 
 namespace {
 
-const ::testing::Environment* const verbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool verbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 class PropertyObjectTest : public PropertyTest {
 protected:
@@ -241,7 +242,8 @@ TEST_F(PropertyObjectTest, WithoutItemKeeperTheItemReferenceChangesAreLeftWithAW
     EXPECT_EQ(rows("c_id", "propitr3"), "");
 }
 
-TEST_F(PropertyObjectTest, TheWarningWithoutItemKeeperMakesAnOutermostLevelAroundTheSaveAbort) {
+// The save answers 0 with its warning: a level around it keeps the save, and the warning.
+TEST_F(PropertyObjectTest, TheWarningWithoutItemKeeperLeavesTheSaveOfAnOutermostLevelKept) {
     locks.held = {7};
     const OBID value = newId("PropertyValue");
     ORB_Sequence<ItemDelta> deltas;
@@ -253,7 +255,8 @@ TEST_F(PropertyObjectTest, TheWarningWithoutItemKeeperMakesAnOutermostLevelAroun
                   0);
     }
     EXPECT_EQ(raisedNumbers(), std::vector<int>{112291});
-    EXPECT_EQ(rows("c_name", "propval3"), "");
+    EXPECT_EQ(rows("c_name", "propval3"), "a\n");
+    EXPECT_EQ(rows("c_id", "propitr3"), "");
 }
 
 TEST_F(PropertyObjectTest, AFailedSetPropertyLeavesNoPartialChange) {
@@ -445,8 +448,9 @@ TEST_F(CopyPropertiesTest, FailuresNameTheirLine) {
     ExceptionHandler::instance().clear();
     RecordingSet::calls().clear();
     EXPECT_EQ(bagProxy()->copyProperties(PropertyObject()), -1);
-    EXPECT_EQ(raisedLines(), std::vector<std::string>{"112132 312"});
-    EXPECT_EQ(RecordingSet::calls(), (std::vector<std::string>{"load " + bagText(), "removeAll"}));
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112173 0", "112132 312"}));
+    EXPECT_EQ(raised()[0].text, "PropertyObject no longer exists in the database.");
+    EXPECT_TRUE(RecordingSet::calls().empty()) << "nothing was read or changed";
     ExceptionHandler::instance().clear();
     RecordingSet::loadAnswer() = -1;
     EXPECT_EQ(bagProxy()->copyProperties(other), -1);

@@ -1,12 +1,13 @@
 // Property reference lists: members by name then type, refusing a second pair, reading them
-// from the two kinds' tables, the read check on every reading answer, removal, and the
-// navigation to the owning system version.
+// from the two kinds' tables, the read check on every reading answer, removal, a null
+// reference refused, and the navigation to the owning system version.
 #include "PropRefFixture.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 class PropertyReferenceListTest : public PropRefTest {
 protected:
@@ -208,6 +209,21 @@ TEST_F(PropertyReferenceListTest, RemovingTakesTheReferenceOutWithoutDestroyingI
     client.hold(level, role("B"));
     EXPECT_EQ(list.get()->remove(ref), -1);
     EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112105 492", "112156 221"}));
+}
+
+TEST_F(PropertyReferenceListTest, ANullReferenceIsRefusedBeforeTheClosingMessage) {
+    const PropertyReference ref = storedRef("r");
+    client.hold(level, role("owner"));
+    ASSERT_EQ(list.get()->insert(ref), 0) << raisedText();
+    EXPECT_EQ(list.get()->insert(PropertyReference()), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112173 0", "112147 204"}));
+    EXPECT_EQ(raised()[0].text, "PropertyReference no longer exists in the database.");
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(list.get()->remove(PropertyReference()), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112173 0", "112156 221"}));
+    EXPECT_EQ(raised()[0].text, "PropertyReference no longer exists in the database.");
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(list.get()->propertyReferences().length, 1);
 }
 
 }  // namespace

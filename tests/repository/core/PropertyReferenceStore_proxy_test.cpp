@@ -3,11 +3,12 @@
 #include "PropRefFixture.h"
 
 #include "repository/core/PropertyReferenceStore_proxy.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 class PropertyReferenceStoreTest : public PropRefTest {
 protected:

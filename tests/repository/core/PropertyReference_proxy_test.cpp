@@ -4,11 +4,12 @@
 #include "PropRefFixture.h"
 
 #include "repository/core/SplitList.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using PropertyReferenceTest = PropRefTest;
 

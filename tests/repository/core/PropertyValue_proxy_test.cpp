@@ -7,6 +7,7 @@
 
 #include "base/Message.h"
 #include "orb/ORB_proxy.h"
+#include "tests/support/SourceSelection.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ using namespace coretest;
 
 namespace {
 
-const ::testing::Environment* const verbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool verbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 class PropertyValueTest : public PropertyTest {
 protected:

@@ -2,7 +2,9 @@
 // authentication (the client state put in force, a new outermost transaction level per
 // request, the refusal of a claimed user whom the kernel contradicts over a real loopback
 // connection), the end of a request (a commit that fails there fails the reply, a level
-// aborted for the request's own errors leaves it), and the hooks of a connection that goes.
+// aborted for an error the request left fails it too, a warning it left neither aborts nor
+// fails it), and the hooks of a connection that goes.
+#include "ServedRequest.h"
 #include "TransactionFixture.h"
 
 #include "orb/BOA.h"
@@ -39,19 +41,6 @@ public:
     int sent = 0;
 };
 
-// A request header with the full credential of {pid, host, user}.
-RequestHeader fullRequest(uint32_t pid, const char* host, const std::string& user, uint32_t xid = 7) {
-    RequestHeader header;
-    header.xid = xid;
-    AuthORB_parms fields;
-    fields.time = 1;
-    fields.pid = pid;
-    fields.host = String(host);
-    fields.user = String(user.c_str());
-    EXPECT_EQ(ClientAuth::encode(fields, header.credential), 0) << raisedText();
-    return header;
-}
-
 // A request header with the short credential that client handed out.
 RequestHeader shortRequest(const ReplyContext& client, uint32_t xid = 8) {
     RequestHeader header;
@@ -74,10 +63,6 @@ protected:
         auto client = std::make_unique<RepositoryClient>(&transport);
         EXPECT_EQ(client->acceptRequest(fullRequest(pid, "hosta", user)), 0) << raisedText();
         return client;
-    }
-
-    bool replyFailed(RepositoryClient& client) {
-        return client.reply().kind == ReplyHeader::kAccepted && client.reply().accepted.status == AcceptedReply::kFailed;
     }
 };
 
@@ -123,17 +108,53 @@ TEST_F(RepositoryClientTest, ACommitFailingAtTheEndOfTheRequestFailsTheReplyWith
     EXPECT_EQ(client->transactionLevel(), nullptr);
 }
 
-TEST_F(RepositoryClientTest, ARequestThatRaisedAnErrorKeepsItsReplyAndItsLevelAborts) {
+// The method's own answer was packed already: the failed reply carries no result, so the
+// client never reads a success for work that was rolled back.
+TEST_F(RepositoryClientTest, ARequestThatLeftAnErrorFailsItsReplyAndItsLevelAborts) {
     TransportDouble transport;
     std::unique_ptr<RepositoryClient> client = served(transport);
     created("aborted", 1);
     ExceptionHandler::instance().add(ERROR, 112123);
     client->finishReply(nullptr);
-    EXPECT_TRUE(client->reply().isSuccess());
+    EXPECT_TRUE(replyFailed(*client));
     EXPECT_EQ(raisedNumbers(), (std::vector<int>{112123}));
     EXPECT_FALSE(Transaction::active());
     EXPECT_EQ(sampleRows(), "");
 }
+
+struct InnerMethod {
+    const char* name;
+    int severity;
+    bool stored;
+};
+
+class InnerMethodTest : public RepositoryClientTest, public ::testing::WithParamInterface<InnerMethod> {};
+
+// A served method with a level of its own that stores a row, leaves a message and answers its
+// level's commit (0: the request's level is the outermost one).
+TEST_P(InnerMethodTest, OnlyAnErrorLeftByTheMethodAbortsTheRequestAndFailsItsReply) {
+    TransportDouble transport;
+    std::unique_ptr<RepositoryClient> client = served(transport);
+    {
+        TransactionOnLevel method;
+        ASSERT_EQ(method.begin(), 0);
+        created("served", 1);
+        ExceptionHandler::instance().add(GetParam().severity, "left by the method");
+        EXPECT_EQ(method.commit(), 0);
+    }
+    client->finishReply(nullptr);
+    EXPECT_EQ(client->reply().isSuccess(), GetParam().stored);
+    EXPECT_EQ(replyFailed(*client), !GetParam().stored);
+    EXPECT_FALSE(Transaction::active());
+    EXPECT_EQ(sampleRows(), GetParam().stored ? "served\n" : "");
+    ASSERT_EQ(raised().size(), 1u) << "the message travels with the reply: " << raisedText();
+    EXPECT_EQ(raised()[0].severity, GetParam().severity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Severities, InnerMethodTest,
+                         ::testing::Values(InnerMethod{"Warning", WARNING, true}, InnerMethod{"Message", MESSAGE, true},
+                                           InnerMethod{"Error", ERROR, false}),
+                         [](const ::testing::TestParamInfo<InnerMethod>& info) { return std::string(info.param.name); });
 
 TEST_F(RepositoryClientTest, ARequestThatSucceedsCommitsItsLevel) {
     TransportDouble transport;

@@ -12,6 +12,7 @@
 #include "repository/RepositoryObject.h"
 #include "repository/core/FullName.h"
 #include "repository/core/ServerMessages.h"
+#include "tests/support/SourceSelection.h"
 
 using namespace coretest;
 
@@ -24,7 +25,7 @@ public:
         ASSERT_EQ(verboseExceptions(), 1);
     }
 };
-const ::testing::Environment* const verbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool verbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 // "number line" per message of the stack from the oldest, the line read from the verbose
 // form (0 for a message without one).

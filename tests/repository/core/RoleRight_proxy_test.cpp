@@ -3,11 +3,12 @@
 #include "AccessFixture.h"
 
 #include "repository/core/ActionName.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 TEST(ActionNameTest, EachActionBitHasItsMessageAndAnythingElseIsAQuestionMark) {
     for (int bit = 0; bit < 10; ++bit) {

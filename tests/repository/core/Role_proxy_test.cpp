@@ -1,13 +1,14 @@
 // Roles: their row, their cached user links per level, and the rules of their creation and
 // destruction with what destroying one removes.
 #include "LevelFixture.h"
+#include "tests/support/SourceSelection.h"
 
 #include <functional>
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using RoleTest = LevelTest;
 

@@ -3,13 +3,14 @@
 #include "LevelFixture.h"
 
 #include "repository/core/Transaction.h"
+#include "tests/support/SourceSelection.h"
 
 #include <functional>
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using SecurityLevelTest = LevelTest;
 
@@ -154,10 +155,27 @@ TEST_F(SecurityLevelTest, ACreatedLinkClearsTheCachesOfItsUserAndRole) {
 }
 
 TEST_F(SecurityLevelTest, NullArgumentsAnswerEmptyResults) {
+    using Lines = std::vector<std::string>;
+    const int links = count("usrolink3");
     EXPECT_EQ(project->roleLinks(User()).length, 0);
+    EXPECT_EQ(raisedLines(), Lines{"112173 0"});
+    EXPECT_EQ(raised()[0].text, "User no longer exists in the database.");
+    ExceptionHandler::instance().clear();
     EXPECT_TRUE(project->findUserRoleLink(User(), role("SuperUser")).isNull());
+    EXPECT_EQ(raisedLines(), Lines{"112173 0"});
+    ExceptionHandler::instance().clear();
     EXPECT_TRUE(project->findUserRoleLink(owner, Role()).isNull());
+    EXPECT_EQ(raisedLines(), Lines{"112173 0"});
+    EXPECT_EQ(raised()[0].text, "Role no longer exists in the database.");
+    ExceptionHandler::instance().clear();
     EXPECT_TRUE(project->createUserRoleLink(String("owner"), Role(), UserRoleLink::ActiveByDefault).isNull());
+    EXPECT_EQ(raisedLines(), (Lines{"112173 0", "112122 464"}));
+    ExceptionHandler::instance().clear();
+    EXPECT_TRUE(project->createUserRoleLinkLocal(User(), role("SuperUser"), UserRoleLink::ActiveByDefault, 0).isNull());
+    EXPECT_EQ(raisedLines(), (Lines{"112173 0", "112122 248"}));
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(count("usrolink3"), links);
+    // A null level of a look-up is no object of the look-up: the answer stays empty, silently.
     EXPECT_EQ(role("SuperUser")->users(SecurityLevel()).length, 0);
     EXPECT_EQ(owner->roles(SecurityLevel()).length, 0);
     EXPECT_TRUE(owner->findRoleLink(SecurityLevel(), String("owner")).isNull());

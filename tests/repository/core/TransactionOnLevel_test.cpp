@@ -1,7 +1,7 @@
 // Tests of the repository transaction's levels: only the outermost level begins and commits;
-// inner levels join; the outermost level's end commits, or aborts when the error stack grew
-// since it was made (an ERROR, and a WARNING alone): rows rolled back, logged objects
-// unloaded, deferred actions discarded.
+// inner levels join; the outermost level's end commits, or aborts when an ERROR was pushed
+// since it was made: rows rolled back, logged objects unloaded, deferred actions discarded. A
+// WARNING or a MESSAGE left by an inner level's method keeps the work and stays on the stack.
 #include "TransactionFixture.h"
 
 #include "repository/core/TransactionOnLevel.h"
@@ -72,14 +72,18 @@ TEST_F(TransactionOnLevelTest, MessagesFromBeforeTheLevelDoNotCount) {
     EXPECT_EQ(sampleRows(), "kept\n");
 }
 
+// An inner level whose method stores a row, defers an action, leaves a message of the
+// severity and commits its level or not.
 struct Raising {
     const char* name;
     int severity;
+    bool innerCommits;
+    bool kept;
 };
 
-class RaisedWithoutCommitTest : public TransactionOnLevelTest, public ::testing::WithParamInterface<Raising> {};
+class RaisedInsideTest : public TransactionOnLevelTest, public ::testing::WithParamInterface<Raising> {};
 
-TEST_P(RaisedWithoutCommitTest, TheOutermostLevelAborts) {
+TEST_P(RaisedInsideTest, TheOutermostLevelAbortsOnlyOnAnError) {
     Sample sample;
     RecordingAction action(journal, "create");
     {
@@ -87,23 +91,46 @@ TEST_P(RaisedWithoutCommitTest, TheOutermostLevelAborts) {
         ASSERT_EQ(level.begin(), 0) << raisedText();
         {
             TransactionOnLevel inner;
+            EXPECT_EQ(inner.begin(), 0);
             sample = created("raised", 1);
             ASSERT_EQ(Transaction::doFSAction(action), 0);
             ExceptionHandler::instance().add(GetParam().severity, "raised inside");
+            if (GetParam().innerCommits) EXPECT_EQ(inner.commit(), 0);
         }
     }
+    const bool kept = GetParam().kept;
     EXPECT_FALSE(Transaction::active());
-    EXPECT_EQ(sampleRows(), "");
-    EXPECT_EQ(sample->stateWord(), ORB_proxy::kNotFetched);
-    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(sampleRows(), kept ? "raised\n" : "");
+    EXPECT_EQ(sample->stateWord(), kept ? ORB_proxy::kPresent : ORB_proxy::kNotFetched);
+    EXPECT_EQ(journal, kept ? std::vector<std::string>{"create"} : std::vector<std::string>{});
     EXPECT_EQ(log.file, ActionLogDouble::File::none);
-    EXPECT_EQ(log.calls, (Calls{"add", "abort"}));
-    EXPECT_EQ(raisedNumbers().size(), 1u) << "the abort succeeded: " << raisedText();
+    const Calls committed{"add",    "takeRecord transaction in progress", "storeLogName", "prepare", "commit",
+                          "clearLogName", "releaseRecord"};
+    EXPECT_EQ(log.calls, kept ? committed : (Calls{"add", "abort"}));
+    ASSERT_EQ(raised().size(), 1u) << "the ending succeeded and the message stays: " << raisedText();
+    EXPECT_EQ(raised()[0].severity, GetParam().severity);
 }
 
-INSTANTIATE_TEST_SUITE_P(Severities, RaisedWithoutCommitTest,
-                         ::testing::Values(Raising{"Error", ERROR}, Raising{"Warning", WARNING}),
+INSTANTIATE_TEST_SUITE_P(Severities, RaisedInsideTest,
+                         ::testing::Values(Raising{"Error", ERROR, false, false},
+                                           Raising{"SystemError", SYSERR, false, false},
+                                           Raising{"Fatal", FATAL, false, false},
+                                           Raising{"ErrorAfterCommit", ERROR, true, false},
+                                           Raising{"Warning", WARNING, false, true},
+                                           Raising{"WarningAfterCommit", WARNING, true, true},
+                                           Raising{"MessageAfterCommit", MESSAGE, true, true}),
                          [](const ::testing::TestParamInfo<Raising>& info) { return std::string(info.param.name); });
+
+TEST_F(TransactionOnLevelTest, AnErrorFromBeforeTheLevelDoesNotAbortIt) {
+    ExceptionHandler::instance().add(ERROR, "earlier");
+    {
+        TransactionOnLevel level;
+        ASSERT_EQ(level.begin(), 0) << raisedText();
+        created("kept", 1);
+        ExceptionHandler::instance().add(WARNING, "a warning of the level");
+    }
+    EXPECT_EQ(sampleRows(), "kept\n");
+}
 
 TEST_F(TransactionOnLevelTest, AFailedBeginIsAnsweredAndTheEndTouchesNothing) {
     ASSERT_EQ(SSADbHandler::of(theDatabase())->disconnect(), 0) << raisedText();

@@ -2,7 +2,8 @@
 // one open; with none open a change or a deletion is announced and a file-system action
 // performed at once, inside one the action goes to the action log; the commit's phases with
 // their undo (refused record, refused cache-lock update, the log failing before and after the
-// database commit, a failed store, a failed database commit), abort, and the lock set.
+// database commit, a failed store and the locks it queued, a failed database commit, a failed
+// lock commit after the changes were stored), abort, and the lock set.
 #include "TransactionFixture.h"
 
 #include "repository/RepositoryObject.h"
@@ -249,6 +250,93 @@ TEST_F(TransactionCommitTest, AFailedStoreRollsBackAndUnloadsEveryLoggedObject) 
     EXPECT_EQ(stored->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_EQ(unstorable->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_TRUE(locks.callsOf("update").empty());
+}
+
+// The stored object queues its lock before the deleted one fails: the changed set is stored
+// before the deleted set.
+TEST_F(TransactionCommitTest, AStoreFailingAfterAQueuedLockLeavesNoLockForTheNextCommits) {
+    begin();
+    Sample stored = created("stored", 1);
+    ASSERT_NE(stored->cacheEntry(), nullptr);
+    const LockId stale = stored->cacheEntry()->lock();
+    Sample unstorable(new UnstorableSample_proxy(String("unstorable"), 2));
+    Transaction::logDeleted(unstorable.get());
+    EXPECT_EQ(Transaction::commit(), -1);
+    EXPECT_TRUE(raisedNumber(112130)) << raisedText();
+    EXPECT_EQ(CacheControl::changedLocks().length, 0);
+    EXPECT_TRUE(locks.callsOf("update").empty());
+
+    // The lock manager would refuse the stale lock. A commit that changed nothing announces
+    // nothing; a commit of its own row announces only its own lock; both succeed.
+    locks.refusedLocks.push_back(stale);
+    ExceptionHandler::instance().clear();
+    begin();
+    EXPECT_EQ(Transaction::commit(), 0) << raisedText();
+    EXPECT_TRUE(locks.callsOf("update").empty());
+    EXPECT_TRUE(locks.callsOf("commit").empty());
+    begin();
+    Sample own = created("own", 3);
+    ASSERT_NE(own->cacheEntry(), nullptr);
+    const std::string ownLock = std::to_string(own->cacheEntry()->lock());
+    EXPECT_EQ(Transaction::commit(), 0) << raisedText();
+    EXPECT_EQ(sampleRows(), "own\n");
+    ASSERT_EQ(locks.callsOf("update").size(), 1u);
+    EXPECT_EQ(locks.callsOf("update")[0].rfind("update [" + ownLock + "] ", 0), 0u) << locks.callsOf("update")[0];
+    EXPECT_EQ(locks.callsOf("commit"), Calls{"commit [" + ownLock + "]"});
+}
+
+TEST_F(TransactionCommitTest, AnAbortLeavesNoQueuedLockBehind) {
+    begin();
+    Sample sample = created("aborted", 1);
+    ASSERT_NE(sample->cacheEntry(), nullptr);
+    CacheControl::markChanged(sample->cacheEntry());
+    EXPECT_EQ(Transaction::abort(), 0) << raisedText();
+    EXPECT_EQ(CacheControl::changedLocks().length, 0);
+    begin();
+    EXPECT_EQ(Transaction::commit(), 0) << raisedText();
+    EXPECT_TRUE(locks.callsOf("update").empty());
+}
+
+// The rows and the actions are done when the lock commit fails: the commit still fails, and
+// its messages say that the changes were stored.
+TEST_F(TransactionCommitTest, ALockCommitFailingAfterTheChangesWereStoredSaysSo) {
+    begin();
+    Sample sample = created("stored", 1);
+    RecordingAction action(journal, "create");
+    ASSERT_EQ(Transaction::doFSAction(action), 0);
+    locks.answers["commit"] = Answer::refuse;
+    EXPECT_EQ(Transaction::commit(), -1);
+    const std::vector<int> numbers = raisedNumbers();
+    const auto stored = std::find(numbers.begin(), numbers.end(), 112406);
+    const auto failed = std::find(numbers.begin(), numbers.end(), 112130);
+    ASSERT_NE(stored, numbers.end()) << raisedText();
+    ASSERT_NE(failed, numbers.end()) << raisedText();
+    EXPECT_LT(stored, failed) << raisedText();
+    EXPECT_EQ(ExceptionHandler::instance().at(int(stored - numbers.begin())).severity(), ERROR);
+    EXPECT_EQ(sampleRows(), "stored\n");
+    EXPECT_EQ(journal, std::vector<std::string>{"create"});
+    EXPECT_EQ(recordRows(), "");
+    EXPECT_EQ(locks.callsOf("commit").size(), 1u);
+    EXPECT_TRUE(locks.callsOf("rollback").empty());
+    EXPECT_EQ(CacheControl::changedLocks().length, 0);
+}
+
+// Every other failure says nothing of stored changes.
+TEST_F(TransactionCommitTest, OnlyAFailedLockCommitSaysTheChangesWereStored) {
+    begin();
+    created("refused", 1);
+    locks.answers["update"] = Answer::refuse;
+    EXPECT_EQ(Transaction::commit(), -1);
+    EXPECT_TRUE(raisedNumber(112130)) << raisedText();
+    EXPECT_FALSE(raisedNumber(112406)) << raisedText();
+}
+
+TEST_F(TransactionCommitTest, ANullItemIsRefusedWith112173) {
+    begin();
+    EXPECT_EQ(Transaction::addItem(RepositoryObject(), String("name change")), -1);
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{112173});
+    EXPECT_NE(raised()[0].text.find("RepositoryObject"), std::string::npos) << raisedText();
+    EXPECT_TRUE(locks.callsOf("lock ").empty());
 }
 
 TEST_F(TransactionCommitTest, AbortRollsBackUnloadsAndDiscardsTheActions) {

@@ -1,10 +1,11 @@
 // User-role links: their row, and who may create, destroy and change them.
 #include "LevelFixture.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using UserRoleLinkTest = LevelTest;
 

@@ -1,11 +1,12 @@
 // Users: their row, their personal role, their cached role links per level, and the rules of
 // their creation and destruction.
 #include "LevelFixture.h"
+#include "tests/support/SourceSelection.h"
 
 namespace coretest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using UserTest = LevelTest;
 

@@ -2,6 +2,7 @@
 // owners, the operable test, the system versions that reuse a version, destruction with its
 // reuse check and the marks it takes back, and the file look-up, over the real database and
 // the doubles of the corporate fixture.
+#include "tests/support/SourceSelection.h"
 #include "CorporateFixture.h"
 
 #include "convert/TableDump.h"
@@ -11,7 +12,7 @@
 namespace corporatetest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 // The column names and types of the row layout, "name type" each.
 std::vector<std::string> versionLayout() {

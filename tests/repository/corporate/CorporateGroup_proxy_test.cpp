@@ -1,6 +1,7 @@
 // Corporate groups: their row, identity and owners, version numbering, publishing a version,
 // listing, removing and destroying versions with the messages and lines of each refusal, over
 // the real database and the doubles of the corporate fixture.
+#include "tests/support/SourceSelection.h"
 #include "CorporateFixture.h"
 
 #include "templates/AutoIndex.h"
@@ -10,7 +11,7 @@
 namespace corporatetest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using CorporateGroupTest = CorporateTest;
 

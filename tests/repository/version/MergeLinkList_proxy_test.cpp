@@ -2,12 +2,13 @@
 // version (a repeated pair once, links into other versions left out, a failed read, a deleted
 // list), insertion and removal with their refusals, destruction, and forgetting the cached
 // state, after which the list reads its links again.
+#include "tests/support/SourceSelection.h"
 #include "VersionFixture.h"
 
 namespace versiontest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 // The merge fixture with a second frozen version "3".
 class MergeLinkListTest : public MergeFixture {

@@ -1,5 +1,6 @@
 // Merge links: the row in the to version's tables, creation with the current user and time,
 // the names, what the accessors answer without a row, and reading rows into links.
+#include "tests/support/SourceSelection.h"
 #include "VersionFixture.h"
 
 #include "database/LongValue.h"
@@ -7,7 +8,7 @@
 namespace versiontest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 class MergeLinkTest : public MergeFixture {
 protected:

@@ -1,6 +1,7 @@
 // Versions: the ten version columns, set-up, status and context, the leaf test and removal,
 // the numbering of new versions, merge links made and removed through the receiving version,
 // the outgoing links of a removed version, ancestors and the common base version.
+#include "tests/support/SourceSelection.h"
 #include "VersionFixture.h"
 
 #include "repository/version/VersionsVersionNumberList.h"
@@ -12,7 +13,7 @@
 namespace versiontest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using Index = AutoIndex<Version, VersionNumber>;
 
