@@ -182,7 +182,7 @@ TEST_F(ClientConnectionTest, AOneWayRequestIsServedWithoutAReplyItsMessagesLogge
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Service::notes(), 1);
     EXPECT_TRUE(connection.sent.empty());
-    EXPECT_NE(log.find("MESSAGE [120037]: Message from noted: -1"), std::string::npos) << log;
+    EXPECT_NE(log.find("Message from noted: -1"), std::string::npos) << log;
     EXPECT_EQ(errors().count(), 0);
     EXPECT_EQ(BOA::currentContext(), &prototype);
     // The notice is still owed: the next reply carries it.

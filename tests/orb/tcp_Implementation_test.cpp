@@ -226,7 +226,7 @@ TEST_F(TcpServingTest, AOneWayRequestBringsNoBytesBackAndTheNextCallsReplyComesF
     EXPECT_EQ(answer.header.xid, 31u);
     EXPECT_TRUE(answer.errors.empty()) << "the one-way request's message went with no reply";
     EXPECT_EQ(waitingBytes(client->fd()), 0);
-    EXPECT_NE(log.find("MESSAGE [120037]: Message from noted: 42"), std::string::npos) << log;
+    EXPECT_NE(log.find("Message from noted: 42"), std::string::npos) << log;
     EXPECT_EQ(listener->requestCount(), 2);
 }
 

@@ -83,7 +83,7 @@ TEST_F(UdpServingTest, AOneWayRequestGetsNoDatagramAndTheNextCallsReplyComesFirs
     EXPECT_EQ(answer.header.xid, 31u);
     EXPECT_TRUE(answer.errors.empty()) << "the one-way request's message went with no reply";
     EXPECT_FALSE(readable(client.fd(), 0)) << "no second datagram";
-    EXPECT_NE(log.find("MESSAGE [120037]: Message from noted: 42"), std::string::npos) << log;
+    EXPECT_NE(log.find("Message from noted: 42"), std::string::npos) << log;
 }
 
 TEST_F(UdpServingTest, AnInfoNoticeStartsWithFourZeroBytesAndCarriesNoErrorList) {

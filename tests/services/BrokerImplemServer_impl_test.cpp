@@ -185,7 +185,7 @@ TEST_F(BrokerImplemServerImplTest, AShutdownAsAConnectionsFirstRequestStopsTheLo
     ASSERT_TRUE(admintest::sendRequest(
         client, admintest::requestHex(admintest::adminId(), admintest::kShutdown,
                                       admintest::claim(static_cast<uint32_t>(::getpid()), "hosta",
-                                                       ZQ_Host::userName().chars()))));
+                                                       ZQ_Host::userName()))));
     testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(BOA::run(TimeValue(30, 0)), 0);
