@@ -39,11 +39,14 @@ class ORB_Args;
 using ORB_DispatchFunction = ORB_Args* (*)(const OBID& target, ORB_istream& arguments);
 
 // One row of a method table: row 0 is always "_packObject()". A null function marks a method
-// of a service that this program only calls.
+// of a service that this program only calls. A one-way method is sent without waiting for a
+// reply, and the serving side writes none (its caller would read it as the answer to its next
+// request).
 struct ORB_MethodEntry {
     const char* signature;
     methId_t index;
     ORB_DispatchFunction function;
+    bool oneWay = false;
 };
 
 // The static descriptor of one ORB class.

@@ -20,3 +20,14 @@ ORB_DispatchFunction ORB_dispatchFunction(const String& className, methId_t meth
     }
     return row->function;
 }
+
+bool ORB_isOneWay(const String& className, methId_t method) {
+    const ORB_admin* admin = ORB_admin::existing();
+    const BindingDef* binding = admin == nullptr ? nullptr : admin->bindingFor(className);
+    if (binding == nullptr) return false;
+    const ORB_ClassInfo& descriptor = *binding->descriptor;
+    for (uint32_t row = 0; row < descriptor.methodCount; ++row) {
+        if (descriptor.methods[row].index == method) return descriptor.methods[row].oneWay;
+    }
+    return false;
+}

@@ -19,8 +19,11 @@ class ServerConnection;
 class PendingRequest {
 public:
     // Flags. kNoReply: the exchange ends when the request is sent (given by the caller);
-    // kRetrying: set by mayRetry, the credential is built again before the next send.
+    // kStopsServer: the request stops its server, which is asked nothing after the reply
+    // (given by the caller); kRetrying: set by mayRetry, the credential is built again before
+    // the next send.
     static constexpr int kNoReply = 0x10;
+    static constexpr int kStopsServer = 0x20;
     static constexpr int kRetrying = 0x200;
 
     // States of the exchange.

@@ -5,7 +5,9 @@
 #include "base/ExceptionHandler.h"
 #include "orb/BOA.h"
 #include "orb/ClientAuth.h"
+#include "orb/DispatchLookup.h"
 #include "orb/ORB_Args.h"
+#include "orb/ORB_Request.h"
 #include "orb/ORB_log.h"
 #include "orb/Principal.h"
 #include "orb/ReplyTransport.h"
@@ -120,6 +122,8 @@ void ReplyContext::connectionAborted() {}
 int ReplyContext::acceptRequest(const RequestHeader& header) {
     deferred_ = 0;
     reply_.xid = header.xid;
+    oneWay_ = header.kind == AbstractRequest::kObjectCall &&
+              ORB_isOneWay(header.className, header.method);
     if (header.verifier.flavor != opaque_auth::kNullFlavor) return kAuthBadVerifier;
     const int status = authenticate(header, verifier_);
     if (status == kAuthOk) reply_.setAccepted(verifier_);
@@ -164,7 +168,9 @@ int ReplyContext::transmit(ReplyHeader& reply) {
     if (deferred_ != 0) return 0;
     BOA::pushContext(this);
     int result = -1;
-    if (connection_ != nullptr) {
+    if (oneWay_) {
+        result = dropOneWay(reply);
+    } else if (connection_ != nullptr) {
         if (reply.kind == ReplyHeader::kAccepted) {
             result = sendAccepted(reply);
         } else {
@@ -176,6 +182,13 @@ int ReplyContext::transmit(ReplyHeader& reply) {
     ExceptionHandler::instance().clear();
     BOA::popContext();
     return answer;
+}
+
+int ReplyContext::dropOneWay(const ReplyHeader& reply) {
+    // A rejection with a principal has logged its messages already.
+    const bool logged = reply.kind == ReplyHeader::kRejected && principal_ != nullptr;
+    if (!logged) logRaised();
+    return 0;
 }
 
 int ReplyContext::sendAccepted(ReplyHeader& reply) {

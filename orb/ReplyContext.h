@@ -86,9 +86,10 @@ public:
     virtual void connectionClosed();
     virtual void connectionAborted();
 
-    // Starts the reply to a request: clears deferred, takes the request's xid; a request
-    // verifier of another flavor than 0 answers 3; otherwise authenticate, and on 0 the
-    // reply becomes an accepted success carrying this context's verifier. Answers the status.
+    // Starts the reply to a request: clears deferred, takes the request's xid and notes
+    // whether the request calls a one-way method (orb/DispatchLookup.h); a request verifier
+    // of another flavor than 0 answers 3; otherwise authenticate, and on 0 the reply becomes
+    // an accepted success carrying this context's verifier. Answers the status.
     int acceptRequest(const RequestHeader& header);
     // The reply becomes a rejection (authentication error) with reason. Unless the reason is
     // 4, pushes WARNING 120009 with the xid and the principal's text form ("<unknown>"
@@ -107,8 +108,9 @@ public:
     // carries the pending notices, or, when all-stale is set, the all-stale flag instead;
     // after a good send the notices are marked delivered (or all clean). Without a
     // connection nothing is sent. Then replySent (ok: the send answered 0), the error stack is
-    // cleared and the context popped. A deferred reply is not sent: 0. Answers replySent's
-    // result.
+    // cleared and the context popped. A deferred reply is not sent: 0. The reply to a one-way
+    // request is never sent (its client reads none): the messages it would carry are logged,
+    // and replySent follows as after a good send. Answers replySent's result.
     int transmit(ReplyHeader& reply);
     // The next accepted reply tells the client that every object of this server is stale.
     void markAllStale();
@@ -140,12 +142,16 @@ public:
     int deferred() const { return deferred_; }
     void setDeferred(int deferred) { deferred_ = deferred; }
     int allStale() const { return allStale_; }
+    // Whether the request being answered calls a one-way method.
+    bool oneWay() const { return oneWay_; }
 
 private:
     // The outcome of a full credential: 0, or 1 when it does not decode.
     int authenticateFull(const opaque_auth& credential);
     // Delta bookkeeping of an accepted reply around its sending; the send's result.
     int sendAccepted(ReplyHeader& reply);
+    // The end of a one-way request's reply, which is not sent: 0.
+    int dropOneWay(const ReplyHeader& reply);
 
     Principal* principal_ = nullptr;
     uint32_t handle_;
@@ -154,5 +160,6 @@ private:
     ReplyHeader reply_;
     int deferred_ = 0;
     int allStale_ = 0;
+    bool oneWay_ = false;
     MemRecStream body_;
 };

@@ -25,6 +25,8 @@ ORB_object ServerAdminSeam::clientFor(const ORB_object&, ClientConnection*, cons
 
 void ServerAdminSeam::clientGone(const ORB_object&, const ORB_object&) {}
 
+void ServerAdminSeam::connectionGone(const ORB_object&) {}
+
 long ServerAdminSeam::upTime(const ORB_object&) {
     return 0;
 }

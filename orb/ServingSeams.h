@@ -36,6 +36,8 @@ public:
                                  const Principal& principal);
     // The client of a record has gone (clientGone).
     virtual void clientGone(const ORB_object& administration, const ORB_object& client);
+    // A connection without a client record has gone (connectionGone).
+    virtual void connectionGone(const ORB_object& administration);
     // Seconds since the administration object started (upTime).
     virtual long upTime(const ORB_object& administration);
     // The pid, host and owner of a client record.

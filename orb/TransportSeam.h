@@ -29,8 +29,11 @@ public:
     static constexpr int kTimedOut = 5;
     static constexpr int kConnectionLost = 6;
 
-    // Flags of invoke: no reply is expected (the exchange ends when the request is sent).
+    // Flags of invoke: no reply is expected (the exchange ends when the request is sent);
+    // the call stops the server (nothing more is asked of it after the reply, so the TCP
+    // connection registers no command line then).
     static constexpr int kOneWay = 0x10;
+    static constexpr int kStopsServer = 0x20;
 
     virtual ~ORB_TransportSeam() = default;
 

@@ -423,7 +423,7 @@ void tcp_ClientConnection::updateDeadline() {
     TimeValue due;
     if (state_ == kOpen && writing_) {
         wanted = true;
-        due = queuedSince_ + Implementation::timeout(*owner_);
+        due = queuedSince_ + (stopsServer_ ? lingerTime() : Implementation::timeout(*owner_));
     } else if (state_ == kOpen && start_ < received_.size()) {
         if (!partialSinceSet_) {
             partialSince_ = Timer_Queue::currentTime();
@@ -516,17 +516,32 @@ int tcp_ClientConnection::closed(int handle, short mask) {
         ORB_log(kLogInfo, "closing tcp connection with aborting client%s\n", description.chars());
         setAborted();
     }
+    const ORB_object& administration = owner_->administration();
     if (!client().isNull()) {
-        ServerAdminSeam::current().clientGone(owner_->administration(), client());
+        ServerAdminSeam::current().clientGone(administration, client());
         setClient(ORB_object());
+    } else if (!administration.isNull()) {
+        ServerAdminSeam::current().connectionGone(administration);
     }
     SOCK::close();
     state_ = kClosed;
+    const bool stopsServer = stopsServer_;
+    // The owner deletes the connection.
     owner_->connectionClosed(this);
+    if (stopsServer) BOA::shutdown();
     return 0;
 }
 
 void tcp_ClientConnection::closeAfterReply() {
     closing_ = 1;
     if (BOA::currentContext() != context()) BOA::scheduler()->removeHandler(this, kReadMask);
+}
+
+void tcp_ClientConnection::stopAfterReply() {
+    stopsServer_ = true;
+    closeAfterReply();
+}
+
+TimeValue tcp_ClientConnection::lingerTime() {
+    return TimeValue(std::max(owner_->descriptor().linger, 0L), 0);
 }

@@ -22,7 +22,8 @@
 // Two requests in one segment are served one after the other.
 //
 // A connection accepted while the administration object is marked for shutdown serves no
-// client without a client record. Log lines go to the ORB log.
+// client without a client record. The administration hears of every connection's end, with a
+// client record or without. Log lines go to the ORB log.
 #pragma once
 
 #include "orb/ClientConnection.h"
@@ -71,8 +72,9 @@ public:
     // The deadline of a silent new connection, of a partial request or of a queued reply
     // passed: the connection ends as aborted.
     int timeOut(const TimeValue& now, const void* argument) override;
-    // The scheduler removed the connection's read interest: logged, the client record let go,
-    // the socket closed and the connection deleted by its owner. Removing only the write
+    // The scheduler removed the connection's read interest: logged, the administration told
+    // (the client record let go), the socket closed and the connection deleted by its owner;
+    // a connection that stops the server then ends the event loop. Removing only the write
     // interest changes nothing.
     int closed(int handle, short mask) override;
     int getHandle() override;
@@ -95,6 +97,10 @@ public:
     // The connection closes after the current reply; a connection that is not the one being
     // served leaves the scheduler at once.
     void closeAfterReply();
+    // As closeAfterReply, and the connection's end stops the server (BOA::shutdown): so the
+    // server stops once the reply has gone. A reply the socket does not take waits at most
+    // the implementation's linger seconds, not the call time-out.
+    void stopAfterReply();
 
     // The record streams' callbacks (self is the connection): the decoder reads the received
     // bytes of the request being decoded, the encoder appends to the output queue.
@@ -114,6 +120,8 @@ private:
 
     // The client's description in the closing line; empty without a client record.
     String clientDescription();
+    // The implementation's linger (seconds; none below 0).
+    TimeValue lingerTime();
     // The failure of a read or write: the stream's bit and the closed state; -1.
     int transportFailed();
 
@@ -166,6 +174,7 @@ private:
     int state_ = kOpen;
     tcp_Implementation* owner_;
     int closing_ = 0;
+    bool stopsServer_ = false;
     int refuseUnregistered_ = 0;
 
     std::vector<char> received_;  // received bytes; the next request starts at start_

@@ -97,7 +97,11 @@ int tcp_ServerConnection::call(PendingRequest& pending) {
         errorCode_ = answered;
         pending.state = PendingRequest::kDone;
         requestStack.restore();
-        if (commandLineSent_ == 0) registerCommandLine();
+        // A server that the call stopped, and its broker with it, would leave the questions
+        // of the registration to time out.
+        if (commandLineSent_ == 0 && (pending.flags & PendingRequest::kStopsServer) == 0) {
+            registerCommandLine();
+        }
         return errorCode_;
     }
 }
@@ -136,7 +140,11 @@ int tcp_ServerConnection::awaitReply(PendingRequest& pending, ReplyHeader& reply
             dropSince(mark, true);
             continue;
         }
-        if (reply.xid != pending.xid) continue;
+        if (reply.xid != pending.xid) {
+            // Another request's reply (one whose wait timed out): its error list goes with it.
+            if (reply.kind != ReplyHeader::kInfo && readRecord() != 0) return -1;
+            continue;
+        }
         if (reply.kind == ReplyHeader::kInfo) {
             showInfo(reply);
             continue;

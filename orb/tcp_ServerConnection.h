@@ -4,7 +4,8 @@
 //
 // An exchange writes the request as one record and sends it at once, then reads whole
 // records (bounded to what arrived, orb/ReplyBuffer.h) until the reply with the request's
-// transaction id: records of other transaction ids are skipped, informational notices shown
+// transaction id: replies of other transaction ids are skipped with their error lists (a reply
+// that arrives after its own wait timed out), informational notices shown
 // (MESSAGE 120037) and headers that do not decode dropped with WARNING 120040 in the ORB log.
 // A reply that is not a success is answered by resending the request while the pending
 // request may retry (orb/PendingRequest.h); an accepted one is read into the request with
@@ -18,7 +19,9 @@
 //
 // After the first exchange that reached the server's error list, the connection registers
 // this process's command line with the server's record of it at the broker (once, whatever
-// the outcome); the values of the password options -p and -P are sent as "***".
+// the outcome); the values of the password options -p and -P are sent as "***". An exchange
+// that stops the server (PendingRequest::kStopsServer) is followed by no registration: the
+// server, and in the stand-in the broker with it, is going.
 //
 // probe sends a probe request (orb/Probe.h) when ZQ_probe_timeout seconds have passed since
 // the connection was made or last probed, unless the implementation's use count is above 0.

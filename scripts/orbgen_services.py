@@ -61,8 +61,10 @@ SERVICE SYNTAX
 
     Rows keep description order in the table; an index may differ from the position. Row
     options: start=EXPR (the stub's result before the call; default -1 for int, 0 for an
-    integer alias, else the empty value), oneway (sent with flag 0x10, no reply awaited),
-    handwritten (declared, its body written by hand), answer=none|growth|CONSTANT (a void
+    integer alias, else the empty value), oneway (sent with flag 0x10, no reply awaited;
+    the method-table row is marked one-way, so that the serving side writes none), stops
+    (the call stops its server: sent with flag 0x20, after which the client's ORB asks that
+    server nothing more, so no command-line registration follows its reply), handwritten (declared, its body written by hand), answer=none|growth|CONSTANT (a void
     row's stub answer: nothing, 0 or -1 by the error stack's growth, or a constant),
     nonvirtual (an interface service's stub method that is a plain member; the interface
     keeps it pure), export=NAME (the C++ name of the operation when the signature's would
@@ -80,13 +82,15 @@ import re
 
 core = None  # scripts/orbgen.py, bound on import
 
-SERVICE_ROW_FLAGS = ("oneway", "handwritten", "nonvirtual")
+SERVICE_ROW_FLAGS = ("oneway", "stops", "handwritten", "nonvirtual")
 SERVICE_ROW_VALUES = ("start", "answer", "export")
 STATE2_FORMS = ("local", "image")
 DELEGATED_ITEMS = ("state", "rows", "enum", "flags", "alias", "orbclass", "stem", "tests")
 FORMS = ("interface", "plain", "forwarding")
 IMAGES = ("own", "seek", "none")
 SERVES = ("newer", "older")
+# The row options that the stub passes to invoke as flags.
+INVOKE_FLAGS = (("oneway", "ORB_TransportSeam::kOneWay"), ("stops", "ORB_TransportSeam::kStopsServer"))
 KIND_OUTPUT = "ORB_AbstractArgument::kOutput"
 KIND_INPUT = "ORB_AbstractArgument::kInput"
 DEFAULT_FACTORY_STATE = 3
@@ -576,7 +580,7 @@ def write_class_file(out, library, resolver, c):
         row.members = stub_members_of(resolver, c, row)
     lines += ["namespace {", "", "const ORB_MethodEntry kMethods[] = {", '    {"_packObject()", 0, nullptr},']
     for row in c.rows:
-        lines.append(f"    {{{core.cpp_string(row.signature)}, {row.index}, nullptr}},")
+        lines.append(f"    {{{core.cpp_string(row.signature)}, {row.index}, nullptr{one_way_field(row)}}},")
     lines += ["};", ""]
     if c.serve is not None:
         for row in c.rows:
@@ -587,7 +591,8 @@ def write_class_file(out, library, resolver, c):
     if c.serve is not None:
         lines += [f"const ORB_MethodEntry {c.name}_servedMethods[{c.name}_servedCount] = {{",
                   '    {"_packObject()", 0, &ORB_dispatchPackObject},']
-        lines += [f"    {{{core.cpp_string(row.signature)}, {row.index}, &dispatch{row.index}}}," for row in c.rows]
+        lines += [f"    {{{core.cpp_string(row.signature)}, {row.index}, &dispatch{row.index}{one_way_field(row)}}},"
+                  for row in c.rows]
         lines += ["};", ""]
     lines += [f"template class ORB_Handle<{c.name}, {proxy}, {c.name}_classInfo>;", "",
               f"ORB_ostream& operator<<(ORB_ostream& s, const {c.name}& handle) {{",
@@ -607,6 +612,12 @@ def write_class_file(out, library, resolver, c):
             lines += [f"    delete frame{row.index};", f"    frame{row.index} = nullptr;"]
     lines += ["}", ""]
     out.add("tests" if c.tests else "program", f"{c.stem}.cpp", "\n".join(lines))
+
+
+def one_way_field(row):
+    """The method-table row's one-way field: set for a oneway row (the serving side then writes
+    no reply), else left to its default."""
+    return ", true" if "oneway" in row.options else ""
 
 
 def interface_members(c):
@@ -749,7 +760,7 @@ def request_lines(resolver, c, row):
         lines.append(f"    {arg}.value = {target};")
         names.append(f"&{arg}")
     pointers = ", ".join(names + ["nullptr"])
-    flags = "ORB_TransportSeam::kOneWay" if "oneway" in row.options else "0"
+    flags = " | ".join(flag for option, flag in INVOKE_FLAGS if option in row.options) or "0"
     lines += [f"    ORB_AbstractArgument* list[] = {{{pointers}}};", "    ORB_Args args(list, 0);",
               f"    ORB_Request request(ORB_proxy::id(), {c.name}_classInfo, {row.index}, &args);",
               f"    request.invoke({flags});"]

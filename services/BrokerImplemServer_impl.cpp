@@ -250,7 +250,8 @@ int BrokerImplemServer_impl::shutdown() {
         logRaised();
         return kRefused;
     }
-    disconnect(OBID::nil());
+    // A connection whose first request this is has no client record for disconnect to find.
+    if (disconnect(OBID::nil()) != 0) closeOwnConnection(*served);
     const int clientsLeft = served->clientCount();
     if (clientsLeft < 1) return stopServer();
     errors().add(MESSAGE, 122011);
@@ -300,6 +301,10 @@ ORBClient BrokerImplemServer_impl::clientFor(ClientConnection* connection, const
 
 int BrokerImplemServer_impl::clientGone(const ORBClient& client) {
     BOA::markDeleted(ORB_object(client.get()));
+    return connectionGone();
+}
+
+int BrokerImplemServer_impl::connectionGone() {
     if (markedForShutdown_ == 0 || !hasAdministered_) return 0;
     // Quietly: the implementation may be on its way out with its connections. The closing
     // connection still counts.
@@ -414,7 +419,16 @@ void BrokerImplemServer_impl::markForShutdown() {
     ORB_log(kLogInfo, kMarked);
 }
 
+void BrokerImplemServer_impl::closeOwnConnection(LocalImp& served) {
+    tcp_ClientConnection* own = requestConnection();
+    if (own != nullptr && own->implementation() == &served) own->closeAfterReply();
+}
+
 int BrokerImplemServer_impl::stopServer() {
-    BOA::shutdown();
+    if (tcp_ClientConnection* own = requestConnection()) {
+        own->stopAfterReply();
+    } else {
+        BOA::shutdown();
+    }
     return 0;
 }

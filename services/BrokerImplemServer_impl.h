@@ -84,9 +84,10 @@ public:
     String getParameter(const String& name) override;
     // Changes the parameter when the caller may: 0, or -1.
     int changeParameter(const String& name, const String& value) override;
-    // Stops the server at once when it has no client: 0. Otherwise the caller's own
-    // connection is closed after the reply, the server is marked and stops when its last
-    // client leaves: MESSAGE 122011, ERROR 122010, -1. -1 as well when the caller may not.
+    // Stops the server when it has no client: 0 (stopServer). Otherwise the caller's own
+    // connection is closed after the reply (also one without a client record yet, when the
+    // shutdown is its first request), the server is marked and stops when its last
+    // connection closes: MESSAGE 122011, ERROR 122010, -1. -1 as well when the caller may not.
     int shutdown() override;
 
     // Whether the caller of the current request may perform operation: 0, or -1 after ERROR
@@ -99,9 +100,11 @@ public:
     // The record of a TCP client connection's first authenticated client: null after ERROR
     // 122007 while marked for shutdown, or ERROR 122008 when no record can be made.
     ORBClient clientFor(ClientConnection* connection, const Principal& principal);
-    // A record's client has gone: its object is marked deleted, and a server marked for
-    // shutdown stops when this was its last connection. 0.
+    // A record's client has gone: its object is marked deleted, then as connectionGone. 0.
     int clientGone(const ORBClient& client);
+    // A TCP connection of the administered implementation closes (it still counts): a
+    // server marked for shutdown stops when this was its last connection. 0.
+    int connectionGone();
 
     // 1 once a shutdown was postponed (never reset), else 0.
     int markedForShutdown() const { return markedForShutdown_; }
@@ -120,6 +123,13 @@ public:
     // table and factory (null: factory above). 0, or -1 when a class is not registered. A
     // server that keeps client records also installs ORBClient_impl.
     static int installServerSide(ORB_Factory factory = nullptr);
+
+protected:
+    // Stops the server once the current request's reply has gone: the request's TCP
+    // connection closes after its reply and its end stops the event loop (a reply the socket
+    // does not take waits at most the implementation's linger); without one (in process, by
+    // datagram, or when a connection's end stops it) the loop ends after this pass. 0.
+    int stopServer();
 
 private:
     // The own / administered implementation now, or null after the unbound message.
@@ -141,7 +151,9 @@ private:
 
     void logShutdownRequest();
     void markForShutdown();
-    int stopServer();
+    // Closes the current request's own TCP connection after the reply, when it is a
+    // connection of served.
+    void closeOwnConnection(LocalImp& served);
 
     BrokerImplemServer_proxy* stub_;
     TimeValue startTime_;

@@ -36,6 +36,11 @@ void ServerAdministration::clientGone(const ORB_object& administration, const OR
     if (local != nullptr) local->clientGone(ORBClient::narrow(client));
 }
 
+void ServerAdministration::connectionGone(const ORB_object& administration) {
+    BrokerImplemServer_impl* local = localAdministration(administration);
+    if (local != nullptr) local->connectionGone();
+}
+
 long ServerAdministration::upTime(const ORB_object& administration) {
     const BrokerImplemServer handle = BrokerImplemServer::narrow(administration);
     return handle.isNull() ? 0 : handle->upTime().seconds();

@@ -3,7 +3,7 @@
 // (services/BrokerImplemServer_impl.h), and its statistics reported to the broker.
 //
 //   markedForShutdown, clientFor,   the local implementation behind the administration handle;
-//   clientGone                      an administration object served elsewhere is never
+//   clientGone, connectionGone      an administration object served elsewhere is never
 //                                   marked and makes no client record (INTERNAL 120017)
 //   upTime                          the administration object's upTime()
 //   clientInfo                      the client record's pid(), host() and owner()
@@ -22,6 +22,7 @@ public:
     ORB_object clientFor(const ORB_object& administration, ClientConnection* connection,
                          const Principal& principal) override;
     void clientGone(const ORB_object& administration, const ORB_object& client) override;
+    void connectionGone(const ORB_object& administration) override;
     long upTime(const ORB_object& administration) override;
     ORBProcessInfo clientInfo(const ORB_object& client) override;
     int reportServerStats(const ServerStatistics& statistics) override;

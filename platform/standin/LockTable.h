@@ -37,6 +37,7 @@
 #include "orb/OBID.h"
 #include "platform/standin/ServiceCaller.h"
 #include "services/LockDescription.h"
+#include "services/Types.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,8 +45,7 @@
 #include <set>
 #include <vector>
 
-// A registered lock client; 0 is none.
-using LockClientId = uint32_t;
+// A registered lock client is a LockClientId (services/Types.h); 0 is none.
 
 class LockTable {
 public:

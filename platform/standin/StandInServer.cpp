@@ -3,7 +3,6 @@
 #include "platform/standin/StandInServer.h"
 
 #include "base/ExceptionHandler.h"
-#include "orb/BOA.h"
 
 StandInServer::StandInServer(BrokerImplemServer_proxy* stub) : BrokerImplemServer_impl(stub) {}
 
@@ -20,9 +19,7 @@ void* StandInServer::castTo(const std::type_info& type) {
 
 int StandInServer::shutdown() {
     if (checkPermission("shutdown") != 0) return -1;
-    // The loop ends after the current pass, which sends this request's reply first.
-    BOA::shutdown();
-    return 0;
+    return stopServer();
 }
 
 bool StandInServer::callerVerified() {

@@ -18,8 +18,8 @@ public:
     const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
 
-    // The caller may: the event loop ends after this request's reply, 0. Otherwise the
-    // permission check's messages and -1.
+    // The caller may: the event loop ends once this request's reply has gone (stopServer), 0.
+    // Otherwise the permission check's messages and -1.
     int shutdown() override;
 
     // Whether the caller of the current request is verified as the stand-in's own user. Pushes

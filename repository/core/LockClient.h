@@ -18,15 +18,14 @@
 
 #include "orb/OBID.h"
 #include "services/LockDescription.h"
+#include "services/Types.h"
 #include "templates/ORB_Sequence.h"
-
-#include <cstdint>
 
 class LockCallBack;
 class String;
 
-// The number under which the lock manager keeps a client's cache locks; 0 is none.
-using LockClientId = uint32_t;
+// LockClientId (services/Types.h): the number under which the lock manager keeps a client's
+// cache locks; 0 is none.
 
 class LockClient {
 public:

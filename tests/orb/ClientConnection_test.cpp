@@ -157,6 +157,60 @@ TEST_F(ClientConnectionTest, DispatchLookUpSeverities) {
     EXPECT_EQ(errors().at(1).severity(), ERROR);
 }
 
+TEST_F(ClientConnectionTest, OnlyAOneWayRowOfARegisteredClassIsOneWay) {
+    const struct {
+        const char* className;
+        methId_t method;
+        bool oneWay;
+    } cases[] = {
+        {"Part", 6, true}, {"Part", 1, false}, {"Part", 5, false}, {"Part", 9, false}, {"Nope", 6, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ORB_isOneWay(String(c.className), c.method), c.oneWay) << c.className << " " << c.method;
+        EXPECT_EQ(errors().count(), 0) << "the look-up pushes nothing";
+    }
+}
+
+TEST_F(ClientConnectionTest, AOneWayRequestIsServedWithoutAReplyItsMessagesLogged) {
+    MemoryConnection connection(&owner);
+    OBID other = wire::target();
+    other.sequence = 2;
+    connection.objectChanged(ORB_object(other));
+    connection.next = request(AbstractRequest::kObjectCall, wire::target(), 6);
+    testing::internal::CaptureStderr();
+    connection.handleRequest();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Service::notes(), 1);
+    EXPECT_TRUE(connection.sent.empty());
+    EXPECT_NE(log.find("Message from noted: -1"), std::string::npos) << log;
+    EXPECT_EQ(errors().count(), 0);
+    EXPECT_EQ(BOA::currentContext(), &prototype);
+    // The notice is still owed: the next reply carries it.
+    EXPECT_EQ(connection.pendingDelta(other)->kind, ObjectDelta::kChanged);
+    EXPECT_TRUE(serve(connection, request(AbstractRequest::kPlain)).empty());
+    EXPECT_EQ(connection.sentDeltas.back(), 1);
+    EXPECT_EQ(connection.sent.back().xid, xid);
+}
+
+TEST_F(ClientConnectionTest, ARefusedOneWayRequestGetsNoRejectionEither) {
+    MemoryConnection connection(&owner);
+    RequestHeader refused = request(AbstractRequest::kObjectCall, wire::target(), 6);
+    refused.credential = opaque_auth(opaque_auth::kShortFlavor, "\0\0\0\x07", 4);
+    connection.next = refused;
+    testing::internal::CaptureStderr();
+    connection.handleRequest();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(connection.sent.empty());
+    EXPECT_EQ(Service::notes(), 0) << "a refused request is not served";
+    EXPECT_NE(log.find("WARNING [120009]"), std::string::npos) << log;
+    EXPECT_EQ(errors().count(), 0);
+    // A two-way request with the same credential is refused with a reply.
+    RequestHeader twoWay = request(AbstractRequest::kObjectCall, wire::target(), 1);
+    twoWay.credential = refused.credential;
+    serve(connection, twoWay);
+    EXPECT_EQ(connection.sent.back().kind, ReplyHeader::kRejected);
+}
+
 TEST_F(ClientConnectionTest, ANullRequestIsAnsweredEmptyWithThePendingNotices) {
     MemoryConnection connection(&owner);
     OBID other = wire::target();

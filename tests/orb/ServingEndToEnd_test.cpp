@@ -2,7 +2,8 @@
 // calls through the real client transport (request queue, remote implementation, TCP and UDP
 // server connections), and a child process serves the test service (its hand-written dispatch
 // table) through the real listeners, client connections and reply contexts. The answers are
-// the golden fixtures' values. The child serves until the parent closes their pipe, and at
+// the golden fixtures' values; a one-way call leaves no reply for the next call. The child
+// serves until the parent closes their pipe, and at
 // most kServeSeconds.
 #include "ForkedServer.h"
 #include "ServingTestSupport.h"
@@ -93,6 +94,29 @@ protected:
         EXPECT_EQ(stopServer(), 0);
     }
 
+    // A one-way note, then touch(42): answered without a stray reply in between.
+    void aOneWayCallLeavesNothingForTheNext(const char* protocol) {
+        startServer(protocol);
+        orbtest::Part part(wire::target());
+        part.get()->setStateWord(ORB_proxy::kPresent);
+        ORB_ValuedArg<int> n(ORB_AbstractArgument::kInput);
+        n.value = 9;
+        ORB_AbstractArgument* list[] = {&n, nullptr};
+        ORB_Args args(list, 0);
+        ORB_Request note(wire::target(), servingtest::kServedPart, 6, &args);
+        testing::internal::CaptureStderr();
+        const int sent = note.invoke(ORB_TransportSeam::kOneWay);
+        TouchCall touch(42);
+        const int answered = touch.invoke();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sent, 0) << protocol;
+        ASSERT_EQ(answered, 0) << protocol;
+        EXPECT_EQ(touch.result.value, 5);
+        EXPECT_EQ(errors().count(), 0);
+        EXPECT_EQ(log.find("120040"), std::string::npos) << log;
+        EXPECT_EQ(stopServer(), 0);
+    }
+
 private:
     pid_t child_ = -1;
     int toChild_ = -1;
@@ -104,6 +128,14 @@ TEST_F(ServingEndToEndTest, TouchIsAnsweredOverTcp) {
 
 TEST_F(ServingEndToEndTest, TouchIsAnsweredOverUdp) {
     callsAreAnswered("udp");
+}
+
+TEST_F(ServingEndToEndTest, AOneWayCallOverTcpLeavesNoStrayReplyForTheNextCall) {
+    aOneWayCallLeavesNothingForTheNext("tcp");
+}
+
+TEST_F(ServingEndToEndTest, AOneWayCallOverUdpLeavesNoStrayReplyForTheNextCall) {
+    aOneWayCallLeavesNothingForTheNext("udp");
 }
 
 TEST_F(ServingEndToEndTest, AClassTheServerDoesNotServeComesBackAsTheServersErrors) {

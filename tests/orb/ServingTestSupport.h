@@ -12,6 +12,10 @@
 //   3 progress()    sends the info notice "Copying 3 of 5", then answers 3
 //   4 big()         answers a text of kBigText characters, more than a datagram holds
 //   5 remote()      a method this process only calls (no function)
+//   6 note(int n)   one-way: counts the call, keeps n (-1 when there is none) and pushes
+//                   MESSAGE 120037 ("noted", n), which no reply carries
+//   7 stop()        answers a text of kStopText characters and, over TCP, stops the server
+//                   once that reply has gone (tcp_ClientConnection::stopAfterReply)
 #pragma once
 
 #include "ConfigurationScope.h"
@@ -39,6 +43,7 @@
 #include "orb/TimeValue.h"
 #include "orb/Timer_Queue.h"
 #include "orb/ValueArgs.h"
+#include "orb/tcp_ClientConnection.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -66,6 +71,8 @@ constexpr int kPatienceMs = 3000;
 // How long a raw client waits to be sure that nothing comes.
 constexpr int kSilenceMs = 150;
 constexpr unsigned kBigText = 5000;
+// More than the sockets of a client that does not read take.
+constexpr unsigned kStopText = 4u << 20;
 // The test service's implementation id (the fixtures' 8.1).
 constexpr implemId_t kServedImp = (8u << 16) | 1;
 
@@ -129,6 +136,15 @@ struct Service {
         static ReplyContext* context = nullptr;
         return context;
     }
+    // The calls of note() and the last n it got.
+    static int& notes() {
+        static int count = 0;
+        return count;
+    }
+    static int& noted() {
+        static int n = 0;
+        return n;
+    }
 
     static ORB_Args* touch(const OBID& target, ORB_istream& in) {
         static ORB_ValuedArg<int> result(ORB_AbstractArgument::kOutput);
@@ -158,6 +174,25 @@ struct Service {
         result.value = 3;
         return &args;
     }
+    static ORB_Args* note(const OBID& target, ORB_istream& in) {
+        static ORB_ValuedArg<int> n(ORB_AbstractArgument::kInput);
+        static ORB_AbstractArgument* list[] = {&n, nullptr};
+        static ORB_Args args(list, 0);
+        ++notes();
+        const bool unpacked = !ORB_Args::unpackRequest(target, in, &args).isNil();
+        noted() = unpacked ? n.value : -1;
+        ExceptionHandler::instance().add(MESSAGE, 120037) << "noted" << noted();
+        return &args;
+    }
+    static ORB_Args* stop(const OBID&, ORB_istream&) {
+        static ORB_ValuedArg<String> text(ORB_AbstractArgument::kOutput);
+        static ORB_AbstractArgument* list[] = {&text, nullptr};
+        static ORB_Args args(list, 0);
+        text.value = String(std::string(kStopText, 's').c_str());
+        auto* connection = dynamic_cast<tcp_ClientConnection*>(BOA::currentContext()->connection());
+        if (connection != nullptr) connection->stopAfterReply();
+        return &args;
+    }
     static ORB_Args* big(const OBID&, ORB_istream&) {
         static ORB_ValuedArg<int> result(ORB_AbstractArgument::kOutput);
         static ORB_ValuedArg<String> text(ORB_AbstractArgument::kOutput);
@@ -176,8 +211,10 @@ inline const ORB_MethodEntry kServedMethods[] = {
     {"progress()", 3, &Service::progress},
     {"big()", 4, &Service::big},
     {"remote()", 5, nullptr},
+    {"note(int n)", 6, &Service::note, true},
+    {"stop()", 7, &Service::stop},
 };
-inline const ORB_ClassInfo kServedPart = {"Part", "Part", 6, kServedMethods, {0, 0, 0}};
+inline const ORB_ClassInfo kServedPart = {"Part", "Part", 8, kServedMethods, {0, 0, 0}};
 inline const ORB_ClassRegistration kServedRegistrations[] = {
     {&kServedPart, &typeid(orbtest::Part_proxy), &orbtest::makePart},
 };
@@ -453,6 +490,8 @@ protected:
         BOA::pushContext(&prototype);
         FixtureContext::counts().clear();
         Service::held() = nullptr;
+        Service::notes() = 0;
+        Service::noted() = 0;
         errors().clear();
     }
     void TearDown() override {

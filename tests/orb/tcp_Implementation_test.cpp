@@ -1,20 +1,25 @@
 // Tests of the TCP listener and its client connections over real sockets on 127.0.0.1: the
 // golden request and reply formats, two requests in one segment, a client stopping in the
-// middle of a message and one sending a message in pieces, info notices, the deferred-reply refusal, aborting and orderly peers,
-// the port range, garbage bytes, file requests, probes, name requests, the client records of
-// the server administration with a credential's texts in the closing line, and the silence
-// time-out's setting.
+// middle of a message and one sending a message in pieces, info notices, a one-way request
+// without a reply, a stop after a reply the client does not take, the deferred-reply refusal,
+// aborting and orderly peers, the port range, garbage bytes, file requests, probes, name
+// requests, the client records of the server administration with a credential's texts in the
+// closing line, and the silence time-out's setting.
 #include "ServingTestSupport.h"
 #include "Watchdog.h"
 #include "orb/PeerCredentials.h"
 #include "orb/Probe.h"
 #include "orb/RequestHeader.h"
+#include "orb/SignalTable.h"
 #include "orb/tcp_ClientConnection.h"
 #include "orb/tcp_Implementation.h"
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -198,6 +203,57 @@ TEST_F(TcpServingTest, AnInfoNoticeIsOneRecordAndTheReplyFollowsWithItsErrorList
     ASSERT_TRUE(answer.good);
     EXPECT_TRUE(answer.header.isSuccess());
     EXPECT_EQ(answer.result, 3);
+}
+
+// The bytes waiting on a socket.
+int waitingBytes(int fd) {
+    int count = -1;
+    return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+TEST_F(TcpServingTest, AOneWayRequestBringsNoBytesBackAndTheNextCallsReplyComesFirst) {
+    auto client = connect();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(client->sendHex(recordOf(callOf(6, 30))));
+    serveUntil([&] { return Service::notes() == 1; });
+    EXPECT_EQ(Service::noted(), 42);
+    ASSERT_TRUE(client->sendHex(recordOf(requestWithXid(wire::kPlainRequest, 31))));
+    serveUntil([&] { return readable(client->fd(), 0); });
+    const std::string log = testing::internal::GetCapturedStderr();
+    // Whatever the one-way request had sent would have come before this reply.
+    const Answer answer = readAnswer(*client);
+    ASSERT_TRUE(answer.good);
+    EXPECT_EQ(answer.header.xid, 31u);
+    EXPECT_TRUE(answer.errors.empty()) << "the one-way request's message went with no reply";
+    EXPECT_EQ(waitingBytes(client->fd()), 0);
+    EXPECT_NE(log.find("Message from noted: 42"), std::string::npos) << log;
+    EXPECT_EQ(listener->requestCount(), 2);
+}
+
+TEST_F(TcpServingTest, AStopAfterAReplyTheClientDoesNotTakeWaitsTheLingerNotTheCallTimeOut) {
+    configuration.put("ZQ_orb_timeout", "60000");
+    listener->setLinger(1);
+    auto client = connect();
+    // Small socket buffers at both ends: most of the reply stays queued in the server.
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(client->fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    auto* connection = dynamic_cast<tcp_ClientConnection*>(listener->client(0));
+    ASSERT_NE(connection, nullptr);
+    ASSERT_EQ(::setsockopt(connection->getHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    ASSERT_TRUE(client->sendHex(recordOf(callOf(7, 40))));
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    const int ran = BOA::run(TimeValue(30, 0));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const std::string log = testing::internal::GetCapturedStderr();
+    // What the event loop left: its process control and signal handlers.
+    BOA::closeProcessControl();
+    for (int signalNumber : {SIGINT, SIGTERM}) SignalTable::remove(signalNumber);
+    EXPECT_EQ(ran, 0);
+    EXPECT_LT(elapsed, std::chrono::seconds(20)) << "the loop ended with the connection, after the linger";
+    EXPECT_EQ(listener->clientCount(), 0);
+    EXPECT_NE(log.find("write failed"), std::string::npos) << log;
+    EXPECT_EQ(FixtureContext::counts()["aborted"], 1);
 }
 
 TEST_F(TcpServingTest, ASecondRequestWhileAReplyIsDeferredIsRefusedWithoutAReply) {

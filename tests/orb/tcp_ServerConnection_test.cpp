@@ -1,7 +1,8 @@
 // Tests of the TCP server connection against a scripted fake server on 127.0.0.1 that reads
 // the client's records and answers with the golden fixtures: the request format, replies,
 // notices, stale transaction ids, silent periods, retries, lost connections, one-way
-// requests, the command-line registration, change notices and probes.
+// requests, the command-line registration (none after a call that stops the server), change
+// notices and probes.
 #include "TransportTestSupport.h"
 
 #include "orb/ORB_open.h"
@@ -92,13 +93,12 @@ TEST_F(TcpTest, AnInformationalNoticeBeforeTheReplyIsPrintedOnce) {
     EXPECT_NE(messenger.texts[0].find("part_service"), std::string::npos) << messenger.texts[0];
 }
 
-TEST_F(TcpTest, AReplyOfAnAbandonedExchangeIsSkippedAndItsUndecodableRecordDropped) {
+TEST_F(TcpTest, AReplyOfAnAbandonedExchangeIsSkippedWithItsErrorList) {
     orbtest::Part part = presentPart();
     FakeTcpServer server(1, [&](TcpSession& session, int) {
         SeenRequest request;
         if (!session.readRequest(request)) return;
-        // The reply of an earlier exchange, with its error list, which the client reads as a
-        // header that does not decode.
+        // The reply of an earlier exchange, with its error list, before the call's own.
         session.sendReply(withXid(wire::kAcceptedReply, request.xid - 1), wire::kAcceptedErrorList);
         session.sendReply(acceptedReply(request.xid, kSevenOk), kNoErrors);
     });
@@ -106,13 +106,34 @@ TEST_F(TcpTest, AReplyOfAnAbandonedExchangeIsSkippedAndItsUndecodableRecordDropp
     errors().add(WARNING, 120016);  // a message from before the call
 
     TouchCall call(42);
+    testing::internal::CaptureStderr();
     ASSERT_EQ(call.invoke(), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(call.result.value, 7);
-    // Only the message from before the call is left: the dropped record's warning and the
-    // stale reply's messages are gone.
+    // Only the message from before the call is left: the stale reply's messages are gone.
     EXPECT_EQ(numbers(), std::vector<int>{120016});
+    // Its error list was not taken for a reply that does not decode.
+    EXPECT_EQ(log.find("120040"), std::string::npos) << log;
     // The stale reply's notice was not applied.
     EXPECT_EQ(part.get()->stateWord(), ORB_proxy::kPresent);
+}
+
+TEST_F(TcpTest, ARecordThatIsNoReplyIsDroppedWithWarning120040) {
+    FakeTcpServer server(1, [&](TcpSession& session, int) {
+        SeenRequest request;
+        if (!session.readRequest(request)) return;
+        session.sendReply(kNoErrors, kNoErrors);
+        session.sendReply(acceptedReply(request.xid, kSevenOk), kNoErrors);
+    });
+    serve("tcp", server.port());
+
+    TouchCall call(42);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(call.invoke(), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(call.result.value, 7);
+    EXPECT_EQ(errors().count(), 0);
+    EXPECT_NE(log.find("WARNING [120040]"), std::string::npos) << log;
 }
 
 TEST_F(TcpTest, LengthsInAReplyAreBoundedByTheBytesOfItsRecord) {
@@ -351,6 +372,30 @@ TEST_F(TcpTest, TheCommandLineIsRegisteredOnceWithThePasswordsMasked) {
     // The nil server was skipped; the first server did not know this process.
     EXPECT_EQ(services.asked, (std::vector<OBID>{numberedId(10), numberedId(11)}));
     EXPECT_EQ(services.commandLines[0].find("secret"), std::string::npos);
+}
+
+TEST_F(TcpTest, ACallThatStopsTheServerIsFollowedByNoRegistration) {
+    configuration.put(ORB_admin::kBrokerIdKey, "Broker:UfwAAAQAAAAAAAAABAAEAAQAAAAAA");
+    char* argv[] = {const_cast<char*>("stratmig"), nullptr};
+    int argc = 1;
+    ASSERT_EQ(ORB_open(argc, argv), 0);
+    services.record = numberedId(100);
+    services.serverList = {numberedId(11)};
+    services.clients[11] = numberedId(200);
+    FakeTcpServer server(1, [&](TcpSession& session, int) { answerSevenOk(session, 2); });
+    serve("tcp", server.port());
+
+    TouchCall shutdown(42);
+    ASSERT_EQ(shutdown.invoke(ORB_TransportSeam::kStopsServer), 0);
+    EXPECT_EQ(shutdown.result.value, 7);
+    EXPECT_TRUE(services.implementationQuestions.empty()) << "the server that stopped is asked nothing";
+    EXPECT_TRUE(services.commandLines.empty());
+    // A server that is still there (its shutdown was refused) gets the registration with the
+    // next call.
+    TouchCall next(42);
+    ASSERT_EQ(next.invoke(), 0);
+    ORB_close();
+    EXPECT_EQ(services.commandLines, std::vector<std::string>{"stratmig"});
 }
 
 TEST(TcpCommandLineTest, ArgumentsAreJoinedQuotedAndTheirPasswordsMasked) {

@@ -1,5 +1,6 @@
 // Tests of the UDP listener and its client connections over real datagrams on 127.0.0.1: the
-// golden reply datagram with its offset word, info notices, the least-recently-heard table and
+// golden reply datagram with its offset word, info notices, a one-way request without a reply
+// datagram, the least-recently-heard table and
 // its limit, a repeated request while a reply is deferred, a reply too large for a datagram,
 // garbage datagrams (counted, not logged one by one), the connection limit's setting and the
 // closing log line.
@@ -66,6 +67,23 @@ TEST_F(UdpServingTest, AnObjectCallIsAnsweredWithTheOffsetWordAndTheFixtureReply
     EXPECT_TRUE(answer.good);
     EXPECT_TRUE(answer.errors.empty());
     EXPECT_EQ(listener->clientCount(), 1);
+}
+
+TEST_F(UdpServingTest, AOneWayRequestGetsNoDatagramAndTheNextCallsReplyComesFirst) {
+    UdpClient client;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(client.sendHex(callOf(6, 30), port));
+    serveUntil([&] { return Service::notes() == 1; });
+    EXPECT_EQ(Service::noted(), 42);
+    // Whatever the one-way request had sent would have come before this reply.
+    const std::string datagram = exchange(client, requestWithXid(wire::kPlainRequest, 31));
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(datagram.empty());
+    const Answer answer = split(datagram);
+    EXPECT_EQ(answer.header.xid, 31u);
+    EXPECT_TRUE(answer.errors.empty()) << "the one-way request's message went with no reply";
+    EXPECT_FALSE(readable(client.fd(), 0)) << "no second datagram";
+    EXPECT_NE(log.find("Message from noted: 42"), std::string::npos) << log;
 }
 
 TEST_F(UdpServingTest, AnInfoNoticeStartsWithFourZeroBytesAndCarriesNoErrorList) {

@@ -8,7 +8,8 @@
 // the kernel's view of the peer (orb/PeerCredentials.h) decides: a claim of this process's own
 // user is confirmed, a claim of the administrator is not (mismatch), neither is one over a
 // socket closed right after sending, nor one in a datagram. For the closed socket the child
-// holds its loop (a byte on a third pipe) until the client has sent and closed.
+// holds its loop (a byte on a third pipe) until the client has sent and closed. A shutdown as
+// a fresh connection's first request ends the child's loop once the reply has gone.
 #include "../orb/ForkedServer.h"
 #include "../orb/TransportTestSupport.h"
 #include "AdminTestSupport.h"
@@ -259,6 +260,22 @@ TEST_F(AdminLoopbackTest, AClaimOfTheOwnUserIsConfirmedAndItsShutdownPostponed) 
                                 ownUser() + "' at host 'hosta'.\n";
     EXPECT_NE(childLog().find(request), std::string::npos) << childLog();
     EXPECT_EQ(countInLog("marked for shutdown.\n"), 1u);
+}
+
+TEST_F(AdminLoopbackTest, AShutdownAsTheFirstRequestOfAFreshConnectionEndsTheServerAfterItsReply) {
+    servingtest::TcpClient client(port);
+    ASSERT_TRUE(admintest::sendRequest(client, shutdownBy(ownUser())));
+    const servingtest::Answer answer = admintest::readTcpAnswer(client);
+    EXPECT_TRUE(answer.header.isSuccess());
+    EXPECT_EQ(answer.result, -1);
+    EXPECT_EQ(answer.errors, (std::vector<int>{122011, 122010}));
+    EXPECT_TRUE(client.closedByServer()) << "the caller's connection goes after the reply";
+    std::string ended;
+    ASSERT_TRUE(nextReport(ended, kPatienceMs)) << childLog();
+    EXPECT_EQ(ended, kEndedByShutdown) << "the last connection left";
+    EXPECT_EQ(countInLog("marked for shutdown.\n"), 1u);
+    EXPECT_EQ(childLog().find("122007"), std::string::npos) << childLog();
+    // The child's exit status 0 is collected by the fixture.
 }
 
 TEST_F(AdminLoopbackTest, AClaimOfTheAdministratorOverASocketOfAnotherUserIsRefused) {

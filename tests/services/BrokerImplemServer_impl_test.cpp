@@ -2,10 +2,13 @@
 // of its identifier (and state 3 without one), the statistics it answers (idle time, busyness,
 // port, requests), the client records that raw TCP clients of the test's own listener get, the
 // search and disconnection of clients, the parameters and the permission to change them,
-// shutdown with and without connections, and the log lines that name a caller's texts.
+// shutdown with and without connections (also as a connection's first request, and the stop
+// when the last connection closes, with a client record or without), and the log lines that
+// name a caller's texts.
 #include "AdminTestSupport.h"
 #include "base/ZQHost.h"
 #include "orb/ORB_Scheduler.h"
+#include "orb/tcp_ClientConnection.h"
 #include "services/ORBClient_proxy.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,6 +175,56 @@ TEST_F(BrokerImplemServerImplTest, AnInProcessShutdownWithoutConnectionsStopsThe
     EXPECT_EQ(call.result, 0);
     EXPECT_EQ(errors().count(), 0);
     EXPECT_EQ(BrokerImplemServer_impl::localImpl(administration.get())->markedForShutdown(), 0);
+}
+
+TEST_F(BrokerImplemServerImplTest, AShutdownAsAConnectionsFirstRequestStopsTheLoopAfterItsReply) {
+    BrokerImplemServer_impl* object = bind();
+    ASSERT_NE(object, nullptr);
+    const unsigned short port = listen();
+    TcpClient client(port);
+    ASSERT_TRUE(admintest::sendRequest(
+        client, admintest::requestHex(admintest::adminId(), admintest::kShutdown,
+                                      admintest::claim(static_cast<uint32_t>(::getpid()), "hosta",
+                                                       ZQ_Host::userName()))));
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(BOA::run(TimeValue(30, 0)), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_LT(elapsed, std::chrono::seconds(20)) << "the loop stopped";
+    // The caller has its answer, then its connection went, and with it the server.
+    const servingtest::Answer answer = admintest::readTcpAnswer(client);
+    EXPECT_TRUE(answer.header.isSuccess());
+    EXPECT_EQ(answer.result, -1);
+    EXPECT_EQ(answer.errors, (std::vector<int>{122011, 122010}));
+    EXPECT_TRUE(client.closedByServer());
+    EXPECT_EQ(listener->clientCount(), 0);
+    EXPECT_EQ(object->markedForShutdown(), 1);
+    EXPECT_EQ(log.find("122007"), std::string::npos) << "closed by the shutdown, not refused: " << log;
+}
+
+TEST_F(BrokerImplemServerImplTest, AMarkedServerStopsWhenItsLastConnectionClosesRecordOrNot) {
+    BrokerImplemServer_impl* object = bind();
+    ASSERT_NE(object, nullptr);
+    // The connection without a record stays until the test closes it.
+    configuration.put(tcp_ClientConnection::kSilenceSetting, "60000");
+    const unsigned short port = listen();
+    auto silent = std::make_unique<TcpClient>(port);
+    auto recorded = std::make_unique<TcpClient>(port);
+    registerClient(*recorded, 1111, "hosta", "zed");
+    servingtest::serveUntil([&] { return listener->clientCount() == 2; });
+    ASSERT_EQ(listener->clientCount(), 2);
+    EXPECT_EQ(administration->shutdown(), -1);
+    errors().clear();
+    // The recorded client leaves first, then the one without a record.
+    recorded.reset();
+    servingtest::serveUntil([&] { return listener->clientCount() == 1; });
+    ASSERT_EQ(listener->clientCount(), 1);
+    silent.reset();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(BOA::run(TimeValue(30, 0)), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "the loop stopped";
+    EXPECT_EQ(listener->clientCount(), 0);
 }
 
 TEST_F(BrokerImplemServerImplTest, APostponedShutdownMarksTheServerOnceAndRefusesNewClients) {

@@ -156,12 +156,15 @@ TEST_F(BrokerStubsTest, AnInheritedMethodGoesOutUnderItsDeclaringClass) {
         std::function<void()> call;
         const char* expected;
         const ORB_proxy* target;
+        // A shutdown also stops the server it reaches: its caller asks nothing after the reply.
+        int flags = 0;
     };
+    constexpr int kStops = ORB_TransportSeam::kStopsServer;
     const Case cases[] = {
         {"pid on a broker", [&] { broker->pid(); }, "ORBProcess 2", broker.get()},
         {"handleBeat on a broker", [&] { broker->handleBeat(OBID::nil()); }, "HeartBeatReceiver 3", broker.get()},
         {"clients on a broker", [&] { broker->clients(); }, "BrokerImplemServer 1", broker.get()},
-        {"shutdown on a broker", [&] { broker->shutdown(); }, "BrokerImplemServer 14", broker.get()},
+        {"shutdown on a broker", [&] { broker->shutdown(); }, "BrokerImplemServer 14", broker.get(), kStops},
         {"getImpById on a broker", [&] { ImpDescriptor d; broker->getImpById(1, d); }, "Broker 2", broker.get()},
         {"disconnect on an administration", [&] { administration->disconnect(OBID::nil()); }, "BrokerImplemServer 11",
          administration.get()},
@@ -169,11 +172,11 @@ TEST_F(BrokerStubsTest, AnInheritedMethodGoesOutUnderItsDeclaringClass) {
          administration.get()},
         {"changeParameter on an administration", [&] { administration->changeParameter("x", "y"); }, "BrokerProxy 6",
          administration.get()},
-        {"shutdown on an administration", [&] { administration->shutdown(); }, "BrokerProxy 7", administration.get()},
+        {"shutdown on an administration", [&] { administration->shutdown(); }, "BrokerProxy 7", administration.get(), kStops},
         {"getParameter as a server", [&] { asServer->getParameter("x"); }, "BrokerProxy 5", administration.get()},
         {"changeParameter as a server", [&] { asServer->changeParameter("x", "y"); }, "BrokerProxy 6",
          administration.get()},
-        {"shutdown as a server", [&] { asServer->shutdown(); }, "BrokerProxy 7", administration.get()},
+        {"shutdown as a server", [&] { asServer->shutdown(); }, "BrokerProxy 7", administration.get(), kStops},
         {"name as a server", [&] { asServer->name(); }, "BrokerImplemServer 2", administration.get()},
         {"host of a record", [&] { record->host(); }, "BrokerImplem 11", record.get()},
     };
@@ -185,7 +188,7 @@ TEST_F(BrokerStubsTest, AnInheritedMethodGoesOutUnderItsDeclaringClass) {
         EXPECT_EQ(sent(), (std::vector<std::string>{c.expected})) << c.what;
         ASSERT_EQ(sentTarget.size(), 1u) << c.what;
         EXPECT_EQ(sentTarget[0].compare(c.target->id()), 0) << c.what;
-        EXPECT_EQ(transport.lastFlags, 0) << c.what << " waits for its reply";
+        EXPECT_EQ(transport.lastFlags, c.flags) << c.what << " waits for its reply";
     }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The generator's service entries: their refusals as one table, the row options that name an
-operation or make it a plain member, hand-written handle members, the service handle headers
+operation or make it a plain member, the one-way and stopping rows' flags and tables,
+hand-written handle members, the service handle headers
 including nothing heavy, and
 the method tables of the services and of the test services against their golden dumps.
 
@@ -135,6 +136,40 @@ class RowOptions(unittest.TestCase):
 
     def test_a_request_names_the_stubs_identifier_past_a_parameter_of_that_name(self):
         self.assertIn("ORB_Request request(ORB_proxy::id(), Record_classInfo, 3, &args);", self.written("drecord.cpp"))
+
+
+# A served service with a one-way row, a row that stops the server and a row that does both.
+INVOKED = """\
+service Reporter
+  serve newer
+  rows 5
+  row 1 void "report(int n)" oneway
+  row 2 int "shutdown()" stops
+  row 3 void "leave()" oneway stops
+  row 4 int "count()"
+"""
+
+
+class InvokeFlags(unittest.TestCase):
+    def written(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, INVOKED)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(output, "case", "dreporter.cpp"), encoding="utf-8") as f:
+                return f.read()
+
+    def test_the_rows_pass_their_flags_to_invoke(self):
+        text = self.written()
+        for flags in ("ORB_TransportSeam::kOneWay", "ORB_TransportSeam::kStopsServer",
+                      "ORB_TransportSeam::kOneWay | ORB_TransportSeam::kStopsServer", "0"):
+            self.assertIn(f"request.invoke({flags});", text)
+
+    def test_only_one_way_rows_are_marked_in_both_tables(self):
+        text = self.written()
+        for row in ('{"report(int n)", 1, nullptr, true}', '{"report(int n)", 1, &dispatch1, true}',
+                    '{"leave()", 3, nullptr, true}', '{"leave()", 3, &dispatch3, true}',
+                    '{"shutdown()", 2, nullptr}', '{"shutdown()", 2, &dispatch2}', '{"count()", 4, &dispatch4}'):
+            self.assertIn(row, text)
 
 
 class HandDeclaredStub(unittest.TestCase):

@@ -1,6 +1,6 @@
 // The stand-in server as a process: a forked client's write lock against the test's, hostile
-// and stalled clients on all three listeners, shutdown requests by the test's user and by a
-// claim of another, and the start and stop: SIGTERM with the definitions in a 0600 file, and a
+// and stalled clients on all three listeners, a one-way report to the broker, shutdown requests by the test's user (after a
+// call and as the first call) and by a claim of another, and the start and stop: SIGTERM with the definitions in a 0600 file, and a
 // busy port (its cause printed first), a world-readable state file, a state directory open to
 // every user and a second stand-in on the file, each ending the start with status 1 and the
 // file untouched.
@@ -23,6 +23,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -199,11 +200,32 @@ TEST_F(ServicesProgramTest, GarbageAndStalledClientsOnEveryListenerLeaveTheOther
 }
 
 // ---------------------------------------------------------------------------------------------
+// One-way requests
+
+TEST_F(ServicesProgramTest, TheBrokerAnswersNoOneWayReportAndTheNextCallsReplyComesFirst) {
+    constexpr methId_t kReportServerExit = 9;
+    constexpr methId_t kGetImpById = 2;
+    const AuthORB_parms who = admintest::claim(static_cast<uint32_t>(::getpid()), kLocalHost, "test");
+    servingtest::UdpClient client;
+    ASSERT_TRUE(client.sendHex(admintest::requestHex(ORB_admin::brokerId(), kReportServerExit, who,
+                                                     [](ORB_ostream& out) { out << 1; }, wire::kXid),
+                               services.brokerPort()));
+    ASSERT_TRUE(client.sendHex(
+        admintest::requestHex(ORB_admin::brokerId(), kGetImpById, who,
+                              [](ORB_ostream& out) { out << static_cast<unsigned long>((2u << 16) | 1); },
+                              wire::kXid + 1),
+        services.brokerPort()));
+    const servingtest::Answer answer = admintest::datagramAnswer(client.receive());
+    ASSERT_TRUE(answer.good);
+    EXPECT_EQ(answer.header.xid, wire::kXid + 1) << "no reply to the report came first";
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_FALSE(servingtest::readable(client.fd(), 0)) << "no second datagram";
+}
+
+// ---------------------------------------------------------------------------------------------
 // Shutdown
 
-// The first reply on a new connection lets this process's ORB ask the broker for its
-// administration (to register its command line); a shutdown as the first call would leave
-// that question to a broker that has gone. So each test calls once before.
+// After a call, with this process's command line registered.
 TEST_F(ServicesProgramTest, TheNameServersShutdownByTheTestsUserStopsTheStandIn) {
     NameServer ns = nameServerHandle();
     EXPECT_EQ(ns->brokers().length, 0);
@@ -218,6 +240,31 @@ TEST_F(ServicesProgramTest, TheLockManagersShutdownByTheTestsUserStopsTheStandIn
     EXPECT_EQ(manager->shutdown(), 0) << stackText();
     EXPECT_EQ(errors().count(), 0) << stackText();
     EXPECT_EQ(services.waitForExit(kPatienceMs), 0) << services.errors();
+}
+
+// As the first call of a connection: the first reply would let this process's ORB ask the
+// broker for its administration (to register its command line), which after a shutdown
+// would wait for a broker that has gone. A shutdown is followed by no such question.
+TEST_F(ServicesProgramTest, AShutdownAsTheFirstCallIsAnsweredAtOnceAndStopsTheStandIn) {
+    const struct {
+        const char* what;
+        std::function<int()> shutdown;
+    } cases[] = {
+        {"name server", [] { return nameServerHandle()->shutdown(); }},
+        {"lock manager", [] { return LockManager::instance()->shutdown(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!services.running()) {
+            closeOrb();
+            ASSERT_TRUE(startAndOpen()) << services.errors();
+        }
+        EXPECT_EQ(c.shutdown(), 0) << stackText();
+        // Nothing is asked after the reply: no 120014 from a broker that has gone.
+        EXPECT_EQ(errors().count(), 0) << stackText();
+        EXPECT_EQ(services.waitForExit(kPatienceMs), 0) << services.errors();
+        errors().clear();
+    }
 }
 
 TEST_F(ServicesProgramTest, AClaimOfAnotherUserNeitherStopsItNorSeesCommandLines) {
