@@ -1,10 +1,17 @@
 // Writes the seeds of the fuzz targets into <directory>/<target>/, from the project's own
-// writers: the dump writer of support/, the edit-history fixtures of tests/convert/, the wire
-// fixtures of tests/orb/, and texts in the forms the installation's own files have. Each seed
-// is the input of its target as the target reads it (its leading choice bytes, then the
-// bytes of the file or message). Run at build time: fuzz_write_seeds <directory>.
+// writers and files: the dump writer of support/, the edit-history fixtures of tests/convert/,
+// the wire fixtures of tests/orb/, the custom-file and configuration writers of base/, the
+// installation's catalogue and configuration files, and command lines and statements in the
+// forms the tools and the database layer write them. Each seed is the input of its target as
+// the target reads it (its leading choice bytes, then the bytes of the file or message).
+// Run at build time: fuzz_write_seeds <directory> <installation home>.
 #include "support/DumpWriter.h"
 
+#include "base/CustomFileOutput.h"
+#include "base/PathName.h"
+#include "base/String.h"
+#include "base/ZQEnvironment.h"
+#include "base/ZQVar.h"
 #include "orb/OBID.h"
 #include "tests/convert/HistoryFixture.h"
 #include "tests/convert/TextEdits.h"
@@ -14,6 +21,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -178,14 +187,111 @@ void writeReplySeeds(SeedSet& seeds) {
               rejectedErrors);
 }
 
+// ---- files of the installation ----
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A file written by one of base/'s writers into a scratch file, read back as bytes.
+template <class Write>
+std::string writtenBytes(const fs::path& scratch, Write write) {
+    write(String(scratch.c_str()));
+    std::string bytes = fileBytes(scratch);
+    fs::remove(scratch);
+    return bytes;
+}
+
+// The column kinds of fuzz/custom_file.cpp: String and int.
+constexpr char kCustomString = 0;
+constexpr char kCustomInt = 5;
+constexpr char kCustomDouble = 10;
+
+void writeCustomSeeds(SeedSet& seeds, const fs::path& home, const fs::path& scratch) {
+    const std::string catalogueLayout = {1, kCustomInt, kCustomString, 0};
+    seeds.add(catalogueLayout + fileBytes(home / "etc/message/message.10"));
+    const std::string written = writtenBytes(scratch, [](const String& path) {
+        CustomOutputFile out(path);
+        out << String("a b|c") << 5 << -2.5 << endRecord;
+        out << String("#not a comment\\") << -7 << 1e300 << endRecord;
+        out << String("") << 0 << 0.0 << endRecord;
+    });
+    seeds.add(std::string{2, kCustomString, kCustomInt, kCustomDouble, 1} + written);
+}
+
+void writeCatalogueSeeds(SeedSet& seeds, const fs::path& home) {
+    // Entries 0, 6 and 35 looked up, then the file.
+    const std::string lookups = {0, 0, 0, 6, 0, 35, 3, static_cast<char>(0xe7)};
+    for (const char* module : {"message.10", "message.117", "message.195"}) {
+        seeds.add(lookups + fileBytes(home / "etc/message" / module));
+    }
+}
+
+void writeConfigurationSeeds(SeedSet& seeds, const fs::path& home, const fs::path& scratch) {
+    seeds.add(fileBytes(home / "etc/zqenv.zqenv"));
+    seeds.add(writtenBytes(scratch, [](const String& path) {
+        ZQFileEnvironment table{PathName(path)};
+        table.setVar("ZQ_home", "/opt/home", ZQVar::RO, false);
+        table.setVar("ZQ_dbms", "sqlany ", ZQVar::PW, false);
+        table.setVar("ZQ_orb_linger", "", ZQVar::RW, false);
+        table.writeFile(PathName(path));
+    }));
+    seeds.add("ZQ_A=1;RO\nZQ_A=2\n%comment\nZQ_B = with blanks ;PW\nnot a setting\nZQ_C=x;y;PO\n");
+}
+
+// ---- command lines and statements ----
+
+std::string words(std::initializer_list<const char*> list) {
+    std::string joined;
+    for (const char* word : list) joined += std::string(word) + '\0';
+    return joined;
+}
+
+void writeToolSeeds(SeedSet& seeds) {
+    constexpr char kVector = 0;
+    constexpr char kText = 1;
+    seeds.add(kVector + words({"-s", "server", "-h", "Host", "-d", "/data", "-P", "secret", "repo", "target"}));
+    seeds.add(kVector + words({"-vn", "0x1F", "-names", "a", "b", "--", "repo", "target", "017", "x", "y"}));
+    seeds.add(kVector + words({"-p", "crypted", "-limit", "-5", "-dir", "", "-file", "d/n.e", "repo", "t"}));
+    seeds.add(kVector + words({"-exthelp"}));
+    seeds.add(kVector + words({"?"}));
+    seeds.add(std::string(1, kText) + "-s srv -P \"pass word\" repo target 12 more");
+}
+
+void writeStatementSeeds(SeedSet& seeds) {
+    for (const char* statement : {
+             "SELECT a, b FROM 'DBA'.t1 WHERE a = 2 AND b <> 'x' ORDER BY 1",
+             "SELECT * FROM t1 WHERE c > 1.5 OR b = 'O''Brien'",
+             "SELECT count(*) FROM t2 WHERE y = -1 GROUP BY x LIMIT 3",
+             "INSERT INTO 'DBA'.t2 (x, y, z) VALUES ('k3', 42, NULL)",
+             "INSERT INTO t1 VALUES (5, 'five', 5.5)",
+             "UPDATE t1 SET b = 'changed', c = 2.0e3 WHERE a = 1",
+             "DELETE FROM t2 WHERE x = 'k1'",
+             "SELECT a FROM t1 WHERE a = fuzzvar",
+             "COMMIT WORK",
+             "ROLLBACK WORK RELEASE",
+             "GRANT CONNECT TO someone IDENTIFIED BY secret",
+             "SET TEMPORARY OPTION PUBLIC.Blocking = 'Off'",
+             "CREATE VARIABLE fuzzvar INTEGER",
+             "SET fuzzvar = 3",
+             "DROP VARIABLE fuzzvar",
+             "CREATE TABLE t3 (a INTEGER DEFAULT 4)",
+         }) {
+        seeds.add(statement);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_write_seeds DIRECTORY\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_write_seeds DIRECTORY HOME\n");
         return 2;
     }
     const fs::path root(argv[1]);
+    const fs::path home(argv[2]);
+    const fs::path scratch = root / "scratch";
     SeedSet dump(root, "dump_file");
     writeDumpSeeds(dump);
     SeedSet history(root, "edit_history");
@@ -194,7 +300,18 @@ int main(int argc, char** argv) {
     writeRequestSeeds(request);
     SeedSet reply(root, "reply_message");
     writeReplySeeds(reply);
-    const bool failed = dump.failed() || history.failed() || request.failed() || reply.failed();
+    SeedSet custom(root, "custom_file");
+    writeCustomSeeds(custom, home, scratch);
+    SeedSet catalogue(root, "message_catalogue");
+    writeCatalogueSeeds(catalogue, home);
+    SeedSet configuration(root, "configuration_file");
+    writeConfigurationSeeds(configuration, home, scratch);
+    SeedSet tools(root, "tool_options");
+    writeToolSeeds(tools);
+    SeedSet statements(root, "statement_text");
+    writeStatementSeeds(statements);
+    const bool failed = dump.failed() || history.failed() || request.failed() || reply.failed() || custom.failed() ||
+                        catalogue.failed() || configuration.failed() || tools.failed() || statements.failed();
     if (failed) std::fprintf(stderr, "fuzz_write_seeds: a seed could not be written under %s\n", argv[1]);
     return failed ? 1 : 0;
 }
