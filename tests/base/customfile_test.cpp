@@ -281,6 +281,15 @@ TEST_F(CustomFileTest, WidthBoundsTheShortestAcceptedText) {
     EXPECT_EQ(stackTexts(), (Texts{"11006 field 2 line 1 column 9", "11012 text rejected"}));
 }
 
+TEST_F(CustomFileTest, TextFieldWithAZeroByteIsRejectedWhereTheByteIs) {
+    CustomInputFile in(write(std::string("ab\0cd|x\n", 8)));
+    String first("kept"), second;
+    in >> first >> second;
+    EXPECT_TRUE(in.fail());
+    EXPECT_STREQ(first.chars(), "kept");
+    EXPECT_EQ(stackTexts(), (Texts{"11006 field 1 line 1 column 2", "11012 text rejected"}));
+}
+
 TEST_F(CustomFileTest, WriterSampleBytes) {
     const std::string path = dir_.file("out.txt");
     {
