@@ -317,6 +317,19 @@ TEST_F(CustomFileTest, WriterEscapesSpecialCharactersAndPadsWithTheFill) {
     EXPECT_EQ(testsupport::TempDir::read(path), "x\\|y\\!z\\#w\\\\v\\\tu\t|   7|..ab\n");
 }
 
+TEST_F(CustomFileTest, WriterKeepsEveryControlByteOfAValueApartFromItsPadding) {
+    const std::string path = dir_.file("out.txt");
+    {
+        CustomOutputFile out(String(path.c_str()));
+        out.width(5);
+        out.fill('.');
+        out << String("a\x1f\x1e");
+        out << String("\x1f") << endRecord;
+        EXPECT_FALSE(out.fail());
+    }
+    EXPECT_EQ(testsupport::TempDir::read(path), "..a\x1f\x1e| \x1f\t\n");
+}
+
 TEST_F(CustomFileTest, WrittenFileReadsBack) {
     const std::string path = dir_.file("round.txt");
     const char* tricky = " lead|sep!bang#hash\\back\ttab trail ";
