@@ -127,14 +127,11 @@ void readDatagram(const std::string& bytes, unsigned layout, std::size_t size, c
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::Run run(size, kLengthFactor);
-    fuzzsupport::Input input(data, size);
-    const bool datagram = (input.byte() & 1) != 0;
-    const unsigned layout = input.byte();
-    const std::string bytes = input.rest();
-    if (datagram) {
-        readDatagram(bytes, layout, size, run);
+    const fuzzsupport::OrbInput input = fuzzsupport::orbInputOf(data, size);
+    if (input.datagram) {
+        readDatagram(input.bytes, input.layout, size, run);
     } else {
-        readRecord(bytes, layout, size, run);
+        readRecord(input.bytes, input.layout, size, run);
     }
     return 0;
 }

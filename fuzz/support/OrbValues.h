@@ -21,7 +21,9 @@
 
 #include <rpc/xdr.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -83,6 +85,21 @@ private:
     XDR xdr_;
     ORB_istream stream_{&xdr_};
 };
+
+// The input of an ORB fuzz target: a byte whose low bit chooses the transport (0 TCP, 1 UDP),
+// a byte choosing the argument layout (readArguments), then the bytes as they arrive.
+struct OrbInput {
+    bool datagram;
+    unsigned layout;
+    std::string bytes;
+};
+
+inline OrbInput orbInputOf(const std::uint8_t* data, std::size_t size) {
+    Input input(data, size);
+    const bool datagram = (input.byte() & 1) != 0;
+    const unsigned layout = input.byte();
+    return {datagram, layout, input.rest()};
+}
 
 // Room for writing again what `inputSize` bytes decoded to (an empty location is written as
 // ".", a few bytes more).
