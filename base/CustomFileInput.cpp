@@ -364,6 +364,12 @@ CustomInput& CustomInput::operator>>(String& value) {
         conversionError(static_cast<unsigned>(minimum + 1), 11012);
         return *this;
     }
+    // A zero byte would end the text for every reader of the value: the field is refused.
+    const std::string::size_type zero = field_->find('\0');
+    if (zero != std::string::npos) {
+        conversionError(static_cast<unsigned>(zero), 11012);
+        return *this;
+    }
     value = String(field_->data(), static_cast<unsigned>(length));
     return *this;
 }

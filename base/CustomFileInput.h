@@ -11,7 +11,7 @@
 // Every extractor reads the next field of the current record. A missing or empty field is an
 // error unless allowEmpty was applied to the record (the target is then left unchanged). A
 // field that does not convert pushes ERROR 11006 (field, line, column of the fault) and one of
-// 11008 to 11012; endRecord on a record with fields left pushes 11006 and 11007. After any
+// 11008 to 11012 (a text field holding a zero byte is refused with 11012); endRecord on a record with fields left pushes 11006 and 11007. After any
 // error the fail bit is set and further extraction does nothing. Lines may end in CR LF.
 #pragma once
 

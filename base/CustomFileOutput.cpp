@@ -10,9 +10,11 @@
 
 namespace {
 
-// The fill character of the scratch stream: padding is written as the stream's own fill
-// character, without the escape that a blank inside the value gets.
+// The fill characters of the two scratch formattings: where they differ is padding, written
+// as the stream's own fill character without the escape that a blank inside the value gets.
+// Any byte may be part of the value itself.
 constexpr char paddingCode = 31;
+constexpr char otherPaddingCode = 30;
 constexpr char escapeMark = '\\';
 constexpr char fieldSeparator = '|';
 
@@ -79,7 +81,7 @@ bool CustomOutput::put(char c) {
     return true;
 }
 
-void CustomOutput::writeField(const std::string& text, std::streamsize width) {
+void CustomOutput::writeField(const std::string& text, const std::string& otherPadding, std::streamsize width) {
     if (recordEnd_) {
         if (!put('\n')) return;
         position_.field = 1;
@@ -89,8 +91,9 @@ void CustomOutput::writeField(const std::string& text, std::streamsize width) {
         if (!put(fieldSeparator)) return;
         if (width == 0 && !put(' ')) return;
     }
-    for (char c : text) {
-        if (c == paddingCode) {
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != otherPadding[i]) {
             if (!put(fill())) return;
             continue;
         }
@@ -103,21 +106,29 @@ void CustomOutput::writeField(const std::string& text, std::streamsize width) {
 }
 
 template <class Value>
-CustomOutput& CustomOutput::writeValue(const Value& value) {
-    if (rdstate() != std::ios::goodbit) return *this;
-    const std::streamsize fieldWidth = width();
-    width(0);
+bool CustomOutput::format(const Value& value, std::streamsize fieldWidth, char padding, std::string& text) const {
     std::ostringstream scratch;
     scratch.flags(flags());
     scratch.precision(precision());
     scratch.width(fieldWidth);
-    scratch.fill(paddingCode);
+    scratch.fill(padding);
     scratch << value;
-    if (!scratch) {
+    text = scratch.str();
+    return static_cast<bool>(scratch);
+}
+
+template <class Value>
+CustomOutput& CustomOutput::writeValue(const Value& value) {
+    if (rdstate() != std::ios::goodbit) return *this;
+    const std::streamsize fieldWidth = width();
+    width(0);
+    std::string text;
+    std::string other;
+    if (!format(value, fieldWidth, paddingCode, text) || !format(value, fieldWidth, otherPaddingCode, other)) {
         setstate(std::ios::failbit);
         return *this;
     }
-    writeField(scratch.str(), fieldWidth);
+    writeField(text, other, fieldWidth);
     return *this;
 }
 

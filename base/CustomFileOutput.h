@@ -49,8 +49,12 @@ protected:
 
 private:
     template <class Value> CustomOutput& writeValue(const Value& value);
-    // Writes the formatted text of one field.
-    void writeField(const std::string& text, std::streamsize width);
+    // Formats value with the stream's flags and precision, width and padding as the fill.
+    template <class Value>
+    bool format(const Value& value, std::streamsize width, char padding, std::string& text) const;
+    // Writes the formatted text of one field: where text and otherPadding (the same value
+    // formatted with another fill) differ is padding.
+    void writeField(const std::string& text, const std::string& otherPadding, std::streamsize width);
     bool put(char c);
 
     std::unique_ptr<std::streambuf> file_;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test.
+# Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test,
+# then builds the fuzz targets with clang and libFuzzer in a build of their own and fuzzes
+# each one briefly (STRATMIG_FUZZ_SECONDS, 20 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -7,3 +9,8 @@ build=${BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_SANITIZE=ON
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+fuzz_build=${FUZZ_BUILD_DIR:-build/fuzz}
+cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_FUZZ=ON -DSTRATMIG_TESTS=OFF \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+cmake --build "$fuzz_build" --target fuzz_targets
+ctest --test-dir "$fuzz_build" --output-on-failure -j "$(nproc)"

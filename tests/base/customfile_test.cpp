@@ -281,6 +281,15 @@ TEST_F(CustomFileTest, WidthBoundsTheShortestAcceptedText) {
     EXPECT_EQ(stackTexts(), (Texts{"11006 field 2 line 1 column 9", "11012 text rejected"}));
 }
 
+TEST_F(CustomFileTest, TextFieldWithAZeroByteIsRejectedWhereTheByteIs) {
+    CustomInputFile in(write(std::string("ab\0cd|x\n", 8)));
+    String first("kept"), second;
+    in >> first >> second;
+    EXPECT_TRUE(in.fail());
+    EXPECT_STREQ(first.chars(), "kept");
+    EXPECT_EQ(stackTexts(), (Texts{"11006 field 1 line 1 column 2", "11012 text rejected"}));
+}
+
 TEST_F(CustomFileTest, WriterSampleBytes) {
     const std::string path = dir_.file("out.txt");
     {
@@ -306,6 +315,19 @@ TEST_F(CustomFileTest, WriterEscapesSpecialCharactersAndPadsWithTheFill) {
         EXPECT_EQ(out.position().field, 4u);
     }
     EXPECT_EQ(testsupport::TempDir::read(path), "x\\|y\\!z\\#w\\\\v\\\tu\t|   7|..ab\n");
+}
+
+TEST_F(CustomFileTest, WriterKeepsEveryControlByteOfAValueApartFromItsPadding) {
+    const std::string path = dir_.file("out.txt");
+    {
+        CustomOutputFile out(String(path.c_str()));
+        out.width(5);
+        out.fill('.');
+        out << String("a\x1f\x1e");
+        out << String("\x1f") << endRecord;
+        EXPECT_FALSE(out.fail());
+    }
+    EXPECT_EQ(testsupport::TempDir::read(path), "..a\x1f\x1e| \x1f\t\n");
 }
 
 TEST_F(CustomFileTest, WrittenFileReadsBack) {

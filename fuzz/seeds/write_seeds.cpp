@@ -1,0 +1,317 @@
+// Writes the seeds of the fuzz targets into <directory>/<target>/, from the project's own
+// writers and files: the dump writer of support/, the edit-history fixtures of tests/convert/,
+// the wire fixtures of tests/orb/, the custom-file and configuration writers of base/, the
+// installation's catalogue and configuration files, and command lines and statements in the
+// forms the tools and the database layer write them. Each seed is the input of its target as
+// the target reads it (its leading choice bytes, then the bytes of the file or message).
+// Run at build time: fuzz_write_seeds <directory> <installation home>.
+#include "support/DumpWriter.h"
+
+#include "base/CustomFileOutput.h"
+#include "base/PathName.h"
+#include "base/String.h"
+#include "base/ZQEnvironment.h"
+#include "base/ZQVar.h"
+#include "orb/OBID.h"
+#include "tests/convert/HistoryFixture.h"
+#include "tests/convert/TextEdits.h"
+#include "tests/orb/WireFixtures.h"
+#include "tests/orb/XdrTestBuffer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The seeds of one target.
+class SeedSet {
+public:
+    SeedSet(const fs::path& root, const char* target) : directory_(root / target) {
+        fs::create_directories(directory_);
+    }
+
+    void add(const std::string& bytes) {
+        std::ofstream out(directory_ / ("seed-" + std::to_string(++count_)), std::ios::binary | std::ios::trunc);
+        out << bytes;
+        if (!out) failed_ = true;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    fs::path directory_;
+    int count_ = 0;
+    bool failed_ = false;
+};
+
+// ---- dump files ----
+
+// Column kinds as fuzz/dump_file.cpp numbers them.
+enum DumpColumn : char {
+    kIdentifier = 0, kText = 1, kLongText = 2, kBinary = 3, kLongBinary = 4, kShort = 5, kInt = 6,
+    kLong = 7, kFloat = 8, kDate = 9, kDirectory = 10, kPath = 11, kVersion = 12,
+};
+
+std::string dumpLayout(const std::vector<DumpColumn>& columns) {
+    std::string layout(1, static_cast<char>(columns.size() - 1));
+    for (DumpColumn column : columns) layout += static_cast<char>(column);
+    return layout;
+}
+
+OBID sampleId(std::uint32_t sequence) {
+    OBID id(0x0A000001u, 777u);
+    id.sequence = sequence;
+    id.className = "Project";
+    id.implemId = 3;
+    id.extra = 12;
+    return id;
+}
+
+dumpwriter::DumpRecord everyKindRow(std::uint32_t sequence, const std::string& name) {
+    return dumpwriter::DumpRecord()
+        .obid(sampleId(sequence))
+        .string(name)
+        .string("a longer text\nof two lines")
+        .binary("abcde")
+        .binary(std::string(9, '\x7f'))
+        .shortValue(-2)
+        .integer(static_cast<std::int32_t>(sequence))
+        .integer(-100000)
+        .floatValue(1.5f)
+        .integer(760000000)
+        .string("/work/projects")
+        .string("dir/name.ext")
+        .string("1.2.3");
+}
+
+void writeDumpSeeds(SeedSet& seeds) {
+    using dumpwriter::DumpFile;
+    using dumpwriter::DumpRecord;
+    const std::string every = dumpLayout({kIdentifier, kText, kLongText, kBinary, kLongBinary, kShort, kInt, kLong,
+                                          kFloat, kDate, kDirectory, kPath});
+    seeds.add(every + DumpFile().bytes());
+    seeds.add(every + DumpFile().record(everyKindRow(1, "first")).record(everyKindRow(2, "second")).bytes());
+    // The same rows in fragments of a few bytes each.
+    seeds.add(every + DumpFile().record(everyKindRow(3, "fragmented"), {8, 5, 3, 12}).bytes());
+    // A file cut off inside its second row.
+    DumpFile two = DumpFile().record(everyKindRow(4, "cut")).record(everyKindRow(5, "off"));
+    seeds.add(every + two.cut(two.size() - 7));
+    seeds.add(dumpLayout({kIdentifier, kVersion}) +
+              DumpFile().record(DumpRecord().obid(OBID()).string("6.1")).record(DumpRecord().string("x:y")).bytes());
+    seeds.add(dumpLayout({kShort, kFloat}) +
+              DumpFile().record(DumpRecord().integer(70000).floatValue(-0.0f)).bytes());
+    seeds.add(dumpLayout({kBinary}) + DumpFile().record(DumpRecord().integer(3).integer(4).raw("abcd")).bytes());
+    seeds.add(dumpLayout({kText}) + DumpFile("Vexlar-3.0/01").bytes());
+}
+
+// ---- edit histories ----
+
+// The separator of fuzz/edit_history.cpp between the history, the source and the working file.
+const std::string kHistorySeparator = "\n=====\n";
+
+std::string historyInput(char chosen, const fsctest::ModuleFiles& module, const std::string& working) {
+    return std::string(1, chosen) + module.history + kHistorySeparator + module.source + kHistorySeparator + working;
+}
+
+void writeHistorySeeds(SeedSet& seeds) {
+    using fsctest::HistoryFixture;
+    using fsctest::Lines;
+    const fsctest::ModuleFiles three =
+        fsctest::moduleOf({{"alpha", "beta", "gamma"}, {"alpha", "gamma", "delta"}, {"omega", "gamma", "delta", "eps"}});
+    seeds.add(historyInput(0, three, "omega\nnew\n"));
+    seeds.add(historyInput(1, three, "alpha\nbeta\ngamma\n"));
+    const fsctest::ModuleFiles one = fsctest::moduleOf({{"only line"}});
+    seeds.add(historyInput(0, one, ""));
+    // Keyword sequences, expanded on extraction.
+    const fsctest::ModuleFiles keywords =
+        fsctest::moduleOf({{"[# edit, date #]", "text"}, {"[# edit, date, user, module #]", "text", "more"}});
+    seeds.add(historyInput(0, keywords, "[# edit #]\nchanged\n"));
+    // Named edits in the position table.
+    HistoryFixture named;
+    named.edit({"B 1", HistoryFixture::id(), "C 1 1 0", "T old", "E 1 1 0"}, "V1");
+    named.edit({"B 2", HistoryFixture::id(), "F 0", "E 2 0 0"}, "V2 latest");
+    seeds.add(historyInput(2, {named.bytes(), "B 2\nnew\n"}, "newer\n"));
+    seeds.add(historyInput(0, {fsctest::unchangedHistory(3, 6).bytes(), "B 6\n"}, "x\n"));
+}
+
+// ---- ORB messages ----
+
+// The transport byte of fuzz/request_message.cpp and fuzz/reply_message.cpp.
+constexpr char kTcp = 0;
+constexpr char kUdp = 1;
+
+std::string bytesOf(const std::string& hex) {
+    const std::vector<char> bytes = orbtest::fromHex(hex);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A message as one record in one (last) fragment.
+std::string record(const std::string& message) {
+    return dumpwriter::fragmentHeader(static_cast<std::uint32_t>(message.size()), true) + message;
+}
+
+void writeRequestSeeds(SeedSet& seeds) {
+    const std::string requests[] = {wire::kPlainRequest, wire::kObjectCallRequest, wire::kFileRequest,
+                                    wire::kNameRequest, wire::kProbeRequest};
+    for (const std::string& hex : requests) {
+        const std::string message = bytesOf(hex);
+        // The argument layout of touch(42) (an int) and of the name request (a string).
+        seeds.add(std::string{kTcp, 0} + record(message));
+        seeds.add(std::string{kUdp, 4} + message);
+    }
+    // The object call in fragments of a few bytes.
+    const std::string call = bytesOf(wire::kObjectCallRequest);
+    seeds.add(std::string{kTcp, 0} + dumpwriter::fragmentHeader(10, false) + call.substr(0, 10) +
+              dumpwriter::fragmentHeader(static_cast<std::uint32_t>(call.size() - 10), true) + call.substr(10));
+}
+
+void writeReplySeeds(SeedSet& seeds) {
+    const std::string accepted = bytesOf(wire::kAcceptedReply);
+    const std::string acceptedErrors = bytesOf(wire::kAcceptedErrorList);
+    const std::string rejected = bytesOf(wire::kRejectedReply);
+    const std::string rejectedErrors = bytesOf(wire::kRejectedErrorList);
+    const std::string info = bytesOf(wire::kInfoReply);
+    seeds.add(std::string{kTcp, 0} + record(accepted) + record(acceptedErrors));
+    seeds.add(std::string{kTcp, 0} + record(rejected) + record(rejectedErrors));
+    seeds.add(std::string{kTcp, 0} + record(info));
+    // A datagram: the offset of its error list, the reply, the list.
+    seeds.add(std::string{kUdp, 0} + dumpwriter::word(static_cast<std::uint32_t>(accepted.size())) + accepted +
+              acceptedErrors);
+    seeds.add(std::string{kUdp, 0} + dumpwriter::word(static_cast<std::uint32_t>(rejected.size())) + rejected +
+              rejectedErrors);
+}
+
+// ---- files of the installation ----
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A file written by one of base/'s writers into a scratch file, read back as bytes.
+template <class Write>
+std::string writtenBytes(const fs::path& scratch, Write write) {
+    write(String(scratch.c_str()));
+    std::string bytes = fileBytes(scratch);
+    fs::remove(scratch);
+    return bytes;
+}
+
+// The column kinds of fuzz/custom_file.cpp: String and int.
+constexpr char kCustomString = 0;
+constexpr char kCustomInt = 5;
+constexpr char kCustomDouble = 10;
+
+void writeCustomSeeds(SeedSet& seeds, const fs::path& home, const fs::path& scratch) {
+    const std::string catalogueLayout = {1, kCustomInt, kCustomString, 0};
+    seeds.add(catalogueLayout + fileBytes(home / "etc/message/message.10"));
+    const std::string written = writtenBytes(scratch, [](const String& path) {
+        CustomOutputFile out(path);
+        out << String("a b|c") << 5 << -2.5 << endRecord;
+        out << String("#not a comment\\") << -7 << 1e300 << endRecord;
+        out << String("") << 0 << 0.0 << endRecord;
+    });
+    seeds.add(std::string{2, kCustomString, kCustomInt, kCustomDouble, 1} + written);
+}
+
+void writeCatalogueSeeds(SeedSet& seeds, const fs::path& home) {
+    // Entries 0, 6 and 35 looked up, then the file.
+    const std::string lookups = {0, 0, 0, 6, 0, 35, 3, static_cast<char>(0xe7)};
+    for (const char* module : {"message.10", "message.117", "message.195"}) {
+        seeds.add(lookups + fileBytes(home / "etc/message" / module));
+    }
+}
+
+void writeConfigurationSeeds(SeedSet& seeds, const fs::path& home, const fs::path& scratch) {
+    seeds.add(fileBytes(home / "etc/zqenv.zqenv"));
+    seeds.add(writtenBytes(scratch, [](const String& path) {
+        ZQFileEnvironment table{PathName(path)};
+        table.setVar("ZQ_home", "/opt/home", ZQVar::RO, false);
+        table.setVar("ZQ_dbms", "sqlany ", ZQVar::PW, false);
+        table.setVar("ZQ_orb_linger", "", ZQVar::RW, false);
+        table.writeFile(PathName(path));
+    }));
+    seeds.add("ZQ_A=1;RO\nZQ_A=2\n%comment\nZQ_B = with blanks ;PW\nnot a setting\nZQ_C=x;y;PO\n");
+}
+
+// ---- command lines and statements ----
+
+std::string words(std::initializer_list<const char*> list) {
+    std::string joined;
+    for (const char* word : list) joined += std::string(word) + '\0';
+    return joined;
+}
+
+void writeToolSeeds(SeedSet& seeds) {
+    constexpr char kVector = 0;
+    constexpr char kText = 1;
+    seeds.add(kVector + words({"-s", "server", "-h", "Host", "-d", "/data", "-P", "secret", "repo", "target"}));
+    seeds.add(kVector + words({"-vn", "0x1F", "-names", "a", "b", "--", "repo", "target", "017", "x", "y"}));
+    seeds.add(kVector + words({"-p", "crypted", "-limit", "-5", "-dir", "", "-file", "d/n.e", "repo", "t"}));
+    seeds.add(kVector + words({"-exthelp"}));
+    seeds.add(kVector + words({"?"}));
+    seeds.add(std::string(1, kText) + "-s srv -P \"pass word\" repo target 12 more");
+}
+
+void writeStatementSeeds(SeedSet& seeds) {
+    for (const char* statement : {
+             "SELECT a, b FROM 'DBA'.t1 WHERE a = 2 AND b <> 'x' ORDER BY 1",
+             "SELECT * FROM t1 WHERE c > 1.5 OR b = 'O''Brien'",
+             "SELECT count(*) FROM t2 WHERE y = -1 GROUP BY x LIMIT 3",
+             "INSERT INTO 'DBA'.t2 (x, y, z) VALUES ('k3', 42, NULL)",
+             "INSERT INTO t1 VALUES (5, 'five', 5.5)",
+             "UPDATE t1 SET b = 'changed', c = 2.0e3 WHERE a = 1",
+             "DELETE FROM t2 WHERE x = 'k1'",
+             "SELECT a FROM t1 WHERE a = fuzzvar",
+             "COMMIT WORK",
+             "ROLLBACK WORK RELEASE",
+             "GRANT CONNECT TO someone IDENTIFIED BY secret",
+             "SET TEMPORARY OPTION PUBLIC.Blocking = 'Off'",
+             "CREATE VARIABLE fuzzvar INTEGER",
+             "SET fuzzvar = 3",
+             "DROP VARIABLE fuzzvar",
+             "CREATE TABLE t3 (a INTEGER DEFAULT 4)",
+         }) {
+        seeds.add(statement);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_write_seeds DIRECTORY HOME\n");
+        return 2;
+    }
+    const fs::path root(argv[1]);
+    const fs::path home(argv[2]);
+    const fs::path scratch = root / "scratch";
+    SeedSet dump(root, "dump_file");
+    writeDumpSeeds(dump);
+    SeedSet history(root, "edit_history");
+    writeHistorySeeds(history);
+    SeedSet request(root, "request_message");
+    writeRequestSeeds(request);
+    SeedSet reply(root, "reply_message");
+    writeReplySeeds(reply);
+    SeedSet custom(root, "custom_file");
+    writeCustomSeeds(custom, home, scratch);
+    SeedSet catalogue(root, "message_catalogue");
+    writeCatalogueSeeds(catalogue, home);
+    SeedSet configuration(root, "configuration_file");
+    writeConfigurationSeeds(configuration, home, scratch);
+    SeedSet tools(root, "tool_options");
+    writeToolSeeds(tools);
+    SeedSet statements(root, "statement_text");
+    writeStatementSeeds(statements);
+    const bool failed = dump.failed() || history.failed() || request.failed() || reply.failed() || custom.failed() ||
+                        catalogue.failed() || configuration.failed() || tools.failed() || statements.failed();
+    if (failed) std::fprintf(stderr, "fuzz_write_seeds: a seed could not be written under %s\n", argv[1]);
+    return failed ? 1 : 0;
+}
