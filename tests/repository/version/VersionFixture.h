@@ -288,10 +288,10 @@ protected:
         client.hold(level, role(roleName));
     }
 
-    // A new version created and stored, then given the status.
+    // A new version (of the Doc, or of versioned) created and stored, then given the status.
     Version storedVersion(const Version& base, const char* number, int status = Version_proxy::kWorking,
-                          const char* config = "c1") {
-        const Version made = newVersion(base, number, config);
+                          const char* config = "c1", const Versionable& versioned = Versionable()) {
+        const Version made = newVersion(base, number, config, versioned);
         EXPECT_EQ(made.get()->create(), 0) << raisedText();
         if (status != Version_proxy::kWorking) {
             EXPECT_EQ(made.get()->setStatus(status), 0) << raisedText();
