@@ -1,12 +1,13 @@
 // Version lists: a new list lives in its versioned object's tables with the object as owner,
 // its versioned object is the owner narrowed, its name is the text of message 112068, the base
 // has no versions, and a stored list reads its owner back from its row.
+#include "tests/support/SourceSelection.h"
 #include "VersionFixture.h"
 
 namespace versiontest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 // A version list that adds nothing to the base but its row's place (table "docvl7").
 class BareVersionList_proxy : public VersionList_proxy {

@@ -1,6 +1,7 @@
 // Versioned objects: their versions through the version list, the removal of an object that
 // refuses while versions are left, and the removal of one version, which freezes or keeps a
 // version that may not go and otherwise locks, reports, unlists and destroys it.
+#include "tests/support/SourceSelection.h"
 #include "VersionFixture.h"
 
 #include "repository/core/TransactionOnLevel.h"
@@ -10,7 +11,7 @@
 namespace versiontest {
 namespace {
 
-const auto* const kVerbose = ::testing::AddGlobalTestEnvironment(new VerboseMessages);
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 // The comments of a version frozen instead of removed: the text of message 112113.
 constexpr char kKeptComment[] = "Frozen instead of removal";
