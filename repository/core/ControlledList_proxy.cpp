@@ -250,6 +250,10 @@ int ControlledList_proxy::modify() {
     return 0;
 }
 
+int ControlledList_proxy::removeMember(const ControlledObject&) {
+    return modify();
+}
+
 int ControlledList_proxy::copyRights(const RightsIndex& rights) {
     RightsIndex* own = newChildRightsIndex();
     if (own == nullptr) {

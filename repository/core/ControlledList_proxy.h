@@ -84,6 +84,9 @@ public:
     // The check and bookkeeping before a change other than a member joining: permission 0x40,
     // then the list is logged as changed: 0 or -1.
     virtual int modify();
+    // The check and bookkeeping before member leaves the list: modify() here. A list that
+    // keeps its members overrides it: this first, then the member out of its indexes.
+    virtual int removeMember(const ControlledObject& member);
 
     // The check and bookkeeping before member joins: permission 0x20, member receives the
     // new-child rights, the list is logged as changed: 0 or -1. A null member is refused

@@ -8,15 +8,13 @@
 
 namespace {
 
-// Sized for two objects, as a transaction seldom locks more.
-constexpr unsigned kInitialSize = 2;
 constexpr int kFailed = -1;
 
-uint32_t objectHash(const RepositoryObject& object) {
+}  // namespace
+
+uint32_t LockSet::objectHash(const RepositoryObject& object) {
     return object.isNull() ? OBID::nil().hash() : object.get()->id().hash();
 }
-
-}  // namespace
 
 LockSet::LockSet() : members_(&objectHash, kInitialSize) {}
 
@@ -33,15 +31,19 @@ int LockSet::lock(const RepositoryObject& object, const String& reason) {
     return 0;
 }
 
+int LockSet::unlockAll() {
+    return unlockMembers(members_);
+}
+
 // The members are taken out of the set before the first unlock, so that an unlock that
 // reaches the transaction again finds the set empty and the walk is never disturbed.
-int LockSet::unlockAll() {
-    if (members_.count() == 0) return 0;
+int LockSet::unlockMembers(ValueSet<RepositoryObject>& set) {
+    if (set.count() == 0) return 0;
     std::vector<RepositoryObject> locked;
-    locked.reserve(members_.count());
-    ValueSetIter<RepositoryObject> walk(members_);
+    locked.reserve(set.count());
+    ValueSetIter<RepositoryObject> walk(set);
     for (RepositoryObject* member = walk.first(); member != nullptr; member = walk.next()) locked.push_back(*member);
-    members_.clear(kDeleteEntriesMode);
+    set.clear(kDeleteEntriesMode);
     int result = 0;
     for (const RepositoryObject& member : locked) {
         if (member->unlock() != 0) result = kFailed;

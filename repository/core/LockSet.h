@@ -37,6 +37,16 @@ public:
     unsigned count() const { return members_.count(); }
     bool contains(const RepositoryObject& object) const { return members_.contains(object); }
 
+    // The hash of the lock sets' members: the identifier's hash (the nil identifier's for a
+    // null handle).
+    static uint32_t objectHash(const RepositoryObject& object);
+    // The table size the lock sets start with: two objects, as an operation seldom locks more.
+    static constexpr unsigned kInitialSize = 2;
+    // Takes every member out of set, then unlocks each (fetched when needed): -1 when one
+    // unlock failed, else 0. The set is empty before the first unlock, so that an unlock that
+    // reaches the set again finds nothing to walk.
+    static int unlockMembers(ValueSet<RepositoryObject>& set);
+
 private:
     ValueSet<RepositoryObject> members_;
 };

@@ -9,10 +9,11 @@
 #include "orb/ClassRegistry.h"
 #include "repository/ConfigVersion_proxy.h"
 #include "repository/Corporate_proxy.h"
-#include "repository/Versionable_proxy.h"
+#include "repository/version/Versionable_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
+#include "repository/core/TransactionOnLevel.h"
 #include "repository/core/User_proxy.h"
 #include "repository/version/MergeLinkList_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
@@ -42,7 +43,18 @@ constexpr int kMessageMarkedText = 112098;
 constexpr int kMessageNotCreated = 112133;
 constexpr int kMessageNoNumber = 112144;
 constexpr int kMessageNotLeaf = 112209;
-constexpr int kMessageNotAvailable = 112334;
+constexpr int kMessageNotWorking = 112175;
+constexpr int kMessageNotFrozen = 112145;
+constexpr int kMessageNotUnfrozen = 112166;
+constexpr int kMessageUnfreezeWorking = 112176;
+constexpr int kMessageUnfreezeDeactivated = 112177;
+constexpr int kMessageActiveReferrers = 112182;
+constexpr int kMessageFrozenReferrer = 112183;
+constexpr int kMessageReferred = 112184;
+constexpr int kMessageNotActivated = 112121;
+constexpr int kMessageNotDeactivated = 112136;
+// The comments of a working version frozen by its deactivation.
+constexpr int kMessageDeactivationComment = 112112;
 constexpr int kMessageMissing = 112173;
 constexpr int kMessageOtherClass = 112307;
 constexpr int kMessageOtherLevel = 112308;
@@ -58,9 +70,26 @@ constexpr int kMessageNoCommonBase = 112131;
 // The lines of the raising sites.
 constexpr int kLineCreateNoUser = 196;
 constexpr int kLineDestroyNotLeaf = 254;
-constexpr int kLineUnfreeze = 301;
-constexpr int kLineActivate = 302;
-constexpr int kLineDeactivate = 303;
+constexpr int kLineFreezeNotWorking = 270;
+constexpr int kLineFreezeNotWorkingClosed = 271;
+constexpr int kLineFreezeRefused = 274;
+constexpr int kLineFreezeNotStored = 278;
+constexpr int kLineUnfreezeNotLeaf = 302;
+constexpr int kLineUnfreezeNotLeafClosed = 303;
+constexpr int kLineUnfreezeDeactivated = 306;
+constexpr int kLineUnfreezeDeactivatedClosed = 307;
+constexpr int kLineUnfreezeWorking = 310;
+constexpr int kLineUnfreezeWorkingClosed = 311;
+constexpr int kLineUnfreezeReferrers = 316;
+constexpr int kLineUnfreezeReferrersClosed = 317;
+constexpr int kLineUnfreezeRefused = 322;
+constexpr int kLineUnfreezeNotStored = 326;
+constexpr int kLineActivate = 340;
+constexpr int kLineDeactivateNotFrozen = 350;
+constexpr int kLineDeactivate = 354;
+constexpr int kLineReferred = 370;
+constexpr int kLineFrozenReferrer = 375;
+constexpr int kLineActiveReferrers = 380;
 constexpr int kLineNumberReading = 402;
 constexpr int kLineNoNumber = 410;
 constexpr int kLineNumberNotCreated = 411;
@@ -356,18 +385,145 @@ int Version_proxy::freeze(const String&) {
     return -1;
 }
 
+// ---- freezing, activation and deactivation ----
+
+int Version_proxy::storeStatus(int newStatus) {
+    if (setStatus(newStatus) != 0) return -1;
+    return updateRow();
+}
+
+int Version_proxy::freezeVersion(const String& comments) {
+    if (status() != kWorking) {
+        raiseServerError(kMessageNotWorking, kModule, kLineFreezeNotWorking) << persistentObjectText(this);
+        raiseServerError(kMessageNotFrozen, kModule, kLineFreezeNotWorkingClosed) << persistentObjectText(this);
+        return -1;
+    }
+    if (checkPermission(Controlled::Freeze) != 0 || setStatus(kFrozen) != 0) {
+        raiseServerError(kMessageNotFrozen, kModule, kLineFreezeRefused) << persistentObjectText(this);
+        return -1;
+    }
+    comments_ = comments;
+    freezeTime_ = Date::now();
+    if (updateRow() != 0) {
+        raiseServerError(kMessageNotFrozen, kModule, kLineFreezeNotStored) << persistentObjectText(this);
+        return -1;
+    }
+    return 0;
+}
+
+bool Version_proxy::isConfigVersion() {
+    return castTo(typeid(ConfigVersion_proxy)) != nullptr;
+}
+
+// The refusals that need no transaction: the leaf test first (a configuration version is
+// spared it), then the two statuses that cannot be unfrozen.
+int Version_proxy::checkUnfreezable() {
+    const struct {
+        bool refused;
+        int number;
+        int line;
+        int closingLine;
+    } refusals[] = {
+        {!isConfigVersion() && isLeaf() != 1, kMessageNotLeaf, kLineUnfreezeNotLeaf, kLineUnfreezeNotLeafClosed},
+        {status_ == kDeactivated, kMessageUnfreezeDeactivated, kLineUnfreezeDeactivated,
+         kLineUnfreezeDeactivatedClosed},
+        {status_ == kWorking, kMessageUnfreezeWorking, kLineUnfreezeWorking, kLineUnfreezeWorkingClosed},
+    };
+    for (const auto& refusal : refusals) {
+        if (!refusal.refused) continue;
+        raiseServerError(refusal.number, kModule, refusal.line) << persistentObjectText(this);
+        raiseServerError(kMessageNotUnfrozen, kModule, refusal.closingLine) << persistentObjectText(this);
+        return -1;
+    }
+    return 0;
+}
+
+int Version_proxy::unfreezeInLevel() {
+    const int referrers = referrerCount(0);
+    if (referrers != 1) {
+        raiseServerError(kMessageActiveReferrers, kModule, kLineUnfreezeReferrers)
+            << persistentObjectText(this) << referrers;
+        raiseServerError(kMessageNotUnfrozen, kModule, kLineUnfreezeReferrersClosed) << persistentObjectText(this);
+        return -1;
+    }
+    if (checkPermission(Controlled::Unfreeze) != 0 || checkNoFrozenReferrer() != 0 || setStatus(kWorking) != 0 ||
+        removeOutgoingMergeLinks() != 0) {
+        raiseServerError(kMessageNotUnfrozen, kModule, kLineUnfreezeRefused) << persistentObjectText(this);
+        return -1;
+    }
+    comments_ = String();
+    freezeTime_ = Date();
+    if (updateRow() != 0) {
+        raiseServerError(kMessageNotUnfrozen, kModule, kLineUnfreezeNotStored) << persistentObjectText(this);
+        return -1;
+    }
+    return 0;
+}
+
+// The count and the changes run in a level of their own, which commits only when all of them
+// succeeded.
 int Version_proxy::unfreeze() {
-    raiseServerError(kMessageNotAvailable, kModule, kLineUnfreeze);
-    return -1;
+    if (ensureLoaded() != 0 || checkUnfreezable() != 0) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0 || unfreezeInLevel() != 0) return -1;
+    return level.commit();
 }
 
 int Version_proxy::activate() {
-    raiseServerError(kMessageNotAvailable, kModule, kLineActivate);
-    return -1;
+    const int current = status();
+    if (current != kDeactivated && current != kActivating) return 0;
+    if (storeStatus(kFrozen) != 0) {
+        raiseServerError(kMessageNotActivated, kModule, kLineActivate) << persistentObjectText(this);
+        return -1;
+    }
+    return 0;
 }
 
 int Version_proxy::deactivate() {
-    raiseServerError(kMessageNotAvailable, kModule, kLineDeactivate);
+    const int current = status();
+    if (current == kDeactivated) return 0;
+    if (current == kWorking && freeze(FullName(kMessageDeactivationComment).text()) != 0) {
+        raiseServerError(kMessageNotDeactivated, kModule, kLineDeactivateNotFrozen) << persistentObjectText(this);
+        return -1;
+    }
+    if (storeStatus(kDeactivated) != 0) {
+        raiseServerError(kMessageNotDeactivated, kModule, kLineDeactivate) << persistentObjectText(this);
+        return -1;
+    }
+    return 0;
+}
+
+// ---- referrers ----
+
+int Version_proxy::activeReferrerCount() {
+    return referrerCount(1);
+}
+
+int Version_proxy::isRemovable() {
+    if (isLeaf() == 0) return 0;
+    const int current = status();
+    const int referrers = referrerCount(0);
+    return current == kWorking || (current == kMarked && referrers == 1) || referrers == 0 ? 1 : 0;
+}
+
+int Version_proxy::checkUnreferenced() {
+    const RepositoryObject found = referrer();
+    if (found.isNull()) return 0;
+    raiseServerError(kMessageReferred, kModule, kLineReferred) << persistentObjectText(this) << found;
+    return -1;
+}
+
+int Version_proxy::checkNoFrozenReferrer() {
+    const RepositoryObject found = frozenReferrer();
+    if (found.isNull()) return 0;
+    raiseServerError(kMessageFrozenReferrer, kModule, kLineFrozenReferrer) << persistentObjectText(this) << found;
+    return -1;
+}
+
+int Version_proxy::checkNoActiveReferrer() {
+    const int active = activeReferrerCount();
+    if (active == 0) return 0;
+    raiseServerError(kMessageActiveReferrers, kModule, kLineActiveReferrers) << persistentObjectText(this) << active;
     return -1;
 }
 
@@ -389,10 +545,6 @@ void Version_proxy::setCurrentContext(const ConfigVersion& context) {
 
 void Version_proxy::clearCurrentContext() {
     currentContext_ = ConfigVersion();
-}
-
-ConfigVersion Version_proxy::findContext() {
-    return ConfigVersion();
 }
 
 // ---- derivation and numbers ----

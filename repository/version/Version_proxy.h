@@ -17,12 +17,31 @@
 // The merge link list lives in memory only, made on first use; the current context is cached
 // from findContext while the version is working. Versions live on the program's single thread.
 //
-// Failures are raised with module version:
+// Status changes: freezeVersion takes a working version to frozen (the concrete classes' freeze
+// checks, then calls it), unfreeze a frozen, marked or activating one back to working, activate
+// a deactivated or activating one to frozen and deactivate any other to deactivated (a working
+// one is frozen first through the class's freeze). The objects that link a version (its
+// referrers: the container versions that select it) are the concrete class's; a version may be
+// unfrozen only while exactly one referrer uses it. Each change updates the row; a change that
+// fails after setStatus leaves the new status in memory, and the caller's transaction rolls the
+// row back.
+//
+// Failures are raised with module version, the version named by its identifier:
 //     112133 (196 create: no corporate or no current user; numbering: 402 reading the existing
 //             versions raised a message, 411 after 112144 (410) no number is free; both naming
 //             the new version "?" of its object)
 //     112209 (254 destroy: not a leaf, or the leaf query failed)
-//     112334 (301 unfreeze, 302 activate, 303 deactivate: not available in the base)
+//     freezeVersion, each closed by 112145: 112175 (270 not working; 271), the freeze right or
+//             the status change refused (274), the row update (278)
+//     unfreeze, each closed by 112166: 112209 (302 not a leaf; 303), 112177 (306 deactivated;
+//             307), 112176 (310 working; 311), 112182 (316 referrers not exactly one, with the
+//             count; 317), the unfreeze right, 112183 of a frozen referrer, the status change or
+//             the outgoing merge links (322), the row update (326)
+//     112121 (340 activate: the status change or the row update)
+//     112136 (350 deactivate: freezing a working version, 354 the status change or the row
+//             update)
+//     112184 (370 a referrer exists), 112183 (375 a frozen or deactivated referrer), 112182
+//             (380 a referrer that is not deactivated exists, with the count)
 //     createMergeLink, each closed by 112133 with the link's name: 112173 (500 a null from;
 //             501), the modify check (506), 112307 (510; 511), 112308 (515; 516), 112309 (520;
 //             521), 112310 (525; 526), loading the list raised a message (531), 112172 (535;
@@ -42,6 +61,7 @@
 #include "repository/Corporate.h"
 #include "repository/MergeLink.h"
 #include "repository/MergeLinkList.h"
+#include "repository/RepositoryObject.h"
 #include "repository/SecurityLevel.h"
 #include "repository/Version.h"
 #include "repository/Version_operations.h"
@@ -103,11 +123,18 @@ public:
     ORB_Sequence<MergeLink> mergeLinks() override;
     // The versions derived from this one: empty here; the concrete classes answer.
     ORB_Sequence<Version> derivedVersions() override;
-    // -1 without a message here; the concrete classes freeze.
+    // -1 without a message here; the concrete classes check what they need and call
+    // freezeVersion.
     int freeze(const String& comments) override;
-    // Not available in the base: -1 after 112334.
+    // A frozen, marked or activating version back to working, in a transaction level of its
+    // own: it must be a leaf (a configuration version need not), used by exactly one referrer,
+    // none of them frozen or deactivated, and the unfreeze right (0x100) granted. Comments and
+    // freeze time are cleared and the merge links that start at it removed: 0 or -1.
     int unfreeze() override;
+    // A deactivated or activating version becomes frozen; any other is left: 0 or -1.
     int activate() override;
+    // A version becomes deactivated, a working one frozen first through freeze with the text of
+    // message 112112; a deactivated one is left: 0 or -1.
     int deactivate() override;
     // 1 when no row of the version's table names this version as its base (in any
     // configuration), 0 when one does, -1 when the count fails.
@@ -171,9 +198,29 @@ public:
     // Caches the context while the version is working; clearCurrentContext drops it.
     void setCurrentContext(const ConfigVersion& context);
     void clearCurrentContext();
-    // The configuration version the version is used in: a null handle here; the concrete
-    // classes find theirs.
-    virtual ConfigVersion findContext();
+    // The configuration version the version is used in, null when none; each concrete class
+    // finds its own.
+    virtual ConfigVersion findContext() = 0;
+
+    // The referrers, which each concrete class names: some referrer, null when none; some
+    // referrer that is frozen or deactivated, null when none; their number, with
+    // notDeactivatedOnly 1 only those whose status is not 3, -1 when they cannot be counted.
+    virtual RepositoryObject referrer() = 0;
+    virtual RepositoryObject frozenReferrer() = 0;
+    virtual int referrerCount(int notDeactivatedOnly) = 0;
+    // referrerCount(1).
+    int activeReferrerCount();
+    // 1 when the version may be removed outright, else 0: a leaf (or one whose leaf query
+    // failed) that is working, or marked with exactly one referrer, or without referrers.
+    virtual int isRemovable();
+    // The guards: 0, or -1 after 112184 naming referrer(), 112183 naming frozenReferrer(), or
+    // 112182 with activeReferrerCount() when that is not 0.
+    int checkUnreferenced();
+    int checkNoFrozenReferrer();
+    int checkNoActiveReferrer();
+    // The common freeze step of a working version: the freeze right (0x80) and status 2, the
+    // comments and the freeze time now stored; update time and updator stay: 0 or -1.
+    int freezeVersion(const String& comments);
 
     // Gives the version another base, object and number (indexes follow the number) and
     // updates its row: the update's result.
@@ -235,6 +282,16 @@ private:
     MergeLink mergeLinkNotCreated(const Version& from, int line);
     // Closes a failed commonBaseVersion: 112131 with from and the version raised at line; null.
     Version noCommonBase(const Version& from, int line);
+    // Whether the version is a configuration version, which may be unfrozen with derived
+    // versions.
+    bool isConfigVersion();
+    // The checks of unfreeze before its transaction level: 0, or -1 after the refusal's
+    // messages.
+    int checkUnfreezable();
+    // The status change of unfreeze inside its level: 0, or -1 after the messages.
+    int unfreezeInLevel();
+    // setStatus(newStatus), then the row: 0 or -1.
+    int storeStatus(int newStatus);
 
     KeyedValue<VersionNumber> versionNumber_;
     Versionable object_;

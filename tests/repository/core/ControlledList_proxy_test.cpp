@@ -405,6 +405,17 @@ TEST_F(ControlledListTest, ModifyingNeedsActionModifyList) {
     EXPECT_EQ(raisedLines(), std::vector<std::string>{"112105 492"});
 }
 
+TEST_F(ControlledListTest, AMemberLeavesThroughTheModifyCheckInTheBase) {
+    const ControlledObject member = newDoor();
+    giveRight(shelf, "B", 0, 0x40);
+    client.hold(level, role("A"));
+    EXPECT_EQ(listOf(shelf)->removeMember(member), 0) << raisedText();
+    client.clear();
+    client.hold(level, role("B"));
+    EXPECT_EQ(listOf(shelf)->removeMember(member), -1);
+    EXPECT_EQ(raisedLines(), std::vector<std::string>{"112105 492"});
+}
+
 TEST_F(ControlledListTest, DestroyingStopsAtTheFirstMemberThatRefuses) {
     const ControlledObject first = newDoor();
     const ControlledObject second = newDoor();

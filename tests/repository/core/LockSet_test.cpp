@@ -2,10 +2,8 @@
 // added, a refused lock leaves the set as it was, unlockAll unlocks and releases every member
 // even when one unlock fails, an empty set calls nothing, and the destructor unlocks what is
 // left.
-#include "RowFixture.h"
+#include "LockFixture.h"
 
-#include "orb/Principal.h"
-#include "repository/RepositoryObject.h"
 #include "repository/core/LockSet.h"
 
 #include <algorithm>
@@ -18,44 +16,14 @@ using Answer = LockClientDouble::Answer;
 
 constexpr char kReason[] = "name change";
 
-// A Thing whose unlock goes to the lock manager as every object's does, and then answers -1
-// when failUnlock is set.
-class Unlocking_proxy : public Thing_proxy {
-public:
-    explicit Unlocking_proxy(const char* label) : RepositoryObject_proxy(kThingInfo, kTableId), Thing_proxy(String(label)) {}
-    int unlock() override {
-        const int result = Thing_proxy::unlock();
-        return failUnlock ? -1 : result;
-    }
-    bool failUnlock = false;
-};
-
-class LockSetTest : public RowTest {
-protected:
-    RepositoryObject make(const char* label) {
-        proxies.push_back(new Unlocking_proxy(label));
-        return RepositoryObject(proxies.back());
-    }
-    std::string lockCall(const RepositoryObject& object) const {
-        const Principal* self = Principal::self();
-        return "lock " + std::string(object.get()->id().asString().chars()) + " 3 " + std::to_string(self->pid()) + " " +
-               self->host().chars() + " " + self->user().chars() + " " + kReason;
-    }
-    std::string unlockCall(const RepositoryObject& object) const {
-        const Principal* self = Principal::self();
-        return "unlock " + std::string(object.get()->id().asString().chars()) + " " + std::to_string(self->pid()) + " " +
-               self->host().chars();
-    }
-
-    std::vector<Unlocking_proxy*> proxies;
-};
+using LockSetTest = LockTest;
 
 TEST_F(LockSetTest, AnObjectAddedTwiceIsLockedAndUnlockedOnce) {
     LockSet set;
     RepositoryObject object = make("twice");
     EXPECT_EQ(set.lock(object, String(kReason)), 0) << raisedText();
     EXPECT_EQ(set.lock(RepositoryObject(proxies[0]), String("another reason")), 0);
-    EXPECT_EQ(locks.calls, std::vector<std::string>{lockCall(object)});
+    EXPECT_EQ(locks.calls, std::vector<std::string>{lockCall(object, kReason)});
     EXPECT_EQ(set.count(), 1u);
 
     EXPECT_EQ(set.unlockAll(), 0);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "AccessFixture.h"
+#include "tests/repository/NeutralVersion.h"
 
 #include "database/LongValue.h"
 #include "repository/neutral/ItemPropertyReference_neutral.h"
@@ -36,7 +37,7 @@ private:
 };
 
 // A system of a type at a level, named by an item.
-class SystemDouble : public System_neutral {
+class SystemDouble : public NeutralVersionable<System_neutral> {
 public:
     explicit SystemDouble(const SecurityLevel& level)
         : ORB_proxy(OBID::create("System", kRunImplemId, kTableId), kPresent), level_(level) {}
@@ -51,7 +52,7 @@ private:
 };
 
 // A system version of a project, a system and a corporate, at the fixture's level.
-class SystemVersionDouble : public SystemVersion_neutral {
+class SystemVersionDouble : public NeutralVersion<SystemVersion_neutral> {
 public:
     SystemVersionDouble(const Project& project, const System& system, const Corporate& corp, const SecurityLevel& level)
         : ORB_proxy(OBID::create("SystemVersion", kRunImplemId, kTableId), kPresent),

@@ -3,6 +3,7 @@
 // doubles of the system, phase, phase version, system versions, items and work items that log
 // what they are asked.
 #include "PropertyFixture.h"
+#include "tests/repository/NeutralVersion.h"
 
 #include "base/Message.h"
 #include "base/Messenger.h"
@@ -52,7 +53,7 @@ private:
     Item item_;
 };
 
-class FileVersionD : public FileVersion_neutral {
+class FileVersionD : public NeutralVersion<FileVersion_neutral> {
 public:
     explicit FileVersionD(std::string name) : ORB_proxy(newId("FileVersion"), kPresent), name_(std::move(name)) {}
     NOT_STORED("filev3")
@@ -62,7 +63,7 @@ private:
     std::string name_;
 };
 
-class SystemD : public System_neutral, public SystemCalls {
+class SystemD : public NeutralVersionable<System_neutral>, public SystemCalls {
 public:
     SystemD(Log& log, const Item& item) : ORB_proxy(newId("System"), kPresent), log_(log), item_(item) {}
     NOT_STORED("system3")
@@ -83,7 +84,7 @@ private:
     Item item_;
 };
 
-class PhaseVersionD : public PhaseVersion_neutral {
+class PhaseVersionD : public NeutralVersion<PhaseVersion_neutral> {
 public:
     explicit PhaseVersionD(Log& log) : ORB_proxy(newId("PhaseVersion"), kPresent), log_(log) {}
     NOT_STORED("phasev3")
@@ -113,7 +114,7 @@ private:
     Log& log_;
 };
 
-class PhaseD : public Phase_neutral {
+class PhaseD : public NeutralVersionable<Phase_neutral> {
 public:
     explicit PhaseD(Log& log) : ORB_proxy(newId("Phase"), kPresent), log_(log) {}
     NOT_STORED("phase3")
@@ -133,7 +134,7 @@ private:
     Log& log_;
 };
 
-class SystemVersionD : public SystemVersion_neutral {
+class SystemVersionD : public NeutralVersion<SystemVersion_neutral> {
 public:
     SystemVersionD(Log& log, std::string name) : ORB_proxy(newId("SystemVersion"), kPresent), log_(log), name_(std::move(name)) {}
     NOT_STORED("systemv3")

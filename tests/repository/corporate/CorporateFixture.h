@@ -10,6 +10,7 @@
 #pragma once
 
 #include "tests/repository/core/PropRefFixture.h"
+#include "tests/repository/NeutralVersion.h"
 
 #include "repository/core/Transaction.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
@@ -90,7 +91,7 @@ private:
 };
 
 // A file of a qualified name and type.
-class FileD : public File_neutral {
+class FileD : public NeutralVersionable<File_neutral> {
 public:
     FileD(std::string qualifiedName, std::string type)
         : ORB_proxy(OBID::create("File", kRunImplemId, kProjectId), kPresent),
@@ -115,7 +116,7 @@ private:
 
 // A file version whose corporate mark is its row's "c_incorporate" in "filev7" (inserted by
 // the fixture's fileVersion); each mark change is logged, and a test can make one fail.
-class FileVersionD : public FileVersion_neutral, public FileVersionCalls {
+class FileVersionD : public NeutralVersion<FileVersion_neutral>, public FileVersionCalls {
 public:
     FileVersionD(Log& log, std::string name, const File& file)
         : ORB_proxy(OBID::create("FileVersion", kRunImplemId, kProjectId), kPresent),
@@ -179,7 +180,7 @@ private:
 };
 
 // A system version, for the reuse links that name it.
-class SystemVersionD : public SystemVersion_neutral {
+class SystemVersionD : public NeutralVersion<SystemVersion_neutral> {
 public:
     explicit SystemVersionD(int tableId = kProjectId)
         : ORB_proxy(OBID::create("SystemVersion", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent) {}

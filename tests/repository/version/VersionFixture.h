@@ -1,19 +1,27 @@
 // Test support for the versions and their merge links: a versioned class of the tests' own
-// (Doc, never stored) at a level of the access fixture, a version class of the tests' own
+// (Doc, table "doc7": the controlled object's columns) at a level of the access fixture with
+// the version list and owner list a test gives it, a version class of the tests' own
 // (DocVersion, table "docv7": the controlled object's columns, the ten version columns, then
-// its own configuration name "c_config") whose context a test sets, a configuration version
+// its own configuration name "c_config") whose context, referrers and freeze a test sets, a
+// version list of the tests' own (DocVersionList, table "docvl7") keeping its versions by
+// number, an owner list (DocList, never stored) keeping its members, a configuration version
 // double, and a fixture over the access fixture with the tables of the versions' owner (table
-// id 7: "docv7", "mergelink7", "propval7", "propitr7", "roleright7"), the class record of
-// DocVersion and one Doc.
+// id 7: "doc7", "docv7", "docvl7", "mergelink7", "propval7", "propitr7", "roleright7"), the
+// class records of Doc, DocVersion, DocVersionList and DocList, and one Doc.
 #pragma once
 
 #include "tests/repository/core/AccessFixture.h"
+#include "tests/repository/NeutralVersion.h"
 
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
-#include "repository/neutral/Versionable_neutral.h"
 #include "repository/version/MergeLinkList_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
+#include "repository/version/VersionList_proxy.h"
 #include "repository/version/Version_proxy.h"
+#include "repository/version/Versionable_proxy.h"
+#include "templates/AutoIndex.h"
 
 #include <sstream>
 #include <string>
@@ -30,11 +38,19 @@ inline OBID newId(const char* className) {
     return OBID::create(className, kRunImplemId, static_cast<uint32_t>(kVersionTableId));
 }
 
-// A versioned object named "Doc <name>" at a level of a corporate.
-class Doc_proxy : public Versionable_neutral {
+inline const ORB_MethodEntry kDocVersionMethods[] = {{"_packObject()", 0, nullptr}};
+inline const ORB_ClassInfo kDocInfo = {"Doc", "Doc", 1, kDocVersionMethods, {0, 0, 0}};
+inline const ORB_ClassInfo kDocVersionInfo = {"DocVersion", "DocVersion", 1, kDocVersionMethods, {0, 0, 0}};
+inline const ORB_ClassInfo kDocVersionListInfo = {"DocVersionList", "DocVersionList", 1, kDocVersionMethods,
+                                                  {0, 0, 0}};
+inline const ORB_ClassInfo kDocListInfo = {"DocList", "DocList", 1, kDocVersionMethods, {0, 0, 0}};
+
+// A versioned object named "Doc <name>" at a level of a corporate, new (its row is inserted
+// when a test creates it); its version list and owner list are what the test sets.
+class Doc_proxy : public virtual Versionable_proxy {
 public:
     Doc_proxy(const std::string& name, const SecurityLevel& level, const Corporate& corp)
-        : ORB_proxy(newId("Doc"), kPresent), name_(name), level_(level), corp_(corp) {}
+        : Versionable_proxy(kDocInfo, TableOwner(kVersionTableId)), name_(name), level_(level), corp_(corp) {}
 
     String fullName() override { return String(("Doc " + name_).c_str()); }
     SecurityLevel securityLevel() override { return level_; }
@@ -42,6 +58,13 @@ public:
     String tableName() override { return String("doc7"); }
     TableOwner* tableOwner() override { return &owner_; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+    VersionList versionList() override { return list; }
+    ControlledList ownerList() override { return owner; }
+    // The removal every concrete class composes: the versionable's part, then the row.
+    int destroy() override { return Versionable_proxy::destroy() == 0 ? ControlledObject_proxy::destroy() : -1; }
+
+    VersionList list;
+    ControlledList owner;
 
 private:
     std::string name_;
@@ -51,7 +74,7 @@ private:
 };
 
 // A configuration version, never stored.
-class ContextDouble : public ConfigVersion_neutral {
+class ContextDouble : public NeutralVersion<ConfigVersion_neutral> {
 public:
     ContextDouble() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
     String fullName() override { return String("Context"); }
@@ -60,13 +83,13 @@ public:
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 };
 
-inline const ORB_MethodEntry kDocVersionMethods[] = {{"_packObject()", 0, nullptr}};
-inline const ORB_ClassInfo kDocVersionInfo = {"DocVersion", "DocVersion", 1, kDocVersionMethods, {0, 0, 0}};
 // A second version class, for the refusal of merges between classes.
 inline const ORB_ClassInfo kOtherVersionInfo = {"OtherVersion", "OtherVersion", 1, kDocVersionMethods, {0, 0, 0}};
 
 // A version of a Doc in a configuration (its own column "c_config"), composed the way every
-// concrete version class composes its row, set-up and removal; findContext answers context.
+// concrete version class composes its row, set-up, removal and freeze (which records the
+// comments it is given); findContext answers context, the referrer operations the values a
+// test sets.
 class DocVersion_proxy : public virtual Version_proxy {
 public:
     explicit DocVersion_proxy(const OBID& id) : Version_proxy(id) {}
@@ -108,11 +131,24 @@ public:
         ++contextLookups;
         return context;
     }
+    RepositoryObject referrer() override { return someReferrer; }
+    RepositoryObject frozenReferrer() override { return someFrozenReferrer; }
+    int referrerCount(int notDeactivatedOnly) override { return notDeactivatedOnly != 0 ? activeReferrers : referrers; }
+    int freeze(const String& comments) override {
+        freezes.emplace_back(comments.chars());
+        return freezeVersion(comments);
+    }
 
     const String& config() const { return config_; }
 
     ConfigVersion context;
     int contextLookups = 0;
+    RepositoryObject someReferrer;
+    RepositoryObject someFrozenReferrer;
+    int referrers = 0;
+    int activeReferrers = 0;
+    // The comments of every freeze asked for.
+    std::vector<std::string> freezes;
 
 private:
     TableOwner owner_{kVersionTableId};
@@ -126,6 +162,83 @@ inline const ORB_ClassRegistration kDocVersionRegistration[] = {
 
 inline DocVersion_proxy* docVersion(const Version& version) { return dynamic_cast<DocVersion_proxy*>(version.get()); }
 
+// The version list of a Doc (table "docvl7"), keeping its versions by number.
+class DocVersionList_proxy : public VersionList_proxy {
+public:
+    explicit DocVersionList_proxy(const Versionable& doc)
+        : VersionList_proxy(kDocVersionListInfo, doc), index_(&Version_proxy::versionNumberKey<Version>) {}
+
+    const std::type_info& typeId() const override { return typeid(DocVersionList_proxy); }
+    void* castTo(const std::type_info& type) override {
+        if (type == typeid(DocVersionList_proxy)) return this;
+        return VersionList_proxy::castTo(type);
+    }
+    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    String tableName() override { return String("docvl7"); }
+    TableOwner* tableOwner() override { return &owner_; }
+
+    ORB_Sequence<Version> versions() override { return index_.elements(); }
+    ORB_Sequence<ControlledObject> members() override {
+        ORB_Sequence<ControlledObject> all;
+        const ORB_Sequence<Version> held = versions();
+        for (int32_t i = 0; i < held.length; ++i) {
+            *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(held[i].get()));
+        }
+        return all;
+    }
+    // The version joins the list and its index: 0 or -1.
+    int add(const Version& version) {
+        const ControlledObject member(static_cast<ControlledObject_proxy*>(version.get()));
+        return ControlledList_proxy::insert(member) == 0 && index_.add(version) == 0 ? 0 : -1;
+    }
+    // The list's check, then the version out of the index (112156 when it is not there).
+    int removeMember(const ControlledObject& member) override {
+        if (VersionList_proxy::removeMember(member) != 0) return -1;
+        const Version version(dynamic_cast<Version_proxy*>(static_cast<ORB_proxy*>(member.get())));
+        if (!version.isNull() && index_.remove(version) == 1) return 0;
+        raiseServerError(112156, "docvl", 1) << objectHandle(member.get()) << objectHandle(this);
+        return -1;
+    }
+
+private:
+    TableOwner owner_{kVersionTableId};
+    AutoIndex<Version, VersionNumber> index_;
+};
+
+// The list that holds Docs at a level, never stored, keeping its members.
+class DocList_proxy : public ControlledList_proxy {
+public:
+    explicit DocList_proxy(const SecurityLevel& level)
+        : RepositoryObject_proxy(kDocListInfo, kVersionTableId), level_(level) {}
+
+    SecurityLevel securityLevel() override { return level_; }
+    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    String tableName() override { return String("doclist7"); }
+    TableOwner* tableOwner() override { return &owner_; }
+    ORB_Sequence<ControlledObject> members() override {
+        ORB_Sequence<ControlledObject> all;
+        for (const ControlledObject& member : held) *all.at(all.length, 1) = member;
+        return all;
+    }
+    // The list's check, then the member out of held (112156 when it is not there).
+    int removeMember(const ControlledObject& member) override {
+        if (ControlledList_proxy::removeMember(member) != 0) return -1;
+        for (auto at = held.begin(); at != held.end(); ++at) {
+            if (*at != member) continue;
+            held.erase(at);
+            return 0;
+        }
+        raiseServerError(112156, "doclist", 1) << objectHandle(member.get()) << objectHandle(this);
+        return -1;
+    }
+
+    std::vector<ControlledObject> held;
+
+private:
+    SecurityLevel level_;
+    TableOwner owner_{kVersionTableId};
+};
+
 // The access fixture with DocVersion registered and recorded at the level (every action), the
 // owner's tables, the Doc "A" at the level, and the client holding "owner" there.
 class VersionTest : public AccessTest {
@@ -138,6 +251,9 @@ protected:
             "c_basev VARCHAR(80), c_versionnr VARCHAR(254), c_status SMALLINT, c_comments VARCHAR(254), "
             "c_creator VARCHAR(254), c_updator VARCHAR(254), c_createtime INTEGER, c_updatetime INTEGER, "
             "c_freezetime INTEGER, c_config VARCHAR(254))");
+        run("CREATE TABLE doc7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
+        run("CREATE TABLE docvl7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
+            "c_hasncacl INTEGER)");
         run("CREATE TABLE mergelink7 (c_id VARCHAR(80) PRIMARY KEY, c_fromv VARCHAR(80), c_tov VARCHAR(80), "
             "c_creator VARCHAR(254), c_createtime INTEGER, c_comments VARCHAR(254))");
         run("CREATE TABLE propval7 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
@@ -148,12 +264,14 @@ protected:
             "c_item VARCHAR(80), c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), "
             "c_qual VARCHAR(80))");
         versionRecord = makeRecord("DocVersion", kAllActions);
+        for (const char* classId : {"Doc", "DocVersionList", "DocList"}) records.push_back(makeRecord(classId, kAllActions));
         doc = Versionable(new Doc_proxy("A", level, corp));
         actAs("owner");
     }
     void TearDown() override {
         doc = Versionable();
         versionRecord = ControlledClass();
+        records.clear();
         AccessTest::TearDown();
     }
 
@@ -170,10 +288,10 @@ protected:
         client.hold(level, role(roleName));
     }
 
-    // A new version created and stored, then given the status.
+    // A new version (of the Doc, or of versioned) created and stored, then given the status.
     Version storedVersion(const Version& base, const char* number, int status = Version_proxy::kWorking,
-                          const char* config = "c1") {
-        const Version made = newVersion(base, number, config);
+                          const char* config = "c1", const Versionable& versioned = Versionable()) {
+        const Version made = newVersion(base, number, config, versioned);
         EXPECT_EQ(made.get()->create(), 0) << raisedText();
         if (status != Version_proxy::kWorking) {
             EXPECT_EQ(made.get()->setStatus(status), 0) << raisedText();
@@ -264,6 +382,7 @@ protected:
     }
 
     ControlledClass versionRecord;
+    std::vector<ControlledClass> records;
     Versionable doc;
 };
 

@@ -1,5 +1,6 @@
-// Versions: the ten version columns, set-up, status and context, the leaf test and removal,
-// the numbering of new versions, merge links made and removed through the receiving version,
+// Versions: the ten version columns, set-up, status and context, freezing, unfreezing,
+// activation and deactivation with the referrer checks, the leaf test and removal, the
+// numbering of new versions, merge links made and removed through the receiving version,
 // the outgoing links of a removed version, ancestors and the common base version.
 #include "tests/support/SourceSelection.h"
 #include "VersionFixture.h"
@@ -272,15 +273,336 @@ TEST_F(VersionRecordTest, RelocatingMovesTheVersionToAnotherObjectBaseAndNumber)
 
 TEST_F(VersionRecordTest, TheBaseVersionsOwnStepsAnswerWithoutDoingAnything) {
     const Version version = storedVersion(Version(), "1");
-    EXPECT_EQ(version.get()->freeze(String("c")), -1);
+    EXPECT_EQ(version.get()->Version_proxy::freeze(String("c")), -1);
     EXPECT_EQ(version.get()->derivedVersions().length, 0);
     EXPECT_EQ(version.get()->checkCopy(Version()), 0);
     EXPECT_EQ(raisedNumbers(), std::vector<int>{});
-    EXPECT_EQ(version.get()->unfreeze(), -1);
-    EXPECT_EQ(version.get()->activate(), -1);
-    EXPECT_EQ(version.get()->deactivate(), -1);
-    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112334 301", "112334 302", "112334 303"}));
     EXPECT_EQ(version.get()->status(), Version_proxy::kWorking);
+    EXPECT_EQ(version.get()->comments(), String());
+}
+
+// ---- freezing, activation and deactivation ----
+
+// The comments of a version frozen by its deactivation: the text of message 112112.
+constexpr char kDeactivationComment[] = "Frozen for deactivation";
+
+class VersionStatusTest : public VersionTest {
+protected:
+    // A stored version "1" of the status, used by referrers referrers, none frozen.
+    Version versionIn(int status, int referrers = 1) {
+        const Version made = storedVersion(Version(), "1", status);
+        docVersion(made)->referrers = referrers;
+        docVersion(made)->activeReferrers = referrers;
+        return made;
+    }
+    // A frozen version with the comments.
+    Version frozenVersion(const char* comments, int referrers = 1) {
+        const Version made = versionIn(Version_proxy::kWorking, referrers);
+        EXPECT_EQ(made.get()->freeze(String(comments)), 0) << raisedText();
+        return made;
+    }
+    // The columns of version's row as the database holds them.
+    std::string stored(const Version& version, const char* columns = "c_status, c_comments, c_freezetime") {
+        return rows(columns, "docv7 WHERE c_id = '" + idText(version) + "'");
+    }
+    // Another version, as a referrer named "Version 9 of Doc A".
+    RepositoryObject someVersion() {
+        referrerVersion = newVersion(Version(), "9");
+        return objectHandle(referrerVersion.get());
+    }
+
+    Version referrerVersion;
+};
+
+TEST_F(VersionStatusTest, TheTransitionTableCellByCell) {
+    enum Operation { freezing, unfreezing, activating, deactivating };
+    const char* const names[] = {"freezeVersion", "unfreeze", "activate", "deactivate"};
+    const std::vector<std::string> notWorking = {"112175 270", "112145 271"};
+    const struct {
+        int from;
+        Operation operation;
+        int result;
+        int to;
+        std::vector<std::string> lines;
+    } cells[] = {
+        {1, freezing, 0, 2, {}},
+        {2, freezing, -1, 2, notWorking},
+        {3, freezing, -1, 3, notWorking},
+        {4, freezing, -1, 4, notWorking},
+        {5, freezing, -1, 5, notWorking},
+        {1, unfreezing, -1, 1, {"112176 310", "112166 311"}},
+        {2, unfreezing, 0, 1, {}},
+        {3, unfreezing, -1, 3, {"112177 306", "112166 307"}},
+        {4, unfreezing, 0, 1, {}},
+        {5, unfreezing, 0, 1, {}},
+        {1, activating, 0, 1, {}},
+        {2, activating, 0, 2, {}},
+        {3, activating, 0, 2, {}},
+        {4, activating, 0, 4, {}},
+        {5, activating, 0, 2, {}},
+        {1, deactivating, 0, 3, {}},
+        {2, deactivating, 0, 3, {}},
+        {3, deactivating, 0, 3, {}},
+        {4, deactivating, 0, 3, {}},
+        {5, deactivating, 0, 3, {}},
+    };
+    for (const auto& cell : cells) {
+        const std::string what = std::string(names[cell.operation]) + " from " + std::to_string(cell.from);
+        const Version version = versionIn(cell.from);
+        Version_proxy* v = version.get();
+        int result = 0;
+        switch (cell.operation) {
+            case freezing: result = v->freezeVersion(String("why")); break;
+            case unfreezing: result = v->unfreeze(); break;
+            case activating: result = v->activate(); break;
+            case deactivating: result = v->deactivate(); break;
+        }
+        EXPECT_EQ(result, cell.result) << what;
+        EXPECT_EQ(raisedLines(), cell.lines) << what;
+        EXPECT_EQ(v->status(), cell.to) << what;
+        EXPECT_EQ(stored(version, "c_status"), std::to_string(cell.to) + "\n") << what;
+        ExceptionHandler::instance().clear();
+    }
+}
+
+TEST_F(VersionStatusTest, FreezingStoresCommentsAndTimeAndKeepsUpdateTimeAndUpdator) {
+    const OBID id = insertVersionRow(OBID::nil(), "1", Version_proxy::kWorking, 20);
+    const Version version(id);
+    const int32_t before = Date::now();
+    ASSERT_EQ(version.get()->freezeVersion(String("why")), 0) << raisedText();
+    EXPECT_EQ(version.get()->status(), Version_proxy::kFrozen);
+    EXPECT_EQ(version.get()->comments(), String("why"));
+    EXPECT_GE(version.get()->freezeTime().seconds(), before);
+    EXPECT_EQ(stored(version, "c_status, c_comments, c_updator, c_updatetime"), "2|why|u|20\n");
+    EXPECT_NE(stored(version, "c_freezetime"), "0\n");
+
+    const std::string frozen = stored(version, "c_comments, c_freezetime");
+    EXPECT_EQ(version.get()->freezeVersion(String("again")), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112175 270", "112145 271"}));
+    EXPECT_NE(raisedText().find("Persistent object " + idText(id)), std::string::npos) << raisedText();
+    EXPECT_EQ(version.get()->comments(), String("why"));
+    EXPECT_EQ(stored(version, "c_comments, c_freezetime"), frozen);
+}
+
+TEST_F(VersionStatusTest, FreezingWithoutTheFreezeRightChangesNothing) {
+    const Version version = versionIn(Version_proxy::kWorking);
+    prohibitToB(version, 0x80);
+    actAs("B");
+    EXPECT_EQ(version.get()->freezeVersion(String("why")), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112105 492", "112145 274"}));
+    EXPECT_EQ(version.get()->status(), Version_proxy::kWorking);
+    EXPECT_EQ(stored(version), "1||0\n");
+}
+
+TEST_F(VersionStatusTest, UnfreezingWithOneReferrerClearsCommentsAndTimeAndTheOutgoingMerges) {
+    const Version version = frozenVersion("why");
+    const Version receiver = storedVersion(Version(), "2");
+    ASSERT_FALSE(receiver.get()->createMergeLink(version, String()).isNull()) << raisedText();
+    ASSERT_EQ(receiver.get()->mergeLinks().length, 1);
+
+    EXPECT_EQ(version.get()->unfreeze(), 0) << raisedText();
+    EXPECT_EQ(version.get()->status(), Version_proxy::kWorking);
+    EXPECT_EQ(version.get()->comments(), String());
+    EXPECT_EQ(version.get()->freezeTime().seconds(), 0);
+    EXPECT_EQ(stored(version), "1||0\n");
+    EXPECT_EQ(linkRows(), "");
+    EXPECT_EQ(receiver.get()->mergeLinks().length, 0) << "taken out of the loaded list too";
+}
+
+TEST_F(VersionStatusTest, UnfreezingAVersionNotUsedExactlyOnceIsRefusedWithTheCount) {
+    for (const int referrers : {0, 2}) {
+        const Version version = frozenVersion("why", referrers);
+        EXPECT_EQ(version.get()->unfreeze(), -1) << referrers;
+        EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112182 316", "112166 317"})) << referrers;
+        EXPECT_NE(raisedText().find("is used by " + std::to_string(referrers) + " versions"), std::string::npos)
+            << raisedText();
+        EXPECT_EQ(version.get()->status(), Version_proxy::kFrozen);
+        EXPECT_EQ(stored(version, "c_status, c_comments"), "2|why\n");
+        ExceptionHandler::instance().clear();
+    }
+}
+
+// A configuration version of the tests' own, stored like a DocVersion.
+class DocConfigVersion_proxy : public DocVersion_proxy, public virtual ConfigVersion_neutral {
+public:
+    DocConfigVersion_proxy(const Versionable& doc, const VersionNumber& number)
+        : Version_proxy(kDocVersionInfo, TableOwner(kVersionTableId), doc, Version(), number),
+          DocVersion_proxy(doc, Version(), number) {}
+    const std::type_info& typeId() const override { return typeid(DocConfigVersion_proxy); }
+    void* castTo(const std::type_info& type) override {
+        if (type == typeid(ConfigVersion_proxy)) return ConfigVersion_proxy::castTo(type);
+        return DocVersion_proxy::castTo(type);
+    }
+    void packObject(PackedObject& image) override { ConfigVersion_proxy::packObject(image); }
+};
+
+TEST_F(VersionStatusTest, OnlyAConfigurationVersionUnfreezesWithVersionsDerivedFromIt) {
+    const Version config(new DocConfigVersion_proxy(doc, VersionNumber("1")));
+    ASSERT_EQ(config.get()->create(), 0) << raisedText();
+    docVersion(config)->referrers = 1;
+    ASSERT_EQ(config.get()->freeze(String("why")), 0) << raisedText();
+    const Version other = frozenVersion("why");
+    insertVersionRow(config.get()->id(), "1.1", Version_proxy::kWorking, 30);
+    insertVersionRow(other.get()->id(), "1.1", Version_proxy::kWorking, 30);
+
+    EXPECT_EQ(config.get()->unfreeze(), 0) << raisedText();
+    EXPECT_EQ(config.get()->status(), Version_proxy::kWorking);
+    EXPECT_EQ(other.get()->unfreeze(), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112209 302", "112166 303"}));
+    EXPECT_EQ(stored(other, "c_status"), "2\n");
+}
+
+TEST_F(VersionStatusTest, AFrozenReferrerOrAMissingRightKeepsTheVersionFrozen) {
+    struct Case {
+        const char* name;
+        std::function<void(const Version&)> arrange;
+        std::vector<std::string> lines;
+        const char* named;
+    } cases[] = {
+        {"a frozen referrer", [this](const Version& v) { docVersion(v)->someFrozenReferrer = someVersion(); },
+         {"112183 375", "112166 322"}, "is used by Version 9 of Doc A, which is frozen or deactivated"},
+        {"no unfreeze right",
+         [this](const Version& v) {
+             prohibitToB(v, 0x100);
+             actAs("B");
+         },
+         {"112105 492", "112166 322"}, "could not be unfrozen"},
+    };
+    for (const Case& c : cases) {
+        const Version version = frozenVersion("why");
+        const std::string before = stored(version, "c_status, c_comments, c_freezetime, c_updatetime");
+        c.arrange(version);
+        EXPECT_EQ(version.get()->unfreeze(), -1) << c.name;
+        EXPECT_EQ(raisedLines(), c.lines) << c.name;
+        EXPECT_NE(raisedText().find(c.named), std::string::npos) << raisedText();
+        EXPECT_EQ(version.get()->status(), Version_proxy::kFrozen) << c.name;
+        EXPECT_EQ(stored(version, "c_status, c_comments, c_freezetime, c_updatetime"), before) << c.name;
+        actAs("owner");
+        ExceptionHandler::instance().clear();
+    }
+}
+
+TEST_F(VersionStatusTest, AFailedUnfreezeRollsItsLevelBack) {
+    const Version version = frozenVersion("why");
+    const Version receiver = storedVersion(Version(), "2");
+    ASSERT_FALSE(receiver.get()->createMergeLink(version, String()).isNull()) << raisedText();
+    const std::string links = linkRows();
+    run("ALTER TABLE docv7 RENAME TO docdata");
+    run("CREATE VIEW docv7 AS SELECT * FROM docdata");
+
+    EXPECT_EQ(version.get()->unfreeze(), -1);
+    ASSERT_FALSE(raised().empty());
+    EXPECT_EQ(raisedLines().back(), "112166 326");
+    EXPECT_EQ(version.get()->status(), Version_proxy::kFrozen) << "the abort unloaded it, so it reads its row again";
+    EXPECT_EQ(rows("c_status, c_comments", "docdata WHERE c_id = '" + idText(version) + "'"), "2|why\n");
+    EXPECT_EQ(linkRows(), links) << "the deleted merge link is back";
+}
+
+TEST_F(VersionStatusTest, DeactivatingAWorkingVersionFreezesItWithTheDeactivationComment) {
+    const Version version = versionIn(Version_proxy::kWorking);
+    const int32_t before = Date::now();
+    EXPECT_EQ(version.get()->deactivate(), 0) << raisedText();
+    EXPECT_EQ(docVersion(version)->freezes, std::vector<std::string>{kDeactivationComment});
+    EXPECT_EQ(version.get()->status(), Version_proxy::kDeactivated);
+    EXPECT_EQ(version.get()->comments(), String(kDeactivationComment));
+    EXPECT_GE(version.get()->freezeTime().seconds(), before);
+    EXPECT_EQ(stored(version, "c_status, c_comments"), std::string("3|") + kDeactivationComment + "\n");
+}
+
+TEST_F(VersionStatusTest, DeactivatingADeactivatedVersionSendsNoStatement) {
+    const Version version = versionIn(Version_proxy::kDeactivated);
+    const std::size_t traceBefore = trace().size();
+    EXPECT_EQ(version.get()->deactivate(), 0);
+    EXPECT_EQ(traceSince(traceBefore), "");
+    EXPECT_TRUE(docVersion(version)->freezes.empty());
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
+TEST_F(VersionStatusTest, AFailedFreezeOrStatusChangeEndsTheDeactivation) {
+    const Version working = versionIn(Version_proxy::kWorking);
+    prohibitToB(working, 0x80);
+    const Version frozen = versionIn(Version_proxy::kFrozen);
+    prohibitToB(frozen, 0x200);
+    actAs("B");
+    EXPECT_EQ(working.get()->deactivate(), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112105 492", "112145 274", "112136 350"}));
+    EXPECT_EQ(working.get()->status(), Version_proxy::kWorking);
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(frozen.get()->deactivate(), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112105 492", "112136 354"}));
+    EXPECT_EQ(frozen.get()->status(), Version_proxy::kFrozen);
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(frozen.get()->activate(), 0) << "a frozen version is left";
+    EXPECT_EQ(stored(working, "c_status") + stored(frozen, "c_status"), "1\n2\n");
+}
+
+TEST_F(VersionStatusTest, ActivationWithoutTheStatusChangeRightFails) {
+    const Version version = versionIn(Version_proxy::kDeactivated);
+    prohibitToB(version, 0x200);
+    actAs("B");
+    EXPECT_EQ(version.get()->activate(), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112105 492", "112121 340"}));
+    EXPECT_EQ(stored(version, "c_status"), "3\n");
+}
+
+TEST_F(VersionStatusTest, AVersionWhoseRowCannotBeLoadedIsNeitherDeactivatedNorWritten) {
+    const Version missing(newId("DocVersion"));
+    ASSERT_FALSE(missing.isNull());
+    const std::size_t traceBefore = trace().size();
+    EXPECT_EQ(missing.get()->deactivate(), -1);
+    ASSERT_FALSE(raised().empty());
+    EXPECT_EQ(raisedLines().back(), "112136 354");
+    EXPECT_EQ(traceSince(traceBefore).find("UPDATE"), std::string::npos) << traceSince(traceBefore);
+}
+
+TEST_F(VersionStatusTest, ALeafIsRemovableWhenWorkingMarkedAndUsedOnceOrUnused) {
+    const struct {
+        int status;
+        int referrers;
+        int removable;
+    } cases[] = {
+        {4, 1, 1}, {4, 2, 0}, {1, 2, 1}, {2, 1, 0}, {3, 1, 0}, {5, 1, 0}, {2, -1, 0},
+        {1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}, {5, 0, 1},
+    };
+    for (const auto& c : cases) {
+        const Version version = versionIn(c.status, c.referrers);
+        EXPECT_EQ(version.get()->isRemovable(), c.removable) << c.status << " with " << c.referrers;
+    }
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
+TEST_F(VersionStatusTest, AVersionWithDerivedVersionsIsNotRemovable) {
+    const Version version = versionIn(Version_proxy::kWorking, 0);
+    insertVersionRow(version.get()->id(), "1.1", Version_proxy::kWorking, 30, "c2");
+    EXPECT_EQ(version.get()->isRemovable(), 0);
+}
+
+TEST_F(VersionStatusTest, TheGuardsNameTheReferrerOrCountTheActiveOnes) {
+    const Version version = versionIn(Version_proxy::kFrozen, 2);
+    DocVersion_proxy* v = docVersion(version);
+    v->activeReferrers = 0;
+    EXPECT_EQ(v->activeReferrerCount(), 0);
+    EXPECT_EQ(v->checkUnreferenced(), 0);
+    EXPECT_EQ(v->checkNoFrozenReferrer(), 0);
+    EXPECT_EQ(v->checkNoActiveReferrer(), 0);
+    EXPECT_TRUE(raised().empty()) << raisedText();
+
+    v->activeReferrers = 1;
+    v->someReferrer = someVersion();
+    v->someFrozenReferrer = v->someReferrer;
+    EXPECT_EQ(v->activeReferrerCount(), 1);
+    EXPECT_EQ(v->checkUnreferenced(), -1);
+    EXPECT_EQ(v->checkNoFrozenReferrer(), -1);
+    EXPECT_EQ(v->checkNoActiveReferrer(), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112184 370", "112183 375", "112182 380"}));
+    const std::string named = "Persistent object " + idText(version);
+    const std::vector<std::string> texts = {named + " is used by Version 9 of Doc A.",
+                                            named + " is used by Version 9 of Doc A, which is frozen or deactivated.",
+                                            named + " is used by 1 versions."};
+    ASSERT_EQ(raised().size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_NE(raised()[i].text.find(texts[i]), std::string::npos) << raised()[i].text;
+    }
 }
 
 // ---- numbering ----

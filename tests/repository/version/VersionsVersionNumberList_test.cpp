@@ -14,7 +14,7 @@ namespace {
 
 // A present version of class Neutral's with a number, never stored.
 template <class Neutral>
-class Numbered : public Neutral {
+class Numbered : public NeutralVersion<Neutral> {
 public:
     explicit Numbered(const char* number)
         : ORB_proxy(newId("Numbered"), ORB_proxy::kPresent),
