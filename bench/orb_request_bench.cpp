@@ -483,8 +483,10 @@ int main(int argc, char** argv) {
         for (int clients : clientCounts) runTcp(clients, seconds, standIn, bareTcp, scratch);
         runUdp(seconds, standIn, bareUdp, scratch);
     }
-    bareTcp.stop();
+    // In the reverse order of their start: a server forked later holds the pipe ends of those
+    // before it, so an earlier one sees its pipe close only once the later ones are gone.
     bareUdp.stop();
+    bareTcp.stop();
     standIn.stop();
     return status;
 }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,15 +24,20 @@ constexpr int kEndOfStreamWaitMs = 5000;
 // on the kernel no longer names an owner of the peer's socket.
 bool closePeer(LoopbackConnection& connection) {
     connection.client.reset(-1);
-    char buffer[16];
-    for (;;) {
-        pollfd ready{connection.server.get(), POLLIN, 0};
-        if (poll(&ready, 1, kEndOfStreamWaitMs) != 1) return false;
-        const ssize_t n = recv(connection.server.get(), buffer, sizeof buffer, 0);
-        if (n == 0) return true;
-        if (n < 0) return false;
-    }
+    return testsupport::readToEndOfStream(connection.server.get(), kEndOfStreamWaitMs);
 }
+
+// Both ends of a Unix-domain stream pair: sockets the kernel names no TCP peer for.
+struct UnixPair {
+    Fd first;
+    Fd second;
+    UnixPair() {
+        int ends[2] = {-1, -1};
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+        first.reset(ends[0]);
+        second.reset(ends[1]);
+    }
+};
 
 TEST(PeerIdentityTest, TheOwnerTheKernelNamedIsKeptAfterThePeerClosed) {
     LoopbackConnection connection(AF_INET);
@@ -59,16 +63,14 @@ TEST(PeerIdentityTest, ASocketOtherThanTheKnownOneIsNotAnsweredFromWhatWasKept) 
     LoopbackConnection connection(AF_INET);
     ASSERT_TRUE(connection.ok);
     const std::string own = loginNameOf(geteuid());
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    Fd first(pair[0]);
-    Fd second(pair[1]);
+    UnixPair pair;
+    ASSERT_GE(pair.first.get(), 0);
     PeerIdentity identity;
     uid_t uid = kUnset;
     ASSERT_EQ(identity.peerUid(connection.server.get(), uid), 0);
 
     // A closed connection's transport asks with -1; a Unix socket is no loopback TCP peer.
-    for (const int other : {-1, first.get()}) {
+    for (const int other : {-1, pair.first.get()}) {
         uid = kUnset;
         EXPECT_EQ(identity.peerUid(other, uid), -1) << other;
         EXPECT_EQ(uid, kUnset) << other;
@@ -79,13 +81,11 @@ TEST(PeerIdentityTest, ASocketOtherThanTheKnownOneIsNotAnsweredFromWhatWasKept) 
 TEST(PeerIdentityTest, AQuestionTheKernelCouldNotAnswerIsAskedAgain) {
     LoopbackConnection connection(AF_INET);
     ASSERT_TRUE(connection.ok);
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    Fd first(pair[0]);
-    Fd second(pair[1]);
+    UnixPair pair;
+    ASSERT_GE(pair.first.get(), 0);
     PeerIdentity identity;
     uid_t uid = kUnset;
-    ASSERT_EQ(identity.peerUid(first.get(), uid), -1);
+    ASSERT_EQ(identity.peerUid(pair.first.get(), uid), -1);
     // The failure was not kept: the loopback connection asked next is answered by the kernel.
     ASSERT_EQ(identity.peerUid(connection.server.get(), uid), 0);
     EXPECT_EQ(uid, geteuid());
