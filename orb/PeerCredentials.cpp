@@ -191,3 +191,7 @@ PeerCredentials::Verdict PeerCredentials::verifyUser(int socket, const String& c
     if (owner.empty()) return kUnverifiable;
     return owner == claimedUser.chars() ? kVerified : kMismatch;
 }
+
+std::string PeerCredentials::loginName(uid_t uid) {
+    return loginNameOf(uid);
+}

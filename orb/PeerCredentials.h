@@ -18,6 +18,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 class String;
 
 class PeerCredentials {
@@ -34,4 +36,6 @@ public:
     // Whether the login name of that user id (lower-cased, as credentials carry it) is
     // claimedUser.
     static Verdict verifyUser(int socket, const String& claimedUser);
+    // The login name of user id uid, lower-cased; empty when the user database has none.
+    static std::string loginName(uid_t uid);
 };

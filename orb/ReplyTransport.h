@@ -10,6 +10,7 @@
 #pragma once
 
 #include "orb/ObjectDelta.h"
+#include "orb/PeerIdentity.h"
 #include "templates/ORB_Sequence.h"
 
 class ReplyContext;
@@ -36,6 +37,13 @@ public:
     // The connected socket to the client, for asking the kernel about the peer
     // (orb/PeerCredentials.h); -1 for a transport without one.
     virtual int peerSocket() { return -1; }
+    // The user id that owns the peer's socket, and whether claimedUser is its login name, as
+    // the kernel vouches for them (orb/PeerCredentials.h); asked once per socket and kept for
+    // the transport's later requests.
+    int peerUid(uid_t& uid) { return peer_.peerUid(peerSocket(), uid); }
+    PeerCredentials::Verdict verifyPeerUser(const String& claimedUser) {
+        return peer_.verifyUser(peerSocket(), claimedUser);
+    }
 
     // The reply context of this transport (not owned here), or null.
     ReplyContext* context() const { return context_; }
@@ -43,4 +51,5 @@ public:
 
 private:
     ReplyContext* context_ = nullptr;
+    PeerIdentity peer_;
 };

@@ -166,6 +166,7 @@ int tcp_ServerConnection::readRecord() {
             ExceptionHandler::instance().add(ERROR, 120036);
             errorCode_ = kReceiveFailed;
             close();
+            inboxStart_ = inboxEnd_ = 0;
             return -1;
         }
         while (left > 0) {
@@ -182,11 +183,31 @@ int tcp_ServerConnection::readRecord() {
 
 int tcp_ServerConnection::receiveAll(char* bytes, uint32_t count) {
     while (count > 0) {
-        const int got = receiveSome(bytes, count);
-        if (got < 0) return -1;
-        bytes += got;
-        count -= static_cast<uint32_t>(got);
+        if (inboxStart_ < inboxEnd_) {
+            const size_t taken = std::min<size_t>(count, inboxEnd_ - inboxStart_);
+            std::memcpy(bytes, inbox_.data() + inboxStart_, taken);
+            inboxStart_ += taken;
+            bytes += taken;
+            count -= static_cast<uint32_t>(taken);
+        } else if (count >= kInboxSize) {
+            const int got = receiveSome(bytes, count);
+            if (got < 0) return -1;
+            bytes += got;
+            count -= static_cast<uint32_t>(got);
+        } else if (fillInbox() != 0) {
+            return -1;
+        }
     }
+    return 0;
+}
+
+int tcp_ServerConnection::fillInbox() {
+    if (inbox_.empty()) inbox_.resize(kInboxSize);
+    inboxStart_ = 0;
+    inboxEnd_ = 0;
+    const int got = receiveSome(inbox_.data(), kInboxSize);
+    if (got < 0) return -1;
+    inboxEnd_ = static_cast<size_t>(got);
     return 0;
 }
 

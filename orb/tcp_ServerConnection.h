@@ -11,6 +11,12 @@
 // request may retry (orb/PendingRequest.h); an accepted one is read into the request with
 // the request's own error stack current, and the server's error list is appended to it.
 //
+// The socket is read in pieces of up to kInboxSize bytes into the connection's inbox, and
+// records are cut from it, so a reply and its error list that arrive together take one read;
+// bytes beyond the current exchange (a notice or a stale reply sent early) stay in the inbox
+// for the next one. A piece of a record at least as long as the inbox goes straight to the
+// record.
+//
 // Every socket read first waits for data in periods of the call time-out (ZQ_orb_timeout for
 // the implementation's host): each period without data reports MESSAGE 120060, and data that
 // arrives after such a period MESSAGE 120061, both through the messenger; the wait itself has
@@ -33,6 +39,7 @@
 #include "orb/ServerConnection.h"
 
 #include <memory>
+#include <vector>
 
 class INET_Addr;
 class MemRecStream;
@@ -43,6 +50,8 @@ public:
     // The most bytes a reply record may hold (the largest counted block and room for the
     // header around it).
     static constexpr uint32_t kMaxRecord = (64u << 20) + (64u << 10);
+    // The most bytes one socket read brings into the inbox.
+    static constexpr uint32_t kInboxSize = 16u * 1024u;
 
     // Connects to address (family and protocol as SOCK_Stream takes them) for requests to
     // target. A connection that cannot be made pushes the system error and ERROR 120013;
@@ -74,8 +83,10 @@ private:
     // code (2 for a record that breaks the record marking, after which the socket is
     // closed, since the stream cannot be found again).
     int readRecord();
-    // Reads exactly count bytes: 0, or -1.
+    // Takes exactly count bytes, first from the inbox, then from the socket: 0, or -1.
     int receiveAll(char* bytes, uint32_t count);
+    // Refills the empty inbox with one socket read: 0, or -1.
+    int fillInbox();
     // The read callback: waits for data, then one recv of at most count bytes. The bytes
     // received, or -1 (error code 4 for a closed or failing socket, 2 for a failed wait).
     int receiveSome(char* bytes, uint32_t count);
@@ -87,6 +98,10 @@ private:
 
     std::unique_ptr<MemRecStream> message_;
     std::unique_ptr<ReplyBuffer> reply_;
+    // Received bytes not yet taken: inbox_[inboxStart_, inboxEnd_).
+    std::vector<char> inbox_;
+    size_t inboxStart_ = 0;
+    size_t inboxEnd_ = 0;
     OBID target_;
     int commandLineSent_ = 0;
     long probeInterval_;

@@ -275,7 +275,7 @@ int BrokerImplemServer_impl::checkPermission(const char* operation) {
         tcp_ClientConnection* connection = requestConnection();
         const PeerCredentials::Verdict verdict =
             connection == nullptr ? PeerCredentials::kUnverifiable
-                                  : PeerCredentials::verifyUser(connection->getHandle(), user);
+                                  : connection->verifyPeerUser(user);
         if (verdict == PeerCredentials::kVerified) return 0;
         ORB_log(kLogFailure, kPeerRefused, operation, static_cast<int>(principal->pid()),
                 ORB_logText(user).chars(), ORB_logText(principal->host()).chars(),
@@ -402,8 +402,7 @@ bool BrokerImplemServer_impl::sameCaller(ClientConnection* chosen) {
     if (other == nullptr) return false;
     uid_t requester = 0;
     uid_t holder = 0;
-    return PeerCredentials::peerUid(own->getHandle(), requester) == 0 &&
-           PeerCredentials::peerUid(other->getHandle(), holder) == 0 && requester == holder;
+    return own->peerUid(requester) == 0 && other->peerUid(holder) == 0 && requester == holder;
 }
 
 void BrokerImplemServer_impl::logShutdownRequest() {

@@ -2,7 +2,6 @@
 #include "platform/standin/ServiceCaller.h"
 
 #include "orb/BOA.h"
-#include "orb/PeerCredentials.h"
 #include "orb/Principal.h"
 #include "orb/ReplyContext.h"
 #include "orb/ReplyTransport.h"
@@ -28,7 +27,7 @@ ServiceCaller ServiceCaller::ofCurrentRequest() {
     const int pid = static_cast<int>(principal->pid());
     ReplyTransport* connection = context->connection();
     uid_t uid = kNoUser;
-    if (connection == nullptr || PeerCredentials::peerUid(connection->peerSocket(), uid) != 0) {
+    if (connection == nullptr || connection->peerUid(uid) != 0) {
         return unverified(pid);
     }
     return verified(uid, pid);

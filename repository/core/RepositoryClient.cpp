@@ -129,11 +129,10 @@ void RepositoryClient::connectionAborted() {
 
 int RepositoryClient::checkClaim(const opaque_auth& credential) const {
     if (credential.flavor != ClientAuth::kOrbFlavor || connection() == nullptr) return kAuthOk;
-    const int socket = connection()->peerSocket();
-    if (socket < 0) return kAuthOk;
+    if (connection()->peerSocket() < 0) return kAuthOk;
     AuthORB_parms fields;
     if (ClientAuth::decode(credential, fields) != 0) return kAuthBadCredential;
-    return PeerCredentials::verifyUser(socket, fields.user) == PeerCredentials::kMismatch ? kAuthRejectedCredential
+    return connection()->verifyPeerUser(fields.user) == PeerCredentials::kMismatch ? kAuthRejectedCredential
                                                                                          : kAuthOk;
 }
 

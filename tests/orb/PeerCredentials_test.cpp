@@ -11,7 +11,6 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pwd.h>
 #include <string>
 #include <sys/socket.h>
@@ -119,17 +118,6 @@ TEST(PeerCredentialsTest, PeerSocketOfAnotherUserIsReportedAsThatUser) {
 // How long the server end waits for the closed peer's bytes and end of stream.
 constexpr int kEndOfStreamWaitMs = 5000;
 
-// Reads from fd until the peer's end of stream: true when it arrived within the bound.
-bool readToEndOfStream(int fd) {
-    char buffer[64];
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, kEndOfStreamWaitMs) != 1) return false;
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0) return true;
-        if (n < 0) return false;
-    }
-}
 
 TEST(PeerCredentialsTest, APeerThatClosedItsSocketCannotBeVerified) {
     LoopbackConnection connection(AF_INET);
@@ -143,7 +131,7 @@ TEST(PeerCredentialsTest, APeerThatClosedItsSocketCannotBeVerified) {
     ASSERT_EQ(send(connection.client.get(), request, sizeof request, 0),
               static_cast<ssize_t>(sizeof request));
     connection.client.reset(-1);
-    ASSERT_TRUE(readToEndOfStream(connection.server.get()));
+    ASSERT_TRUE(testsupport::readToEndOfStream(connection.server.get(), kEndOfStreamWaitMs));
 
     // The kernel still knows the peer's end (orphaned or in time-wait), but no process owns it.
     uid_t uid = 12345;

@@ -109,6 +109,24 @@ inline bool readable(int fd, int patienceMs) {
     return ready > 0;
 }
 
+// The bytes as one record of one fragment: the record mark, then the bytes.
+inline Bytes framedRecord(const Bytes& payload) {
+    Bytes framed(sizeof(uint32_t));
+    const uint32_t header = htonl(kLastFragment | static_cast<uint32_t>(payload.size()));
+    std::memcpy(framed.data(), &header, sizeof header);
+    framed.insert(framed.end(), payload.begin(), payload.end());
+    return framed;
+}
+// The records of the hex texts, one after the other, as one run of bytes.
+inline Bytes framedRecords(std::initializer_list<std::string> hexRecords) {
+    Bytes all;
+    for (const std::string& hex : hexRecords) {
+        const Bytes framed = framedRecord(bytesOf(hex));
+        all.insert(all.end(), framed.begin(), framed.end());
+    }
+    return all;
+}
+
 // One accepted TCP connection of a fake server.
 class TcpSession {
 public:
@@ -141,13 +159,7 @@ public:
         return true;
     }
     // Sends the bytes as one record of one fragment.
-    void sendRecord(const Bytes& payload) {
-        Bytes framed(sizeof(uint32_t));
-        const uint32_t header = htonl(kLastFragment | static_cast<uint32_t>(payload.size()));
-        std::memcpy(framed.data(), &header, sizeof header);
-        framed.insert(framed.end(), payload.begin(), payload.end());
-        sendRaw(framed);
-    }
+    void sendRecord(const Bytes& payload) { sendRaw(framedRecord(payload)); }
     void sendRecordHex(const std::string& hex) { sendRecord(bytesOf(hex)); }
     // A reply record, then its error-list record.
     void sendReply(const std::string& replyHex, const std::string& errorListHex) {

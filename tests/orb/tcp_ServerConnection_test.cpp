@@ -235,6 +235,66 @@ TEST_F(TcpTest, AReplyWhoseErrorListIsLostStaysAnsweredAndTheNextCallReconnects)
     EXPECT_EQ(server.accepted(), 2);
 }
 
+// The client reads what the socket holds at once: bytes that arrive beyond the current
+// exchange are the next exchange's, and no record may be lost or cut between calls.
+TEST_F(TcpTest, ANoticeSentWithTheFirstReplyIsShownInTheSecondCall) {
+    FakeTcpServer server(1, [&](TcpSession& session, int) {
+        SeenRequest request;
+        if (!session.readRequest(request)) return;
+        session.sendRaw(framedRecords({acceptedReply(request.xid, kSevenOk), kNoErrors,
+                                       withXid(wire::kInfoReply, request.xid + 1)}));
+        if (!session.readRequest(request)) return;
+        session.sendReply(acceptedReply(request.xid, kSevenOk), kNoErrors);
+    });
+    serve("tcp", server.port());
+
+    TouchCall first(42);
+    ASSERT_EQ(first.invoke(), 0);
+    EXPECT_EQ(first.result.value, 7);
+    EXPECT_EQ(messenger.countOf(120037), 0);
+    TouchCall second(42);
+    ASSERT_EQ(second.invoke(), 0);
+    EXPECT_EQ(second.result.value, 7);
+    EXPECT_EQ(messenger.countOf(120037), 1);
+    EXPECT_EQ(errors().count(), 0);
+    server.finish();
+    EXPECT_EQ(server.accepted(), 1);
+}
+
+// A reply whose text is longer than one read of the client, sent a few bytes at a time and
+// then in one piece: either way the client joins it.
+TEST_F(TcpTest, AReplySplitAcrossSegmentsOrLongerThanOneReadIsJoined) {
+    constexpr size_t kTrickle = 3;
+    const std::string longText(tcp_ServerConnection::kInboxSize * 2 + 5, 'x');
+    std::string textHex;
+    for (char c : longText) textHex += wordHex(static_cast<unsigned char>(c)).substr(6);
+    const std::string longPayload = "00000009" + wordHex(static_cast<uint32_t>(longText.size())) +
+                                    textHex + std::string(2 * ((4 - longText.size() % 4) % 4), '0');
+    FakeTcpServer server(1, [&](TcpSession& session, int) {
+        SeenRequest request;
+        if (!session.readRequest(request)) return;
+        const Bytes reply = framedRecords({acceptedReply(request.xid, kSevenOk), kNoErrors});
+        for (size_t at = 0; at < reply.size(); at += kTrickle) {
+            const size_t end = std::min(reply.size(), at + kTrickle);
+            session.sendRaw(Bytes(reply.begin() + static_cast<long>(at), reply.begin() + static_cast<long>(end)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!session.readRequest(request)) return;
+        session.sendReply(acceptedReply(request.xid, longPayload), kNoErrors);
+    });
+    serve("tcp", server.port());
+
+    TouchCall trickled(42);
+    ASSERT_EQ(trickled.invoke(), 0);
+    EXPECT_EQ(trickled.result.value, 7);
+    EXPECT_EQ(trickled.text.value, String("ok"));
+    TouchCall long_(42);
+    ASSERT_EQ(long_.invoke(), 0);
+    EXPECT_EQ(long_.result.value, 9);
+    EXPECT_EQ(std::string(long_.text.value.chars()), longText);
+    EXPECT_EQ(errors().count(), 0);
+}
+
 TEST_F(TcpTest, ASilentServerIsReportedPerPeriodUntilItAnswers) {
     constexpr int kSilentPeriods = 3;
     configuration.put("ZQ_orb_timeout", "600");

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <string>
 #include <sys/socket.h>
@@ -71,6 +72,18 @@ struct LoopbackConnection {
         ok = server.get() >= 0;
     }
 };
+
+// Reads from fd until the peer's end of stream: true when it arrived within waitMs of each read.
+inline bool readToEndOfStream(int fd, int waitMs) {
+    char buffer[64];
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, waitMs) != 1) return false;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0) return true;
+        if (n < 0) return false;
+    }
+}
 
 inline std::string loginNameOf(uid_t uid) {
     passwd* entry = getpwuid(uid);
