@@ -25,7 +25,7 @@ TEST_F(LinkObjectTest, EveryLinkTableBeginsWithTheIdentifierTheRightsFlagAndTheS
     }
 }
 
-TEST_F(LinkObjectTest, TheStatusIsReadBackAndIsZeroAfterClearCacheUntilReadAgain) {
+TEST_F(LinkObjectTest, TheStatusIsReadBackByAnotherProxyAndReadAgainAfterClearCache) {
     const Version linked = linkedVersion("1", Version_proxy::kFrozen);
     const LinkObject made = link(linked, LinkObject_proxy::kFollowingLink);
     const LinkObject again(new DocLink_proxy(made->id()));
