@@ -14,6 +14,7 @@
 #include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
 #include "repository/neutral/File_neutral.h"
+#include "tests/repository/NeutralVersion.h"
 
 #include <map>
 #include <string>

@@ -16,6 +16,7 @@
 #include "repository/neutral/WorkItem_neutral.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "tests/repository/NeutralVersion.h"
 
 #include <string>
 #include <vector>
