@@ -239,6 +239,14 @@ private:
     TableOwner owner_{kVersionTableId};
 };
 
+// A stored Doc with a stored version list of its own, held by an owner list.
+struct StoredDoc {
+    Versionable doc;
+    Doc_proxy* proxy = nullptr;
+    DocList_proxy* owner = nullptr;
+    DocVersionList_proxy* list = nullptr;
+};
+
 // The access fixture with DocVersion registered and recorded at the level (every action), the
 // owner's tables, the Doc "A" at the level, and the client holding "owner" there.
 class VersionTest : public AccessTest {
@@ -268,11 +276,34 @@ protected:
         doc = Versionable(new Doc_proxy("A", level, corp));
         actAs("owner");
     }
+    // Each stored Doc holds its lists and each list its Doc: the holds are dropped here.
     void TearDown() override {
+        for (StoredDoc& d : stored_) {
+            d.owner->held.clear();
+            d.proxy->owner = ControlledList();
+            d.proxy->list = VersionList();
+        }
+        stored_.clear();
         doc = Versionable();
         versionRecord = ControlledClass();
         records.clear();
         AccessTest::TearDown();
+    }
+
+    // versioned stored, in a new owner list, with a new version list.
+    StoredDoc storedDoc(const Versionable& versioned) {
+        StoredDoc made;
+        made.doc = versioned;
+        made.proxy = dynamic_cast<Doc_proxy*>(versioned.get());
+        made.owner = new DocList_proxy(level);
+        made.proxy->owner = ControlledList(made.owner);
+        made.owner->held.emplace_back(made.proxy);
+        made.list = new DocVersionList_proxy(versioned);
+        made.proxy->list = VersionList(made.list);
+        EXPECT_EQ(versioned.get()->create(), 0) << raisedText();
+        EXPECT_EQ(made.list->create(), 0) << raisedText();
+        stored_.push_back(made);
+        return made;
     }
 
     // A new version of the Doc (or of versioned), not stored.
@@ -384,6 +415,9 @@ protected:
     ControlledClass versionRecord;
     std::vector<ControlledClass> records;
     Versionable doc;
+
+private:
+    std::vector<StoredDoc> stored_;
 };
 
 // The version fixture with a frozen version "1" (from) and a working version "2" derived from

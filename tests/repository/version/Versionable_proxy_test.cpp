@@ -16,14 +16,6 @@ const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessa
 // The comments of a version frozen instead of removed: the text of message 112113.
 constexpr char kKeptComment[] = "Frozen instead of removal";
 
-// A stored Doc with a stored version list of its own, held by an owner list.
-struct StoredDoc {
-    Versionable doc;
-    Doc_proxy* proxy = nullptr;
-    DocList_proxy* owner = nullptr;
-    DocVersionList_proxy* list = nullptr;
-};
-
 // The Doc "A" stored so.
 class VersionableTest : public VersionTest {
 protected:
@@ -34,33 +26,11 @@ protected:
         listProxy = a.list;
         ownerProxy = a.owner;
     }
-    // Each Doc holds its lists and each list its Doc: the holds are dropped here.
     void TearDown() override {
-        for (StoredDoc& d : stored_) {
-            d.owner->held.clear();
-            d.proxy->owner = ControlledList();
-            d.proxy->list = VersionList();
-        }
-        stored_.clear();
         a = StoredDoc();
         VersionTest::TearDown();
     }
 
-    // versioned stored, in a new owner list, with a new version list.
-    StoredDoc storedDoc(const Versionable& versioned) {
-        StoredDoc made;
-        made.doc = versioned;
-        made.proxy = dynamic_cast<Doc_proxy*>(versioned.get());
-        made.owner = new DocList_proxy(level);
-        made.proxy->owner = ControlledList(made.owner);
-        made.owner->held.emplace_back(made.proxy);
-        made.list = new DocVersionList_proxy(versioned);
-        made.proxy->list = VersionList(made.list);
-        EXPECT_EQ(versioned.get()->create(), 0) << raisedText();
-        EXPECT_EQ(made.list->create(), 0) << raisedText();
-        stored_.push_back(made);
-        return made;
-    }
     // A stored version of the stored Doc (A when none is named) in its list, used by referrers.
     Version listed(const char* number, int status, int referrers = 0, const StoredDoc* of = nullptr) {
         const StoredDoc& owner = of == nullptr ? a : *of;
@@ -92,9 +62,6 @@ protected:
     Doc_proxy* docProxy = nullptr;
     DocVersionList_proxy* listProxy = nullptr;
     DocList_proxy* ownerProxy = nullptr;
-
-private:
-    std::vector<StoredDoc> stored_;
 };
 
 TEST_F(VersionableTest, TheVersionsAreTheListsAndNoneWithoutAList) {

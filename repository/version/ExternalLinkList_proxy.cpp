@@ -1,0 +1,221 @@
+// The external link lists of system versions (module extlinkl). See
+// repository/version/ExternalLinkList_proxy.h.
+#include "repository/version/ExternalLinkList_proxy.h"
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "repository/Project_proxy.h"
+#include "repository/SystemVersion_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/version/ExternalLink_proxy.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char kModule[] = "extlinkl";
+constexpr char kTableBase[] = "extlinkl";
+constexpr char kLinkTableBase[] = "extlink";
+constexpr char kOwnerCondition[] = "c_systemv = ";
+
+constexpr int kMessageListText = 112016;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotInserted = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineNotRead = 141;
+constexpr int kLineNotInserted = 159;
+constexpr int kLineNotRemoved = 176;
+
+// The table id of the table owner of a new list's system version.
+uint32_t listTableId(const SystemVersion& owner) {
+    if (owner.isNull()) return 0;
+    TableOwner* tables = owner.get()->tableOwner();
+    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
+}
+
+ControlledObject asControlledObject(ORB_proxy* proxy) {
+    return ControlledObject(dynamic_cast<ControlledObject_proxy*>(proxy));
+}
+
+// The system version's proxy, fetched first when it is not yet; null for a null handle.
+SystemVersion_proxy* fetchedProxy(const SystemVersion& version) {
+    SystemVersion_proxy* proxy = version.get();
+    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
+    return proxy;
+}
+
+}  // namespace
+
+ExternalLinkList_proxy::ExternalLinkList_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), index_(&ExternalLink_proxy::nameKey, &ExternalLink_proxy::typeKey) {}
+
+ExternalLinkList_proxy::ExternalLinkList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row),
+      ControlledList_proxy(row, 0),
+      index_(&ExternalLink_proxy::nameKey, &ExternalLink_proxy::typeKey) {
+    if (read != 0) readRow(row);
+}
+
+ExternalLinkList_proxy::ExternalLinkList_proxy(const SystemVersion& owner)
+    : RepositoryObject_proxy(ExternalLinkList_classInfo, listTableId(owner)),
+      ControlledList_proxy(ExternalLinkList_classInfo, asControlledObject(owner.get()), listTableId(owner)),
+      index_(&ExternalLink_proxy::nameKey, &ExternalLink_proxy::typeKey) {}
+
+ExternalLinkList_proxy::~ExternalLinkList_proxy() = default;
+
+FullName ExternalLinkList_proxy::fullName(const SystemVersion& systemVersion) {
+    FullName text(kMessageListText);
+    text << objectHandle(systemVersion.get());
+    return text;
+}
+
+String ExternalLinkList_proxy::fullName() {
+    return fullName(systemVersion()).text();
+}
+
+void ExternalLinkList_proxy::clearCache() {
+    ControlledList_proxy::clearCache();
+    index_.clear();
+}
+
+String ExternalLinkList_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* ExternalLinkList_proxy::tableOwner() {
+    const Project owner = project();
+    Project_proxy* proxy = owner.get();
+    if (proxy != nullptr && proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
+    return proxy == nullptr ? nullptr : proxy->tableOwner();
+}
+
+const char* ExternalLinkList_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+SystemVersion ExternalLinkList_proxy::systemVersion() {
+    const ControlledObject holder = owner();
+    if (holder.isNull()) return SystemVersion();
+    return SystemVersion(dynamic_cast<SystemVersion_proxy*>(static_cast<ORB_proxy*>(holder.get())));
+}
+
+System ExternalLinkList_proxy::system() {
+    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    return version == nullptr ? System() : version->system();
+}
+
+Project ExternalLinkList_proxy::project() {
+    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    return version == nullptr ? Project() : version->project();
+}
+
+bool ExternalLinkList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
+ORB_Sequence<ExternalLink> ExternalLinkList_proxy::externalLinks() {
+    return readable() ? index_.elements() : ORB_Sequence<ExternalLink>();
+}
+
+ORB_Sequence<ControlledObject> ExternalLinkList_proxy::members() {
+    const ORB_Sequence<ExternalLink> links = externalLinks();
+    ORB_Sequence<ControlledObject> all(static_cast<unsigned>(links.length));
+    for (int32_t i = 0; i < links.length; ++i) *all.at(all.length, 1) = asControlledObject(links[i].get());
+    return all;
+}
+
+ExternalLink ExternalLinkList_proxy::find(const String& name, const String& type) {
+    if (!readable()) return ExternalLink();
+    return index_.find(removeWhiteSpace(name, kNameLimit), type);
+}
+
+ExternalLink ExternalLinkList_proxy::member(const String& name, const String& type) {
+    return ensureLoaded() == 0 ? index_.find(name, type) : ExternalLink();
+}
+
+int ExternalLinkList_proxy::load() {
+    const int before = stateWord();
+    return withMembers(before, ControlledList_proxy::load());
+}
+
+int ExternalLinkList_proxy::reload() {
+    const int before = stateWord();
+    return withMembers(before, ControlledList_proxy::reload());
+}
+
+int ExternalLinkList_proxy::withMembers(int before, int after) {
+    if (after != kPresent || (before != kNotFetched && before != kStale)) return after;
+    index_.clear();
+    return loadMembers() == 0 ? kPresent : kNotFetched;
+}
+
+// A second link of one pair stays out of the index, whose duplicate message is on the stack.
+int ExternalLinkList_proxy::loadMembers() {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    const Project owner = project();
+    Project_proxy* tables = owner.get();
+    TableOwner* tableOwner = tables == nullptr ? nullptr : tables->tableOwner();
+    DatabaseObject row;
+    ExternalLink_proxy::describeColumns(row);
+    const String table = ::tableName(kLinkTableBase, tableOwner == nullptr ? 0 : tableOwner->tableId());
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kOwnerCondition, handleId(systemVersion()));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const ExternalLink link = ExternalLink_proxy::fromRow(row);
+        if (!link.isNull()) index_.add(link);
+    }
+    if (db.status() < 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
+        return -1;
+    }
+    return level.commit();
+}
+
+void ExternalLinkList_proxy::refuse(int message, int line, const RepositoryObject& member) {
+    raiseServerError(message, kModule, line) << member << objectHandle(this);
+}
+
+int ExternalLinkList_proxy::insert(const ExternalLink& link) {
+    if (!refusedNull(link) && ControlledList_proxy::insert(asControlledObject(link.get())) == 0 &&
+        index_.addAll(link) == 0) {
+        return 0;
+    }
+    refuse(kMessageNotInserted, kLineNotInserted, objectHandle(link.get()));
+    return -1;
+}
+
+int ExternalLinkList_proxy::removeMember(const ControlledObject& member) {
+    const ExternalLink link(dynamic_cast<ExternalLink_proxy*>(static_cast<ORB_proxy*>(member.get())));
+    if (!refusedNull(member) && ControlledList_proxy::removeMember(member) == 0 && !link.isNull() &&
+        index_.removeAll(link) == 0) {
+        return 0;
+    }
+    refuse(kMessageNotRemoved, kLineNotRemoved, objectHandle(member.get()));
+    return -1;
+}
+
+ExternalLinkList ExternalLinkList_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<ExternalLinkList_proxy>(ExternalLinkList_classInfo, rowIdentifier(row)), row);
+}
+
+ExternalLinkList ExternalLinkList_proxy::handleFromRow(ExternalLinkList_proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return ExternalLinkList();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return ExternalLinkList(proxy);
+}

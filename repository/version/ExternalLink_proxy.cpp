@@ -1,0 +1,231 @@
+// External links of system versions (module extlink). See
+// repository/version/ExternalLink_proxy.h.
+#include "repository/version/ExternalLink_proxy.h"
+
+#include "database/DatabaseObject.h"
+#include "orb/ClassRegistry.h"
+#include "repository/ExternalLinkList.h"
+#include "repository/Project_proxy.h"
+#include "repository/SystemVersion_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TableText.h"
+#include "repository/version/ExternalLinkList_proxy.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char kModule[] = "extlink";
+constexpr char kTableBase[] = "extlink";
+
+constexpr int kMessageLinkText = 112017;
+constexpr int kMessageNotStored = 112124;
+constexpr int kMessageNameTaken = 112172;
+constexpr int kMessageNotRenamed = 112276;
+
+// The lines of the raising sites.
+constexpr int kLinePathRefused = 306;
+constexpr int kLinePathNotWritten = 313;
+constexpr int kLineNameTaken = 330;
+constexpr int kLineNameRefused = 332;
+constexpr int kLineNameNotWritten = 339;
+
+// The proxy of a handle, fetched first when it is not yet; null for a null handle.
+template <class Handle>
+auto fetchedProxy(const Handle& handle) -> decltype(handle.get()) {
+    auto* proxy = handle.get();
+    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
+    return proxy;
+}
+
+// The table id of the table owner of a new link's system version.
+uint32_t tableIdOf(const SystemVersion& systemVersion) {
+    SystemVersion_proxy* version = fetchedProxy(systemVersion);
+    TableOwner* owner = version == nullptr ? nullptr : version->tableOwner();
+    return owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
+}
+
+}  // namespace
+
+ExternalLink_proxy::ExternalLink_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), path_(String("")), name_(this), type_(this) {}
+
+ExternalLink_proxy::ExternalLink_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), ControlledObject_proxy(row, 0), path_(String("")), name_(this), type_(this) {
+    if (read != 0) readRow(row);
+}
+
+ExternalLink_proxy::ExternalLink_proxy(const SystemVersion& systemVersion, const String& name, const String& type,
+                                       const PathName& path)
+    : RepositoryObject_proxy(ExternalLink_classInfo, tableIdOf(systemVersion)),
+      systemVersion_(systemVersion),
+      path_(path),
+      name_(this, name),
+      type_(this, type) {}
+
+ExternalLink_proxy::~ExternalLink_proxy() = default;
+
+FullName ExternalLink_proxy::fullName(const SystemVersion& systemVersion, const PathName& path) {
+    FullName text(kMessageLinkText);
+    text << objectHandle(systemVersion.get()) << String(path.fullName());
+    return text;
+}
+
+String ExternalLink_proxy::fullName() {
+    return fullName(systemVersion(), path()).text();
+}
+
+Corporate ExternalLink_proxy::corporate() {
+    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    return version == nullptr ? Corporate() : version->corporate();
+}
+
+SecurityLevel ExternalLink_proxy::securityLevel() {
+    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    return version == nullptr ? SecurityLevel() : version->securityLevel();
+}
+
+System ExternalLink_proxy::system() {
+    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    return version == nullptr ? System() : version->system();
+}
+
+Project ExternalLink_proxy::project() {
+    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    return version == nullptr ? Project() : version->project();
+}
+
+PathName ExternalLink_proxy::path() {
+    return ensureLoaded() == 0 ? path_ : PathName(String(""));
+}
+
+String ExternalLink_proxy::linkName() {
+    return ensureLoaded() == 0 ? name_.value() : String();
+}
+
+String ExternalLink_proxy::linkType() {
+    return ensureLoaded() == 0 ? type_.value() : String();
+}
+
+SystemVersion ExternalLink_proxy::systemVersion() {
+    return ensureLoaded() == 0 ? systemVersion_ : SystemVersion();
+}
+
+String ExternalLink_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* ExternalLink_proxy::tableOwner() {
+    Project_proxy* owner = fetchedProxy(project());
+    return owner == nullptr ? nullptr : owner->tableOwner();
+}
+
+const char* ExternalLink_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+void ExternalLink_proxy::describeColumns(DatabaseObject& row) {
+    ControlledObject_proxy::describeColumns(row);
+    row.addStringColumn("c_name");
+    row.addStringColumn("c_type");
+    row.addOBIDColumn("c_systemv");
+    row.addPathColumn("c_path");
+}
+
+void ExternalLink_proxy::writeRow(DatabaseObject& row) {
+    ControlledObject_proxy::writeRow(row);
+    row.add("c_name", name_.value());
+    row.add("c_type", type_.value());
+    row.add("c_systemv", handleId(systemVersion_));
+    row.add("c_path", path_);
+}
+
+void ExternalLink_proxy::readRow(const DatabaseObject& row) {
+    ControlledObject_proxy::readRow(row);
+    name_ = row.nextString();
+    type_ = row.nextString();
+    systemVersion_ = SystemVersion(row.nextReference());
+    path_ = row.nextPath();
+}
+
+void ExternalLink_proxy::clearCache() {
+    ControlledObject_proxy::clearCache();
+    systemVersion_ = SystemVersion();
+    name_.invalidateIndexes();
+    type_.invalidateIndexes();
+}
+
+SystemVersion ExternalLink_proxy::fetchedSystemVersion() {
+    const SystemVersion version = systemVersion();
+    fetchedProxy(version);
+    return version;
+}
+
+void ExternalLink_proxy::refuse(int message, int line, const String* newName) {
+    Message& raised = raiseServerError(message, kModule, line) << objectHandle(this);
+    if (newName != nullptr) raised << *newName;
+}
+
+// A link without a system version has nothing that allows the change: it is refused as a
+// missing object.
+int ExternalLink_proxy::path(const PathName& newPath) {
+    if (ensureLoaded() != 0) return -1;
+    const SystemVersion version = fetchedSystemVersion();
+    if (refusedNull(version) || version.get()->checkModify() != 0) {
+        refuse(kMessageNotStored, kLinePathRefused, nullptr);
+        return -1;
+    }
+    path_ = newPath;
+    if (updateRow() == 0) return 0;
+    refuse(kMessageNotStored, kLinePathNotWritten, nullptr);
+    return -1;
+}
+
+// The name is stored as given. Another link of the list with the new name and this type
+// refuses the rename before anything changes: the index would drop the re-filed link.
+int ExternalLink_proxy::name(const String& newName) {
+    if (ensureLoaded() != 0) return -1;
+    const SystemVersion version = fetchedSystemVersion();
+    if (refusedNull(version) || version.get()->checkModify() != 0 || nameTaken(newName)) {
+        refuse(kMessageNotRenamed, kLineNameRefused, &newName);
+        return -1;
+    }
+    name_ = newName;
+    if (updateRow() == 0) return 0;
+    refuse(kMessageNotRenamed, kLineNameNotWritten, &newName);
+    return -1;
+}
+
+bool ExternalLink_proxy::nameTaken(const String& newName) {
+    ExternalLinkList_proxy* list = fetchedProxy(systemVersion_.get()->externalLinkList());
+    if (list == nullptr) return false;
+    const ExternalLink holder = list->member(newName, type_.value());
+    if (holder.isNull() || holder.get() == this) return false;
+    raiseServerError(kMessageNameTaken, kModule, kLineNameTaken);
+    return true;
+}
+
+ExternalLink ExternalLink_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<ExternalLink_proxy>(ExternalLink_classInfo, rowIdentifier(row)), row);
+}
+
+ExternalLink ExternalLink_proxy::handleFromRow(ExternalLink_proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return ExternalLink();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return ExternalLink(proxy);
+}
+
+KeyedValue<String>* ExternalLink_proxy::nameKey(const ExternalLink& link) {
+    ExternalLink_proxy* proxy = fetchedProxy(link);
+    return proxy == nullptr ? nullptr : &proxy->name_;
+}
+
+KeyedValue<String>* ExternalLink_proxy::typeKey(const ExternalLink& link) {
+    ExternalLink_proxy* proxy = fetchedProxy(link);
+    return proxy == nullptr ? nullptr : &proxy->type_;
+}
