@@ -4,7 +4,7 @@
 #include "base/ExceptionHandler.h"
 #include "database/ChangeRecord.h"
 #include "templates/ORB_Sequence.h"
-#include "repository/ItemProperties_proxy.h"
+#include "repository/version/ItemProperties_proxy.h"
 #include "repository/WorkItem_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyObject_proxy.h"
