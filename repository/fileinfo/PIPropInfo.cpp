@@ -5,7 +5,7 @@
 #include "database/ChangeRecord.h"
 #include "templates/ORB_Sequence.h"
 #include "repository/version/ItemProperties_proxy.h"
-#include "repository/WorkItem_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyObject_proxy.h"
 #include "repository/core/PropertySet.h"

@@ -2,7 +2,7 @@
 #include "repository/version/ItemProperties_proxy.h"
 
 #include "orb/ClassRegistry.h"
-#include "repository/WorkItem_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyObject_proxy.h"

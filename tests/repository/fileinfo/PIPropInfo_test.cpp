@@ -5,8 +5,8 @@
 // properties of one property object to another through the installed set.
 #include "PropertySetFixture.h"
 
-#include "repository/neutral/WorkItem_neutral.h"
 #include "repository/version/ItemProperties_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 
 #include <memory>
 #include <string>
@@ -17,9 +17,13 @@ using namespace fileinfotest;
 namespace {
 
 // A work item in the tables of the owner kTableId.
-class WorkItemDouble : public WorkItem_neutral {
+class WorkItemDouble : public WorkItem_proxy {
 public:
-    WorkItemDouble() : ORB_proxy(OBID::create("WorkItem", kRunImplemId, kTableId), kPresent), owner_(static_cast<int>(kTableId)) {}
+    WorkItemDouble() : WorkItemDouble(OBID::create("WorkItem", kRunImplemId, kTableId)) {}
+    explicit WorkItemDouble(const OBID& id)
+        : RepositoryObject_proxy(id, kPresent),
+          WorkItem_proxy(id, ItemKeeper(), Item(), Item::PhaseScope, 0, 0),
+          owner_(static_cast<int>(kTableId)) {}
     String tableName() override { return String("workitem3"); }
     TableOwner* tableOwner() override { return &owner_; }
     void describeRow(DatabaseObject& row) override { PropertyObject_proxy::describeColumns(row); }

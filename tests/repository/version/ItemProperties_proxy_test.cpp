@@ -3,7 +3,7 @@
 // property values, and the ORB's state question, over a work item double.
 #include "tests/repository/core/PropertyFixture.h"
 
-#include "repository/neutral/WorkItem_neutral.h"
+#include "repository/version/WorkItem_proxy.h"
 #include "repository/version/ItemProperties_proxy.h"
 #include "tests/support/SourceSelection.h"
 
@@ -23,9 +23,10 @@ const implemId_t kOtherImplemId = 3;
 
 // A work item named "Work item w" that records every call passed to it ("name(arguments)")
 // and answers each with the value the test sets; its fetch is counted.
-class WorkItemD : public WorkItem_neutral {
+class WorkItemD : public WorkItem_proxy {
 public:
-    explicit WorkItemD(const OBID& id, int state = kPresent) : ORB_proxy(id, state), owner_(static_cast<int>(kTableId)) {}
+    explicit WorkItemD(const OBID& id, int state = kPresent)
+        : RepositoryObject_proxy(id, state), WorkItem_proxy(id), owner_(static_cast<int>(kTableId)) {}
     String tableName() override { return String("wrkitem3"); }
     TableOwner* tableOwner() override { return &owner_; }
     void describeRow(DatabaseObject& row) override { PropertyObject_proxy::describeColumns(row); }
