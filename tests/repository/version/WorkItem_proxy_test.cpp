@@ -238,6 +238,20 @@ TEST_F(WorkItemTest, ANewWorkItemLivesInTheTablesOfItsKeepersProjectAndIsStamped
                   "|" + created + "\n");
 }
 
+TEST_F(WorkItemTest, ANewWorkItemOfAClassRecordTakesTheTableOwnersTableId) {
+    const TableOwner tables(5);
+    const WorkItem w(new WorkItem_proxy(WorkItem_classInfo, tables, keeper, street, Item::FileScope));
+    EXPECT_EQ(w.get()->stateWord(), ORB_proxy::kPresent);
+    EXPECT_EQ(w.get()->id().className, String("WorkItem"));
+    EXPECT_EQ(w.get()->id().extra, 5u);
+    EXPECT_EQ(w.get()->tableName(), String("wrkitem5"));
+    EXPECT_EQ(w.get()->item(), street);
+    EXPECT_EQ(w.get()->scope(), Item::FileScope);
+    EXPECT_EQ(w.get()->reused(), 0);
+    EXPECT_EQ(w.get()->createTime(), Date());
+    EXPECT_EQ(w.get()->updateTime(), Date());
+}
+
 TEST_F(WorkItemTest, AWorkItemReadBackFromItsItemsFileGetsNewTimesWhenCreated) {
     const OBID id = newId("WorkItem");
     const WorkItem w(new WorkItem_proxy(id, keeper, owner, Item::FileScope, 100, 200));
