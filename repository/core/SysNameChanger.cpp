@@ -10,7 +10,7 @@
 #include "repository/Phase_proxy.h"
 #include "repository/SystemVersion_proxy.h"
 #include "repository/System_proxy.h"
-#include "repository/WorkItem_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/SystemCalls.h"

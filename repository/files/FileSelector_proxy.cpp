@@ -5,7 +5,7 @@
 #include "orb/ProcessImplemId.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/SystemVersion_proxy.h"
-#include "repository/WorkItem_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 

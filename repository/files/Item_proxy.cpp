@@ -16,7 +16,7 @@
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/SystemVersion_proxy.h"
-#include "repository/WorkItem_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 #include "repository/core/CacheControl.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

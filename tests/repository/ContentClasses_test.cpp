@@ -9,6 +9,7 @@
 #include "repository/SystemFileReference.h"
 #include "repository/WorkItem.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 
 namespace {
 
@@ -45,11 +46,17 @@ TEST_F(ContentClassesTest, TheItemClassMakesAnItemNotYetFetchedForANewIdentifier
     EXPECT_TRUE(numbers().empty());
 }
 
+TEST_F(ContentClassesTest, TheWorkItemClassMakesAWorkItemNotYetFetchedForANewIdentifier) {
+    const WorkItem workItem(idOf("WorkItem", 4));
+    ASSERT_FALSE(workItem.isNull());
+    EXPECT_EQ(workItem.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(numbers().empty());
+}
+
 TEST_F(ContentClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
     EXPECT_TRUE(SystemFileReference(idOf("SystemFileReference", 2)).isNull());
     EXPECT_TRUE(SavedGroupVersion(idOf("SavedGroupVersion", 3)).isNull());
-    EXPECT_TRUE(WorkItem(idOf("WorkItem", 4)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043}));
+    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043}));
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ public:
 };
 
 // An item keeper without project or configuration version whose findDeclareItem records the
-// items and scopes it is asked for; the rest answer neutral values.
+// items and scopes it is asked for; the rest answer neutral values (every scope taken, status
+// 1 working, no context, nothing to forget).
 class KeeperDouble : public NeutralKeeper, public virtual ItemKeeperCalls {
 public:
     explicit KeeperDouble(const OBID& id) : ORB_proxy(id, kPresent), NeutralKeeper(id) {}
@@ -109,6 +110,10 @@ public:
         declared.push_back({item, scope});
         return WorkItem();
     }
+    int checkScope(Item::Scope) override { return 0; }
+    int versionStatus() override { return 1; }
+    ConfigVersion currentContext() override { return ConfigVersion(); }
+    void dropWorkItem(const WorkItem&) override {}
 
     struct Declared {
         Item item;

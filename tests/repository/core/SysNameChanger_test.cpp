@@ -15,7 +15,7 @@
 #include "repository/neutral/Phase_neutral.h"
 #include "repository/neutral/SystemVersion_neutral.h"
 #include "repository/neutral/System_neutral.h"
-#include "repository/neutral/WorkItem_neutral.h"
+#include "repository/version/WorkItem_proxy.h"
 
 namespace coretest {
 namespace {
@@ -41,16 +41,12 @@ private:
         : RepositoryObject_proxy(id, kPresent), Item_proxy(id, Project(), qualifier, String(name), ItemType()) {}
 };
 
-class WorkItemD : public WorkItem_neutral {
+class WorkItemD : public WorkItem_proxy {
 public:
-    WorkItemD(Item::Scope scope, const Item& item) : ORB_proxy(newId("WorkItem"), kPresent), scope_(scope), item_(item) {}
+    WorkItemD(Item::Scope scope, const Item& item) : WorkItemD(newId("WorkItem"), scope, item) {}
+    WorkItemD(const OBID& id, Item::Scope scope, const Item& item)
+        : RepositoryObject_proxy(id, kPresent), WorkItem_proxy(id, ItemKeeper(), item, scope, 0, 0) {}
     NOT_STORED("workitem3")
-    Item::Scope scope() override { return scope_; }
-    Item item() override { return item_; }
-
-private:
-    Item::Scope scope_;
-    Item item_;
 };
 
 class FileVersionD : public NeutralVersion<FileVersion_neutral> {

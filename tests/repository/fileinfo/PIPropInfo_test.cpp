@@ -5,8 +5,8 @@
 // properties of one property object to another through the installed set.
 #include "PropertySetFixture.h"
 
-#include "repository/neutral/ItemProperties_neutral.h"
-#include "repository/neutral/WorkItem_neutral.h"
+#include "repository/version/ItemProperties_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 
 #include <memory>
 #include <string>
@@ -17,26 +17,19 @@ using namespace fileinfotest;
 namespace {
 
 // A work item in the tables of the owner kTableId.
-class WorkItemDouble : public WorkItem_neutral {
+class WorkItemDouble : public WorkItem_proxy {
 public:
-    WorkItemDouble() : ORB_proxy(OBID::create("WorkItem", kRunImplemId, kTableId), kPresent), owner_(static_cast<int>(kTableId)) {}
+    WorkItemDouble() : WorkItemDouble(OBID::create("WorkItem", kRunImplemId, kTableId)) {}
+    explicit WorkItemDouble(const OBID& id)
+        : RepositoryObject_proxy(id, kPresent),
+          WorkItem_proxy(id, ItemKeeper(), Item(), Item::PhaseScope, 0, 0),
+          owner_(static_cast<int>(kTableId)) {}
     String tableName() override { return String("workitem3"); }
     TableOwner* tableOwner() override { return &owner_; }
     void describeRow(DatabaseObject& row) override { PropertyObject_proxy::describeColumns(row); }
 
 private:
     TableOwner owner_;
-};
-
-// The item properties of a work item.
-class ItemPropertiesDouble : public ItemProperties_neutral {
-public:
-    explicit ItemPropertiesDouble(const WorkItem& workItem)
-        : ORB_proxy(OBID::create("ItemProperties", kRunImplemId, kTableId), kPresent), workItem_(workItem) {}
-    WorkItem workItem() override { return workItem_; }
-
-private:
-    WorkItem workItem_;
 };
 
 class PIPropInfoTest : public PropertySetTest {
@@ -304,7 +297,7 @@ TEST_F(PIPropInfoTest, LoadingANullHandleLeavesALoadedSetDetached) {
 TEST_F(PIPropInfoTest, TheItemPropertiesFormsWorkOnTheWorkItem) {
     const WorkItem workItem(new WorkItemDouble());
     const PropertyObject asObject(workItem.get());
-    const ItemProperties properties(new ItemPropertiesDouble(workItem));
+    const ItemProperties properties(new ItemProperties_proxy(workItem));
     insertValueOf(asObject, "w", "1");
     ASSERT_EQ(theSet().load(properties), 0) << raisedText();
     EXPECT_EQ(theSet().propertyObject(), asObject);

@@ -11,7 +11,7 @@
 #include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
 #include "repository/neutral/SystemVersion_neutral.h"
-#include "repository/neutral/WorkItem_neutral.h"
+#include "repository/version/WorkItem_proxy.h"
 #include "templates/AutoIndex.h"
 #include "tests/repository/NeutralVersion.h"
 
@@ -39,14 +39,12 @@ public:
     SELECTOR_TEST_NOT_STORED("item3")
 };
 
-class WorkItemD : public WorkItem_neutral {
+class WorkItemD : public WorkItem_proxy {
 public:
-    WorkItemD(uint32_t sequence, const Item& item) : ORB_proxy(idOf("WorkItem", sequence), kPresent), item_(item) {}
+    WorkItemD(uint32_t sequence, const Item& item)
+        : RepositoryObject_proxy(idOf("WorkItem", sequence), kPresent),
+          WorkItem_proxy(idOf("WorkItem", sequence), ItemKeeper(), item, Item::PhaseScope, 0, 0) {}
     SELECTOR_TEST_NOT_STORED("wrkitem3")
-    Item item() override { return item_; }
-
-private:
-    Item item_;
 };
 
 class ContextD : public NeutralVersion<ConfigVersion_neutral> {

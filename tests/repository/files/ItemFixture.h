@@ -13,9 +13,9 @@
 #include "repository/neutral/File_neutral.h"
 #include "repository/neutral/Node_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
-#include "repository/neutral/WorkItem_neutral.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/NeutralVersion.h"
 
 #include <string>
@@ -70,9 +70,11 @@ private:
     TableOwner* tableOwner() override { return nullptr; }         \
     void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
 
-class WorkItemD : public WorkItem_neutral {
+class WorkItemD : public WorkItem_proxy {
 public:
-    WorkItemD() : ORB_proxy(newId("WorkItem"), kPresent) {}
+    WorkItemD() : WorkItemD(newId("WorkItem")) {}
+    explicit WorkItemD(const OBID& id)
+        : RepositoryObject_proxy(id, kPresent), WorkItem_proxy(id, ItemKeeper(), Item(), Item::PhaseScope, 0, 0) {}
     ITEMTEST_NOT_STORED("wrkitem12")
 };
 

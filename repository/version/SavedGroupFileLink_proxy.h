@@ -1,0 +1,89 @@
+// SavedGroupFileLink_proxy: the record that one file version belongs to one saved group
+// version (module sgrfilink), one row per pair. The saved group version makes a link for each
+// file version it holds and inserts its row with insertRow; a link is never changed and is
+// deleted only by its saved group version. It is a plain repository object: no status, no
+// controlled part, no rights of its own (checkPermission allows everything, corporate is a
+// null handle).
+//
+// The row lives in "sgrfilink" followed by the table id of the identifier, which is that of
+// the saved group version's project: "c_id", "c_svdgrpv" and "c_filev", both references
+// mandatory on reading. The conversion restores the table unchanged from its dump.
+//
+// The link raises no message of its own: the accessors of a link that cannot be loaded
+// answer null handles after the load's messages.
+#pragma once
+
+#include "base/String.h"
+#include "repository/FileVersion.h"
+#include "repository/Project.h"
+#include "repository/SavedGroupFileLink.h"
+#include "repository/SavedGroupFileLink_operations.h"
+#include "repository/SavedGroupVersion.h"
+#include "repository/System.h"
+#include "repository/core/FullName.h"
+#include "repository/core/RepositoryObject_proxy.h"
+
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+class TableOwner;
+
+class SavedGroupFileLink_proxy : public virtual RepositoryObject_proxy,
+                                 public virtual SavedGroupFileLink_operations {
+public:
+    // An existing link, not yet fetched (the class factory's).
+    explicit SavedGroupFileLink_proxy(const OBID& id);
+    // The link of a result row; the row is read when read is not 0.
+    SavedGroupFileLink_proxy(const DatabaseObject& row, int read);
+    // A new link (present, not stored) in the tables of the saved group version's project,
+    // which is fetched first when it is not yet; its maker inserts the row.
+    SavedGroupFileLink_proxy(const SavedGroupVersion& savedGroupVersion, const FileVersion& fileVersion);
+    ~SavedGroupFileLink_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(SavedGroupFileLink_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // The text of fullName of the link's two versions.
+    String fullName() override;
+    // The repository object's part, then "c_svdgrpv" and "c_filev".
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+
+    // Each fetches the link first and answers a null handle when that fails; system and
+    // project are the saved group version's.
+    FileVersion fileVersion() override;
+    SavedGroupVersion savedGroupVersion() override;
+    System system() override;
+    Project project() override;
+
+    // "sgrfilink" followed by the table id of the identifier.
+    String tableName() override;
+    // The project's table owner; null without a project.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    // Leaves the object cache (state 1), then drops both handles.
+    void unload() override;
+    // The same as unload.
+    void clearCache() { unload(); }
+
+    // "sgrfilink": the table engine's base name.
+    static const char* tableBaseName();
+    // The root's column, then "c_svdgrpv" and "c_filev".
+    static void describeColumns(DatabaseObject& row);
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one;
+    // handleFromRow then reads the row into it.
+    static SavedGroupFileLink fromRow(const DatabaseObject& row);
+    // Reads the row into proxy when it is not yet fetched or stale (joining it to the cache),
+    // then answers its handle.
+    static SavedGroupFileLink handleFromRow(SavedGroupFileLink_proxy* proxy, const DatabaseObject& row);
+    // Message 112009 with the saved group version and then the file version: how messages
+    // name a link.
+    static FullName fullName(const SavedGroupVersion& savedGroupVersion, const FileVersion& fileVersion);
+
+private:
+    SavedGroupVersion savedGroupVersion_;
+    FileVersion fileVersion_;
+};
