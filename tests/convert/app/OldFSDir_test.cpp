@@ -19,17 +19,8 @@ namespace {
 
 using namespace conversiontest;
 using filestoretest::modeOf;
+using storetest::Umask;
 using historywriter::EditHistory;
-
-// Sets the umask for the life of the object.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : previous_(umask(mask)) {}
-    ~Umask() { umask(previous_); }
-
-private:
-    mode_t previous_;
-};
 
 class OldFSDirTest : public ConversionTest {
 protected:
