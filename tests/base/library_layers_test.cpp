@@ -1,8 +1,8 @@
 // Keeps the subsystem libraries in their layers: every library links only libraries of lower
 // layers (platform, base, templates, orb, then services and database side by side, then the
-// object model core, the generated repository classes and convert), and only those it uses,
-// either by including their headers itself or because another of its links already brings
-// them.
+// object model core, the generated repository classes, convert and the conversion application
+// above it), and only those it uses, either by including their headers itself or because another
+// of its links already brings them.
 // The links come from the build tree (library_links.txt, written by CMake).
 #include <gtest/gtest.h>
 
@@ -38,6 +38,7 @@ const std::map<std::string, Library> kLayers = {
     {"repository_core", {5, "repository/core", false, "repository/core"}},
     {"repository", {6, "generated/repository", true, "repository"}},
     {"convert", {7, "convert", false, "convert"}},
+    {"conversion", {8, "convert/app", false, "convert/app"}},
 };
 constexpr char kLibraryPrefix[] = "stratmig_";
 

@@ -75,16 +75,6 @@ protected:
     std::string file(const std::string& name) const { return dir_.file(name); }
 };
 
-// Sets the umask for the life of the object.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : previous_(umask(mask)) {}
-    ~Umask() { umask(previous_); }
-
-private:
-    mode_t previous_;
-};
-
 TEST_F(FSDirTest, CreateMakesTheDirectoryAndItsHistoryDirectoryWithMode0755) {
     Umask narrow(077);
     EXPECT_EQ(at("c").create(1), 0) << joined(pushedSince(0));

@@ -1,6 +1,6 @@
 // Helpers of the compressed version store's tests: the messages a step pushed, byte patterns,
-// directory listings, and a child process with a small file-size limit in which writes fail
-// as on a full disk.
+// directory listings, a umask held for a scope, and a child process with a small file-size
+// limit in which writes fail as on a full disk.
 #pragma once
 
 #include "base/ExceptionHandler.h"
@@ -104,6 +104,16 @@ inline std::string runWithFileSizeLimit(rlim_t limit, const std::function<std::s
         return setrlimit(RLIMIT_FSIZE, &small) == 0 ? body() : std::string("setrlimit failed");
     });
 }
+
+// Sets the umask for the life of the object.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : previous_(umask(mask)) {}
+    ~Umask() { umask(previous_); }
+
+private:
+    mode_t previous_;
+};
 
 // A fresh error stack and a temporary directory per test, with the catalogue texts of the
 // store's modules loaded before any child process runs.

@@ -1,0 +1,68 @@
+// FileConverter: moves the contents of one stored version from its 6.1 history into the
+// compressed version store of the current release, rewriting them on the way where their
+// format changed.
+//
+// The object (a file, a custom file, a system, a saved group) has its directory in the
+// repository tree; its history is named by the object's on-disk name (FSName) and the version
+// by the version's. The working file is the version's name, without extension, in the
+// directory. A file of class 4 ("File" objects only) already has a compressed history; every
+// other object has a 6.1 edit history, whose two files are queued on the obsolete-file list
+// (convert/app/OldFiles.h) once the version is stored, to be deleted at the end of the run.
+//
+// convert: retrieve, then a custom file named "phases" has its phase names rewritten, then
+// store. A version that cannot be retrieved fails the conversion (-1): the retrieval's
+// messages stay, with ERROR "Could not retrieve contents of background version from file
+// system" above them, and nothing is stored or queued; an unreadable history never becomes an
+// empty version. Stored contents are byte for byte what the history held.
+#pragma once
+
+#include "base/PathName.h"
+#include "base/String.h"
+#include "convert/app/OldFSDir.h"
+#include "orb/OBID.h"
+
+class FileConverter {
+public:
+    // The class of a file whose versions are kept in a compressed history.
+    static constexpr int kCompressedFileClass = 4;
+
+    FileConverter(const String& directory, const OBID& object, const OBID& version);
+    FileConverter(const FileConverter&) = delete;
+    FileConverter& operator=(const FileConverter&) = delete;
+    virtual ~FileConverter();
+
+    // See above: 0 or -1.
+    virtual int convert();
+    // Writes the version's stored contents into the working file and sets the history form:
+    // 0 or -1.
+    int retrieve();
+    // Stores the working file with extension (none when empty) as the version in the
+    // compressed store, deletes it (a failure only writes "WARNING: could not delete file
+    // <path>" on standard error) and queues a 6.1 history's files: 0 or -1.
+    int store(const String& extension);
+
+    // Rewrites a "phases" custom file in place: one line per record, its first field with every
+    // '/' turned into '_'; comments, blank lines and escapes are not kept. The new text goes to
+    // a temporary file beside it (made exclusively), which takes the file's permission bits
+    // and is renamed over it, so a failure leaves the file as it was. A record with more than
+    // one field stops the rewrite with the reader's messages (11006, 11007). 0 or -1.
+    static int convertPhaseNames(const PathName& path);
+
+protected:
+    // The working file: the version's name with extension in the directory.
+    PathName workingFile(const String& extension = String()) const;
+    const String& historyName() const { return historyName_; }
+    const String& versionName() const { return versionName_; }
+    // Deletes file; a failure only writes "WARNING: could not delete file <path>" on standard
+    // error and leaves no message.
+    static void removeOrWarn(const PathName& file);
+
+private:
+    OldFSDir directory_;
+    OBID object_;
+    OBID version_;
+    String historyName_;
+    String versionName_;
+    // OldFSDir::kEditHistory or kCompressed; set by retrieve.
+    int historyForm_ = OldFSDir::kEditHistory;
+};

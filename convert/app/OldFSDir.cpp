@@ -1,0 +1,123 @@
+// OldFSDir: the stored versions of one object's directory, in a 6.1 edit history or in a
+// compressed history.
+#include "convert/app/OldFSDir.h"
+
+#include "base/FileOps.h"
+#include "convert/FscMain.h"
+#include "repository/core/Transaction.h"
+#include "repository/files/FSActionRecord.h"
+#include "repository/files/FSDir.h"
+#include "repository/files/VersionStore.h"
+
+namespace {
+
+// What every edit-history run is given: quiet ("-v 0"), the history directory ("-p").
+constexpr char kVerbosityOption[] = "-v";
+constexpr char kQuiet[] = "0";
+constexpr char kDirectoryOption[] = "-p";
+// The edit history of a version is the edit named by its key.
+constexpr char kVersionKeyPrefix[] = "V";
+// The extension of a 6.1 edit history's history file.
+constexpr char kHistoryExtension[] = "e";
+
+// The file store's directory operations on this directory, with its history directory's name.
+class StoreDirectory : public FSDir {
+public:
+    explicit StoreDirectory(const OldFSDir& owner) : FSDir(owner.path()), owner_(owner) {}
+    String backupName() const override { return owner_.historyDirName(); }
+
+private:
+    const OldFSDir& owner_;
+};
+
+// Whether the file store answers a non-zero result for the edit-history program's run.
+int fscResult(int status) { return status == 0 ? 0 : -1; }
+
+}  // namespace
+
+OldFSDir::OldFSDir() : directory_(currentDirString()) {}
+
+OldFSDir::OldFSDir(const char* directory) : directory_(dirOrDot(directory)) {}
+
+OldFSDir::OldFSDir(const String& directory) : directory_(directory) {}
+
+OldFSDir::OldFSDir(const OldFSDir& parent, const String& component) : directory_(parent.directory_) {
+    if (!component.isEmpty()) joinPath(directory_, component);
+}
+
+OldFSDir& OldFSDir::operator=(const String& directory) {
+    directory_ = directory;
+    return *this;
+}
+
+OldFSDir::~OldFSDir() = default;
+
+String OldFSDir::historyDirName() const { return FSDir::kBackupName; }
+
+String OldFSDir::historyDir() const { return directory_ / historyDirName(); }
+
+String OldFSDir::tmpDir() const { return directory_ / String(FSDir::kTmpName); }
+
+String OldFSDir::versionKey(const String& version) { return String(kVersionKeyPrefix) + version; }
+
+int OldFSDir::create(int force) const {
+    if (defersAction(force)) return Transaction::doFSAction(FSActionRecord(FSActionRecord::kCreateDirectory, directory_));
+    return StoreDirectory(*this).create(1);
+}
+
+int OldFSDir::createWithTmp(int force) const {
+    if (defersAction(force)) return Transaction::doFSAction(FSActionRecord(FSActionRecord::kCreateWithTemp, directory_));
+    return StoreDirectory(*this).createWithTemp(1);
+}
+
+int OldFSDir::remove(int force) const {
+    if (defersAction(force)) return Transaction::doFSAction(FSActionRecord(FSActionRecord::kRemoveDirectory, directory_));
+    return StoreDirectory(*this).remove(1);
+}
+
+int OldFSDir::ensureHistory(const String& name, int form) const {
+    // A failure to make the directory shows in the steps that need it.
+    if (isAccessible(directory_) != 1) create(1);
+    const String history = form == kEditHistory ? historyDir() / (name + "." + kHistoryExtension)
+                                                : historyDir() / name;
+    if (isAccessible(history) == 1) return 0;
+    return createHistory(name, form, 1);
+}
+
+int OldFSDir::createHistory(const String& name, int form, int force) const {
+    if (defersAction(force)) {
+        return Transaction::doFSAction(FSActionRecord(FSActionRecord::kCreateHistory, directory_, name,
+                                                      FSActionRecord::flagText(form)));
+    }
+    if (form != kEditHistory) return ::createHistory(historyDir(), name);
+    const PathName empty = createTempFile();
+    if (empty.name().isEmpty()) return -1;
+    const int status = runFsc(name.chars(), "-create", "-i", empty.fullName(), kDirectoryOption,
+                              historyDir().chars(), kVerbosityOption, kQuiet, nullptr);
+    removeFile(empty, 1, 1);
+    return fscResult(status);
+}
+
+int OldFSDir::storeVersion(const PathName& file, const String& name, const String& version, int form,
+                           int force) const {
+    if (defersAction(force)) {
+        return Transaction::doFSAction(FSActionRecord(FSActionRecord::kStoreVersion, directory_, file.fullName(),
+                                                      name, version, FSActionRecord::flagText(form)));
+    }
+    if (ensureHistory(name, form) != 0) return -1;
+    if (form != kEditHistory) return ::storeVersion(historyDir(), name, versionKey(version), file);
+    return fscResult(runFsc(name.chars(), "-u", "-i", file.fullName(), "-name", versionKey(version).chars(),
+                            kDirectoryOption, historyDir().chars(), kVerbosityOption, kQuiet, nullptr));
+}
+
+int OldFSDir::retrieveVersion(const PathName& file, const String& name, const String& version, int form,
+                              int force) const {
+    if (defersAction(force)) {
+        return Transaction::doFSAction(FSActionRecord(FSActionRecord::kRetrieveVersion, directory_,
+                                                      file.fullName(), name, version,
+                                                      FSActionRecord::flagText(form)));
+    }
+    if (form != kEditHistory) return ::retrieveVersion(historyDir(), name, versionKey(version), file);
+    return fscResult(runFsc(name.chars(), "-e", versionKey(version).chars(), "-o", file.fullName(), "-fw",
+                            kDirectoryOption, historyDir().chars(), kVerbosityOption, kQuiet, nullptr));
+}

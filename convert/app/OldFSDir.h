@@ -1,0 +1,76 @@
+// OldFSDir: one object's directory in the file store of a 6.1 repository, with its history
+// directory "BACKUP", as the conversion reads and writes the stored versions in it.
+//
+// A stored version lives in one of two history forms, chosen by the form flag of every
+// operation:
+//   kEditHistory (0)  a 6.1 edit history: the files name.e and name.s in the history directory,
+//                     handled by the edit-history program run in process (convert/FscMain.h);
+//   kCompressed (1)   a compressed history of the current release: the directory name in the
+//                     history directory (repository/files/VersionStore.h).
+// The history name is the object's on-disk name; a version is addressed by the key "V" and the
+// version's name.
+//
+// Every operation that changes the disk takes a flag force. While a repository transaction is
+// active and force is 0, nothing is done on disk: the operation hands one file-system action
+// (repository/files/FSActionRecord.h; the form as "0" or "1") to Transaction::doFSAction and
+// answers its result. Otherwise it works at once. The conversion passes force 1 everywhere.
+// Each answers 0, or -1 with the messages of the file operations, of the edit-history program
+// or of the compressed store. Directories are made with mode 0755, none world-writable.
+#pragma once
+
+#include "base/PathName.h"
+#include "base/String.h"
+
+class OldFSDir {
+public:
+    enum Form : int { kEditHistory = 0, kCompressed = 1 };
+
+    // The directory ".".
+    OldFSDir();
+    // The text, or "." when it is empty.
+    explicit OldFSDir(const char* directory);
+    // The directory text as it is.
+    explicit OldFSDir(const String& directory);
+    OldFSDir(const OldFSDir& other) = default;
+    // The parent's directory joined with component; an empty component keeps it.
+    OldFSDir(const OldFSDir& parent, const String& component);
+    OldFSDir& operator=(const OldFSDir& other) = default;
+    OldFSDir& operator=(const String& directory);
+    virtual ~OldFSDir();
+
+    // The name of the history directory: "BACKUP".
+    virtual String historyDirName() const;
+
+    const String& path() const { return directory_; }
+    // The directory joined with historyDirName().
+    String historyDir() const;
+    // The directory joined with "tmp".
+    String tmpDir() const;
+
+    // The directory and its history directory. Action 103 (directory).
+    int create(int force) const;
+    // Also the temporary directory. Action 104 (directory).
+    int createWithTmp(int force) const;
+    // The directory with everything below it. Action 105 (directory).
+    int remove(int force) const;
+
+    // Makes sure the directory, its history directory and the history name exist: a history
+    // of form 0 is there when name.e is, one of form 1 when the directory name is.
+    int ensureHistory(const String& name, int form) const;
+    // A new, empty history name. Action 106 (directory, name, form).
+    int createHistory(const String& name, int form, int force) const;
+    // Stores file as version "V" + version of history name, making the directory and the
+    // history first when they are missing. Action 107 (directory, file, name, version, form).
+    int storeVersion(const PathName& file, const String& name, const String& version, int form,
+                     int force) const;
+    // Writes version "V" + version of history name into file, byte for byte. Action 108
+    // (directory, file, name, version, form).
+    int retrieveVersion(const PathName& file, const String& name, const String& version, int form,
+                        int force) const;
+
+private:
+    // The key of version in a history.
+    static String versionKey(const String& version);
+
+    String directory_;
+};

@@ -1,0 +1,115 @@
+// OldFiles: the queued 6.1 files and their deletion at the end of a run.
+#include "convert/app/OldFiles.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/FileOps.h"
+#include "base/Message.h"
+#include "convert/EditHistory.h"
+#include "convert/FscRun.h"
+
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// A history whose named edits are not all converted.
+constexpr int kUnconvertedEdit = 195025;
+// The two files of an edit history.
+constexpr char kHistoryExtension[] = "e";
+constexpr char kSourceExtension[] = "s";
+// An edit named "V" + X holds version X (names are stored in lower case).
+constexpr char kVersionPrefix = 'v';
+
+bool isHistoryFile(const PathName& path) {
+    return path.ext() == kHistoryExtension || path.ext() == kSourceExtension;
+}
+
+int byFullName(PathName* a, PathName* b) { return std::strcmp(a->fullName(), b->fullName()); }
+
+// The history's directory and name without extension: the key of its records.
+std::string historyBase(const String& historyDir, const String& name) {
+    return PathName(historyDir, name, String()).directoryAndName().chars();
+}
+
+// The edit names of the module name in historyDir, most recent edit first; false when the
+// history cannot be read (the program's messages are on the stack).
+bool readEditNames(const String& historyDir, const String& name, std::vector<std::string>& names) {
+    FscRun& run = fsc();
+    run.resetRun();
+    run.verbosity = 0;
+    run.storageDirectory = historyDir;
+    run.setModule(name);
+    const int failed = fscModuleScope([&run, &names] {
+        readHistoryHeader(0);
+        const PositionTable table = readPositionTable(&run.history);
+        for (std::size_t i = 1; i < table.entries.size(); ++i) {
+            std::istringstream words(table.entries[i].names.chars());
+            std::string word;
+            while (words >> word) names.push_back(word);
+        }
+    });
+    if (failed == 0) fscCleanup();
+    run.resetRun();
+    return failed == 0;
+}
+
+}  // namespace
+
+OldFiles::OldFiles() : QZList<PathName>(0, -1) {}
+
+OldFiles::~OldFiles() { clearAndDestroy(); }
+
+void OldFiles::add(const PathName& path) { append(new PathName(path)); }
+
+void OldFiles::addHistory(const String& historyDir, const String& name, const String& version) {
+    stored_[historyBase(historyDir, name)].insert(version.chars());
+    add(PathName(historyDir, name, kSourceExtension));
+    add(PathName(historyDir, name, kHistoryExtension));
+}
+
+void OldFiles::removeAll() {
+    sort(&byFullName);
+    const PathName* previous = nullptr;
+    for (int i = 0; i < count(); ++i) {
+        const PathName* entry = at(i);
+        if (previous != nullptr && std::strcmp(previous->fullName(), entry->fullName()) == 0) continue;
+        previous = entry;
+        if (isHistoryFile(*entry) && keepsHistory(entry->directoryAndName().chars())) continue;
+        std::cerr << "removing file " << entry->fullName() << "\n";
+        removeFile(*entry);
+    }
+}
+
+bool OldFiles::keepsHistory(const std::string& base) {
+    if (stored_.count(base) == 0) return false;
+    auto decided = kept_.find(base);
+    if (decided == kept_.end()) decided = kept_.emplace(base, decideHistory(base)).first;
+    return decided->second;
+}
+
+bool OldFiles::decideHistory(const std::string& base) {
+    const String historyDir = directoryOf(String(base.c_str()));
+    const String name = fileOf(String(base.c_str()));
+    std::vector<std::string> names;
+    if (!readEditNames(historyDir, name, names)) return true;
+    const String objectDir = directoryOf(historyDir);
+    const std::set<std::string>& stored = stored_[base];
+    const String historyPath = PathName(historyDir, name, kHistoryExtension).fullName();
+    bool keep = false;
+    for (const std::string& editName : names) {
+        if (editName.size() < 2 || editName[0] != kVersionPrefix) continue;
+        const std::string version = editName.substr(1);
+        if (stored.count(version) != 0) continue;
+        if (isAccessible(objectDir / String(version.c_str())) == 1) continue;
+        ExceptionHandler::instance().add(WARNING, kUnconvertedEdit) << historyPath << editName.c_str();
+        keep = true;
+    }
+    return keep;
+}
+
+OldFiles& obsoleteFiles() {
+    static OldFiles files;
+    return files;
+}

@@ -1,0 +1,222 @@
+// Tests of the file converter: a version out of its 6.1 edit history or compressed history into
+// the compressed store under its key, the working file deleted, the 6.1 history queued; the
+// "phases" rewrite; and the failures that must not become empty or truncated versions.
+#include "convert/app/FileConverter.h"
+
+#include "convert/app/OldFiles.h"
+#include "tests/convert/app/ConversionFixture.h"
+#include "tests/repository/files/FileStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace conversiontest;
+using filestoretest::modeOf;
+using historywriter::EditHistory;
+
+constexpr char kRetrieveFailed[] = "Could not retrieve contents of background version from file system";
+
+class FileConverterTest : public ConversionTest {
+protected:
+    void SetUp() override {
+        ConversionTest::SetUp();
+        queuedBefore = obsoleteFiles().count();
+    }
+
+    // Converts version of object, capturing standard error.
+    int convert(const OBID& object) {
+        FileConverter converter(String(objectDir().c_str()), object, version);
+        ::testing::internal::CaptureStderr();
+        const int result = converter.convert();
+        errorOutput = ::testing::internal::GetCapturedStderr();
+        return result;
+    }
+    // An edit history of object whose edit "V" + the version's name holds text, between others.
+    void historyWith(const OBID& object, const std::string& text) {
+        writeHistory(object, EditHistory().edit("").edit(text, "v" + nameOf(version)).edit("latest\n", "vzzz"));
+    }
+    std::string workingFile() const { return inObject(nameOf(version)); }
+    // The paths queued on the obsolete-file list by this test.
+    std::vector<std::string> queued() const {
+        std::vector<std::string> paths;
+        for (int i = queuedBefore; i < obsoleteFiles().count(); ++i) paths.push_back(obsoleteFiles().at(i)->fullName());
+        return paths;
+    }
+    std::vector<std::string> historyFiles(const OBID& object) const {
+        const std::string base = historyDir() + "/" + nameOf(object);
+        return {base + ".s", base + ".e"};
+    }
+
+    const OBID version = newId("FileVersion");
+    int queuedBefore = 0;
+    std::string errorOutput;
+};
+
+TEST_F(FileConverterTest, ATextVersionFromAnEditHistoryLandsUnderItsKeyAndQueuesTheHistory) {
+    const File file(new FileD(3));
+    historyWith(file.objectId(), "text of\nthe version\n");
+    dir.write("obj/" + nameOf(version), "the 6.1 working copy\n");
+    ASSERT_EQ(convert(file.objectId()), 0) << joined(pushedSince(0));
+    EXPECT_EQ(stored(file.objectId(), version), "text of\nthe version\n");
+    EXPECT_FALSE(pathExists(workingFile()));
+    EXPECT_EQ(queued(), historyFiles(file.objectId()));
+    EXPECT_TRUE(pathExists(historyFiles(file.objectId())[1]));
+    EXPECT_EQ(errorOutput, "");
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+TEST_F(FileConverterTest, AClassFourFileIsReadFromItsCompressedHistoryByteForByteAndQueuesNothing) {
+    const File file(new FileD(FileConverter::kCompressedFileClass));
+    const std::string bytes("bin\r\n\0\r\xfe", 8);
+    makeHistoryDir();
+    const String history(historyDir().c_str());
+    dir.write("source", bytes);
+    ASSERT_EQ(createHistory(history, FSName(file.objectId())), 0);
+    ASSERT_EQ(storeVersion(history, FSName(file.objectId()), String("V") + FSName(version),
+                           PathName(dir.file("source").c_str())), 0);
+    ASSERT_EQ(convert(file.objectId()), 0) << joined(pushedSince(0));
+    EXPECT_EQ(stored(file.objectId(), version), bytes);
+    EXPECT_FALSE(pathExists(workingFile()));
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(FileConverterTest, AFileOfAnotherClassWithACompressedHistoryOnlyIsNotFound) {
+    const File file(new FileD(3));
+    makeHistoryDir();
+    ASSERT_EQ(createHistory(String(historyDir().c_str()), FSName(file.objectId())), 0);
+    EXPECT_EQ(convert(file.objectId()), -1);
+    EXPECT_TRUE(queued().empty());
+}
+
+struct PhasesCase {
+    const char* what;
+    std::string before;
+    std::string after;
+};
+
+class PhasesTest : public FileConverterTest, public ::testing::WithParamInterface<PhasesCase> {};
+
+TEST_P(PhasesTest, ThePhasesFileIsRewrittenOnTheWay) {
+    const CustomFile phases(new CustomFileD("phases"));
+    historyWith(phases.objectId(), GetParam().before);
+    ASSERT_EQ(convert(phases.objectId()), 0) << joined(pushedSince(0));
+    EXPECT_EQ(stored(phases.objectId(), version), GetParam().after);
+    EXPECT_EQ(queued(), historyFiles(phases.objectId()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, PhasesTest,
+    ::testing::Values(PhasesCase{"SlashesBecomeUnderscores", "design/review\na/b/c\nplain\n", "design_review\na_b_c\nplain\n"},
+                      PhasesCase{"AnEscapedBarLosesItsBackslash", "left\\|right\n", "left|right\n"},
+                      PhasesCase{"CommentsAndBlankLinesGo", "# the phases\n\nfirst   # note\n\n", "first\n"},
+                      PhasesCase{"AnEmptyFileStaysEmpty", "", ""}),
+    [](const ::testing::TestParamInfo<PhasesCase>& info) { return std::string(info.param.what); });
+
+TEST_F(FileConverterTest, ACustomFileOfAnotherNameIsStoredUnchanged) {
+    const CustomFile other(new CustomFileD("Phases"));
+    const std::string text = "design/review # kept\n\\|\n\n";
+    historyWith(other.objectId(), text);
+    ASSERT_EQ(convert(other.objectId()), 0) << joined(pushedSince(0));
+    EXPECT_EQ(stored(other.objectId(), version), text);
+}
+
+TEST_F(FileConverterTest, APhasesRecordOfTwoFieldsFailsTheConversionWithTheReadersMessages) {
+    const CustomFile phases(new CustomFileD("phases"));
+    historyWith(phases.objectId(), "one\ntwo|three\n");
+    EXPECT_EQ(convert(phases.objectId()), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "11006 11007");
+    EXPECT_EQ(stored(phases.objectId(), version), "<none>");
+    EXPECT_TRUE(queued().empty());
+}
+
+// ---- failures ----
+
+TEST_F(FileConverterTest, ADamagedEditHistoryFailsWithItsMessagesAndStoresNothing) {
+    const File file(new FileD(3));
+    EditHistory history;
+    history.edit("").edit("one\ntwo\n", "v" + nameOf(version)).edit("latest\n");
+    std::string bytes = history.historyBytes();
+    const std::size_t total = bytes.find("E 2 2 1");
+    ASSERT_NE(total, std::string::npos);
+    bytes.replace(total, 7, "E 2 3 1");
+    writeHistory(file.objectId(), history, bytes);
+    EXPECT_EQ(convert(file.objectId()), -1);
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    ASSERT_GE(errors.count(), 2);
+    EXPECT_EQ(str(errors.at(errors.count() - 1).text()), kRetrieveFailed);
+    EXPECT_EQ(errors.at(errors.count() - 1).severity(), ERROR);
+    EXPECT_EQ(str(errors.at(errors.count() - 2).text()), "Wrong insert count at end of edit");
+    EXPECT_EQ(stored(file.objectId(), version), "<none>");
+    EXPECT_FALSE(pathExists(historyDir() + "/" + nameOf(file.objectId())));
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(FileConverterTest, AVersionTheHistoryDoesNotNameFailsAndStoresNothing) {
+    const File file(new FileD(3));
+    writeHistory(file.objectId(), EditHistory().edit("").edit("other\n", "vzzz"));
+    EXPECT_EQ(convert(file.objectId()), -1);
+    EXPECT_EQ(str(ExceptionHandler::instance().at(ExceptionHandler::instance().count() - 1).text()), kRetrieveFailed);
+    EXPECT_EQ(stored(file.objectId(), version), "<none>");
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(FileConverterTest, AWorkingFileThatCannotBeDeletedOnlyWarnsOnStandardError) {
+    const File file(new FileD(3));
+    makeHistoryDir();
+    const std::string working = dir.write("obj/" + nameOf(version), "kept\n");
+    ::chmod(working.c_str(), 0444);
+    FileConverter converter(String(objectDir().c_str()), file.objectId(), version);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(converter.store(String()), 0) << joined(pushedSince(0));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: could not delete file " + working + "\n");
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_EQ(stored(file.objectId(), version), "kept\n");
+}
+
+TEST_F(FileConverterTest, AStoreThatFailsFailsTheConversionWithItsMessages) {
+    const File file(new FileD(3));
+    historyWith(file.objectId(), "text\n");
+    // A file where the compressed history's directory belongs.
+    dir.write("obj/BACKUP/" + nameOf(file.objectId()), "no history");
+    EXPECT_EQ(convert(file.objectId()), -1);
+    EXPECT_TRUE(ExceptionHandler::instance().contains(117003));
+    EXPECT_TRUE(queued().empty());
+}
+
+// ---- the "phases" rewrite in place ----
+
+TEST_F(FileConverterTest, TheRewriteKeepsThePermissionBitsAndLeavesNoTemporaryFile) {
+    const std::string path = dir.write("phases", "a/b\n");
+    ::chmod(path.c_str(), 0640);
+    ASSERT_EQ(FileConverter::convertPhaseNames(PathName(path.c_str())), 0) << joined(pushedSince(0));
+    EXPECT_EQ(testsupport::TempDir::read(path), "a_b\n");
+    EXPECT_EQ(modeOf(path), 0640);
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"phases"}));
+}
+
+TEST_F(FileConverterTest, ARewriteThatCannotWriteLeavesTheOriginalBytes) {
+    std::string original;
+    for (int i = 0; i < 40; ++i) original += "phase/" + std::to_string(i) + "\n";
+    const std::string path = dir.write("phases", original);
+    const std::string outcome = storetest::runWithFileSizeLimit(64, [&] {
+        const int result = FileConverter::convertPhaseNames(PathName(path.c_str()));
+        return std::to_string(result) + " " + joined(pushedSince(0));
+    });
+    EXPECT_EQ(outcome, "-1 SYSERR 11020");
+    EXPECT_EQ(testsupport::TempDir::read(path), original);
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"phases"}));
+}
+
+TEST_F(FileConverterTest, AMissingPhasesFileFailsWithTheSystemError) {
+    EXPECT_EQ(FileConverter::convertPhaseNames(PathName(dir.file("absent").c_str())), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11017");
+}
+
+}  // namespace

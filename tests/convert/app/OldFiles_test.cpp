@@ -1,0 +1,170 @@
+// Tests of the obsolete-file list: each listed file deleted once, in byte order of the paths,
+// failures reported and passed over; and the edit histories kept while they hold versions
+// that were not converted.
+#include "convert/app/OldFiles.h"
+
+#include "tests/convert/app/ConversionFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace conversiontest;
+using historywriter::EditHistory;
+
+class OldFilesTest : public ConversionTest {
+protected:
+    PathName pathOf(const std::string& name) const { return PathName(dir.file(name).c_str()); }
+    std::string existing(const std::string& name) const { return dir.write(name, "old"); }
+
+    // Runs removeAll and answers what it wrote on standard error.
+    std::string removeAll() {
+        ::testing::internal::CaptureStderr();
+        files.removeAll();
+        return ::testing::internal::GetCapturedStderr();
+    }
+    static std::string removing(const std::string& path) { return "removing file " + path + "\n"; }
+
+    OldFiles files;
+};
+
+TEST_F(OldFilesTest, APathAddedTwiceIsPrintedAndDeletedOnce) {
+    const std::string a = existing("a");
+    files.add(pathOf("a"));
+    files.add(pathOf("a"));
+    EXPECT_EQ(removeAll(), removing(a));
+    EXPECT_FALSE(pathExists(a));
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_EQ(files.count(), 2);
+}
+
+TEST_F(OldFilesTest, FilesGoInByteOrderOfTheirPathsAndNamesDifferingInCaseAreTwoFiles) {
+    const std::string lower = existing("b");
+    const std::string upper = existing("B");
+    const std::string a = existing("a");
+    files.add(pathOf("b"));
+    files.add(pathOf("a"));
+    files.add(pathOf("B"));
+    files.add(pathOf("b"));
+    EXPECT_EQ(removeAll(), removing(upper) + removing(a) + removing(lower));
+    EXPECT_FALSE(pathExists(lower));
+    EXPECT_FALSE(pathExists(upper));
+    EXPECT_FALSE(pathExists(a));
+}
+
+TEST_F(OldFilesTest, AMissingFileIsReportedAndTheLaterEntriesStillGo) {
+    const std::string later = existing("z");
+    files.add(pathOf("z"));
+    files.add(pathOf("missing"));
+    EXPECT_EQ(removeAll(), removing(dir.file("missing")) + removing(later));
+    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11027");
+    EXPECT_FALSE(pathExists(later));
+}
+
+TEST_F(OldFilesTest, AReadOnlyFileIsNotMadeWritableButReportedAndTheWalkGoesOn) {
+    const std::string locked = existing("locked");
+    const std::string later = existing("later");
+    ::chmod(locked.c_str(), 0444);
+    files.add(pathOf("locked"));
+    files.add(pathOf("later"));
+    EXPECT_EQ(removeAll(), removing(later) + removing(locked));
+    EXPECT_TRUE(pathExists(locked));
+    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11027");
+    EXPECT_FALSE(pathExists(later));
+}
+
+TEST_F(OldFilesTest, AnEmptyListPrintsNothing) {
+    EXPECT_EQ(removeAll(), "");
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+TEST_F(OldFilesTest, TheProcessWideListIsOneInstance) {
+    EXPECT_EQ(&obsoleteFiles(), &obsoleteFiles());
+}
+
+// ---- edit histories holding versions that were not converted ----
+
+class QueuedHistoryTest : public OldFilesTest {
+protected:
+    const OBID object = newId("File");
+    const std::string name = nameOf(object);
+    std::string historyFile() const { return historyDir() + "/" + name + ".e"; }
+    std::string sourceFile() const { return historyDir() + "/" + name + ".s"; }
+    void queue(const std::string& version) {
+        files.addHistory(String(historyDir().c_str()), String(name.c_str()), String(version.c_str()));
+    }
+    // In byte order: name.e before name.s.
+    std::string removingHistory() const { return removing(historyFile()) + removing(sourceFile()); }
+};
+
+TEST_F(QueuedHistoryTest, AHistoryWhoseNamedEditsWereAllStoredGoes) {
+    writeHistory(object, EditHistory().edit("").edit("one\n", "vaaa").edit("two\n", "vbbb"));
+    queue("aaa");
+    queue("bbb");
+    EXPECT_EQ(removeAll(), removingHistory());
+    EXPECT_FALSE(pathExists(historyFile()));
+    EXPECT_FALSE(pathExists(sourceFile()));
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+TEST_F(QueuedHistoryTest, AnEditOfAVersionNeitherStoredNorWorkingKeepsBothFiles) {
+    writeHistory(object, EditHistory().edit("").edit("frozen\n", "vfff").edit("two\n", "vbbb"));
+    queue("bbb");
+    EXPECT_EQ(removeAll(), "");
+    EXPECT_TRUE(pathExists(historyFile()));
+    EXPECT_TRUE(pathExists(sourceFile()));
+    ASSERT_EQ(joined(pushedSince(0)), "195025");
+    const Message& warning = ExceptionHandler::instance().at(0);
+    EXPECT_EQ(warning.severity(), WARNING);
+    const std::string text = str(warning.text());
+    EXPECT_NE(text.find(historyFile()), std::string::npos) << text;
+    EXPECT_NE(text.find("vfff"), std::string::npos) << text;
+}
+
+TEST_F(QueuedHistoryTest, AnEditWhoseVersionHasAWorkingFileDoesNotKeepTheHistory) {
+    writeHistory(object, EditHistory().edit("").edit("working\n", "vwww").edit("two\n", "vbbb"));
+    dir.write("obj/www", "working\n");
+    queue("bbb");
+    EXPECT_EQ(removeAll(), removingHistory());
+    EXPECT_FALSE(pathExists(historyFile()));
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+TEST_F(QueuedHistoryTest, UnnamedEditsAndNamesOfNoVersionKeepNothing) {
+    writeHistory(object, EditHistory().edit("").edit("x\n", "").edit("y\n", "release").edit("z\n", "vbbb"));
+    queue("bbb");
+    EXPECT_EQ(removeAll(), removingHistory());
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+TEST_F(QueuedHistoryTest, AHistoryQueuedTwiceIsDecidedOnceAndWarnsOnce) {
+    writeHistory(object, EditHistory().edit("lost\n", "vlll").edit("two\n", "vbbb"));
+    queue("bbb");
+    queue("bbb");
+    EXPECT_EQ(removeAll(), "");
+    EXPECT_EQ(joined(pushedSince(0)), "195025");
+}
+
+TEST_F(QueuedHistoryTest, AnUnreadableHistoryIsKeptWithTheProgramsMessages) {
+    writeHistory(object, EditHistory().edit("one\n", "vbbb"), "H broken\n");
+    queue("bbb");
+    EXPECT_EQ(removeAll(), "");
+    EXPECT_TRUE(pathExists(historyFile()));
+    EXPECT_TRUE(pathExists(sourceFile()));
+    EXPECT_TRUE(ExceptionHandler::instance().containsError());
+}
+
+TEST_F(QueuedHistoryTest, OtherFilesOfTheListStillGoBesideAKeptHistory) {
+    writeHistory(object, EditHistory().edit("lost\n", "vlll").edit("two\n", "vbbb"));
+    const std::string other = existing("other");
+    queue("bbb");
+    files.add(pathOf("other"));
+    EXPECT_EQ(removeAll(), removing(other));
+    EXPECT_FALSE(pathExists(other));
+    EXPECT_TRUE(pathExists(historyFile()));
+}
+
+}  // namespace
