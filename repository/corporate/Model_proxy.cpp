@@ -420,7 +420,7 @@ ORB_Sequence<LockId> Model_proxy::openTokenLocks() {
 
 ORB_Sequence<User> Model_proxy::currentUsers() {
     ORB_Sequence<User> users;
-    if (ensureLoaded() != 0) return users;
+    if (ensureLoaded() != 0 || corporate_.isNull()) return users;
     const ORB_Sequence<LockId> locks = openTokenLocks();
     if (locks.length == 0) return users;
     LockManager manager = LockManager::instance();
@@ -585,7 +585,9 @@ int Model_proxy::name(const String& newName) {
     MethodCleanup guard(kMessageRenameFailed);
     guard << fullName() << newName;
     TransactionOnLevel level;
-    if (level.begin() != 0 || ensureLoaded() != 0 || checkPermission(Controlled::Modify) != 0) return -1;
+    if (level.begin() != 0 || ensureLoaded() != 0 || corporate_.isNull() || checkPermission(Controlled::Modify) != 0) {
+        return -1;
+    }
     if (renameSteps(newName) != 0) return -1;
     return level.commit() == 0 ? 0 : -1;
 }

@@ -84,6 +84,37 @@ TEST_F(ModelListTest, ASecondModelOfOneNameAndTypeIsNotInserted) {
     EXPECT_EQ(raisedNumbers(), (std::vector<int>{112093, 112147})) << raisedText();
 }
 
+TEST_F(ModelListTest, AModelRestoredFromARowOfAnotherSourceIsStoredAndEntered) {
+    const OBID id = OBID::create("Model", kRunImplemId, 0);
+    const OBID openToken = token(12);
+    DatabaseObject row;
+    row.add("c_id", id);
+    row.add("c_hasacl", 0);
+    row.add("c_opentoken", openToken);
+    row.add("c_name", "Kept");
+    row.add("c_type", "erd");
+    row.add("c_creator", "ann");
+    row.add("c_createtime", Date(77));
+    row.add("c_reserved", static_cast<short>(1));
+    row.add("c_reserveuser", "ann");
+    row.add("c_reservecomments", "busy");
+    row.add("c_reservetime", Date(88));
+    row.add("c_directory", "model012-3");
+    const Model restored(new Model_proxy(mcorp, 12, row));
+    ASSERT_EQ(restored.get()->storeRow(), 0) << raisedText();
+    ASSERT_EQ(list()->enter(restored), 0) << raisedText();
+    EXPECT_EQ(list()->find(String("Kept"), String("erd")), restored);
+    EXPECT_EQ(restored.get()->directory().path(), String((mcorpProxy->repository + "/model012-3").c_str()));
+    EXPECT_EQ(rows("c_corporate = '" + std::string(mcorpProxy->id().asString().chars()) +
+                       "', c_tableid, c_opentoken = '" + openToken.asString().chars() +
+                       "', c_name, c_type, c_creator, c_createtime, c_reserved, c_reserveuser, c_reservecomments, "
+                       "c_reservetime, c_directory",
+                   "model0"),
+              "1|12|1|Kept|erd|ann|77|1|ann|busy|88|model012-3\n");
+    // No rights were given: the row was stored alone.
+    EXPECT_EQ(rows("count(*)", "roleright0 WHERE c_object = '" + std::string(id.asString().chars()) + "'"), "0\n");
+}
+
 TEST_F(ModelListTest, ARemovedModelIsNoLongerFoundAndASecondRemoveIsRefused) {
     const Model model = newModel("Plan", "uml", 7);
     ASSERT_FALSE(model.isNull()) << raisedText();

@@ -5,6 +5,7 @@
 // fixture.
 #include "tests/support/SourceSelection.h"
 #include "ModelFixture.h"
+#include "RowLayout.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,17 +16,6 @@ namespace corporatetest {
 namespace {
 
 using ModelTestBase = ModelTest;
-
-// The column names and types of a row layout, "name type" each.
-std::vector<std::string> layout(void (*describe)(DatabaseObject&)) {
-    DatabaseObject row;
-    describe(row);
-    std::vector<std::string> columns;
-    for (int i = 0; i < row.count(); ++i) {
-        columns.push_back(std::string(row.field(i).name()) + " " + std::to_string(row.field(i).type()));
-    }
-    return columns;
-}
 
 // The message texts from the top of the stack down, number and text.
 std::string topMessage() {
