@@ -15,7 +15,7 @@
 #include "repository/ItemKeeper_proxy.h"
 #include "repository/ItemSelector_proxy.h"
 #include "repository/LinkObject.h"
-#include "repository/Model.h"
+#include "repository/Phase.h"
 #include "repository/SecurityLevel.h"
 #include "repository/core/RepositoryObject_proxy.h"
 #include "repository/core/Role_proxy.h"
@@ -127,17 +127,17 @@ TEST_F(RepositoryClassesTest, APlaceholderMakesNothingForANewIdentifier) {
         const char* what;
         std::function<bool()> isNull;
     } cases[] = {
-        {"concrete Model", [] { return Model(idOf("Model", 1)).isNull(); }},
+        {"concrete Phase", [] { return Phase(idOf("Phase", 1)).isNull(); }},
         {"abstract Version", [] { return Version(idOf("Version", 2)).isNull(); }},
         {"the root RepositoryObject", [] { return RepositoryObject(idOf("RepositoryObject", 3)).isNull(); }},
-        {"Model::create", [] { return Model::create(kLocalImp, 0).isNull(); }},
+        {"Phase::create", [] { return Phase::create(kLocalImp, 0).isNull(); }},
     };
     for (const Case& c : cases) {
         errors().clear();
         EXPECT_TRUE(c.isNull()) << c.what;
         EXPECT_EQ(numbers(), std::vector<int>{120043}) << c.what;
     }
-    EXPECT_EQ(ORB_admin::findProxy(idOf("Model", 1)), nullptr);
+    EXPECT_EQ(ORB_admin::findProxy(idOf("Phase", 1)), nullptr);
 }
 
 TEST_F(RepositoryClassesTest, TheAccessClassesFactoriesMakeTheirProxiesNotYetFetched) {

@@ -3,6 +3,7 @@
 // the real database and the doubles of the corporate fixture.
 #include "tests/support/SourceSelection.h"
 #include "CorporateFixture.h"
+#include "RowLayout.h"
 
 #include "templates/AutoIndex.h"
 #include "tests/support/SourceSelection.h"
@@ -15,17 +16,6 @@ namespace {
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 using CorporateGroupTest = CorporateTest;
-
-// The column names and types of a row layout, "name type" each.
-std::vector<std::string> layout(void (*describe)(DatabaseObject&)) {
-    DatabaseObject row;
-    describe(row);
-    std::vector<std::string> columns;
-    for (int i = 0; i < row.count(); ++i) {
-        columns.push_back(std::string(row.field(i).name()) + " " + std::to_string(row.field(i).type()));
-    }
-    return columns;
-}
 
 TEST_F(CorporateGroupTest, ItsRowIsTheControlledColumnsThenCorporateProjectSavedGroupAndName) {
     EXPECT_EQ(layout(&CorporateGroup_proxy::describeColumns),

@@ -1,0 +1,176 @@
+// The model lists of corporates (module modell). See repository/corporate/ModelList_proxy.h.
+#include "repository/corporate/ModelList_proxy.h"
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "repository/Corporate_proxy.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/corporate/Model_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "modell";
+constexpr char kTableBase[] = "modell";
+constexpr char kCorporateCondition[] = "c_corporate = ";
+
+constexpr int kMessageListText = 112043;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotInserted = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineNotRead = 96;
+constexpr int kLineNotInserted = 118;
+constexpr int kLineNotRemoved = 131;
+
+ControlledObject asControlledObject(const Corporate& corporate) {
+    return ControlledObject(static_cast<ControlledObject_proxy*>(corporate.get()));
+}
+
+uint32_t corporateTableId(const Corporate& corporate) {
+    TableOwner* owner = corporate.isNull() ? nullptr : corporate.get()->tableOwner();
+    return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
+}
+
+// The list's owner as the corporate; null when it is none.
+Corporate corporateOf(const ControlledObject& owner) {
+    if (owner.isNull()) return Corporate();
+    return Corporate(dynamic_cast<Corporate_proxy*>(static_cast<ORB_proxy*>(owner.get())));
+}
+
+String modelText(const Model& model) {
+    return model.isNull() ? String("?") : model.get()->fullName();
+}
+
+}  // namespace
+
+ModelList_proxy::ModelList_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), index_(&Model_proxy::nameKey, &Model_proxy::typeKey) {}
+
+ModelList_proxy::ModelList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), ControlledList_proxy(row, 0), index_(&Model_proxy::nameKey, &Model_proxy::typeKey) {
+    if (read != 0) readRow(row);
+}
+
+ModelList_proxy::ModelList_proxy(const Corporate& corporate)
+    : RepositoryObject_proxy(ModelList_classInfo, corporateTableId(corporate)),
+      ControlledList_proxy(ModelList_classInfo, asControlledObject(corporate), corporateTableId(corporate)),
+      index_(&Model_proxy::nameKey, &Model_proxy::typeKey) {}
+
+ModelList_proxy::~ModelList_proxy() = default;
+
+String ModelList_proxy::listFullName(const Corporate& corporate) {
+    FullName text(kMessageListText);
+    text << objectHandle(corporate.get());
+    return text.text();
+}
+
+String ModelList_proxy::fullName() {
+    return listFullName(corporateOf(owner()));
+}
+
+void ModelList_proxy::clearCache() {
+    ControlledList_proxy::clearCache();
+    index_.clear();
+}
+
+String ModelList_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* ModelList_proxy::tableOwner() {
+    const Corporate corp = corporateOf(owner());
+    if (corp.isNull()) return nullptr;
+    if (corp.get()->stateWord() == kNotFetched) corp.get()->ensureLoaded();
+    return corp.get()->tableOwner();
+}
+
+bool ModelList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
+ORB_Sequence<Model> ModelList_proxy::models() {
+    return readable() ? index_.elements() : ORB_Sequence<Model>();
+}
+
+ORB_Sequence<ControlledObject> ModelList_proxy::members() {
+    ORB_Sequence<ControlledObject> all;
+    if (!readable()) return all;
+    const ORB_Sequence<Model> held = index_.elements();
+    for (int32_t i = 0; i < held.length; ++i) {
+        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(held[i].get()));
+    }
+    return all;
+}
+
+Model ModelList_proxy::find(const String& name, const String& type) {
+    return readable() ? index_.find(name, type) : Model();
+}
+
+int ModelList_proxy::selectById() {
+    if (ControlledList_proxy::selectById() != 0) return -1;
+    index_.clear();
+    return loadMembers();
+}
+
+// A row whose name and type repeat another's stays out of the index, whose duplicate message
+// is on the stack; the other rows load.
+int ModelList_proxy::loadMembers() {
+    const Corporate corp = corporateOf(owner());
+    DatabaseObject row;
+    Model_proxy::describeColumns(row);
+    const String table = ::tableName(Model_proxy::tableBaseName(), static_cast<int>(corporateTableId(corp)));
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kCorporateCondition, handleId(corp));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const Model model = Model_proxy::fromRow(row);
+        if (!model.isNull()) index_.addAll(model);
+    }
+    if (db.status() >= 0) return 0;
+    raiseServerError(kMessageNotRead, kModule, kLineNotRead) << fullName();
+    return -1;
+}
+
+int ModelList_proxy::refuseEntry(const Model& model) {
+    raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << modelText(model) << fullName();
+    return -1;
+}
+
+int ModelList_proxy::insert(const Model& model) {
+    const ControlledObject member(static_cast<ControlledObject_proxy*>(model.get()));
+    if (!refusedNull(model) && ControlledList_proxy::insert(member) == 0 && index_.addAll(model) == 0) return 0;
+    return refuseEntry(model);
+}
+
+int ModelList_proxy::enter(const Model& model) {
+    if (!refusedNull(model) && index_.addAll(model) == 0) return 0;
+    return refuseEntry(model);
+}
+
+int ModelList_proxy::remove(const Model& model) {
+    if (!refusedNull(model) && modify() == 0 && index_.removeAll(model) == 0) return 0;
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << modelText(model) << fullName();
+    return -1;
+}
+
+ModelList ModelList_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<ModelList_proxy>(ModelList_classInfo, rowIdentifier(row)), row);
+}
+
+ModelList ModelList_proxy::handleFromRow(ModelList_proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return ModelList();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return ModelList(proxy);
+}

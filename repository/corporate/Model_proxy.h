@@ -1,0 +1,203 @@
+// Model_proxy: a named and typed unit of work of a corporate with database tables of its own
+// (named with the model's own table id) and a directory of its own under the repository
+// directory (module model). Its row lives in "model" followed by the table id of its
+// identifier (the corporate's, so "model0"): the controlled-object columns, "c_corporate"
+// (mandatory on reading), "c_tableid", "c_opentoken", "c_name", "c_type", "c_creator",
+// "c_createtime", "c_reserved", "c_reserveuser", "c_reservecomments", "c_reservetime" and
+// "c_directory" (the directory's name relative to the repository directory; empty reads ".").
+//
+// Opening takes a lock on the model's open token (an identifier of class "ModelToken" made
+// at creation) through the lock manager: type 3 exclusive, 2 shared. An exclusive open of an
+// unreserved model reserves it for the current user and its close undoes that reservation.
+// Whether this proxy holds the model open lives only in the process. A reservation is stored
+// in the row: the reserving user's name, comments and time.
+//
+// Creation (create, the row insertion of the controlled-object base) runs the SQL template
+// "model_create" before the row is written and "model_destroy" when a later step fails;
+// destruction (destroy, the row deletion) holds an exclusive open while the row, the rights
+// and the tables go. The ORB method "destroy()" is destroyModel. Neither makes nor removes the
+// model directory on disk.
+//
+// The getter name() is also the text that Persistent_proxy's message insertion prints, so
+// messages name a model by fullName() (message 112044 with the name and type) explicitly.
+// Failures are raised with module model:
+//     112133 (create: no class record, creation refused or the tables failed; no current user;
+//             createTables: the script failed, with 112263's text, or no template, 112261's)
+//     112140 (destroyTables failed, with 112263's text; context of a failed destroy)
+//     112173 (controlledClass: no record of "Model", with 112013's text)
+//     112172 (rename to a name and type the corporate has)
+//     112316, 112317, 112319, 112321, 112322, 112324 (see the operations)
+//     112314 / 112315, 112318, 112320, 112323, 112276 (contexts of open, close, reserve,
+//             unreserve and the rename)
+// and 112325 (unreserve of an unreserved model) without module.
+#pragma once
+
+#include "base/Date.h"
+#include "base/String.h"
+#include "repository/Corporate.h"
+#include "repository/Model.h"
+#include "repository/Model_operations.h"
+#include "repository/User.h"
+#include "repository/core/ControlledObject_proxy.h"
+#include "repository/core/TableOwner.h"
+#include "repository/files/FSDir.h"
+#include "services/Types.h"
+#include "templates/KeyedValue.h"
+
+#include <typeinfo>
+
+class DatabaseObject;
+
+class Model_proxy : public TableOwner, public virtual ControlledObject_proxy, public virtual Model_operations {
+public:
+    // The lock types of an exclusive and a shared open.
+    static constexpr LockType kExclusiveOpen = 3;
+    static constexpr LockType kSharedOpen = 2;
+
+    // An existing model, not yet fetched; its directory name is ".".
+    explicit Model_proxy(const OBID& id);
+    // The model of a result row; the row is read when read is not 0.
+    Model_proxy(const DatabaseObject& row, int read);
+    // A new model (present, not yet stored) of corporate with its own table id, named by the
+    // first free directory name "model%03d", "model%03d-1", ... under the repository directory.
+    Model_proxy(const Corporate& corporate, long tableId, const String& name, const String& type);
+    // A model restored from a row of another source, with its own table id: the named columns.
+    Model_proxy(const Corporate& corporate, long tableId, const DatabaseObject& row);
+    ~Model_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(Model_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // The stored attributes, after fetching; empty texts, a Date of 0 and 0 when that fails.
+    String name() override;
+    String type() override;
+    String creator() override;
+    Date createTime() override;
+    int reserved() override;
+    Date reserveTime() override;
+    String reserveUser() override;
+    String reserveComments() override;
+
+    // The users holding an open lock, each once, in the order of their first lock.
+    ORB_Sequence<User> currentUsers() override;
+    // Renames the model under an exclusive open: 0 or -1.
+    int name(const String& newName) override;
+    // Reserves the model for the current user: 0 or -1 (0 at once when it already is).
+    int reserve(const String& comments) override;
+    // Takes the reservation back (the reserving user or a "SuperUser"): 0 or -1.
+    int unreserve() override;
+    // The ORB method "destroy()": destroy() inside a transaction level: 0 or -1.
+    int destroyModel() override;
+    // The directory's name relative to the repository directory; "." when unloadable.
+    Location repositoryDirectory() override;
+    // The table id as held, without fetching (0 before the row was read).
+    int ownerId() override;
+
+    // "model" followed by the table id of the identifier.
+    String tableName() override;
+    // The corporate, fetched first when not yet fetched; null without one.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    // modelFullName of the name and type; empty when unloadable.
+    String fullName() override;
+    // The corporate; null when unloadable.
+    Corporate corporate() override;
+    // The corporate's security level; null when unloadable.
+    SecurityLevel securityLevel() override;
+    // The record of "Model" at the corporate's level; null after 112173.
+    ControlledClass controlledClass() override;
+    // Controlled_proxy's at the corporate's level, whatever level is passed.
+    int access(Controlled::Action action, const SecurityLevel& level, int report) override;
+    // The model directory, after trying to fetch the row.
+    FSDir directory();
+
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // Drops the fetched attributes; the directory and the open state stay.
+    void clearCache() override;
+    // The creation: class record and right 2, the tables, the open token and creator, then
+    // the controlled-object creation: 0 or -1 (the tables dropped again on a later failure).
+    int create() override;
+    // The removal under an exclusive open: out of the corporate's list, the row and rights,
+    // the tables: 0 or -1.
+    int destroy() override;
+
+    // Takes the open lock (readOnly 0 also asks the modify right; exclusive reserves an
+    // unreserved model): 0 or -1.
+    int open(int readOnly, int exclusive, const String& comments);
+    // Releases the open lock (and the reservation open made): 0, or -1.
+    int close();
+    // Runs "model_create" / "model_destroy": 0 or -1.
+    int createTables();
+    int destroyTables();
+    // Inserts the row of a restored model alone: no tables, no permission check: 0 or -1.
+    int storeRow();
+
+    // Whether this proxy holds the model open, the reservation is open's and the lock.
+    int isOpened() const { return opened_; }
+    int isReservedByOpen() const { return reservedByOpen_; }
+    LockId openLock() const { return openLock_; }
+
+    // "model": the table engine's base name.
+    static const char* tableBaseName();
+    // The controlled-object columns, then columns 3 to 14.
+    static void describeColumns(DatabaseObject& row);
+    // The model of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static Model fromRow(const DatabaseObject& row);
+    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
+    static Model handleFromRow(Model_proxy* proxy, const DatabaseObject& row);
+    // The name and type keys, fetched first when not yet fetched: the model list's index.
+    static KeyedValue<String>* nameKey(const Model& model);
+    static KeyedValue<String>* typeKey(const Model& model);
+    // The text of message 112044 with the name and type: how messages name a model.
+    static String modelFullName(const String& name, const String& type);
+    // The first free directory name under repository for table id tableId into name: 0, or
+    // -1 when a candidate's existence cannot be told (the system error stays on the stack).
+    static int freeDirectoryName(const FSDir& repository, long tableId, String& name);
+
+private:
+    // The corporate's repository directory (the corporate fetched first); "." without one.
+    FSDir corporateDirectory();
+    // The model directory from the corporate's and the directory name.
+    void computeDirectory();
+    // Runs the template with the five variables: 0, 1 when the template was not found or did
+    // not expand, -1 when the script failed.
+    int runTemplate(const char* name);
+    // The current user's name into userName: 0, or -1 without a user or row.
+    int requireCurrentUser(String& userName);
+    // The locks on the open token of either open kind; an empty sequence when none.
+    ORB_Sequence<LockId> openTokenLocks();
+    // The steps of open after its guard and level.
+    int openSteps(int readOnly, int exclusive, const String& comments);
+    int closeSteps();
+    int unreserveSteps();
+    int renameSteps(const String& newName);
+    // Writes the reservation into the row: 0 or -1.
+    int storeReservation(short flag, const String& user, const String& comments, const Date& time);
+    // After a refused open lock: 112317 with the current users when the lock manager's
+    // newest message is 116009, then the reservation open made is undone.
+    void refuseOpen();
+    // Releases the open lock and resets the open state, so that the model can be opened again.
+    void releaseOpenLock();
+
+    Corporate corporate_;
+    OBID openToken_;
+    String creator_;
+    Date createTime_;
+    short reserved_ = 0;
+    String reserveUser_;
+    String reserveComments_;
+    Date reserveTime_;
+    String directoryName_;
+    FSDir directory_;
+    KeyedValue<String> name_;
+    KeyedValue<String> type_;
+    int opened_ = 0;
+    int reservedByOpen_ = 0;
+    LockId openLock_ = 0;
+    // The directory search of the creation constructor could not tell whether a name is free:
+    // create refuses the model.
+    bool directoryUnknown_ = false;
+};

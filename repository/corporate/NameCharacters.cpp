@@ -1,0 +1,27 @@
+// Name characters. See repository/corporate/NameCharacters.h.
+#include "repository/corporate/NameCharacters.h"
+
+#include "base/Message.h"
+#include "repository/core/ServerMessages.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr char kModule[] = "corporate";
+constexpr int kMessageBadCharacter = 112300;
+constexpr int kLineSlash = 209;
+constexpr int kLineBackslash = 213;
+
+}  // namespace
+
+int checkNameCharacters(const String& kind, const String& name) {
+    const char* text = name.chars();
+    for (const auto& [character, line] : {std::pair<const char*, int>{"/", kLineSlash}, {"\\", kLineBackslash}}) {
+        if (std::strchr(text, character[0]) == nullptr) continue;
+        raiseServerError(kMessageBadCharacter, kModule, line) << character << kind << name;
+        return -1;
+    }
+    return 0;
+}
