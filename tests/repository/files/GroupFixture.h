@@ -36,20 +36,19 @@ using namespace coretest;
     TableOwner* tableOwner() override { return nullptr; } \
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 
-// Named properties of a double, present and never stored.
+// Named property texts of a double; each look-up answers a new value of the object, present
+// and never stored (the double holds no value, so no value keeps the double alive).
 class PropertiesD {
 public:
-    void setProperty(const PropertyObject& object, const char* name, const char* value) {
-        values_[name] = PropertyValue(new PropertyValue_proxy(object, String(name), String(value)));
-    }
-    PropertyValue find(const String& name) const {
+    void setProperty(const char* name, const char* value) { values_[name] = value; }
+    PropertyValue find(PropertyObject_proxy* object, const String& name) const {
         const auto found = values_.find(name.chars());
-        return found == values_.end() ? PropertyValue() : found->second;
+        if (found == values_.end()) return PropertyValue();
+        return PropertyValue(new PropertyValue_proxy(PropertyObject(object), name, String(found->second.c_str())));
     }
-    void clear() { values_.clear(); }
 
 private:
-    std::map<std::string, PropertyValue> values_;
+    std::map<std::string, std::string> values_;
 };
 
 // A configuration, compared by identity.
@@ -104,7 +103,7 @@ public:
     Project project() override { return group_.get()->project(); }
     Corporate corporate() override { return group_.get()->corporate(); }
     SecurityLevel securityLevel() override { return group_.get()->securityLevel(); }
-    PropertyValue findProperty(const String& name) override { return properties.find(name); }
+    PropertyValue findProperty(const String& name) override { return properties.find(this, name); }
 
     static KeyedValue<Config>* configKeyOf(const GroupVersion& version) {
         auto* double_ = dynamic_cast<GroupVersionD*>(version.get());
@@ -140,7 +139,7 @@ public:
     explicit FileVersionD(const File& file) : ORB_proxy(OBID::create("FileVersion", kRunImplemId, kTableId), kPresent), file_(file) {}
     GROUPS_TEST_NOT_STORED("filev3")
     File file() override { return file_; }
-    PropertyValue findProperty(const String& name) override { return properties.find(name); }
+    PropertyValue findProperty(const String& name) override { return properties.find(this, name); }
 
     PropertiesD properties;
 
