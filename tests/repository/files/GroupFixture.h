@@ -124,7 +124,8 @@ public:
         : ORB_proxy(OBID::create("File", kRunImplemId, kTableId), kPresent),
           qualifiedName_(std::move(qualifiedName)), type_(std::move(type)) {}
     GROUPS_TEST_NOT_STORED("file3")
-    String fullName() override { return String(qualifiedName_.c_str()); }
+    // Messages name a file by its name.
+    String name() override { return String(qualifiedName_.c_str()); }
     String qualifiedName(char) override { return String(qualifiedName_.c_str()); }
     FileType type() override { return FileType(type_.c_str()); }
 
