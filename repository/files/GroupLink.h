@@ -40,8 +40,8 @@ public:
 
     ~GroupLink() override = default;
 
-    // The text of linkFullName of the group version and the member.
-    String fullName() override { return linkFullName(groupVersion(), member()).text(); }
+    // The text of fullName of the group version and the member.
+    String fullName() override { return fullName(groupVersion(), member()).text(); }
     // "c_id", "c_groupv", then the member's column.
     void writeRow(DatabaseObject& row) override {
         RepositoryObject_proxy::writeRow(row);
@@ -88,7 +88,7 @@ public:
     void unload() override { clearCache(); }
 
     // The FullName message 112009 with version and member.
-    static FullName linkFullName(const GroupVersion& version, const Member& member) {
+    static FullName fullName(const GroupVersion& version, const Member& member) {
         FullName text(kMessageGroupLinkText);
         text << objectHandle(version.get()) << objectHandle(member.get());
         return text;

@@ -4,10 +4,7 @@
 // database and the doubles of the group fixture.
 #include "GroupFixture.h"
 
-#include "convert/TableDump.h"
-#include "database/DbTransaction.h"
 #include "repository/files/GroupFilter_proxy.h"
-#include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
 
 namespace groupstest {
@@ -91,19 +88,8 @@ protected:
     GroupVersion version;
 };
 
-// The column names and types of the row layout, "name type" each.
-std::vector<std::string> filterLayout() {
-    DatabaseObject row;
-    GroupFilter_proxy::describeColumns(row);
-    std::vector<std::string> columns;
-    for (int i = 0; i < row.count(); ++i) {
-        columns.push_back(std::string(row.field(i).name()) + " " + std::to_string(row.field(i).type()));
-    }
-    return columns;
-}
-
 TEST_F(GroupFilterTest, ItsRowIsTheGroupVersionTheTypeAndTheFourPatterns) {
-    EXPECT_EQ(filterLayout(), (std::vector<std::string>{"c_id 1", "c_groupv 1", "c_fltrtype 11", "c_namepat 5",
+    EXPECT_EQ(layoutOf(&GroupFilter_proxy::describeColumns), (std::vector<std::string>{"c_id 1", "c_groupv 1", "c_fltrtype 11", "c_namepat 5",
                                                          "c_typepat 5", "c_propname 5", "c_proppat 5"}));
     EXPECT_STREQ(GroupFilter_proxy::tableBaseName(), "grpfilter");
 }
@@ -296,11 +282,6 @@ TEST_F(GroupFilterTest, ARowWithoutGroupVersionIsFatal) {
 
 TEST_F(GroupFilterTest, ADumpedTableRestoresAndAnEmptyPropertyPatternAcceptsOnlyEmptyValues) {
     createFilterTable("grpfilter5");
-    const auto otherRun = [](const OBID& id) {
-        OBID dumped = id;
-        dumped.implemId = 0x00050001u;
-        return dumped;
-    };
     const OBID dumped = otherRun(OBID::create("GroupFilter", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
     dump.record(dumpwriter::DumpRecord()
@@ -311,29 +292,7 @@ TEST_F(GroupFilterTest, ADumpedTableRestoresAndAnEmptyPropertyPatternAcceptsOnly
                     .string("")
                     .string("p")
                     .string(""));
-    ASSERT_TRUE(dump.writeTo(dir.file("grpfilter5.tbl")));
-    run("COMMIT WORK");
-    testing::internal::CaptureStdout();
-    int restored = -1;
-    {
-        DbTransaction pass(theDatabase());
-        ASSERT_EQ(pass.status(), 0) << raisedText();
-        TableDump<GroupFilter_proxy> restorer(5);
-        restored = restorer.restore(String(dir.path().c_str()));
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restoring table grpfilter5 ...\n");
-    ASSERT_EQ(restored, 0) << raisedText();
-
-    DatabaseObject row;
-    GroupFilter_proxy::describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from("grpfilter5");
-    ASSERT_EQ(db.fetch(query), 0) << raisedText();
-    row.rewind();
-    const GroupFilter read = GroupFilter_proxy::fromRow(row);
-    EXPECT_EQ(db.fetch(query), -1);
+    const GroupFilter read = restoredObject<GroupFilter_proxy>(dump, "grpfilter5", 5);
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.get()->tableName(), String("grpfilter5"));
     EXPECT_EQ(read.get()->groupVersion(), version);

@@ -10,6 +10,8 @@
 
 #include "tests/repository/core/PropRefFixture.h"
 
+#include "convert/TableDump.h"
+#include "database/DbTransaction.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/files/GroupVersionList_proxy.h"
@@ -21,10 +23,12 @@
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/Group_neutral.h"
 #include "repository/neutral/WorkItem_neutral.h"
+#include "support/DumpWriter.h"
 #include "tests/repository/NeutralVersion.h"
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace groupstest {
 
@@ -159,6 +163,25 @@ private:
     Item item_;
 };
 
+// "name type" of each column of a class-wide column list.
+inline std::vector<std::string> layoutOf(void (*describe)(DatabaseObject&)) {
+    DatabaseObject row;
+    describe(row);
+    std::vector<std::string> columns;
+    for (int i = 0; i < row.count(); ++i) {
+        columns.push_back(std::string(row.field(i).name()) + " " + std::to_string(row.field(i).type()));
+    }
+    return columns;
+}
+
+// An identifier of this run as the dump of another run holds it; the restore gives it this
+// run's implementation id again, under which the fixture's objects live.
+inline OBID otherRun(const OBID& id) {
+    OBID dumped = id;
+    dumped.implemId = 0x00050001u;
+    return dumped;
+}
+
 // The group versions a test made, by identifier: what the tests' loader finds for a row.
 inline std::map<std::string, GroupVersion>& knownVersions() {
     static std::map<std::string, GroupVersion> versions;
@@ -210,6 +233,41 @@ protected:
         run("CREATE TABLE " + table +
             " (c_id VARCHAR(80) PRIMARY KEY, c_groupv VARCHAR(80), c_fltrtype INTEGER, c_namepat VARCHAR(254), "
             "c_typepat VARCHAR(254), c_propname VARCHAR(254), c_proppat VARCHAR(254))");
+    }
+
+    // Writes dump as the file of table (base name and tableId), restores it through the table
+    // engine of Proxy in a pass of its own and answers the object of its first and only row,
+    // read through Proxy::fromRow (null after a failed expectation).
+    template <class Proxy>
+    auto restoredObject(const dumpwriter::DumpFile& dump, const std::string& table, int tableId)
+        -> decltype(Proxy::fromRow(std::declval<DatabaseObject&>())) {
+        using Handle = decltype(Proxy::fromRow(std::declval<DatabaseObject&>()));
+        EXPECT_TRUE(dump.writeTo(dir.file(table + ".tbl")));
+        run("COMMIT WORK");
+        testing::internal::CaptureStdout();
+        int restored = -1;
+        {
+            DbTransaction pass(theDatabase());
+            EXPECT_EQ(pass.status(), 0) << raisedText();
+            TableDump<Proxy> restorer(tableId);
+            restored = restorer.restore(String(dir.path().c_str()));
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restoring table " + table + " ...\n");
+        EXPECT_EQ(restored, 0) << raisedText();
+        DatabaseObject row;
+        Proxy::describeColumns(row);
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.selectRow(row);
+        db.from(table.c_str());
+        if (db.fetch(query) != 0) {
+            ADD_FAILURE() << "no row in " << table << "\n" << raisedText();
+            return Handle();
+        }
+        row.rewind();
+        const Handle read = Proxy::fromRow(row);
+        EXPECT_EQ(db.fetch(query), -1) << "a second row in " << table;
+        return read;
     }
 
     Group newGroup(const char* name) { return Group(new GroupD(name, system, project, corp, level)); }

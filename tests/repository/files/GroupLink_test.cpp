@@ -4,11 +4,8 @@
 // read again from its row, over the real database and the doubles of the group fixture.
 #include "GroupFixture.h"
 
-#include "convert/TableDump.h"
-#include "database/DbTransaction.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupGroupLink_proxy.h"
-#include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
 
 namespace groupstest {
@@ -86,13 +83,7 @@ using Kinds = ::testing::Types<FileLinks, SubgroupLinks>;
 TYPED_TEST_SUITE(GroupLinkTest, Kinds);
 
 TYPED_TEST(GroupLinkTest, ItsRowIsTheGroupVersionAndTheMember) {
-    DatabaseObject row;
-    TypeParam::Proxy::describeColumns(row);
-    std::vector<std::string> columns;
-    for (int i = 0; i < row.count(); ++i) {
-        columns.push_back(std::string(row.field(i).name()) + " " + std::to_string(row.field(i).type()));
-    }
-    EXPECT_EQ(columns, (std::vector<std::string>{"c_id 1", "c_groupv 1", std::string(TypeParam::kColumn) + " 1"}));
+    EXPECT_EQ(layoutOf(&TypeParam::Proxy::describeColumns), (std::vector<std::string>{"c_id 1", "c_groupv 1", std::string(TypeParam::kColumn) + " 1"}));
     EXPECT_STREQ(TypeParam::Proxy::tableBaseName(), TypeParam::kTable);
 }
 
@@ -132,7 +123,7 @@ TYPED_TEST(GroupLinkTest, ALinkWithoutRowAnswersNullAndIsNamedWithQuestionMarks)
     // The first load finds no row; later ones report the link deleted.
     ASSERT_FALSE(raised().empty());
     EXPECT_EQ(raisedNumbers().front(), 112173) << raisedText();
-    EXPECT_EQ(TypeParam::Proxy::linkFullName(GroupVersion(), typename TypeParam::Member()).text(),
+    EXPECT_EQ(TypeParam::Proxy::fullName(GroupVersion(), typename TypeParam::Member()).text(),
               String("Link of ? to ?"));
 }
 
@@ -164,40 +155,14 @@ TYPED_TEST(GroupLinkTest, ADumpedTableRestoresAndReadsBack) {
     const std::string table = std::string(TypeParam::kTable) + "5";
     this->run("CREATE TABLE " + table + " (c_id VARCHAR(80) PRIMARY KEY, c_groupv VARCHAR(80), " +
               TypeParam::kColumn + " VARCHAR(80))");
-    const auto otherRun = [](const OBID& id) {
-        OBID dumped = id;
-        dumped.implemId = 0x00050001u;
-        return dumped;
-    };
     const OBID dumped = otherRun(OBID::create(TypeParam::kClass, kRunImplemId, 5));
     dumpwriter::DumpFile dump;
     dump.record(dumpwriter::DumpRecord()
                     .obid(dumped)
                     .obid(otherRun(this->version.get()->id()))
                     .obid(otherRun(this->member.get()->id())));
-    ASSERT_TRUE(dump.writeTo(this->dir.file(table + ".tbl")));
-    this->run("COMMIT WORK");
-    testing::internal::CaptureStdout();
-    int restored = -1;
-    {
-        DbTransaction pass(theDatabase());
-        ASSERT_EQ(pass.status(), 0) << raisedText();
-        TableDump<typename TypeParam::Proxy> restorer(5);
-        restored = restorer.restore(String(this->dir.path().c_str()));
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restoring table " + table + " ...\n");
-    ASSERT_EQ(restored, 0) << raisedText();
-
-    DatabaseObject row;
-    TypeParam::Proxy::describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.c_str());
-    ASSERT_EQ(db.fetch(query), 0) << raisedText();
-    row.rewind();
-    const typename TypeParam::Handle read = TypeParam::Proxy::fromRow(row);
-    EXPECT_EQ(db.fetch(query), -1);
+    const typename TypeParam::Handle read =
+        this->template restoredObject<typename TypeParam::Proxy>(dump, table, 5);
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.get()->tableName(), String(table.c_str()));
     EXPECT_EQ(read.get()->groupVersion(), this->version);

@@ -5,9 +5,6 @@
 // database and the doubles of the group fixture.
 #include "GroupFixture.h"
 
-#include "convert/TableDump.h"
-#include "database/DbTransaction.h"
-#include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
 
 #include <algorithm>
@@ -70,19 +67,8 @@ protected:
     GroupVersionList list;
 };
 
-// The column names and types of the row layout, "name type" each.
-std::vector<std::string> listLayout() {
-    DatabaseObject row;
-    GroupVersionList_proxy::describeColumns(row);
-    std::vector<std::string> columns;
-    for (int i = 0; i < row.count(); ++i) {
-        columns.push_back(std::string(row.field(i).name()) + " " + std::to_string(row.field(i).type()));
-    }
-    return columns;
-}
-
 TEST_F(GroupVersionListTest, ItsRowIsTheControlledListColumns) {
-    EXPECT_EQ(listLayout(), (std::vector<std::string>{"c_id 1", "c_hasacl 11", "c_owner 1", "c_hasncacl 11"}));
+    EXPECT_EQ(layoutOf(&GroupVersionList_proxy::describeColumns), (std::vector<std::string>{"c_id 1", "c_hasacl 11", "c_owner 1", "c_hasncacl 11"}));
     EXPECT_STREQ(GroupVersionList_proxy::tableBaseName(), "groupvl");
 }
 
@@ -284,39 +270,10 @@ TEST_F(GroupVersionListTest, WithoutWhatTheVersionsAreReadByNoStatementRuns) {
 TEST_F(GroupVersionListTest, ADumpedTableRestoresAndReadsBack) {
     run("CREATE TABLE groupvl5 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
         "c_hasncacl INTEGER)");
-    // The dump holds the identifiers of the other run; the restore gives them this run's
-    // implementation id, under which the fixture's objects live.
-    const auto otherRun = [](const OBID& id) {
-        OBID dumped = id;
-        dumped.implemId = 0x00050001u;
-        return dumped;
-    };
     const OBID dumped = otherRun(OBID::create("GroupVersionList", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
     dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(otherRun(group.get()->id())).integer(1));
-    ASSERT_TRUE(dump.writeTo(dir.file("groupvl5.tbl")));
-    run("COMMIT WORK");
-    testing::internal::CaptureStdout();
-    int restored = -1;
-    {
-        DbTransaction pass(theDatabase());
-        ASSERT_EQ(pass.status(), 0) << raisedText();
-        TableDump<GroupVersionList_proxy> restorer(5);
-        restored = restorer.restore(String(dir.path().c_str()));
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restoring table groupvl5 ...\n");
-    ASSERT_EQ(restored, 0) << raisedText();
-
-    DatabaseObject row;
-    GroupVersionList_proxy::describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from("groupvl5");
-    ASSERT_EQ(db.fetch(query), 0) << raisedText();
-    row.rewind();
-    const GroupVersionList read = GroupVersionList_proxy::fromRow(row);
-    EXPECT_EQ(db.fetch(query), -1);
+    const GroupVersionList read = restoredObject<GroupVersionList_proxy>(dump, "groupvl5", 5);
     ASSERT_FALSE(read.isNull());
     OBID id = dumped;
     id.implemId = kRunImplemId;
