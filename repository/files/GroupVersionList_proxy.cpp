@@ -152,14 +152,16 @@ int GroupVersionList_proxy::notRead() {
     return -1;
 }
 
-// Each row's version joins the index whatever the index answers: a refused one has the
-// index's message on the stack.
+// The index is read afresh, so that loading twice (the row's select, then loadWithMembers)
+// files no version twice. Each row's version joins it whatever the index answers: a refused
+// one has the index's message on the stack.
 int GroupVersionList_proxy::loadMembers() {
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
     const RowKinds::Kind kind = RowKinds::find(kMemberClass);
     const String table = memberTable();
     if (!kind.isSet() || installedConfigKey() == nullptr || table.isEmpty()) return notRead();
+    versionIndex_.clear();
     DatabaseObject row;
     kind.describeColumns(row);
     Database& db = theDatabase();

@@ -146,6 +146,18 @@ TEST_F(GroupVersionListTest, AfterClearingTheMembersAreTheRowsOfTheGroupAgain) {
     EXPECT_EQ(read->groupVersions()[0], kept);
 }
 
+TEST_F(GroupVersionListTest, LoadingAgainFilesNoVersionTwice) {
+    newVersion(group, first, "1");
+    newVersion(group, second, "1");
+    GroupVersionList_proxy* read = fresh();
+    // The select of the row loads the members, and loadWithMembers loads them once more.
+    EXPECT_EQ(read->loadWithMembers(), 0) << raisedText();
+    EXPECT_EQ(read->loadMembers(), 0) << raisedText();
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{}) << raisedText();
+    client.hold(level, role("owner"));
+    EXPECT_EQ(read->groupVersions().length, 2);
+}
+
 TEST_F(GroupVersionListTest, AddingJoinsTheIndexAndASecondEqualPairIsRefused) {
     const GroupVersion one = newVersion(group, first, "1.2", false);
     const GroupVersion other = newVersion(group, second, "1.2", false);
