@@ -1,0 +1,247 @@
+// The group filters (module grpfilter). See repository/files/GroupFilter_proxy.h.
+#include "repository/files/GroupFilter_proxy.h"
+
+#include "database/DatabaseObject.h"
+#include "orb/ClassRegistry.h"
+#include "repository/File.h"
+#include "repository/FileVersion_proxy.h"
+#include "repository/File_proxy.h"
+#include "repository/GroupVersion_proxy.h"
+#include "repository/Group_proxy.h"
+#include "repository/ItemProperties_proxy.h"
+#include "repository/Project_proxy.h"
+#include "repository/WorkItem_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/PropertyValue_proxy.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/files/Item_proxy.h"
+
+#include <tcl.h>
+
+namespace {
+
+constexpr char kModule[] = "grpfilter";
+constexpr char kTableBase[] = "grpfilter";
+
+constexpr int kMessageFilterText = 112023;
+constexpr int kMessageRefused = 112334;
+constexpr int kMessageHalfPropertyTest = 112256;
+
+// The lines of the raising sites.
+constexpr int kLineSubgroupFilter = 219;
+constexpr int kLineHalfPropertyTest = 226;
+
+// Qualified names of files and items are written with this separator when they are matched.
+constexpr char kNameSeparator = '/';
+
+TableOwner* tablesOf(const Project& project) {
+    return project.isNull() ? nullptr : project.get()->tableOwner();
+}
+
+// The table id of the group version's table owner, where its new filters live.
+uint32_t tableIdOf(const GroupVersion& version) {
+    TableOwner* tables = version.isNull() ? nullptr : version.get()->tableOwner();
+    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
+}
+
+}  // namespace
+
+GroupFilter_proxy::GroupFilter_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
+
+GroupFilter_proxy::GroupFilter_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
+    if (read != 0) readRow(row);
+}
+
+GroupFilter_proxy::GroupFilter_proxy(const GroupVersion& version, FilterType type, const String& namePattern,
+                                     const String& typePattern, const String& propName, const String& propPattern)
+    : RepositoryObject_proxy(GroupFilter_classInfo, tableIdOf(version)),
+      filterType_(type),
+      groupVersion_(version),
+      namePattern_(namePattern),
+      typePattern_(typePattern),
+      propName_(propName),
+      propPattern_(propPattern) {}
+
+GroupFilter_proxy::~GroupFilter_proxy() = default;
+
+String GroupFilter_proxy::fullName() {
+    if (ensureLoaded() != 0) return String();
+    return fullName(typeText(filterType_), namePattern_, typePattern_, propName_, propPattern_).text();
+}
+
+FullName GroupFilter_proxy::fullName(const String& typeText, const String& namePattern, const String& typePattern,
+                                     const String& propName, const String& propPattern) {
+    FullName text(kMessageFilterText);
+    text << typeText << namePattern << typePattern << propName << propPattern;
+    return text;
+}
+
+String GroupFilter_proxy::typeText(FilterType type) {
+    switch (type) {
+        case GroupFilter::SubgroupFilter:
+            return String("subgroup");
+        case GroupFilter::FileFilter:
+            return String("file");
+        case GroupFilter::ItemFilter:
+            return String("item");
+        default:
+            return String("unknown");
+    }
+}
+
+void GroupFilter_proxy::describeColumns(DatabaseObject& row) {
+    RepositoryObject_proxy::describeColumns(row);
+    row.addOBIDColumn("c_groupv");
+    row.addIntColumn("c_fltrtype");
+    row.addStringColumn("c_namepat");
+    row.addStringColumn("c_typepat");
+    row.addStringColumn("c_propname");
+    row.addStringColumn("c_proppat");
+}
+
+void GroupFilter_proxy::writeRow(DatabaseObject& row) {
+    RepositoryObject_proxy::writeRow(row);
+    row.add("c_groupv", handleId(groupVersion_));
+    row.add("c_fltrtype", static_cast<int>(filterType_));
+    row.add("c_namepat", namePattern_);
+    row.add("c_typepat", typePattern_);
+    row.add("c_propname", propName_);
+    row.add("c_proppat", propPattern_);
+}
+
+void GroupFilter_proxy::readRow(const DatabaseObject& row) {
+    RepositoryObject_proxy::readRow(row);
+    groupVersion_ = GroupVersion(row.nextReference());
+    filterType_ = static_cast<FilterType>(row.nextInt());
+    namePattern_ = row.nextString();
+    typePattern_ = row.nextString();
+    propName_ = row.nextString();
+    propPattern_ = row.nextString();
+}
+
+GroupFilter_proxy::FilterType GroupFilter_proxy::filterType() {
+    ensureLoaded();
+    return filterType_;
+}
+
+String GroupFilter_proxy::namePattern() {
+    return ensureLoaded() == 0 ? namePattern_ : String();
+}
+
+String GroupFilter_proxy::typePattern() {
+    return ensureLoaded() == 0 ? typePattern_ : String();
+}
+
+String GroupFilter_proxy::propName() {
+    return ensureLoaded() == 0 ? propName_ : String();
+}
+
+String GroupFilter_proxy::propPattern() {
+    return ensureLoaded() == 0 ? propPattern_ : String();
+}
+
+GroupVersion GroupFilter_proxy::groupVersion() {
+    return ensureLoaded() == 0 ? groupVersion_ : GroupVersion();
+}
+
+Project GroupFilter_proxy::project() {
+    const GroupVersion version = groupVersion();
+    return version.isNull() ? Project() : version.get()->project();
+}
+
+// The property test is asked of the property name as the row holds it, after the name test
+// has loaded the filter.
+int GroupFilter_proxy::match(const FileVersion& version) {
+    if (refusedNull(version)) return 0;
+    const File file = version.get()->file();
+    if (file.isNull()) return 0;
+    if (matchName(file.get()->qualifiedName(kNameSeparator)) == 0 || matchType(file.get()->type()) == 0) return 0;
+    return propName_.isEmpty() ? 1 : matchProperty(version.get()->findProperty(propName_));
+}
+
+// A group has no type of its own: the type pattern is not asked.
+int GroupFilter_proxy::match(const GroupVersion& version) {
+    if (refusedNull(version)) return 0;
+    const Group group = version.get()->group();
+    if (group.isNull() || matchName(group.get()->name()) == 0) return 0;
+    return propName_.isEmpty() ? 1 : matchProperty(version.get()->findProperty(propName_));
+}
+
+// A work item's properties are those of its item properties object; without one the property
+// test fails.
+int GroupFilter_proxy::match(const WorkItem& workItem) {
+    if (refusedNull(workItem)) return 0;
+    const Item item = workItem.get()->item();
+    if (item.isNull()) return 0;
+    if (matchName(item.get()->qualifiedName(kNameSeparator)) == 0 || matchType(item.get()->type()) == 0) return 0;
+    if (propName_.isEmpty()) return 1;
+    const ItemProperties properties = workItem.get()->properties();
+    return properties.isNull() ? 0 : matchProperty(properties.get()->findProperty(propName_));
+}
+
+int GroupFilter_proxy::matchName(const String& name) {
+    const String pattern = namePattern();
+    return pattern.isEmpty() || stringMatch(name, pattern) != 0 ? 1 : 0;
+}
+
+int GroupFilter_proxy::matchType(const String& type) {
+    const String pattern = typePattern();
+    return pattern.isEmpty() || stringMatch(type, pattern) != 0 ? 1 : 0;
+}
+
+// An empty pattern is no wildcard here: it accepts only an empty value.
+int GroupFilter_proxy::matchProperty(const PropertyValue& property) {
+    if (property.isNull()) return 0;
+    return stringMatch(property.get()->value(), propPattern()) != 0 ? 1 : 0;
+}
+
+// Tcl reads a byte that starts no valid UTF-8 sequence as one character of its own, so the
+// 8-bit names of older repositories match character by character too.
+int GroupFilter_proxy::stringMatch(const String& value, const String& pattern) {
+    return Tcl_StringMatch(value.chars(), pattern.chars()) != 0 ? 1 : 0;
+}
+
+String GroupFilter_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* GroupFilter_proxy::tableOwner() {
+    return tablesOf(project());
+}
+
+int GroupFilter_proxy::deleteRow() {
+    return Persistent_proxy::deleteRow();
+}
+
+void GroupFilter_proxy::clearCache() {
+    Persistent_proxy::unload();
+    groupVersion_ = GroupVersion();
+    filterType_ = static_cast<FilterType>(kUnknownType);
+    namePattern_ = String();
+    typePattern_ = String();
+    propName_ = String();
+    propPattern_ = String();
+}
+
+int GroupFilter_proxy::insertRow() {
+    if (filterType_ == GroupFilter::SubgroupFilter) {
+        raiseServerError(kMessageRefused, kModule, kLineSubgroupFilter);
+        return -1;
+    }
+    if (propName_.isEmpty() != propPattern_.isEmpty()) {
+        raiseServerError(kMessageHalfPropertyTest, kModule, kLineHalfPropertyTest);
+        return -1;
+    }
+    return Persistent_proxy::insertRow();
+}
+
+const char* GroupFilter_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+GroupFilter GroupFilter_proxy::fromRow(const DatabaseObject& row) {
+    const GroupFilter filter = ::fromRow<GroupFilter>(GroupFilter_classInfo, row);
+    if (!filter.isNull()) filter.get()->touchCache();
+    return filter;
+}

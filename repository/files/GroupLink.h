@@ -1,0 +1,126 @@
+// GroupLink<Kind>: the stored form of one explicit member of a group version: the pair of the
+// group version and the member (a file or a subgroup), one row each, in the table named by the
+// kind's base name followed by the table id of the link's identifier (the group version's
+// project). The group version keeps its explicit members in its own indexes and makes, reads
+// and deletes the links; a link only stores the pair, names it and leads from it.
+//
+// Kind tells the member's handle class and the link's interface, the table's base name and the
+// member's column:
+//     struct Kind {
+//         using Member = File;
+//         using Operations = GroupFileLink_operations;
+//         static constexpr const char* kTableBase = "grpfilink";
+//         static constexpr const char* kMemberColumn = "c_file";
+//     };
+// Columns: "c_id", "c_groupv" and the member's column, both references mandatory on reading.
+//
+// The accessors raise nothing of their own: a link that cannot be loaded answers null handles
+// (the load has said why). Both kinds are named in messages by message 112009 with the group
+// version and the member ("?" for a null one).
+#pragma once
+
+#include "database/DatabaseObject.h"
+#include "repository/GroupVersion.h"
+#include "repository/GroupVersion_proxy.h"
+#include "repository/Project.h"
+#include "repository/Project_proxy.h"
+#include "repository/System.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/RepositoryObject_proxy.h"
+#include "repository/core/TableText.h"
+
+// The message naming a link of either kind.
+inline constexpr int kMessageGroupLinkText = 112009;
+
+template <class Kind>
+class GroupLink : public virtual RepositoryObject_proxy, public virtual Kind::Operations {
+public:
+    using Member = typename Kind::Member;
+
+    ~GroupLink() override = default;
+
+    // The text of fullName of the group version and the member.
+    String fullName() override { return fullName(groupVersion(), member()).text(); }
+    // "c_id", "c_groupv", then the member's column.
+    void writeRow(DatabaseObject& row) override {
+        RepositoryObject_proxy::writeRow(row);
+        row.add("c_groupv", handleId(groupVersion_));
+        row.add(Kind::kMemberColumn, handleId(member_));
+    }
+    void readRow(const DatabaseObject& row) override {
+        RepositoryObject_proxy::readRow(row);
+        groupVersion_ = GroupVersion(row.nextReference());
+        member_ = Member(row.nextReference());
+    }
+    static void describeColumns(DatabaseObject& row) {
+        RepositoryObject_proxy::describeColumns(row);
+        row.addOBIDColumn("c_groupv");
+        row.addOBIDColumn(Kind::kMemberColumn);
+    }
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+
+    // Null when the link cannot be loaded.
+    GroupVersion groupVersion() override { return this->ensureLoaded() == 0 ? groupVersion_ : GroupVersion(); }
+    // The group version's; null when the link cannot be loaded.
+    System system() override {
+        const GroupVersion version = groupVersion();
+        return version.isNull() ? System() : version.get()->system();
+    }
+    Project project() override {
+        const GroupVersion version = groupVersion();
+        return version.isNull() ? Project() : version.get()->project();
+    }
+
+    // The base name followed by the table id of the identifier.
+    String tableName() override { return tableText(Kind::kTableBase, this->id()); }
+    // The project's tables; null without a project.
+    TableOwner* tableOwner() override {
+        const Project owner = project();
+        return owner.isNull() ? nullptr : owner.get()->tableOwner();
+    }
+    // Forgets the row: the link is fetched again on next use; both handles null.
+    virtual void clearCache() {
+        Persistent_proxy::unload();
+        groupVersion_ = GroupVersion();
+        member_ = Member();
+    }
+    void unload() override { clearCache(); }
+
+    // The FullName message 112009 with version and member.
+    static FullName fullName(const GroupVersion& version, const Member& member) {
+        FullName text(kMessageGroupLinkText);
+        text << objectHandle(version.get()) << objectHandle(member.get());
+        return text;
+    }
+    // The table engine's base name.
+    static const char* tableBaseName() { return Kind::kTableBase; }
+
+protected:
+    // The virtual bases are the most derived class's: it gives the identifier (its new links
+    // take newLinkTableId of the group version), this part the handles.
+    // An existing link, not yet fetched, both handles null.
+    GroupLink() = default;
+    // The link of a result row; the row is read when read is not 0.
+    GroupLink(const DatabaseObject& row, int read) {
+        if (read != 0) readRow(row);
+    }
+    // A new link from version to member.
+    GroupLink(const GroupVersion& version, const Member& member) : groupVersion_(version), member_(member) {}
+
+    // The member; null when the link cannot be loaded.
+    Member member() { return this->ensureLoaded() == 0 ? member_ : Member(); }
+
+    // The table id of a new link of version: that of the group version's table owner, the
+    // group version fetched first.
+    static uint32_t newLinkTableId(const GroupVersion& version) {
+        if (version.isNull()) return 0;
+        version.get()->ensureLoaded();
+        TableOwner* tables = version.get()->tableOwner();
+        return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
+    }
+
+private:
+    GroupVersion groupVersion_;
+    Member member_;
+};

@@ -1,0 +1,205 @@
+// The version lists of groups (module groupvl). See repository/files/GroupVersionList_proxy.h.
+#include "repository/files/GroupVersionList_proxy.h"
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "repository/GroupVersion_proxy.h"
+#include "repository/Group_proxy.h"
+#include "repository/Project_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/RowKinds.h"
+#include "repository/version/Version_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "groupvl";
+constexpr char kTableBase[] = "groupvl";
+constexpr char kMemberTableBase[] = "groupv";
+constexpr char kMemberClass[] = "GroupVersion";
+constexpr char kOfGroupCondition[] = "c_object = ";
+
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotInserted = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineNotRead = 135;
+constexpr int kLineNotInserted = 153;
+constexpr int kLineNotRemoved = 172;
+
+GroupVersionList_proxy::ConfigKey& installedConfigKey() {
+    static GroupVersionList_proxy::ConfigKey key = nullptr;
+    return key;
+}
+
+// The index's first key, through what the group versions installed.
+KeyedValue<Config>* configKeyOf(const GroupVersion& version) {
+    const GroupVersionList_proxy::ConfigKey key = installedConfigKey();
+    return key == nullptr ? nullptr : key(version);
+}
+
+KeyedValue<VersionNumber>* numberKeyOf(const GroupVersion& version) {
+    return Version_proxy::versionNumberKey(version);
+}
+
+Versionable asVersionable(const Group& group) {
+    return Versionable::narrow(ORB_object(static_cast<ORB_proxy*>(group.get())));
+}
+
+ControlledObject asMember(const GroupVersion& version) {
+    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+}
+
+}  // namespace
+
+GroupVersionList_proxy::GroupVersionList_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), VersionList_proxy(id), versionIndex_(&configKeyOf, &numberKeyOf) {}
+
+GroupVersionList_proxy::GroupVersionList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), VersionList_proxy(row, read), versionIndex_(&configKeyOf, &numberKeyOf) {}
+
+GroupVersionList_proxy::GroupVersionList_proxy(const Group& group)
+    : VersionList_proxy(GroupVersionList_classInfo, asVersionable(group)),
+      versionIndex_(&configKeyOf, &numberKeyOf) {}
+
+GroupVersionList_proxy::~GroupVersionList_proxy() = default;
+
+void GroupVersionList_proxy::setConfigKey(ConfigKey key) {
+    installedConfigKey() = key;
+}
+
+GroupVersionList_proxy::ConfigKey GroupVersionList_proxy::configKey() {
+    return installedConfigKey();
+}
+
+void GroupVersionList_proxy::clearCache() {
+    VersionList_proxy::clearCache();
+    versionIndex_.clear();
+}
+
+bool GroupVersionList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
+ORB_Sequence<GroupVersion> GroupVersionList_proxy::groupVersions() {
+    return readable() ? versionIndex_.elements() : ORB_Sequence<GroupVersion>();
+}
+
+ORB_Sequence<ControlledObject> GroupVersionList_proxy::members() {
+    const ORB_Sequence<GroupVersion> all = groupVersions();
+    ORB_Sequence<ControlledObject> result;
+    for (int32_t i = 0; i < all.length; ++i) *result.at(result.length, 1) = asMember(all[i]);
+    return result;
+}
+
+ORB_Sequence<Version> GroupVersionList_proxy::versions() {
+    const ORB_Sequence<GroupVersion> all = groupVersions();
+    ORB_Sequence<Version> result;
+    for (int32_t i = 0; i < all.length; ++i) {
+        *result.at(result.length, 1) = Version(static_cast<Version_proxy*>(all[i].get()));
+    }
+    return result;
+}
+
+Group GroupVersionList_proxy::group() {
+    const ControlledObject holder = owner();
+    return Group::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+}
+
+System GroupVersionList_proxy::system() {
+    const Group owner = group();
+    return owner.isNull() ? System() : owner.get()->system();
+}
+
+Project GroupVersionList_proxy::project() {
+    const Group owner = group();
+    return owner.isNull() ? Project() : owner.get()->project();
+}
+
+String GroupVersionList_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* GroupVersionList_proxy::tableOwner() {
+    const Project owner = project();
+    return owner.isNull() ? nullptr : owner.get()->tableOwner();
+}
+
+void GroupVersionList_proxy::describeColumns(DatabaseObject& row) {
+    ControlledList_proxy::describeColumns(row);
+}
+
+// The members' failure is on the error stack; the row itself was read, so the fetch succeeds.
+int GroupVersionList_proxy::selectById() {
+    if (VersionList_proxy::selectById() != 0) return -1;
+    loadMembers();
+    return 0;
+}
+
+String GroupVersionList_proxy::memberTable() {
+    const Project owner = project();
+    TableOwner* tables = owner.isNull() ? nullptr : owner.get()->tableOwner();
+    return tables == nullptr ? String() : ::tableName(kMemberTableBase, tables->tableId());
+}
+
+int GroupVersionList_proxy::notRead() {
+    raiseServerError(kMessageNotRead, kModule, kLineNotRead) << id().asString();
+    return -1;
+}
+
+// The index is read afresh, so that loading twice (the row's select, then loadWithMembers)
+// files no version twice. Each row's version joins it whatever the index answers: a refused
+// one has the index's message on the stack.
+int GroupVersionList_proxy::loadMembers() {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    const RowKinds::Kind kind = RowKinds::find(kMemberClass);
+    const String table = memberTable();
+    if (!kind.isSet() || installedConfigKey() == nullptr || table.isEmpty()) return notRead();
+    versionIndex_.clear();
+    DatabaseObject row;
+    kind.describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kOfGroupCondition, handleId(group()));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        versionIndex_.addAll(handleFromRow<GroupVersion>(kind, row));
+    }
+    if (db.status() < 0) return notRead();
+    return level.commit();
+}
+
+int GroupVersionList_proxy::add(const GroupVersion& version) {
+    if (insert(asMember(version)) == 0 && versionIndex_.addAll(version) == 0) return 0;
+    raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << objectHandle(version.get()) << id().asString();
+    return -1;
+}
+
+// A member that is no group version of the list changes nothing.
+int GroupVersionList_proxy::removeMember(const ControlledObject& member) {
+    const GroupVersion version =
+        refusedNull(member) ? GroupVersion() : GroupVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    if (!version.isNull() && ControlledList_proxy::removeMember(member) == 0 && versionIndex_.removeAll(version) == 0) {
+        return 0;
+    }
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(member.get()) << id().asString();
+    return -1;
+}
+
+const char* GroupVersionList_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+GroupVersionList GroupVersionList_proxy::fromRow(const DatabaseObject& row) {
+    const GroupVersionList list = ::fromRow<GroupVersionList>(GroupVersionList_classInfo, row);
+    if (!list.isNull()) list.get()->touchCache();
+    return list;
+}
