@@ -8,14 +8,14 @@
 #include "repository/File_proxy.h"
 #include "repository/GroupVersion_proxy.h"
 #include "repository/Group_proxy.h"
-#include "repository/ItemProperties_proxy.h"
 #include "repository/Project_proxy.h"
-#include "repository/WorkItem_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/version/ItemProperties_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 
 #include <tcl.h>
 

@@ -255,7 +255,7 @@ TEST_F(GroupFilterTest, WorkItemsPassByTheirItemsQualifiedNameAndType) {
         {"the unqualified name", {"b.c", "", "", ""}, 0},
         {"the type", {"", "Class", "", ""}, 1},
         {"another type", {"", "Attr*", "", ""}, 0},
-        // The program's work items have no item properties object yet.
+        // The fixture's work item reaches no item properties object.
         {"a property test without properties", {"", "", "p", "*"}, 0},
     };
     const WorkItem member = workItem("b.c", "Class");

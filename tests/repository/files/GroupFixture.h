@@ -22,7 +22,7 @@
 #include "repository/neutral/File_neutral.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/Group_neutral.h"
-#include "repository/neutral/WorkItem_neutral.h"
+#include "repository/version/WorkItem_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/repository/NeutralVersion.h"
 
@@ -152,15 +152,15 @@ private:
     File file_;
 };
 
-// A work item of an item; the program's work items have no properties object yet.
-class WorkItemD : public WorkItem_neutral {
+// A work item of an item, a reference without keeper: it reaches no properties object.
+class WorkItemD : public WorkItem_proxy {
 public:
-    explicit WorkItemD(const Item& item) : ORB_proxy(OBID::create("WorkItem", kRunImplemId, kTableId), kPresent), item_(item) {}
-    GROUPS_TEST_NOT_STORED("wrkitem3")
-    Item item() override { return item_; }
-
-private:
-    Item item_;
+    explicit WorkItemD(const Item& item)
+        : RepositoryObject_proxy(OBID::create("WorkItem", kRunImplemId, kTableId), kPresent),
+          WorkItem_proxy(id(), ItemKeeper(), item, Item::PhaseRefScope, 0, 0) {}
+    String tableName() override { return String("wrkitem3"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
 };
 
 // "name type" of each column of a class-wide column list.
