@@ -3,7 +3,7 @@
 #include "repository/core/PIPropItemRef.h"
 
 #include "repository/ItemKeeper_proxy.h"
-#include "repository/Item_proxy.h"
+#include "repository/files/Item_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/generated/MatrixTransfer.h"
 #include "repository/core/HandleAccess.h"

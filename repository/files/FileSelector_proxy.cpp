@@ -3,7 +3,7 @@
 
 #include "orb/ClassRegistry.h"
 #include "orb/ProcessImplemId.h"
-#include "repository/Item_proxy.h"
+#include "repository/files/Item_proxy.h"
 #include "repository/SystemVersion_proxy.h"
 #include "repository/WorkItem_proxy.h"
 #include "repository/core/FullName.h"
