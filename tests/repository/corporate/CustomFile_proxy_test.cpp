@@ -1,0 +1,18 @@
+// Custom files: the row layout of "customf".
+#include "CustomColumns.h"
+
+#include "repository/corporate/CustomFile_proxy.h"
+
+#include <gtest/gtest.h>
+
+namespace customtest {
+namespace {
+
+TEST(CustomFileColumns, ItsRowIsTheControlledColumnsThenLevelNameTypeAndVersionList) {
+    EXPECT_EQ(layout(&CustomFile_proxy::describeColumns),
+              (std::vector<std::string>{"c_id 1", "c_hasacl 11", "c_level 1", "c_name 5", "c_type 5", "c_versionl 1"}));
+    EXPECT_STREQ(CustomFile_proxy::tableBaseName(), "customf");
+}
+
+}  // namespace
+}  // namespace customtest
