@@ -122,7 +122,7 @@ CustomFileVersion_proxy::CustomFileVersion_proxy(const CustomFile& file, const C
       Version_proxy(CustomFileVersion_classInfo, fileTables(file), asVersionable(file),
                     Version(static_cast<Version_proxy*>(base.get())), number),
       RemoteFile_proxy() {
-    setWorkingPath();
+    workingPath();
 }
 
 CustomFileVersion_proxy::~CustomFileVersion_proxy() {
@@ -153,7 +153,7 @@ void CustomFileVersion_proxy::writeRow(DatabaseObject& row) {
 void CustomFileVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     Version_proxy::readRow(row);
-    setWorkingPath();
+    setPath(PathName());
 }
 
 void CustomFileVersion_proxy::clearCache() {
@@ -188,11 +188,9 @@ const FSDir& CustomFileVersion_proxy::levelDirectory() {
     return level.isNull() ? none : level.get()->levelDirectory();
 }
 
-void CustomFileVersion_proxy::setWorkingPath() {
-    const CustomFile file = customFile();
-    const CustomLevel level = file.isNull() ? CustomLevel() : file.get()->customLevel();
-    if (level.isNull()) return;
-    setPath(PathName(level.get()->levelDirectory().path() / FSName(id())));
+const PathName& CustomFileVersion_proxy::workingPath() {
+    if (path().fullName()[0] == '\0') setPath(PathName(levelDirectory().path() / FSName(id())));
+    return path();
 }
 
 int CustomFileVersion_proxy::location(FSDir& dir, String& name, String& key, int& isBinary) {
@@ -393,6 +391,8 @@ int CustomFileVersion_proxy::copy(const CustomFileVersion& other) {
     }
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
+    workingPath();
+    other.get()->workingPath();
     if (copyFromFile(*other.get(), kDeferred) != 0) {
         raiseServerError(kMessageNotCopied, kModule, kLineNotCopied) << objectHandle(other.get())
                                                                     << objectHandle(this);
@@ -420,6 +420,7 @@ CustomFileVersion CustomFileVersion_proxy::deriveLocked() {
     const CustomFile file = customFile();
     if (file.isNull()) return CustomFileVersion();
     const CustomFileVersion derived = file.get()->createCustomFileVersion(CustomFileVersion(this));
+    workingPath();
     if (derived.isNull() || derived.get()->copyFromFile(*this, kDeferred) != 0) return CustomFileVersion();
     if (status() == kWorking && freeze(FullName(kMessageDeriveComment).text()) != 0) return CustomFileVersion();
     return derived;
@@ -439,6 +440,7 @@ int CustomFileVersion_proxy::activate() {
         raiseServerError(kMessageNotDeactivatedYet, kModule, kLineNotDeactivatedYet) << fullName();
         return -1;
     }
+    workingPath();
     if (FSFile::restore(kDeferred) != 0) {
         raiseServerError(kMessageNotActivated, kModule, kLineNotRestored) << fullName();
         return -1;
@@ -451,6 +453,7 @@ int CustomFileVersion_proxy::deactivate() {
         raiseServerError(kMessageAlreadyDeactivated, kModule, kLineAlreadyDeactivated) << fullName();
         return -1;
     }
+    workingPath();
     if (FSFile::store(kDeferred) != 0) {
         raiseServerError(kMessageNotDeactivated, kModule, kLineNotStored) << fullName();
         return -1;
@@ -461,6 +464,7 @@ int CustomFileVersion_proxy::deactivate() {
 // ---- rows ----
 
 int CustomFileVersion_proxy::create() {
+    workingPath();
     if (FSFile::create(kDeferred) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineNoWorkingFileMade) << fullName();
         return -1;
@@ -470,6 +474,7 @@ int CustomFileVersion_proxy::create() {
 }
 
 int CustomFileVersion_proxy::destroy() {
+    workingPath();
     if (hasWorkingFile() != 0 && FSFile::remove(kDeferred) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineWorkingFileKept) << fullName();
         return -1;
@@ -496,7 +501,7 @@ std::FILE* CustomFileVersion_proxy::openForRead() {
         return nullptr;
     }
     if (checkPermission(Controlled::Read) != 0) return nullptr;
-    std::FILE* file = std::fopen(path().fullName(), kReadMode);
+    std::FILE* file = std::fopen(workingPath().fullName(), kReadMode);
     if (file != nullptr) return file;
     ExceptionHandler::instance().add(Message::systemError());
     raiseServerError(kMessageNotOpenedForReading, kModule, kLineNotOpenedForReading) << path().fullName();
@@ -529,6 +534,7 @@ int CustomFileVersion_proxy::closeFile(std::FILE* file, int success) {
 int CustomFileVersion_proxy::takeUpload() {
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
+    workingPath();
     if (markUpdated() != 0 || moveFrom(upLoadPath_) != 0) {
         raiseServerError(kMessageNotStored, kModule, kLineUploadNotStored) << fullName();
         return -1;

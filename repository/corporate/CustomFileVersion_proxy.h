@@ -98,7 +98,7 @@ public:
     int deactivate() override;
 
     void writeRow(DatabaseObject& row) override;
-    // The row, then the working file's path.
+    // The row; the working file's path is worked out again on next use.
     void readRow(const DatabaseObject& row) override;
     // Both parts, then the path becomes empty.
     void clearCache() override;
@@ -136,6 +136,10 @@ public:
 
     // The directory of the file's level.
     const FSDir& levelDirectory();
+    // The working file's path: the level's directory joined with the FSName of the
+    // identifier, worked out on first use after the row is read (reading a row must not
+    // reach the custom file, which would fetch this version again).
+    const PathName& workingPath();
 
     // "customfv": the table's base name.
     static const char* tableBaseName();
@@ -147,8 +151,6 @@ public:
     static CustomFileVersion handleFromRow(CustomFileVersion_proxy* proxy, const DatabaseObject& row);
 
 private:
-    // The working file's path from the level's directory and the identifier.
-    void setWorkingPath();
     // The "lvlcflink" table of the version's table owner.
     String linkTable();
     // Starts the SELECT of "c_levelv" of the links naming this version into levelVersion.
