@@ -14,6 +14,7 @@
 #include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
 #include "repository/neutral/File_neutral.h"
+#include "tests/repository/NeutralVersion.h"
 
 #include <map>
 #include <string>
@@ -29,14 +30,14 @@ using namespace coretest;
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 
 // A configuration version that a reference is asked in.
-class ContextD : public ConfigVersion_neutral {
+class ContextD : public NeutralVersion<ConfigVersion_neutral> {
 public:
     ContextD() : ORB_proxy(OBID::create("ConfigVersion", kRunImplemId, kTableId), kPresent) {}
     FILES_TEST_NOT_STORED("configv3")
 };
 
 // A file of a project that selects, in each context a test sets, one version (none elsewhere).
-class FileD : public File_neutral {
+class FileD : public NeutralVersionable<File_neutral> {
 public:
     FileD(std::string name, const Project& project)
         : ORB_proxy(OBID::create("File", kRunImplemId, kTableId), kPresent), name_(std::move(name)), project_(project) {}
@@ -57,7 +58,7 @@ private:
 };
 
 // A version of a file, of the file's project, last updated at a set time.
-class FileVersionD : public FileVersion_neutral {
+class FileVersionD : public NeutralVersion<FileVersion_neutral> {
 public:
     FileVersionD(std::string name, const File& file, const Project& project, int updated)
         : ORB_proxy(OBID::create("FileVersion", kRunImplemId, kTableId), kPresent),

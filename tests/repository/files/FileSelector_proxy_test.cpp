@@ -7,12 +7,13 @@
 #include "orb/HandleKeyTraits.h"
 #include "orb/ProcessImplemId.h"
 #include "repository/files/FileSelector_proxy.h"
+#include "repository/files/Item_proxy.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
-#include "repository/neutral/Item_neutral.h"
 #include "repository/neutral/SystemVersion_neutral.h"
 #include "repository/neutral/WorkItem_neutral.h"
 #include "templates/AutoIndex.h"
+#include "tests/repository/NeutralVersion.h"
 
 #include <string>
 #include <vector>
@@ -30,14 +31,12 @@ const implemId_t kThisRun = makeImplemId(4, 7);
     TableOwner* tableOwner() override { return nullptr; } \
     void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
 
-class ItemD : public Item_neutral {
+class ItemD : public Item_proxy {
 public:
-    ItemD(uint32_t sequence, const char* type) : ORB_proxy(idOf("Item", sequence), kPresent), type_(type) {}
+    ItemD(uint32_t sequence, const char* type)
+        : RepositoryObject_proxy(idOf("Item", sequence), kPresent),
+          Item_proxy(idOf("Item", sequence), Project(), Item(), String("item"), ItemType(type)) {}
     SELECTOR_TEST_NOT_STORED("item3")
-    ItemType type() override { return type_; }
-
-private:
-    String type_;
 };
 
 class WorkItemD : public WorkItem_neutral {
@@ -50,13 +49,13 @@ private:
     Item item_;
 };
 
-class ContextD : public ConfigVersion_neutral {
+class ContextD : public NeutralVersion<ConfigVersion_neutral> {
 public:
     explicit ContextD(uint32_t sequence) : ORB_proxy(idOf("ConfigVersion", sequence), kPresent) {}
     SELECTOR_TEST_NOT_STORED("configv3")
 };
 
-class FileVersionD : public FileVersion_neutral {
+class FileVersionD : public NeutralVersion<FileVersion_neutral> {
 public:
     explicit FileVersionD(uint32_t sequence) : ORB_proxy(idOf("FileVersion", sequence), kPresent) {}
     SELECTOR_TEST_NOT_STORED("filev3")
@@ -64,7 +63,7 @@ public:
 
 // A system version in a context whose item finder records what it is asked, fills the result
 // sequences it is given and answers a set result.
-class FinderD : public SystemVersion_neutral {
+class FinderD : public NeutralVersion<SystemVersion_neutral> {
 public:
     FinderD(uint32_t sequence, const ConfigVersion& context)
         : ORB_proxy(idOf("SystemVersion", sequence), kPresent), context_(context) {}

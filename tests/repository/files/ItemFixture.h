@@ -16,6 +16,7 @@
 #include "repository/neutral/WorkItem_neutral.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "tests/repository/NeutralVersion.h"
 
 #include <string>
 #include <vector>
@@ -75,20 +76,20 @@ public:
     ITEMTEST_NOT_STORED("wrkitem12")
 };
 
-class PhaseVersionD : public PhaseVersion_neutral {
+class PhaseVersionD : public NeutralVersion<PhaseVersion_neutral> {
 public:
     PhaseVersionD() : ORB_proxy(newId("PhaseVersion"), kPresent) {}
     ITEMTEST_NOT_STORED("phasev12")
 };
 
-class SystemVersionD : public SystemVersion_neutral {
+class SystemVersionD : public NeutralVersion<SystemVersion_neutral> {
 public:
     SystemVersionD() : ORB_proxy(newId("SystemVersion"), kPresent) {}
     ITEMTEST_NOT_STORED("systemv12")
 };
 
 // A file of a file type.
-class FileD : public File_neutral {
+class FileD : public NeutralVersionable<File_neutral> {
 public:
     explicit FileD(const char* type) : ORB_proxy(newId("File"), kPresent), type_(type) {}
     ITEMTEST_NOT_STORED("file12")
@@ -99,7 +100,7 @@ private:
 };
 
 // A file version of a file.
-class FileVersionD : public FileVersion_neutral {
+class FileVersionD : public NeutralVersion<FileVersion_neutral> {
 public:
     explicit FileVersionD(const File& file) : ORB_proxy(newId("FileVersion"), kPresent), file_(file) {}
     ITEMTEST_NOT_STORED("filev12")
