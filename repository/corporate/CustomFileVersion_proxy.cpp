@@ -189,7 +189,7 @@ const FSDir& CustomFileVersion_proxy::levelDirectory() {
 }
 
 const PathName& CustomFileVersion_proxy::workingPath() {
-    if (path().fullName()[0] == '\0') setPath(PathName(levelDirectory().path() / FSName(id())));
+    if (path().name().isEmpty()) setPath(PathName(levelDirectory().path() / FSName(id())));
     return path();
 }
 
@@ -543,6 +543,6 @@ int CustomFileVersion_proxy::takeUpload() {
 }
 
 void CustomFileVersion_proxy::dropUpload() {
-    if (upLoadPath_.fullName()[0] != '\0') removeFile(upLoadPath_, 1, 1);
+    if (!upLoadPath_.name().isEmpty()) removeFile(upLoadPath_, 1, 1);
     upLoadPath_ = PathName();
 }
