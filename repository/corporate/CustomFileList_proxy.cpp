@@ -117,9 +117,15 @@ CustomFile CustomFileList_proxy::find(const String& name, const FileType& type) 
     return index_.find(removeWhiteSpace(name, kNameLength), type);
 }
 
+int CustomFileList_proxy::selectById() {
+    if (Persistent_proxy::selectById() != 0) return -1;
+    return loadMembers();
+}
+
 int CustomFileList_proxy::loadMembers() {
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
+    index_.clear();
     if (selectMembers() != 0) {
         // A list read only in part would answer look-ups as if the rest did not exist.
         index_.clear();

@@ -65,8 +65,11 @@ public:
     // The member of that name (white space removed, cut to 80) and exactly that type, after
     // the read check; else a null handle.
     CustomFile find(const String& name, const FileType& type) override;
-    // Reads the level's custom files into the index: 0 or -1.
+    // Reads the level's custom files into the emptied index: 0 or -1.
     int loadMembers() override;
+    // The list's row, then its members: a list read from the database holds what its row's
+    // owner holds. 0 or -1.
+    int selectById() override;
     // A custom file member: remove; anything else is refused: 0 or -1.
     int removeMember(const ControlledObject& member) override;
 

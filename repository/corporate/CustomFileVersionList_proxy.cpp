@@ -101,9 +101,15 @@ CustomFileVersion CustomFileVersionList_proxy::find(const VersionNumber& nr) {
     return readable() ? index_.find(nr) : CustomFileVersion();
 }
 
+int CustomFileVersionList_proxy::selectById() {
+    if (Persistent_proxy::selectById() != 0) return -1;
+    return loadMembers();
+}
+
 int CustomFileVersionList_proxy::loadMembers() {
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
+    index_.clear();
     if (selectMembers() != 0) {
         // A list read only in part would answer look-ups as if the rest did not exist.
         index_.clear();

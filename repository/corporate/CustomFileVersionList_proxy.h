@@ -59,8 +59,11 @@ public:
     ORB_Sequence<CustomFileVersion> customFileVersions() override;
     // The version of exactly that number, after the read check; else a null handle.
     CustomFileVersion find(const VersionNumber& nr) override;
-    // Reads the file's versions into the index: 0 or -1.
+    // Reads the file's versions into the emptied index: 0 or -1.
     int loadMembers() override;
+    // The list's row, then its members: a list read from the database holds what its row's
+    // owner holds. 0 or -1.
+    int selectById() override;
     // A custom file version member leaves the list after the modify-list check: 0 or -1.
     int removeMember(const ControlledObject& member) override;
 
