@@ -180,22 +180,24 @@ CustomFileVersion CustomFileVersion_proxy::baseCustomFileVersion() {
     return CustomFileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
 }
 
-const FSDir& CustomFileVersion_proxy::levelDirectory() {
-    static const FSDir none;
+const FSDir* CustomFileVersion_proxy::levelDirectory() {
     ensureLoaded();
     const CustomFile file = customFile();
     const CustomLevel level = file.isNull() ? CustomLevel() : file.get()->customLevel();
-    return level.isNull() ? none : level.get()->levelDirectory();
+    return level.isNull() ? nullptr : &level.get()->levelDirectory();
 }
 
 const PathName& CustomFileVersion_proxy::workingPath() {
-    if (path().name().isEmpty()) setPath(PathName(levelDirectory().path() / FSName(id())));
+    if (!path().name().isEmpty()) return path();
+    const FSDir* directory = levelDirectory();
+    if (directory != nullptr) setPath(PathName(directory->path() / FSName(id())));
     return path();
 }
 
 int CustomFileVersion_proxy::location(FSDir& dir, String& name, String& key, int& isBinary) {
-    if (ensureLoaded() != 0) return 0;
-    dir = levelDirectory();
+    const FSDir* directory = ensureLoaded() == 0 ? levelDirectory() : nullptr;
+    if (directory == nullptr) return 0;
+    dir = *directory;
     name = FSName(customFile());
     key = FSName(id());
     isBinary = kTextHistory;
@@ -204,6 +206,10 @@ int CustomFileVersion_proxy::location(FSDir& dir, String& name, String& key, int
 
 int CustomFileVersion_proxy::hasWorkingFile() {
     return status() != kDeactivated ? 1 : 0;
+}
+
+int CustomFileVersion_proxy::isChangeable() {
+    return isWorking();
 }
 
 // ---- selection ----

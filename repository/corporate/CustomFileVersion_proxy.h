@@ -125,6 +125,9 @@ public:
     int location(FSDir& dir, String& name, String& key, int& isBinary) override;
     // 1 unless the version is deactivated.
     int hasWorkingFile() override;
+    // 1 while the version is working: the contents of a frozen or deactivated version stay
+    // as they are (an upload is refused by the modify check).
+    int isChangeable() override;
 
     // The working file for reading ("rb"), after the read check; null on failure.
     std::FILE* openForRead() override;
@@ -134,11 +137,12 @@ public:
     // transfer or upload.
     int closeFile(std::FILE* file, int success) override;
 
-    // The directory of the file's level.
-    const FSDir& levelDirectory();
+    // The directory of the file's level; null when the version or its file cannot be loaded.
+    const FSDir* levelDirectory();
     // The working file's path: the level's directory joined with the FSName of the
     // identifier, worked out on first use after the row is read (reading a row must not
-    // reach the custom file, which would fetch this version again).
+    // reach the custom file, which would fetch this version again). Without a level directory
+    // it stays unset, to be worked out on the next use.
     const PathName& workingPath();
 
     // "customfv": the table's base name.

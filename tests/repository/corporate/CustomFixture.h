@@ -98,6 +98,8 @@ protected:
             "c_basev VARCHAR(80), c_versionnr VARCHAR(254), c_status SMALLINT, c_comments VARCHAR(254), "
             "c_creator VARCHAR(254), c_updator VARCHAR(254), c_createtime INTEGER, c_updatetime INTEGER, "
             "c_freezetime INTEGER)");
+        run("CREATE TABLE mergelink3 (c_id VARCHAR(80) PRIMARY KEY, c_fromv VARCHAR(80), c_tov VARCHAR(80), "
+            "c_creator VARCHAR(254), c_createtime INTEGER, c_comments VARCHAR(254))");
         run("CREATE TABLE lvlcflink3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_levelv VARCHAR(80), "
             "c_customf VARCHAR(80), c_customfv VARCHAR(80))");
         for (const char* name : {"CustomFile", "CustomFileList", "CustomFileVersion", "CustomFileVersionList"}) {
