@@ -515,7 +515,7 @@ std::FILE* CustomFileVersion_proxy::openForRead() {
 }
 
 std::FILE* CustomFileVersion_proxy::openForWrite() {
-    if (checkModify() != 0 || checkPermission(Controlled::Modify) != 0) return nullptr;
+    if (checkModify() != 0 || checkPermission(Controlled::Modify) != 0 || checkExists() != 0) return nullptr;
     upLoadPath_ = tempPathName(kUploadPrefix);
     upLoadFile_ = std::fopen(upLoadPath_.fullName(), kWriteMode);
     if (upLoadFile_ != nullptr) return upLoadFile_;

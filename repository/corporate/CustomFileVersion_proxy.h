@@ -131,7 +131,8 @@ public:
 
     // The working file for reading ("rb"), after the read check; null on failure.
     std::FILE* openForRead() override;
-    // A new temporary upload file for writing ("wb"), after the modify checks; null on failure.
+    // A new temporary upload file for writing ("wb"), after the modify checks and while the
+    // version's row exists; null on failure.
     std::FILE* openForWrite() override;
     // Closes file; a completed upload replaces the working file: success, 0 for a failed
     // transfer or upload.

@@ -7,12 +7,9 @@
 
 #include "tests/support/SourceSelection.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -27,18 +24,6 @@ TEST(CustomFileVersionColumns, ItsRowIsTheControlledColumnsThenTheVersionColumns
                                         "c_status 10", "c_comments 5", "c_creator 5", "c_updator 5",
                                         "c_createtime 12", "c_updatetime 12", "c_freezetime 12"}));
     EXPECT_STREQ(CustomFileVersion_proxy::tableBaseName(), "customfv");
-}
-
-// The temporary files of this process (the names tempPathName makes).
-std::set<std::string> temporaries() {
-    const char* base = std::getenv("TMPDIR");
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "orvan%08x_", static_cast<unsigned>(getpid()));
-    std::set<std::string> found;
-    for (const std::string& name : listing(base != nullptr && *base != '\0' ? base : "/tmp")) {
-        if (name.rfind(prefix, 0) == 0) found.insert(name);
-    }
-    return found;
 }
 
 class CustomFileVersionTest : public CustomTest {
@@ -79,6 +64,18 @@ protected:
         return made;
     }
 
+    // The version derived from the fixture's version, in a committed transaction.
+    CustomFileVersion derivedVersion() {
+        CustomFileVersion made;
+        EXPECT_EQ(inTransaction([&] {
+                      made = proxy->deriveVersion();
+                      return made.isNull() ? -1 : 0;
+                  }),
+                  0)
+            << raisedText();
+        return made;
+    }
+
     static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
     static std::string read(const std::string& path) { return testsupport::TempDir::read(path); }
 
@@ -93,7 +90,7 @@ TEST_F(CustomFileVersionTest, ANewVersionIsWorkingWithAnEmptyWorkingFileInTheLev
     EXPECT_EQ(proxy->tableName(), String("customfv3"));
     EXPECT_EQ(proxy->customFile(), file);
     EXPECT_EQ(workingFile(version), repo() + "/" + FSName(proxy).chars());
-    ASSERT_TRUE(fileExists(workingFile(version)));
+    ASSERT_TRUE(pathExists(workingFile(version)));
     EXPECT_EQ(read(workingFile(version)), "");
     // The history it is stored in is the file's.
     FSDir where;
@@ -185,13 +182,7 @@ TEST_F(CustomFileVersionTest, LinksCannotBeReadBeforeTheirKindIsKnown) {
 
 TEST_F(CustomFileVersionTest, DerivingAWorkingVersionFreezesItAndCopiesItsContents) {
     write(workingFile(version), "set a 1\n");
-    CustomFileVersion derived;
-    EXPECT_EQ(inTransaction([&] {
-                  derived = proxy->deriveVersion();
-                  return derived.isNull() ? -1 : 0;
-              }),
-              0)
-        << raisedText();
+    const CustomFileVersion derived = derivedVersion();
     ASSERT_FALSE(derived.isNull());
     EXPECT_EQ(derived.get()->status(), Version_proxy::kWorking);
     EXPECT_EQ(derived.get()->baseCustomFileVersion(), version);
@@ -212,17 +203,11 @@ TEST_F(CustomFileVersionTest, DerivingAWorkingVersionFreezesItAndCopiesItsConten
 TEST_F(CustomFileVersionTest, DerivingADeactivatedVersionTakesTheStoredContentsAndLeavesItDeactivated) {
     write(workingFile(version), "stored text\n");
     ASSERT_EQ(inTransaction([&] { return proxy->deactivate(); }), 0) << raisedText();
-    CustomFileVersion derived;
-    EXPECT_EQ(inTransaction([&] {
-                  derived = proxy->deriveVersion();
-                  return derived.isNull() ? -1 : 0;
-              }),
-              0)
-        << raisedText();
+    const CustomFileVersion derived = derivedVersion();
     ASSERT_FALSE(derived.isNull());
     EXPECT_EQ(read(workingFile(derived)), "stored text\n");
     EXPECT_EQ(proxy->status(), Version_proxy::kDeactivated);
-    EXPECT_FALSE(fileExists(workingFile(version)));
+    EXPECT_FALSE(pathExists(workingFile(version)));
 }
 
 TEST_F(CustomFileVersionTest, ARefusedReadLockDerivesNothing) {
@@ -238,7 +223,7 @@ TEST_F(CustomFileVersionTest, DeactivatingStoresTheFileAndActivatingBringsItBack
     ASSERT_EQ(inTransaction([&] { return proxy->deactivate(); }), 0) << raisedText();
     EXPECT_EQ(proxy->status(), Version_proxy::kDeactivated);
     EXPECT_EQ(proxy->comments(), String("Frozen for deactivation"));
-    EXPECT_FALSE(fileExists(workingFile(version)));
+    EXPECT_FALSE(pathExists(workingFile(version)));
     EXPECT_EQ(proxy->hasWorkingFile(), 0);
     EXPECT_EQ(proxy->openForRead(), nullptr);
     EXPECT_EQ(raisedNumbers(), std::vector<int>{112177}) << raisedText();
@@ -253,7 +238,7 @@ TEST_F(CustomFileVersionTest, DeactivatingStoresTheFileAndActivatingBringsItBack
 
 TEST_F(CustomFileVersionTest, ActivatingAVersionThatIsNotDeactivatedIsRefused) {
     write(workingFile(version), "kept\n");
-    const std::vector<std::string> history = listing(repo() + "/BACKUP");
+    const std::set<std::string> history = listing(repo() + "/BACKUP");
     EXPECT_EQ(inTransaction([&] { return proxy->activate(); }), -1);
     EXPECT_EQ(raisedNumbers(), std::vector<int>{112265}) << raisedText();
     EXPECT_EQ(read(workingFile(version)), "kept\n");
@@ -289,26 +274,26 @@ TEST_F(CustomFileVersionTest, CopyingChecksTheRightsOfBothVersions) {
 
 TEST_F(CustomFileVersionTest, AFinishedUploadReplacesTheWorkingFile) {
     write(workingFile(version), "old\n");
-    const std::set<std::string> before = temporaries();
+    const std::set<std::string> before = leftTemporaries();
     std::FILE* upload = proxy->openForWrite();
     ASSERT_NE(upload, nullptr) << raisedText();
     std::fputs("new\n", upload);
     EXPECT_EQ(proxy->closeFile(upload, 1), 1) << raisedText();
     EXPECT_EQ(read(workingFile(version)), "new\n");
-    EXPECT_EQ(temporaries(), before);
+    EXPECT_EQ(leftTemporaries(), before);
     EXPECT_EQ(rows("c_updator", "customfv3").substr(0, 6), "owner\n");
 }
 
 TEST_F(CustomFileVersionTest, AnUnfinishedUploadLeavesTheWorkingFileAndTheRow) {
     write(workingFile(version), "old\n");
     const std::string row = rows("c_updatetime, c_updator", "customfv3");
-    const std::set<std::string> before = temporaries();
+    const std::set<std::string> before = leftTemporaries();
     std::FILE* upload = proxy->openForWrite();
     ASSERT_NE(upload, nullptr) << raisedText();
     std::fputs("new\n", upload);
     EXPECT_EQ(proxy->closeFile(upload, 0), 0);
     EXPECT_EQ(read(workingFile(version)), "old\n");
-    EXPECT_EQ(temporaries(), before);
+    EXPECT_EQ(leftTemporaries(), before);
     EXPECT_EQ(rows("c_updatetime, c_updator", "customfv3"), row);
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
@@ -361,10 +346,20 @@ TEST_F(CustomFileVersionTest, AFrozenVersionTakesNoUpload) {
     EXPECT_EQ(raisedNumbers().back(), 112185) << raisedText();
 }
 
+TEST_F(CustomFileVersionTest, AVersionWhoseRowIsGoneTakesNoUpload) {
+    ASSERT_EQ(proxy->status(), Version_proxy::kWorking);
+    const std::set<std::string> before = leftTemporaries();
+    run("DELETE FROM customfv3");
+    run("COMMIT WORK");
+    EXPECT_EQ(proxy->openForWrite(), nullptr);
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{112173}) << raisedText();
+    EXPECT_EQ(leftTemporaries(), before);
+}
+
 TEST_F(CustomFileVersionTest, DestroyingAVersionRemovesItsWorkingFile) {
     const CustomFileVersion leaf = newVersion(file, version);
     const std::string path = workingFile(leaf);
-    ASSERT_TRUE(fileExists(path));
+    ASSERT_TRUE(pathExists(path));
     EXPECT_EQ(inTransaction([&] {
                   const ControlledObject member(static_cast<ControlledObject_proxy*>(leaf.get()));
                   if (file.get()->customFileVersionList().get()->removeMember(member) != 0) return -1;
@@ -372,7 +367,7 @@ TEST_F(CustomFileVersionTest, DestroyingAVersionRemovesItsWorkingFile) {
               }),
               0)
         << raisedText();
-    EXPECT_FALSE(fileExists(path));
+    EXPECT_FALSE(pathExists(path));
     EXPECT_EQ(count("customfv3"), "1\n");
 }
 

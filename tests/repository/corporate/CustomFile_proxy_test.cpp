@@ -99,7 +99,7 @@ TEST_F(CustomFileTest, AFileWithoutLevelIsRefusedWithoutRow) {
 
 TEST_F(CustomFileTest, TheHistoryIsMadeOnlyWhenTheTransactionCommits) {
     CustomFile made;
-    std::vector<std::string> before;
+    std::set<std::string> before;
     EXPECT_EQ(inTransaction([&] {
                   made = customLevel.get()->createCustomFile(String("setup"), String("TCL"));
                   before = listing(repo() + "/BACKUP");
@@ -108,9 +108,9 @@ TEST_F(CustomFileTest, TheHistoryIsMadeOnlyWhenTheTransactionCommits) {
               0)
         << raisedText();
     EXPECT_TRUE(before.empty());
-    const std::vector<std::string> after = listing(repo() + "/BACKUP");
+    const std::set<std::string> after = listing(repo() + "/BACKUP");
     ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after[0].substr(0, FSName::kLength), std::string(FSName(made.get()).chars()));
+    EXPECT_EQ(after.begin()->substr(0, FSName::kLength), std::string(FSName(made.get()).chars()));
 }
 
 TEST_F(CustomFileTest, AFileWithVersionsIsNotDestroyed) {

@@ -1,13 +1,14 @@
 // Test support for the custom files: a custom level of the tests' own (over the access
 // fixture's level and corporate, its directory the test's repository directory), and a fixture
 // over the access fixture with the tables of table id 3 the custom files use ("customf3",
-// "customfl3", "customfv3", "customfvl3", "lvlcflink3"), the class records of the four classes
+// "customfl3", "customfv3", "customfvl3", "mergelink3", "lvlcflink3"), the class records of the four classes
 // supporting every action, the client holding "owner" at the level, a served request in
 // progress and the file store's action log, so that the file-system actions of a transaction
 // reach the disk at its commit. The fixture's level has its custom file list.
 #pragma once
 
 #include "tests/repository/core/AccessFixture.h"
+#include "tests/repository/files/FileStoreFixture.h"
 
 #include "base/Message.h"
 #include "orb/BOA.h"
@@ -24,9 +25,6 @@
 #include "repository/files/FSActionLogFile.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -65,23 +63,9 @@ private:
 // The text form of an identifier, as the rows hold it.
 inline std::string idText(const OBID& id) { return id.asString().chars(); }
 
-// The names in a directory, without "." and "..".
-inline std::vector<std::string> listing(const std::string& path) {
-    std::vector<std::string> names;
-    DIR* directory = opendir(path.c_str());
-    if (directory == nullptr) return names;
-    while (const dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(directory);
-    return names;
-}
-
-inline bool fileExists(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0;
-}
+using filestoretest::leftTemporaries;
+using storetest::listing;
+using storetest::pathExists;
 
 class CustomTest : public AccessTest {
 protected:
