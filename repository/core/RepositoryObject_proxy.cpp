@@ -4,6 +4,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "orb/HandleKeyTraits.h"
 #include "orb/Principal.h"
@@ -22,6 +23,7 @@ constexpr char kDisposedPrefix[] = "disposed object ";
 
 constexpr int kMessageNotReadLocked = 112169;
 constexpr int kMessageNotChangeable = 112185;
+constexpr int kMessageNotExisting = 112173;
 constexpr int kMessageNotLocked = 112170;
 constexpr int kMessageNotUnlocked = 112171;
 constexpr int kMessageNotEdited = 112141;
@@ -32,6 +34,7 @@ constexpr int kMessageEditReason = 112084;
 // The lines of the raising sites.
 constexpr int kLineNotReadLocked = 247;
 constexpr int kLineNotChangeable = 275;
+constexpr int kLineNotExisting = 290;
 constexpr int kLineWriteRefused = 342;
 constexpr int kLineWriteLockRefused = 349;
 constexpr int kLineReadRefused = 366;
@@ -167,6 +170,20 @@ int RepositoryObject_proxy::checkModify() {
 int RepositoryObject_proxy::checkReadLocked() {
     if (readLocksOn(id()) != 0) return 0;
     raiseServerError(kMessageNotReadLocked, kModule, kLineNotReadLocked) << static_cast<Persistent_proxy*>(this);
+    return kFailed;
+}
+
+int RepositoryObject_proxy::checkExists() {
+    int rows = 0;
+    const String table = tableName();
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select("count(*)", &rows);
+    db.from(table.chars());
+    db.where(kSelectCondition, id());
+    db.execute(query);
+    if (db.status() == 0 && rows > 0) return 0;
+    raiseServerError(kMessageNotExisting, kModule, kLineNotExisting) << static_cast<Persistent_proxy*>(this);
     return kFailed;
 }
 

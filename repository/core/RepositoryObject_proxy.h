@@ -10,7 +10,7 @@
 //
 // Locks are taken at the lock manager for the current caller (Persistent_proxy::lock) and
 // released by object and caller. Failures are raised with module "repositobj":
-//     112169 (247 checkReadLocked)   112185 (275 checkModify)
+//     112169 (247 checkReadLocked)   112185 (275 checkModify)   112173 (290 checkExists)
 //     112170 (342 / 349 lockForWrite: the modify check failed / the lock was refused,
 //             366 / 373 lockForRead: read permission refused / the lock was refused)
 //     112171 (390 unlock)   112141 (407 edit)   112154 (424 quit)
@@ -82,6 +82,9 @@ public:
     int checkModify();
     // 0 when the current caller holds a read lock on the object, else ERROR 112169 and -1.
     int checkReadLocked();
+    // 0 when the object's row is in its table, else ERROR 112173 and -1 (a failed query
+    // leaves its own message before it).
+    int checkExists();
 
 protected:
     // The ORB_proxy and Persistent_proxy bases are virtual ones, which the most derived class

@@ -3,11 +3,11 @@
 #include "repository/version/VersionsVersionNumberList.h"
 
 #include "repository/ConfigVersion_proxy.h"
-#include "repository/CustomFileVersion_proxy.h"
 #include "repository/FileVersion_proxy.h"
 #include "repository/GroupVersion_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/SystemVersion_proxy.h"
+#include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/version/Version_proxy.h"
 
 VersionsVersionNumberList::VersionsVersionNumberList(const ORB_Sequence<ConfigVersion>& versions) {

@@ -71,6 +71,8 @@ private:
 class CorporateDouble : public virtual Corporate_proxy {
 public:
     CorporateDouble() : ORB_proxy(OBID::create("Corporate", kRunImplemId, 0), kPresent) {}
+    // The corporate's hand-written bases (custom level, security level) each name their type.
+    const std::type_info& typeId() const override { return typeid(CorporateDouble); }
 
     Role findRole(const String& name) override {
         lookedUp.push_back(name.chars());

@@ -86,6 +86,8 @@ class ProjectLevel : public virtual Project_proxy {
 public:
     explicit ProjectLevel(const Corporate& corp)
         : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), corp_(corp) {}
+    // The project's hand-written bases (custom level, security level) each name their type.
+    const std::type_info& typeId() const override { return typeid(ProjectLevel); }
 
     Corporate corporate() override { return corp_; }
     SecurityLevel superLevel() override {

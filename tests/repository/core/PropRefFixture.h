@@ -27,6 +27,8 @@ class ProjectDouble : public Project_neutral {
 public:
     explicit ProjectDouble(int tableId = static_cast<int>(kTableId))
         : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent), owner_(tableId) {}
+    // The project's hand-written bases (custom level, security level) each name their type.
+    const std::type_info& typeId() const override { return typeid(ProjectDouble); }
     String tableName() override { return String("project0"); }
     TableOwner* tableOwner() override { return &owner_; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
@@ -41,6 +43,8 @@ class SystemDouble : public NeutralVersionable<System_neutral> {
 public:
     explicit SystemDouble(const SecurityLevel& level)
         : ORB_proxy(OBID::create("System", kRunImplemId, kTableId), kPresent), level_(level) {}
+    // The system's hand-written bases (versionable, custom level) each name their type.
+    const std::type_info& typeId() const override { return typeid(SystemDouble); }
     String tableName() override { return String("system3"); }
     TableOwner* tableOwner() override { return nullptr; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }

@@ -195,6 +195,29 @@ TEST_F(RepositoryObjectTest, TheReadLockCheckCountsTheCallersReadLocks) {
     EXPECT_EQ(locks.callsOf("findLocks"), std::vector<std::string>(5, query));
 }
 
+TEST_F(RepositoryObjectTest, AnObjectExistsWhileItsRowIsInItsTable) {
+    const OBID id = insertThing("there");
+    Thing stored = thing(id);
+    EXPECT_EQ(stored->checkExists(), 0);
+    EXPECT_TRUE(raised().empty()) << raisedText();
+    // A new object is not stored yet; a deleted row makes the object gone.
+    Thing made(new Thing_proxy(String("new")));
+    EXPECT_EQ(made->checkExists(), -1);
+    EXPECT_EQ(raisedLines(), std::vector<std::string>{"112173 290"});
+    ExceptionHandler::instance().clear();
+    run("DELETE FROM thing3 WHERE c_id = '" + std::string(id.asString().chars()) + "'");
+    EXPECT_EQ(stored->checkExists(), -1);
+    EXPECT_EQ(raisedLines(), std::vector<std::string>{"112173 290"});
+}
+
+TEST_F(RepositoryObjectTest, AFailedExistenceQueryIsNoExistence) {
+    Thing stored = thing(insertThing("there"));
+    run("DROP TABLE thing3");
+    EXPECT_EQ(stored->checkExists(), -1);
+    ASSERT_FALSE(raisedLines().empty());
+    EXPECT_EQ(raisedLines().back(), "112173 290") << raisedText();
+}
+
 // ---- names in messages ----
 
 TEST_F(RepositoryObjectTest, AMessageNamesAnObjectByItsFullNameFetchingItFirst) {

@@ -62,6 +62,7 @@ private:
 class SystemD : public NeutralVersionable<System_neutral>, public SystemCalls {
 public:
     SystemD(Log& log, const Item& item) : ORB_proxy(newId("System"), kPresent), log_(log), item_(item) {}
+    const std::type_info& typeId() const override { return typeid(SystemD); }
     NOT_STORED("system3")
     Item item() override { return item_; }
     SystemType type() override { return String("DFD"); }
@@ -113,6 +114,7 @@ private:
 class PhaseD : public NeutralVersionable<Phase_neutral> {
 public:
     explicit PhaseD(Log& log) : ORB_proxy(newId("Phase"), kPresent), log_(log) {}
+    const std::type_info& typeId() const override { return typeid(PhaseD); }
     NOT_STORED("phase3")
     PhaseVersion selectedVersion(const ConfigVersion&) override {
         log_.push_back("selectedVersion");

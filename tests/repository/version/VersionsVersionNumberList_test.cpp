@@ -2,11 +2,11 @@
 // in order, null handles left out, owned by the list.
 #include "VersionFixture.h"
 
-#include "repository/neutral/CustomFileVersion_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "repository/neutral/SystemVersion_neutral.h"
+#include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/version/VersionsVersionNumberList.h"
 
 namespace versiontest {
@@ -25,18 +25,17 @@ public:
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 };
 
-// The custom file version's class stands on the remote file stub too, whose slots it decides.
-// As the most derived class it builds the virtual bases itself.
-class NumberedCustomFileVersion : public Numbered<CustomFileVersion_neutral> {
-public:
-    explicit NumberedCustomFileVersion(const char* number)
-        : ORB_proxy(newId("Numbered"), kPresent),
-          Version_proxy(kDocVersionInfo, TableOwner(kVersionTableId), Versionable(), Version(), VersionNumber(number)),
-          Numbered(number) {}
-    const std::type_info& typeId() const override { return typeid(NumberedCustomFileVersion); }
-    void unpackObject(PackedObject& image) override { ORB_proxy::unpackObject(image); }
-    int state2() override { return Persistent_proxy::state2(); }
-};
+// A new present version of class Double numbered number.
+template <class Double>
+Double* numbered(const char* number) {
+    return new Double(number);
+}
+
+// The custom file version's own class: a new version of no file, never stored.
+template <>
+CustomFileVersion_proxy* numbered<CustomFileVersion_proxy>(const char* number) {
+    return new CustomFileVersion_proxy(CustomFile(), CustomFileVersion(), VersionNumber(number));
+}
 
 std::vector<std::string> texts(const SList<VersionNumber>& numbers) {
     std::vector<std::string> all;
@@ -51,10 +50,10 @@ protected:
     template <class Handle, class Double>
     std::vector<std::string> numbersOf() {
         ORB_Sequence<Handle> versions;
-        *versions.at(versions.length, 1) = Handle(new Double("2"));
+        *versions.at(versions.length, 1) = Handle(numbered<Double>("2"));
         *versions.at(versions.length, 1) = Handle();
-        *versions.at(versions.length, 1) = Handle(new Double("1.1"));
-        *versions.at(versions.length, 1) = Handle(new Double("10"));
+        *versions.at(versions.length, 1) = Handle(numbered<Double>("1.1"));
+        *versions.at(versions.length, 1) = Handle(numbered<Double>("10"));
         const VersionsVersionNumberList numbers(versions);
         return texts(numbers);
     }
@@ -66,7 +65,7 @@ TEST_F(VersionsVersionNumberListTest, EveryVersionClassGivesItsNumbersInOrder) {
     EXPECT_EQ((numbersOf<PhaseVersion, Numbered<PhaseVersion_neutral>>()), expected);
     EXPECT_EQ((numbersOf<SystemVersion, Numbered<SystemVersion_neutral>>()), expected);
     EXPECT_EQ((numbersOf<FileVersion, Numbered<FileVersion_neutral>>()), expected);
-    EXPECT_EQ((numbersOf<CustomFileVersion, NumberedCustomFileVersion>()), expected);
+    EXPECT_EQ((numbersOf<CustomFileVersion, CustomFileVersion_proxy>()), expected);
     EXPECT_EQ((numbersOf<GroupVersion, Numbered<GroupVersion_neutral>>()), expected);
     EXPECT_EQ(raisedNumbers(), std::vector<int>{});
 }

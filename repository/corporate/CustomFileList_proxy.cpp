@@ -1,0 +1,187 @@
+// The custom file lists of the custom levels (module customfl). See
+// repository/corporate/CustomFileList_proxy.h.
+#include "repository/corporate/CustomFileList_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "orb/ORB_object.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/CustomFile_proxy.h"
+#include "repository/corporate/CustomLevel_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "customfl";
+constexpr char kTableBase[] = "customfl";
+constexpr char kLevelCondition[] = "c_level = ";
+// Names are stored without white space and cut to this length.
+constexpr int kNameLength = 80;
+
+constexpr int kMessageListText = 112014;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotInserted = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineNotRead = 136;
+constexpr int kLineInsert = 154;
+constexpr int kLineRemove = 171;
+constexpr int kLineNotCustomFile = 188;
+
+uint32_t levelTableId(const CustomLevel& level) {
+    TableOwner* owner = level.isNull() ? nullptr : level.get()->tableOwner();
+    return owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
+}
+
+ControlledObject asMember(const CustomLevel& level) {
+    return ControlledObject(static_cast<ControlledObject_proxy*>(level.get()));
+}
+
+}  // namespace
+
+CustomFileList_proxy::CustomFileList_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), index_(&CustomFile_proxy::nameKey, &CustomFile_proxy::typeKey) {}
+
+CustomFileList_proxy::CustomFileList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row),
+      ControlledList_proxy(row, 0),
+      index_(&CustomFile_proxy::nameKey, &CustomFile_proxy::typeKey) {
+    if (read != 0) readRow(row);
+}
+
+CustomFileList_proxy::CustomFileList_proxy(const CustomLevel& owner)
+    : RepositoryObject_proxy(CustomFileList_classInfo, levelTableId(owner)),
+      ControlledList_proxy(CustomFileList_classInfo, asMember(owner), levelTableId(owner)),
+      index_(&CustomFile_proxy::nameKey, &CustomFile_proxy::typeKey) {}
+
+CustomFileList_proxy::~CustomFileList_proxy() = default;
+
+FullName CustomFileList_proxy::fullName(const CustomLevel& level) {
+    FullName text(kMessageListText);
+    text << objectHandle(level.get());
+    return text;
+}
+
+String CustomFileList_proxy::fullName() {
+    return fullName(customLevel()).text();
+}
+
+void CustomFileList_proxy::clearCache() {
+    ControlledList_proxy::clearCache();
+    index_.clear();
+}
+
+String CustomFileList_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* CustomFileList_proxy::tableOwner() {
+    CustomLevel level = customLevel();
+    if (level.isNull()) return nullptr;
+    if (level.get()->stateWord() == kNotFetched) level.get()->state();
+    return level.get()->tableOwner();
+}
+
+CustomLevel CustomFileList_proxy::customLevel() {
+    const ControlledObject holder = owner();
+    if (holder.isNull()) return CustomLevel();
+    return CustomLevel::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+}
+
+bool CustomFileList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
+ORB_Sequence<CustomFile> CustomFileList_proxy::customFiles() {
+    return readable() ? index_.elements() : ORB_Sequence<CustomFile>();
+}
+
+ORB_Sequence<ControlledObject> CustomFileList_proxy::members() {
+    ORB_Sequence<ControlledObject> all;
+    const ORB_Sequence<CustomFile> files = customFiles();
+    for (int32_t i = 0; i < files.length; ++i) {
+        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(files[i].get()));
+    }
+    return all;
+}
+
+CustomFile CustomFileList_proxy::find(const String& name, const FileType& type) {
+    if (!readable()) return CustomFile();
+    return index_.find(removeWhiteSpace(name, kNameLength), type);
+}
+
+int CustomFileList_proxy::selectById() {
+    if (Persistent_proxy::selectById() != 0) return -1;
+    return loadMembers();
+}
+
+int CustomFileList_proxy::loadMembers() {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    index_.clear();
+    if (selectMembers() != 0) {
+        // A list read only in part would answer look-ups as if the rest did not exist.
+        index_.clear();
+        return -1;
+    }
+    return level.commit();
+}
+
+// A second row of one name and type stays out of the index, whose message is on the stack.
+int CustomFileList_proxy::selectMembers() {
+    TableOwner* tables = tableOwner();
+    DatabaseObject row;
+    CustomFile_proxy::describeColumns(row);
+    const String table = ::tableName(CustomFile_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kLevelCondition, handleId(customLevel()));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const CustomFile file = CustomFile_proxy::fromRow(row);
+        if (!file.isNull()) index_.addAll(file);
+    }
+    if (db.status() >= 0) return 0;
+    raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
+    return -1;
+}
+
+int CustomFileList_proxy::insert(const CustomFile& file) {
+    const ControlledObject member(static_cast<ControlledObject_proxy*>(file.get()));
+    if (!refusedNull(file) && ControlledList_proxy::insert(member) == 0 && index_.addAll(file) == 0) return 0;
+    raiseServerError(kMessageNotInserted, kModule, kLineInsert) << objectHandle(file.get()) << objectHandle(this);
+    return -1;
+}
+
+int CustomFileList_proxy::remove(const CustomFile& file) {
+    if (!refusedNull(file) && modify() == 0 && index_.removeAll(file) == 0) return 0;
+    raiseServerError(kMessageNotRemoved, kModule, kLineRemove) << objectHandle(file.get()) << objectHandle(this);
+    return -1;
+}
+
+int CustomFileList_proxy::removeMember(const ControlledObject& member) {
+    if (member.isNull()) return remove(CustomFile());
+    const CustomFile file = CustomFile::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    if (!file.isNull()) return remove(file);
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotCustomFile) << objectHandle(member.get())
+                                                                      << objectHandle(this);
+    return -1;
+}
+
+CustomFileList CustomFileList_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<CustomFileList_proxy>(CustomFileList_classInfo, rowIdentifier(row)), row);
+}
+
+CustomFileList CustomFileList_proxy::handleFromRow(CustomFileList_proxy* proxy, const DatabaseObject& row) {
+    if (proxy != nullptr) proxy->takeRow(row);
+    return CustomFileList(proxy);
+}

@@ -1,0 +1,169 @@
+// The version lists of custom files (module customfvl). See
+// repository/corporate/CustomFileVersionList_proxy.h.
+#include "repository/corporate/CustomFileVersionList_proxy.h"
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "orb/ORB_object.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/CustomFileVersion_proxy.h"
+#include "repository/corporate/CustomFile_proxy.h"
+#include "repository/version/Version_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "customfvl";
+constexpr char kTableBase[] = "customfvl";
+constexpr char kFileCondition[] = "c_object = ";
+
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotInserted = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineNotRead = 140;
+constexpr int kLineNotAdded = 165;
+constexpr int kLineNotRemoved = 190;
+
+Versionable asVersionable(const CustomFile& file) {
+    return Versionable(static_cast<Versionable_proxy*>(file.get()));
+}
+
+}  // namespace
+
+CustomFileVersionList_proxy::CustomFileVersionList_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched),
+      VersionList_proxy(id),
+      index_(&Version_proxy::versionNumberKey<CustomFileVersion>) {}
+
+CustomFileVersionList_proxy::CustomFileVersionList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), VersionList_proxy(row, read), index_(&Version_proxy::versionNumberKey<CustomFileVersion>) {}
+
+CustomFileVersionList_proxy::CustomFileVersionList_proxy(const CustomFile& file)
+    : VersionList_proxy(CustomFileVersionList_classInfo, asVersionable(file)),
+      index_(&Version_proxy::versionNumberKey<CustomFileVersion>) {}
+
+CustomFileVersionList_proxy::~CustomFileVersionList_proxy() = default;
+
+void CustomFileVersionList_proxy::clearCache() {
+    VersionList_proxy::clearCache();
+    index_.clear();
+}
+
+String CustomFileVersionList_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* CustomFileVersionList_proxy::tableOwner() {
+    const CustomFile file = customFile();
+    return file.isNull() ? nullptr : file->tableOwner();
+}
+
+CustomFile CustomFileVersionList_proxy::customFile() {
+    const ControlledObject holder = owner();
+    if (holder.isNull()) return CustomFile();
+    return CustomFile::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+}
+
+bool CustomFileVersionList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
+ORB_Sequence<CustomFileVersion> CustomFileVersionList_proxy::customFileVersions() {
+    return readable() ? index_.elements() : ORB_Sequence<CustomFileVersion>();
+}
+
+ORB_Sequence<Version> CustomFileVersionList_proxy::versions() {
+    ORB_Sequence<Version> all;
+    const ORB_Sequence<CustomFileVersion> versions = customFileVersions();
+    for (int32_t i = 0; i < versions.length; ++i) {
+        *all.at(all.length, 1) = Version(static_cast<Version_proxy*>(versions[i].get()));
+    }
+    return all;
+}
+
+ORB_Sequence<ControlledObject> CustomFileVersionList_proxy::members() {
+    ORB_Sequence<ControlledObject> all;
+    const ORB_Sequence<CustomFileVersion> versions = customFileVersions();
+    for (int32_t i = 0; i < versions.length; ++i) {
+        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(versions[i].get()));
+    }
+    return all;
+}
+
+CustomFileVersion CustomFileVersionList_proxy::find(const VersionNumber& nr) {
+    return readable() ? index_.find(nr) : CustomFileVersion();
+}
+
+int CustomFileVersionList_proxy::selectById() {
+    if (Persistent_proxy::selectById() != 0) return -1;
+    return loadMembers();
+}
+
+int CustomFileVersionList_proxy::loadMembers() {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    index_.clear();
+    if (selectMembers() != 0) {
+        // A list read only in part would answer look-ups as if the rest did not exist.
+        index_.clear();
+        return -1;
+    }
+    return level.commit();
+}
+
+int CustomFileVersionList_proxy::selectMembers() {
+    TableOwner* tables = tableOwner();
+    DatabaseObject row;
+    CustomFileVersion_proxy::describeColumns(row);
+    const String table =
+        ::tableName(CustomFileVersion_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kFileCondition, handleId(customFile()));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const CustomFileVersion version = CustomFileVersion_proxy::fromRow(row);
+        if (!version.isNull()) index_.addAll(version);
+    }
+    if (db.status() >= 0) return 0;
+    raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
+    return -1;
+}
+
+int CustomFileVersionList_proxy::add(const CustomFileVersion& version) {
+    const ControlledObject member(static_cast<ControlledObject_proxy*>(version.get()));
+    if (!refusedNull(version) && ControlledList_proxy::insert(member) == 0 && index_.addAll(version) == 0) return 0;
+    raiseServerError(kMessageNotInserted, kModule, kLineNotAdded) << objectHandle(version.get())
+                                                                  << objectHandle(this);
+    return -1;
+}
+
+int CustomFileVersionList_proxy::removeMember(const ControlledObject& member) {
+    const CustomFileVersion version =
+        member.isNull() ? CustomFileVersion()
+                        : CustomFileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    if (!refusedNull(version) && modify() == 0 && index_.removeAll(version) == 0) return 0;
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(member.get())
+                                                                    << objectHandle(this);
+    return -1;
+}
+
+CustomFileVersionList CustomFileVersionList_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(
+        ORB_typedProxy<CustomFileVersionList_proxy>(CustomFileVersionList_classInfo, rowIdentifier(row)), row);
+}
+
+CustomFileVersionList CustomFileVersionList_proxy::handleFromRow(CustomFileVersionList_proxy* proxy,
+                                                                 const DatabaseObject& row) {
+    if (proxy != nullptr) proxy->takeRow(row);
+    return CustomFileVersionList(proxy);
+}
