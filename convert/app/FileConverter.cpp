@@ -7,9 +7,9 @@
 #include "base/Message.h"
 #include "convert/app/OldFiles.h"
 #include "repository/CustomFile.h"
-#include "repository/CustomFile_proxy.h"
 #include "repository/File.h"
 #include "repository/File_proxy.h"
+#include "repository/corporate/CustomFile_proxy.h"
 #include "repository/files/FSName.h"
 
 #include <fcntl.h>

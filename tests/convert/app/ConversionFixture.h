@@ -17,9 +17,9 @@
 #include "orb/ProcessImplemId.h"
 #include "repository/Registration.h"
 #include "repository/core/Controlled_proxy.h"
+#include "repository/corporate/CustomFile_proxy.h"
 #include "repository/files/FSName.h"
 #include "repository/files/VersionStore.h"
-#include "repository/neutral/CustomFile_neutral.h"
 #include "repository/neutral/File_neutral.h"
 #include "support/HistoryWriter.h"
 
@@ -63,10 +63,12 @@ private:
 };
 
 // A custom file of a given name.
-class CustomFileD : public NeutralVersionable<CustomFile_neutral> {
+class CustomFileD : public CustomFile_proxy {
 public:
-    explicit CustomFileD(std::string name) : ORB_proxy(newId("CustomFile"), kPresent), name_(std::move(name)) {}
-    CONVERSION_TEST_NOT_STORED("custfile3")
+    explicit CustomFileD(std::string name)
+        : RepositoryObject_proxy(newId("CustomFile"), kPresent), Versionable_proxy(id()), CustomFile_proxy(id()),
+          name_(std::move(name)) {}
+    CONVERSION_TEST_NOT_STORED("customf3")
     String name() override { return String(name_.c_str()); }
 
 private:

@@ -27,6 +27,7 @@
 #include "tests/repository/NeutralVersion.h"
 
 #include <map>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,13 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// A configuration, compared by identity.
+// A configuration, compared by identity. Its custom level part and its versioned part both
+// answer a type: the double names its own.
 class ConfigD : public NeutralVersionable<Config_neutral> {
 public:
     ConfigD() : ORB_proxy(OBID::create("Config", kRunImplemId, kTableId), kPresent) {}
     GROUPS_TEST_NOT_STORED("config3")
+    const std::type_info& typeId() const override { return typeid(ConfigD); }
 };
 
 // A group of a system and project at the fixture's level; messages name it by its name.
