@@ -120,7 +120,8 @@ public:
     virtual String getPropertyValue(const String& name);
     // An empty value removes the property; an existing one takes the value; otherwise a
     // deleted record of this part and name is taken back from the property changes (searched
-    // from the end) and takes the value; otherwise a new property.
+    // from the end) as the unchanged stored property it was, and takes the value; otherwise a
+    // new property.
     virtual void setProperty(const String& name, const String& value);
     // Destroys findProperty(name), which leaves its deleted record; nothing when none.
     virtual void removeProperty(const String& name);
@@ -561,6 +562,8 @@ inline void FIPart::setProperty(const String& name, const String& value) {
             fileInfo->removePropertyChange(deleted);
             deleted->attachTo(this);
             deleted->setFileInfo(fileInfo);
+            // Its stored row stays as it was: unchanged, so that a new value lists it again.
+            deleted->state = kUnchanged;
             deleted->setValue(value);
             return;
         }
