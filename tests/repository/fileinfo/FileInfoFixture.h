@@ -80,7 +80,7 @@ public:
 };
 
 // A diagram of table id table: its file (with an item qualified by another item), its project,
-// a quit that answers quitAnswer, and declarations that record "find"/"declare" calls.
+// an edit that succeeds, a quit that answers quitAnswer, and declarations that record "find"/"declare" calls.
 class DiagramD : public NeutralVersion<Diagram_neutral> {
 public:
     explicit DiagramD(uint32_t table = kDiagramTable)
@@ -95,6 +95,7 @@ public:
         ++quits;
         return quitAnswer;
     }
+    int edit() override { return 0; }
     File file() override { return file_; }
     Project project() override { return project_; }
     WorkItem findDeclaration(const Item& item, const ConfigVersion&) override { return record("find", item, 0); }
