@@ -43,6 +43,7 @@
 #include "repository/Item.h"
 #include "repository/PropertyValue.h"
 #include "repository/WorkItem.h"
+#include "repository/core/PIPropItemRef.h"
 #include "repository/fileinfo/FIFileInfo.h"
 
 #include <typeinfo>
@@ -689,16 +690,5 @@ inline void FICompItemRef::setState(int newState) {
 
 inline void FICompItemRef::updateName() {
     item = Item();
-    const String text = label != nullptr ? label->value : String();
-    // In 64 bits: a begin near the int limit must not wrap the bounds.
-    const long long length = text.length();
-    const long long begin = nameBegin == -1 ? 0 : nameBegin;
-    const long long count = nameLength == -1 ? length - begin : nameLength;
-    if (begin < 0 || begin >= length || count < 0 || count > length - begin) {
-        name = String();
-        trimmedName = String();
-        return;
-    }
-    name = String(text.chars() + begin, static_cast<unsigned>(count));
-    trimmedName = removeWhiteSpace(name);
+    cutItemName(label != nullptr ? label->value : String(), nameBegin, nameLength, name, trimmedName);
 }

@@ -5,6 +5,7 @@
 #include "FileInfoFixture.h"
 
 #include "base/ExceptionHandler.h"
+#include "repository/fileinfo/PSPropInfo.h"
 
 #include <memory>
 #include <string>
@@ -194,6 +195,15 @@ TEST_F(FIFileInfoTest, TheLinkedSetHoldsTheDiagramAndRefusesAnyOtherObjectWithou
     EXPECT_EQ(set.load(PropertyObject()), -1);
     EXPECT_EQ(raisedCount(), before) << "nothing pushed";
     EXPECT_EQ(set.fileInfo(), &info) << "nothing changed";
+}
+
+TEST_F(FIFileInfoTest, ALinkedStoredSetRefusesToEditAnotherObject) {
+    PSPropInfo set;
+    info.setPropertySet(&set);
+    const int before = raisedCount();
+    EXPECT_EQ(set.edit(bag), -1);
+    EXPECT_EQ(raisedCount(), before);
+    EXPECT_EQ(lockCalls("lock").size(), 0u) << "no write lock asked";
 }
 
 TEST_F(FIFileInfoTest, ALinkedSetNeverQuitsTheDiagram) {
