@@ -59,13 +59,13 @@ Record* kept(Record* record, bool owned, void (FIFileInfo::*remove)(Record*), FI
 
 }  // namespace
 
-FIFileInfo::~FIFileInfo() {
+void FIFileInfo::destroyOwn() {
     if (propertySet_ != nullptr) propertySet_->unlinkFileInfo();
-    // Runs this class's forms: the derived parts are gone.
+    // The derived parts are gone: this class's forms run.
     clear();
 }
 
-void FIFileInfo::clear() {
+void FIFileInfo::clearOwn() {
     editing_ = 0;
     clearing_ = 1;
     forgetChanges();
@@ -74,7 +74,7 @@ void FIFileInfo::clear() {
     clearing_ = 0;
 }
 
-int FIFileInfo::quit() {
+int FIFileInfo::quitOwn() {
     if (editing_ != 1) return 0;
     const Diagram current = diagram();
     if (!current.isNull() && current->quit() != 0) return -1;
@@ -82,11 +82,11 @@ int FIFileInfo::quit() {
     return 0;
 }
 
-FIComponent* FIFileInfo::findComponent(const Component& component) {
+FIComponent* FIFileInfo::findComponentOwn(const Component& component) {
     return lastStandingFor(components_, component.objectId());
 }
 
-FIProperty* FIFileInfo::findProperty(const PropertyValue& value) {
+FIProperty* FIFileInfo::findPropertyOwn(const PropertyValue& value) {
     if (value.isNull()) return nullptr;
     const PropertyObject object = value->object();
     const DiagramPart part = DiagramPart::narrow(ORB_object(static_cast<ORB_proxy*>(object.get())));
@@ -94,14 +94,10 @@ FIProperty* FIFileInfo::findProperty(const PropertyValue& value) {
     return found != nullptr ? lastStandingFor(found->properties, value.objectId()) : nullptr;
 }
 
-FILabel* FIFileInfo::findLabel(const CompLabel& label) {
+FILabel* FIFileInfo::findLabelOwn(const CompLabel& label) {
     if (label.isNull()) return nullptr;
     FIComponent* found = findComponent(label->component());
     return found != nullptr ? lastStandingFor(found->labels, label.objectId()) : nullptr;
-}
-
-FICompItemRef* FIFileInfo::findItemRef(const CompItemRef& ref) {
-    return findItemRef(ref.objectId());
 }
 
 FICompItemRef* FIFileInfo::findItemRef(const OBID& id) {
@@ -114,13 +110,13 @@ FICompItemRef* FIFileInfo::findItemRef(const OBID& id) {
     return nullptr;
 }
 
-void FIFileInfo::forgetChanges() {
+void FIFileInfo::forgetChangesOwn() {
     emptyChanges(labelChanges_, &FIFileInfo::removeLabelChange, *this, false);
     emptyChanges(itemRefChanges_, &FIFileInfo::removeItemRefChange, *this, false);
     emptyChanges(propertyChanges_, &FIFileInfo::removePropertyChange, *this, false);
 }
 
-void FIFileInfo::changesSaved() {
+void FIFileInfo::changesSavedOwn() {
     emptyChanges(propertyChanges_, &FIFileInfo::removePropertyChange, *this, true);
     for (int i = labelChanges_.count() - 1; i >= 0; --i) {
         if (labelChanges_.at(i)->state != FIObject::kRemoved) labelChanges_.at(i)->persistent = 1;
@@ -139,17 +135,17 @@ void FIFileInfo::changesSaved() {
     }
 }
 
-FIProperty* FIFileInfo::newProperty(const PropertyValue& value, int copy) {
+FIProperty* FIFileInfo::newPropertyOwn(const PropertyValue& value, int copy) {
     auto* record = new FIProperty(this, value, copy);
     return kept(record, record->part != nullptr, &FIFileInfo::removePropertyChange, *this);
 }
 
-FILabel* FIFileInfo::newLabel(const CompLabel& label, int copy) {
+FILabel* FIFileInfo::newLabelOwn(const CompLabel& label, int copy) {
     auto* record = new FILabel(this, label, copy);
     return kept(record, record->component != nullptr, &FIFileInfo::removeLabelChange, *this);
 }
 
-FICompItemRef* FIFileInfo::newItemRef(const CompItemRef& ref, int copy) {
+FICompItemRef* FIFileInfo::newItemRefOwn(const CompItemRef& ref, int copy) {
     auto* record = new FICompItemRef(this, ref, copy);
     return kept(record, record->label != nullptr, &FIFileInfo::removeItemRefChange, *this);
 }

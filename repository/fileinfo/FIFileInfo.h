@@ -41,33 +41,38 @@ public:
     FIFileInfo() = default;
     FIFileInfo(const FIFileInfo&) = delete;
     FIFileInfo& operator=(const FIFileInfo&) = delete;
-    // Drops the property set's link back, then this class's clear.
-    virtual ~FIFileInfo();
 
+    // The virtual slots are defined here and call this class's forms (below, in FIFileInfo.cpp),
+    // so that the class has no key function: the records' inline code, which the generated test
+    // implementations compile without this library, then finds the class's type information
+    // (which the sanitizer's dynamic type checks ask for) wherever it is used.
+
+    // Drops the property set's link back, then this class's clear.
+    virtual ~FIFileInfo() { destroyOwn(); }
     // Ends the edit flag, forgets the changes (the derived form), destroys every component
     // (leaving no deleted records) and clears the linked property set.
-    virtual void clear();
+    virtual void clear() { clearOwn(); }
     // The diagram's quit while editing: -1 when it fails (still editing), otherwise 0.
-    virtual int quit();
+    virtual int quit() { return quitOwn(); }
     virtual int save() = 0;
     virtual FIPart* findPart(const DiagramPart& part) = 0;
-    virtual FIComponent* findComponent(const Component& component);
-    virtual FIProperty* findProperty(const PropertyValue& value);
-    virtual FILabel* findLabel(const CompLabel& label);
-    virtual FICompItemRef* findItemRef(const CompItemRef& ref);
+    virtual FIComponent* findComponent(const Component& component) { return findComponentOwn(component); }
+    virtual FIProperty* findProperty(const PropertyValue& value) { return findPropertyOwn(value); }
+    virtual FILabel* findLabel(const CompLabel& label) { return findLabelOwn(label); }
+    virtual FICompItemRef* findItemRef(const CompItemRef& ref) { return findItemRef(ref.objectId()); }
     virtual Diagram diagram() = 0;
     // Empties the label, item-reference and property changes (each from its last entry),
     // destroying the deleted records; live records keep their states.
-    virtual void forgetChanges();
+    virtual void forgetChanges() { forgetChangesOwn(); }
     // After a save: deleted records destroyed, every other change back to state 0 (a label
     // then persistent), the lists emptied; a label whose stored row went with a deleted record
     // of its own and that stayed without text is no longer persistent.
-    virtual void changesSaved();
+    virtual void changesSaved() { changesSavedOwn(); }
     // A record of the stored object in this file info (copy as the records load). A record
     // that finds no owner here (the part, component or label) is dropped and null answered.
-    virtual FIProperty* newProperty(const PropertyValue& value, int copy);
-    virtual FILabel* newLabel(const CompLabel& label, int copy);
-    virtual FICompItemRef* newItemRef(const CompItemRef& ref, int copy);
+    virtual FIProperty* newProperty(const PropertyValue& value, int copy) { return newPropertyOwn(value, copy); }
+    virtual FILabel* newLabel(const CompLabel& label, int copy) { return newLabelOwn(label, copy); }
+    virtual FICompItemRef* newItemRef(const CompItemRef& ref, int copy) { return newItemRefOwn(ref, copy); }
 
     // The first item reference from the last component, label and reference whose id, then
     // sourceId, is id; null for nil or none.
@@ -108,6 +113,19 @@ public:
 
 protected:
     void setEditing(int value) { editing_ = value; }
+
+    // This class's forms of the slots.
+    void destroyOwn();
+    void clearOwn();
+    int quitOwn();
+    FIComponent* findComponentOwn(const Component& component);
+    FIProperty* findPropertyOwn(const PropertyValue& value);
+    FILabel* findLabelOwn(const CompLabel& label);
+    void forgetChangesOwn();
+    void changesSavedOwn();
+    FIProperty* newPropertyOwn(const PropertyValue& value, int copy);
+    FILabel* newLabelOwn(const CompLabel& label, int copy);
+    FICompItemRef* newItemRefOwn(const CompItemRef& ref, int copy);
 
 private:
     // The diagram as the property object of the linked set.
