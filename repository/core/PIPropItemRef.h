@@ -29,6 +29,22 @@
 
 class PIProperty;
 
+// The name at nameBegin for nameLength characters of text (-1: from the start / to the end)
+// and that name without white space; both empty when the span does not lie inside the text.
+inline void cutItemName(const String& text, int nameBegin, int nameLength, String& name, String& trimmedName) {
+    // In 64 bits: a begin near the int limit must not wrap the bounds.
+    const long long length = text.length();
+    const long long begin = nameBegin == -1 ? 0 : nameBegin;
+    const long long count = nameLength == -1 ? length - begin : nameLength;
+    if (begin < 0 || begin >= length || count < 0 || count > length - begin) {
+        name = String();
+        trimmedName = String();
+        return;
+    }
+    name = String(text.chars() + begin, static_cast<unsigned>(count));
+    trimmedName = removeWhiteSpace(name);
+}
+
 class PIPropItemRef : public PIObject {
 public:
     // The scope kind of a name qualified by another item.

@@ -167,16 +167,5 @@ inline void PIPropItemRef::setScope(int newScope) {
 
 inline void PIPropItemRef::updateName() {
     item = Item();
-    const String text = property != nullptr ? property->value : String();
-    // In 64 bits: a begin near the int limit must not wrap the bounds.
-    const long long length = text.length();
-    const long long begin = nameBegin == -1 ? 0 : nameBegin;
-    const long long count = nameLength == -1 ? length - begin : nameLength;
-    if (begin < 0 || begin >= length || count < 0 || count > length - begin) {
-        name = String();
-        trimmedName = String();
-        return;
-    }
-    name = String(text.chars() + begin, static_cast<unsigned>(count));
-    trimmedName = removeWhiteSpace(name);
+    cutItemName(property != nullptr ? property->value : String(), nameBegin, nameLength, name, trimmedName);
 }

@@ -4,12 +4,14 @@
 #include "base/ExceptionHandler.h"
 #include "database/ChangeRecord.h"
 #include "templates/ORB_Sequence.h"
+#include "repository/Diagram_proxy.h"
 #include "repository/version/ItemProperties_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyObject_proxy.h"
 #include "repository/core/PropertySet.h"
 #include "repository/core/RepositoryObject_proxy.h"
+#include "repository/fileinfo/FIFileInfo.h"
 
 #include <memory>
 
@@ -97,7 +99,25 @@ int PIPropInfo::refuseNull(int closing) {
 }
 
 PIPropInfo::~PIPropInfo() {
+    if (fileInfo_ != nullptr) fileInfo_->dropPropertySet(this);
     clear();
+}
+
+bool PIPropInfo::refusesObject(const PropertyObject& object) const {
+    if (fileInfo_ == nullptr) return false;
+    const Diagram diagram = fileInfo_->diagram();
+    return static_cast<PropertyObject_proxy*>(diagram.get()) != object.get();
+}
+
+void PIPropInfo::linkFileInfo(FIFileInfo* owner, const PropertyObject& diagram) {
+    fileInfo_ = owner;
+    editing_ = 0;
+    propertyObject_ = diagram;
+}
+
+void PIPropInfo::unlinkFileInfo() {
+    fileInfo_ = nullptr;
+    propertyObject_ = PropertyObject();
 }
 
 void PIPropInfo::installPropertySets() {
@@ -112,7 +132,8 @@ PropertyObject PIPropInfo::workItemOf(const ItemProperties& properties) {
 
 void PIPropInfo::clear() {
     clearing_ = 1;
-    if (!propertyObject_.isNull() && editing_ == 1) propertyObject_->quit();
+    // A set of a file info leaves the diagram's edit to the file info.
+    if (fileInfo_ == nullptr && !propertyObject_.isNull() && editing_ == 1) propertyObject_->quit();
     dropChanges(propertyChanges_);
     dropChanges(itemRefChanges_);
     while (properties_.count() > 0) {
@@ -139,6 +160,7 @@ int PIPropInfo::copy(const ItemProperties& other) {
 }
 
 int PIPropInfo::load(const PropertyObject& object) {
+    if (refusesObject(object)) return -1;
     if (!propertyObject_.isNull()) clear();
     if (object.isNull()) return refuseNull(kMessageNotLoaded);
     propertyObject_ = object;
@@ -150,6 +172,7 @@ int PIPropInfo::load(const ItemProperties& properties) {
 }
 
 int PIPropInfo::edit(const PropertyObject& object) {
+    if (refusesObject(object)) return -1;
     if (object.isNull()) return refuseNull(kMessageNotEdited);
     if (load(object) != 0 || object->edit() != 0) return -1;
     markEditing();
@@ -161,6 +184,7 @@ int PIPropInfo::edit(const ItemProperties& properties) {
 }
 
 int PIPropInfo::editEmpty(const PropertyObject& object) {
+    if (refusesObject(object)) return -1;
     if (object.isNull()) return refuseNull(kMessageNotEdited);
     if (!propertyObject_.isNull()) clear();
     propertyObject_ = object;

@@ -23,6 +23,11 @@
 //     save while not editing           112259, 112162 with the object's full name
 // (the ItemProperties forms as their property-object forms). Failures of the object's
 // loadProperties, edit and saveProperties leave their own messages only.
+//
+// A set may be linked to a diagram file info (FIFileInfo), whose diagram's own properties it
+// holds: the file info gives it the diagram as property object, and load, edit and editEmpty
+// of any other object answer -1 at once, without message. Such a set never quits the
+// diagram's edit (the file info does). Each side forgets the other when it is destroyed.
 #pragma once
 
 #include "base/QZList.h"
@@ -37,6 +42,8 @@
 #include "repository/core/PIRecordSet.h"
 
 #include <typeinfo>
+
+class FIFileInfo;
 
 class PIPropInfo : public virtual RTTI, public PIRecordSet {
 public:
@@ -116,6 +123,13 @@ public:
     int editing() const override { return editing_; }
     PropertyObject propertyObject() const override { return propertyObject_; }
 
+    // The linked file info; null when none.
+    FIFileInfo* fileInfo() const { return fileInfo_; }
+    // Links the set to owner with diagram as its property object, not editing.
+    void linkFileInfo(FIFileInfo* owner, const PropertyObject& diagram);
+    // Forgets the file info and the property object.
+    void unlinkFileInfo();
+
     const QZList<PIProperty>& properties() const { return properties_; }
     const QZList<PIProperty>& propertyChanges() const { return propertyChanges_; }
     const QZList<PIPropItemRef>& itemRefChanges() const { return itemRefChanges_; }
@@ -127,6 +141,8 @@ public:
 protected:
     // ERROR 112258, then ERROR closing with "?" for the missing object: -1.
     static int refuseNull(int closing);
+    // Whether a linked file info refuses object: its diagram is another object.
+    bool refusesObject(const PropertyObject& object) const;
     // Sets editing to 1.
     void markEditing() { editing_ = 1; }
     // The property object of the item properties' work item; a null handle for null.
@@ -137,6 +153,7 @@ protected:
 
 private:
     PropertyObject propertyObject_;
+    FIFileInfo* fileInfo_ = nullptr;
     int editing_ = 0;
     int clearing_ = 0;
     QZList<PIPropItemRef> itemRefChanges_;

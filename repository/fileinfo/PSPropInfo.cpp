@@ -36,6 +36,7 @@ int cannotOpen(const PathName& path) {
 }  // namespace
 
 int PSPropInfo::edit(const PropertyObject& object) {
+    if (refusesObject(object)) return -1;
     if (object.isNull()) return refuseNull(kMessageNotEdited);
     if (load(object) != 0 || object->lockForWrite(kLockReason) != 0) return -1;
     markEditing();
