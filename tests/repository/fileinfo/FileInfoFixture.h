@@ -18,7 +18,7 @@
 #include "repository/neutral/Component_neutral.h"
 #include "repository/neutral/Diagram_neutral.h"
 #include "repository/neutral/File_neutral.h"
-#include "repository/neutral/WorkItem_neutral.h"
+#include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/NeutralVersion.h"
 #include "tests/repository/core/PropRefFixture.h"
 
@@ -51,10 +51,14 @@ private:
 };
 
 // A work item that declarations answer.
-class WorkItemD : public WorkItem_neutral {
+class WorkItemD : public WorkItem_proxy {
 public:
-    WorkItemD() : ORB_proxy(diagramTableId("WorkItem"), kPresent) {}
-    FILEINFOTEST_NOT_STORED("wrkitem7")
+    WorkItemD()
+        : RepositoryObject_proxy(diagramTableId("WorkItem"), kPresent),
+          WorkItem_proxy(id(), ItemKeeper(), Item(), Item::PhaseScope, 0, 0) {}
+    String tableName() override { return String("wrkitem7"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject& row) override { PropertyObject_proxy::describeColumns(row); }
 };
 
 // A project whose findCreateItem records "name type qualifier-or-'-'" and answers a new item.
