@@ -2,8 +2,8 @@
 // and by its exact type, the order of the files, loading the members of one level (a
 // duplicate left out, a failed load leaving nothing), and inserting and removing members with
 // each refusal, over the real database of the custom fixture.
-#include "CustomColumns.h"
 #include "CustomFixture.h"
+#include "RowLayout.h"
 
 #include "tests/support/SourceSelection.h"
 
@@ -12,6 +12,9 @@
 #include <algorithm>
 
 namespace customtest {
+
+using corporatetest::layout;
+
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);

@@ -2,8 +2,8 @@
 // version (read from "lvlcflink3"), deriving, copying, deactivating and activating versions
 // with their working files and histories on disk, and the transfers of the contents, over the
 // real database and repository directory of the custom fixture.
-#include "CustomColumns.h"
 #include "CustomFixture.h"
+#include "RowLayout.h"
 
 #include "tests/support/SourceSelection.h"
 
@@ -14,6 +14,9 @@
 #include <set>
 
 namespace customtest {
+
+using corporatetest::layout;
+
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);

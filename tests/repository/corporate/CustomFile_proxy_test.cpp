@@ -2,8 +2,8 @@
 // table restored and read back, creating a file (its history only at the commit), destroying
 // it, and numbering its versions with each refusal, over the real database of the custom
 // fixture.
-#include "CustomColumns.h"
 #include "CustomFixture.h"
+#include "RowLayout.h"
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 namespace customtest {
+
+using corporatetest::layout;
+
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);

@@ -1,8 +1,8 @@
 // Custom levels: the one column a level adds to its class's table, the two ways a level finds
 // a custom file, creating a custom file with each refusal, and the level's list made,
 // destroyed and given rights with the level, over the real database of the custom fixture.
-#include "CustomColumns.h"
 #include "CustomFixture.h"
+#include "RowLayout.h"
 
 #include "tests/support/SourceSelection.h"
 
@@ -11,6 +11,9 @@
 #include <algorithm>
 
 namespace customtest {
+
+using corporatetest::layout;
+
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
