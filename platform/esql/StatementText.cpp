@@ -461,6 +461,16 @@ bool StatementText::isRowStatement() const {
     return isKeyword(0, kRowStatements);
 }
 
+bool StatementText::hasNumberedParameter() const {
+    for (size_t i = 0; i + 1 < tokens_.size(); ++i) {
+        if (isSymbol(i, '?') && tokens_[i + 1].kind == TokenKind::Number &&
+            tokens_[i + 1].start == tokens_[i].start + 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---- inserts --------------------------------------------------------------------------------
 
 bool StatementText::mayInsert() const {
@@ -682,7 +692,9 @@ void StatementText::rewrite(const VariableTest& isVariable, std::string& out,
                             std::vector<Literal>* literals) const {
     out.clear();
     out.reserve(size_ + (literals ? size_ / 2 : 0));
-    const bool lifting = literals && isRowStatement();
+    // SQLite numbers a named parameter after the largest number before it, so a lifted
+    // literal ahead of a "?NNN" would take that number and its value.
+    const bool lifting = literals && isRowStatement() && !hasNumberedParameter();
     const bool inserting = isKeyword(0, kInsert);
     const bool updating = isKeyword(0, kUpdate);
     std::array<Scope, kMaxScopes> scopes{};

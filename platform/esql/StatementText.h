@@ -123,6 +123,7 @@ public:
     // parameter kLiteralParameterPrefix followed by its number, and is listed there. Literals
     // elsewhere (ORDER BY and GROUP BY positions, LIMIT, the result columns, data
     // definition) stay in the text, since there a literal is part of what the statement says.
+    // A statement with a numbered parameter ("?NNN") keeps all its literals.
     void rewrite(const VariableTest& isVariable, std::string& out,
                  std::vector<Literal>* literals) const;
 
@@ -142,6 +143,7 @@ private:
         uint32_t keyword;  // a word: its bit among the keywords the rewriting looks for
     };
     bool isSymbol(size_t index, char symbol) const;
+    bool hasNumberedParameter() const;
     bool isWord(size_t index, const char* upperWord) const;
     bool isKeyword(size_t index, uint32_t keywords) const;
     bool isPlainName(size_t index) const;

@@ -173,6 +173,9 @@ TEST(StatementText, LiftsOnlyTheLiteralsThatAreValues) {
         {"CREATE TABLE t (a INTEGER DEFAULT 5 CHECK (a = 5))", "CREATE TABLE t (a INTEGER DEFAULT 5 CHECK (a = 5))", ""},
         {"SELECT CASE WHEN a = 1 THEN 'x' END FROM t WHERE a = 1 COLLATE NOCASE",
          "SELECT CASE WHEN a = 1 THEN 'x' END FROM t WHERE a = 1 COLLATE NOCASE", ""},
+        {"UPDATE t1 SET b = 3 WHERE a = ?1", "UPDATE t1 SET b = 3 WHERE a = ?1", ""},
+        {"SELECT a FROM t WHERE b = ?2 AND c = 'x'", "SELECT a FROM t WHERE b = ?2 AND c = 'x'", ""},
+        {"UPDATE t SET b = 3 WHERE a = ? 1", "UPDATE t SET b = @esql_literal_1 WHERE a = ? 1", "i"},
     };
     for (const Case& c : cases) {
         std::pair<std::string, std::string> result = lifted(c.text);
