@@ -8,7 +8,6 @@
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
-#include "repository/neutral/SystemVersion_neutral.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
 #include "support/DumpWriter.h"
 #include "templates/AutoIndex.h"
@@ -17,26 +16,6 @@ namespace corporatetest {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
-
-// A system version of a project and a system at a level of a corporate.
-class ReusingVersionD : public NeutralVersion<SystemVersion_neutral> {
-public:
-    ReusingVersionD(const Project& project, const System& system, const Corporate& corp, const SecurityLevel& level)
-        : ORB_proxy(OBID::create("SystemVersion", kRunImplemId, kProjectId), kPresent),
-          project_(project), system_(system), corp_(corp), level_(level) {}
-    CORPORATE_TEST_NOT_STORED("systemv7")
-    String fullName() override { return String("System version S"); }
-    Project project() override { return project_; }
-    System system() override { return system_; }
-    Corporate corporate() override { return corp_; }
-    SecurityLevel securityLevel() override { return level_; }
-
-private:
-    Project project_;
-    System system_;
-    Corporate corp_;
-    SecurityLevel level_;
-};
 
 // The corporate fixture with a reuse table of four columns, the class record of the links, a
 // system version of project 7 and two versions of the corporate group "Shared".
@@ -49,7 +28,7 @@ protected:
             "c_crpgrpv VARCHAR(80))");
         linkRecord = makeRecord("SystemCorporateLink", kAllActions);
         system = System(new SystemDouble(level));
-        systemVersion = SystemVersion(new ReusingVersionD(project, system, groupCorp, level));
+        systemVersion = SystemVersion(new SystemVersionDouble(project, system, groupCorp, level));
         group = newGroup("Shared");
         for (const char* name : {"first", "second"}) {
             const CorporateGroupVersion made = group.get()->createVersion(savedGroupVersion(name, {}), String(name));
@@ -109,7 +88,7 @@ TEST_F(SystemCorporateLinkTest, ANewLinkLivesInItsProjectsTableAndReachesThrough
     EXPECT_EQ(made.get()->project(), project);
     EXPECT_EQ(made.get()->corporate(), groupCorp);
     EXPECT_EQ(made.get()->securityLevel(), level);
-    EXPECT_EQ(made.get()->fullName(), String("Link of System version S to ") + versions[0].get()->fullName());
+    EXPECT_EQ(made.get()->fullName(), String("Link of System version to ") + versions[0].get()->fullName());
     EXPECT_EQ(SystemCorporateLink_proxy::fullName(systemVersion, versions[0]).text(), made.get()->fullName());
 }
 
