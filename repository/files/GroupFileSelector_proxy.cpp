@@ -16,12 +16,6 @@ constexpr char kTableBase[] = "grpfisel";
 
 constexpr int kMessageSelectorText = 112022;
 
-// The table id of the group version's table owner, where its new selectors live.
-uint32_t tableIdOf(const GroupVersion& version) {
-    TableOwner* tables = version.isNull() ? nullptr : version.get()->tableOwner();
-    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
-}
-
 }  // namespace
 
 GroupFileSelector_proxy::GroupFileSelector_proxy(const OBID& id)
@@ -30,7 +24,7 @@ GroupFileSelector_proxy::GroupFileSelector_proxy(const OBID& id)
 GroupFileSelector_proxy::GroupFileSelector_proxy(const GroupVersion& version, const ItemType& itemType,
                                                  Item::DecompositionFlags decompFlags,
                                                  const ORB_Sequence<String>& fileTypes)
-    : RepositoryObject_proxy(GroupFileSelector_classInfo, tableIdOf(version)),
+    : RepositoryObject_proxy(GroupFileSelector_classInfo, tableOwnerIdOf(version)),
       FileSelector_proxy(itemType, decompFlags, fileTypes),
       groupVersion_(version) {}
 

@@ -15,12 +15,6 @@ constexpr char kTableBase[] = "grpitsel";
 
 constexpr int kMessageSelectorText = 112024;
 
-// The table id of the group version's table owner, where its new selectors live.
-uint32_t tableIdOf(const GroupVersion& version) {
-    TableOwner* tables = version.isNull() ? nullptr : version.get()->tableOwner();
-    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
-}
-
 // The selector of a handle, loaded first when it is not yet; null for a null handle.
 GroupItemSelector_proxy* loadedSelector(const GroupItemSelector& selector) {
     if (selector.isNull()) return nullptr;
@@ -36,7 +30,7 @@ GroupItemSelector_proxy::GroupItemSelector_proxy(const OBID& id)
 
 GroupItemSelector_proxy::GroupItemSelector_proxy(const GroupVersion& version, const FileType& fileType,
                                                  const ItemType& itemType, QualifiedType qualifiedType)
-    : RepositoryObject_proxy(GroupItemSelector_classInfo, tableIdOf(version)),
+    : RepositoryObject_proxy(GroupItemSelector_classInfo, tableOwnerIdOf(version)),
       ItemSelector_proxy(fileType, itemType, qualifiedType),
       groupVersion_(version) {}
 

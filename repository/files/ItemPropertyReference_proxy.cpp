@@ -60,12 +60,6 @@ constexpr int kLineSearchFailed = 412;
 // The status-change right.
 constexpr int kStatusChangeAction = 0x200;
 
-// The table id of the system version's table owner, where its new references live.
-uint32_t tableIdOf(const SystemVersion& version) {
-    TableOwner* tables = version.isNull() ? nullptr : version.get()->tableOwner();
-    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
-}
-
 // Raises number at line naming reference by its identifier.
 void raiseFor(int number, int line, const ItemPropertyReference_proxy* reference) {
     raiseServerError(number, kModule, line) << persistentObjectText(reference);
@@ -117,9 +111,9 @@ ItemPropertyReference_proxy::ItemPropertyReference_proxy(const OBID& id)
 ItemPropertyReference_proxy::ItemPropertyReference_proxy(const String& name, const String& type,
                                                          const SystemVersion& systemVersion,
                                                          const Versionable& object, const Item& item)
-    : RepositoryObject_proxy(ItemPropertyReference_classInfo, tableIdOf(systemVersion)),
+    : RepositoryObject_proxy(ItemPropertyReference_classInfo, tableOwnerIdOf(systemVersion)),
       PropertyReference_proxy(name, type, systemVersion, ItemPropertyReference_classInfo,
-                              TableOwner(static_cast<int>(tableIdOf(systemVersion)))),
+                              TableOwner(static_cast<int>(tableOwnerIdOf(systemVersion)))),
       referredObject_(object),
       referredItem_(item),
       status_(ItemPropertyReference::live) {}

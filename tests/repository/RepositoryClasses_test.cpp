@@ -195,7 +195,7 @@ public:
 
 // Two bases: the repository root and the item selector (over ORB_proxy), as the group item
 // selector has them.
-class Selector : public WithRootOperations<GroupItemSelector_proxy> {
+class Selector : public GroupItemSelector_proxy {
 public:
     explicit Selector(const OBID& id) : ORB_proxy(id, kPresent), GroupItemSelector_proxy(id) {}
 };
