@@ -56,8 +56,8 @@ class KeeperD : public NeutralKeeper, public virtual RepositoryObject_proxy, pub
 public:
     KeeperD(const Project& project, std::string name)
         : ORB_proxy(newId("SystemVersion"), kPresent),
-          NeutralKeeper(id()),
           RepositoryObject_proxy(id(), kPresent),
+          NeutralKeeper(id()),
           project_(project),
           name_(std::move(name)) {}
 
