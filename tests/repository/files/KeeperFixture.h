@@ -41,6 +41,37 @@ inline std::string idText(const OBID& id) {
     return id.asString().chars();
 }
 
+// The statements that make a project's tables of declarations: "wrkitem", "item" and
+// "propval" followed by the table id.
+inline std::vector<std::string> declarationTables(int tableId) {
+    const std::string id = std::to_string(tableId);
+    return {"CREATE TABLE wrkitem" + id +
+                " (c_id VARCHAR(80) PRIMARY KEY, c_owner VARCHAR(80), c_item VARCHAR(80), "
+                "c_scope SMALLINT, c_reused SMALLINT, c_createtime INTEGER, c_updatetime INTEGER)",
+            "CREATE TABLE item" + id +
+                " (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254), c_type VARCHAR(254), "
+                "c_qualifier VARCHAR(80), c_project VARCHAR(80), c_aliased VARCHAR(80))",
+            "CREATE TABLE propval" + id +
+                " (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
+                "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)"};
+}
+
+// A new item of project, its row inserted.
+inline Item storeItem(const Project& project, const char* name, const char* type, const Item& qualifier) {
+    const Item item(new Item_proxy(Item_classInfo, project, qualifier, String(name), ItemType(type)));
+    EXPECT_EQ(item.get()->insertRow(), 0) << raisedText();
+    return item;
+}
+
+// A new declaration of item in by, its row inserted and the work item kept in made.
+inline WorkItem createWorkItem(const ItemKeeper& by, const Item& item, Item::Scope scope,
+                               std::vector<WorkItem>& made) {
+    const WorkItem workItem(new WorkItem_proxy(by, item, scope));
+    EXPECT_EQ(workItem.get()->create(), 0) << raisedText();
+    made.push_back(workItem);
+    return workItem;
+}
+
 // A configuration version, never stored.
 class ContextD : public NeutralVersion<ConfigVersion_neutral> {
 public:
@@ -130,7 +161,7 @@ private:
 
 // A phase finder of the tests' own over the finder's default item form: its keepers are the
 // test's.
-class PhaseFinder : public virtual ItemFinder_proxy, public virtual RepositoryObject_proxy {
+class PhaseFinder : public NeutralFinderRows<ItemFinder_proxy>, public virtual RepositoryObject_proxy {
 public:
     explicit PhaseFinder(const Project& project)
         : ORB_proxy(newId("PhaseVersion"), kPresent), RepositoryObject_proxy(id(), kPresent), project_(project) {}
@@ -146,15 +177,6 @@ public:
     TableOwner* tableOwner() override { return nullptr; }
     void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
 
-    int renameRefs(const Item&, const String&, int, const ConfigVersion&) override { return -1; }
-    int renameRefs(const Item&, const String&, int, const ConfigVersion&, const ORB_Sequence<Diagram>&,
-                   ORB_Sequence<ItemChange>&, ORB_Sequence<FileChange>&) override {
-        return -1;
-    }
-    int getDecompositions(const Item&, const ConfigVersion&, Item::DecompositionFlags, const ORB_Sequence<String>&,
-                          ORB_Sequence<SystemVersion>&, ORB_Sequence<FileVersion>&) override {
-        return -1;
-    }
     Corporate corporate() override { return Corporate(); }
     Project project() override { return project_; }
     ORB_Sequence<ItemKeeper> keeperList() override {
@@ -211,31 +233,16 @@ protected:
     }
 
     void createTables(int tableId) {
-        const std::string id = std::to_string(tableId);
-        run("CREATE TABLE wrkitem" + id +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_owner VARCHAR(80), c_item VARCHAR(80), "
-            "c_scope SMALLINT, c_reused SMALLINT, c_createtime INTEGER, c_updatetime INTEGER)");
-        run("CREATE TABLE item" + id +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254), c_type VARCHAR(254), "
-            "c_qualifier VARCHAR(80), c_project VARCHAR(80), c_aliased VARCHAR(80))");
-        run("CREATE TABLE propval" + id +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
-            "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
+        for (const std::string& statement : declarationTables(tableId)) run(statement);
     }
 
     Item storedItem(const char* name, const char* type, const Item& qualifier, const Project& in = Project()) {
-        const Item item(new Item_proxy(Item_classInfo, in.isNull() ? project : in, qualifier, String(name),
-                                       ItemType(type)));
-        EXPECT_EQ(item.get()->insertRow(), 0) << raisedText();
-        return item;
+        return storeItem(in.isNull() ? project : in, name, type, qualifier);
     }
 
     // A declaration of item in by, its row inserted; the keeper's index is left as it was.
     WorkItem declared(const Item& item, Item::Scope scope, const ItemKeeper& by) {
-        const WorkItem made(new WorkItem_proxy(by, item, scope));
-        EXPECT_EQ(made.get()->create(), 0) << raisedText();
-        workItems.push_back(made);
-        return made;
+        return createWorkItem(by, item, scope, workItems);
     }
 
     // The number of statements in the SQL trace since mark that read from table.
