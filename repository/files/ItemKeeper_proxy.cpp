@@ -162,13 +162,19 @@ void ItemKeeper_proxy::fileWhenNew(const WorkItem& workItem) {
     workItemIndex_.addAll(workItem);
 }
 
-WorkItem ItemKeeper_proxy::readDeclaration(const Item& item) {
-    DatabaseObject row;
+Query* ItemKeeper_proxy::selectWorkItems(DatabaseObject& row, bool distinct) {
     WorkItem_proxy::describeColumns(row);
     Database& db = theDatabase();
-    Query* query = db.newSelect();
+    Query* query = distinct ? db.newSelectDistinct() : db.newSelect();
     db.selectRow(row, kWorkItemAlias);
     db.from(keeperTable(kWorkItemTable).chars(), kWorkItemAlias);
+    return query;
+}
+
+WorkItem ItemKeeper_proxy::readDeclaration(const Item& item) {
+    DatabaseObject row;
+    Query* query = selectWorkItems(row, false);
+    Database& db = theDatabase();
     db.where("wi.c_item = ", handleId(item));
     db.where("and wi.c_owner = ", id());
     if (db.execute(query) != 0) return WorkItem();
@@ -180,11 +186,8 @@ WorkItem ItemKeeper_proxy::readDeclaration(const Item& item) {
 
 void ItemKeeper_proxy::readFamily(const Item& outermost) {
     DatabaseObject row;
-    WorkItem_proxy::describeColumns(row);
+    Query* query = selectWorkItems(row, true);
     Database& db = theDatabase();
-    Query* query = db.newSelectDistinct();
-    db.selectRow(row, kWorkItemAlias);
-    db.from(keeperTable(kWorkItemTable).chars(), kWorkItemAlias);
     db.from(keeperTable(kItemTable).chars(), kItemAlias);
     db.where("i.c_qualifier = ", handleId(outermost));
     db.where("and wi.c_item = i.c_id");

@@ -46,6 +46,7 @@
 
 class DatabaseObject;
 class ItemSaver;
+class Query;
 class Message;
 class PackedObject;
 class TableOwner;
@@ -153,6 +154,9 @@ private:
     Item counterpartOf(const Item& item);
     // Files workItem unless the index has an entry for its item already.
     void fileWhenNew(const WorkItem& workItem);
+    // Starts the SELECT (DISTINCT) of the work-item columns of row under "wi" from the
+    // keeper's work-item table under "wi".
+    Query* selectWorkItems(DatabaseObject& row, bool distinct);
     // The single-row query of item's work item, filed when new; null when no row came.
     WorkItem readDeclaration(const Item& item);
     // The work items of the items that outermost qualifies, each filed when new.
