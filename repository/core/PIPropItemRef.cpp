@@ -2,7 +2,7 @@
 // repository/core/PIPropItemRef.h.
 #include "repository/core/PIPropItemRef.h"
 
-#include "repository/ItemKeeper_proxy.h"
+#include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/generated/MatrixTransfer.h"

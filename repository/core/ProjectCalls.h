@@ -1,6 +1,7 @@
-// ProjectCalls: what the property objects ask of a project: the item of a name, type and
-// qualifier, made when there is none. The project class implements it with the member that
-// answers its ORB row of the same signature.
+// ProjectCalls: what the property objects and the item keepers ask of a project: the item of
+// a name, type and qualifier, made when there is none, and the project's counterpart of an
+// item of any project. The project class implements it with the member that answers its ORB
+// row of the same signature, and findQualifiedItem beside it.
 #pragma once
 
 #include "base/String.h"
@@ -13,4 +14,8 @@ public:
     // The project's item with that name and type under qual, created when missing; a null
     // handle on failure, with messages on the error stack.
     virtual Item findCreateItem(const String& name, const ItemType& type, Item qual) = 0;
+    // The item itself when it belongs to this project, else this project's item of the same
+    // name and type under the counterparts of its qualifier chain; nothing is created. A null
+    // handle for a null item or when there is no counterpart.
+    virtual Item findQualifiedItem(const Item& item) = 0;
 };

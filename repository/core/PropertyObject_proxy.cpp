@@ -5,7 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
-#include "repository/ItemKeeper_proxy.h"
+#include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/generated/MatrixTransfer.h"

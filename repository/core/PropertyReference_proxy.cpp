@@ -104,7 +104,7 @@ System PropertyReference_proxy::system() {
 
 Corporate PropertyReference_proxy::corporate() {
     const SystemVersion version = systemVersion();
-    return version.isNull() ? Corporate() : version.get()->corporate();
+    return version.isNull() ? Corporate() : static_cast<RepositoryObject_proxy*>(version.get())->corporate();
 }
 
 SecurityLevel PropertyReference_proxy::securityLevel() {

@@ -202,7 +202,7 @@ Item FICompItemRef::resolveItem() {
     const Diagram diagram = fileInfo->diagram();
     if (diagram.isNull()) return item;
     Item scopeItem = qualifier != nullptr ? qualifier->resolveItem() : qualifierItem;
-    const Project project = diagram->project();
+    const Project project = static_cast<FileVersion_operations*>(diagram.get())->project();
     if (project.isNull()) return item;
     if (toRepositoryRefKind(scope) == 0 && scopeItem.isNull()) {
         scopeItem = project->findCreateItem(String(kUnknownName), ItemType(kUnknownType), Item());

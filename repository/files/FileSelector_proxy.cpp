@@ -70,7 +70,7 @@ ORB_Sequence<FileVersion> FileSelector_proxy::process(const WorkItem& workItem, 
     ORB_Sequence<SystemVersion> systems;
     ORB_Sequence<FileVersion> files;
     SystemVersion_proxy* finder = systemVersion.operator->();
-    if (finder->getDecompositions(item, finder->currentContext(), static_cast<Item::DecompositionFlags>(decompFlags_),
+    if (finder->getDecompositions(item, static_cast<Version_proxy*>(finder)->currentContext(), static_cast<Item::DecompositionFlags>(decompFlags_),
                                   fileTypes_, systems, files) == -1) {
         return ORB_Sequence<FileVersion>();
     }

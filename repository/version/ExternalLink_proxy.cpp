@@ -79,7 +79,7 @@ String ExternalLink_proxy::fullName() {
 
 Corporate ExternalLink_proxy::corporate() {
     SystemVersion_proxy* version = fetchedProxy(systemVersion());
-    return version == nullptr ? Corporate() : version->corporate();
+    return version == nullptr ? Corporate() : static_cast<RepositoryObject_proxy*>(version)->corporate();
 }
 
 SecurityLevel ExternalLink_proxy::securityLevel() {

@@ -6,7 +6,7 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "repository/ConfigVersion.h"
-#include "repository/ItemKeeper_proxy.h"
+#include "repository/files/ItemKeeper_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/PropertyValue.h"
 #include "repository/core/HandleAccess.h"

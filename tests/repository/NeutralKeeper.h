@@ -1,21 +1,27 @@
-// NeutralKeeper: an item keeper over the program's placeholder whose item-finder and
-// item-keeper operations answer neutral values (null handles, empty sequences, -1), for tests
-// that need a keeper object and override only what they look at.
+// NeutralKeeper: an item keeper whose operations that the keeper class leaves to the concrete
+// keepers answer neutral values (null handles, empty sequences, -1; status 1 working, every
+// scope taken, nothing clashing, no saver), for tests that need a keeper object and override
+// only what they look at. The persistent row operations stay to the test.
+//
+// NeutralKeeperOf<X_neutral> and NeutralFinderOf<X_neutral> do the same over the program's
+// placeholders of the keeper and finder classes: what neither the placeholder's neutral nor
+// its hand-written bases answer. Their type is the double's own; the finder's corporate (a
+// slot apart from the repository object's until the concrete class answers both) and the
+// keeper's current context are those of the version part, which a saved group version has
+// not (its corporate is the repository object's, its context null).
 #pragma once
 
-#include "repository/ItemKeeper_proxy.h"
+#include "repository/core/RepositoryObject_proxy.h"
+#include "repository/files/ItemKeeper_proxy.h"
+#include "repository/version/Version_proxy.h"
 
-class NeutralKeeper : public virtual ItemKeeper_proxy {
+#include <type_traits>
+#include <typeinfo>
+
+// The finder's rows of renaming and decompositions.
+template <class Base>
+class NeutralFinderRows : public Base {
 public:
-    explicit NeutralKeeper(const OBID& id) : ORB_proxy(id, kPresent) {}
-
-    ORB_Sequence<ItemKeeper> keepers() override { return ORB_Sequence<ItemKeeper>(); }
-    WorkItem findDefinition(const String&, const ItemType&, const ConfigVersion&) override { return WorkItem(); }
-    WorkItem findDefinition(const Item&, const String&, const ItemType&, const ConfigVersion&) override {
-        return WorkItem();
-    }
-    WorkItem findDefinition(const Item&, const ConfigVersion&) override { return WorkItem(); }
-    ItemFinder enclosingScope(const ConfigVersion&) override { return ItemFinder(); }
     int renameRefs(const Item&, const String&, int, const ConfigVersion&) override { return -1; }
     int renameRefs(const Item&, const String&, int, const ConfigVersion&, const ORB_Sequence<Diagram>&,
                    ORB_Sequence<ItemChange>&, ORB_Sequence<FileChange>&) override {
@@ -25,6 +31,15 @@ public:
                           ORB_Sequence<SystemVersion>&, ORB_Sequence<FileVersion>&) override {
         return -1;
     }
+
+protected:
+    NeutralFinderRows() = default;
+};
+
+// The keeper's rows and the slots of its own that the concrete keepers answer.
+template <class Base>
+class NeutralKeeperRows : public NeutralFinderRows<Base> {
+public:
     ORB_Sequence<WorkItem> definedItems() override { return ORB_Sequence<WorkItem>(); }
     WorkItem declareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
     WorkItem declareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
@@ -44,4 +59,60 @@ public:
     ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper&, const ItemKeeper&) override {
         return ORB_Sequence<ItemPropertyDiff>();
     }
+    int versionStatus() override { return 1; }
+    int isWorking() override { return 1; }
+    ItemKeeper declarationKeeper(Item::Scope) override { return ItemKeeper(this); }
+    int checkScope(Item::Scope) override { return 0; }
+    int declarationBlocked(const Item&, Item::Scope) override { return 0; }
+    ItemSaver* newItemSaver() override { return nullptr; }
+
+protected:
+    NeutralKeeperRows() = default;
+};
+
+class NeutralKeeper : public NeutralKeeperRows<ItemKeeper_proxy> {
+public:
+    explicit NeutralKeeper(const OBID& id) : ORB_proxy(id, kPresent) {}
+
+    Corporate corporate() override { return Corporate(); }
+    Project project() override { return Project(); }
+    ConfigVersion currentContext() override { return ConfigVersion(); }
+};
+
+// The corporate of a placeholder double's version part, else its repository object's.
+template <class Double>
+Corporate placeholderCorporate(Double* self) {
+    if constexpr (std::is_base_of_v<Version_proxy, Double>) {
+        return self->Version_proxy::corporate();
+    } else {
+        return self->RepositoryObject_proxy::corporate();
+    }
+}
+
+template <class Neutral>
+class NeutralKeeperOf : public NeutralKeeperRows<Neutral> {
+public:
+    const std::type_info& typeId() const override { return typeid(*this); }
+    Corporate corporate() override { return placeholderCorporate(this); }
+    ConfigVersion currentContext() override {
+        if constexpr (std::is_base_of_v<Version_proxy, Neutral>) {
+            return this->Version_proxy::currentContext();
+        } else {
+            return ConfigVersion();
+        }
+    }
+
+protected:
+    NeutralKeeperOf() = default;
+};
+
+template <class Neutral>
+class NeutralFinderOf : public NeutralFinderRows<Neutral> {
+public:
+    const std::type_info& typeId() const override { return typeid(*this); }
+    Corporate corporate() override { return placeholderCorporate(this); }
+    ORB_Sequence<ItemKeeper> keeperList() override { return ORB_Sequence<ItemKeeper>(); }
+
+protected:
+    NeutralFinderOf() = default;
 };

@@ -10,8 +10,8 @@
 #include "repository/Controlled.h"
 #include "repository/GroupFilter.h"
 #include "repository/Item.h"
-#include "repository/ItemFinder_proxy.h"
-#include "repository/ItemKeeper_proxy.h"
+#include "repository/files/ItemFinder_proxy.h"
+#include "repository/files/ItemKeeper_proxy.h"
 #include "repository/LinkObject.h"
 #include "repository/Phase.h"
 #include "repository/SecurityLevel.h"
@@ -204,6 +204,11 @@ public:
 class Keeper : public NeutralKeeper {
 public:
     explicit Keeper(const OBID& id) : ORB_proxy(id, kPresent), NeutralKeeper(id) {}
+    String tableName() override { return String("keeper7"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void writeRow(DatabaseObject&) override {}
+    void readRow(const DatabaseObject&) override {}
+    void describeRow(DatabaseObject&) override {}
 };
 
 TEST_F(RepositoryClassesTest, PlaceholdersCastAlongTheirBasesToTheTwoRoots) {
@@ -231,6 +236,7 @@ TEST_F(RepositoryClassesTest, PlaceholdersCastAlongTheirBasesToTheTwoRoots) {
         {"unrelated", &selector, typeid(Role_proxy), nullptr},
         {"keeper: own type", &keeper, typeid(ItemKeeper_proxy), static_cast<ItemKeeper_proxy*>(&keeper)},
         {"keeper: its root ItemFinder", &keeper, typeid(ItemFinder_proxy), static_cast<ItemFinder_proxy*>(&keeper)},
+        {"keeper: its persistent part", &keeper, typeid(Persistent_proxy), static_cast<Persistent_proxy*>(&keeper)},
         {"keeper: as ORB_proxy", &keeper, typeid(ORB_proxy), static_cast<ORB_proxy*>(&keeper)},
         {"keeper: unrelated", &keeper, typeid(RepositoryObject_proxy), nullptr},
     };

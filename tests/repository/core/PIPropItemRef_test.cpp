@@ -31,6 +31,8 @@ public:
         asked.push_back(std::string(name.chars()) + " " + type.chars() + " " + (qual.isNull() ? "-" : "q"));
         return made;
     }
+    // Property item references never ask for a counterpart.
+    Item findQualifiedItem(const Item&) override { return Item(); }
 
     Item made;
     std::vector<std::string> asked;

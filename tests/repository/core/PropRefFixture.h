@@ -7,6 +7,7 @@
 #pragma once
 
 #include "AccessFixture.h"
+#include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
 
 #include "database/LongValue.h"
@@ -55,7 +56,7 @@ private:
 };
 
 // A system version of a project, a system and a corporate, at the fixture's level.
-class SystemVersionDouble : public NeutralVersion<SystemVersion_neutral> {
+class SystemVersionDouble : public NeutralVersion<NeutralKeeperOf<SystemVersion_neutral>> {
 public:
     SystemVersionDouble(const Project& project, const System& system, const Corporate& corp, const SecurityLevel& level)
         : ORB_proxy(OBID::create("SystemVersion", kRunImplemId, kTableId), kPresent),

@@ -97,12 +97,18 @@ public:
         : RepositoryObject_proxy(id, kPresent), Item_proxy(id, Project(), qualifier, String("item"), ItemType()) {}
 };
 
-// An item keeper without project or configuration version whose findDeclareItem records the
-// items and scopes it is asked for; the rest answer neutral values (every scope taken, status
-// 1 working, no context, nothing to forget).
+// An item keeper without project or configuration version, never stored, whose
+// findDeclareItem records the items and scopes it is asked for; the rest answer neutral values
+// (every scope taken, status 1 working, no context, nothing to forget).
 class KeeperDouble : public NeutralKeeper, public virtual ItemKeeperCalls {
 public:
     explicit KeeperDouble(const OBID& id) : ORB_proxy(id, kPresent), NeutralKeeper(id) {}
+
+    String tableName() override { return String("keeper3"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void writeRow(DatabaseObject&) override {}
+    void readRow(const DatabaseObject&) override {}
+    void describeRow(DatabaseObject&) override {}
 
     Project project() override { return Project(); }
     ConfigVersion configVersion() override { return ConfigVersion(); }

@@ -3,6 +3,7 @@
 // doubles of the system, phase, phase version, system versions, items and work items that log
 // what they are asked.
 #include "PropertyFixture.h"
+#include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
 
 #include "base/Message.h"
@@ -81,7 +82,7 @@ private:
     Item item_;
 };
 
-class PhaseVersionD : public NeutralVersion<PhaseVersion_neutral> {
+class PhaseVersionD : public NeutralVersion<NeutralFinderOf<PhaseVersion_neutral>> {
 public:
     explicit PhaseVersionD(Log& log) : ORB_proxy(newId("PhaseVersion"), kPresent), log_(log) {}
     NOT_STORED("phasev3")
@@ -132,7 +133,7 @@ private:
     Log& log_;
 };
 
-class SystemVersionD : public NeutralVersion<SystemVersion_neutral> {
+class SystemVersionD : public NeutralVersion<NeutralKeeperOf<SystemVersion_neutral>> {
 public:
     SystemVersionD(Log& log, std::string name) : ORB_proxy(newId("SystemVersion"), kPresent), log_(log), name_(std::move(name)) {}
     NOT_STORED("systemv3")

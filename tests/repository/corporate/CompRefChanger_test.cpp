@@ -2,6 +2,7 @@
 // it hands the reference and its label, over doubles of a reference, its label, its diagram
 // and items that record what they are asked.
 #include "tests/repository/core/AccessFixture.h"
+#include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
 
 #include "repository/corporate/CompItemRefCalls.h"
@@ -39,7 +40,7 @@ private:
         : RepositoryObject_proxy(id, kPresent), Item_proxy(id, Project(), Item(), String(name), ItemType()) {}
 };
 
-class DiagramD : public NeutralVersion<Diagram_neutral> {
+class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
 public:
     DiagramD() : ORB_proxy(newId("Diagram"), kPresent) {}
     NOT_STORED("filev3")

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "tests/repository/core/PropRefFixture.h"
+#include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
 
 #include "repository/core/Transaction.h"
@@ -149,7 +150,7 @@ private:
 // A saved-group version of a project with the file versions it offers; its row in
 // "svdgrpv7" (inserted by the fixture's savedGroupVersion) holds the corporate group version
 // made from it, which clearCorporateGroupVersion sets to nil.
-class SavedGroupVersionD : public SavedGroupVersion_neutral, public SavedGroupVersionCalls {
+class SavedGroupVersionD : public NeutralKeeperOf<SavedGroupVersion_neutral>, public SavedGroupVersionCalls {
 public:
     SavedGroupVersionD(Log& log, std::string name, const Project& project,
                        const OBID& id = OBID::create("SavedGroupVersion", kRunImplemId, kProjectId))
@@ -180,7 +181,7 @@ private:
 };
 
 // A system version, for the reuse links that name it.
-class SystemVersionD : public NeutralVersion<SystemVersion_neutral> {
+class SystemVersionD : public NeutralVersion<NeutralKeeperOf<SystemVersion_neutral>> {
 public:
     explicit SystemVersionD(int tableId = kProjectId)
         : ORB_proxy(OBID::create("SystemVersion", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent) {}

@@ -19,6 +19,7 @@
 #include "repository/neutral/Diagram_neutral.h"
 #include "repository/neutral/File_neutral.h"
 #include "repository/version/WorkItem_proxy.h"
+#include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
 #include "tests/repository/core/PropRefFixture.h"
 
@@ -85,7 +86,7 @@ public:
 
 // A diagram of table id table: its file (with an item qualified by another item), its project,
 // an edit that succeeds, a quit that answers quitAnswer, and declarations that record "find"/"declare" calls.
-class DiagramD : public NeutralVersion<Diagram_neutral> {
+class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
 public:
     explicit DiagramD(uint32_t table = kDiagramTable)
         : ORB_proxy(OBID::create("Graph", kRunImplemId, table), kPresent),

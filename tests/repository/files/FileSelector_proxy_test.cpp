@@ -13,6 +13,7 @@
 #include "repository/neutral/SystemVersion_neutral.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "templates/AutoIndex.h"
+#include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
 
 #include <string>
@@ -61,7 +62,7 @@ public:
 
 // A system version in a context whose item finder records what it is asked, fills the result
 // sequences it is given and answers a set result.
-class FinderD : public NeutralVersion<SystemVersion_neutral> {
+class FinderD : public NeutralVersion<NeutralKeeperOf<SystemVersion_neutral>> {
 public:
     FinderD(uint32_t sequence, const ConfigVersion& context)
         : ORB_proxy(idOf("SystemVersion", sequence), kPresent), context_(context) {}

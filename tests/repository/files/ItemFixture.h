@@ -16,6 +16,7 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/version/WorkItem_proxy.h"
+#include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
 
 #include <string>
@@ -78,13 +79,13 @@ public:
     ITEMTEST_NOT_STORED("wrkitem12")
 };
 
-class PhaseVersionD : public NeutralVersion<PhaseVersion_neutral> {
+class PhaseVersionD : public NeutralVersion<NeutralFinderOf<PhaseVersion_neutral>> {
 public:
     PhaseVersionD() : ORB_proxy(newId("PhaseVersion"), kPresent) {}
     ITEMTEST_NOT_STORED("phasev12")
 };
 
-class SystemVersionD : public NeutralVersion<SystemVersion_neutral> {
+class SystemVersionD : public NeutralVersion<NeutralKeeperOf<SystemVersion_neutral>> {
 public:
     SystemVersionD() : ORB_proxy(newId("SystemVersion"), kPresent) {}
     ITEMTEST_NOT_STORED("systemv12")

@@ -12,6 +12,7 @@
 #include "repository/version/SavedGroupFileLink_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/repository/NeutralKeeper.h"
 
 #include <set>
 #include <string>
@@ -33,7 +34,7 @@ std::string idText(const OBID& id) {
 
 // A saved group version of a project and a system, never stored; its table owner is the
 // project's.
-class SavedGroupVersionD : public SavedGroupVersion_neutral {
+class SavedGroupVersionD : public NeutralKeeperOf<SavedGroupVersion_neutral> {
 public:
     SavedGroupVersionD(const Project& project, const System& system)
         : ORB_proxy(OBID::create("SavedGroupVersion", kRunImplemId, kLinkTableId), kPresent),

@@ -8,6 +8,7 @@
 #include "repository/neutral/SystemVersion_neutral.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/version/VersionsVersionNumberList.h"
+#include "tests/repository/NeutralKeeper.h"
 
 namespace versiontest {
 namespace {
@@ -62,8 +63,8 @@ protected:
 TEST_F(VersionsVersionNumberListTest, EveryVersionClassGivesItsNumbersInOrder) {
     const std::vector<std::string> expected = {"2", "1.1", "10"};
     EXPECT_EQ((numbersOf<ConfigVersion, Numbered<ConfigVersion_neutral>>()), expected);
-    EXPECT_EQ((numbersOf<PhaseVersion, Numbered<PhaseVersion_neutral>>()), expected);
-    EXPECT_EQ((numbersOf<SystemVersion, Numbered<SystemVersion_neutral>>()), expected);
+    EXPECT_EQ((numbersOf<PhaseVersion, Numbered<NeutralFinderOf<PhaseVersion_neutral>>>()), expected);
+    EXPECT_EQ((numbersOf<SystemVersion, Numbered<NeutralKeeperOf<SystemVersion_neutral>>>()), expected);
     EXPECT_EQ((numbersOf<FileVersion, Numbered<FileVersion_neutral>>()), expected);
     EXPECT_EQ((numbersOf<CustomFileVersion, CustomFileVersion_proxy>()), expected);
     EXPECT_EQ((numbersOf<GroupVersion, Numbered<GroupVersion_neutral>>()), expected);

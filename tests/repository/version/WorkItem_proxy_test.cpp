@@ -7,6 +7,7 @@
 // a keeper double.
 #include "tests/repository/core/PropRefFixture.h"
 #include "tests/repository/core/PropertyFixture.h"
+#include "tests/repository/files/KeeperFixture.h"
 
 #include "repository/ConfigVersion.h"
 #include "repository/files/Item_proxy.h"
@@ -28,25 +29,12 @@ using namespace coretest;
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
-// The table id of the keeper's project, and so of "wrkitem7", "item7", "propval7", "propitr7".
-constexpr int kProjectTableId = 7;
-
-std::string idText(const OBID& id) {
-    return id.asString().chars();
-}
-
-OBID newId(const char* className) {
-    return OBID::create(className, kRunImplemId, kProjectTableId);
-}
-
-// A configuration version, never stored.
-class ContextD : public NeutralVersion<ConfigVersion_neutral> {
-public:
-    ContextD() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
-    String tableName() override { return String("configv7"); }
-    TableOwner* tableOwner() override { return nullptr; }
-    void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
-};
+// The keeper's project of table id 7 ("wrkitem7", "item7", "propval7", "propitr7"), its
+// identifiers and a configuration version, as the keepers' tests have them.
+using keepertest::ContextD;
+using keepertest::idText;
+using keepertest::kProjectTableId;
+using keepertest::newId;
 
 // An item keeper of a project, persistent (never stored) and named by the test, that records
 // the scopes it is asked to take, the definitions it is asked for and the work items it
@@ -56,8 +44,8 @@ class KeeperD : public NeutralKeeper, public virtual RepositoryObject_proxy, pub
 public:
     KeeperD(const Project& project, std::string name)
         : ORB_proxy(newId("SystemVersion"), kPresent),
-          NeutralKeeper(id()),
           RepositoryObject_proxy(id(), kPresent),
+          NeutralKeeper(id()),
           project_(project),
           name_(std::move(name)) {}
 
@@ -113,12 +101,7 @@ class WorkItemTest : public PropertyTest {
 protected:
     void SetUp() override {
         PropertyTest::SetUp();
-        run("CREATE TABLE wrkitem7 (c_id VARCHAR(80) PRIMARY KEY, c_owner VARCHAR(80), c_item VARCHAR(80), "
-            "c_scope SMALLINT, c_reused SMALLINT, c_createtime INTEGER, c_updatetime INTEGER)");
-        run("CREATE TABLE item7 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254), c_type VARCHAR(254), "
-            "c_qualifier VARCHAR(80), c_project VARCHAR(80), c_aliased VARCHAR(80))");
-        run("CREATE TABLE propval7 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
-            "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
+        for (const std::string& statement : keepertest::declarationTables(kProjectTableId)) run(statement);
         run("CREATE TABLE propitr7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_property VARCHAR(80), "
             "c_item VARCHAR(80), c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), "
             "c_qual VARCHAR(80))");
@@ -147,17 +130,12 @@ protected:
     static KeeperD* keeperD(const ItemKeeper& k) { return dynamic_cast<KeeperD*>(static_cast<ORB_proxy*>(k.get())); }
 
     Item storedItem(const char* name, const char* type, const Item& qualifier) {
-        const Item item(new Item_proxy(Item_classInfo, project, qualifier, String(name), ItemType(type)));
-        EXPECT_EQ(item.get()->insertRow(), 0) << raisedText();
-        return item;
+        return keepertest::storeItem(project, name, type, qualifier);
     }
 
     // A new work item of the keeper, created (its row inserted).
     WorkItem declared(const Item& item, Item::Scope scope, const ItemKeeper& by) {
-        const WorkItem made(new WorkItem_proxy(by, item, scope));
-        EXPECT_EQ(made.get()->create(), 0) << raisedText();
-        workItems.push_back(made);
-        return made;
+        return keepertest::createWorkItem(by, item, scope, workItems);
     }
     WorkItem declared(const Item& item, Item::Scope scope = Item::PhaseScope) { return declared(item, scope, keeper); }
 

@@ -1,0 +1,94 @@
+// ItemFinder_proxy: the base of every repository object in which an item's definition is
+// looked up along a configuration context (module itemfinder): the phase versions, which keep
+// no declarations themselves, and the item keepers (system versions, saved group versions,
+// diagrams). Along one context the finders form the chain diagram, system version, phase
+// version; enclosingScope steps outwards and is null here.
+//
+// The class has no table, no attributes and no object of its own (its factory makes none).
+// Its virtual operations keep this order, which the keepers extend: type identity, castTo,
+// packObject, keepers, the three findDefinition forms, enclosingScope, the two renameRefs
+// forms, getDecompositions, the destructor, corporate, project, keeperList. Renaming and the
+// decompositions belong to later parts of the class and stay pure here.
+//
+// findDefinition by name checks the name as an item name (the messages of
+// Item_proxy::checkName), asks the project for the item as the caller named it and goes on
+// with the item form; finding nothing pushes no message. The item form here takes the first
+// scope-1 declaration among the keepers of keeperList(), in their order.
+#pragma once
+
+#include "base/String.h"
+#include "database/ChangeRecord.h"
+#include "repository/ConfigVersion.h"
+#include "repository/Corporate.h"
+#include "repository/Diagram.h"
+#include "repository/FileVersion.h"
+#include "repository/Item.h"
+#include "repository/ItemFinder.h"
+#include "repository/ItemFinder_operations.h"
+#include "repository/ItemKeeper.h"
+#include "repository/Project.h"
+#include "repository/SystemVersion.h"
+#include "repository/Types.h"
+#include "repository/WorkItem.h"
+#include "repository/core/Persistent_proxy.h"
+#include "templates/ORB_Sequence.h"
+
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+class TableOwner;
+struct ORB_ClassInfo;
+
+class ItemFinder_proxy : public virtual RTTI,
+                         public virtual RefCounted,
+                         public virtual ORB_proxy,
+                         public virtual Persistent_proxy,
+                         public virtual ItemFinder_operations {
+public:
+    const std::type_info& typeId() const override { return typeid(ItemFinder_proxy); }
+    // This object for the finder's type identity, else the persistent object part's answer.
+    void* castTo(const std::type_info& type) override;
+    // Generated with the class file.
+    void packObject(PackedObject& image) override;
+    // keeperList(), unchanged.
+    ORB_Sequence<ItemKeeper> keepers() override;
+    // The definition of the item of that name and type without qualifier (with qualifier):
+    // null after the name check's messages, null without project or item, else the item form.
+    WorkItem findDefinition(const String& name, const ItemType& type, const ConfigVersion& context) override;
+    WorkItem findDefinition(const Item& qualifier, const String& name, const ItemType& type,
+                            const ConfigVersion& context) override;
+    // The first declaration of scope 1 among keeperList()'s keepers; null when none.
+    WorkItem findDefinition(const Item& item, const ConfigVersion& context) override;
+    // Null: no finder encloses this one.
+    ItemFinder enclosingScope(const ConfigVersion& context) override;
+    int renameRefs(const Item& ref, const String& newSpacedName, int useOld, const ConfigVersion& context) override = 0;
+    int renameRefs(const Item& ref, const String& newSpacedName, int useOld, const ConfigVersion& context,
+                   const ORB_Sequence<Diagram>& lockedFiles, ORB_Sequence<ItemChange>& changedItems,
+                   ORB_Sequence<FileChange>& fileChanges) override = 0;
+    int getDecompositions(const Item& anItem, const ConfigVersion& aContext, Item::DecompositionFlags flags,
+                          const ORB_Sequence<String>& fileTypes, ORB_Sequence<SystemVersion>& resultingSystems,
+                          ORB_Sequence<FileVersion>& resultingFiles) override = 0;
+    ~ItemFinder_proxy() override;
+    // The corporate the finder belongs to.
+    virtual Corporate corporate() = 0;
+    // The project in which its items live; null when the finder cannot be fetched.
+    virtual Project project() = 0;
+    // The item keepers whose declarations the finder searches.
+    virtual ORB_Sequence<ItemKeeper> keeperList() = 0;
+
+protected:
+    // The virtual bases are built by the most derived class; these pass the identity on.
+    ItemFinder_proxy() = default;
+    // An existing object with a state word.
+    ItemFinder_proxy(const OBID& id, int state);
+    // The object of a result row ("c_id"), present.
+    explicit ItemFinder_proxy(const DatabaseObject& row);
+    // A new object with a fresh identifier in the owner's tables.
+    ItemFinder_proxy(const ORB_ClassInfo& classInfo, const TableOwner& owner);
+
+private:
+    // The by-name forms: the item of the project, then the item form.
+    WorkItem definitionOfName(const Item& qualifier, const String& name, const ItemType& type,
+                              const ConfigVersion& context);
+};
