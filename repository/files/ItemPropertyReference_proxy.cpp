@@ -13,7 +13,7 @@
 #include "repository/File.h"
 #include "repository/FileVersion_proxy.h"
 #include "repository/File_proxy.h"
-#include "repository/ItemKeeper_proxy.h"
+#include "repository/files/ItemKeeper_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/System.h"
 #include "repository/SystemVersion_proxy.h"

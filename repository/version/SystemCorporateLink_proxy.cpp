@@ -69,7 +69,7 @@ String SystemCorporateLink_proxy::fullName() {
 
 Corporate SystemCorporateLink_proxy::corporate() {
     SystemVersion_proxy* version = loaded(systemVersion());
-    return version == nullptr ? Corporate() : version->corporate();
+    return version == nullptr ? Corporate() : static_cast<RepositoryObject_proxy*>(version)->corporate();
 }
 
 SecurityLevel SystemCorporateLink_proxy::securityLevel() {

@@ -43,7 +43,7 @@ struct Declarations {
 };
 
 // A diagram version of a file, declaring the items a test sets.
-class DiagramD : public NeutralVersion<Diagram_neutral> {
+class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
 public:
     explicit DiagramD(const File& file) : ORB_proxy(OBID::create("Diagram", kRunImplemId, kTableId), kPresent), file_(file) {}
     FILES_TEST_NOT_STORED("filev3")

@@ -3,6 +3,7 @@
 // component item references and its keeper, over doubles of files, file versions, diagrams,
 // component item references, items and work items.
 #include "tests/repository/core/AccessFixture.h"
+#include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
 
 #include "orb/HandleKeyTraits.h"
@@ -65,7 +66,7 @@ private:
 
 // A diagram of a file whose component item references and declarations a test sets; it
 // records the contexts its declarations are asked in.
-class DiagramD : public NeutralVersion<Diagram_neutral>, public DiagramRefCalls {
+class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>>, public DiagramRefCalls {
 public:
     explicit DiagramD(const File& file) : ORB_proxy(newId("Diagram"), kPresent), file_(file) {}
     SELECTOR_TEST_NOT_STORED("filev3")
@@ -86,7 +87,7 @@ private:
 };
 
 // A diagram that answers no component item references (it implements no DiagramRefCalls).
-class SilentDiagramD : public NeutralVersion<Diagram_neutral> {
+class SilentDiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
 public:
     explicit SilentDiagramD(const File& file) : ORB_proxy(newId("Diagram"), kPresent), file_(file) {}
     SELECTOR_TEST_NOT_STORED("filev3")

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "tests/repository/NeutralVersion.h"
+#include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/core/PropRefFixture.h"
 #include "tests/repository/corporate/CustomFixture.h"
 
@@ -41,7 +42,7 @@ public:
 
 // A phase version of the tables of tableId: its status and the context it is seen in while
 // working are the test's.
-class PhaseLevelD : public NeutralVersion<PhaseVersion_neutral> {
+class PhaseLevelD : public NeutralVersion<NeutralFinderOf<PhaseVersion_neutral>> {
 public:
     PhaseLevelD(const SecurityLevel& level, const Corporate& corp, int tableId = static_cast<int>(kTableId))
         : ORB_proxy(OBID::create("PhaseVersion", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent),
