@@ -6,6 +6,8 @@
 //   callsOf<Calls>(h)  the handle's object as the core interface Calls that its class
 //                      implements beside its ORB interface (ItemCalls, ProjectCalls, ...),
 //                      null for a null handle or an object that does not implement it;
+//   tableOwnerIdOf(h)  the table id of the handle's object's table owner, 0 for a null handle
+//                      or an object without one: the extra word of the new objects it owns;
 //   refusedNull(h)     the check of a handle a caller passes: true, after ERROR 112173 naming
 //                      the handle's class ("ControlledObject no longer exists in the
 //                      database."), when it is null. The operation then pushes its own closing
@@ -21,6 +23,8 @@
 #include "repository/RepositoryObject.h"
 #include "repository/core/RepositoryObject_proxy.h"
 
+#include <cstdint>
+
 template <class Handle>
 OBID handleId(const Handle& handle) {
     if (handle.isNull()) return OBID::nil();
@@ -31,6 +35,12 @@ template <class Calls, class Handle>
 Calls* callsOf(const Handle& handle) {
     if (handle.isNull()) return nullptr;
     return dynamic_cast<Calls*>(static_cast<ORB_proxy*>(handle.get()));
+}
+
+template <class Handle>
+uint32_t tableOwnerIdOf(const Handle& handle) {
+    TableOwner* tables = handle.isNull() ? nullptr : handle.get()->tableOwner();
+    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
 }
 
 // A null handle stands for an object that does not exist (any more).

@@ -2,7 +2,7 @@
 #include "repository/core/PropertyReferenceStore_proxy.h"
 
 #include "database/DatabaseObject.h"
-#include "repository/ItemPropertyReference_proxy.h"
+#include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/SystemVersion_proxy.h"
 #include "repository/core/HandleAccess.h"

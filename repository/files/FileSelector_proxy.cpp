@@ -28,15 +28,6 @@ constexpr FlagName kFlagNames[] = {
     {FileSelector_proxy::kDecompLeafs, "decompLeafs "},
 };
 
-String joined(const ORB_Sequence<String>& texts) {
-    String all;
-    for (int32_t i = 0; i < texts.length; ++i) {
-        if (!all.isEmpty()) all += ' ';
-        all += texts[i];
-    }
-    return all;
-}
-
 }  // namespace
 
 FileSelector_proxy::FileSelector_proxy(const OBID& id) : ORB_proxy(id, kNotFetched), itemType_(this) {}
@@ -57,7 +48,7 @@ ItemType FileSelector_proxy::itemType() {
 }
 
 String FileSelector_proxy::joinedFileTypes() {
-    return joined(fileTypes_);
+    return fileTypesText(fileTypes_);
 }
 
 String FileSelector_proxy::decompFlags() {
@@ -93,8 +84,17 @@ String FileSelector_proxy::fullName() {
 String FileSelector_proxy::makeFullName(const String& itemType, const String& flagsText,
                                         const ORB_Sequence<String>& fileTypes) {
     FullName text(kMessageSelectorText);
-    text << kNoOwnerNumber << itemType << flagsText << joined(fileTypes);
+    text << kNoOwnerNumber << itemType << flagsText << fileTypesText(fileTypes);
     return text.text();
+}
+
+String FileSelector_proxy::fileTypesText(const ORB_Sequence<String>& fileTypes) {
+    String all;
+    for (int32_t i = 0; i < fileTypes.length; ++i) {
+        if (!all.isEmpty()) all += ' ';
+        all += fileTypes[i];
+    }
+    return all;
 }
 
 KeyedValue<String>* FileSelector_proxy::itemTypeKey(const FileSelector& selector) {

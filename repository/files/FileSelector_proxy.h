@@ -63,10 +63,15 @@ public:
 
     // The flags as they were given, unnamed bits included.
     int decompFlagBits() const { return decompFlags_; }
+    // The file types in their order.
+    const ORB_Sequence<String>& fileTypes() const { return fileTypes_; }
 
     // The text of message 112022 with the number 0, itemType, flagsText and the joined file
     // types: how messages name a selector.
     static String makeFullName(const String& itemType, const String& flagsText, const ORB_Sequence<String>& fileTypes);
+    // The file types in order, one blank between neighbours (an empty type adds nothing but
+    // its blank): how messages show them.
+    static String fileTypesText(const ORB_Sequence<String>& fileTypes);
     // The key function of the indexes by item type: the selector's item type, the selector
     // fetched first when it is not yet; null for a null handle.
     static KeyedValue<String>* itemTypeKey(const FileSelector& selector);

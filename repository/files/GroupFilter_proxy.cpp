@@ -39,12 +39,6 @@ TableOwner* tablesOf(const Project& project) {
     return project.isNull() ? nullptr : project.get()->tableOwner();
 }
 
-// The table id of the group version's table owner, where its new filters live.
-uint32_t tableIdOf(const GroupVersion& version) {
-    TableOwner* tables = version.isNull() ? nullptr : version.get()->tableOwner();
-    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
-}
-
 }  // namespace
 
 GroupFilter_proxy::GroupFilter_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
@@ -55,7 +49,7 @@ GroupFilter_proxy::GroupFilter_proxy(const DatabaseObject& row, int read) : Repo
 
 GroupFilter_proxy::GroupFilter_proxy(const GroupVersion& version, FilterType type, const String& namePattern,
                                      const String& typePattern, const String& propName, const String& propPattern)
-    : RepositoryObject_proxy(GroupFilter_classInfo, tableIdOf(version)),
+    : RepositoryObject_proxy(GroupFilter_classInfo, tableOwnerIdOf(version)),
       filterType_(type),
       groupVersion_(version),
       namePattern_(namePattern),

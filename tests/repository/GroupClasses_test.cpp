@@ -5,13 +5,13 @@
 // yet and the corporate groups' own classes made by their factories.
 #include "RepositoryWorld.h"
 
-#include "repository/GroupFileSelector_proxy.h"
-#include "repository/GroupItemSelector_proxy.h"
 #include "repository/GroupList.h"
 #include "repository/GroupVersion.h"
 #include "repository/Group.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
+#include "repository/files/GroupFileSelector_proxy.h"
+#include "repository/files/GroupItemSelector_proxy.h"
 
 #include <type_traits>
 

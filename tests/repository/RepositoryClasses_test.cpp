@@ -9,11 +9,9 @@
 #include "orb/ORB_object.h"
 #include "repository/Controlled.h"
 #include "repository/GroupFilter.h"
-#include "repository/GroupItemSelector_proxy.h"
 #include "repository/Item.h"
 #include "repository/ItemFinder_proxy.h"
 #include "repository/ItemKeeper_proxy.h"
-#include "repository/ItemSelector_proxy.h"
 #include "repository/LinkObject.h"
 #include "repository/Phase.h"
 #include "repository/SecurityLevel.h"
@@ -21,6 +19,8 @@
 #include "repository/core/Role_proxy.h"
 #include "repository/core/UserRoleLink_proxy.h"
 #include "repository/core/User_proxy.h"
+#include "repository/files/GroupItemSelector_proxy.h"
+#include "repository/files/ItemSelector_proxy.h"
 #include "repository/UserRoleLink.h"
 #include "repository/Version.h"
 
@@ -193,18 +193,11 @@ public:
     explicit RootObject(const OBID& id) : ORB_proxy(id, kPresent) {}
 };
 
-// Two bases: the repository root and the item selector (over ORB_proxy).
-class Selector : public WithRootOperations<GroupItemSelector_proxy> {
+// Two bases: the repository root and the item selector (over ORB_proxy), as the group item
+// selector has them.
+class Selector : public GroupItemSelector_proxy {
 public:
-    explicit Selector(const OBID& id) : ORB_proxy(id, kPresent) {}
-    ORB_Sequence<WorkItem> process(const FileVersion&, const ConfigVersion&) override {
-        return ORB_Sequence<WorkItem>();
-    }
-    String fileType() override { return String(); }
-    String itemType() override { return String(); }
-    ItemSelector::QualifiedType qualifiedType() override { return ItemSelector::QualifiedType(); }
-    GroupVersion groupVersion() override { return GroupVersion(); }
-    Project project() override { return Project(); }
+    explicit Selector(const OBID& id) : ORB_proxy(id, kPresent), GroupItemSelector_proxy(id) {}
 };
 
 // The item finder root under the item keeper.

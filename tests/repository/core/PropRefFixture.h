@@ -1,5 +1,5 @@
 // Test support for the property references, their lists and stores: a property reference
-// class of the tests' own standing for both kinds (Ref, over the item kind's neutral double,
+// class of the tests' own standing for both kinds (Ref, over the property reference base,
 // stored in "fipropref3" or "itpropref3" as made), doubles of a project (table id kTableId), a
 // system at the fixture's level and a system version of them, and a fixture over the access
 // fixture with the reference, list and store tables made and Ref's class record; and the names
@@ -10,7 +10,6 @@
 #include "tests/repository/NeutralVersion.h"
 
 #include "database/LongValue.h"
-#include "repository/neutral/ItemPropertyReference_neutral.h"
 #include "repository/neutral/Project_neutral.h"
 #include "repository/neutral/SystemVersion_neutral.h"
 #include "repository/neutral/System_neutral.h"
@@ -82,7 +81,7 @@ inline const ORB_ClassInfo kRefInfo = {"Ref", "Ref", 1, kRefMethods, {0, 0, 0}};
 
 // A property reference stored in the table of one kind ("fipropref" or "itpropref") of the
 // project; what it refers to is the test's.
-class Ref_proxy : public ItemPropertyReference_neutral {
+class Ref_proxy : public PropertyReference_proxy {
 public:
     explicit Ref_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched), PropertyReference_proxy(id, kNotFetched) {}
     Ref_proxy(const String& name, const String& type, const SystemVersion& version, const TableOwner& owner,
@@ -93,7 +92,7 @@ public:
     const std::type_info& typeId() const override { return typeid(Ref_proxy); }
     void* castTo(const std::type_info& type) override {
         if (type == typeid(Ref_proxy)) return this;
-        return ItemPropertyReference_proxy::castTo(type);
+        return PropertyReference_proxy::castTo(type);
     }
     void describeRow(DatabaseObject& row) override { PropertyReference_proxy::describeColumns(row); }
     String tableName() override { return String(kind_.c_str()) + "3"; }

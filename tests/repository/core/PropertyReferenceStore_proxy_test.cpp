@@ -3,6 +3,7 @@
 #include "PropRefFixture.h"
 
 #include "repository/core/PropertyReferenceStore_proxy.h"
+#include "repository/files/ItemPropertyReference_proxy.h"
 #include "tests/support/SourceSelection.h"
 
 namespace coretest {
@@ -10,21 +11,24 @@ namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
+// The stores belong to item property references: references of the fixture's system version
+// (or another), never stored themselves, referring to nothing.
 class PropertyReferenceStoreTest : public PropRefTest {
 protected:
-    ItemPropertyReference itemRef(const PropertyReference& ref) {
-        return ItemPropertyReference(static_cast<ItemPropertyReference_proxy*>(refOf(ref)));
+    ItemPropertyReference itemRef(const SystemVersion& owner) {
+        return ItemPropertyReference(
+            new ItemPropertyReference_proxy(String("r"), String("t"), owner, Versionable(), Item()));
     }
-    PropertyReferenceStore newStore(const PropertyReference& ref) {
-        return PropertyReferenceStore(new PropertyReferenceStore_proxy(itemRef(ref)));
+    ItemPropertyReference itemRef() { return itemRef(version); }
+    PropertyReferenceStore newStore(const ItemPropertyReference& ref) {
+        return PropertyReferenceStore(new PropertyReferenceStore_proxy(ref));
     }
 };
 
 TEST_F(PropertyReferenceStoreTest, AStoreLivesInTheTableOfItsReferencesProject) {
     const Project other(new ProjectDouble(7));
     const SystemVersion elsewhere(new SystemVersionDouble(other, system, corp, level));
-    const PropertyReference ref(
-        new Ref_proxy(String("r"), String("t"), elsewhere, TableOwner(static_cast<int>(kTableId))));
+    const ItemPropertyReference ref = itemRef(elsewhere);
     run("CREATE TABLE proprefst7 (c_id VARCHAR(80) PRIMARY KEY, c_propref VARCHAR(80))");
     const PropertyReferenceStore store = newStore(ref);
     EXPECT_EQ(store.get()->id().extra, 7u);
@@ -35,21 +39,21 @@ TEST_F(PropertyReferenceStoreTest, AStoreLivesInTheTableOfItsReferencesProject) 
 }
 
 TEST_F(PropertyReferenceStoreTest, TheAccessorsGoThroughTheReference) {
-    const PropertyReference ref = newRef("r");
+    const ItemPropertyReference ref = itemRef();
     const PropertyReferenceStore store = newStore(ref);
-    EXPECT_EQ(static_cast<PropertyReference_proxy*>(store.get()->propertyReference().get()), ref.get());
+    EXPECT_EQ(store.get()->propertyReference(), ref);
     EXPECT_EQ(store.get()->systemVersion().get(), version.get());
     EXPECT_EQ(store.get()->system().get(), system.get());
     EXPECT_EQ(store.get()->project().get(), project.get());
 }
 
 TEST_F(PropertyReferenceStoreTest, ARowReadAgainNamesItsReference) {
-    const PropertyReference ref = storedRef("r");
+    const ItemPropertyReference ref = itemRef();
     const PropertyReferenceStore store = newStore(ref);
     ASSERT_EQ(store.get()->create(), 0) << raisedText();
     run("COMMIT WORK");
     store.get()->clearCache();
-    EXPECT_EQ(static_cast<PropertyReference_proxy*>(store.get()->propertyReference().get()), ref.get());
+    EXPECT_EQ(store.get()->propertyReference(), ref);
     DatabaseObject row;
     PropertyReferenceStore_proxy::describeColumns(row);
     ASSERT_EQ(row.count(), 2);
@@ -57,7 +61,7 @@ TEST_F(PropertyReferenceStoreTest, ARowReadAgainNamesItsReference) {
 }
 
 TEST_F(PropertyReferenceStoreTest, DestroyingTakesItemReferencesValuesThenTheRow) {
-    const PropertyReference ref = storedRef("r");
+    const ItemPropertyReference ref = itemRef();
     const PropertyReferenceStore store = newStore(ref);
     ASSERT_EQ(store.get()->create(), 0) << raisedText();
     const OBID storeId = store.get()->id();
@@ -80,16 +84,16 @@ TEST_F(PropertyReferenceStoreTest, DestroyingTakesItemReferencesValuesThenTheRow
 }
 
 TEST_F(PropertyReferenceStoreTest, FromARowTheHeldProxyKeepsItsImage) {
-    const PropertyReference ref = storedRef("r");
+    const ItemPropertyReference ref = itemRef();
     const PropertyReferenceStore store = newStore(ref);
     ASSERT_EQ(store.get()->create(), 0) << raisedText();
     DatabaseObject row;
     row.add("c_id", store.get()->id());
-    row.add("c_propref", OBID::create("Ref", kRunImplemId, kTableId));
+    row.add("c_propref", OBID::create("ItemPropertyReference", kRunImplemId, kTableId));
     row.rewind();
     const PropertyReferenceStore again = PropertyReferenceStore_proxy::fromRow(row);
     EXPECT_EQ(again.get(), store.get());
-    EXPECT_EQ(static_cast<PropertyReference_proxy*>(again.get()->propertyReference().get()), ref.get());
+    EXPECT_EQ(again.get()->propertyReference(), ref);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Property references: the name limit on creation, the selection of the referred object's
 // properties by "refProperties", the navigation through the system version, the rows, and the
-// splitting of Tcl lists.
+// splitting and merging of Tcl lists.
 #include "PropRefFixture.h"
 
 #include "repository/core/SplitList.h"
@@ -38,6 +38,30 @@ TEST(SplitListTest, SplitsAsTclDoes) {
         *out.at(0, 1) = String("left over");
         EXPECT_EQ(splitList(String(c.text), out), c.result) << c.text;
         EXPECT_EQ(texts(out), c.elements) << c.text;
+    }
+}
+
+TEST(SplitListTest, AMergedListSplitsBackIntoTheSameElements) {
+    struct Case {
+        std::vector<std::string> elements;
+        const char* merged;
+    } cases[] = {
+        {{}, ""},
+        {{"cd", "std"}, "cd std"},
+        {{"a b", "c"}, "{a b} c"},
+        {{"x{y"}, "x\\{y"},
+        {{"", "x"}, "{} x"},
+        {{"back\\slash", "q\"uote"}, "{back\\slash} q\\\"uote"},
+        {{"}{"}, "\\}\\{"},
+    };
+    for (const Case& c : cases) {
+        ORB_Sequence<String> elements;
+        for (const std::string& element : c.elements) *elements.at(elements.length, 1) = String(element.c_str());
+        const String merged = mergeList(elements);
+        EXPECT_EQ(std::string(merged.chars()), c.merged);
+        ORB_Sequence<String> back;
+        EXPECT_EQ(splitList(merged, back), 0) << c.merged;
+        EXPECT_EQ(texts(back), c.elements) << c.merged;
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include "tests/support/SourceSelection.h"
 
+#include "repository/files/RowKinds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -176,8 +178,12 @@ TEST_F(CustomFileVersionTest, AFailingLinkTableIsReported) {
 }
 
 TEST_F(CustomFileVersionTest, LinksCannotBeReadBeforeTheirKindIsKnown) {
+    // The link class sets its kind when it joins the program: it is taken out for this test.
+    const RowKinds::Kind linkKind = RowKinds::find("LevelCustomFileLink");
+    RowKinds::set("LevelCustomFileLink", RowKinds::Kind());
     const std::size_t before = trace().size();
     EXPECT_EQ(proxy->customLevelVersionLinks().length, 0);
+    RowKinds::set("LevelCustomFileLink", linkKind);
     EXPECT_EQ(raisedNumbers(), std::vector<int>{112159}) << raisedText();
     EXPECT_NE(raisedText().find("The level versions selecting"), std::string::npos) << raisedText();
     EXPECT_EQ(traceSince(before).find("lvlcflink3"), std::string::npos);

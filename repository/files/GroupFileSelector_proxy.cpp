@@ -1,0 +1,116 @@
+// The file selectors of group versions. See repository/files/GroupFileSelector_proxy.h.
+#include "repository/files/GroupFileSelector_proxy.h"
+
+#include "database/DatabaseObject.h"
+#include "orb/ClassRegistry.h"
+#include "repository/GroupVersion_proxy.h"
+#include "repository/Project_proxy.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/SplitList.h"
+#include "repository/core/TableText.h"
+
+namespace {
+
+constexpr char kTableBase[] = "grpfisel";
+
+constexpr int kMessageSelectorText = 112022;
+
+}  // namespace
+
+GroupFileSelector_proxy::GroupFileSelector_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), FileSelector_proxy(id) {}
+
+GroupFileSelector_proxy::GroupFileSelector_proxy(const GroupVersion& version, const ItemType& itemType,
+                                                 Item::DecompositionFlags decompFlags,
+                                                 const ORB_Sequence<String>& fileTypes)
+    : RepositoryObject_proxy(GroupFileSelector_classInfo, tableOwnerIdOf(version)),
+      FileSelector_proxy(itemType, decompFlags, fileTypes),
+      groupVersion_(version) {}
+
+GroupFileSelector_proxy::~GroupFileSelector_proxy() = default;
+
+String GroupFileSelector_proxy::fullName() {
+    if (ensureLoaded() != 0) return String();
+    return fullName(groupVersion_, itemType_.value(), decompFlags(), fileTypes_);
+}
+
+String GroupFileSelector_proxy::fullName(const GroupVersion& version, const ItemType& itemType,
+                                         const String& flagsText, const ORB_Sequence<String>& fileTypes) {
+    FullName text(kMessageSelectorText);
+    text << objectHandle(version.get()) << itemType << flagsText << fileTypesText(fileTypes);
+    return text.text();
+}
+
+GroupVersion GroupFileSelector_proxy::groupVersion() {
+    return ensureLoaded() == 0 ? groupVersion_ : GroupVersion();
+}
+
+Project GroupFileSelector_proxy::project() {
+    const GroupVersion version = groupVersion();
+    return version.isNull() ? Project() : version.get()->project();
+}
+
+String GroupFileSelector_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* GroupFileSelector_proxy::tableOwner() {
+    const Project owner = project();
+    return owner.isNull() ? nullptr : owner.get()->tableOwner();
+}
+
+void GroupFileSelector_proxy::describeColumns(DatabaseObject& row) {
+    RepositoryObject_proxy::describeColumns(row);
+    row.addOBIDColumn("c_groupv");
+    row.addStringColumn("c_itemtype");
+    row.addIntColumn("c_decompflags");
+    row.addLongTextColumn("c_filetypes");
+}
+
+void GroupFileSelector_proxy::writeRow(DatabaseObject& row) {
+    RepositoryObject_proxy::writeRow(row);
+    row.add("c_groupv", handleId(groupVersion_));
+    row.add("c_itemtype", itemType_.value());
+    row.add("c_decompflags", decompFlags_);
+    row.addLongText("c_filetypes", mergeList(fileTypes_));
+}
+
+// A malformed list leaves no file type; it is not reported.
+void GroupFileSelector_proxy::readRow(const DatabaseObject& row) {
+    RepositoryObject_proxy::readRow(row);
+    groupVersion_ = GroupVersion(row.nextReference());
+    itemType_ = row.nextString();
+    decompFlags_ = row.nextInt();
+    splitList(row.nextLongText(), fileTypes_);
+}
+
+void GroupFileSelector_proxy::unload() {
+    Persistent_proxy::unload();
+    groupVersion_ = GroupVersion();
+    decompFlags_ = 0;
+    fileTypes_ = ORB_Sequence<String>();
+    itemType_.invalidateIndexes();
+}
+
+int GroupFileSelector_proxy::insertRow() {
+    if (decompFlags_ == 0 || (decompFlags_ & kDecompSystems) != 0 || fileTypes_.length == 0) return -1;
+    return Persistent_proxy::insertRow();
+}
+
+const char* GroupFileSelector_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+GroupFileSelector GroupFileSelector_proxy::fromRow(const DatabaseObject& row) {
+    const GroupFileSelector selector = ::fromRow<GroupFileSelector>(GroupFileSelector_classInfo, row);
+    if (!selector.isNull()) selector.get()->touchCache();
+    return selector;
+}
+
+KeyedValue<String>* GroupFileSelector_proxy::itemTypeKey(const GroupFileSelector& selector) {
+    if (selector.isNull()) return nullptr;
+    GroupFileSelector_proxy* proxy = selector.get();
+    if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
+    return &proxy->itemType_;
+}

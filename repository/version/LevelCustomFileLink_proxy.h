@@ -1,0 +1,108 @@
+// LevelCustomFileLink_proxy: the record that one custom level version (the corporate, a
+// project, a configuration, phase or system version) selects one version of one custom file
+// (module lvlcflink). The row lives in "lvlcflink" followed by the table id of the level
+// version's table owner, which the link's identifier carries (0 for the corporate): "c_id",
+// "c_hasacl", "c_levelv", "c_customf" and "c_customfv", the three references mandatory on
+// reading. The conversion restores that table unchanged.
+//
+// The level version keeps its links in its LevelCustomFileLinkList_proxy, whose indexes are
+// keyed by the link's custom file version, its custom file, and that file's name and type:
+// the two references are keyed values, so a re-read that changes one re-files the link. A
+// link is never changed after it is made; the level version destroys it when it deselects or
+// removes a version, and destroying the last link of a version that may go removes the
+// version from its custom file first.
+//
+// Failures are raised with module lvlcflink naming the link:
+//     112140 (182 destroy: removing the custom file version failed; the link stays)
+#pragma once
+
+#include "repository/Corporate.h"
+#include "repository/CustomFile.h"
+#include "repository/CustomFileVersion.h"
+#include "repository/CustomLevelVersion.h"
+#include "repository/LevelCustomFileLink.h"
+#include "repository/LevelCustomFileLink_operations.h"
+#include "repository/SecurityLevel.h"
+#include "repository/core/ControlledObject_proxy.h"
+#include "repository/core/FullName.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/KeyedValue.h"
+
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+class TableOwner;
+
+class LevelCustomFileLink_proxy : public virtual ControlledObject_proxy,
+                                  public virtual LevelCustomFileLink_operations {
+public:
+    // An existing link, not yet fetched: no level version, null keys.
+    explicit LevelCustomFileLink_proxy(const OBID& id);
+    // The link of a result row; the row is read when read is not 0.
+    LevelCustomFileLink_proxy(const DatabaseObject& row, int read);
+    // A new link of levelVersion selecting version, in the tables of the level version's
+    // table owner (the level version and the version fetched first); the file key takes the
+    // version's custom file. Nothing is written until create.
+    LevelCustomFileLink_proxy(const CustomLevelVersion& levelVersion, const CustomFileVersion& version);
+    ~LevelCustomFileLink_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(LevelCustomFileLink_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // fullName of customLevelVersion() and customFileVersion().
+    String fullName() override;
+    // The level version's corporate and level (fetched first); null handles without one.
+    Corporate corporate() override;
+    SecurityLevel securityLevel() override;
+    // The controlled object's part, then "c_levelv", "c_customf", "c_customfv".
+    void writeRow(DatabaseObject& row) override;
+    // The same order; file and version through their keys, so that the list's indexes follow.
+    void readRow(const DatabaseObject& row) override;
+    // The controlled object's part, no level version; the index entries filed under the two
+    // keys re-file at their index's next use.
+    void clearCache() override;
+    // The version removed from its custom file when it may go (counted with this link's row
+    // still there), then the controlled object's destroy: 0 or -1.
+    int destroy() override;
+
+    // The row loaded first; null handles when it cannot be.
+    CustomLevelVersion customLevelVersion() override;
+    CustomFile customFile() override;
+    CustomFileVersion customFileVersion() override;
+
+    // "lvlcflink" followed by the table id of the link's identifier.
+    String tableName() override;
+    // The level version's table owner; null without one.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+
+    // The table's base name, for the conversion's restore.
+    static const char* tableBaseName();
+    // The controlled object's "c_id" and "c_hasacl", then "c_levelv", "c_customf",
+    // "c_customfv".
+    static void describeColumns(DatabaseObject& row);
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static LevelCustomFileLink fromRow(const DatabaseObject& row);
+    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
+    static LevelCustomFileLink handleFromRow(LevelCustomFileLink_proxy* proxy, const DatabaseObject& row);
+    // Message 112009 with the level version, then the custom file version.
+    static FullName fullName(const CustomLevelVersion& levelVersion, const CustomFileVersion& version);
+    // The keys of the level's link list, the link fetched first when not yet fetched: its
+    // version, its file, and its file's name and type (the file fetched first). Null for a
+    // null handle or a link without a file.
+    static KeyedValue<CustomFileVersion>* customFileVersionKey(const LevelCustomFileLink& link);
+    static KeyedValue<CustomFile>* customFileKey(const LevelCustomFileLink& link);
+    static KeyedValue<String>* customFileNameKey(const LevelCustomFileLink& link);
+    static KeyedValue<String>* customFileTypeKey(const LevelCustomFileLink& link);
+
+private:
+    // The custom file version removed through its file: 0 or -1 after 112140.
+    int removeVersion();
+
+    CustomLevelVersion levelVersion_;
+    KeyedValue<CustomFileVersion> version_;
+    KeyedValue<CustomFile> file_;
+};

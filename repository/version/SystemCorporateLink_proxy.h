@@ -1,0 +1,99 @@
+// SystemCorporateLink_proxy: the record that a system version reuses a corporate group version
+// (module syscplink). The row lives in "syscplink" followed by the table id of the system
+// version's project, which the link's identifier carries: "c_id", "c_hasacl", "c_systemv" and
+// "c_crpgrpv", both references mandatory on reading. The conversion restores that table
+// unchanged.
+//
+// The system version makes a link when it reuses a corporate group version (the link's
+// create needs the project's class record "SystemCorporateLink" to allow it) and keeps it in
+// its list of such links, which indexes them by the corporate group version (the keyed value
+// corporateGroupVersionKey gives) and by the corporate group's name (corporateGroupNameKey).
+// A link is never changed after it is made; giving up the reuse removes it from the list and
+// destroys it. Rights on a link count where the system version's do.
+#pragma once
+
+#include "repository/CorporateGroup.h"
+#include "repository/CorporateGroupVersion.h"
+#include "repository/Corporate.h"
+#include "repository/Project.h"
+#include "repository/SecurityLevel.h"
+#include "repository/System.h"
+#include "repository/SystemCorporateLink.h"
+#include "repository/SystemCorporateLink_operations.h"
+#include "repository/SystemVersion.h"
+#include "repository/core/ControlledObject_proxy.h"
+#include "repository/core/FullName.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/KeyedValue.h"
+
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+class TableOwner;
+
+class SystemCorporateLink_proxy : public virtual ControlledObject_proxy,
+                                  public virtual SystemCorporateLink_operations {
+public:
+    // An existing link, not yet fetched: both references null.
+    explicit SystemCorporateLink_proxy(const OBID& id);
+    // The link of a result row; the row is read when read is not 0.
+    SystemCorporateLink_proxy(const DatabaseObject& row, int read);
+    // A new link of systemVersion reusing version, in the tables of the system version's
+    // project (the system version fetched first); nothing is written until create.
+    SystemCorporateLink_proxy(const SystemVersion& systemVersion, const CorporateGroupVersion& version);
+    ~SystemCorporateLink_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(SystemCorporateLink_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // fullName of systemVersion() and corporateGroupVersion().
+    String fullName() override;
+    // The system version's corporate and level (fetched first); null handles without one.
+    Corporate corporate() override;
+    SecurityLevel securityLevel() override;
+    // The controlled object's part, then "c_systemv" and "c_crpgrpv".
+    void writeRow(DatabaseObject& row) override;
+    // The same order; the corporate group version through its key, so that indexes follow.
+    void readRow(const DatabaseObject& row) override;
+    // The controlled object's part, no system version; the index entries filed under the
+    // corporate group version re-file at their index's next use (the value stays).
+    void clearCache() override;
+
+    // The row loaded first; null handles when it cannot be.
+    CorporateGroupVersion corporateGroupVersion() override;
+    SystemVersion systemVersion() override;
+    // Through the corporate group version or the system version (each fetched first); null
+    // handles without one.
+    CorporateGroup corporateGroup() override;
+    System system() override;
+    Project project() override;
+
+    // "syscplink" followed by the table id of the link's identifier.
+    String tableName() override;
+    // The system version's project, as the table owner; null without one.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+
+    // The table's base name, for the conversion's restore.
+    static const char* tableBaseName();
+    // The controlled object's "c_id" and "c_hasacl", then "c_systemv", "c_crpgrpv".
+    static void describeColumns(DatabaseObject& row);
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static SystemCorporateLink fromRow(const DatabaseObject& row);
+    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
+    static SystemCorporateLink handleFromRow(SystemCorporateLink_proxy* proxy, const DatabaseObject& row);
+    // Message 112009 with the system version, then the corporate group version.
+    static FullName fullName(const SystemVersion& systemVersion, const CorporateGroupVersion& version);
+    // The keys of a system version's link list, the link fetched first when not yet fetched:
+    // its corporate group version, and the name of that version's corporate group. Null for a
+    // null handle or a link without a group.
+    static KeyedValue<CorporateGroupVersion>* corporateGroupVersionKey(const SystemCorporateLink& link);
+    static KeyedValue<String>* corporateGroupNameKey(const SystemCorporateLink& link);
+
+private:
+    SystemVersion systemVersion_;
+    KeyedValue<CorporateGroupVersion> version_;
+};
