@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test,
-# then builds the fuzz targets with clang and libFuzzer in a build of their own and fuzzes
-# each one briefly (STRATMIG_FUZZ_SECONDS, 20 by default).
+# Sets up, builds with clang and the sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer),
+# runs every test, then builds the fuzz targets with clang and libFuzzer in a build of their own
+# and fuzzes each one briefly (STRATMIG_FUZZ_SECONDS, 20 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build=${BUILD_DIR:-build/test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_SANITIZE=ON
+# clang compiles the sanitized sources in about half the time gcc takes; the plain build
+# stays with the system compiler.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_SANITIZE=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 fuzz_build=${FUZZ_BUILD_DIR:-build/fuzz}

@@ -40,8 +40,10 @@ public:
         SeqChunk* next = nullptr;
     };
 
-    // An empty sequence; with n > 0 a first chunk of n default elements is made at once.
-    explicit ORB_Sequence(unsigned n = 0) {
+    // An empty sequence; implicit, so that a structure holding one can be value-initialised.
+    ORB_Sequence() = default;
+    // With n > 0 a first chunk of n default elements is made at once.
+    explicit ORB_Sequence(unsigned n) {
         if (n > 0) allocFirstChunk(n);
     }
     // One chunk of exactly n copies of items[0..n-1]; no chunk when n is 0.

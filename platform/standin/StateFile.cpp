@@ -284,7 +284,8 @@ bool writeState(int fd, const DefinitionState& state) {
           << static_cast<int>(state.definitions.size());
     });
     if (!header || !writePiece()) return false;
-    for (const auto& [number, entry] : state.definitions) {
+    for (const auto& definition : state.definitions) {
+        const auto& entry = definition.second;
         const bool encoded = encoder.encode([&](ORB_ostream& s) {
             s << entry.record << (entry.acknowledged ? 1 : 0) << static_cast<unsigned>(entry.owner);
         });
