@@ -31,17 +31,18 @@ constexpr char kVersionTable[] = "customfv";
 constexpr char kLinkTable[] = "lvlcflink";
 constexpr char kLinkAlias[] = "link";
 
-// The conditions of the queries, as the link tables have always been asked.
-constexpr char kVersionOfFile[] = "    customfv.c_customf = ";
+// The conditions of the queries, as the link tables have always been asked, except that the
+// version table names its custom file in "c_object" (it has no "c_customf").
+constexpr char kVersionOfFile[] = "    customfv.c_object  = ";
 constexpr char kLinkOfVersion[] = "and link.c_customfv    = customfv.c_id";
 constexpr char kLinkOfLevel[] = "and link.c_levelv      = ";
 constexpr char kFileName[] = "    customf.c_name     = ";
 constexpr char kFileType[] = "and customf.c_type     = ";
-constexpr char kVersionOfNamedFile[] = "and customfv.c_customf = customf.c_id";
+constexpr char kVersionOfNamedFile[] = "and customfv.c_object  = customf.c_id";
 constexpr char kOwnLevel[] = "    c_levelv   = ";
 constexpr char kOwnVersion[] = "and c_customfv = ";
 constexpr char kNamesType[] = "customf.c_type = ";
-constexpr char kNamesVersionOfFile[] = "and customfv.c_customf = customf.c_id";
+constexpr char kNamesVersionOfFile[] = "and customfv.c_object = customf.c_id";
 constexpr char kNamesLinkOfVersion[] = "and link.c_customfv = customfv.c_id";
 constexpr char kNamesLinkOfLevel[] = "and link.c_levelv = ";
 

@@ -48,6 +48,7 @@ class CustomFileVersion_proxy;
 class CustomLevelVersion_proxy : public virtual ControlledObject_proxy,
                                  public virtual CustomLevelVersion_operations {
 public:
+    const std::type_info& typeId() const override { return typeid(CustomLevelVersion_proxy); }
     // Generated with the class file.
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;

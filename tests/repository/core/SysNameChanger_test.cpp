@@ -81,7 +81,7 @@ private:
     Item item_;
 };
 
-class PhaseVersionD : public NeutralVersion<PhaseVersion_neutral> {
+class PhaseVersionD : public NeutralLevelVersion<PhaseVersion_neutral> {
 public:
     explicit PhaseVersionD(Log& log) : ORB_proxy(newId("PhaseVersion"), kPresent), log_(log) {}
     NOT_STORED("phasev3")
@@ -132,7 +132,7 @@ private:
     Log& log_;
 };
 
-class SystemVersionD : public NeutralVersion<SystemVersion_neutral> {
+class SystemVersionD : public NeutralLevelVersion<SystemVersion_neutral> {
 public:
     SystemVersionD(Log& log, std::string name) : ORB_proxy(newId("SystemVersion"), kPresent), log_(log), name_(std::move(name)) {}
     NOT_STORED("systemv3")

@@ -78,13 +78,13 @@ public:
     ITEMTEST_NOT_STORED("wrkitem12")
 };
 
-class PhaseVersionD : public NeutralVersion<PhaseVersion_neutral> {
+class PhaseVersionD : public NeutralLevelVersion<PhaseVersion_neutral> {
 public:
     PhaseVersionD() : ORB_proxy(newId("PhaseVersion"), kPresent) {}
     ITEMTEST_NOT_STORED("phasev12")
 };
 
-class SystemVersionD : public NeutralVersion<SystemVersion_neutral> {
+class SystemVersionD : public NeutralLevelVersion<SystemVersion_neutral> {
 public:
     SystemVersionD() : ORB_proxy(newId("SystemVersion"), kPresent) {}
     ITEMTEST_NOT_STORED("systemv12")

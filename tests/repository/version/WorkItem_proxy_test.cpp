@@ -40,7 +40,7 @@ OBID newId(const char* className) {
 }
 
 // A configuration version, never stored.
-class ContextD : public NeutralVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
 public:
     ContextD() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
     String tableName() override { return String("configv7"); }
