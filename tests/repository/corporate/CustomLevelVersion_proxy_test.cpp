@@ -35,6 +35,7 @@ public:
     const std::type_info& typeId() const override { return typeid(LevelD); }
     // The operations on custom file versions beside the version class's like-named ones.
     using CustomLevelVersion_proxy::copy;
+    using CustomLevelVersion_proxy::derive;
     using CustomLevelVersion_proxy::deselect;
     using CustomLevelVersion_proxy::remove;
     using CustomLevelVersion_proxy::select;
@@ -532,6 +533,40 @@ TEST_F(CustomLevelVersionTest, RemovingAnUnselectedVersionDeletesItButOneSelecte
     EXPECT_EQ(inTransaction([&] { return working->remove(third); }), 0) << raisedText();
     EXPECT_EQ(versionRows(), "2\n");
     EXPECT_EQ(linkRows(), links);
+}
+
+TEST_F(CustomLevelVersionTest, RemovingAFrozenVersionSelectedHereOnlyDeletesIt) {
+    ASSERT_EQ(selectAt(working, second), 0) << raisedText();
+    ASSERT_EQ(inTransaction([&] { return second.get()->freeze(String("kept")); }), 0) << raisedText();
+    EXPECT_EQ(inTransaction([&] { return working->remove(second); }), 0) << raisedText();
+    EXPECT_EQ(versionRows(), "1\n");
+    EXPECT_EQ(linkRows(), "");
+}
+
+TEST_F(CustomLevelVersionTest, DerivingSelectsTheNewVersionInPlaceOfItsBase) {
+    ASSERT_EQ(selectAt(working, second), 0) << raisedText();
+    const CustomFileVersion derived = working->derive(second);
+    ASSERT_FALSE(derived.isNull()) << raisedText();
+    EXPECT_EQ(linkRows(), linkRow(file, derived));
+    EXPECT_EQ(idText(derived.get()->baseCustomFileVersion().get()->id()), idOf(second));
+    EXPECT_EQ(statusOf(second), Version_proxy::kDeactivated);
+}
+
+TEST_F(CustomLevelVersionTest, CopyingAllSelectionsOfAnotherLevelVersionMakesVersionsHere) {
+    const CustomLevel otherLevel = newLevel();
+    PhaseLikeD* source = newLevelVersion<PhaseLikeD>("PhaseVersion", "Level version S", otherLevel);
+    for (const char* name : {"setup", "fresh"}) {
+        ASSERT_EQ(selectAt(source, newVersion(fileAt(otherLevel, name, "TCL"))), 0) << raisedText();
+    }
+    ASSERT_EQ(selectAt(working, first), 0) << raisedText();
+    EXPECT_EQ(inTransaction([&] { return working->copyCustomFileVersions(CustomLevelVersion(source)); }), 0)
+        << raisedText();
+    EXPECT_EQ(idOf(working->findCustomFileVersion(String("setup"), String("TCL"))), idOf(first));
+    const CustomFileVersion made = working->findCustomFileVersion(String("fresh"), String("TCL"));
+    ASSERT_FALSE(made.isNull()) << raisedText();
+    EXPECT_EQ(handleId(made.get()->customFile().get()->customLevel()).asString().chars(),
+              std::string(handleId(customLevel).asString().chars()));
+    EXPECT_EQ(working->customFileVersions().length, 2);
 }
 
 TEST_F(CustomLevelVersionTest, TheFreezeLoopStopsAtTheFirstFailureAndTheOuterLevelRollsBack) {
