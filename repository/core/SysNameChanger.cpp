@@ -18,6 +18,12 @@
 
 namespace {
 
+// The version status of a system version, whose level version part has a status of the same
+// name.
+int versionStatus(SystemVersion_proxy* version) {
+    return static_cast<Version_proxy*>(version)->status();
+}
+
 constexpr int kMessageNotRenamed = 112158;
 constexpr int kMessageNotChangeable = 112185;
 constexpr int kMessageExists = 112172;
@@ -89,7 +95,7 @@ int SysNameChanger::rename(const Item& newItem, const String&, int) {
     const System system = version->system();
     const Phase phase = version->phase();
     if (system.isNull() || phase.isNull() || errors.count() > mark) return -1;
-    if (version->status() != kWorking) {
+    if (versionStatus(version) != kWorking) {
         FullName newName(kMessageSystemText);
         newName << system.get()->type() << newItem.get()->name();
         pushError(kMessageNotRenamed) << objectHandle(version) << newName.text();
@@ -135,7 +141,7 @@ int SysNameChanger::moveToNewVersion(const Item& newItem, const String& type, co
         return -1;
     }
     if (markUpdated(newSystemVersion_) != 0) return -1;
-    if (version->status() == kWorking) return phaseVersion.get()->remove(systemVersion_);
+    if (versionStatus(version) == kWorking) return phaseVersion.get()->remove(systemVersion_);
     return phaseVersion.get()->deselect(systemVersion_);
 }
 

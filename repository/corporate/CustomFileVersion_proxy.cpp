@@ -12,7 +12,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/CustomLevelVersion_proxy.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -395,6 +395,11 @@ int CustomFileVersion_proxy::copy(const CustomFileVersion& other) {
                                                                       << objectHandle(this);
         return -1;
     }
+    return copyContent(other);
+}
+
+int CustomFileVersion_proxy::copyContent(const CustomFileVersion& other) {
+    if (ensureLoaded() != 0 || refusedNull(other)) return -1;
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
     workingPath();

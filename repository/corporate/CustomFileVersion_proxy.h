@@ -86,6 +86,9 @@ public:
     // Makes this version's working file a copy of other's contents, after the modify check of
     // this version and the read check of other: 0 or -1.
     int copy(const CustomFileVersion& other) override;
+    // The same copy without the two checks, for a level version that selected this version
+    // and takes over other's contents into it: 0 or -1.
+    int copyContent(const CustomFileVersion& other);
     // A new working version of the file based on this one, with its contents, under a read
     // lock of this one; this one is frozen when it was working. Null on failure.
     CustomFileVersion deriveVersion();

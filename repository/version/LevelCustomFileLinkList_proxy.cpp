@@ -7,7 +7,7 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/CustomLevelVersion_proxy.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
@@ -145,6 +145,10 @@ bool LevelCustomFileLinkList_proxy::readable() {
 
 ORB_Sequence<LevelCustomFileLink> LevelCustomFileLinkList_proxy::links() {
     return readable() ? versions_.elements() : ORB_Sequence<LevelCustomFileLink>();
+}
+
+ORB_Sequence<LevelCustomFileLink> LevelCustomFileLinkList_proxy::linksByName() {
+    return readable() ? names_.elements() : ORB_Sequence<LevelCustomFileLink>();
 }
 
 ORB_Sequence<ControlledObject> LevelCustomFileLinkList_proxy::members() {

@@ -75,6 +75,8 @@ public:
     // After the read check, the members in version-index order; empty on failure.
     ORB_Sequence<LevelCustomFileLink> links() override;
     ORB_Sequence<ControlledObject> members() override;
+    // After the read check, the members ascending by file name, then type; empty on failure.
+    ORB_Sequence<LevelCustomFileLink> linksByName();
     // After the read check, each member's custom file version in version-index order.
     ORB_Sequence<CustomFileVersion> customFileVersions() override;
     // After the read check, the member of that version, that file, or that file name and

@@ -2,12 +2,17 @@
 // version and versioned classes (their X_neutral) that also answer what the hand-written
 // bases leave to every concrete class: a version has no referrer (counts of 0) and is seen in
 // no configuration version; a versioned object is held by no owner list. Tests derive from
-// them and override what they look at.
+// them and override what they look at. NeutralLevelVersion is the version double of a level
+// version class (configuration, phase and system versions), whose placeholder leaves the
+// enclosing level version to the concrete class: it has none.
 #pragma once
 
 #include "repository/ConfigVersion.h"
+#include "repository/CustomLevelVersion.h"
 #include "repository/ControlledList.h"
 #include "repository/RepositoryObject.h"
+
+#include <typeinfo>
 
 template <class Neutral>
 class NeutralVersion : public Neutral {
@@ -19,6 +24,17 @@ public:
 
 protected:
     NeutralVersion() = default;
+};
+
+template <class Neutral>
+class NeutralLevelVersion : public NeutralVersion<Neutral> {
+public:
+    // The level version's and the version's hand-written parts each lead to the type.
+    const std::type_info& typeId() const override { return typeid(NeutralLevelVersion); }
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
+
+protected:
+    NeutralLevelVersion() = default;
 };
 
 template <class Neutral>

@@ -73,6 +73,8 @@ public:
     CorporateDouble() : ORB_proxy(OBID::create("Corporate", kRunImplemId, 0), kPresent) {}
     // The corporate's hand-written bases (custom level, security level) each name their type.
     const std::type_info& typeId() const override { return typeid(CorporateDouble); }
+    // A level version of no enclosing level.
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
 
     Role findRole(const String& name) override {
         lookedUp.push_back(name.chars());

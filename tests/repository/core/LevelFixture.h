@@ -88,6 +88,8 @@ public:
         : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), corp_(corp) {}
     // The project's hand-written bases (custom level, security level) each name their type.
     const std::type_info& typeId() const override { return typeid(ProjectLevel); }
+    // A level version of no enclosing level.
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
 
     Corporate corporate() override { return corp_; }
     SecurityLevel superLevel() override {

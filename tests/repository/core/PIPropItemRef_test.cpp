@@ -23,6 +23,8 @@ class CreatingProject : public Project_neutral, public virtual ProjectCalls {
 public:
     CreatingProject() : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), owner_(static_cast<int>(kTableId)) {}
     const std::type_info& typeId() const override { return typeid(CreatingProject); }
+    // A level version of no enclosing level.
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
     String tableName() override { return String("project0"); }
     TableOwner* tableOwner() override { return &owner_; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }

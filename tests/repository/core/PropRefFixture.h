@@ -29,6 +29,8 @@ public:
         : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent), owner_(tableId) {}
     // The project's hand-written bases (custom level, security level) each name their type.
     const std::type_info& typeId() const override { return typeid(ProjectDouble); }
+    // A level version of no enclosing level.
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
     String tableName() override { return String("project0"); }
     TableOwner* tableOwner() override { return &owner_; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
@@ -56,7 +58,7 @@ private:
 };
 
 // A system version of a project, a system and a corporate, at the fixture's level.
-class SystemVersionDouble : public NeutralVersion<NeutralKeeperOf<SystemVersion_neutral>> {
+class SystemVersionDouble : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>> {
 public:
     SystemVersionDouble(const Project& project, const System& system, const Corporate& corp, const SecurityLevel& level)
         : ORB_proxy(OBID::create("SystemVersion", kRunImplemId, kTableId), kPresent),

@@ -82,7 +82,7 @@ private:
     Item item_;
 };
 
-class PhaseVersionD : public NeutralVersion<NeutralFinderOf<PhaseVersion_neutral>> {
+class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_neutral>> {
 public:
     explicit PhaseVersionD(Log& log) : ORB_proxy(newId("PhaseVersion"), kPresent), log_(log) {}
     NOT_STORED("phasev3")
@@ -133,7 +133,7 @@ private:
     Log& log_;
 };
 
-class SystemVersionD : public NeutralVersion<NeutralKeeperOf<SystemVersion_neutral>> {
+class SystemVersionD : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>> {
 public:
     SystemVersionD(Log& log, std::string name) : ORB_proxy(newId("SystemVersion"), kPresent), log_(log), name_(std::move(name)) {}
     NOT_STORED("systemv3")

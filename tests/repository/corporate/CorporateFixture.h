@@ -181,7 +181,7 @@ private:
 };
 
 // A system version, for the reuse links that name it.
-class SystemVersionD : public NeutralVersion<NeutralKeeperOf<SystemVersion_neutral>> {
+class SystemVersionD : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>> {
 public:
     explicit SystemVersionD(int tableId = kProjectId)
         : ORB_proxy(OBID::create("SystemVersion", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent) {}

@@ -30,7 +30,7 @@ using namespace coretest;
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 
 // A configuration version that a reference is asked in.
-class ContextD : public NeutralVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
 public:
     ContextD() : ORB_proxy(OBID::create("ConfigVersion", kRunImplemId, kTableId), kPresent) {}
     FILES_TEST_NOT_STORED("configv3")

@@ -48,7 +48,7 @@ public:
     SELECTOR_TEST_NOT_STORED("wrkitem3")
 };
 
-class ContextD : public NeutralVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
 public:
     explicit ContextD(uint32_t sequence) : ORB_proxy(idOf("ConfigVersion", sequence), kPresent) {}
     SELECTOR_TEST_NOT_STORED("configv3")
@@ -62,7 +62,7 @@ public:
 
 // A system version in a context whose item finder records what it is asked, fills the result
 // sequences it is given and answers a set result.
-class FinderD : public NeutralVersion<NeutralKeeperOf<SystemVersion_neutral>> {
+class FinderD : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>> {
 public:
     FinderD(uint32_t sequence, const ConfigVersion& context)
         : ORB_proxy(idOf("SystemVersion", sequence), kPresent), context_(context) {}

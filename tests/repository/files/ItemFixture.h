@@ -79,13 +79,13 @@ public:
     ITEMTEST_NOT_STORED("wrkitem12")
 };
 
-class PhaseVersionD : public NeutralVersion<NeutralFinderOf<PhaseVersion_neutral>> {
+class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_neutral>> {
 public:
     PhaseVersionD() : ORB_proxy(newId("PhaseVersion"), kPresent) {}
     ITEMTEST_NOT_STORED("phasev12")
 };
 
-class SystemVersionD : public NeutralVersion<NeutralKeeperOf<SystemVersion_neutral>> {
+class SystemVersionD : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>> {
 public:
     SystemVersionD() : ORB_proxy(newId("SystemVersion"), kPresent) {}
     ITEMTEST_NOT_STORED("systemv12")

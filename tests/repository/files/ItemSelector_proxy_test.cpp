@@ -37,7 +37,7 @@ OBID newId(const char* className) { return OBID::create(className, kRunImplemId,
     TableOwner* tableOwner() override { return nullptr; } \
     void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
 
-class ContextD : public NeutralVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
 public:
     ContextD() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
     SELECTOR_TEST_NOT_STORED("configv3")

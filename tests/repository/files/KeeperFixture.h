@@ -73,7 +73,7 @@ inline WorkItem createWorkItem(const ItemKeeper& by, const Item& item, Item::Sco
 }
 
 // A configuration version, never stored.
-class ContextD : public NeutralVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
 public:
     ContextD() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
     String tableName() override { return String("configv7"); }

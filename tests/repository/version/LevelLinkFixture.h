@@ -31,7 +31,7 @@ using namespace customtest;
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 
 // A configuration version, never stored.
-class ContextD : public NeutralVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
 public:
     ContextD() : ORB_proxy(OBID::create("ConfigVersion", kRunImplemId, kTableId), kPresent) {}
     String fullName() override { return String("Context"); }
@@ -42,7 +42,7 @@ public:
 
 // A phase version of the tables of tableId: its status and the context it is seen in while
 // working are the test's.
-class PhaseLevelD : public NeutralVersion<NeutralFinderOf<PhaseVersion_neutral>> {
+class PhaseLevelD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_neutral>> {
 public:
     PhaseLevelD(const SecurityLevel& level, const Corporate& corp, int tableId = static_cast<int>(kTableId))
         : ORB_proxy(OBID::create("PhaseVersion", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent),

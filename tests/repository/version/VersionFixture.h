@@ -74,7 +74,7 @@ private:
 };
 
 // A configuration version, never stored.
-class ContextDouble : public NeutralVersion<ConfigVersion_neutral> {
+class ContextDouble : public NeutralLevelVersion<ConfigVersion_neutral> {
 public:
     ContextDouble() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
     String fullName() override { return String("Context"); }

@@ -429,6 +429,8 @@ public:
         : Version_proxy(kDocVersionInfo, TableOwner(kVersionTableId), doc, Version(), number),
           DocVersion_proxy(doc, Version(), number) {}
     const std::type_info& typeId() const override { return typeid(DocConfigVersion_proxy); }
+    // A level version of no enclosing level.
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
     void* castTo(const std::type_info& type) override {
         if (type == typeid(ConfigVersion_proxy)) return ConfigVersion_proxy::castTo(type);
         return DocVersion_proxy::castTo(type);

@@ -13,9 +13,9 @@
 namespace versiontest {
 namespace {
 
-// A present version of class Neutral's with a number, never stored.
-template <class Neutral>
-class Numbered : public NeutralVersion<Neutral> {
+// A present version over the neutral double Base with a number, never stored.
+template <class Base>
+class Numbered : public Base {
 public:
     explicit Numbered(const char* number)
         : ORB_proxy(newId("Numbered"), ORB_proxy::kPresent),
@@ -62,12 +62,12 @@ protected:
 
 TEST_F(VersionsVersionNumberListTest, EveryVersionClassGivesItsNumbersInOrder) {
     const std::vector<std::string> expected = {"2", "1.1", "10"};
-    EXPECT_EQ((numbersOf<ConfigVersion, Numbered<ConfigVersion_neutral>>()), expected);
-    EXPECT_EQ((numbersOf<PhaseVersion, Numbered<NeutralFinderOf<PhaseVersion_neutral>>>()), expected);
-    EXPECT_EQ((numbersOf<SystemVersion, Numbered<NeutralKeeperOf<SystemVersion_neutral>>>()), expected);
-    EXPECT_EQ((numbersOf<FileVersion, Numbered<FileVersion_neutral>>()), expected);
+    EXPECT_EQ((numbersOf<ConfigVersion, Numbered<NeutralLevelVersion<ConfigVersion_neutral>>>()), expected);
+    EXPECT_EQ((numbersOf<PhaseVersion, Numbered<NeutralLevelVersion<NeutralFinderOf<PhaseVersion_neutral>>>>()), expected);
+    EXPECT_EQ((numbersOf<SystemVersion, Numbered<NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>>>>()), expected);
+    EXPECT_EQ((numbersOf<FileVersion, Numbered<NeutralVersion<FileVersion_neutral>>>()), expected);
     EXPECT_EQ((numbersOf<CustomFileVersion, CustomFileVersion_proxy>()), expected);
-    EXPECT_EQ((numbersOf<GroupVersion, Numbered<GroupVersion_neutral>>()), expected);
+    EXPECT_EQ((numbersOf<GroupVersion, Numbered<NeutralVersion<GroupVersion_neutral>>>()), expected);
     EXPECT_EQ(raisedNumbers(), std::vector<int>{});
 }
 
@@ -84,10 +84,10 @@ TEST_F(VersionsVersionNumberListTest, AnEmptyListAndAClearedOneHoldNoNumbers) {
 TEST_F(VersionsVersionNumberListTest, TheNumbersOfExistingVersionsDecideTheNextOne) {
     ORB_Sequence<FileVersion> versions;
     for (const char* number : {"1", "2", "1.1"}) {
-        *versions.at(versions.length, 1) = FileVersion(new Numbered<FileVersion_neutral>(number));
+        *versions.at(versions.length, 1) = FileVersion(new Numbered<NeutralVersion<FileVersion_neutral>>(number));
     }
     const VersionsVersionNumberList used(versions);
-    const Version base(new Numbered<FileVersion_neutral>("1"));
+    const Version base(new Numbered<NeutralVersion<FileVersion_neutral>>("1"));
     EXPECT_EQ(Version_proxy::newVersionNumber(doc, base, used, ExceptionHandler::instance().count()).text(),
               String("1.0.1"));
 }

@@ -1,0 +1,644 @@
+// The level versions' selections of custom file versions (module customlvlv). See
+// repository/corporate/CustomLevelVersion_proxy.h.
+#include "repository/corporate/CustomLevelVersion_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ORB_admin.h"
+#include "repository/Version.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/CustomFileVersion_proxy.h"
+#include "repository/corporate/CustomFile_proxy.h"
+#include "repository/corporate/CustomLevel_proxy.h"
+#include "repository/version/LevelCustomFileLinkList_proxy.h"
+#include "repository/version/LevelCustomFileLink_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "customlvlv";
+constexpr char kListColumn[] = "c_customfvlinkl";
+constexpr char kAnyName[] = "*";
+constexpr char kDeselectReason[] = "deselecting";
+
+// The tables of the queries and their aliases.
+constexpr char kFileTable[] = "customf";
+constexpr char kVersionTable[] = "customfv";
+constexpr char kLinkTable[] = "lvlcflink";
+constexpr char kLinkAlias[] = "link";
+
+// The conditions of the queries, as the link tables have always been asked, except that the
+// version table names its custom file in "c_object" (it has no "c_customf").
+constexpr char kVersionOfFile[] = "    customfv.c_object  = ";
+constexpr char kLinkOfVersion[] = "and link.c_customfv    = customfv.c_id";
+constexpr char kLinkOfLevel[] = "and link.c_levelv      = ";
+constexpr char kFileName[] = "    customf.c_name     = ";
+constexpr char kFileType[] = "and customf.c_type     = ";
+constexpr char kVersionOfNamedFile[] = "and customfv.c_object  = customf.c_id";
+constexpr char kOwnLevel[] = "    c_levelv   = ";
+constexpr char kOwnVersion[] = "and c_customfv = ";
+constexpr char kNamesType[] = "customf.c_type = ";
+constexpr char kNamesVersionOfFile[] = "and customfv.c_object = customf.c_id";
+constexpr char kNamesLinkOfVersion[] = "and link.c_customfv = customfv.c_id";
+constexpr char kNamesLinkOfLevel[] = "and link.c_levelv = ";
+
+constexpr int kMessageRightsNotPassed = 112125;
+constexpr int kMessageNotActivated = 112121;
+constexpr int kMessageNotCopied = 112132;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNotDeactivated = 112136;
+constexpr int kMessageNotDerived = 112137;
+constexpr int kMessageNotLocked = 112138;
+constexpr int kMessageNotDeselected = 112139;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNotFrozen = 112145;
+constexpr int kMessageNotRemovedKept = 112155;
+constexpr int kMessageNotRemoved = 112157;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotSelected = 112163;
+constexpr int kMessageNameUsed = 112172;
+constexpr int kMessageNoSuchObject = 112173;
+constexpr int kMessageOtherLevel = 112192;
+constexpr int kMessageNotLeaf = 112209;
+
+// The lines of the raising sites.
+constexpr int kLineListNotCreated = 210;
+constexpr int kLineListNotDestroyed = 220;
+constexpr int kLineRightsNotPassed = 230;
+constexpr int kLineQueryFailed = 400;
+constexpr int kLineNamesFailed = 460;
+constexpr int kLineCreateLookup = 600;
+constexpr int kLineCreateSelected = 605;
+constexpr int kLineCreateSelectedClosed = 606;
+constexpr int kLineCreateFile = 610;
+constexpr int kLineCreateVersion = 620;
+constexpr int kLineCopiesUnlisted = 650;
+constexpr int kLineCopyFailed = 660;
+constexpr int kLineCopy = 700;
+constexpr int kLineDerive = 750;
+constexpr int kLineSelect = 800;
+constexpr int kLineSelectOtherLevel = 805;
+constexpr int kLineDeselect = 850;
+constexpr int kLineDeselectMissing = 855;
+constexpr int kLineDeselectLock = 860;
+constexpr int kLineRemove = 900;
+constexpr int kLineRemoveNotLeaf = 905;
+constexpr int kLineRemoveNotLeafClosed = 906;
+constexpr int kLineRemoveFailed = 910;
+constexpr int kLineFreeze = 950;
+constexpr int kLineActivate = 960;
+constexpr int kLineDeactivate = 970;
+
+// Status values of a version.
+constexpr int kFrozen = 2;
+constexpr int kDeactivated = 3;
+// removeVersion's flag: a version that is not removable stays as it is.
+constexpr int kKeepWhenKept = 0;
+
+// The proxy of a handle, fetched first when it is not yet; null for a null handle.
+template <class Handle>
+auto loaded(const Handle& handle) -> decltype(handle.get()) {
+    auto* proxy = handle.get();
+    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
+    return proxy;
+}
+
+template <class T>
+void append(ORB_Sequence<T>& sequence, const T& value) {
+    *sequence.at(sequence.length, 1) = value;
+}
+
+int stackSize() { return ExceptionHandler::instance().count(); }
+
+bool sameObject(const CustomLevel& a, const CustomLevel& b) { return handleId(a) == handleId(b); }
+
+// The full name of a custom file.
+String fileText(const String& name, const FileType& type) { return CustomFile_proxy::fullName(name, type).text(); }
+
+}  // namespace
+
+CustomLevelVersion_proxy::~CustomLevelVersion_proxy() = default;
+
+void CustomLevelVersion_proxy::describeColumns(DatabaseObject& row) {
+    row.addOBIDColumn(kListColumn);
+}
+
+// --- the row part -------------------------------------------------------------------------------
+
+void CustomLevelVersion_proxy::writeLevelVersionRow(DatabaseObject& row) {
+    row.add(kListColumn, handleId(list_));
+}
+
+void CustomLevelVersion_proxy::readLevelVersionRow(const DatabaseObject& row) {
+    list_ = LevelCustomFileLinkList(row.nextOBID());
+}
+
+void CustomLevelVersion_proxy::clearLevelVersionCache() {
+    list_ = LevelCustomFileLinkList();
+}
+
+int CustomLevelVersion_proxy::createLevelVersion() {
+    list_ = LevelCustomFileLinkList(new LevelCustomFileLinkList_proxy(CustomLevelVersion(this)));
+    if (list_.get()->create() == 0) return 0;
+    raiseServerError(kMessageNotCreated, kModule, kLineListNotCreated) << objectHandle(this);
+    return -1;
+}
+
+int CustomLevelVersion_proxy::destroyLevelVersion() {
+    const LevelCustomFileLinkList list = fetchedList();
+    if (list.isNull() || list.get()->destroy() == 0) return 0;
+    raiseServerError(kMessageNotDestroyed, kModule, kLineListNotDestroyed) << objectHandle(this);
+    return -1;
+}
+
+int CustomLevelVersion_proxy::copyLevelVersionRights(const RightsIndex& rights) {
+    const LevelCustomFileLinkList list = fetchedList();
+    if (list.isNull() || list.get()->copyRights(rights) == 0) return 0;
+    raiseServerError(kMessageRightsNotPassed, kModule, kLineRightsNotPassed) << objectHandle(this);
+    return -1;
+}
+
+// --- reading --------------------------------------------------------------------------------------
+
+CustomLevel CustomLevelVersion_proxy::customLevel() {
+    return CustomLevel();
+}
+
+int CustomLevelVersion_proxy::status() {
+    return 0;
+}
+
+LevelCustomFileLinkList CustomLevelVersion_proxy::customFileVersionLinkList() {
+    return ensureLoaded() == 0 ? list_ : LevelCustomFileLinkList();
+}
+
+LevelCustomFileLinkList CustomLevelVersion_proxy::fetchedList() {
+    const LevelCustomFileLinkList list = customFileVersionLinkList();
+    loaded(list);
+    return list;
+}
+
+LevelCustomFileLinkList CustomLevelVersion_proxy::listInMemory() {
+    const LevelCustomFileLinkList list = customFileVersionLinkList();
+    if (list.isNull() || ORB_admin::findProxy(handleId(list)) == nullptr) return LevelCustomFileLinkList();
+    loaded(list);
+    return list;
+}
+
+ORB_Sequence<CustomFileVersion> CustomLevelVersion_proxy::customFileVersions() {
+    const LevelCustomFileLinkList list = fetchedList();
+    return list.isNull() ? ORB_Sequence<CustomFileVersion>() : list.get()->customFileVersions();
+}
+
+ORB_Sequence<LevelCustomFileLink> CustomLevelVersion_proxy::customFileVersionLinks() {
+    const LevelCustomFileLinkList list = fetchedList();
+    return list.isNull() ? ORB_Sequence<LevelCustomFileLink>() : list.get()->links();
+}
+
+String CustomLevelVersion_proxy::table(const char* base) {
+    TableOwner* owner = tableOwner();
+    return ::tableName(base, owner == nullptr ? 0 : owner->tableId());
+}
+
+template <class Proxy, class Handle>
+Handle CustomLevelVersion_proxy::queryOne(const char* alias, const std::function<void()>& build,
+                                          const std::function<String()>& failedText) {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Handle();
+    DatabaseObject row;
+    Proxy::describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row, alias);
+    build();
+    db.execute(query);
+    if (db.status() < 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineQueryFailed) << failedText();
+        return Handle();
+    }
+    Handle found;
+    if (db.status() == 0) {
+        row.rewind();
+        found = Proxy::fromRow(row);
+    }
+    return level.commit() == 0 ? found : Handle();
+}
+
+void CustomLevelVersion_proxy::whereNameAndType(const String& name, const FileType& type) {
+    Database& db = theDatabase();
+    db.from(table(kFileTable).chars(), kFileTable);
+    db.from(table(kVersionTable).chars(), kVersionTable);
+    db.from(table(kLinkTable).chars(), kLinkAlias);
+    db.where(kFileName, name);
+    db.where(kFileType, type);
+    db.where(kVersionOfNamedFile);
+    db.where(kLinkOfVersion);
+    db.where(kLinkOfLevel, id());
+}
+
+void CustomLevelVersion_proxy::whereOfFile(const CustomFile& file) {
+    Database& db = theDatabase();
+    db.from(table(kVersionTable).chars(), kVersionTable);
+    db.from(table(kLinkTable).chars(), kLinkAlias);
+    db.where(kVersionOfFile, handleId(file));
+    db.where(kLinkOfVersion);
+    db.where(kLinkOfLevel, id());
+}
+
+String CustomLevelVersion_proxy::linkText(const CustomFileVersion& version) {
+    return LevelCustomFileLink_proxy::fullName(CustomLevelVersion(this), version).text();
+}
+
+CustomFileVersion CustomLevelVersion_proxy::findCustomFileVersion(const CustomFile& file) {
+    if (refusedNull(file) || ensureLoaded() != 0) return CustomFileVersion();
+    const LevelCustomFileLinkList list = listInMemory();
+    if (!list.isNull()) {
+        const LevelCustomFileLink link = list.get()->find(file);
+        return link.isNull() ? CustomFileVersion() : link.get()->customFileVersion();
+    }
+    return queryOne<CustomFileVersion_proxy, CustomFileVersion>(
+        kVersionTable, [&] { whereOfFile(file); }, [&] { return loaded(file)->fullName(); });
+}
+
+CustomFileVersion CustomLevelVersion_proxy::findCustomFileVersion(const String& name, const FileType& type) {
+    if (ensureLoaded() != 0) return CustomFileVersion();
+    const LevelCustomFileLinkList list = listInMemory();
+    if (!list.isNull()) {
+        const LevelCustomFileLink link = list.get()->find(name, type);
+        return link.isNull() ? CustomFileVersion() : link.get()->customFileVersion();
+    }
+    return queryOne<CustomFileVersion_proxy, CustomFileVersion>(
+        kVersionTable, [&] { whereNameAndType(name, type); }, [&] { return fileText(name, type); });
+}
+
+LevelCustomFileLink CustomLevelVersion_proxy::findCustomFileVersionLink(const CustomFileVersion& version) {
+    if (refusedNull(version) || ensureLoaded() != 0) return LevelCustomFileLink();
+    const LevelCustomFileLinkList list = listInMemory();
+    if (!list.isNull()) return list.get()->find(version);
+    return queryOne<LevelCustomFileLink_proxy, LevelCustomFileLink>(
+        nullptr,
+        [&] {
+            Database& db = theDatabase();
+            db.from(table(kLinkTable).chars());
+            db.where(kOwnLevel, id());
+            db.where(kOwnVersion, handleId(version));
+        },
+        [&] { return linkText(version); });
+}
+
+LevelCustomFileLink CustomLevelVersion_proxy::findCustomFileVersionLink(const CustomFile& file) {
+    if (refusedNull(file) || ensureLoaded() != 0) return LevelCustomFileLink();
+    const LevelCustomFileLinkList list = listInMemory();
+    if (!list.isNull()) return list.get()->find(file);
+    return queryOne<LevelCustomFileLink_proxy, LevelCustomFileLink>(
+        kLinkAlias, [&] { whereOfFile(file); }, [&] { return linkText(CustomFileVersion()); });
+}
+
+LevelCustomFileLink CustomLevelVersion_proxy::findCustomFileVersionLink(const String& name, const FileType& type) {
+    if (ensureLoaded() != 0) return LevelCustomFileLink();
+    const LevelCustomFileLinkList list = listInMemory();
+    if (!list.isNull()) return list.get()->find(name, type);
+    return queryOne<LevelCustomFileLink_proxy, LevelCustomFileLink>(
+        kLinkAlias, [&] { whereNameAndType(name, type); }, [&] { return linkText(CustomFileVersion()); });
+}
+
+ORB_Sequence<String> CustomLevelVersion_proxy::findCustomFileNames(const FileType& type) {
+    ORB_Sequence<String> names;
+    const LevelCustomFileLinkList list = listInMemory();
+    if (list.isNull()) return queryCustomFileNames(type);
+    const ORB_Sequence<LevelCustomFileLink> links = list.get()->linksByName();
+    for (int32_t i = 0; i < links.length; ++i) {
+        CustomFileVersion_proxy* version = loaded(loaded(links[i])->customFileVersion());
+        CustomFile_proxy* file = version == nullptr ? nullptr : loaded(version->customFile());
+        if (file != nullptr && file->type() == type) append(names, file->name());
+    }
+    return names;
+}
+
+ORB_Sequence<String> CustomLevelVersion_proxy::queryCustomFileNames(const FileType& type) {
+    ORB_Sequence<String> names;
+    DatabaseObject row;
+    CustomFileVersion_proxy::describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row, kVersionTable);
+    db.from(table(kFileTable).chars(), kFileTable);
+    db.from(table(kVersionTable).chars(), kVersionTable);
+    db.from(table(kLinkTable).chars(), kLinkAlias);
+    db.where(kNamesType, type);
+    db.where(kNamesVersionOfFile);
+    db.where(kNamesLinkOfVersion);
+    db.where(kNamesLinkOfLevel, id());
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        CustomFileVersion_proxy* version = loaded(CustomFileVersion_proxy::fromRow(row));
+        CustomFile_proxy* file = version == nullptr ? nullptr : loaded(version->customFile());
+        append(names, file == nullptr ? String() : file->name());
+    }
+    if (db.status() >= 0) return names;
+    raiseServerError(kMessageNotRead, kModule, kLineNamesFailed) << fileText(String(kAnyName), type);
+    return ORB_Sequence<String>();
+}
+
+CustomFileVersion CustomLevelVersion_proxy::searchCustomFileVersion(const String& name, const FileType& type,
+                                                                    const ConfigVersion& configVersion) {
+    const int before = stackSize();
+    const CustomFileVersion found = findCustomFileVersion(name, type);
+    if (stackSize() > before) return CustomFileVersion();
+    if (!found.isNull()) return found;
+    const CustomLevelVersion outer = enclosingLevelVersion(configVersion);
+    if (stackSize() > before || outer.isNull()) return CustomFileVersion();
+    return loaded(outer)->searchCustomFileVersion(name, type, configVersion);
+}
+
+ORB_Sequence<String> CustomLevelVersion_proxy::searchCustomFileNames(const FileType& type,
+                                                                     const ConfigVersion& configVersion) {
+    const int before = stackSize();
+    ORB_Sequence<String> names = findCustomFileNames(type);
+    if (stackSize() > before) return ORB_Sequence<String>();
+    const CustomLevelVersion outer = enclosingLevelVersion(configVersion);
+    if (stackSize() > before) return ORB_Sequence<String>();
+    if (outer.isNull()) return names;
+    names.append(loaded(outer)->searchCustomFileNames(type, configVersion));
+    return names;
+}
+
+// --- changing the selection ---------------------------------------------------------------------
+
+CustomFileVersion CustomLevelVersion_proxy::createCustomFileVersion(const String& name, const FileType& type) {
+    return createAndSelectCustomFileVersion(name, type);
+}
+
+CustomFileVersion CustomLevelVersion_proxy::findOrCreateCustomFileVersion(const String& name, const FileType& type) {
+    const CustomFileVersion found = findCustomFileVersion(name, type);
+    return found.isNull() ? createAndSelectCustomFileVersion(name, type) : found;
+}
+
+CustomFileVersion CustomLevelVersion_proxy::createAndSelectCustomFileVersion(const String& name,
+                                                                             const FileType& type) {
+    int before = stackSize();
+    const CustomFileVersion selected = findCustomFileVersion(name, type);
+    if (stackSize() > before) {
+        raiseServerError(kMessageNotCreated, kModule, kLineCreateLookup) << fileText(name, type);
+        return CustomFileVersion();
+    }
+    if (!selected.isNull()) {
+        raiseServerError(kMessageNameUsed, kModule, kLineCreateSelected);
+        raiseServerError(kMessageNotCreated, kModule, kLineCreateSelectedClosed) << fileText(name, type);
+        return CustomFileVersion();
+    }
+    CustomLevel_proxy* level = loaded(customLevel());
+    before = stackSize();
+    CustomFile file = level == nullptr ? CustomFile() : level->findCustomFile(name, type);
+    if (stackSize() > before) {
+        raiseServerError(kMessageNotCreated, kModule, kLineCreateFile) << fileText(name, type);
+        return CustomFileVersion();
+    }
+    if (file.isNull() && level != nullptr) file = level->createCustomFile(name, type);
+    if (file.isNull()) {
+        raiseServerError(kMessageNotCreated, kModule, kLineCreateFile) << fileText(name, type);
+        return CustomFileVersion();
+    }
+    const CustomFileVersion version = loaded(file)->createCustomFileVersion();
+    if (version.isNull() || select(version) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineCreateVersion) << fileText(name, type);
+        return CustomFileVersion();
+    }
+    return version;
+}
+
+int CustomLevelVersion_proxy::copyCustomFileVersionsFrom(const CustomLevelVersion& other) {
+    return copyCustomFileVersions(other);
+}
+
+int CustomLevelVersion_proxy::copyCustomFileVersions(const CustomLevelVersion& other) {
+    if (refusedNull(other)) {
+        raiseServerError(kMessageNotCopied, kModule, kLineCopiesUnlisted) << objectHandle(this);
+        return -1;
+    }
+    if (ensureLoaded() != 0) return -1;
+    const int before = stackSize();
+    const ORB_Sequence<CustomFileVersion> versions = loaded(other)->customFileVersions();
+    if (stackSize() > before) {
+        raiseServerError(kMessageNotCopied, kModule, kLineCopiesUnlisted) << objectHandle(other.get())
+                                                                           << objectHandle(this);
+        return -1;
+    }
+    for (int32_t i = 0; i < versions.length; ++i) {
+        if (!copy(versions[i]).isNull()) continue;
+        raiseServerError(kMessageNotCopied, kModule, kLineCopyFailed) << objectHandle(other.get())
+                                                                       << objectHandle(this);
+        return -1;
+    }
+    return 0;
+}
+
+CustomFileVersion CustomLevelVersion_proxy::copy(const CustomFileVersion& version) {
+    if (refusedNull(version)) {
+        raiseServerError(kMessageNotCopied, kModule, kLineCopy) << objectHandle(this);
+        return CustomFileVersion();
+    }
+    if (ensureLoaded() != 0) return CustomFileVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return CustomFileVersion();
+    const CustomFileVersion selected = copyInLevel(version);
+    if (selected.isNull()) {
+        raiseServerError(kMessageNotCopied, kModule, kLineCopy) << objectHandle(version.get()) << objectHandle(this);
+        return CustomFileVersion();
+    }
+    return level.commit() == 0 ? selected : CustomFileVersion();
+}
+
+CustomFileVersion CustomLevelVersion_proxy::copyInLevel(const CustomFileVersion& version) {
+    CustomFile_proxy* file = loaded(loaded(version)->customFile());
+    if (file == nullptr) return CustomFileVersion();
+    const String name = file->name();
+    const FileType type = file->type();
+    const int before = stackSize();
+    CustomFileVersion selected = findCustomFileVersion(name, type);
+    if (stackSize() > before) return CustomFileVersion();
+    if (selected.isNull()) {
+        if (sameObject(file->customLevel(), customLevel())) {
+            return select(version) == 0 ? version : CustomFileVersion();
+        }
+        selected = createAndSelectCustomFileVersion(name, type);
+        if (selected.isNull()) return CustomFileVersion();
+    }
+    if (handleId(selected) == handleId(version)) return selected;
+    // The content is taken over whatever rights the source has here: the level version
+    // chose it and owns the selected version.
+    return loaded(selected)->copyContent(version) == 0 ? selected : CustomFileVersion();
+}
+
+CustomFileVersion CustomLevelVersion_proxy::derive(const CustomFileVersion& version) {
+    if (refusedNull(version)) {
+        raiseServerError(kMessageNotDerived, kModule, kLineDerive) << objectHandle(this);
+        return CustomFileVersion();
+    }
+    if (ensureLoaded() != 0) return CustomFileVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return CustomFileVersion();
+    const CustomFileVersion derived = loaded(version)->deriveVersion();
+    if (derived.isNull() || select(derived) != 0) {
+        raiseServerError(kMessageNotDerived, kModule, kLineDerive) << objectHandle(version.get()) << objectHandle(this);
+        return CustomFileVersion();
+    }
+    return level.commit() == 0 ? derived : CustomFileVersion();
+}
+
+int CustomLevelVersion_proxy::select(const CustomFileVersion& version) {
+    if (refusedNull(version)) {
+        raiseServerError(kMessageNotSelected, kModule, kLineSelect) << objectHandle(this);
+        return -1;
+    }
+    const auto refuse = [&] {
+        raiseServerError(kMessageNotSelected, kModule, kLineSelect) << objectHandle(version.get())
+                                                                     << objectHandle(this);
+        return -1;
+    };
+    if (ensureLoaded() != 0 || checkModify() != 0) return refuse();
+    CustomFileVersion_proxy* proxy = loaded(version);
+    CustomFile_proxy* file = loaded(proxy->customFile());
+    if (file == nullptr || !sameObject(file->customLevel(), customLevel())) {
+        raiseServerError(kMessageOtherLevel, kModule, kLineSelectOtherLevel);
+        return refuse();
+    }
+    const LevelCustomFileLinkList list = fetchedList();
+    if (list.isNull()) return refuse();
+    if (!list.get()->find(version).isNull()) return 0;
+    const int before = stackSize();
+    const LevelCustomFileLink other = list.get()->find(proxy->customFile());
+    if (stackSize() > before) return refuse();
+    if (!other.isNull() && deselect(loaded(other)->customFileVersion()) != 0) return refuse();
+    const LevelCustomFileLink link(new LevelCustomFileLink_proxy(CustomLevelVersion(this), version));
+    if (link.get()->create() != 0 || list.get()->insert(link) != 0) return refuse();
+    if (proxy->status() == kDeactivated && proxy->activate() != 0) return refuse();
+    return 0;
+}
+
+int CustomLevelVersion_proxy::deselect(const CustomFileVersion& version) {
+    if (refusedNull(version)) {
+        raiseServerError(kMessageNotDeselected, kModule, kLineDeselect) << objectHandle(this);
+        return -1;
+    }
+    const auto refuse = [&] {
+        raiseServerError(kMessageNotDeselected, kModule, kLineDeselect) << objectHandle(version.get())
+                                                                         << objectHandle(this);
+        return -1;
+    };
+    if (ensureLoaded() != 0 || checkModify() != 0) return refuse();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    const LevelCustomFileLinkList list = fetchedList();
+    const int before = stackSize();
+    const LevelCustomFileLink link = list.isNull() ? LevelCustomFileLink() : list.get()->find(version);
+    if (stackSize() > before) return refuse();
+    if (link.isNull()) {
+        ExceptionHandler::instance().add(ERROR, kMessageNoSuchObject) << linkText(version);
+        return refuse();
+    }
+    CustomFileVersion_proxy* proxy = loaded(version);
+    if (proxy->lockForRead(String(kDeselectReason)) != 0) {
+        raiseServerError(kMessageNotLocked, kModule, kLineDeselectLock) << objectHandle(this);
+        return -1;
+    }
+    int result = deselectLocked(proxy, link);
+    if (result == 0 && level.commit() != 0) result = -1;
+    proxy->RepositoryObject_proxy::unlock();
+    return result;
+}
+
+int CustomLevelVersion_proxy::deselectLocked(CustomFileVersion_proxy* version, const LevelCustomFileLink& link) {
+    const auto refuse = [&] {
+        raiseServerError(kMessageNotDeselected, kModule, kLineDeselect) << objectHandle(version) << objectHandle(this);
+        return -1;
+    };
+    if (version->activeReferrerCount() == 1 && version->deactivate() != 0) return refuse();
+    return dropLink(link) == 0 ? 0 : refuse();
+}
+
+int CustomLevelVersion_proxy::dropLink(const LevelCustomFileLink& link) {
+    const LevelCustomFileLinkList list = fetchedList();
+    const ControlledObject member(static_cast<ControlledObject_proxy*>(link.get()));
+    if (list.isNull() || list.get()->removeMember(member) != 0) return -1;
+    return link.get()->destroy();
+}
+
+int CustomLevelVersion_proxy::removeFromFile(CustomFileVersion_proxy* version) {
+    CustomFile_proxy* file = loaded(version->customFile());
+    if (file == nullptr) return -1;
+    return file->removeVersion(Version(static_cast<Version_proxy*>(version)), kKeepWhenKept);
+}
+
+int CustomLevelVersion_proxy::remove(const CustomFileVersion& version) {
+    if (refusedNull(version)) {
+        raiseServerError(kMessageNotRemovedKept, kModule, kLineRemove) << objectHandle(this);
+        return -1;
+    }
+    if (ensureLoaded() != 0 || checkModify() != 0) {
+        raiseServerError(kMessageNotRemovedKept, kModule, kLineRemove) << objectHandle(version.get())
+                                                                        << objectHandle(this);
+        return -1;
+    }
+    const LevelCustomFileLinkList list = fetchedList();
+    const LevelCustomFileLink link = list.isNull() ? LevelCustomFileLink() : list.get()->find(version);
+    CustomFileVersion_proxy* proxy = loaded(version);
+    if (proxy->isLeaf() == 0) {
+        raiseServerError(kMessageNotLeaf, kModule, kLineRemoveNotLeaf) << objectHandle(proxy);
+        raiseServerError(kMessageNotRemoved, kModule, kLineRemoveNotLeafClosed) << objectHandle(proxy);
+        return -1;
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    if (removeInLevel(proxy, link) != 0) {
+        raiseServerError(kMessageNotDeselected, kModule, kLineRemoveFailed) << objectHandle(proxy) << objectHandle(this);
+        return -1;
+    }
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int CustomLevelVersion_proxy::removeInLevel(CustomFileVersion_proxy* version, const LevelCustomFileLink& link) {
+    const int selections = version->referrerCount(0);
+    if (link.isNull()) return selections == 0 ? removeFromFile(version) : 0;
+    if (selections != 1) return deselect(CustomFileVersion(version));
+    const int status = version->status();
+    if (dropLink(link) != 0) return -1;
+    return status == kFrozen ? removeFromFile(version) : 0;
+}
+
+// --- the status loops ---------------------------------------------------------------------------
+
+int CustomLevelVersion_proxy::eachSelected(const std::function<bool(CustomFileVersion_proxy*)>& wanted,
+                                           const std::function<int(CustomFileVersion_proxy*)>& step, int message,
+                                           int line) {
+    const int before = stackSize();
+    const ORB_Sequence<CustomFileVersion> versions = customFileVersions();
+    if (stackSize() > before) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        CustomFileVersion_proxy* version = loaded(versions[i]);
+        if (version == nullptr || !wanted(version) || step(version) == 0) continue;
+        raiseServerError(message, kModule, line) << objectHandle(this);
+        return -1;
+    }
+    return 0;
+}
+
+int CustomLevelVersion_proxy::freezeCustomFileVersions(const String& comments) {
+    return eachSelected([](CustomFileVersion_proxy* v) { return v->status() != kFrozen; },
+                        [&](CustomFileVersion_proxy* v) { return v->freeze(comments); }, kMessageNotFrozen, kLineFreeze);
+}
+
+int CustomLevelVersion_proxy::activateCustomFileVersions() {
+    return eachSelected([](CustomFileVersion_proxy* v) { return v->status() == kDeactivated; },
+                        [](CustomFileVersion_proxy* v) { return v->activate(); }, kMessageNotActivated, kLineActivate);
+}
+
+int CustomLevelVersion_proxy::deactivateCustomFileVersions() {
+    return eachSelected([](CustomFileVersion_proxy* v) { return v->activeReferrerCount() == 0; },
+                        [](CustomFileVersion_proxy* v) { return v->deactivate(); }, kMessageNotDeactivated,
+                        kLineDeactivate);
+}
