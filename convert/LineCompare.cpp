@@ -128,6 +128,10 @@ void readSide(RecordFile& file, CompareSide& side) {
         int length = 0;
         const char* line = file.readLine(&length);
         if (!line) break;
+        // A history stores text lines: a zero byte would not survive its records.
+        if (std::memchr(line, '\0', static_cast<std::size_t>(length)) != nullptr) {
+            fscFatal("Line %ld of \"%s\" holds a zero byte", side.count + 1, name);
+        }
         String normalised;
         if (side.count < keywordLines && rewriteKeywordLine(line, length, nullptr, normalised)) {
             line = normalised.chars();

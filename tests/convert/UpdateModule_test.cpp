@@ -93,6 +93,20 @@ TEST_F(UpdateModuleTest, AMissingModuleIsReported) {
     EXPECT_FALSE(exists("m.s"));
 }
 
+// A zero byte in either text would not survive the history's text records: the update is
+// refused and the module stays as it was.
+TEST_F(UpdateModuleTest, ATextWithAZeroByteIsRefusedAndTheModuleStaysAsItWas) {
+    ASSERT_EQ(create("m", "a\nb\n"), 0);
+    const std::string before = history("m");
+    EXPECT_EQ(update("m", std::string("a\nb\0c\n", 6)), 1);
+    const std::vector<std::string> messages = errorMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages[0].find("holds a zero byte"), std::string::npos) << ::testing::PrintToString(messages);
+    EXPECT_EQ(history("m"), before);
+    EXPECT_EQ(source("m"), "B 1\na\nb\n");
+    EXPECT_EQ(extract("m", "1"), "a\nb\n");
+}
+
 // Write failures at three points of an update: while the new source is written (nothing of
 // the history touched), while the history is appended to (rolled back), and when even the
 // roll-back cannot be written.
