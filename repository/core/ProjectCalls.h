@@ -1,7 +1,7 @@
 // ProjectCalls: what the property objects and the item keepers ask of a project: the item of
 // a name, type and qualifier, made when there is none, and the project's counterpart of an
-// item of any project. The project class implements it with the member that answers its ORB
-// row of the same signature, and findQualifiedItem beside it.
+// item of any project, found or made. The project class implements it with the member that
+// answers its ORB row of the same signature, and the two counterpart look-ups beside it.
 #pragma once
 
 #include "base/String.h"
@@ -18,4 +18,8 @@ public:
     // name and type under the counterparts of its qualifier chain; nothing is created. A null
     // handle for a null item or when there is no counterpart.
     virtual Item findQualifiedItem(const Item& item) = 0;
+    // As findQualifiedItem, with every missing item of the counterpart chain made, from the
+    // outermost qualifier inwards. A null handle for a null item or when an item of the chain
+    // cannot be made, with the reason on the error stack.
+    virtual Item findCreateQualifiedItem(const Item& item) = 0;
 };

@@ -7,13 +7,23 @@
 // The class has no table, no attributes and no object of its own (its factory makes none).
 // Its virtual operations keep this order, which the keepers extend: type identity, castTo,
 // packObject, keepers, the three findDefinition forms, enclosingScope, the two renameRefs
-// forms, getDecompositions, the destructor, corporate, project, keeperList. Renaming and the
-// decompositions belong to later parts of the class and stay pure here.
+// forms, getDecompositions, the destructor, corporate, project, keeperList. Renaming belongs
+// to a later part of the class and stays pure here.
 //
 // findDefinition by name checks the name as an item name (the messages of
 // Item_proxy::checkName), asks the project for the item as the caller named it and goes on
 // with the item form; finding nothing pushes no message. The item form here takes the first
 // scope-1 declaration among the keepers of keeperList(), in their order.
+//
+// getDecompositions gathers, for one item in one context, the system versions of the systems
+// named after it and the file versions of the files named after it and of the diagrams that
+// show it as a component, as far as the scope of the item's definition reaches: a phase
+// definition is searched under the phase version the context selects (the outermost finder),
+// a system definition in its system version, a file definition in its diagram. The component
+// item references are read through the row kind "CompItemRef"; while it is unset that search
+// runs no statement and fails. Failures are raised with module itemfinder:
+//     112159 (1673 the systems, 1719 the files, 1820 the component references could not be
+//             read; the texts of 112281, 112282 and 112283 naming the search)
 #pragma once
 
 #include "base/String.h"
@@ -36,6 +46,7 @@
 #include <typeinfo>
 
 class DatabaseObject;
+class FileDecompChecker_;
 class PackedObject;
 class TableOwner;
 struct ORB_ClassInfo;
@@ -66,9 +77,13 @@ public:
     int renameRefs(const Item& ref, const String& newSpacedName, int useOld, const ConfigVersion& context,
                    const ORB_Sequence<Diagram>& lockedFiles, ORB_Sequence<ItemChange>& changedItems,
                    ORB_Sequence<FileChange>& fileChanges) override = 0;
+    // Appends the decompositions of anItem in aContext that flags ask for (trimmed by the scope
+    // of the item's definition) to the two sequences; diagrams of a file type not among
+    // fileTypes (when there are any) are refused. 0, or -1 after the failing search's message
+    // with only the systems found before it appended.
     int getDecompositions(const Item& anItem, const ConfigVersion& aContext, Item::DecompositionFlags flags,
                           const ORB_Sequence<String>& fileTypes, ORB_Sequence<SystemVersion>& resultingSystems,
-                          ORB_Sequence<FileVersion>& resultingFiles) override = 0;
+                          ORB_Sequence<FileVersion>& resultingFiles) override;
     ~ItemFinder_proxy() override;
     // The corporate the finder belongs to.
     virtual Corporate corporate() = 0;
@@ -87,8 +102,27 @@ protected:
     // A new object with a fresh identifier in the owner's tables.
     ItemFinder_proxy(const ORB_ClassInfo& classInfo, const TableOwner& owner);
 
+    // The item of the project of that name and type under qualifier (null: none), as the
+    // caller named it; null after the name check's messages, or silently without project or
+    // item. Nothing is created.
+    Item namedItem(const Item& qualifier, const String& name, const ItemType& type);
+    // The table of base name of the finder's table owner (the identifier's table id without
+    // one).
+    String finderTable(const char* baseName);
+
 private:
     // The by-name forms: the item of the project, then the item form.
     WorkItem definitionOfName(const Item& qualifier, const String& name, const ItemType& type,
                               const ConfigVersion& context);
+    // The outermost finder of the chain from this one in context.
+    ItemFinder outermostFinder(const ConfigVersion& context);
+    // The system versions of the systems named after item under the phase version outer.
+    int systemDecompositions(const ItemFinder& outer, const Item& item, ORB_Sequence<SystemVersion>& resulting);
+    // Records the file versions of the files named after item in the system version keeper.
+    int fileDecompositions(const ItemKeeper& keeper, const Item& item, const ORB_Sequence<String>& fileTypes,
+                           FileDecompChecker_& checker);
+    // Decides the diagrams whose component item references name item, within keeper (scopes
+    // 3 and 4) or the phase version outer.
+    int componentDecompositions(const Item& item, int scope, const ItemKeeper& keeper, const ItemFinder& outer,
+                                int flags, const ORB_Sequence<String>& fileTypes, FileDecompChecker_& checker);
 };

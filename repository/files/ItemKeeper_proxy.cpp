@@ -1,17 +1,30 @@
 // Item keepers (module itemkeeper). See repository/files/ItemKeeper_proxy.h.
 #include "repository/files/ItemKeeper_proxy.h"
 
+#include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "base/Messenger.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
-#include "database/TableName.h"
+#include "orb/ORB_object.h"
+#include "repository/FileVersion_operations.h"
+#include "repository/FileVersion_proxy.h"
+#include "repository/File_operations.h"
+#include "repository/File_proxy.h"
 #include "repository/Project_proxy.h"
+#include "repository/SystemVersion_proxy.h"
+#include "repository/System_operations.h"
+#include "repository/System_proxy.h"
+#include "repository/Version.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/OBIDSet.h"
 #include "repository/core/ProjectCalls.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
+#include "repository/core/Transaction.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/version/Version_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 #include <vector>
@@ -25,8 +38,57 @@ constexpr char kWorkItemAlias[] = "wi";
 constexpr char kItemAlias[] = "i";
 
 constexpr int kMessageKeeperName = 112027;
+constexpr int kMessageMarkedText = 112098;
+constexpr int kMessageNotCopied = 112132;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNotMoved = 112151;
+constexpr int kMessageNotRemoved = 112155;
 constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotWorking = 112175;
+constexpr int kMessageDeclared = 112216;
+constexpr int kMessageMarked = 112242;
+constexpr int kMessageDefinedHere = 112289;
+constexpr int kMessageFileNamed = 112335;
+constexpr int kMessageSystemItem = 112336;
+constexpr int kMessageDefinitionChanged = 118002;
+
 constexpr int kLineLoad = 120;
+constexpr int kLineNotWorking = 232;
+constexpr int kLineDeclared = 262;
+constexpr int kLineNotRemoved = 306;
+constexpr int kLineNotTakenOver = 380;
+constexpr int kLineNotMoved = 402;
+constexpr int kLineMarked = 408;
+constexpr int kLineFileNamed = 426;
+constexpr int kLineDefinedHere = 441;
+constexpr int kLineSystemItem = 452;
+constexpr int kLineNotCopied = 480;
+
+// The version status of a reused copy, and those in which a keeper takes declarations.
+constexpr int kStatusMarked = 4;
+constexpr int kStatusWorking = 1;
+constexpr int kStatusActivating = 5;
+
+int stackCount() {
+    return ExceptionHandler::instance().count();
+}
+
+// The keeper's full name (112027), as messages name it when it is not the first object.
+String keeperText(const ItemKeeper& keeper) {
+    FullName text(kMessageKeeperName);
+    text << keeper;
+    return text.text();
+}
+
+// The object as a Version or SystemVersion handle; null when it is none.
+template <class Handle>
+Handle narrowed(ORB_proxy* object) {
+    return Handle::narrow(ORB_object(object));
+}
+
+RepositoryObject objectOf(const WorkItem& workItem) {
+    return objectHandle(workItem.get());
+}
 
 // The outermost item of item's qualifier chain (item itself without qualifier). A chain that
 // comes back to an item it met (restored rows that qualify each other) has no outermost item:
@@ -109,12 +171,6 @@ ItemKeeper_proxy::WorkItemIndex& ItemKeeper_proxy::workItems() {
     return workItemIndex_;
 }
 
-String ItemKeeper_proxy::keeperTable(const char* baseName) {
-    const TableOwner* owner = tableOwner();
-    const int tableId = owner == nullptr ? static_cast<int>(id().extra) : owner->tableId();
-    return ::tableName(baseName, tableId);
-}
-
 int ItemKeeper_proxy::loadWorkItems() {
     clearCache();
     DatabaseObject row;
@@ -122,7 +178,7 @@ int ItemKeeper_proxy::loadWorkItems() {
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row);
-    db.from(keeperTable(kWorkItemTable).chars());
+    db.from(finderTable(kWorkItemTable).chars());
     db.where("c_owner = ", id());
     while (db.fetch(query) == 0) {
         row.rewind();
@@ -130,9 +186,7 @@ int ItemKeeper_proxy::loadWorkItems() {
         if (!workItem.isNull()) workItemIndex_.addAll(workItem);
     }
     if (db.status() < 0) {
-        FullName text(kMessageKeeperName);
-        text << ItemKeeper(this);
-        raiseServerError(kMessageNotRead, kModule, kLineLoad) << text.text();
+        raiseServerError(kMessageNotRead, kModule, kLineLoad) << keeperText(ItemKeeper(this));
         return -1;
     }
     indexLoaded_ = 1;
@@ -167,7 +221,7 @@ Query* ItemKeeper_proxy::selectWorkItems(DatabaseObject& row, bool distinct) {
     Database& db = theDatabase();
     Query* query = distinct ? db.newSelectDistinct() : db.newSelect();
     db.selectRow(row, kWorkItemAlias);
-    db.from(keeperTable(kWorkItemTable).chars(), kWorkItemAlias);
+    db.from(finderTable(kWorkItemTable).chars(), kWorkItemAlias);
     return query;
 }
 
@@ -188,7 +242,7 @@ void ItemKeeper_proxy::readFamily(const Item& outermost) {
     DatabaseObject row;
     Query* query = selectWorkItems(row, true);
     Database& db = theDatabase();
-    db.from(keeperTable(kItemTable).chars(), kItemAlias);
+    db.from(finderTable(kItemTable).chars(), kItemAlias);
     db.where("i.c_qualifier = ", handleId(outermost));
     db.where("and wi.c_item = i.c_id");
     db.where("and wi.c_owner = ", id());
@@ -205,6 +259,341 @@ WorkItem ItemKeeper_proxy::fetchWorkItem(const Item& item) {
     readDeclaration(outermost);
     readFamily(outermost);
     return workItemIndex_.find(item);
+}
+
+// ---- declaring ----
+
+ORB_Sequence<WorkItem> ItemKeeper_proxy::definedItems() {
+    return workItems().elements();
+}
+
+Item ItemKeeper_proxy::createdItem(const Item& qualifier, const String& name, const ItemType& type) {
+    String itemName;
+    if (Item_proxy::checkName(name, itemName) != 0) return Item();
+    const Project owner = project();
+    if (refusedNull(owner)) return Item();
+    return owner->findCreateItem(itemName, type, qualifier);
+}
+
+Item ItemKeeper_proxy::localItem(const Item& item) {
+    const Project owner = project();
+    if (refusedNull(owner)) return Item();
+    ProjectCalls* calls = callsOf<ProjectCalls>(owner);
+    if (calls == nullptr) return Item();
+    owner->fetched();
+    return calls->findCreateQualifiedItem(item);
+}
+
+WorkItem ItemKeeper_proxy::declareItem(const String& name, const ItemType& type, Item::Scope scope) {
+    return declareItem(Item(), name, type, scope);
+}
+
+WorkItem ItemKeeper_proxy::declareItem(const Item& qualifier, const String& name, const ItemType& type,
+                                       Item::Scope scope) {
+    const Item item = createdItem(qualifier, name, type);
+    return item.isNull() ? WorkItem() : declareItem(item, scope);
+}
+
+WorkItem ItemKeeper_proxy::declareItem(const Item& given, Item::Scope scope) {
+    if (refusedNull(given)) return WorkItem();
+    const int status = versionStatus();
+    if (status != kStatusWorking && status != kStatusActivating) {
+        raiseServerError(kMessageNotWorking, kModule, kLineNotWorking) << ItemKeeper(this);
+        return WorkItem();
+    }
+    const Item item = localItem(given);
+    if (item.isNull()) return WorkItem();
+    const WorkItem known = findWorkItem(item);
+    if (!known.isNull() && known->scope() == scope) return known;
+    if (declarationBlocked(item, scope) != 0) return blockedDeclaration(item, scope);
+    const int mark = stackCount();
+    const Item qualifier = item->qualifier();
+    if (stackCount() > mark) return WorkItem();
+    Item::Scope effective = scope;
+    if (!qualifier.isNull()) {
+        WorkItem outer = findWorkItem(qualifier);
+        if (outer.isNull() || outer->scope() == Item::PhaseRefScope) outer = declareItem(qualifier, scope);
+        if (outer.isNull()) return WorkItem();
+        // A nested item is declared with its qualifier's scope.
+        effective = outer->scope();
+    }
+    if (checkScope(effective) != 0) return WorkItem();
+    const WorkItem present = findWorkItem(item);
+    if (present.isNull()) return newDeclaration(item, effective);
+    return present.get()->setScope(effective) == 0 ? present : WorkItem();
+}
+
+WorkItem ItemKeeper_proxy::blockedDeclaration(const Item& item, Item::Scope scope) {
+    if (scope == Item::PhaseScope) {
+        const ConfigVersion context = currentContext();
+        const WorkItem definition = context.isNull() ? WorkItem() : findDefinition(item, context);
+        if (!definition.isNull()) return moveDeclaration(definition, 1);
+    }
+    checkNotDeclared(item, scope);
+    return WorkItem();
+}
+
+WorkItem ItemKeeper_proxy::newDeclaration(const Item& item, Item::Scope scope) {
+    const WorkItem made(new WorkItem_proxy(ItemKeeper(this), item, scope));
+    if (made.get()->create() != 0) return WorkItem();
+    // A refusal leaves the index's message.
+    if (workItemIndex_.addAll(made) != 0) return WorkItem();
+    Transaction::logChanged(this);
+    return made;
+}
+
+WorkItem ItemKeeper_proxy::findDeclareItem(const String& name, const ItemType& type, Item::Scope initalScope) {
+    return findDeclareItem(Item(), name, type, initalScope);
+}
+
+WorkItem ItemKeeper_proxy::findDeclareItem(const Item& qualifier, const String& name, const ItemType& type,
+                                           Item::Scope initialScope) {
+    const int mark = stackCount();
+    const Item item = createdItem(qualifier, name, type);
+    if (item.isNull() || stackCount() > mark) return WorkItem();
+    return findDeclareItem(item, initialScope);
+}
+
+WorkItem ItemKeeper_proxy::findDeclareItem(const Item& item, Item::Scope initialScope) {
+    if (refusedNull(item)) return WorkItem();
+    const int mark = stackCount();
+    const WorkItem own = findWorkItem(item);
+    if (!own.isNull()) return own;
+    const ConfigVersion context = currentContext();
+    const WorkItem found = context.isNull() ? WorkItem() : findDeclaration(item, context);
+    if (stackCount() > mark) return WorkItem();
+    if (found.isNull()) {
+        const ItemKeeper target = targetKeeper(item, context, initialScope);
+        return target.isNull() ? WorkItem() : target->declareItem(item, initialScope);
+    }
+    if (found->scope() == Item::PhaseRefScope && initialScope == Item::PhaseScope) {
+        // The reference in reach becomes the phase definition.
+        const ItemKeeper owner = found->owner();
+        if (owner.isNull() || owner.get()->checkNotDeclared(item, Item::PhaseScope) != 0) return WorkItem();
+        if (found.get()->setScope(Item::PhaseScope) != 0) return WorkItem();
+    }
+    return found;
+}
+
+ItemKeeper ItemKeeper_proxy::targetKeeper(const Item& item, const ConfigVersion& context, Item::Scope initialScope) {
+    const Item qualifier = item->qualifier();
+    const WorkItem outer = qualifier.isNull() ? WorkItem() : findDeclaration(qualifier, context);
+    if (!outer.isNull()) return outer->owner();
+    return declarationKeeper(initialScope);
+}
+
+int ItemKeeper_proxy::checkNotDeclared(const Item& item, Item::Scope scope) {
+    if (declarationBlocked(item, scope) == 0) return 0;
+    raiseServerError(kMessageDeclared, kModule, kLineDeclared) << objectHandle(item.get()) << ItemKeeper(this);
+    return -1;
+}
+
+int ItemKeeper_proxy::import(const Item& /*item*/) {
+    return -1;
+}
+
+int ItemKeeper_proxy::exportItem(const Item& /*item*/, int /*restricted*/) {
+    return -1;
+}
+
+int ItemKeeper_proxy::refer(const Item& /*item*/, int /*restricted*/) {
+    return -1;
+}
+
+int ItemKeeper_proxy::removeUnusedDeclarations() {
+    return -1;
+}
+
+// ---- removing ----
+
+bool ItemKeeper_proxy::ownsDeclaration(const WorkItem& workItem) {
+    return handleId(workItem->owner()) == id();
+}
+
+int ItemKeeper_proxy::removeDeclaration(const WorkItem& workItem) {
+    if (workItem.isNull() || !ownsDeclaration(workItem)) return -1;
+    dropWorkItem(workItem);
+    const ORB_Sequence<WorkItem> nested = workItem->qualifiedDeclarations();
+    for (int32_t i = 0; i < nested.length; ++i) {
+        if (removeDeclaration(nested[i]) != 0) return -1;
+    }
+    if (workItem.get()->destroy() != 0) {
+        raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved)
+            << objectOf(workItem) << keeperText(ItemKeeper(this));
+        return -1;
+    }
+    return 0;
+}
+
+int ItemKeeper_proxy::removeDeclarationsExcept(const OBIDSet& used) {
+    const int mark = stackCount();
+    const ORB_Sequence<WorkItem> all = workItems().elements();
+    std::vector<WorkItem> unused;
+    for (int32_t i = 0; i < all.length; ++i) {
+        if (!used.contains(handleId(all[i]->item()))) unused.push_back(all[i]);
+    }
+    int result = 0;
+    for (const WorkItem& workItem : unused) {
+        // Taken out directly: the index stays as complete as it was.
+        workItemIndex_.removeAll(workItem);
+        if (workItem.get()->destroy() != 0) result = -1;
+    }
+    if (!unused.empty()) Transaction::logChanged(this);
+    return result != 0 || stackCount() > mark ? -1 : 0;
+}
+
+// ---- finding and copying ----
+
+WorkItem ItemKeeper_proxy::findDeclaration(const String& name, const ItemType& type, const ConfigVersion& context) {
+    return findDeclaration(Item(), name, type, context);
+}
+
+WorkItem ItemKeeper_proxy::findDeclaration(const Item& qualifier, const String& name, const ItemType& type,
+                                           const ConfigVersion& context) {
+    const Item item = namedItem(qualifier, name, type);
+    return item.isNull() ? WorkItem() : findDeclaration(item, context);
+}
+
+WorkItem ItemKeeper_proxy::findDeclaration(const Item& item, const ConfigVersion& context) {
+    const WorkItem own = findWorkItem(item);
+    if (!own.isNull()) return own;
+    const ItemFinder outer = enclosingScope(context);
+    // A finder that keeps no declarations (a phase version) ends the search.
+    const ItemKeeper keeper = narrowed<ItemKeeper>(outer.get());
+    return keeper.isNull() ? WorkItem() : keeper->findDeclaration(item, context);
+}
+
+int ItemKeeper_proxy::copyDeclaration(const WorkItem& source, Item::Scope scope) {
+    if (source.isNull()) return -1;
+    if (ownsDeclaration(source)) return 0;
+    const WorkItem copy = declareItem(source->item(), scope);
+    if (copy.isNull()) return -1;
+    if (copy->scope() != Item::PhaseRefScope && copy.get()->copyProperties(PropertyObject(source.get())) != 0) {
+        return -1;
+    }
+    const ORB_Sequence<WorkItem> nested = source->qualifiedDeclarations();
+    for (int32_t i = 0; i < nested.length; ++i) {
+        if (copyDeclaration(nested[i], scope) != 0) return -1;
+    }
+    return 0;
+}
+
+int ItemKeeper_proxy::referDeclaration(const WorkItem& source, Item::Scope scope) {
+    if (source.isNull()) return -1;
+    if (ownsDeclaration(source)) return 0;
+    const Item item = source->item();
+    if (findWorkItem(item).isNull() && declareItem(item, scope).isNull()) return -1;
+    const ORB_Sequence<WorkItem> nested = source->qualifiedDeclarations();
+    for (int32_t i = 0; i < nested.length; ++i) {
+        if (referDeclaration(nested[i], scope) != 0) return -1;
+    }
+    return 0;
+}
+
+WorkItem ItemKeeper_proxy::takeOverDefinition(const WorkItem& source) {
+    if (refusedNull(source)) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNotTakenOver) << objectOf(source);
+        return WorkItem();
+    }
+    if (source->scope() == Item::PhaseRefScope || ownsDeclaration(source)) return WorkItem();
+    const Item item = source->item();
+    WorkItem definition = findDefinition(item, currentContext());
+    if (definition.isNull() || definition->scope() == Item::PhaseRefScope) {
+        definition = declareItem(item, source->scope());
+    }
+    if (!definition.isNull() && definition.get()->copyProperties(PropertyObject(source.get())) == 0) {
+        if (!ownsDeclaration(definition)) {
+            Messenger::report(Message::info(kMessageDefinitionChanged) << objectOf(definition));
+        }
+        return definition;
+    }
+    raiseServerError(kMessageNotCreated, kModule, kLineNotTakenOver) << objectOf(source);
+    return WorkItem();
+}
+
+// ---- moving ----
+
+WorkItem ItemKeeper_proxy::moveDeclaration(const WorkItem& declaration, int check) {
+    if (refusedNull(declaration)) return WorkItem();
+    const ItemKeeper oldKeeper = declaration->owner();
+    if (handleId(oldKeeper) == id()) return declaration;
+    WorkItem target;
+    if (checkMove(oldKeeper, declaration, check, target) != 0) return WorkItem();
+    const Item item = declaration->item();
+    const Item::Scope scope = declaration->scope();
+    if (target.isNull()) {
+        target = newDeclaration(item, scope);
+        if (target.isNull()) return WorkItem();
+    } else {
+        // A refused scope leaves its messages and the move goes on.
+        target.get()->setScope(scope);
+    }
+    if (target->scope() != Item::PhaseRefScope && target.get()->copyProperties(PropertyObject(declaration.get())) != 0) {
+        raiseServerError(kMessageNotCopied, kModule, kLineNotCopied) << objectOf(declaration) << ItemKeeper(this);
+        return WorkItem();
+    }
+    const ORB_Sequence<WorkItem> nested = declaration->qualifiedDeclarations();
+    for (int32_t i = 0; i < nested.length; ++i) {
+        if (moveDeclaration(nested[i], check).isNull()) return WorkItem();
+    }
+    // The phase definition now lives here: the old keeper keeps a reference to it.
+    if (scope == Item::PhaseScope) declaration.get()->setScope(Item::PhaseRefScope);
+    return target;
+}
+
+int ItemKeeper_proxy::checkMove(const ItemKeeper& oldKeeper, const WorkItem& declaration, int check,
+                                WorkItem& existing) {
+    const Version version = narrowed<Version>(this);
+    if (!version.isNull() && version.get()->checkModify() != 0) {
+        raiseServerError(kMessageNotMoved, kModule, kLineNotMoved) << objectOf(declaration);
+        return -1;
+    }
+    if (declaration->status() == kStatusMarked) {
+        raiseServerError(kMessageMarked, kModule, kLineMarked)
+            << FullName(kMessageMarkedText).text() << objectOf(declaration);
+        return -1;
+    }
+    const Item item = declaration->item();
+    existing = findWorkItem(item);
+    if (check != 0 && checkNoFileNamed(oldKeeper, declaration) != 0) return -1;
+    if (item->qualifier().isNull() && !existing.isNull() &&
+        !(declaration->scope() == Item::PhaseScope && existing->scope() == Item::PhaseRefScope)) {
+        const Item defined = existing->item();
+        raiseServerError(kMessageDefinedHere, kModule, kLineDefinedHere)
+            << existing->scope() << defined->itemName() << defined->itemType() << ItemKeeper(this);
+        return -1;
+    }
+    return check != 0 ? checkNotSystemItem(oldKeeper, declaration) : 0;
+}
+
+int ItemKeeper_proxy::checkNoFileNamed(const ItemKeeper& oldKeeper, const WorkItem& declaration) {
+    Version version = narrowed<Version>(oldKeeper.get());
+    if (version.isNull()) version = narrowed<Version>(this);
+    const ConfigVersion context = version.isNull() ? ConfigVersion() : version->currentContext();
+    if (context.isNull()) return 0;
+    const Item item = declaration->item();
+    ORB_Sequence<SystemVersion> systems;
+    ORB_Sequence<FileVersion> files;
+    if (oldKeeper->getDecompositions(item, context, Item::decompFiles, ORB_Sequence<String>(), systems, files) != 0) {
+        return -1;
+    }
+    if (files.length == 0) return 0;
+    const File file = static_cast<FileVersion_operations*>(files[0].operator->())->file();
+    const System system = file.isNull() ? System() : static_cast<File_operations*>(file.operator->())->system();
+    const String systemName =
+        system.isNull() ? String("?") : static_cast<RepositoryObject_proxy*>(system.operator->())->fullName();
+    raiseServerError(kMessageFileNamed, kModule, kLineFileNamed) << objectHandle(item.get()) << systemName;
+    return -1;
+}
+
+int ItemKeeper_proxy::checkNotSystemItem(const ItemKeeper& oldKeeper, const WorkItem& declaration) {
+    const SystemVersion version = narrowed<SystemVersion>(oldKeeper.get());
+    if (version.isNull()) return 0;
+    const System system = static_cast<SystemVersion_operations*>(version.operator->())->system();
+    const Item item = declaration->item();
+    if (system.isNull() || static_cast<System_operations*>(system.operator->())->item() != item) return 0;
+    raiseServerError(kMessageSystemItem, kModule, kLineSystemItem) << item->itemName();
+    return -1;
 }
 
 Message& operator<<(Message& message, const ItemKeeper& keeper) {

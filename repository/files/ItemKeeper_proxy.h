@@ -16,14 +16,28 @@
 // removeUnusedDeclarations, itemPropertyDiffs, versionStatus, isWorking, currentContext,
 // ensureIndexLoaded, findWorkItem, declarationKeeper, destroy, checkScope,
 // declarationBlocked, newItemSaver. What the concrete keepers answer themselves, and the
-// declarations, copies, moves, put-away and property differences of later parts of the
-// class, stay pure here. The concrete keepers are also property objects, whose row deletion
+// put-away and property differences of later parts of the class, stay pure here.
+//
+// Declaring writes at once: a new work item's row is inserted, it joins the index and the
+// keeper is logged as changed; a scope change goes through WorkItem_proxy::setScope. Nothing
+// these operations changed before a failure is undone by them: the caller's repository
+// transaction decides. The concrete keepers are also property objects, whose row deletion
 // leads to their destroy: each of them names which destroy its row deletion runs.
 //
 // The keeper answers the core's ItemKeeperCalls with its own members (configVersion is its
 // current context). Failures are raised with module itemkeeper:
 //     112159 (line 120 loadWorkItems: the keeper's rows could not be read; the text of
 //             112027 naming the keeper)
+//     112175 (232 declareItem: the keeper is neither working nor activating)
+//     112216 (262 checkNotDeclared: the item clashes with a declaration)
+//     112155 (306 removeDeclaration: the work item's row could not be removed)
+//     112133 (380 takeOverDefinition: no definition could be given source's properties)
+//     112151 (402 moveDeclaration: this version may not be changed)
+//     112242 (408 the moving declaration is marked by reuse)
+//     112335 (426 a file of the context is named after the item)
+//     112289 (441 an unqualified item is declared here already)
+//     112336 (452 the declaration of a system's own item)
+//     112132 (480 the properties could not be copied to the declaration here)
 // findWorkItem and fetchWorkItem push nothing of their own: a failing query leaves the
 // database layer's messages and adds nothing to the index.
 #pragma once
@@ -46,6 +60,7 @@
 
 class DatabaseObject;
 class ItemSaver;
+class OBIDSet;
 class Query;
 class Message;
 class PackedObject;
@@ -76,23 +91,45 @@ public:
     Project project() override = 0;
     // A sequence of one element, this keeper.
     ORB_Sequence<ItemKeeper> keeperList() override;
-    ORB_Sequence<WorkItem> definedItems() override = 0;
-    WorkItem declareItem(const String& name, const ItemType& type, Item::Scope scope) override = 0;
+    // Every work item of the index in its order, read first while the index is not complete
+    // (after a failed read, what the index holds).
+    ORB_Sequence<WorkItem> definedItems() override;
+    // The name forms: the item of that name and type (under qualifier) in the keeper's project,
+    // made when missing, then the item form. Null after the name check's or the project's
+    // messages.
+    WorkItem declareItem(const String& name, const ItemType& type, Item::Scope scope) override;
     WorkItem declareItem(const Item& qualifier, const String& name, const ItemType& type,
-                         Item::Scope scope) override = 0;
-    WorkItem declareItem(const Item& item, Item::Scope scope) override = 0;
-    WorkItem findDeclareItem(const String& name, const ItemType& type, Item::Scope initalScope) override = 0;
+                         Item::Scope scope) override;
+    // Declares the keeper's project's counterpart of item with scope, or gives its declaration
+    // that scope: a nested item takes the scope of its qualifier's declaration, declaring the
+    // qualifier first when it has none or only a reference. A clash with a declaration there
+    // is moves a phase definition found along the context here (scope 1), else refuses with
+    // 112216. The declaration, the existing one unchanged when it has the scope already; null
+    // after a message (112173 for a null item, 112175 when the keeper is neither working nor
+    // activating).
+    WorkItem declareItem(const Item& item, Item::Scope scope) override;
+    // The name forms of the look-up below; null also when a message was pushed on the way.
+    WorkItem findDeclareItem(const String& name, const ItemType& type, Item::Scope initalScope) override;
     WorkItem findDeclareItem(const Item& qualifier, const String& name, const ItemType& type,
-                             Item::Scope initialScope) override = 0;
-    WorkItem findDeclareItem(const Item& item, Item::Scope initialScope) override = 0;
-    WorkItem findDeclaration(const String& name, const ItemType& type, const ConfigVersion& context) override = 0;
+                             Item::Scope initialScope) override;
+    // The declaration of item in reach: this keeper's of any scope, else the nearest along
+    // the current context (a phase reference found for initial scope 1 becoming the phase
+    // definition); else the item is declared with initialScope by the keeper that declares
+    // its qualifier, or by declarationKeeper(initialScope). Null after a message.
+    WorkItem findDeclareItem(const Item& item, Item::Scope initialScope) override;
+    // The name forms: the item of the keeper's project (nothing made), then the item form.
+    WorkItem findDeclaration(const String& name, const ItemType& type, const ConfigVersion& context) override;
     WorkItem findDeclaration(const Item& qualifier, const String& name, const ItemType& type,
-                             const ConfigVersion& context) override = 0;
-    WorkItem findDeclaration(const Item& item, const ConfigVersion& context) override = 0;
-    int import(const Item& item) override = 0;
-    int exportItem(const Item& item, int restricted) override = 0;
-    int refer(const Item& item, int restricted) override = 0;
-    int removeUnusedDeclarations() override = 0;
+                             const ConfigVersion& context) override;
+    // This keeper's work item of item of any scope, else the declaration of the enclosing
+    // keepers in context; a finder that is no keeper ends the search. Null when none.
+    WorkItem findDeclaration(const Item& item, const ConfigVersion& context) override;
+    // The keepers that import, export and refer replace them: here each answers -1 and pushes
+    // nothing.
+    int import(const Item& item) override;
+    int exportItem(const Item& item, int restricted) override;
+    int refer(const Item& item, int restricted) override;
+    int removeUnusedDeclarations() override;
     ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper& other, const ItemKeeper& base) override = 0;
     // The keeper's version status (1 working ... 5 activating).
     int versionStatus() override = 0;
@@ -139,6 +176,37 @@ public:
     // The index as it is, not loaded.
     WorkItemIndex& workItemIndex() { return workItemIndex_; }
 
+    // 0 when item may be declared here with scope; else -1 after 112216 naming the item and
+    // the keeper.
+    int checkNotDeclared(const Item& item, Item::Scope scope);
+    // Removes a declaration of this keeper with the declarations nested in it, the nested
+    // ones first: 0; -1 silently for a null work item or another keeper's, -1 when a nested
+    // removal failed (the rest stay), -1 after 112155 when its row could not be removed.
+    int removeDeclaration(const WorkItem& workItem);
+    // Destroys every work item of the index whose item is not among used, taking them out
+    // without making the index incomplete, and logs the keeper once when any went: 0, or -1
+    // when a message was pushed during the call or a work item could not be destroyed.
+    int removeDeclarationsExcept(const OBIDSet& used);
+    // Gives this keeper a copy of another keeper's declaration with scope: its properties
+    // (unless the copy is a reference) and its nested declarations. 0 (also for this keeper's
+    // own) or -1; a null source is -1 without a message.
+    int copyDeclaration(const WorkItem& source, Item::Scope scope);
+    // Makes this keeper declare source's item and those nested in it (with scope where there
+    // is no declaration yet; one there is stays as it is), without properties: 0 or -1.
+    int referDeclaration(const WorkItem& source, Item::Scope scope);
+    // The definition of source's item in reach of this keeper (declared here with source's
+    // scope when there is none or only a reference), carrying source's properties; one of an
+    // enclosing keeper is reported with 118002 on standard output. Null without a message for
+    // a reference or this keeper's own declaration; null after 112133 on failure.
+    WorkItem takeOverDefinition(const WorkItem& source);
+    // Moves declaration, with the declarations nested in it, into this keeper: the keeper's
+    // declaration of its item takes its scope and properties, and a phase declaration stays
+    // behind as a reference. check asks for the usage checks (no file of the old keeper's
+    // context named after the item, not the old system version's own item). The declaration
+    // here (declaration itself when it is this keeper's); null after a message, with no change
+    // when a check refused.
+    WorkItem moveDeclaration(const WorkItem& declaration, int check);
+
 protected:
     // The virtual bases are built by the most derived class; each leaves the index empty and
     // not loaded.
@@ -148,10 +216,32 @@ protected:
     ItemKeeper_proxy(const ORB_ClassInfo& classInfo, const TableOwner& owner);
 
 private:
-    // The keeper's project's table of base name.
-    String keeperTable(const char* baseName);
     // The item of the keeper's project that corresponds to item; null when none.
     Item counterpartOf(const Item& item);
+    // The counterpart of item in the keeper's project, made when missing; null after a
+    // message.
+    Item localItem(const Item& item);
+    // The item of the project of that name and type under qualifier, made when missing.
+    Item createdItem(const Item& qualifier, const String& name, const ItemType& type);
+    // Whether the owner of workItem is this keeper.
+    bool ownsDeclaration(const WorkItem& workItem);
+    // A declaration of item that clashes: the phase definition in reach moved here for
+    // scope 1, else null after 112216.
+    WorkItem blockedDeclaration(const Item& item, Item::Scope scope);
+    // A new work item of item with scope, created, indexed and the keeper logged; null after
+    // a message.
+    WorkItem newDeclaration(const Item& item, Item::Scope scope);
+    // The keeper in which findDeclareItem declares a new item: the owner of the qualifier's
+    // declaration in context, else declarationKeeper(initialScope).
+    ItemKeeper targetKeeper(const Item& item, const ConfigVersion& context, Item::Scope initialScope);
+    // The checks of a move before anything changes, existing becoming this keeper's
+    // declaration of the item (null: none): 0, or -1 after the refusal's message.
+    int checkMove(const ItemKeeper& oldKeeper, const WorkItem& declaration, int check, WorkItem& existing);
+    // -1 after 112335 when a file version of the old keeper's context (or this keeper's) is
+    // named after the moving declaration's item, or when that search failed; else 0.
+    int checkNoFileNamed(const ItemKeeper& oldKeeper, const WorkItem& declaration);
+    // -1 after 112336 when the old keeper is a system version of the declaration's item.
+    int checkNotSystemItem(const ItemKeeper& oldKeeper, const WorkItem& declaration);
     // Files workItem unless the index has an entry for its item already.
     void fileWhenNew(const WorkItem& workItem);
     // Starts the SELECT (DISTINCT) of the work-item columns of row under "wi" from the

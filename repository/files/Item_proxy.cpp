@@ -6,8 +6,6 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "repository/File.h"
-#include "repository/File_operations.h"
-#include "repository/FileVersion_operations.h"
 #include "repository/FileVersion_proxy.h"
 #include "repository/File_proxy.h"
 #include "repository/GraphComponent_operations.h"
@@ -24,6 +22,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/FileDecompChecker.h"
 #include "repository/files/ItemStack.h"
 #include "repository/files/RowKinds.h"
 
@@ -88,17 +87,6 @@ uint32_t tableIdOf(const Project& project) {
 int queryFailed(int textNumber, int line) {
     raiseServerError(kMessageNotRead, kModule, line) << FullName(textNumber).text();
     return -1;
-}
-
-// Whether the file of version has one of the types (every type when there are none).
-bool hasFileType(const FileVersion& version, const ORB_Sequence<String>& fileTypes) {
-    if (fileTypes.length == 0) return true;
-    const File file = static_cast<FileVersion_operations*>(version.operator->())->file();
-    const FileType type = file.isNull() ? FileType() : static_cast<File_operations*>(file.operator->())->type();
-    for (int32_t i = 0; i < fileTypes.length; ++i) {
-        if (fileTypes[i] == type) return true;
-    }
-    return false;
 }
 
 // Whether no connector starts at the node of a fetched row.
@@ -464,7 +452,9 @@ int Item_proxy::fileDecompositions(const PhaseVersion& phaseV, const SystemVersi
         db.where("and sysfile.c_file\t= file.c_id");
         db.where("and sysfile.c_filev\t= filev.c_id");
     }
-    const auto typed = [&fileTypes](const FileVersion& version) { return hasFileType(version, fileTypes); };
+    const auto typed = [&fileTypes](const FileVersion& version) {
+        return FileDecompChecker_::hasFileType(version, fileTypes);
+    };
     if (appendFetched(query, kind, row, resulting, typed) != 0) return queryFailed(kMessageFilesText, kLineFiles);
     return 0;
 }
@@ -512,7 +502,7 @@ int Item_proxy::componentDecompositions(const PhaseVersion& phaseV, const System
             nodeRow.rewind();
             if (!isLeaf(nodes, nodeRow)) return false;
         }
-        return hasFileType(version, fileTypes);
+        return FileDecompChecker_::hasFileType(version, fileTypes);
     };
     if (appendFetched(query, kind, row, resulting, passes) != 0) {
         return queryFailed(kMessageComponentsText, kLineComponents);

@@ -305,6 +305,14 @@ int WorkItem_proxy::discardProperties() {
     return 0;
 }
 
+int WorkItem_proxy::dropValues() {
+    const ORB_Sequence<PropertyValue> values = PropertyObject_proxy::properties();
+    for (int32_t i = 0; i < values.length; ++i) {
+        if (removeProperty(values[i]->propertyName()) != 0) return -1;
+    }
+    return 0;
+}
+
 int WorkItem_proxy::destroy() {
     if (ensureLoaded() != 0 || discardProperties() != 0) return -1;
     return PropertyObject_proxy::destroy();
@@ -317,7 +325,7 @@ int WorkItem_proxy::setScope(Item::Scope scope) {
     if (calls == nullptr) return -1;
     fetchedKeeper(owner_);
     if (calls->checkScope(scope) != 0) return -1;
-    if (scope == Item::PhaseRefScope && discardProperties() != 0) return -1;
+    if (scope == Item::PhaseRefScope && (discardProperties() != 0 || dropValues() != 0)) return -1;
     scope_ = scope;
     const ORB_Sequence<WorkItem> nested = qualifiedDeclarations();
     for (int32_t i = 0; i < nested.length; ++i) {

@@ -10,8 +10,8 @@
 // "c_hasacl" of the converted table is added by the conversion, not by this class.
 //
 // A declaration of scope 2 (phase reference) refers to an item defined elsewhere: it owns no
-// properties, and properties() answers those of the definition found through the keeper's
-// current context. While the reuse count is above 0 the work item reports status 4 and is not
+// properties (a change to scope 2 removes its stored values), and properties() answers those
+// of the definition found through the keeper's current context. While the reuse count is above 0 the work item reports status 4 and is not
 // changeable, so every change of it is refused with 112185.
 //
 // The properties object and its work item hold each other: clearCache and destroy drop the
@@ -173,6 +173,8 @@ public:
 private:
     // The properties object, if any, gives up and is dropped: 0 or -1.
     int discardProperties();
+    // Removes the stored values: a phase reference carries none of its own. 0 or -1.
+    int dropValues();
     // Whether the values of this work item's index equal others' by name and text.
     bool sameValues(const ORB_Sequence<PropertyValue>& others);
 

@@ -1,7 +1,9 @@
 // NeutralKeeper: an item keeper whose operations that the keeper class leaves to the concrete
 // keepers answer neutral values (null handles, empty sequences, -1; status 1 working, every
-// scope taken, nothing clashing, no saver), for tests that need a keeper object and override
-// only what they look at. The persistent row operations stay to the test.
+// scope taken, itself the keeper of every scope, nothing clashing, no saver), for tests that
+// need a keeper object and override only what they look at; declaring, finding, copying and
+// moving declarations and the decompositions are the keeper's and finder's own. The
+// persistent row operations stay to the test.
 //
 // NeutralKeeperOf<X_neutral> and NeutralFinderOf<X_neutral> do the same over the program's
 // placeholders of the keeper and finder classes: what neither the placeholder's neutral nor
@@ -18,17 +20,13 @@
 #include <type_traits>
 #include <typeinfo>
 
-// The finder's rows of renaming and decompositions.
+// The finder's rows of renaming.
 template <class Base>
 class NeutralFinderRows : public Base {
 public:
     int renameRefs(const Item&, const String&, int, const ConfigVersion&) override { return -1; }
     int renameRefs(const Item&, const String&, int, const ConfigVersion&, const ORB_Sequence<Diagram>&,
                    ORB_Sequence<ItemChange>&, ORB_Sequence<FileChange>&) override {
-        return -1;
-    }
-    int getDecompositions(const Item&, const ConfigVersion&, Item::DecompositionFlags, const ORB_Sequence<String>&,
-                          ORB_Sequence<SystemVersion>&, ORB_Sequence<FileVersion>&) override {
         return -1;
     }
 
@@ -40,22 +38,6 @@ protected:
 template <class Base>
 class NeutralKeeperRows : public NeutralFinderRows<Base> {
 public:
-    ORB_Sequence<WorkItem> definedItems() override { return ORB_Sequence<WorkItem>(); }
-    WorkItem declareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem declareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem declareItem(const Item&, Item::Scope) override { return WorkItem(); }
-    WorkItem findDeclareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem findDeclareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
-    WorkItem findDeclareItem(const Item&, Item::Scope) override { return WorkItem(); }
-    WorkItem findDeclaration(const String&, const ItemType&, const ConfigVersion&) override { return WorkItem(); }
-    WorkItem findDeclaration(const Item&, const String&, const ItemType&, const ConfigVersion&) override {
-        return WorkItem();
-    }
-    WorkItem findDeclaration(const Item&, const ConfigVersion&) override { return WorkItem(); }
-    int import(const Item&) override { return -1; }
-    int exportItem(const Item&, int) override { return -1; }
-    int refer(const Item&, int) override { return -1; }
-    int removeUnusedDeclarations() override { return -1; }
     ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper&, const ItemKeeper&) override {
         return ORB_Sequence<ItemPropertyDiff>();
     }

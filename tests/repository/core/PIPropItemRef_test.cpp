@@ -35,6 +35,7 @@ public:
     }
     // Property item references never ask for a counterpart.
     Item findQualifiedItem(const Item&) override { return Item(); }
+    Item findCreateQualifiedItem(const Item&) override { return Item(); }
 
     Item made;
     std::vector<std::string> asked;

@@ -102,9 +102,7 @@ protected:
     void SetUp() override {
         PropertyTest::SetUp();
         for (const std::string& statement : keepertest::declarationTables(kProjectTableId)) run(statement);
-        run("CREATE TABLE propitr7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_property VARCHAR(80), "
-            "c_item VARCHAR(80), c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), "
-            "c_qual VARCHAR(80))");
+        run(keepertest::propertyReferenceTable(kProjectTableId));
         project = Project(new ProjectDouble(kProjectTableId));
         keeper = ItemKeeper(new KeeperD(project, "System version k"));
         account = storedItem("Account", "Class", Item());
@@ -543,6 +541,17 @@ TEST_F(WorkItemTest, DestroyingAWorkItemRemovesItsValuesAndRow) {
     ASSERT_EQ(w.get()->destroy(), 0) << raisedText();
     EXPECT_EQ(rows("c_id", "wrkitem7"), "");
     EXPECT_EQ(rows("c_name", "propval7"), "");
+}
+
+TEST_F(WorkItemTest, BecomingAReferenceRemovesTheStoredValuesDownTheQualifiedDeclarations) {
+    const WorkItem a = declared(account, Item::SystemScope);
+    const WorkItem o = declared(owner, Item::SystemScope);
+    for (const WorkItem& w : {a, o}) {
+        ASSERT_EQ(w.get()->setProperty(String("doc"), String("text")), 0) << raisedText();
+    }
+    ASSERT_EQ(a.get()->setScope(Item::PhaseRefScope), 0) << raisedText();
+    EXPECT_EQ(rows("c_name", "propval7"), "");
+    EXPECT_EQ(rows("c_scope", "wrkitem7"), "2\n2\n");
 }
 
 TEST_F(WorkItemTest, ANilOwnerOrItemInAStoredRowEndsTheProcess) {
