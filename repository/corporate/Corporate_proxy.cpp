@@ -1128,12 +1128,14 @@ int Corporate_proxy::createModelList() {
 }
 
 int Corporate_proxy::destroy() {
-    if (checkPermission(kDestroyAction) != 0) {
+    // A name that is no plain component would make the tree removed lie outside the
+    // repository (an empty name makes it the directory of all repositories).
+    if (!isPlainName(name_)) {
+        raiseServerError(kMessageNotPlainName, kModule, kLineNotPlainName) << repositoryDirectory_.path();
         raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyRefused) << id().asString();
         return -1;
     }
-    if (!isPlainName(name_)) {
-        raiseServerError(kMessageNotPlainName, kModule, kLineNotPlainName) << repositoryDirectory_.path();
+    if (checkPermission(kDestroyAction) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyRefused) << id().asString();
         return -1;
     }
@@ -1141,7 +1143,7 @@ int Corporate_proxy::destroy() {
 }
 
 int Corporate_proxy::destroyStorage() {
-    if (deleteRow() != 0 || SecurityLevel_proxy::destroy() != 0) return -1;
+    if (Persistent_proxy::deleteRow() != 0 || SecurityLevel_proxy::destroy() != 0) return -1;
     if (runTemplate(kDestroyTemplate, 1) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyScript) << id().asString();
         return -1;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "tests/repository/core/AccessFixture.h"
+#include "TemplateRoot.h"
 #include "tests/support/ServicesProcess.h"
 
 #include "base/ZQ_PathName.h"
@@ -80,43 +81,6 @@ public:
 
 private:
     std::map<std::string, User> users_;
-};
-
-// A home root of the test's own, the only one searched: its "templates" holds the
-// installation's templates but the models' (which a test writes), and its "etc" is the
-// installation's.
-class TemplateRoot {
-public:
-    TemplateRoot() {
-        mkdir(dir_.file("templates").c_str(), 0755);
-        symlink((installationHome() + "/etc").c_str(), dir_.file("etc").c_str());
-        for (const char* hook : {"db_connect", "db_disconnect", "db_create"}) {
-            write(hook, testsupport::TempDir::read(installationHome() + "/templates/" + hook + ".dbt"));
-        }
-    }
-    ~TemplateRoot() { useRoot(installationHome()); }
-    TemplateRoot(const TemplateRoot&) = delete;
-    TemplateRoot& operator=(const TemplateRoot&) = delete;
-
-    // Makes the root the only one searched.
-    void install() { useRoot(dir_.path()); }
-    void write(const std::string& name, const std::string& text) { dir_.write("templates/" + name + ".dbt", text); }
-    void remove(const std::string& name) { ::unlink(dir_.file("templates/" + name + ".dbt").c_str()); }
-
-    static std::string installationHome() {
-        const char* home = std::getenv("ZQ_HOME");
-        if (home != nullptr && *home != '\0') return home;
-        return std::string(std::getenv("STRATMIG_SOURCE_DIR")) + "/home";
-    }
-
-private:
-    static void useRoot(const std::string& root) {
-        QZList<Location> roots;
-        roots.append(new Location(String(root.c_str())));
-        ZQ_PathName::setSearchList(roots);
-    }
-
-    testsupport::TempDir dir_;
 };
 
 // A forked process with its own ORB on the stand-in, holding one lock until it is told to go.
