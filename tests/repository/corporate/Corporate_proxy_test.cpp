@@ -605,5 +605,95 @@ TEST_F(BuiltRootTest, AClientThatMayNotLockTheCorporateCreatesNoProject) {
     EXPECT_EQ(makers.log, std::vector<std::string>{"newProjectList"});
 }
 
+// ---- models, rights, indexes and counts ----
+
+TEST_F(BuiltRootTest, ModelsTakeTheNextTableIdsByNameAndType) {
+    client.hold(made->securityLevel(), made->findRole(String("SuperUser")));
+    const Model first = made->createModel(String("m"), String("A"));
+    ASSERT_FALSE(first.isNull()) << raisedText();
+    ASSERT_FALSE(made->createModel(String("m"), String("B")).isNull()) << raisedText();
+    EXPECT_EQ(query("SELECT c_name || '/' || c_type || '/' || c_tableid FROM model0 ORDER BY c_tableid"),
+              "m/A/1\nm/B/2\n");
+    EXPECT_EQ(made->findModel(String("m"), String("A")), first);
+    EXPECT_EQ(made->models().length, 2);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(made->createModel(String("m"), String("A")).isNull());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112172, 112133}));
+    EXPECT_NE(raisedText().find("1973"), std::string::npos) << raisedText();
+    EXPECT_EQ(made->maxTableId(), 2);
+}
+
+TEST_F(BuiltRootTest, RightsPassDownToTheProjectList) {
+    Controlled_proxy::RightsIndex rights(&RoleRight_proxy::roleKey);
+    EXPECT_EQ(made->copyRights(rights), 0) << raisedText();
+    makers.list->refuseRights = true;
+    EXPECT_EQ(made->copyRights(rights), -1);
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{112125});
+    EXPECT_NE(raisedText().find("682"), std::string::npos) << raisedText();
+}
+
+TEST_F(BuiltRootTest, AnUnreadableUserTableFailsTheLookUp) {
+    made->clearCache();
+    ASSERT_EQ(made->ensureLoaded(), 0);
+    run("DROP TABLE user0");
+    EXPECT_TRUE(made->findUser(String("owner")).isNull());
+    EXPECT_EQ(raisedNumbers().back(), 112143);
+    EXPECT_NE(raisedText().find("818"), std::string::npos) << raisedText();
+    EXPECT_NE(raisedText().find("1465"), std::string::npos) << raisedText();
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(made->users().length, 0);
+}
+
+TEST_F(RootTest, WithoutAGuestEveryLookUpReportsIt) {
+    Corporate_proxy* bare = newCorporate();
+    ASSERT_EQ(bare->runCreateScript(), 0);
+    ASSERT_EQ(bare->insertStatement(), 0) << raisedText();
+    for (int call = 0; call < 2; ++call) {
+        ExceptionHandler::instance().clear();
+        EXPECT_TRUE(bare->guestUser().isNull());
+        EXPECT_EQ(raisedNumbers(), std::vector<int>{112173}) << call;
+        EXPECT_NE(raisedText().find("459"), std::string::npos);
+    }
+}
+
+TEST_F(BuiltRootTest, GroupVersionsAreCountedByIdentifier) {
+    const CorporateGroupVersion version(OBID::create("CorporateGroupVersion", kRunImplemId, 0));
+    EXPECT_EQ(made->corporateGroupVersionCount(version), 0);
+    run("INSERT INTO crpgrpv0 (c_id, c_hasacl, c_versionnr) VALUES ('" +
+        std::string(version.objectId().asString().chars()) + "', 0, 1)");
+    EXPECT_EQ(made->corporateGroupVersionCount(version), 1);
+    run("DROP TABLE crpgrpv0");
+    EXPECT_EQ(made->corporateGroupVersionCount(version), 0);
+    EXPECT_EQ(raisedNumbers().back(), 112159);
+    EXPECT_NE(raisedText().find("1595"), std::string::npos);
+}
+
+TEST_F(BuiltRootTest, AnUnreadableGroupTableGivesNoGroups) {
+    run("DROP TABLE crpgrp0");
+    made->clearCache();
+    ASSERT_EQ(made->ensureLoaded(), 0);
+    EXPECT_EQ(made->corporateGroups().length, 0);
+    EXPECT_EQ(raisedNumbers().back(), 112159);
+    EXPECT_NE(raisedText().find("885"), std::string::npos);
+    ExceptionHandler::instance().clear();
+    EXPECT_TRUE(made->findCorporateGroup(String("g")).isNull());
+    EXPECT_EQ(raisedNumbers().back(), 112143);
+}
+
+TEST_F(BuiltRootTest, TheCorporateAnswersForItsOwnLevels) {
+    EXPECT_EQ(made->corporate().get(), made);
+    EXPECT_EQ(made->securityLevel().get(), static_cast<SecurityLevel_proxy*>(made));
+    EXPECT_EQ(made->customLevel().get(), static_cast<CustomLevel_proxy*>(made));
+    EXPECT_TRUE(made->superLevel().isNull());
+    EXPECT_TRUE(made->enclosingLevelVersion(ConfigVersion()).isNull());
+    EXPECT_EQ(made->levelDirectory().path(), String((reposDir + "/corp1").c_str()));
+    EXPECT_EQ(made->status(), 0);
+    EXPECT_EQ(made->subLevels().length, 0);
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
 }  // namespace
 }  // namespace roottest

@@ -16,7 +16,6 @@
 #include "orb/ORB_open.h"
 #include "orb/Principal.h"
 #include "repository/core/Transaction.h"
-#include "repository/corporate/CorporateDirectoryCalls.h"
 #include "repository/corporate/ModelList_proxy.h"
 #include "repository/corporate/Model_proxy.h"
 #include "services/LockCallBack.h"
@@ -49,7 +48,7 @@ constexpr char kChildHost[] = "localhost";
 
 // A corporate that is its own security level, with its class records, users, model list and
 // repository directory as the test sets them.
-class ModelCorporate : public CorporateDouble, public CorporateDirectoryCalls {
+class ModelCorporate : public CorporateDouble {
 public:
     ModelCorporate() : ORB_proxy(OBID::create("Corporate", kRunImplemId, 0), kPresent) {}
 

@@ -78,8 +78,13 @@ public:
         const auto found = byName.find(removeWhiteSpace(name, 80).chars());
         return found == byName.end() ? Project() : found->second;
     }
+    // -1 without a word when the test refuses the rights.
+    int copyRights(const RightsIndex& rights) override {
+        return refuseRights ? -1 : ControlledList_proxy::copyRights(rights);
+    }
 
     std::map<std::string, Project> byName;
+    bool refuseRights = false;
 
 private:
     TableOwner owner_;
