@@ -21,6 +21,7 @@
 #include "repository/corporate/Model_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
+#include "repository/neutral/SavedGroup_neutral.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
 
@@ -693,6 +694,40 @@ TEST_F(BuiltRootTest, TheCorporateAnswersForItsOwnLevels) {
     EXPECT_EQ(made->status(), 0);
     EXPECT_EQ(made->subLevels().length, 0);
     EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
+// A saved group of project 7, which its corporate groups name.
+class SavedGroupD : public SavedGroup_neutral {
+public:
+    explicit SavedGroupD(const Project& project)
+        : ORB_proxy(OBID::create("SavedGroup", kRunImplemId, 7), kPresent), project_(project) {}
+    String tableName() override { return String("svdgrp7"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+    Project project() override { return project_; }
+
+private:
+    Project project_;
+};
+
+TEST_F(BuiltRootTest, ACorporateGroupIsPublishedOncePerName) {
+    // The group's rights live in its project's tables.
+    run("CREATE TABLE roleright7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
+        "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
+    const Project project(new ProjectD(String("p"), 7));
+    const SavedGroup published(new SavedGroupD(project));
+    const SavedGroup other(new SavedGroupD(project));
+    const CorporateGroup group = made->createCorporateGroup(published, String(" My Group "));
+    ASSERT_FALSE(group.isNull()) << raisedText();
+    EXPECT_EQ(group.get()->groupName(), String("MyGroup"));
+    EXPECT_EQ(made->createCorporateGroup(published, String("MyGroup")), group);
+    EXPECT_TRUE(made->createCorporateGroup(other, String("My Group")).isNull());
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{112245});
+    EXPECT_NE(raisedText().find("709"), std::string::npos);
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(made->findCorporateGroup(String("My Group")), group);
+    EXPECT_EQ(made->corporateGroups().length, 1);
+    EXPECT_EQ(query("SELECT c_name FROM crpgrp0"), "MyGroup\n");
 }
 
 }  // namespace
