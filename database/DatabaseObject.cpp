@@ -263,6 +263,17 @@ float DatabaseObject::getFloat(const char* c) const { return findField(c, &curso
 
 // ---- the set family ----
 
+int DatabaseObject::setTableId(int tableId) {
+    for (int i = 0; i < count(); ++i) {
+        DBOField& f = *fields_[i];
+        if (f.type() != dbObid || f.obid().extra == 0) continue;
+        OBID moved = f.obid();
+        moved.extra = static_cast<uint32_t>(tableId);
+        f.setObid(moved);
+    }
+    return 0;
+}
+
 void DatabaseObject::set(const char* c, const OBID& id) {
     if (DBOField* found = fieldNamed(c)) found->setObid(id);
 }

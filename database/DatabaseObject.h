@@ -202,6 +202,9 @@ public:
 
     // ---- the set family: stores the value into the column's field; a column the row does
     // not have changes nothing ----
+    // Gives every identifier field whose extra word (its table id) is not 0 the table id
+    // tableId: the row of an object moving to another owner's tables. Answers 0.
+    int setTableId(int tableId);
     void set(const char* column, const OBID& id);
     // Texts go into the text of a text or long-text column.
     void set(const char* column, const String& text);

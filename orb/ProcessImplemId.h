@@ -10,3 +10,10 @@
 #include "orb/ImpDescriptor.h"
 
 extern implemId_t theImplemId;
+
+class OBID;
+
+// The process-wide identifier of the state-machine factory: the nil identifier, built on first
+// use and never assigned (the conversion runs no state machines). Corporate_proxy's
+// getSMFactoryId answers a copy.
+const OBID& theSMFactoryId();

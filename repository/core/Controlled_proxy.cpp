@@ -6,7 +6,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
-#include "repository/Corporate_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/User_proxy.h"
 #include "repository/core/AccessClient.h"

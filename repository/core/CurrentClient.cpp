@@ -3,7 +3,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "orb/Principal.h"
-#include "repository/Corporate_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/UserRoleLink_proxy.h"

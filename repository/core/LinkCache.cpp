@@ -6,7 +6,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/HandleKeyTraits.h"
-#include "repository/Corporate_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/Role_proxy.h"

@@ -5,7 +5,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
-#include "repository/Corporate_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ActionName.h"
 #include "repository/core/Controlled_proxy.h"

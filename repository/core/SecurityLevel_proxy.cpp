@@ -5,7 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
-#include "repository/Corporate_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/HandleAccess.h"

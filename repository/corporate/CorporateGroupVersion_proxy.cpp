@@ -7,7 +7,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
-#include "repository/Corporate_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/File.h"
 #include "repository/FileVersion_proxy.h"
 #include "repository/File_proxy.h"

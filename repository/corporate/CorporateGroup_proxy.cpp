@@ -7,7 +7,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
-#include "repository/Corporate_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/SavedGroup_proxy.h"
 #include "repository/core/ControlledClass_proxy.h"

@@ -5,7 +5,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
-#include "repository/Corporate_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"

@@ -10,7 +10,7 @@
 #include "database/DatabaseTemplate.h"
 #include "orb/ClassRegistry.h"
 #include "orb/Principal.h"
-#include "repository/Corporate_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ClientPrincipal.h"
 #include "repository/core/ControlledClass_proxy.h"

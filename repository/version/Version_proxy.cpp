@@ -8,7 +8,7 @@
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
 #include "repository/ConfigVersion_proxy.h"
-#include "repository/Corporate_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/version/Versionable_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"

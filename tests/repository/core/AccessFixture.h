@@ -10,7 +10,7 @@
 
 #include "PropertyFixture.h"
 
-#include "repository/Corporate_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/Registration.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/SecurityLevel_proxy.h"
@@ -154,6 +154,9 @@ public:
     int deactivate(const String&) override { return -1; }
     void clientSecurityLevel(const SecurityLevel&) override {}
     int createControlledClasses() override { return 0; }
+    // No local role creation and no guest: the users' and clients' fallbacks see none.
+    Role createRole(const String&, int) override { return {}; }
+    User guestUser() override { return {}; }
 private:
     TableOwner owner_;
 };

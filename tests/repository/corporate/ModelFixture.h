@@ -9,13 +9,13 @@
 #pragma once
 
 #include "tests/repository/core/AccessFixture.h"
+#include "TemplateRoot.h"
 #include "tests/support/ServicesProcess.h"
 
 #include "base/ZQ_PathName.h"
 #include "orb/ORB_open.h"
 #include "orb/Principal.h"
 #include "repository/core/Transaction.h"
-#include "repository/corporate/CorporateDirectoryCalls.h"
 #include "repository/corporate/ModelList_proxy.h"
 #include "repository/corporate/Model_proxy.h"
 #include "services/LockCallBack.h"
@@ -48,7 +48,7 @@ constexpr char kChildHost[] = "localhost";
 
 // A corporate that is its own security level, with its class records, users, model list and
 // repository directory as the test sets them.
-class ModelCorporate : public CorporateDouble, public CorporateDirectoryCalls {
+class ModelCorporate : public CorporateDouble {
 public:
     ModelCorporate() : ORB_proxy(OBID::create("Corporate", kRunImplemId, 0), kPresent) {}
 
@@ -80,43 +80,6 @@ public:
 
 private:
     std::map<std::string, User> users_;
-};
-
-// A home root of the test's own, the only one searched: its "templates" holds the
-// installation's templates but the models' (which a test writes), and its "etc" is the
-// installation's.
-class TemplateRoot {
-public:
-    TemplateRoot() {
-        mkdir(dir_.file("templates").c_str(), 0755);
-        symlink((installationHome() + "/etc").c_str(), dir_.file("etc").c_str());
-        for (const char* hook : {"db_connect", "db_disconnect", "db_create"}) {
-            write(hook, testsupport::TempDir::read(installationHome() + "/templates/" + hook + ".dbt"));
-        }
-    }
-    ~TemplateRoot() { useRoot(installationHome()); }
-    TemplateRoot(const TemplateRoot&) = delete;
-    TemplateRoot& operator=(const TemplateRoot&) = delete;
-
-    // Makes the root the only one searched.
-    void install() { useRoot(dir_.path()); }
-    void write(const std::string& name, const std::string& text) { dir_.write("templates/" + name + ".dbt", text); }
-    void remove(const std::string& name) { ::unlink(dir_.file("templates/" + name + ".dbt").c_str()); }
-
-    static std::string installationHome() {
-        const char* home = std::getenv("ZQ_HOME");
-        if (home != nullptr && *home != '\0') return home;
-        return std::string(std::getenv("STRATMIG_SOURCE_DIR")) + "/home";
-    }
-
-private:
-    static void useRoot(const std::string& root) {
-        QZList<Location> roots;
-        roots.append(new Location(String(root.c_str())));
-        ZQ_PathName::setSearchList(roots);
-    }
-
-    testsupport::TempDir dir_;
 };
 
 // A forked process with its own ORB on the stand-in, holding one lock until it is told to go.

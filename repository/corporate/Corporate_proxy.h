@@ -1,0 +1,300 @@
+// Corporate_proxy: the root object of a repository (module corporate), the one row of
+// "corporate0". It is the table owner of the corporate tables (table id 0), the top security
+// level, a custom level with its custom files and a custom level version selecting custom file
+// versions. It holds the connection parameters of the repository database (copied from the
+// process-wide Database whenever its row is read, never stored), the release tag, the directory
+// in which the repository directory lies, the project and model lists and the counter from
+// which new projects and models draw their table ids.
+//
+// Row "corporate0": "c_id", "c_hasacl", "c_customfl", "c_customfvlinkl", "c_name",
+// "c_tableid", "c_maxtableid", "c_release", "c_directory" (a directory text; empty reads "."),
+// "c_projectl", "c_modell". The repository directory is the directory joined with the name, its
+// "tmp" the temporary directory. With ZQ_network_repository_drive_unc_path set, both paths are
+// rewritten to the setting followed by what follows the path's first ':'; a path without ':'
+// (every POSIX path) is kept.
+//
+// Three indexes by name, built on first use and dropped whenever the row is read or the cache
+// cleared: the users, the roles and the corporate groups. A user name is a key without white
+// space, cut to 80 characters and lower-cased unless it is exactly "Guest"; role, group and
+// project names lose their white space and are cut to 80; model names and types are taken as
+// given. The "Guest" user, once found, survives the row reader and clearCache.
+//
+// A corporate is fetched in state 1 only while a database is connected; a missing or unreadable
+// row then ends the process (FATAL 112173 when the row is missing, FATAL 112159, the stack
+// printed, exit status 1). Without a database nothing is selected and the corporate counts as
+// present, which the creation of a new corporate relies on.
+//
+// The storage: runCreateScript runs "corp_create" (the corporate tables) and probes the row;
+// create builds the directory with "BACKUP" and "tmp", the first users and roles, the thirteen
+// default class records, the project and model lists, the custom file structures and the row,
+// and sets the property "fileSystemPath" (the directory joined with "USER"); destroy removes
+// the row, the tables ("corp_destroy"), the database file and the directory tree (at commit
+// inside a transaction), refusing a name that is not one plain path component (112405).
+// The ORB method "destroy()" is destroyCorporate; destroy() is the core's destroy step.
+//
+// Projects are reached through their generated interfaces and ProjectMakers
+// (repository/corporate/ProjectMakers.h).
+//
+// Failures are raised with module corporate at the lines of their operations (see the .cpp);
+// the user, role and corporate-group indexes refuse a duplicate with 112092, then the
+// operation's own message. A null handle argument gets 112173 with its class name, then the
+// operation's closing message and its failure value.
+#pragma once
+
+#include "base/String.h"
+#include "orb/OBID.h"
+#include "repository/Corporate.h"
+#include "repository/Corporate_operations.h"
+#include "repository/CorporateGroup.h"
+#include "repository/CorporateGroupVersion.h"
+#include "repository/CustomFileVersion.h"
+#include "repository/Model.h"
+#include "repository/ModelList.h"
+#include "repository/Project.h"
+#include "repository/ProjectList.h"
+#include "repository/Role.h"
+#include "repository/SavedGroup.h"
+#include "repository/User.h"
+#include "repository/core/RoleCreator.h"
+#include "repository/core/SecurityLevel_proxy.h"
+#include "repository/core/TableOwner.h"
+#include "repository/corporate/CorporateDirectoryCalls.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
+#include "repository/corporate/CustomLevel_proxy.h"
+#include "repository/files/FSDir.h"
+
+#include <memory>
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+template <class T, class K>
+class AutoIndex;
+
+// The image getter name() of the corporate's interface answers corporateName(), so that the
+// repository object's name (what messages insert: the full name) stays apart from it.
+class CorporateNames : public virtual Corporate_operations {
+public:
+    // "c_name", unchecked and unfetched.
+    virtual String corporateName() = 0;
+    String name() override { return corporateName(); }
+};
+
+class Corporate_proxy : public TableOwner,
+                        public virtual SecurityLevel_proxy,
+                        public virtual CustomLevel_proxy,
+                        public virtual CustomLevelVersion_proxy,
+                        public virtual CorporateNames,
+                        public virtual RoleCreator,
+                        public virtual CorporateDirectoryCalls {
+public:
+    using UserIndex = AutoIndex<User, String>;
+    using RoleIndex = AutoIndex<Role, String>;
+    using GroupIndex = AutoIndex<CorporateGroup, String>;
+
+    // The release tag of a 7.1 repository.
+    static constexpr const char* kRelease = "QZ-7.1.1";
+
+    // An existing corporate, not yet fetched; every text empty, the directories ".".
+    explicit Corporate_proxy(const OBID& id);
+    // The corporate of a result row; the row is read when read is not 0.
+    Corporate_proxy(const DatabaseObject& row, int read);
+    // A new corporate (present, not yet stored) named name in directory, with the release tag
+    // of this system and the connection parameters of the process-wide Database.
+    Corporate_proxy(const String& name, const String& directory);
+    ~Corporate_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(Corporate_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // ---- attribute readers ----
+    using CorporateNames::name;
+    String corporateName() override { return name_; }
+    String databaseHost() override { return databaseHost_; }
+    String databaseServer() override { return databaseServer_; }
+    Location databaseDirectory() override { return Location(databaseDirectory_); }
+    String databaseName() override { return databaseName_; }
+    String databaseUser() override { return databaseUser_; }
+    String databasePassword() const { return databasePassword_; }
+    // ZQ_dbms, or the empty text; the corporate's own data is not used.
+    String dbms() override;
+    // After checkDatabase and loading; "." on failure.
+    Location directory() override;
+    // After checkDatabase and loading; empty on failure.
+    String release() override;
+    // After checkDatabase and loading; null on failure.
+    ProjectList projectList() override;
+    // After checkDatabase (unloaded); null on failure.
+    ModelList modelList() override;
+    FSDir repositoryDirectory() override { return repositoryDirectory_; }
+    const FSDir& tmpDirectory() const { return tmpDirectory_; }
+    long maxTableId() const { return maxTableId_; }
+
+    // ---- users ----
+    // The users in name order; empty when the corporate cannot be reached.
+    ORB_Sequence<User> users() override;
+    // The user of exactly the name's key, or null.
+    User findUser(const String& name) override;
+    // createUserLocal with the creator check, in its own transaction level.
+    User createUser(const String& name) override;
+    // The current client's user of this corporate (else the guest); null when unreachable.
+    User currentUser() override;
+    // A new user of the name's key, stored with its own role; null on failure.
+    User createUserLocal(const String& name, int checkCreator);
+    // The user "Guest", looked up once it is found; null after 112173.
+    User guestUser() override;
+    // The client's user, "SuperUser" and its link (use 2), "Guest": 0 or -1.
+    int createInitialUsers();
+    // The user of that name, created when missing, holding "SuperUser" at this level; null
+    // on failure. The conversion calls it with the login name of the process's user.
+    User ensureSuperUser(const String& name);
+    // 112280 for the current user, 112109 for the guest; else destroyed and out of the index.
+    int removeUser(const User& user) override;
+
+    // ---- roles and corporate groups ----
+    ORB_Sequence<Role> roles() override;
+    Role findRole(const String& name) override;
+    Role createRole(const String& name) override;
+    Role createRole(const String& name, int check) override;
+    int removeRole(const Role& role) override;
+    ORB_Sequence<CorporateGroup> corporateGroups() override;
+    CorporateGroup findCorporateGroup(const String& name) override;
+    // The group of that name published by savedGroup, made when missing; null on failure.
+    CorporateGroup createCorporateGroup(const SavedGroup& savedGroup, const String& name);
+    // A group of another corporate's row made one of this corporate; null on failure.
+    CorporateGroup adoptCorporateGroup(DatabaseObject& row);
+    int removeCorporateGroup(const CorporateGroup& cg) override;
+
+    // ---- projects and models ----
+    ORB_Sequence<Project> projects() override;
+    Project findProject(const String& name) override;
+    Project createProject(const String& name) override;
+    Project importProject(DatabaseObject& row);
+    ORB_Sequence<Model> models() override;
+    Model findModel(const String& name, const String& type) override;
+    Model createModel(const String& name, const String& type) override;
+    Model importModel(DatabaseObject& row);
+
+    // ---- small services ----
+    // checkDatabase, then findOrCreateCustomFileVersion.
+    CustomFileVersion createCustomFileVersion(const String& name, const FileType& type) override;
+    // The current client's chosen level; null stores "none chosen". Nothing is checked.
+    void clientSecurityLevel(const SecurityLevel& newLevel) override;
+    // A copy of theSMFactoryId (nil).
+    OBID getSMFactoryId() override;
+    // The ORB method "destroy()": checkDatabase, loading, then destroy(): 0 or -1.
+    int destroyCorporate() override;
+
+    // ---- overrides of the bases ----
+    String tableName() override;
+    TableOwner* tableOwner() override { return this; }
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    // 112011 with name().
+    String fullName() override;
+    Corporate corporate() override;
+    SecurityLevel securityLevel() override;
+    CustomLevel customLevel() override;
+    // The projects as security levels; empty without a database or project list.
+    ORB_Sequence<SecurityLevel> subLevels() override;
+    // The repository directory.
+    const FSDir& levelDirectory() override { return repositoryDirectory_; }
+    // None: the corporate is the outermost custom level version.
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion& context) override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // Every attribute reset, the indexes dropped; the guest stays.
+    void clearCache() override;
+    // The fetch (see above).
+    int load() override;
+    // The thirteen default class records: 0, or -1 at the first failure.
+    int createControlledClasses() override;
+    // The storage (see above): 0 or -1.
+    int create() override;
+    int destroy() override;
+    // The custom level version, custom level, level and object parts, then the project list.
+    int copyRights(const RightsIndex& rights) override;
+
+    // ---- members the other corporate classes use ----
+    // "corp_create" run and the row probed: 0 or -1 (the whole error stack cleared).
+    int runCreateScript();
+    // The next table id, stored; 0 on failure.
+    long reserveTableId();
+    UserIndex* userIndex();
+    RoleIndex* roleIndex();
+    GroupIndex* corporateGroupIndex();
+    // The rows of the corporate group version table with the version's identifier; 0 on failure.
+    int corporateGroupVersionCount(const CorporateGroupVersion& version);
+
+    // 0 when the process-wide Database is the connected one, else -1 after 112118.
+    static int checkDatabase();
+    // 0 when name holds neither '/' nor '\', else -1 after 112300.
+    static int checkName(const String& kind, const String& name);
+    // 112011 with the name.
+    static String fullName(const String& name);
+    // "corporate": the table engine's base name.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    static Corporate fromRow(const DatabaseObject& row);
+    static Corporate handleFromRow(Corporate_proxy* proxy, const DatabaseObject& row);
+    // The user key of a name (see above).
+    static String userKey(const String& name);
+
+protected:
+    // For a derived class that builds the shared bases itself.
+    Corporate_proxy();
+
+private:
+    // The attributes of a new or cleared corporate.
+    void resetAttributes();
+    // The six connection texts from the process-wide Database.
+    void copyConnection();
+    // The repository and tmp directories from the directory and name.
+    void computeDirectories();
+    // checkDatabase, then loading: 0 or -1.
+    int reachable();
+    // The template with the seven variables, run as a script: 0, 1 when it was not found or
+    // did not expand, -1 when a statement failed.
+    int runTemplate(const char* name, int continueOnFailure);
+    // The steps of create after the directory exists: 0 or -1.
+    int createParts();
+    int createProjectList();
+    int createModelList();
+    // The steps of destroy after the name check: 0 or -1.
+    int destroyStorage();
+    // The steps of the operations inside their levels or locks.
+    User findUserInLevel(const String& key);
+    User linkSuperUser(const User& user);
+    Project createProjectLocked(const String& name);
+    Project refuseProject(int line, const String& name);
+    Model createModelLocked(const String& name, const String& type);
+    Model refuseModel(int line, const String& name, const String& type);
+    Project importProjectLocked(DatabaseObject& row);
+    Model importModelLocked(DatabaseObject& row);
+    // The table id a taken-over row keeps (0: a new one is needed), maxTableId raised to it.
+    long importedTableId(const DatabaseObject& row, bool inUse);
+    int givenTableId(DatabaseObject& row, long& tableId);
+    int removeRoleSteps(const Role& role);
+    int removeGroupSteps(const CorporateGroup& cg);
+    void dropIndexes();
+
+    String name_;
+    String databaseHost_;
+    String databaseServer_;
+    String databaseDirectory_;
+    String databaseName_;
+    String databaseUser_;
+    String databasePassword_;
+    String directory_;
+    String release_;
+    ProjectList projectList_;
+    ModelList modelList_;
+    long maxTableId_ = 0;
+    FSDir repositoryDirectory_;
+    FSDir tmpDirectory_;
+    User guest_;
+    std::unique_ptr<UserIndex> userIndex_;
+    std::unique_ptr<RoleIndex> roleIndex_;
+    std::unique_ptr<GroupIndex> groupIndex_;
+};

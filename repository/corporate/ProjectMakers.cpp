@@ -1,0 +1,79 @@
+// The project classes' makers as the corporate reaches them. See repository/corporate/ProjectMakers.h.
+#include "repository/corporate/ProjectMakers.h"
+
+#include "base/Message.h"
+#include "database/DatabaseObject.h"
+#include "repository/Project_proxy.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/corporate/Corporate_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "corporate";
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageListText = 112041;
+constexpr int kMessageProjectText = 112042;
+// The lines of the default makers' refusals.
+constexpr int kLineNoListMaker = 2400;
+constexpr int kLineNoProjectMaker = 2401;
+constexpr int kLineNoIndexMaker = 2402;
+
+ProjectMakers*& installed() {
+    static ProjectMakers* makers = nullptr;
+    return makers;
+}
+
+String projectText(const Project& project) {
+    if (project.isNull()) return FullName(kMessageProjectText).text();
+    return project.get()->fullName();
+}
+
+}  // namespace
+
+ProjectList ProjectMakers::newProjectList(const Corporate& corporate) {
+    raiseServerError(kMessageNotCreated, kModule, kLineNoListMaker) << listFullName(corporate);
+    return ProjectList();
+}
+
+Project ProjectMakers::newProject(const Corporate&, long, const String& name) {
+    raiseServerError(kMessageNotCreated, kModule, kLineNoProjectMaker) << projectFullName(name);
+    return Project();
+}
+
+Project ProjectMakers::projectFromRow(const Corporate&, long, const DatabaseObject& row) {
+    raiseServerError(kMessageNotCreated, kModule, kLineNoProjectMaker) << projectFullName(row.getString("c_name"));
+    return Project();
+}
+
+int ProjectMakers::addToIndex(const ProjectList&, const Project& project) {
+    raiseServerError(kMessageNotCreated, kModule, kLineNoIndexMaker) << projectText(project);
+    return -1;
+}
+
+ORB_Sequence<SecurityLevel> ProjectMakers::securityLevels(const ProjectList&) {
+    return ORB_Sequence<SecurityLevel>();
+}
+
+ProjectMakers& ProjectMakers::current() {
+    static ProjectMakers defaults;
+    ProjectMakers* makers = installed();
+    return makers != nullptr ? *makers : defaults;
+}
+
+void ProjectMakers::install(ProjectMakers* makers) {
+    installed() = makers;
+}
+
+String ProjectMakers::listFullName(const Corporate& corporate) {
+    FullName text(kMessageListText);
+    text << objectHandle(corporate.get());
+    return text.text();
+}
+
+String ProjectMakers::projectFullName(const String& name) {
+    FullName text(kMessageProjectText);
+    text << name;
+    return text.text();
+}

@@ -1,0 +1,192 @@
+// Test support for the corporate root object: the row fixture's database (made as dbinit
+// makes it) with the corporate tables built by the installation's "corp_create", the
+// repository's classes registered, a directory of all repositories in the temporary directory,
+// a client named "owner" whose user the corporate finds by name, and project-list and project
+// doubles over the generated neutral classes with makers installed for them.
+#pragma once
+
+#include "tests/repository/core/AccessFixture.h"
+
+#include "repository/core/Transaction.h"
+#include "repository/corporate/Corporate_proxy.h"
+#include "repository/corporate/ProjectMakers.h"
+#include "repository/neutral/ProjectList_neutral.h"
+#include "repository/neutral/Project_neutral.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace roottest {
+
+using namespace coretest;
+
+// The client in force: the scripted client whose user is the corporate's user of its name;
+// with superUser set it holds "SuperUser" at every level, as a client whose user's link to
+// the role is active by default does.
+class NamedClient : public ScriptedClient {
+public:
+    User currentUser(const Corporate& corporate) override {
+        return corporate.isNull() ? User() : corporate.get()->findUser(name);
+    }
+    int hasRole(const SecurityLevel& level) override { return superUser ? 1 : ScriptedClient::hasRole(level); }
+
+    bool superUser = false;
+};
+
+// A project of the corporate with its own table id, present; its create step answers what
+// the test sets and stores nothing.
+class ProjectD : public Project_neutral {
+public:
+    ProjectD(const String& name, int tableId)
+        : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent),
+          name_(name), owner_(tableId) {}
+    const std::type_info& typeId() const override { return typeid(ProjectD); }
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
+    String tableName() override { return String("project0"); }
+    TableOwner* tableOwner() override { return &owner_; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+    int createControlledClasses() override { return 0; }
+    String fullName() override { return ProjectMakers::projectFullName(name_); }
+    String name() override { return name_; }
+    int ownerId() override { return owner_.tableId(); }
+    int create() override { return createAnswer; }
+
+    int createAnswer = 0;
+
+private:
+    String name_;
+    TableOwner owner_;
+};
+
+// The corporate's project list, stored in "projectl0"; its projects are the test's, by name.
+class ProjectListD : public ProjectList_neutral {
+public:
+    explicit ProjectListD(const Corporate& corporate)
+        : RepositoryObject_proxy(ProjectList_classInfo, 0u),
+          ControlledList_proxy(ProjectList_classInfo, ControlledObject(corporate.get()), 0u) {}
+    const std::type_info& typeId() const override { return typeid(ProjectListD); }
+    String tableName() override { return String("projectl0"); }
+    TableOwner* tableOwner() override { return &owner_; }
+    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    ORB_Sequence<Project> projects() override {
+        ORB_Sequence<Project> listed;
+        for (const auto& [name, project] : byName) *listed.at(listed.length, 1) = project;
+        return listed;
+    }
+    Project find(const String& name) override {
+        const auto found = byName.find(removeWhiteSpace(name, 80).chars());
+        return found == byName.end() ? Project() : found->second;
+    }
+    // -1 without a word when the test refuses the rights.
+    int copyRights(const RightsIndex& rights) override {
+        return refuseRights ? -1 : ControlledList_proxy::copyRights(rights);
+    }
+
+    std::map<std::string, Project> byName;
+    bool refuseRights = false;
+
+private:
+    TableOwner owner_;
+};
+
+// Makers over the doubles: each call is logged; a new project's create step answers
+// projectAnswer.
+class MakersD : public ProjectMakers {
+public:
+    ProjectList newProjectList(const Corporate& corporate) override {
+        log.push_back("newProjectList");
+        if (refuseList) return ProjectMakers::newProjectList(corporate);
+        list = new ProjectListD(corporate);
+        return ProjectList(list);
+    }
+    Project newProject(const Corporate&, long tableId, const String& name) override {
+        log.push_back("newProject " + std::string(name.chars()) + " " + std::to_string(tableId));
+        auto* made = new ProjectD(name, static_cast<int>(tableId));
+        made->createAnswer = projectAnswer;
+        return Project(made);
+    }
+    int addToIndex(const ProjectList& in, const Project& project) override {
+        log.push_back("addToIndex " + std::string(project.get()->name().chars()));
+        dynamic_cast<ProjectListD*>(in.get())->byName[project.get()->name().chars()] = project;
+        return 0;
+    }
+
+    ProjectListD* list = nullptr;
+    int projectAnswer = 0;
+    bool refuseList = false;
+    std::vector<std::string> log;
+};
+
+// The row fixture with the repository's classes, the corporate tables made by the installation's
+// script, the directory "repos" for the repositories, the named client, and the makers.
+class RootTest : public RowTest {
+protected:
+    void SetUp() override {
+        RowTest::SetUp();
+        ORB_admin::destroy();
+        ORB_clearClassList();
+        repository_registerClasses();
+        ORB_admin::instance()->fillRegistry();
+        ProjectMakers::install(&makers);
+#ifdef STRATMIG_TOOL_DIR
+        ZQUBEnvironment::instance()->set("ZQ_dbtooldir", STRATMIG_TOOL_DIR, ZQVar::PW);
+#endif
+        reposDir = dir.path() + "/repos";
+        ASSERT_EQ(::mkdir(reposDir.c_str(), 0755), 0);
+    }
+    void TearDown() override {
+        if (Transaction::active()) Transaction::abort();
+        corp = Corporate();
+        ProjectMakers::install(nullptr);
+        RowTest::TearDown();
+    }
+
+    // A new corporate named name under the repositories' directory, not yet stored.
+    Corporate_proxy* newCorporate(const char* name = "corp1") {
+        auto* made = new Corporate_proxy(String(name), String(reposDir.c_str()));
+        corp = Corporate(made);
+        return made;
+    }
+
+    // A new corporate whose tables are made and whose storage is built, committed.
+    Corporate_proxy* builtCorporate(const char* name = "corp1") {
+        Corporate_proxy* made = newCorporate(name);
+        EXPECT_EQ(made->runCreateScript(), 0) << raisedText();
+        EXPECT_EQ(made->create(), 0) << raisedText();
+        run("COMMIT WORK");
+        return made;
+    }
+
+    // The names of the columns of table, in order, as the stock client reports them.
+    std::vector<std::string> tableColumns(const std::string& table) {
+        run("COMMIT WORK");
+        const testsupport::ProgramResult result = testsupport::runProgram(
+            {"sqlite3", dir.file(std::string(kDatabaseName) + ".db"), "PRAGMA table_info(" + table + ")"});
+        std::vector<std::string> names;
+        std::size_t at = 0;
+        while (at < result.output.size()) {
+            const std::size_t end = result.output.find('\n', at);
+            const std::string line = result.output.substr(at, end - at);
+            const std::size_t first = line.find('|');
+            names.push_back(line.substr(first + 1, line.find('|', first + 1) - first - 1));
+            at = end == std::string::npos ? result.output.size() : end + 1;
+        }
+        return names;
+    }
+
+    // The lines the stock client prints for a query.
+    std::string query(const std::string& sql) {
+        run("COMMIT WORK");
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({"sqlite3", dir.file(std::string(kDatabaseName) + ".db"), sql});
+        return result.output + result.errors;
+    }
+
+    NamedClient client;
+    MakersD makers;
+    std::string reposDir;
+    Corporate corp;
+};
+
+}  // namespace roottest
