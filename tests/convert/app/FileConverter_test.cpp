@@ -3,6 +3,7 @@
 // "phases" rewrite; and the failures that must not become empty or truncated versions.
 #include "convert/app/FileConverter.h"
 
+#include "base/CustomFileInput.h"
 #include "convert/app/OldFiles.h"
 #include "tests/convert/app/ConversionFixture.h"
 #include "tests/repository/files/FileStoreFixture.h"
@@ -114,7 +115,7 @@ TEST_P(PhasesTest, ThePhasesFileIsRewrittenOnTheWay) {
 INSTANTIATE_TEST_SUITE_P(
     Records, PhasesTest,
     ::testing::Values(PhasesCase{"SlashesBecomeUnderscores", "design/review\na/b/c\nplain\n", "design_review\na_b_c\nplain\n"},
-                      PhasesCase{"AnEscapedBarLosesItsBackslash", "left\\|right\n", "left|right\n"},
+                      PhasesCase{"AnEscapedBarKeepsItsEscape", "left\\|right\n", "left\\|right\n"},
                       PhasesCase{"CommentsAndBlankLinesGo", "# the phases\n\nfirst   # note\n\n", "first\n"},
                       PhasesCase{"AnEmptyFileStaysEmpty", "", ""}),
     [](const ::testing::TestParamInfo<PhasesCase>& info) { return std::string(info.param.what); });
@@ -199,6 +200,18 @@ TEST_F(FileConverterTest, TheRewriteKeepsThePermissionBitsAndLeavesNoTemporaryFi
     EXPECT_EQ(testsupport::TempDir::read(path), "a_b\n");
     EXPECT_EQ(modeOf(path), 0640);
     EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"phases"}));
+}
+
+// Names holding blanks, separators, comment marks or backslashes are written with their
+// escapes, so the custom-file reader reads the new names back.
+TEST_F(FileConverterTest, RewrittenNamesReadBackAsTheyWere) {
+    const std::string path = dir.write("phases", "a\\ b\\|c/d\n\\#top\nback\\\\slash # comment\n");
+    ASSERT_EQ(FileConverter::convertPhaseNames(PathName(path.c_str())), 0) << joined(pushedSince(0));
+    EXPECT_EQ(testsupport::TempDir::read(path), "a\\ b\\|c_d\n\\#top\nback\\\\slash\n");
+    CustomInputFile in{String(path.c_str())};
+    std::vector<std::string> names;
+    for (String field; in >> field, !in.fail(); in >> endRecord) names.push_back(str(field));
+    EXPECT_EQ(names, (std::vector<std::string>{"a b|c_d", "#top", "back\\slash"}));
 }
 
 TEST_F(FileConverterTest, ARewriteThatCannotWriteLeavesTheOriginalBytes) {
