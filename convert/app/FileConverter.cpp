@@ -69,13 +69,16 @@ bool writeAll(int descriptor, const std::string& text) {
 }
 
 // name as the one field of a record of a custom file: a backslash before every character the
-// format treats specially, so that the reader reads the name back as it is.
+// format treats specially, so that the reader reads the name back as it is. A name that ends
+// in a CR gets a TAB after it (a blank, dropped by the reader), or the CR would be read as
+// part of a CR LF line end.
 std::string fieldText(const std::string& name) {
     std::string text;
     for (char c : name) {
         if (customCharClass(static_cast<unsigned char>(c)) != CustomCharClass::ordinary) text += '\\';
         text += c;
     }
+    if (!name.empty() && name.back() == '\r') text += '\t';
     return text;
 }
 

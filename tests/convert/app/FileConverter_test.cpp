@@ -214,6 +214,17 @@ TEST_F(FileConverterTest, RewrittenNamesReadBackAsTheyWere) {
     EXPECT_EQ(names, (std::vector<std::string>{"a b|c_d", "#top", "back\\slash"}));
 }
 
+// A name ending in a CR (the file's last line, without its LF) keeps that CR.
+TEST_F(FileConverterTest, ANameEndingInACarriageReturnKeepsIt) {
+    const std::string path = dir.write("phases", "first\nlast\r");
+    ASSERT_EQ(FileConverter::convertPhaseNames(PathName(path.c_str())), 0) << joined(pushedSince(0));
+    EXPECT_EQ(testsupport::TempDir::read(path), "first\nlast\r\t\n");
+    CustomInputFile in{String(path.c_str())};
+    std::vector<std::string> names;
+    for (String field; in >> field, !in.fail(); in >> endRecord) names.push_back(str(field));
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "last\r"}));
+}
+
 TEST_F(FileConverterTest, ARewriteThatCannotWriteLeavesTheOriginalBytes) {
     std::string original;
     for (int i = 0; i < 40; ++i) original += "phase/" + std::to_string(i) + "\n";
