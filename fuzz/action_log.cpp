@@ -79,10 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzzsupport::Tree outside = fuzzsupport::treeOf(root + "/outside");
     const fuzzsupport::Tree everything = fuzzsupport::treeOf(root);
 
+    // The run's own current directory is entered again after the replay: libFuzzer reads
+    // its corpus by the paths it was given.
+    const std::string current = std::filesystem::current_path().string();
     fuzzsupport::check(chdir(repo.c_str()) == 0, "the log's directory cannot be entered");
     const int mark = ExceptionHandler::instance().count();
     const int result = log.replay(PathName(logFile.c_str()));
-    fuzzsupport::check(chdir(fuzzsupport::scratch().path().c_str()) == 0, "the scratch directory cannot be entered");
+    fuzzsupport::check(chdir(current.c_str()) == 0, "the run's directory cannot be entered again");
 
     fuzzsupport::check(result == 0 || result == -1, "a replay answered a value it does not give");
     fuzzsupport::checkUnchanged(root + "/outside", outside, "a replayed log changed a file outside its directory");
