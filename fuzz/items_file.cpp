@@ -11,6 +11,7 @@
 // object's directory as it was and queues nothing; one that succeeded stored an items file
 // (its header line first), left no working file and queued the two files of the history.
 #include "fuzz/support/FuzzSupport.h"
+#include "fuzz/support/SampleIds.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
@@ -35,15 +36,6 @@ namespace {
 constexpr std::size_t kLengthFactor = 16;
 const std::string kHeaderLine = "@(#)ITEMS 1.1\n";
 
-OBID fixedId(const char* className, std::uint32_t sequence) {
-    OBID id(0x0A000001u, 760000000u);
-    id.sequence = sequence;
-    id.className = className;
-    id.implemId = 7;
-    id.extra = 3;
-    return id;
-}
-
 std::string nameOf(const OBID& id) {
     const FSName name(id);
     return std::string(name.chars(), name.length());
@@ -62,8 +54,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::Run run(size, kLengthFactor);
-    const OBID system = fixedId("System", 1);
-    const OBID version = fixedId("SystemVersion", 2);
+    const OBID system = fuzzsupport::fixedId("System", 1);
+    const OBID version = fuzzsupport::fixedId("SystemVersion", 2);
     const std::string object = fuzzsupport::freshDirectory("items/obj");
     std::filesystem::create_directory(object + "/BACKUP");
     const std::string text = fuzzsupport::Input(data, size).rest();

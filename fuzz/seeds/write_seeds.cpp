@@ -6,6 +6,7 @@
 // lines and statements in the forms the tools and the database layer write them. Each seed is the input of its target as
 // the target reads it (its leading choice bytes, then the bytes of the file or message).
 // Run at build time: fuzz_write_seeds <directory> <installation home>.
+#include "fuzz/support/SampleIds.h"
 #include "support/DumpWriter.h"
 #include "support/HistoryWriter.h"
 
@@ -328,15 +329,6 @@ void writeVersionStoreSeeds(SeedSet& seeds, const fs::path& scratch) {
     seeds.add(std::string(1, 1) + "Va" + kPartMarker + storedHistory(scratch, {}, {}));
 }
 
-OBID seedId(const char* className, std::uint32_t sequence) {
-    OBID id(0x0A000001u, 760000000u);
-    id.sequence = sequence;
-    id.className = className;
-    id.implemId = 7;
-    id.extra = 3;
-    return id;
-}
-
 // A property block of the property-file writer, with item references.
 std::string propertyBlock(bool references) {
     PSPropInfo set;
@@ -360,8 +352,8 @@ void writeItemsSeeds(SeedSet& seeds) {
         DeclarationsFile::writeHeader(out, static_cast<unsigned>(count));
         for (int i = 0; i < count; ++i) {
             DeclarationRecord record;
-            record.workItem = seedId("WorkItem", 10 + i);
-            record.item = i == 1 ? OBID() : seedId("Item", 20 + i);
+            record.workItem = fuzzsupport::fixedId("WorkItem", 10 + i);
+            record.item = i == 1 ? OBID() : fuzzsupport::fixedId("Item", 20 + i);
             record.scope = 1 + i;
             record.reuseCount = i;
             record.createTime = 760000000;
@@ -414,7 +406,7 @@ void writeActionLogSeeds(SeedSet& seeds, const fs::path& scratch) {
 
 void writeNameSeeds(SeedSet& seeds) {
     seeds.add(OBID().asString().chars());
-    seeds.add(seedId("Item", 1).asString().chars());
+    seeds.add(fuzzsupport::fixedId("Item", 1).asString().chars());
     OBID high(0xFFFFFFFFu, 0x80000001u);
     high.sequence = 0x12345678u;
     high.className = "SystemVersion";
