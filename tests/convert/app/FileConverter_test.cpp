@@ -202,16 +202,21 @@ TEST_F(FileConverterTest, TheRewriteKeepsThePermissionBitsAndLeavesNoTemporaryFi
     EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"phases"}));
 }
 
+// The one-field records of a custom file as the custom-file reader reads them.
+std::vector<std::string> namesIn(const std::string& path) {
+    CustomInputFile in{String(path.c_str())};
+    std::vector<std::string> names;
+    for (String field; in >> field, !in.fail(); in >> endRecord) names.push_back(str(field));
+    return names;
+}
+
 // Names holding blanks, separators, comment marks or backslashes are written with their
 // escapes, so the custom-file reader reads the new names back.
 TEST_F(FileConverterTest, RewrittenNamesReadBackAsTheyWere) {
     const std::string path = dir.write("phases", "a\\ b\\|c/d\n\\#top\nback\\\\slash # comment\n");
     ASSERT_EQ(FileConverter::convertPhaseNames(PathName(path.c_str())), 0) << joined(pushedSince(0));
     EXPECT_EQ(testsupport::TempDir::read(path), "a\\ b\\|c_d\n\\#top\nback\\\\slash\n");
-    CustomInputFile in{String(path.c_str())};
-    std::vector<std::string> names;
-    for (String field; in >> field, !in.fail(); in >> endRecord) names.push_back(str(field));
-    EXPECT_EQ(names, (std::vector<std::string>{"a b|c_d", "#top", "back\\slash"}));
+    EXPECT_EQ(namesIn(path), (std::vector<std::string>{"a b|c_d", "#top", "back\\slash"}));
 }
 
 // A name ending in a CR (the file's last line, without its LF) keeps that CR.
@@ -219,10 +224,7 @@ TEST_F(FileConverterTest, ANameEndingInACarriageReturnKeepsIt) {
     const std::string path = dir.write("phases", "first\nlast\r");
     ASSERT_EQ(FileConverter::convertPhaseNames(PathName(path.c_str())), 0) << joined(pushedSince(0));
     EXPECT_EQ(testsupport::TempDir::read(path), "first\nlast\r\t\n");
-    CustomInputFile in{String(path.c_str())};
-    std::vector<std::string> names;
-    for (String field; in >> field, !in.fail(); in >> endRecord) names.push_back(str(field));
-    EXPECT_EQ(names, (std::vector<std::string>{"first", "last\r"}));
+    EXPECT_EQ(namesIn(path), (std::vector<std::string>{"first", "last\r"}));
 }
 
 TEST_F(FileConverterTest, ARewriteThatCannotWriteLeavesTheOriginalBytes) {
