@@ -68,6 +68,20 @@ bool writeAll(int descriptor, const std::string& text) {
     return true;
 }
 
+// name as the one field of a record of a custom file: a backslash before every character the
+// format treats specially, so that the reader reads the name back as it is. A name that ends
+// in a CR gets a TAB after it (a blank, dropped by the reader), or the CR would be read as
+// part of a CR LF line end.
+std::string fieldText(const std::string& name) {
+    std::string text;
+    for (char c : name) {
+        if (customCharClass(static_cast<unsigned char>(c)) != CustomCharClass::ordinary) text += '\\';
+        text += c;
+    }
+    if (!name.empty() && name.back() == '\r') text += '\t';
+    return text;
+}
+
 // The new contents in a temporary file beside path, with path's permission bits, renamed over
 // path; on any failure the temporary file is removed and path is unchanged. 0 or -1.
 int replaceContents(const PathName& path, const std::string& text) {
@@ -111,8 +125,9 @@ int FileConverter::convert() {
         ExceptionHandler::instance().addLiteral(ERROR, kRetrieveFailed);
         return -1;
     }
-    if (isPhasesFile(object_) && convertPhaseNames(workingFile()) != 0) return -1;
-    return store(String());
+    if ((!isPhasesFile(object_) || convertPhaseNames(workingFile()) == 0) && store(String()) == 0) return 0;
+    discard(workingFile());
+    return -1;
 }
 
 int FileConverter::retrieve() {
@@ -128,6 +143,12 @@ int FileConverter::store(const String& extension) {
         obsoleteFiles().addHistory(directory_.historyDir(), historyName_, versionName_);
     }
     return 0;
+}
+
+void FileConverter::discard(const PathName& file) {
+    const int ignoreMissing = 1;
+    const int quiet = 1;
+    removeFile(file, ignoreMissing, quiet);
 }
 
 void FileConverter::removeOrWarn(const PathName& file) {
@@ -150,7 +171,7 @@ int FileConverter::convertPhaseNames(const PathName& path) {
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        text += name + "\n";
+        text += fieldText(name) + "\n";
         in >> endRecord;
         if (in.fail()) break;
     }

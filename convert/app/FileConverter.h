@@ -13,7 +13,8 @@
 // store. A version that cannot be retrieved fails the conversion (-1): the retrieval's
 // messages stay, with ERROR "Could not retrieve contents of background version from file
 // system" above them, and nothing is stored or queued; an unreadable history never becomes an
-// empty version. Stored contents are byte for byte what the history held.
+// empty version. A conversion that fails after the retrieval deletes the working file again.
+// Stored contents are byte for byte what the history held.
 #pragma once
 
 #include "base/PathName.h"
@@ -42,7 +43,9 @@ public:
     int store(const String& extension);
 
     // Rewrites a "phases" custom file in place: one line per record, its first field with every
-    // '/' turned into '_'; comments, blank lines and escapes are not kept. The new text goes to
+    // '/' turned into '_' and a backslash before each character the format treats specially, so
+    // that the reader reads the new names back; comments, blank lines and the old escapes are
+    // not kept. The new text goes to
     // a temporary file beside it (made exclusively), which takes the file's permission bits
     // and is renamed over it, so a failure leaves the file as it was. A record with more than
     // one field stops the rewrite with the reader's messages (11006, 11007). 0 or -1.
@@ -53,6 +56,9 @@ protected:
     PathName workingFile(const String& extension = String()) const;
     const String& historyName() const { return historyName_; }
     const String& versionName() const { return versionName_; }
+    // Deletes a working file of a conversion that failed, quietly: a failed conversion leaves
+    // no file it made.
+    static void discard(const PathName& file);
     // Deletes file; a failure only writes "WARNING: could not delete file <path>" on standard
     // error and leaves no message.
     static void removeOrWarn(const PathName& file);

@@ -62,9 +62,16 @@ int ItemConverter::renameProperty(String& name, String& value) {
 int ItemConverter::convert() {
     if (retrieve() != 0) return -1;
     const PathName working = workingFile();
-    if (rewrite(working, workingFile(kNewExtension)) != 0) return -1;
+    const PathName converted = workingFile(kNewExtension);
+    if (rewrite(working, converted) != 0) {
+        discard(working);
+        discard(converted);
+        return -1;
+    }
     removeOrWarn(working);
-    return store(kNewExtension);
+    if (store(kNewExtension) == 0) return 0;
+    discard(converted);
+    return -1;
 }
 
 int ItemConverter::rewrite(const PathName& working, const PathName& converted) const {

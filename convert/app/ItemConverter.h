@@ -8,7 +8,7 @@
 // store and the 6.1 history queued as FileConverter::store does. Readers take CR LF as LF; the
 // new file is written with LF.
 //
-// Failures, each -1 with nothing stored: the retrieval's own messages; an items file whose
+// Failures, each -1 with nothing stored and neither W nor N left: the retrieval's own messages; an items file whose
 // first line cannot be read (also one of more than 80 characters), whose count does not read,
 // or that ends before its announced work items or property records: ERROR 112212 (W's path);
 // another first line: WARNING 112214 ("@(#)ITEMS 1.1"), ERROR 112213 (the line); a file that

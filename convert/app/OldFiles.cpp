@@ -26,6 +26,12 @@ bool isHistoryFile(const PathName& path) {
     return path.ext() == kHistoryExtension || path.ext() == kSourceExtension;
 }
 
+// Whether version names an entry of a directory by itself: not empty, no separator, not "."
+// or "..". Only such a name can be a working file beside the history.
+bool isPlainName(const std::string& version) {
+    return !version.empty() && version != "." && version != ".." && version.find('/') == std::string::npos;
+}
+
 int byFullName(PathName* a, PathName* b) { return std::strcmp(a->fullName(), b->fullName()); }
 
 // The history's directory and name without extension: the key of its records.
@@ -102,7 +108,7 @@ bool OldFiles::decideHistory(const std::string& base) {
         if (editName.size() < 2 || editName[0] != kVersionPrefix) continue;
         const std::string version = editName.substr(1);
         if (stored.count(version) != 0) continue;
-        if (isAccessible(objectDir / String(version.c_str())) == 1) continue;
+        if (isPlainName(version) && isAccessible(objectDir / String(version.c_str())) == 1) continue;
         ExceptionHandler::instance().add(WARNING, kUnconvertedEdit) << historyPath << editName.c_str();
         keep = true;
     }

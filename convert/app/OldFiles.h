@@ -15,7 +15,8 @@
 // never stored in 7.1 form). Before the two files of a queued history are deleted, its edit
 // names are read: an edit named "V" + X keeps both files, with WARNING 195025 (history path,
 // edit name), unless X was stored from that history in this run or is a working file in the
-// object's directory (the history directory's parent). Unnamed edits address no version. A
+// object's directory (the history directory's parent; X a plain name, so that a name such as
+// "." or "../x" from a damaged history never stands for a working file). Unnamed edits address no version. A
 // history whose names cannot be read is kept too, with the edit-history program's messages.
 //
 // The list owns its entries (copies made by add) and deletes them when it is destroyed. Main

@@ -1,11 +1,14 @@
 // Writes the seeds of the fuzz targets into <directory>/<target>/, from the project's own
-// writers and files: the dump writer of support/, the edit-history fixtures of tests/convert/,
-// the wire fixtures of tests/orb/, the custom-file and configuration writers of base/, the
-// installation's catalogue and configuration files, and command lines and statements in the
-// forms the tools and the database layer write them. Each seed is the input of its target as
+// writers and files: the dump and edit-history writers of support/, the edit-history fixtures
+// of tests/convert/, the wire fixtures of tests/orb/, the custom-file and configuration
+// writers of base/, the compressed version store, the items-file, property-file and action-log
+// writers of repository/, the installation's catalogue and configuration files, and command
+// lines and statements in the forms the tools and the database layer write them. Each seed is the input of its target as
 // the target reads it (its leading choice bytes, then the bytes of the file or message).
 // Run at build time: fuzz_write_seeds <directory> <installation home>.
+#include "fuzz/support/SampleIds.h"
 #include "support/DumpWriter.h"
+#include "support/HistoryWriter.h"
 
 #include "base/CustomFileOutput.h"
 #include "base/PathName.h"
@@ -13,6 +16,12 @@
 #include "base/ZQEnvironment.h"
 #include "base/ZQVar.h"
 #include "orb/OBID.h"
+#include "repository/files/DeclarationsFile.h"
+#include "repository/files/FSActionRecord.h"
+#include "repository/files/FSName.h"
+#include "repository/files/VersionStore.h"
+#include "repository/fileinfo/PSPropInfo.h"
+#include "repository/fileinfo/PSPropItemRef.h"
 #include "tests/convert/HistoryFixture.h"
 #include "tests/convert/TextEdits.h"
 #include "tests/orb/WireFixtures.h"
@@ -23,6 +32,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -282,6 +292,153 @@ void writeStatementSeeds(SeedSet& seeds) {
     }
 }
 
+// ---- the stored formats of the repository directory ----
+
+// The separator of the targets that read several files from one input.
+const std::string kPartMarker = "\n=====\n";
+
+// The map and the version files of a history the version store wrote with versions, keyed
+// "V" + their index letter ("Va", "Vb", ...), in the layout of fuzz/version_store.cpp and
+// fuzz/old_file_store.cpp (from the map on).
+std::string storedHistory(const fs::path& scratch, const std::vector<std::string>& versions,
+                          const std::vector<std::string>& keys) {
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    const String base(scratch.c_str());
+    createHistory(base, "h");
+    const fs::path source = scratch / "source";
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        std::ofstream(source, std::ios::binary | std::ios::trunc) << versions[i];
+        storeVersion(base, "h", String(keys[i].c_str()), PathName(source.c_str()));
+    }
+    std::string parts = fileBytes(scratch / "h" / "map");
+    for (std::size_t i = 0; fs::exists(scratch / "h" / std::to_string(i)); ++i) {
+        parts += kPartMarker + fileBytes(scratch / "h" / std::to_string(i));
+    }
+    fs::remove_all(scratch);
+    return parts;
+}
+
+void writeVersionStoreSeeds(SeedSet& seeds, const fs::path& scratch) {
+    const std::string two = storedHistory(scratch, {"first version\n", std::string(3000, 'x')}, {"Va", "Vb"});
+    // Retrieve only, store, remove, store under a key of its own and remove.
+    for (char choice : {0, 1, 2, 7}) seeds.add(std::string(1, choice) + "Va" + kPartMarker + two);
+    seeds.add(std::string(1, 3) + "Vb" + kPartMarker + two);
+    seeds.add(std::string(1, 1) + "Vnew" + kPartMarker + two);
+    seeds.add(std::string(1, 2) + "Va" + kPartMarker + storedHistory(scratch, {""}, {"Va"}));
+    seeds.add(std::string(1, 1) + "Va" + kPartMarker + storedHistory(scratch, {}, {}));
+}
+
+// A property block of the property-file writer, with item references.
+std::string propertyBlock(bool references) {
+    PSPropInfo set;
+    PIProperty* doc = set.newProperty(String("doc"), String("two\nlines"));
+    set.newProperty(String("attrib_access"), String("public"));
+    PIProperty* kind = set.newProperty(String("class_interface"), String("External"));
+    set.newProperty(String("attrib_manipulator"), String(""));
+    if (references) {
+        new PSPropItemRef(doc, "Class", 1, 0, 3);
+        new PSPropItemRef(kind, "Note", 2, -1, -1);
+    }
+    std::ostringstream out;
+    set.write(out);
+    set.clear();
+    return out.str();
+}
+
+void writeItemsSeeds(SeedSet& seeds) {
+    for (int count : {0, 1, 3}) {
+        std::ostringstream out;
+        DeclarationsFile::writeHeader(out, static_cast<unsigned>(count));
+        for (int i = 0; i < count; ++i) {
+            DeclarationRecord record;
+            record.workItem = fuzzsupport::fixedId("WorkItem", 10 + i);
+            record.item = i == 1 ? OBID() : fuzzsupport::fixedId("Item", 20 + i);
+            record.scope = 1 + i;
+            record.reuseCount = i;
+            record.createTime = 760000000;
+            record.updateTime = 760000100 + i;
+            DeclarationsFile::writeRecord(out, record);
+            if (record.hasPropertyBlock()) out << propertyBlock(i == 0);
+        }
+        seeds.add(out.str());
+    }
+}
+
+void writePropertySeeds(SeedSet& seeds) {
+    seeds.add("@(#)PROPS 1.1\n" + propertyBlock(true));
+    seeds.add("@(#)PROPS 1.1\n" + propertyBlock(false));
+    seeds.add("@(#)PROPS 1.1\n0\n");
+}
+
+// The log lines of records, after the header.
+std::string logOf(const char* header, std::initializer_list<FSActionRecord> records, const fs::path& scratch) {
+    std::FILE* file = std::fopen(scratch.c_str(), "w");
+    std::fprintf(file, "%s\n", header);
+    for (const FSActionRecord& record : records) record.write(file);
+    std::fclose(file);
+    std::string bytes = fileBytes(scratch);
+    fs::remove(scratch);
+    return bytes;
+}
+
+// The log directory's mark of fuzz/action_log.cpp.
+String inLog(const char* path) { return String((std::string("@DIR@/") + path).c_str()); }
+
+void writeActionLogSeeds(SeedSet& seeds, const fs::path& scratch) {
+    using R = FSActionRecord;
+    seeds.add(logOf("------",
+                    {R(R::kCreateFile, inLog("new")), R(R::kCopyFile, inLog("a"), inLog("b")),
+                     R(R::kCreateDirectory, inLog("n")), R(R::kCreateWithTemp, inLog("t")),
+                     R(R::kCreateHistory, inLog("d"), "g", R::flagText(1)),
+                     R(R::kStoreVersion, inLog("d"), inLog("a"), "h", "m", R::flagText(1)),
+                     R(R::kRetrieveVersion, inLog("d"), inLog("out"), "h", "k", R::flagText(1)),
+                     R(R::kRemoveFile, inLog("a")), R(R::kRenameDirectory, inLog("n"), inLog("m"))},
+                    scratch));
+    seeds.add(logOf("COMMIT", {R(R::kPerformed, inLog("a")), R(R::kRemoveDirectory, inLog("d"))}, scratch));
+    // Relative paths, taken from the log's directory.
+    seeds.add(logOf("------", {R(R::kCopyFile, "a", "d/copy"), R(R::kRemoveFile, "d/w")}, scratch));
+    // A path that leaves the log's directory.
+    seeds.add(logOf("------", {R(R::kRemoveFile, inLog("../outside/secret"))}, scratch));
+    const std::string cut = logOf("------", {R(R::kCreateFile, inLog("x")), R(R::kRemoveFile, inLog("a"))}, scratch);
+    seeds.add(cut.substr(0, cut.size() - 4));
+}
+
+void writeNameSeeds(SeedSet& seeds) {
+    seeds.add(OBID().asString().chars());
+    seeds.add(fuzzsupport::fixedId("Item", 1).asString().chars());
+    OBID high(0xFFFFFFFFu, 0x80000001u);
+    high.sequence = 0x12345678u;
+    high.className = "SystemVersion";
+    seeds.add(high.asString().chars());
+}
+
+void writePhasesSeeds(SeedSet& seeds, const fs::path& scratch) {
+    seeds.add(writtenBytes(scratch, [](const String& path) {
+        CustomOutputFile out(path);
+        for (const char* phase : {"analysis", "design/top", "a b|c", "#not a comment", "back\\slash"}) {
+            out << String(phase) << endRecord;
+        }
+    }));
+    seeds.add("# phases\nanalysis\n\ndesign/detail   # trailing\nimplementation\n");
+}
+
+// The history of fuzz/old_file_store.cpp: its name and its version's.
+const char kOldName[] = "0a1b2c3d4e5f6g7h8i9j";
+const char kOldVersion[] = "k0l1m2n3o4p5q6r7s8t9";
+
+void writeOldStoreSeeds(SeedSet& seeds, const fs::path& scratch) {
+    using historywriter::EditHistory;
+    const std::string key = std::string("v") + kOldVersion;
+    const EditHistory converted = EditHistory().edit("").edit("one\ntwo\n", key);
+    seeds.add(std::string(1, 0) + converted.historyBytes() + kPartMarker + converted.sourceBytes());
+    // Another named edit: the history is kept.
+    const EditHistory more = EditHistory().edit("").edit("old\n", "vother").edit("one\n", key);
+    seeds.add(std::string(1, 0) + more.historyBytes() + kPartMarker + more.sourceBytes());
+    const std::string stored = storedHistory(scratch, {"one\ntwo\n", "other"}, {"V" + std::string(kOldVersion), "Vx"});
+    seeds.add(std::string(1, 1) + stored);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -310,8 +467,25 @@ int main(int argc, char** argv) {
     writeToolSeeds(tools);
     SeedSet statements(root, "statement_text");
     writeStatementSeeds(statements);
+    const fs::path stores = root / "stores";
+    SeedSet versionStore(root, "version_store");
+    writeVersionStoreSeeds(versionStore, stores);
+    SeedSet items(root, "items_file");
+    writeItemsSeeds(items);
+    SeedSet properties(root, "properties_file");
+    writePropertySeeds(properties);
+    SeedSet actionLog(root, "action_log");
+    writeActionLogSeeds(actionLog, scratch);
+    SeedSet names(root, "fs_name");
+    writeNameSeeds(names);
+    SeedSet phases(root, "phases_file");
+    writePhasesSeeds(phases, scratch);
+    SeedSet oldStore(root, "old_file_store");
+    writeOldStoreSeeds(oldStore, stores);
     const bool failed = dump.failed() || history.failed() || request.failed() || reply.failed() || custom.failed() ||
-                        catalogue.failed() || configuration.failed() || tools.failed() || statements.failed();
+                        catalogue.failed() || configuration.failed() || tools.failed() || statements.failed() ||
+                        versionStore.failed() || items.failed() || properties.failed() || actionLog.failed() ||
+                        names.failed() || phases.failed() || oldStore.failed();
     if (failed) std::fprintf(stderr, "fuzz_write_seeds: a seed could not be written under %s\n", argv[1]);
     return failed ? 1 : 0;
 }

@@ -4,8 +4,10 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -57,6 +59,69 @@ void prepareProcess() {
 const testsupport::TempDir& scratch() {
     static const testsupport::TempDir directory;
     return directory;
+}
+
+std::string freshDirectory(const std::string& name) {
+    const std::string path = scratch().file(name);
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+namespace {
+
+// A mark no file's bytes can be mistaken for: it is not what treeOf records for a file.
+const char kDirectoryMark[] = "<directory>";
+const char kLinkMark[] = "<link> ";
+const char kOtherMark[] = "<other>";
+
+std::string entryOf(const std::filesystem::directory_entry& entry) {
+    std::error_code error;
+    if (entry.is_symlink(error)) return kLinkMark + std::filesystem::read_symlink(entry.path(), error).string();
+    if (entry.is_directory(error)) return kDirectoryMark;
+    if (entry.is_regular_file(error)) return "<file> " + testsupport::TempDir::read(entry.path().string());
+    return kOtherMark;
+}
+
+}  // namespace
+
+Tree treeOf(const std::string& directory) {
+    Tree tree;
+    std::error_code error;
+    if (!std::filesystem::exists(directory, error)) return tree;
+    tree[""] = kDirectoryMark;
+    for (std::filesystem::recursive_directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        tree[std::filesystem::relative(it->path(), directory).string()] = entryOf(*it);
+    }
+    return tree;
+}
+
+void checkUnchanged(const std::string& directory, const Tree& before, const char* what) {
+    const Tree after = treeOf(directory);
+    if (after == before) return;
+    auto was = before.begin();
+    auto now = after.begin();
+    while (was != before.end() && now != after.end() && *was == *now) {
+        ++was;
+        ++now;
+    }
+    const std::string path = was == before.end() ? now->first
+                             : now == after.end() ? was->first
+                                                  : std::min(was->first, now->first);
+    fail(std::string(what) + ": " + directory + "/" + path + " changed");
+}
+
+std::vector<std::string> partsOf(const std::string& text, const std::string& marker) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, from)) {
+        parts.push_back(text.substr(from, at - from));
+        from = at + marker.size();
+    }
+    parts.push_back(text.substr(from));
+    return parts;
 }
 
 std::string Input::upTo(const std::string& marker) {

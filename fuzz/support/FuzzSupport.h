@@ -19,7 +19,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace fuzzsupport {
 
@@ -37,6 +39,21 @@ void prepareProcess();
 // One directory for the process, removed at its normal end: decoders of files read what a
 // run writes there.
 const testsupport::TempDir& scratch();
+
+// A fresh, empty directory of the scratch directory (what an earlier run left there is
+// removed first); answers its full path.
+std::string freshDirectory(const std::string& name);
+
+// What lies below a directory: every path relative to it, with a file's bytes, a symbolic
+// link's target or a mark for a directory. Readers of files are compared by it before and
+// after: a reader that fails leaves no file changed.
+using Tree = std::map<std::string, std::string>;
+Tree treeOf(const std::string& directory);
+// fail("<what>: <the first path that differs>") unless the tree below directory is before.
+void checkUnchanged(const std::string& directory, const Tree& before, const char* what);
+
+// The parts of a text cut at every `marker` (one part more than markers).
+std::vector<std::string> partsOf(const std::string& text, const std::string& marker);
 
 // The bytes of one input, read front to back: choice bytes, then texts.
 class Input {

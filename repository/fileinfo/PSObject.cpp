@@ -27,8 +27,10 @@ void skipBlanks(std::istream& in) {
 }
 
 // Takes the characters up to the next LF (left in the stream) or the end: 0, or -1 with the
-// stream failed when there was nothing to read or more than maximum characters (-1: no limit)
-// besides a CR before the LF. At most maximum + 1 characters are taken.
+// stream failed when there was nothing to read, more than maximum characters (-1: no limit)
+// besides a CR before the LF, or a zero byte (every user of the text would read it only up
+// to that byte, and a save would write it cut there). At most maximum + 1 characters are
+// taken.
 int takeLine(std::istream& in, String& line, int maximum) {
     std::string taken;
     int c = in.peek();
@@ -37,6 +39,10 @@ int takeLine(std::istream& in, String& line, int maximum) {
         if (c == kLineFeed) {
             endOfLine = true;
             break;
+        }
+        if (c == '\0') {
+            in.setstate(std::ios::failbit);
+            return -1;
         }
         if (maximum >= 0 && taken.size() > static_cast<std::size_t>(maximum)) break;
         taken.push_back(static_cast<char>(in.get()));

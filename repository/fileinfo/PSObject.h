@@ -40,11 +40,11 @@ public:
 
     // The rest of the current line, after the previous field's line end and, with
     // skipBlanks, blanks and tabs (never a further line end): 0, or -1 with the stream
-    // failed when nothing is left to read or the line (without a CR before its LF) holds
-    // more than maximum characters (-1: no limit).
+    // failed when nothing is left to read, the line (without a CR before its LF) holds
+    // more than maximum characters (-1: no limit), or it holds a zero byte.
     static int readLine(std::istream& in, String& line, int skipBlanks, int maximum = -1);
     // The first line of a stream, at most maximum characters (its CR before the LF
-    // dropped): 0, or -1 with the stream failed.
+    // dropped) and no zero byte: 0, or -1 with the stream failed.
     static int readFirstLine(std::istream& in, String& line, int maximum);
 
     // Sets the record part of the same object.

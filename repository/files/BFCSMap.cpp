@@ -172,7 +172,7 @@ bool BFCSMap::writeLines(std::FILE* file, const PathName& path) const {
 }
 
 int BFCSMap::newEntry(const String& key, PathName& file) {
-    if (find(key, file)) return 0;
+    if (find(key, file) && !(file == mapFile_) && entriesNaming(file) == 1) return 0;
     const int number = firstUnusedNumber();
     file = PathName(historyDirectory_, decimal(number), String());
     counter_ = following(number);
@@ -201,6 +201,19 @@ int BFCSMap::find(const String& key, PathName& file) const {
 
 bool BFCSMap::remove(const String& key) {
     return entries_.removeKey(key) != 0;
+}
+
+bool BFCSMap::holds(const PathName& file) const {
+    return file == mapFile_ || entriesNaming(file) > 0;
+}
+
+int BFCSMap::entriesNaming(const PathName& file) const {
+    int naming = 0;
+    ValueDictIter<String, PathName> entries(entries_);
+    for (ValueAssoc<String, PathName>* entry = entries.first(); entry != nullptr; entry = entries.next()) {
+        if (entry->value == file) ++naming;
+    }
+    return naming;
 }
 
 int BFCSMap::removeMapFile() {

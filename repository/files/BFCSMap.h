@@ -45,15 +45,20 @@ public:
     // close: SYSERR, 117010 (each with the path of "map.tmp"); rename: SYSERR, 11028, 117010.
     int save();
 
-    // The version file of key: 1 when the key is new (a file is allotted and recorded, the
-    // counter raised past it), 0 when the key is known (its recorded file). A new key gets
-    // the first number from the counter on that no entry names, so that no version file is
-    // shared by two keys even when the counter line was lost.
+    // The version file of key: 1 when a file is allotted and recorded (the counter raised
+    // past it), 0 when the key is known (its recorded file). A file is allotted to a new key,
+    // and to a known key whose recorded file another entry names too or that is the map file
+    // itself (a damaged map): writing that file would change another key's version or the
+    // map. The allotted file is the first number from the counter on that no entry names, so
+    // that no version file is shared by two keys even when the counter line was lost.
     int newEntry(const String& key, PathName& file);
     // 1 and the key's version file when the key is recorded, else 0 (nothing pushed).
     int find(const String& key, PathName& file) const;
     // Forgets key; true when it was recorded.
     bool remove(const String& key);
+    // Whether file is the map file or an entry names it: a file that holds more than one
+    // key's version.
+    bool holds(const PathName& file) const;
     int count() const { return static_cast<int>(entries_.count()); }
     // The entries in the table's slot order.
     ValueDictIter<String, PathName> entryIterator() const {
@@ -76,6 +81,8 @@ private:
     void addEntryLine(const char* line, const char* bar);
     // The first number from the counter on that no entry names.
     int firstUnusedNumber() const;
+    // How many entries name file.
+    int entriesNaming(const PathName& file) const;
     // Writes the counter and entry lines to file; false after pushing SYSERR, 117009.
     bool writeLines(std::FILE* file, const PathName& path) const;
 

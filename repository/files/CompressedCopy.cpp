@@ -8,6 +8,7 @@
 #include "base/Message.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -165,6 +166,58 @@ bool decompressBlocks(gzFile in, std::FILE* out) {
     }
 }
 
+// A new file at temporary for the bytes that are to replace target, with target's mode when
+// target exists; a target this process may not write is refused, as opening it for writing
+// would be. Null after the system error.
+std::FILE* createReplacement(const PathName& temporary, const PathName& target) {
+    struct stat status;
+    mode_t mode = kVersionFileMode;
+    if (stat(target.fullName(), &status) == 0) {
+        if (access(target.fullName(), W_OK) != 0) {
+            pushSystemError();
+            return nullptr;
+        }
+        mode = status.st_mode & 07777;
+    }
+    const int ignoreMissing = 1;
+    const int quiet = 1;
+    removeFile(temporary, ignoreMissing, quiet);
+    const int descriptor = open(temporary.fullName(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    std::FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
+    if (file != nullptr && (mode == kVersionFileMode || fchmod(descriptor, mode) == 0)) return file;
+    pushSystemError();
+    if (file != nullptr) std::fclose(file);
+    else if (descriptor >= 0) close(descriptor);
+    if (descriptor >= 0) discard(temporary);
+    return nullptr;
+}
+
+// Writes the bytes of source's gzip stream into temporary and renames that over target; false
+// after the messages, with no temporary file left and the target as it was.
+bool replaceByContents(const PathName& source, const PathName& temporary, const PathName& target) {
+    gzFile in = gzopen(source.fullName(), "rb");
+    if (in == nullptr) {
+        pushSystemError();
+        return false;
+    }
+    std::FILE* out = createReplacement(temporary, target);
+    if (out == nullptr) {
+        gzclose(in);
+        return false;
+    }
+    bool copied = decompressBlocks(in, out);
+    const int closed = gzclose(in);
+    if (copied) copied = closedCleanly(closed, kReading);
+    // The temporary file's close flushes its last block: a failure there is a failed copy too.
+    if (std::fclose(out) != 0 && copied) {
+        pushSystemError();
+        copied = false;
+    }
+    if (copied && renameFile(temporary, target) == 0) return true;
+    discard(temporary);
+    return false;
+}
+
 }  // namespace
 
 int compressFile(const PathName& source, const PathName& target) {
@@ -174,28 +227,7 @@ int compressFile(const PathName& source, const PathName& target) {
 }
 
 int decompressFile(const PathName& source, const PathName& target) {
-    gzFile in = gzopen(source.fullName(), "rb");
-    if (in == nullptr) {
-        pushSystemError();
-        errors().add(ERROR, 11031) << source << target;
-        return -1;
-    }
-    std::FILE* out = std::fopen(target.fullName(), "wb");
-    if (out == nullptr) {
-        pushSystemError();
-        errors().add(ERROR, 11031) << source << target;
-        gzclose(in);
-        return -1;
-    }
-    bool copied = decompressBlocks(in, out);
-    const int closed = gzclose(in);
-    if (copied) copied = closedCleanly(closed, kReading);
-    // The target's close flushes its last block: a failure there is a failed copy too.
-    if (std::fclose(out) != 0 && copied) {
-        pushSystemError();
-        copied = false;
-    }
-    if (copied) return 0;
+    if (replaceByContents(source, temporaryOf(target), target)) return 0;
     errors().add(ERROR, 11031) << source << target;
     return -1;
 }

@@ -19,8 +19,12 @@
 // temporary file behind. The steps below the final 11030 push: removal of the leftover,
 // SYSERR, 11027; creation, SYSERR, 11018 or 11021; rename, SYSERR, 11028.
 int compressFile(const PathName& source, const PathName& target);
-// Makes target the bytes of source's gzip stream; a failed copy may leave part of the target.
-// A truncated stream is a read error (11033).
+// Makes target the bytes of source's gzip stream. The bytes go to the target's name with
+// ".tmp" appended (a leftover removed first, then created exclusively, with the mode of the
+// target when it exists) and are renamed over the target once the whole stream was read, so
+// a failed copy (a damaged or truncated stream too, a read error 11033) leaves the target as
+// it was and no temporary file behind. A target this process may not write is refused (the
+// system error).
 int decompressFile(const PathName& source, const PathName& target);
 // Pushes the last error of an open gzip file: the system error when zlib reports one (-1),
 // else 11032 (writing non-zero) or 11033 with zlib's error text. Answers zlib's error number.

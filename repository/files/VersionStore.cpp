@@ -109,7 +109,9 @@ int removeVersion(const String& base, const String& name, const String& key) {
         errors().add(ERROR, kMessageNotRemoved) << key;
         return -1;
     }
-    // The key is gone from the map; a file that cannot be deleted leaves its messages only.
-    removeFile(file);
+    // The key is gone from the map; a file that cannot be deleted leaves its messages only. A
+    // file the map still holds (a damaged map named it for another key too, or named the map
+    // itself) is kept.
+    if (!map.holds(file)) removeFile(file);
     return 0;
 }

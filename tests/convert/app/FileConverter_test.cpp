@@ -3,6 +3,7 @@
 // "phases" rewrite; and the failures that must not become empty or truncated versions.
 #include "convert/app/FileConverter.h"
 
+#include "base/CustomFileInput.h"
 #include "convert/app/OldFiles.h"
 #include "tests/convert/app/ConversionFixture.h"
 #include "tests/repository/files/FileStoreFixture.h"
@@ -114,7 +115,7 @@ TEST_P(PhasesTest, ThePhasesFileIsRewrittenOnTheWay) {
 INSTANTIATE_TEST_SUITE_P(
     Records, PhasesTest,
     ::testing::Values(PhasesCase{"SlashesBecomeUnderscores", "design/review\na/b/c\nplain\n", "design_review\na_b_c\nplain\n"},
-                      PhasesCase{"AnEscapedBarLosesItsBackslash", "left\\|right\n", "left|right\n"},
+                      PhasesCase{"AnEscapedBarKeepsItsEscape", "left\\|right\n", "left\\|right\n"},
                       PhasesCase{"CommentsAndBlankLinesGo", "# the phases\n\nfirst   # note\n\n", "first\n"},
                       PhasesCase{"AnEmptyFileStaysEmpty", "", ""}),
     [](const ::testing::TestParamInfo<PhasesCase>& info) { return std::string(info.param.what); });
@@ -199,6 +200,31 @@ TEST_F(FileConverterTest, TheRewriteKeepsThePermissionBitsAndLeavesNoTemporaryFi
     EXPECT_EQ(testsupport::TempDir::read(path), "a_b\n");
     EXPECT_EQ(modeOf(path), 0640);
     EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"phases"}));
+}
+
+// The one-field records of a custom file as the custom-file reader reads them.
+std::vector<std::string> namesIn(const std::string& path) {
+    CustomInputFile in{String(path.c_str())};
+    std::vector<std::string> names;
+    for (String field; in >> field, !in.fail(); in >> endRecord) names.push_back(str(field));
+    return names;
+}
+
+// Names holding blanks, separators, comment marks or backslashes are written with their
+// escapes, so the custom-file reader reads the new names back.
+TEST_F(FileConverterTest, RewrittenNamesReadBackAsTheyWere) {
+    const std::string path = dir.write("phases", "a\\ b\\|c/d\n\\#top\nback\\\\slash # comment\n");
+    ASSERT_EQ(FileConverter::convertPhaseNames(PathName(path.c_str())), 0) << joined(pushedSince(0));
+    EXPECT_EQ(testsupport::TempDir::read(path), "a\\ b\\|c_d\n\\#top\nback\\\\slash\n");
+    EXPECT_EQ(namesIn(path), (std::vector<std::string>{"a b|c_d", "#top", "back\\slash"}));
+}
+
+// A name ending in a CR (the file's last line, without its LF) keeps that CR.
+TEST_F(FileConverterTest, ANameEndingInACarriageReturnKeepsIt) {
+    const std::string path = dir.write("phases", "first\nlast\r");
+    ASSERT_EQ(FileConverter::convertPhaseNames(PathName(path.c_str())), 0) << joined(pushedSince(0));
+    EXPECT_EQ(testsupport::TempDir::read(path), "first\nlast\r\t\n");
+    EXPECT_EQ(namesIn(path), (std::vector<std::string>{"first", "last\r"}));
 }
 
 TEST_F(FileConverterTest, ARewriteThatCannotWriteLeavesTheOriginalBytes) {

@@ -169,6 +169,8 @@ TEST_P(BrokenItemsTest, FailsWithItsMessagesAndStoresNothing) {
     EXPECT_EQ(joined(pushedSince(0)), GetParam().pushed);
     EXPECT_EQ(stored(system, version), "<none>");
     EXPECT_EQ(queuedNow(), 0);
+    // Neither the working file nor the new file stays behind.
+    EXPECT_EQ(listing(objectDir()), (std::set<std::string>{"BACKUP"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -133,6 +133,25 @@ TEST_F(QueuedHistoryTest, AnEditWhoseVersionHasAWorkingFileDoesNotKeepTheHistory
     EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
+// A damaged history's edit name that is no plain file name ("v." names the object's directory
+// itself) never stands for a working file: the edit is unconverted and keeps the history.
+TEST_F(QueuedHistoryTest, AnEditNameThatIsNoPlainFileNameIsNoWorkingFile) {
+    for (const char* edit : {"v.", "v..", "v../obj", "v./bbb"}) {
+        SCOPED_TRACE(edit);
+        ExceptionHandler::instance().clear();
+        OldFiles list;
+        writeHistory(object, EditHistory().edit("").edit("lost\n", edit).edit("two\n", "vbbb"));
+        dir.write("obj/bbb", "working\n");
+        list.addHistory(String(historyDir().c_str()), String(name.c_str()), String("bbb"));
+        ::testing::internal::CaptureStderr();
+        list.removeAll();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(pathExists(historyFile()));
+        EXPECT_TRUE(pathExists(sourceFile()));
+        EXPECT_EQ(joined(pushedSince(0)), "195025");
+    }
+}
+
 TEST_F(QueuedHistoryTest, UnnamedEditsAndNamesOfNoVersionKeepNothing) {
     writeHistory(object, EditHistory().edit("").edit("x\n", "").edit("y\n", "release").edit("z\n", "vbbb"));
     queue("bbb");

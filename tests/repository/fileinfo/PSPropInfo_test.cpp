@@ -281,6 +281,22 @@ TEST_F(PSPropInfoTest, AWriteThatFailsGives170004) {
     EXPECT_NE(raised()[0].text.find("/dev/full"), std::string::npos);
 }
 
+// A zero byte would cut the text for every user and the next save: the file does not load.
+TEST_F(PSPropInfoTest, ALineHoldingAZeroByteFailsTheLoad) {
+    const std::string file = path("zero.props");
+    for (const std::string& bytes :
+         {std::string(kMagicLine) + "2\nfirst\n1\nv\n0\nsecond\n1\nbe" + std::string(1, '\0') + "fore\n0\n",
+          std::string(kMagicLine) + "2\nfirst\n1\nv\n0\nsec" + std::string(1, '\0') + "ond\n1\nw\n0\n"}) {
+        dir.write("zero.props", bytes);
+        PSPropInfo own;
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(own.load(PathName(file.c_str())), -1);
+        EXPECT_EQ(raisedNumbers(), std::vector<int>{170002});
+        EXPECT_EQ(records(own), "first=v");
+        own.clear();
+    }
+}
+
 TEST_F(PSPropInfoTest, EveryFailureOfLoadingTheFileHasItsMessages) {
     const std::string file = path("case.props");
     const std::string longFirst = std::string(81, 'x') + "\n0\n";

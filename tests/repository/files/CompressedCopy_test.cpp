@@ -63,6 +63,28 @@ TEST_F(CompressedCopyTest, AnEmptyFileStaysEmptyWithoutAHeader) {
     EXPECT_EQ(read("unpacked"), "");
 }
 
+// The bytes replace the target only once the whole stream was read: a damaged stream leaves
+// an existing target as it was and no temporary file; a target replaced keeps its mode.
+TEST_F(CompressedCopyTest, ADecompressionReplacesTheTargetOnlyWhenItIsWhole) {
+    gzip(dir_.file("whole"), incompressibleBytes(1 << 16));
+    const std::string stream = read("whole");
+    dir_.write("truncated", stream.substr(0, stream.size() / 2));
+    dir_.write("target", "the working file");
+    ASSERT_EQ(chmod(dir_.file("target").c_str(), 0640), 0);
+    EXPECT_EQ(decompressFile(path("truncated"), path("target")), -1);
+    EXPECT_EQ(read("target"), "the working file");
+    EXPECT_FALSE(pathExists(dir_.file("target.tmp")));
+    EXPECT_EQ(decompressFile(path("truncated"), path("new")), -1);
+    EXPECT_FALSE(pathExists(dir_.file("new")));
+
+    ASSERT_EQ(decompressFile(path("whole"), path("target")), 0);
+    EXPECT_EQ(read("target"), incompressibleBytes(1 << 16));
+    struct stat status;
+    ASSERT_EQ(stat(dir_.file("target").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"target", "truncated", "whole"}));
+}
+
 // zlib reads a file that is no gzip stream as its plain bytes.
 TEST_F(CompressedCopyTest, APlainFileDecompressesAsItIs) {
     dir_.write("plain", "not compressed\r\n");

@@ -226,6 +226,55 @@ TEST_F(VersionStoreTest, AnEntryNamesAFileInsideItsHistory) {
     EXPECT_EQ(mapBytes(), "1\nx|Vk\n");
 }
 
+// A damaged map that names one file for two keys, or the map itself for a key: a change under
+// that key leaves the other key's version and the map alone.
+TEST_F(VersionStoreTest, AFileThatADamagedMapNamesTwiceIsLeftToTheOtherKey) {
+    struct Case {
+        const char* title;
+        const char* map;
+        const char* otherKey;
+        const char* otherVersion;
+    };
+    const Case cases[] = {
+        {"two keys, one file", "1\n0|Va\n0|Vb\n", "Vb", "zero"},
+        {"a key naming the map", "1\n0|Vb\nmap|Va\n", "Vb", "zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        freshHistory();
+        ASSERT_EQ(store("Vzero", "zero"), 0);
+        writeMap(c.map);
+        ASSERT_EQ(store("Va", "new a"), 0) << joined(pushedSince(0));
+        EXPECT_EQ(retrieve("Va"), "new a");
+        EXPECT_EQ(retrieve(c.otherKey), c.otherVersion);
+        EXPECT_TRUE(pathExists(history("1")));
+        ASSERT_EQ(removeVersion(base_, "h", "Va"), 0) << joined(pushedSince(0));
+        EXPECT_EQ(retrieve(c.otherKey), c.otherVersion);
+        EXPECT_EQ(retrieve("Va"), "(failed)");
+        EXPECT_FALSE(pathExists(history("1")));
+    }
+}
+
+TEST_F(VersionStoreTest, RemovingAKeyThatNamesTheMapKeepsTheMap) {
+    makeHistory();
+    ASSERT_EQ(store("Vb", "b"), 0);
+    writeMap("1\n0|Vb\nmap|Va\n");
+    ASSERT_EQ(removeVersion(base_, "h", "Va"), 0) << joined(pushedSince(0));
+    EXPECT_EQ(mapBytes(), "1\n0|Vb\n");
+    EXPECT_EQ(retrieve("Vb"), "b");
+}
+
+// A damaged version leaves the target as it was, with no temporary file beside it.
+TEST_F(VersionStoreTest, AFailedRetrievalLeavesTheTargetAsItWas) {
+    makeHistory();
+    ASSERT_EQ(store("Va", incompressibleBytes(65536)), 0);
+    ASSERT_EQ(truncate(history("0").c_str(), 30000), 0);
+    dir_.write("target", "the working file");
+    EXPECT_EQ(retrieveVersion(base_, "h", "Va", path("target")), -1);
+    EXPECT_EQ(read("target"), "the working file");
+    EXPECT_FALSE(pathExists(dir_.file("target.tmp")));
+}
+
 TEST_F(VersionStoreTest, AnEmptyMapHasCounterZeroAndNoEntries) {
     makeHistory();
     writeMap("");
