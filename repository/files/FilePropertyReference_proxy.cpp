@@ -9,7 +9,7 @@
 #include "repository/FileVersion_proxy.h"
 #include "repository/File_proxy.h"
 #include "repository/Project_proxy.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyReferenceList_proxy.h"

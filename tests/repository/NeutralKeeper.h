@@ -8,7 +8,8 @@
 // its hand-written bases answer. Their type is the double's own; the finder's corporate (a
 // slot apart from the repository object's until the concrete class answers both) and the
 // keeper's current context are those of the version part, which a saved group version has
-// not (its corporate is the repository object's, its context null).
+// not (its corporate is the repository object's, its context null). Each takes the
+// constructors of the class it is over.
 #pragma once
 
 #include "repository/core/RepositoryObject_proxy.h"
@@ -22,6 +23,7 @@
 template <class Base>
 class NeutralFinderRows : public Base {
 public:
+    using Base::Base;
     int renameRefs(const Item&, const String&, int, const ConfigVersion&) override { return -1; }
     int renameRefs(const Item&, const String&, int, const ConfigVersion&, const ORB_Sequence<Diagram>&,
                    ORB_Sequence<ItemChange>&, ORB_Sequence<FileChange>&) override {
@@ -40,6 +42,7 @@ protected:
 template <class Base>
 class NeutralKeeperRows : public NeutralFinderRows<Base> {
 public:
+    using NeutralFinderRows<Base>::NeutralFinderRows;
     ORB_Sequence<WorkItem> definedItems() override { return ORB_Sequence<WorkItem>(); }
     WorkItem declareItem(const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
     WorkItem declareItem(const Item&, const String&, const ItemType&, Item::Scope) override { return WorkItem(); }
@@ -92,6 +95,7 @@ Corporate placeholderCorporate(Double* self) {
 template <class Neutral>
 class NeutralKeeperOf : public NeutralKeeperRows<Neutral> {
 public:
+    using NeutralKeeperRows<Neutral>::NeutralKeeperRows;
     const std::type_info& typeId() const override { return typeid(*this); }
     Corporate corporate() override { return placeholderCorporate(this); }
     ConfigVersion currentContext() override {
