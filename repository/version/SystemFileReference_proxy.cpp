@@ -17,6 +17,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/ReferenceSearch.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 namespace {
@@ -28,7 +29,6 @@ constexpr int kMessageReferenceText = 112059;
 constexpr int kMessageByFile = 112087;
 constexpr int kMessageByFileVersion = 112088;
 constexpr int kMessageNotStored = 112124;
-constexpr int kMessageNotRead = 112159;
 constexpr int kMessageOtherFile = 112204;
 constexpr int kMessageNoSelectedVersion = 112205;
 constexpr int kMessageCountText = 112296;
@@ -49,24 +49,15 @@ constexpr int kStatusChangeAction = 0x200;
 constexpr char kDocumentType[] = "document";
 constexpr char kSystemType[] = "system";
 
-// One of the four reference queries: the column compared, the status the references have,
-// the texts naming it and the line of its failure.
-struct Search {
-    const char* column;
-    int status;
-    int subjectMessage;
-    int objectMessage;
-    int failedLine;
-};
-
-constexpr Search kSelectByFile = {"c_reffile = ", SystemFileReference_proxy::kSelected, kMessageSelectionText,
-                                  kMessageByFile, 410};
-constexpr Search kSelectByVersion = {"c_reffilev = ", SystemFileReference_proxy::kFixed, kMessageSelectionText,
-                                     kMessageByFileVersion, 411};
-constexpr Search kCountByFile = {"c_reffile = ", SystemFileReference_proxy::kSelected, kMessageCountText,
-                                 kMessageByFile, 412};
-constexpr Search kCountByVersion = {"c_reffilev = ", SystemFileReference_proxy::kFixed, kMessageCountText,
-                                    kMessageByFileVersion, 413};
+// The four reference queries.
+constexpr ReferenceSearch kSelectByFile = {"c_reffile = ", SystemFileReference_proxy::kSelected,
+                                           kMessageSelectionText, kMessageByFile, kModule, 410};
+constexpr ReferenceSearch kSelectByVersion = {"c_reffilev = ", SystemFileReference_proxy::kFixed,
+                                              kMessageSelectionText, kMessageByFileVersion, kModule, 411};
+constexpr ReferenceSearch kCountByFile = {"c_reffile = ", SystemFileReference_proxy::kSelected, kMessageCountText,
+                                          kMessageByFile, kModule, 412};
+constexpr ReferenceSearch kCountByVersion = {"c_reffilev = ", SystemFileReference_proxy::kFixed, kMessageCountText,
+                                             kMessageByFileVersion, kModule, 413};
 
 // The proxy of a handle, fetched first when it is not yet; null for a null handle.
 template <class Handle>
@@ -106,59 +97,6 @@ String searchedTable(const File& file) {
     File_proxy* proxy = loadedProxy(file);
     TableOwner* tables = tablesOf(proxy->project());
     return tables == nullptr ? String() : ::tableName(kTableBase, tables->tableId());
-}
-
-// 112159 at the search's line, naming what the search looked for.
-void raiseSearchFailed(const Search& search) {
-    FullName object(search.objectMessage);
-    FullName subject(search.subjectMessage);
-    subject << object.text();
-    raiseServerError(kMessageNotRead, kModule, search.failedLine) << subject.text();
-}
-
-void whereSearched(Database& db, const Search& search, const OBID& target) {
-    db.where(search.column, target);
-    db.where("and c_status = ", search.status);
-}
-
-int countReferences(const String& table, const Search& search, const OBID& target) {
-    if (table.isEmpty()) {
-        raiseSearchFailed(search);
-        return 0;
-    }
-    int count = 0;
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.select("COUNT(*)", &count);
-    db.from(table.chars());
-    whereSearched(db, search, target);
-    if (db.execute(query) != 0 && db.status() < 0) {
-        raiseSearchFailed(search);
-        return 0;
-    }
-    return count;
-}
-
-ORB_Sequence<SystemFileReference> selectReferences(const String& table, const Search& search, const OBID& target) {
-    ORB_Sequence<SystemFileReference> found;
-    if (table.isEmpty()) {
-        raiseSearchFailed(search);
-        return found;
-    }
-    DatabaseObject row;
-    SystemFileReference_proxy::describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    whereSearched(db, search, target);
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const SystemFileReference reference = SystemFileReference_proxy::fromRow(row);
-        if (!reference.isNull()) *found.at(found.length, 1) = reference;
-    }
-    if (db.status() < 0) raiseSearchFailed(search);
-    return found;
 }
 
 }  // namespace
@@ -472,19 +410,19 @@ KeyedValue<String>* SystemFileReference_proxy::typeKey(const SystemFileReference
 }
 
 ORB_Sequence<SystemFileReference> SystemFileReference_proxy::selectedReferences(const File& file) {
-    return selectReferences(searchedTable(file), kSelectByFile, handleId(file));
+    return selectReferences(searchedTable(file), kSelectByFile, handleId(file), &describeColumns, &fromRow);
 }
 
 ORB_Sequence<SystemFileReference> SystemFileReference_proxy::fixedReferences(const FileVersion& version) {
     const String table = refusedNull(version) ? String() : searchedTable(fileOf(version));
-    return selectReferences(table, kSelectByVersion, handleId(version));
+    return selectReferences(table, kSelectByVersion, handleId(version), &describeColumns, &fromRow);
 }
 
 int SystemFileReference_proxy::countSelectedReferences(const File& file) {
-    return countReferences(searchedTable(file), kCountByFile, handleId(file));
+    return countReferences(searchedTable(file), kCountByFile, handleId(file), 0);
 }
 
 int SystemFileReference_proxy::countFixedReferences(const FileVersion& version) {
     const String table = refusedNull(version) ? String() : searchedTable(fileOf(version));
-    return countReferences(table, kCountByVersion, handleId(version));
+    return countReferences(table, kCountByVersion, handleId(version), 0);
 }
