@@ -73,7 +73,10 @@ A class:
       header     tests/generated/pilot/PilotProxies.h
                                           the implementation header (include path)
       kind       concrete                 concrete (default): the factory makes a proxy with
-                                          NAME_proxy(OBID const &); abstract: it makes nothing
+                                          NAME_proxy(OBID const &); abstract: it makes nothing;
+                                          partial: the implementation class is not complete
+                                          yet, so the program's factory makes nothing and the
+                                          test implementation's makes a proxy as for concrete
       state      1                        factory state: the factory stores this state word
                                           in the new proxy (default: the constructor's)
       rows       9                        method-table rows, row 0 included
@@ -470,7 +473,7 @@ def read_class_item(c, item):
         c.vstem = rest[0]
     elif keyword == "header" and one:
         c.header = rest[0]
-    elif keyword == "kind" and one and rest[0] in ("concrete", "abstract"):
+    elif keyword == "kind" and one and rest[0] in ("concrete", "abstract", "partial"):
         c.kind = rest[0]
     elif keyword == "state" and one and rest[0].isdigit():
         c.state = int(rest[0])
@@ -1042,8 +1045,8 @@ def write_class(out, library, c):
         function = "nullptr" if pending(c, row) else f"&dispatch{row.index}"
         lines.append(f"    {{{cpp_string(row.signature)}, {row.index}, {function}}},")
     lines += ["};", ""]
-    if c.kind == "abstract" or c.placeholder:
-        lines += ["// An abstract class or a placeholder: its factory makes nothing.", "ORB_proxy* factory(const OBID&) {",
+    if c.kind in ("abstract", "partial") or c.placeholder:
+        lines += ["// An abstract class, a partial one or a placeholder: its factory makes nothing.", "ORB_proxy* factory(const OBID&) {",
                   "    return nullptr;", "}"]
     else:
         lines += ["ORB_proxy* factory(const OBID& id) {", f"    {c.proxy}* proxy = new {c.proxy}(id);"]

@@ -374,6 +374,8 @@ def write_testimpl(out, model, c):
     variant = copy.copy(c)
     variant.header = testimpl_header(c)
     variant.placeholder = False
+    if variant.kind == "partial":
+        variant.kind = "concrete"
     variant.tests = False
     variant.standins_available = True
     capture = Capture()

@@ -7,7 +7,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "repository/Project_proxy.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyReference_proxy.h"

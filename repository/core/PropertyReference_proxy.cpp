@@ -5,7 +5,7 @@
 #include "base/Date.h"
 #include "database/DatabaseObject.h"
 #include "repository/Corporate.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyValue_proxy.h"

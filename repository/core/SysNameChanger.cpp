@@ -8,7 +8,7 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/Phase_proxy.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/core/FullName.h"

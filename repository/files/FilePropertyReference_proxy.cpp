@@ -9,13 +9,14 @@
 #include "repository/FileVersion_proxy.h"
 #include "repository/File_proxy.h"
 #include "repository/Project_proxy.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/ReferenceSearch.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ constexpr int kMessageReferenceText = 112021;
 constexpr int kMessageByFile = 112087;
 constexpr int kMessageByFileVersion = 112088;
 constexpr int kMessageNotStored = 112124;
-constexpr int kMessageNotRead = 112159;
 constexpr int kMessageStatusNotChanged = 112164;
 constexpr int kMessageOtherFile = 112204;
 constexpr int kMessageNoReferredVersion = 112269;
@@ -43,24 +43,15 @@ constexpr int kLineSetRefFileFailed = 402;
 // The status-change right.
 constexpr int kStatusChangeAction = 0x200;
 
-// One of the four queries of the references to a file or a file version: the column compared,
-// the status the references have, the texts and the line of its failure.
-struct Search {
-    const char* column;
-    FilePropertyReference::FilePropRefStatus status;
-    int subjectMessage;
-    int objectMessage;
-    int failedLine;
-};
-
-constexpr Search kCountByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageCountText,
-                                 kMessageByFile, 423};
-constexpr Search kCountByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion, kMessageCountText,
-                                    kMessageByFileVersion, 445};
-constexpr Search kSelectByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageSelectionText,
-                                  kMessageByFile, 475};
-constexpr Search kSelectByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion, kMessageSelectionText,
-                                     kMessageByFileVersion, 505};
+// The four queries of the references to a file or a file version.
+constexpr ReferenceSearch kCountByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageCountText,
+                                          kMessageByFile, kModule, 423};
+constexpr ReferenceSearch kCountByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion, kMessageCountText,
+                                             kMessageByFileVersion, kModule, 445};
+constexpr ReferenceSearch kSelectByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageSelectionText,
+                                           kMessageByFile, kModule, 475};
+constexpr ReferenceSearch kSelectByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion,
+                                              kMessageSelectionText, kMessageByFileVersion, kModule, 505};
 
 TableOwner* tablesOf(const Project& project) {
     return project.isNull() ? nullptr : project.get()->tableOwner();
@@ -81,68 +72,6 @@ String searchedTable(const Handle& object) {
     if (refusedNull(project)) return String();
     TableOwner* tables = tablesOf(project);
     return tables == nullptr ? String() : tableName(kTableBase, tables->tableId());
-}
-
-// 112159 at the search's line, naming what the search looked for.
-void raiseSearchFailed(const Search& search) {
-    FullName object(search.objectMessage);
-    FullName subject(search.subjectMessage);
-    subject << object.text();
-    raiseServerError(kMessageNotRead, kModule, search.failedLine) << subject.text();
-}
-
-// The WHERE clause of a search for target in the current query.
-void whereSearched(Database& db, const Search& search, const OBID& target) {
-    db.where(search.column, target);
-    db.where("and c_status = ", static_cast<int>(search.status));
-}
-
-// The number of references of the search for target in table: the count, or -1 after 112159.
-int countReferences(const String& table, const Search& search, const OBID& target) {
-    if (table.isEmpty()) {
-        raiseSearchFailed(search);
-        return -1;
-    }
-    int count = 0;
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.select("COUNT(*)", &count);
-    db.from(table.chars());
-    whereSearched(db, search, target);
-    if (db.execute(query) != 0 && db.status() < 0) {
-        raiseSearchFailed(search);
-        return -1;
-    }
-    return count;
-}
-
-// The references of the search for target in table, in fetch order; after 112159 those read
-// before the failure.
-ORB_Sequence<FilePropertyReference> selectReferences(const String& table, const Search& search, const OBID& target) {
-    ORB_Sequence<FilePropertyReference> found;
-    if (table.isEmpty()) {
-        raiseSearchFailed(search);
-        return found;
-    }
-    TransactionOnLevel level;
-    if (level.begin() != 0) return found;
-    DatabaseObject row;
-    FilePropertyReference_proxy::describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    whereSearched(db, search, target);
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        *found.at(found.length, 1) = FilePropertyReference_proxy::fromRow(row);
-    }
-    if (db.status() < 0) {
-        raiseSearchFailed(search);
-        return found;
-    }
-    level.commit();
-    return found;
 }
 
 // The file kind of the property reference lists.
@@ -319,19 +248,19 @@ int FilePropertyReference_proxy::checkSystemVersion() {
 }
 
 int FilePropertyReference_proxy::countFileRefs(const File& file) {
-    return countReferences(searchedTable(file), kCountByFile, handleId(file));
+    return countReferences(searchedTable(file), kCountByFile, handleId(file), -1);
 }
 
 int FilePropertyReference_proxy::countVersionRefs(const FileVersion& version) {
-    return countReferences(searchedTable(version), kCountByVersion, handleId(version));
+    return countReferences(searchedTable(version), kCountByVersion, handleId(version), -1);
 }
 
 ORB_Sequence<FilePropertyReference> FilePropertyReference_proxy::referencesToFile(const File& file) {
-    return selectReferences(searchedTable(file), kSelectByFile, handleId(file));
+    return selectReferences(searchedTable(file), kSelectByFile, handleId(file), &describeColumns, &fromRow);
 }
 
 ORB_Sequence<FilePropertyReference> FilePropertyReference_proxy::referencesToVersion(const FileVersion& version) {
-    return selectReferences(searchedTable(version), kSelectByVersion, handleId(version));
+    return selectReferences(searchedTable(version), kSelectByVersion, handleId(version), &describeColumns, &fromRow);
 }
 
 FilePropertyReference FilePropertyReference_proxy::fromRow(const DatabaseObject& row) {

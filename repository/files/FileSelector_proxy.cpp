@@ -4,7 +4,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ProcessImplemId.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

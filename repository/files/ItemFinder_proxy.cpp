@@ -13,7 +13,7 @@
 #include "repository/GraphComponent.h"
 #include "repository/GraphComponent_proxy.h"
 #include "repository/Project_proxy.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"

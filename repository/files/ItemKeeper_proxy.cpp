@@ -12,7 +12,7 @@
 #include "repository/File_operations.h"
 #include "repository/File_proxy.h"
 #include "repository/Project_proxy.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/System_operations.h"
 #include "repository/System_proxy.h"
 #include "repository/Version.h"

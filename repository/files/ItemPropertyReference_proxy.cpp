@@ -16,7 +16,7 @@
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/System.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

@@ -13,7 +13,7 @@
 #include "repository/Node_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/Project_proxy.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/core/CacheControl.h"
 #include "repository/core/FullName.h"

@@ -7,7 +7,7 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "repository/Project_proxy.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"

@@ -6,7 +6,7 @@
 #include "repository/FileVersion_proxy.h"
 #include "repository/GroupVersion_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
-#include "repository/SystemVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/version/Version_proxy.h"
 

@@ -310,6 +310,17 @@ class Implementations(unittest.TestCase):
             self.assertIn("    int count();", header)
             self.assertIn("answer2_moved", read(output, "testimpl/Shape_proxy.h"))
 
+    def test_a_partial_class_makes_nothing_in_the_program_and_a_proxy_in_the_test_implementation(self):
+        text = HIERARCHY.replace("class Square\n", "class Square\n  header case/SquareProxy.h\n  kind partial\n")
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, text, "--implementations")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            program = read(output, "dsquare.cpp")
+            self.assertIn("return nullptr;", program)
+            self.assertNotIn("new Square_proxy(id)", program)
+            self.assertIn("new Square_proxy(id)", read(output, "testimpl/dsquare.cpp"))
+            self.assertFalse(os.path.exists(os.path.join(output, "case", "Square_proxy.h")))
+
     def test_the_programs_registration_runs_the_startup_steps_and_the_test_implementations_none(self):
         text = HIERARCHY + "startup Things::install tests/Things.h\nstartup installMore tests/More.h\n"
         with tempfile.TemporaryDirectory() as directory:

@@ -1,14 +1,16 @@
 // The items, the system content links and lists, the saved groups, their versions and file
 // links and the work items as the program builds them: each registered with its number of rows,
-// every row dispatched under its text, the item's factory making items and the placeholders
-// making nothing yet.
+// every row dispatched under its text, the factories of the items, work items and system file
+// references making objects and the placeholders (and the partial system version) nothing yet.
 #include "RepositoryWorld.h"
 
 #include "repository/Item.h"
 #include "repository/SavedGroupVersion.h"
 #include "repository/SystemFileReference.h"
+#include "repository/SystemVersion.h"
 #include "repository/WorkItem.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 namespace {
@@ -53,9 +55,17 @@ TEST_F(ContentClassesTest, TheWorkItemClassMakesAWorkItemNotYetFetchedForANewIde
     EXPECT_TRUE(numbers().empty());
 }
 
+TEST_F(ContentClassesTest, TheSystemFileReferenceClassMakesAReferenceNotYetFetchedForANewIdentifier) {
+    const SystemFileReference reference(idOf("SystemFileReference", 2));
+    ASSERT_FALSE(reference.isNull());
+    EXPECT_EQ(reference.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(numbers().empty());
+}
+
+// A placeholder, and the system version while its class is partial.
 TEST_F(ContentClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
-    EXPECT_TRUE(SystemFileReference(idOf("SystemFileReference", 2)).isNull());
     EXPECT_TRUE(SavedGroupVersion(idOf("SavedGroupVersion", 3)).isNull());
+    EXPECT_TRUE(SystemVersion(idOf("SystemVersion", 5)).isNull());
     EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043}));
 }
 

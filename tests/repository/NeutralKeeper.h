@@ -10,7 +10,8 @@
 // its hand-written bases answer. Their type is the double's own; the finder's corporate (a
 // slot apart from the repository object's until the concrete class answers both) and the
 // keeper's current context are those of the version part, which a saved group version has
-// not (its corporate is the repository object's, its context null).
+// not (its corporate is the repository object's, its context null). Each takes the
+// constructors of the class it is over.
 #pragma once
 
 #include "repository/core/RepositoryObject_proxy.h"
@@ -24,6 +25,7 @@
 template <class Base>
 class NeutralFinderRows : public Base {
 public:
+    using Base::Base;
     int renameRefs(const Item&, const String&, int, const ConfigVersion&) override { return -1; }
     int renameRefs(const Item&, const String&, int, const ConfigVersion&, const ORB_Sequence<Diagram>&,
                    ORB_Sequence<ItemChange>&, ORB_Sequence<FileChange>&) override {
@@ -38,6 +40,7 @@ protected:
 template <class Base>
 class NeutralKeeperRows : public NeutralFinderRows<Base> {
 public:
+    using NeutralFinderRows<Base>::NeutralFinderRows;
     ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper&, const ItemKeeper&) override {
         return ORB_Sequence<ItemPropertyDiff>();
     }
@@ -74,6 +77,7 @@ Corporate placeholderCorporate(Double* self) {
 template <class Neutral>
 class NeutralKeeperOf : public NeutralKeeperRows<Neutral> {
 public:
+    using NeutralKeeperRows<Neutral>::NeutralKeeperRows;
     const std::type_info& typeId() const override { return typeid(*this); }
     Corporate corporate() override { return placeholderCorporate(this); }
     ConfigVersion currentContext() override {

@@ -4,7 +4,8 @@
 // no configuration version; a versioned object is held by no owner list. Tests derive from
 // them and override what they look at. NeutralLevelVersion is the version double of a level
 // version class (configuration, phase and system versions), whose placeholder leaves the
-// enclosing level version to the concrete class: it has none.
+// enclosing level version to the concrete class: it has none. Both take the constructors of the
+// class they are over.
 #pragma once
 
 #include "repository/ConfigVersion.h"
@@ -17,6 +18,7 @@
 template <class Neutral>
 class NeutralVersion : public Neutral {
 public:
+    using Neutral::Neutral;
     RepositoryObject referrer() override { return RepositoryObject(); }
     RepositoryObject frozenReferrer() override { return RepositoryObject(); }
     int referrerCount(int) override { return 0; }
@@ -29,6 +31,7 @@ protected:
 template <class Neutral>
 class NeutralLevelVersion : public NeutralVersion<Neutral> {
 public:
+    using NeutralVersion<Neutral>::NeutralVersion;
     // The level version's and the version's hand-written parts each lead to the type.
     const std::type_info& typeId() const override { return typeid(NeutralLevelVersion); }
     CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }

@@ -12,7 +12,7 @@
 
 #include "database/LongValue.h"
 #include "repository/neutral/Project_neutral.h"
-#include "repository/neutral/SystemVersion_neutral.h"
+#include "tests/repository/version/TestSystemVersion.h"
 #include "repository/neutral/System_neutral.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/PropertyReference_proxy.h"
@@ -40,7 +40,8 @@ private:
     TableOwner owner_;
 };
 
-// A system of a type at a level, named by an item.
+// A system of a type ("system" unless a test sets another) at a level, named by an item, with
+// the table owner a test gives it (none unless set).
 class SystemDouble : public NeutralVersionable<System_neutral> {
 public:
     explicit SystemDouble(const SecurityLevel& level)
@@ -48,17 +49,21 @@ public:
     // The system's hand-written bases (versionable, custom level) each name their type.
     const std::type_info& typeId() const override { return typeid(SystemDouble); }
     String tableName() override { return String("system3"); }
-    TableOwner* tableOwner() override { return nullptr; }
+    TableOwner* tableOwner() override { return tables; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
     SecurityLevel securityLevel() override { return level_; }
     String fullName() override { return String("System"); }
+    SystemType type() override { return systemType; }
+
+    SystemType systemType = SystemType("system");
+    TableOwner* tables = nullptr;
 
 private:
     SecurityLevel level_;
 };
 
 // A system version of a project, a system and a corporate, at the fixture's level.
-class SystemVersionDouble : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>> {
+class SystemVersionDouble : public TestSystemVersion {
 public:
     SystemVersionDouble(const Project& project, const System& system, const Corporate& corp, const SecurityLevel& level)
         : ORB_proxy(OBID::create("SystemVersion", kRunImplemId, kTableId), kPresent),

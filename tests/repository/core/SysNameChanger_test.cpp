@@ -14,7 +14,7 @@
 #include "repository/neutral/FileVersion_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "repository/neutral/Phase_neutral.h"
-#include "repository/neutral/SystemVersion_neutral.h"
+#include "tests/repository/version/TestSystemVersion.h"
 #include "repository/neutral/System_neutral.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -133,7 +133,7 @@ private:
     Log& log_;
 };
 
-class SystemVersionD : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>> {
+class SystemVersionD : public TestSystemVersion {
 public:
     SystemVersionD(Log& log, std::string name) : ORB_proxy(newId("SystemVersion"), kPresent), log_(log), name_(std::move(name)) {}
     NOT_STORED("systemv3")

@@ -12,6 +12,7 @@
 #include "tests/repository/core/PropRefFixture.h"
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
+#include "tests/repository/version/TestSystemVersion.h"
 
 #include "repository/core/Transaction.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
@@ -181,7 +182,7 @@ private:
 };
 
 // A system version, for the reuse links that name it.
-class SystemVersionD : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>> {
+class SystemVersionD : public TestSystemVersion {
 public:
     explicit SystemVersionD(int tableId = kProjectId)
         : ORB_proxy(OBID::create("SystemVersion", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent) {}

@@ -36,7 +36,8 @@ public:
     FILES_TEST_NOT_STORED("configv3")
 };
 
-// A file of a project that selects, in each context a test sets, one version (none elsewhere).
+// A file of a project (and of the system a test sets) that selects, in each context a test
+// sets, one version (none elsewhere).
 class FileD : public NeutralVersionable<File_neutral> {
 public:
     FileD(std::string name, const Project& project)
@@ -50,7 +51,10 @@ public:
         return found == selected.end() ? FileVersion() : found->second;
     }
 
+    System system() override { return inSystem; }
+
     std::map<ConfigVersion_proxy*, FileVersion> selected;
+    System inSystem;
 
 private:
     std::string name_;

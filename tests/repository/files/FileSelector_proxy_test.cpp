@@ -10,7 +10,7 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
-#include "repository/neutral/SystemVersion_neutral.h"
+#include "tests/repository/version/TestSystemVersion.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "templates/AutoIndex.h"
 #include "tests/repository/NeutralKeeper.h"
@@ -62,7 +62,7 @@ public:
 
 // A system version in a context whose item finder records what it is asked, fills the result
 // sequences it is given and answers a set result.
-class FinderD : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>> {
+class FinderD : public TestSystemVersion {
 public:
     FinderD(uint32_t sequence, const ConfigVersion& context)
         : ORB_proxy(idOf("SystemVersion", sequence), kPresent), context_(context) {}

@@ -18,6 +18,7 @@
 #include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
+#include "tests/repository/version/TestSystemVersion.h"
 
 #include <string>
 #include <vector>
@@ -85,7 +86,7 @@ public:
     ITEMTEST_NOT_STORED("phasev12")
 };
 
-class SystemVersionD : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>> {
+class SystemVersionD : public TestSystemVersion {
 public:
     SystemVersionD() : ORB_proxy(newId("SystemVersion"), kPresent) {}
     ITEMTEST_NOT_STORED("systemv12")

@@ -24,7 +24,7 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/System.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
-#include "repository/neutral/SystemVersion_neutral.h"
+#include "tests/repository/version/TestSystemVersion.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
@@ -259,14 +259,14 @@ private:
     int lastScope_;
 };
 
-// A system version of the tests' own over the program's placeholder, never stored: a version
+// A system version of the tests' own over the test system version, never stored: a version
 // whose status (also its keeper's version status) and current context are the test's, that
 // may be changed while working (every right granted), and a keeper of scopes 1 to 3 in the
 // project whose enclosing scope and system are the test's.
-class SystemKeeperD : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>> {
+class SystemKeeperD : public TestSystemVersion {
 public:
     SystemKeeperD(const Project& project, std::string name)
-        : ORB_proxy(newId("SystemVersion"), kPresent), project_(project), name_(std::move(name)) {}
+        : SystemKeeperD(newId("SystemVersion"), project, std::move(name)) {}
 
     String tableName() override { return String("systemv7"); }
     TableOwner* tableOwner() override { return project_.isNull() ? nullptr : project_->tableOwner(); }
@@ -293,6 +293,9 @@ public:
     System systemValue;
 
 private:
+    SystemKeeperD(const OBID& id, const Project& project, std::string name)
+        : ORB_proxy(id, kPresent), TestSystemVersion(id), project_(project), name_(std::move(name)) {}
+
     Project project_;
     std::string name_;
 };

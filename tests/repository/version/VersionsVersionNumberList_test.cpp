@@ -5,7 +5,7 @@
 #include "repository/neutral/FileVersion_neutral.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
-#include "repository/neutral/SystemVersion_neutral.h"
+#include "tests/repository/version/TestSystemVersion.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/version/VersionsVersionNumberList.h"
 #include "tests/repository/NeutralKeeper.h"
@@ -38,6 +38,12 @@ CustomFileVersion_proxy* numbered<CustomFileVersion_proxy>(const char* number) {
     return new CustomFileVersion_proxy(CustomFile(), CustomFileVersion(), VersionNumber(number));
 }
 
+// A new system version of no system, never stored.
+template <>
+TestSystemVersion* numbered<TestSystemVersion>(const char* number) {
+    return new TestSystemVersion(System(), SystemVersion(), Config(), VersionNumber(number), Item::SystemScope);
+}
+
 std::vector<std::string> texts(const SList<VersionNumber>& numbers) {
     std::vector<std::string> all;
     SListIter<VersionNumber> walk(numbers);
@@ -64,7 +70,7 @@ TEST_F(VersionsVersionNumberListTest, EveryVersionClassGivesItsNumbersInOrder) {
     const std::vector<std::string> expected = {"2", "1.1", "10"};
     EXPECT_EQ((numbersOf<ConfigVersion, Numbered<NeutralLevelVersion<ConfigVersion_neutral>>>()), expected);
     EXPECT_EQ((numbersOf<PhaseVersion, Numbered<NeutralLevelVersion<NeutralFinderOf<PhaseVersion_neutral>>>>()), expected);
-    EXPECT_EQ((numbersOf<SystemVersion, Numbered<NeutralLevelVersion<NeutralKeeperOf<SystemVersion_neutral>>>>()), expected);
+    EXPECT_EQ((numbersOf<SystemVersion, TestSystemVersion>()), expected);
     EXPECT_EQ((numbersOf<FileVersion, Numbered<NeutralVersion<FileVersion_neutral>>>()), expected);
     EXPECT_EQ((numbersOf<CustomFileVersion, CustomFileVersion_proxy>()), expected);
     EXPECT_EQ((numbersOf<GroupVersion, Numbered<NeutralVersion<GroupVersion_neutral>>>()), expected);

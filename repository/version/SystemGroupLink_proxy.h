@@ -1,0 +1,60 @@
+// SystemGroupLink_proxy: the link by which a system version holds one version of one group
+// (module sysgrlink), a row of "sysgrlink" followed by the project's table id: "c_id",
+// "c_hasacl", "c_status", "c_systemv", "c_group", "c_groupv" (the shared part is
+// repository/version/SystemLink.h). The conversion restores that table unchanged, the group
+// versions read the links that point at them through this column list. A new link takes its
+// group from its group version; only create() stores it. Group and version never change.
+#pragma once
+
+#include "repository/Group.h"
+#include "repository/GroupVersion.h"
+#include "repository/GroupVersion_proxy.h"
+#include "repository/SystemGroupLink.h"
+#include "repository/SystemGroupLink_operations.h"
+#include "repository/version/SystemLink.h"
+
+#include <typeinfo>
+
+class PackedObject;
+
+struct SystemGroupLinkKind {
+    using Object = Group;
+    using ObjectVersion = GroupVersion;
+    using Operations = SystemGroupLink_operations;
+    static constexpr const char* kTableBase = "sysgrlink";
+    static constexpr const char* kObjectColumn = "c_group";
+    static constexpr const char* kVersionColumn = "c_groupv";
+    // The group of version; null for a null version.
+    static Group objectOf(const GroupVersion& version) { return version.isNull() ? Group() : version->group(); }
+};
+
+class SystemGroupLink_proxy : public SystemLink<SystemGroupLinkKind> {
+public:
+    // An existing link, not yet fetched: status 0 and null references.
+    explicit SystemGroupLink_proxy(const OBID& id);
+    // The link of a result row; the row is read when read is not 0.
+    SystemGroupLink_proxy(const DatabaseObject& row, int read);
+    // A new link of systemVersion holding groupVersion with status; its group is the
+    // version's. Nothing is written until create.
+    SystemGroupLink_proxy(const SystemVersion& systemVersion, const GroupVersion& groupVersion,
+                          LinkObject::LinkStatus status);
+    ~SystemGroupLink_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(SystemGroupLink_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // The stored group and group version; null when the link cannot be loaded.
+    Group group() override { return heldObject(); }
+    GroupVersion groupVersion() override { return heldVersion(); }
+
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static SystemGroupLink fromRow(const DatabaseObject& row);
+    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
+    static SystemGroupLink handleFromRow(SystemGroupLink_proxy* proxy, const DatabaseObject& row);
+    // The keys of the group link list, the link fetched first when not yet fetched: its group
+    // version and its group. Null for a null handle.
+    static KeyedValue<GroupVersion>* groupVersionKey(const SystemGroupLink& link);
+    static KeyedValue<Group>* groupKey(const SystemGroupLink& link);
+};
