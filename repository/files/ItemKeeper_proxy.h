@@ -46,12 +46,13 @@
 //     112336 (452 the declaration of a system's own item)
 //     112132 (480 the properties could not be copied to the declaration here)
 //     112132 (560 copyItems: a put-away source has no items file, 564 its file could not be
-//             read, 572 the source's declarations could not be read, 580 an item could not
+//             read, 572 the source's declarations could not be read or, after 112173, no
+//             source was given, 580 an item could not
 //             be mapped into this keeper's project: the text of 112027 naming the source;
 //             586 declaring, 594 after 112242 (592: the declaration here is marked by
 //             reuse), 598 copying the properties or the reuse count failed: the item)
 //     112177 (620 itemPropertyDiffs: this keeper is put away, 626 the other keeper is)
-//     112148 (621, 627 after 112177; 634 a put-away base could not be loaded; 640 listing,
+//     112148 (621, 627 after 112177, 627 also after 112173 for a null other; 634 a put-away base could not be loaded; 640 listing,
 //             looking up or comparing raised a message; 646 the base could not be put away
 //             again: the other keeper, this keeper)
 // findWorkItem and fetchWorkItem push nothing of their own: a failing query leaves the
