@@ -232,6 +232,18 @@ TEST_F(ItemKeeperPutAwayTest, CopyingCarriesPropertiesAndReuseAndKeepsAnExisting
     EXPECT_EQ(storedReuse(saved, street), 0);
 }
 
+TEST_F(ItemKeeperPutAwayTest, AReferenceHereGetsNoPropertiesOrReuseOfTheSource) {
+    declared(account, Item::PhaseRefScope, saved);
+    TestKeeper* source = plainKeeper("Source s", "source");
+    const WorkItem from = declared(account, Item::SystemScope, ItemKeeper(source));
+    setValue(from, "note", "theirs");
+    ASSERT_EQ(from.get()->addReuse(1), 0) << raisedText();
+    ASSERT_EQ(savedD->copyItems(ItemKeeper(source)), 0) << raisedText();
+    EXPECT_EQ(stored(saved), (Stored{{"Account", 2}}));
+    EXPECT_EQ(valueCount(kept(reread(savedD, account))), 0);
+    EXPECT_EQ(storedReuse(saved, account), 0);
+}
+
 TEST_F(ItemKeeperPutAwayTest, ADeclarationReusedHereIsNotCopiedOnto) {
     TestKeeper* source = plainKeeper("Source s", "source");
     const WorkItem from = declared(account, Item::SystemScope, ItemKeeper(source));
