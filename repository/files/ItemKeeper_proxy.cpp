@@ -12,6 +12,7 @@
 #include "repository/File_operations.h"
 #include "repository/File_proxy.h"
 #include "repository/Project_proxy.h"
+#include "repository/SavedGroupVersion.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/System_operations.h"
 #include "repository/System_proxy.h"
@@ -23,10 +24,13 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/Transaction.h"
+#include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/version/Version_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -41,10 +45,12 @@ constexpr int kMessageKeeperName = 112027;
 constexpr int kMessageMarkedText = 112098;
 constexpr int kMessageNotCopied = 112132;
 constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNoDiffs = 112148;
 constexpr int kMessageNotMoved = 112151;
 constexpr int kMessageNotRemoved = 112155;
 constexpr int kMessageNotRead = 112159;
 constexpr int kMessageNotWorking = 112175;
+constexpr int kMessagePutAway = 112177;
 constexpr int kMessageDeclared = 112216;
 constexpr int kMessageMarked = 112242;
 constexpr int kMessageDefinedHere = 112289;
@@ -63,8 +69,25 @@ constexpr int kLineFileNamed = 426;
 constexpr int kLineDefinedHere = 441;
 constexpr int kLineSystemItem = 452;
 constexpr int kLineNotCopied = 480;
+constexpr int kLineNoSourceFile = 560;
+constexpr int kLineSourceFileUnread = 564;
+constexpr int kLineSourceUnread = 572;
+constexpr int kLineNotMapped = 580;
+constexpr int kLineCopyNotDeclared = 586;
+constexpr int kLineCopyMarked = 592;
+constexpr int kLineCopyMarkedItem = 594;
+constexpr int kLineCopyNotCopied = 598;
+constexpr int kLinePutAway = 620;
+constexpr int kLinePutAwayDiffs = 621;
+constexpr int kLineOtherPutAway = 626;
+constexpr int kLineOtherPutAwayDiffs = 627;
+constexpr int kLineBaseNotLoaded = 634;
+constexpr int kLineNoDiffs = 640;
+constexpr int kLineBaseNotSaved = 646;
 
-// The version status of a reused copy, and those in which a keeper takes declarations.
+// The version status of a put-away version and of a reused copy, and those in which a keeper
+// takes declarations.
+constexpr int kStatusPutAway = 3;
 constexpr int kStatusMarked = 4;
 constexpr int kStatusWorking = 1;
 constexpr int kStatusActivating = 5;
@@ -594,6 +617,187 @@ int ItemKeeper_proxy::checkNotSystemItem(const ItemKeeper& oldKeeper, const Work
     if (system.isNull() || static_cast<System_operations*>(system.operator->())->item() != item) return 0;
     raiseServerError(kMessageSystemItem, kModule, kLineSystemItem) << item->itemName();
     return -1;
+}
+
+// ---- putting declarations away ----
+
+int ItemKeeper_proxy::loadItems() {
+    const std::unique_ptr<ItemSaver> saver(newItemSaver());
+    return saver ? saver->load(ItemKeeper(this), ItemSaver::kRestoring) : -1;
+}
+
+int ItemKeeper_proxy::saveItems() {
+    const int mark = stackCount();
+    const ORB_Sequence<WorkItem> declarations = definedItems();
+    if (stackCount() > mark) return -1;
+    std::unique_ptr<ItemSaver> saver(newItemSaver());
+    if (!saver || saver->save(declarations) != 0) return -1;
+    saver.reset();
+    return discardItems();
+}
+
+int ItemKeeper_proxy::discardItems() {
+    workItems();
+    if (indexLoaded_ == 0) return -1;
+    const ORB_Sequence<WorkItem> all = workItemIndex_.elements();
+    for (int32_t i = 0; i < all.length; ++i) {
+        WorkItem_proxy* workItem = all[i].get();
+        if (workItem->stateWord() == ORB_proxy::kNotFetched) workItem->fetched();
+        if (workItem->destroy() != 0) return -1;
+    }
+    // Emptied, not unloaded: the keeper holds no declarations now.
+    workItemIndex_.clearAll();
+    return 0;
+}
+
+WorkItem ItemKeeper_proxy::restoreWorkItem(const OBID& id, const Item& item, Item::Scope scope, int32_t createTime,
+                                           int32_t updateTime) {
+    if (refusedNull(item) || checkScope(scope) != 0 || checkNotDeclared(item, scope) != 0) return WorkItem();
+    const WorkItem made(new WorkItem_proxy(id, ItemKeeper(this), item, scope, createTime, updateTime));
+    if (made.get()->create() != 0 || workItemIndex_.addAll(made) != 0) return WorkItem();
+    Transaction::logChanged(this);
+    return made;
+}
+
+int ItemKeeper_proxy::collectScopes(OBIDSet& used, const Item& item) {
+    std::vector<OBID> walked;
+    for (Item at = item; !at.isNull(); at = at->qualifier()) {
+        const OBID id = handleId(at);
+        // Restored rows that qualify each other would make the walk endless.
+        if (std::find(walked.begin(), walked.end(), id) != walked.end()) break;
+        walked.push_back(id);
+        if (!used.contains(id)) used.insert(id);
+    }
+    return 0;
+}
+
+// ---- copying declarations ----
+
+int ItemKeeper_proxy::copyItems(const ItemKeeper& other) {
+    if (refusedNull(other)) {
+        raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << keeperText(other) << ItemKeeper(this);
+        return -1;
+    }
+    ItemKeeper_proxy* source = other.get();
+    source->fetched();
+    const int status = source->versionStatus();
+    const bool fromFile =
+        status == kStatusPutAway || (status == kStatusMarked && !narrowed<SavedGroupVersion>(source).isNull());
+    return fromFile ? copyItemsFromFile(other) : copyItemsFromDatabase(other);
+}
+
+int ItemKeeper_proxy::copyItemsFromFile(const ItemKeeper& other) {
+    const std::unique_ptr<ItemSaver> saver(other.get()->newItemSaver());
+    if (!saver) {
+        raiseServerError(kMessageNotCopied, kModule, kLineNoSourceFile) << keeperText(other) << ItemKeeper(this);
+        return -1;
+    }
+    const int result = saver->load(ItemKeeper(this), ItemSaver::kCopying);
+    if (result != 0) {
+        raiseServerError(kMessageNotCopied, kModule, kLineSourceFileUnread) << keeperText(other) << ItemKeeper(this);
+    }
+    return result;
+}
+
+int ItemKeeper_proxy::copyItemsFromDatabase(const ItemKeeper& other) {
+    const int mark = stackCount();
+    const ORB_Sequence<WorkItem> sources = other.get()->workItems().elements();
+    if (stackCount() > mark) {
+        raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << keeperText(other) << ItemKeeper(this);
+        return -1;
+    }
+    workItems();
+    if (indexLoaded_ == 0) return -1;
+    for (int32_t i = 0; i < sources.length; ++i) {
+        if (copyOneDeclaration(other, sources[i]) != 0) return -1;
+    }
+    // The declarations changed behind the index: the next use reads them again.
+    clearCache();
+    Transaction::logChanged(this);
+    return 0;
+}
+
+int ItemKeeper_proxy::copyOneDeclaration(const ItemKeeper& other, const WorkItem& source) {
+    const int mark = stackCount();
+    const Item item = localItem(source->item());
+    const Item::Scope scope = source->scope();
+    WorkItem target = item.isNull() ? WorkItem() : workItemIndex_.find(item);
+    if (item.isNull() || stackCount() > mark) {
+        raiseServerError(kMessageNotCopied, kModule, kLineNotMapped) << keeperText(other) << ItemKeeper(this);
+        return -1;
+    }
+    if (target.isNull()) target = declareItem(item, scope);
+    if (target.isNull()) {
+        raiseServerError(kMessageNotCopied, kModule, kLineCopyNotDeclared) << objectHandle(item.get()) << ItemKeeper(this);
+        return -1;
+    }
+    // A reference, here or there, carries no properties of its own.
+    if (scope == Item::PhaseRefScope || target->scope() == Item::PhaseRefScope) return 0;
+    if (target->status() == kStatusMarked) {
+        raiseServerError(kMessageMarked, kModule, kLineCopyMarked) << FullName(kMessageMarkedText).text() << objectOf(target);
+        raiseServerError(kMessageNotCopied, kModule, kLineCopyMarkedItem) << objectHandle(item.get()) << ItemKeeper(this);
+        return -1;
+    }
+    const int reused = source.get()->reused();
+    if (target.get()->copyProperties(PropertyObject(source.get())) != 0 ||
+        (reused != 0 && target.get()->addReuse(reused) != 0)) {
+        raiseServerError(kMessageNotCopied, kModule, kLineCopyNotCopied) << objectHandle(item.get()) << ItemKeeper(this);
+        return -1;
+    }
+    return 0;
+}
+
+// ---- property differences ----
+
+ORB_Sequence<ItemPropertyDiff> ItemKeeper_proxy::itemPropertyDiffs(const ItemKeeper& other, const ItemKeeper& base) {
+    const ItemKeeper self(this);
+    if (versionStatus() == kStatusPutAway) {
+        raiseServerError(kMessagePutAway, kModule, kLinePutAway) << self;
+        raiseServerError(kMessageNoDiffs, kModule, kLinePutAwayDiffs) << other << self;
+        return ORB_Sequence<ItemPropertyDiff>();
+    }
+    if (!other.isNull()) other.get()->fetched();
+    if (refusedNull(other) || other.get()->versionStatus() == kStatusPutAway) {
+        if (!other.isNull()) raiseServerError(kMessagePutAway, kModule, kLineOtherPutAway) << other;
+        raiseServerError(kMessageNoDiffs, kModule, kLineOtherPutAwayDiffs) << other << self;
+        return ORB_Sequence<ItemPropertyDiff>();
+    }
+    if (!base.isNull()) base.get()->fetched();
+    const bool loadBase = !base.isNull() && base.get()->versionStatus() == kStatusPutAway;
+    if (loadBase && base.get()->loadItems() != 0) {
+        raiseServerError(kMessageNoDiffs, kModule, kLineBaseNotLoaded) << other << self;
+        return ORB_Sequence<ItemPropertyDiff>();
+    }
+    ORB_Sequence<ItemPropertyDiff> diffs;
+    if (collectDiffs(other, base, stackCount(), diffs) != 0) {
+        raiseServerError(kMessageNoDiffs, kModule, kLineNoDiffs) << other << self;
+        return ORB_Sequence<ItemPropertyDiff>();
+    }
+    if (loadBase && base.get()->saveItems() != 0) {
+        raiseServerError(kMessageNoDiffs, kModule, kLineBaseNotSaved) << other << self;
+        return ORB_Sequence<ItemPropertyDiff>();
+    }
+    return diffs;
+}
+
+int ItemKeeper_proxy::collectDiffs(const ItemKeeper& other, const ItemKeeper& base, int mark,
+                                   ORB_Sequence<ItemPropertyDiff>& diffs) {
+    const ORB_Sequence<WorkItem> theirs = other.get()->definedItems();
+    if (stackCount() > mark) return -1;
+    for (int32_t i = 0; i < theirs.length; ++i) {
+        const WorkItem& their = theirs[i];
+        const Item item = their->item();
+        const WorkItem mine = findWorkItem(item);
+        const WorkItem common = mine.isNull() || base.isNull() ? WorkItem() : base.get()->findWorkItem(item);
+        if (stackCount() > mark) return -1;
+        // Items that only the other keeper declares give no record.
+        if (mine.isNull()) continue;
+        ORB_Sequence<PropertyDiff> found =
+            mine.get()->propertyDiffs(PropertyObject(their.get()), PropertyObject(common.get()));
+        if (stackCount() > mark) return -1;
+        if (found.length > 0) *diffs.at(diffs.length, 1) = ItemPropertyDiff{their, found};
+    }
+    return 0;
 }
 
 Message& operator<<(Message& message, const ItemKeeper& keeper) {

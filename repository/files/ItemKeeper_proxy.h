@@ -15,8 +15,15 @@
 // three declareItem, findDeclareItem and findDeclaration forms, import, export, refer,
 // removeUnusedDeclarations, itemPropertyDiffs, versionStatus, isWorking, currentContext,
 // ensureIndexLoaded, findWorkItem, declarationKeeper, destroy, checkScope,
-// declarationBlocked, newItemSaver. What the concrete keepers answer themselves, and the
-// put-away and property differences of later parts of the class, stay pure here.
+// declarationBlocked, newItemSaver. What the concrete keepers answer themselves stays pure
+// here.
+//
+// Putting away: while its version is put away a keeper's declarations live only in its items
+// file (repository/files/ItemSaver.h, made by newItemSaver for each use and deleted on every
+// path). saveItems writes them there and destroys the rows (discardItems), leaving the index
+// empty and complete, so that the keeper lists no declarations without a query; loadItems
+// creates them again under their stored identifiers (restoreWorkItem). copyItems gives this
+// keeper another keeper's declarations, from its items file when that keeper is put away.
 //
 // Declaring writes at once: a new work item's row is inserted, it joins the index and the
 // keeper is logged as changed; a scope change goes through WorkItem_proxy::setScope. Nothing
@@ -38,6 +45,16 @@
 //     112289 (441 an unqualified item is declared here already)
 //     112336 (452 the declaration of a system's own item)
 //     112132 (480 the properties could not be copied to the declaration here)
+//     112132 (560 copyItems: a put-away source has no items file, 564 its file could not be
+//             read, 572 the source's declarations could not be read or, after 112173, no
+//             source was given, 580 an item could not
+//             be mapped into this keeper's project: the text of 112027 naming the source;
+//             586 declaring, 594 after 112242 (592: the declaration here is marked by
+//             reuse), 598 copying the properties or the reuse count failed: the item)
+//     112177 (620 itemPropertyDiffs: this keeper is put away, 626 the other keeper is)
+//     112148 (621, 627 after 112177, 627 also after 112173 for a null other; 634 a put-away base could not be loaded; 640 listing,
+//             looking up or comparing raised a message; 646 the base could not be put away
+//             again: the other keeper, this keeper)
 // findWorkItem and fetchWorkItem push nothing of their own: a failing query leaves the
 // database layer's messages and adds nothing to the index.
 #pragma once
@@ -56,6 +73,7 @@
 #include "templates/AutoIndex.h"
 #include "templates/ORB_Sequence.h"
 
+#include <cstdint>
 #include <typeinfo>
 
 class DatabaseObject;
@@ -130,7 +148,12 @@ public:
     int exportItem(const Item& item, int restricted) override;
     int refer(const Item& item, int restricted) override;
     int removeUnusedDeclarations() override;
-    ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper& other, const ItemKeeper& base) override = 0;
+    // For every declaration of other whose item this keeper declares too, the differences of
+    // other's properties against this keeper's (with base's declaration of the item as the
+    // common ancestor; a null base: none): one record per declaration with differences, in
+    // other's order. A put-away base is loaded for it and put away again. Empty after 112148
+    // (after 112177 when this keeper or other is put away).
+    ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper& other, const ItemKeeper& base) override;
     // The keeper's version status (1 working ... 5 activating).
     int versionStatus() override = 0;
     // Non-zero while the keeper's version is working or activating.
@@ -207,6 +230,31 @@ public:
     // when a check refused.
     WorkItem moveDeclaration(const WorkItem& declaration, int check);
 
+    // Brings the declarations of the items file back (the saver's load, restoring): 0 or -1;
+    // -1 without a message of its own when the keeper has no items file.
+    int loadItems();
+    // Writes the declarations into the items file, then discardItems: 0 or -1. -1 before any
+    // file when listing them raised a message; when saving failed the rows stay.
+    int saveItems();
+    // Destroys every declaration, the index filled first, in index order; then the index is
+    // emptied and stays complete: 0, or -1 at the first failure (the index kept as it is).
+    int discardItems();
+    // The items file's declaration of item under its stored identifier, created (both times
+    // those of now), indexed and the keeper logged; its reuse count 0. Null after the message
+    // of a refused scope, of a clash (112216) or of the row insert, the index unchanged; a
+    // null item is refused with 112173.
+    WorkItem restoreWorkItem(const OBID& id, const Item& item, Item::Scope scope, int32_t createTime,
+                             int32_t updateTime);
+    // Adds item and every item up its qualifier chain to used, stopping at an item met again
+    // on the walk: 0.
+    static int collectScopes(OBIDSet& used, const Item& item);
+    // Gives this keeper other's declarations: the counterpart of each item in this keeper's
+    // project declared with the source's scope where there is none yet, the source's
+    // properties and reuse count carried over (not for references). A source that is put
+    // away (or a saved group version that is marked) is read from its items file; otherwise
+    // the index is cleared and the keeper logged on success. 0 or -1 after 112132.
+    int copyItems(const ItemKeeper& other);
+
 protected:
     // The virtual bases are built by the most derived class; each leaves the index empty and
     // not loaded.
@@ -242,6 +290,14 @@ private:
     int checkNoFileNamed(const ItemKeeper& oldKeeper, const WorkItem& declaration);
     // -1 after 112336 when the old keeper is a system version of the declaration's item.
     int checkNotSystemItem(const ItemKeeper& oldKeeper, const WorkItem& declaration);
+    // The copy of other's declarations from its items file, and from the database.
+    int copyItemsFromFile(const ItemKeeper& other);
+    int copyItemsFromDatabase(const ItemKeeper& other);
+    // One declaration of the source other copied into this keeper: 0 or -1 after 112132.
+    int copyOneDeclaration(const ItemKeeper& other, const WorkItem& source);
+    // Appends the records of other's declarations to diffs, base's declarations the common
+    // ancestors: 0, or -1 when a message was pushed since mark.
+    int collectDiffs(const ItemKeeper& other, const ItemKeeper& base, int mark, ORB_Sequence<ItemPropertyDiff>& diffs);
     // Files workItem unless the index has an entry for its item already.
     void fileWhenNew(const WorkItem& workItem);
     // Starts the SELECT (DISTINCT) of the work-item columns of row under "wi" from the

@@ -2,8 +2,8 @@
 // keepers answer neutral values (null handles, empty sequences, -1; status 1 working, every
 // scope taken, itself the keeper of every scope, nothing clashing, no saver), for tests that
 // need a keeper object and override only what they look at; declaring, finding, copying and
-// moving declarations and the decompositions are the keeper's and finder's own. The
-// persistent row operations stay to the test.
+// moving declarations, putting them away, their property differences and the decompositions
+// are the keeper's and finder's own. The persistent row operations stay to the test.
 //
 // NeutralKeeperOf<X_neutral> and NeutralFinderOf<X_neutral> do the same over the program's
 // placeholders of the keeper and finder classes: what neither the placeholder's neutral nor
@@ -41,9 +41,6 @@ template <class Base>
 class NeutralKeeperRows : public NeutralFinderRows<Base> {
 public:
     using NeutralFinderRows<Base>::NeutralFinderRows;
-    ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper&, const ItemKeeper&) override {
-        return ORB_Sequence<ItemPropertyDiff>();
-    }
     int versionStatus() override { return 1; }
     int isWorking() override { return 1; }
     ItemKeeper declarationKeeper(Item::Scope) override { return ItemKeeper(this); }

@@ -24,6 +24,7 @@
 namespace filestoretest {
 
 using storetest::joined;
+using storetest::leftTemporaries;
 using storetest::listing;
 using storetest::pathExists;
 using storetest::Pushed;
@@ -57,19 +58,6 @@ public:
 inline int modeOf(const std::string& path) {
     struct stat status;
     return lstat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
-}
-
-// The temporary files of this process left in the system's temporary directory (the names
-// tempPathName makes: "orvan", the process id in 8 hex digits, "_").
-inline std::set<std::string> leftTemporaries() {
-    const char* base = std::getenv("TMPDIR");
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "orvan%08x_", static_cast<unsigned>(getpid()));
-    std::set<std::string> found;
-    for (const std::string& name : listing(base != nullptr && *base != '\0' ? base : "/tmp")) {
-        if (name.rfind(prefix, 0) == 0) found.insert(name);
-    }
-    return found;
 }
 
 // The catalogue texts of the file store's modules, loaded before any child process runs.

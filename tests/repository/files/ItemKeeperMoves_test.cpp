@@ -229,12 +229,6 @@ TEST_F(ItemKeeperMoveTest, TakingOverAReferenceOrOwnDeclarationAnswersNullSilent
 }
 
 // Takes the progress messages the messenger is given.
-class CapturingMessenger : public Messenger {
-public:
-    void message(const Message& m) override { texts.push_back(std::to_string(m.number()) + " " + m.text().chars()); }
-    std::vector<std::string> texts;
-};
-
 TEST_F(ItemKeeperMoveTest, ADefinitionInTheEnclosingKeeperTakesOverThePropertiesAndIsReported) {
     const WorkItem definition = declared(account, Item::PhaseScope, system);
     const WorkItem source = declared(account, Item::SystemScope, saved);

@@ -1,11 +1,12 @@
 // Test support for declaring, finding, copying, moving and removing declarations: the keepers'
 // fixture with the project's rows turned on (items found and made in "item7"), the property
 // item reference table of the project, a second project (table id 8) whose items the keepers
-// make local, and readers of the stored declarations.
+// make local, readers of the stored declarations and a messenger that keeps what it prints.
 #pragma once
 
 #include "tests/repository/files/KeeperFixture.h"
 
+#include "base/Messenger.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "orb/ORB_admin.h"
@@ -168,6 +169,13 @@ inline RepositoryObject heldReference(const DatabaseObject& row) {
 }
 
 inline const RowKinds::Kind kReferenceKind{&describeReferenceRow, &heldReference};
+
+// A messenger that keeps what it is given to print ("number text") while it lives.
+class CapturingMessenger : public Messenger {
+public:
+    void message(const Message& m) override { texts.push_back(std::to_string(m.number()) + " " + m.text().chars()); }
+    std::vector<std::string> texts;
+};
 
 class DeclarationTest : public KeeperTest {
 protected:

@@ -21,6 +21,7 @@
 #include "repository/core/ProjectCalls.h"
 #include "repository/files/ItemFinder_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
+#include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/System.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
@@ -86,6 +87,19 @@ inline WorkItem createWorkItem(const ItemKeeper& by, const Item& item, Item::Sco
     made.push_back(workItem);
     return workItem;
 }
+
+// Where a test keeper's items file lies: the saver of history under the keeper directory
+// directory for version; none while directory is empty.
+struct SaverPlace {
+    std::string directory;
+    std::string history;
+    std::string version = "v1";
+
+    ItemSaver* make() const {
+        if (directory.empty()) return nullptr;
+        return new ItemSaver(String(directory.c_str()), String(history.c_str()), String(version.c_str()));
+    }
+};
 
 // A configuration version, never stored.
 class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
@@ -191,7 +205,8 @@ enum class Clash { never, definition, declaration };
 // context asked for is selecting (any context when selecting is null), else null. The scopes
 // it takes are those from firstScope to lastScope (another is refused with an ERROR); it keeps
 // those itself and hands the others to outer (none: an ERROR and null). A null enclosing
-// finder makes it keep the keeper class's own answer (null).
+// finder makes it keep the keeper class's own answer (null). Its items file is where saver
+// says (none by default).
 class TestKeeper : public NeutralKeeper, public virtual RepositoryObject_proxy {
 public:
     TestKeeper(const Project& project, std::string name, int firstScope, int lastScope)
@@ -237,6 +252,7 @@ public:
         const ItemFinder outer = enclosingScope(context);
         return !outer.isNull() && !outer->findDefinition(item, context).isNull();
     }
+    ItemSaver* newItemSaver() override { return saver.make(); }
     ItemFinder enclosingScope(const ConfigVersion& asked) override {
         if (enclosing.isNull()) return ItemKeeper_proxy::enclosingScope(asked);
         if (!selecting.isNull() && !(asked == selecting)) return ItemFinder();
@@ -249,6 +265,7 @@ public:
     ConfigVersion selecting;
     ItemKeeper outer;
     Clash clash = Clash::never;
+    SaverPlace saver;
 
 private:
     bool takes(int scope) const { return scope >= firstScope_ && scope <= lastScope_; }

@@ -1,6 +1,6 @@
 // Helpers of the compressed version store's tests: the messages a step pushed, byte patterns,
 // directory listings, a umask held for a scope, and a child process with a small file-size
-// limit in which writes fail as on a full disk.
+// limit in which writes fail as on a full disk, and the temporary files this process left.
 #pragma once
 
 #include "base/ExceptionHandler.h"
@@ -15,9 +15,12 @@
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -93,6 +96,19 @@ inline std::set<std::string> listing(const std::string& directory) {
     }
     closedir(stream);
     return names;
+}
+
+// The temporary files of this process left in the system's temporary directory (the names
+// tempPathName makes: "orvan", the process id in 8 hex digits, "_").
+inline std::set<std::string> leftTemporaries() {
+    const char* base = std::getenv("TMPDIR");
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "orvan%08x_", static_cast<unsigned>(getpid()));
+    std::set<std::string> found;
+    for (const std::string& name : listing(base != nullptr && *base != '\0' ? base : "/tmp")) {
+        if (name.rfind(prefix, 0) == 0) found.insert(name);
+    }
+    return found;
 }
 
 // Runs body in a child process whose files may grow to at most limit bytes (SIGXFSZ ignored,
