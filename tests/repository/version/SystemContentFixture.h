@@ -18,11 +18,11 @@
 
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/version/SystemFileReferenceList_proxy.h"
 #include "repository/neutral/Config_neutral.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/Group_neutral.h"
 #include "repository/neutral/SystemCorporateLinkList_neutral.h"
-#include "repository/neutral/SystemFileReferenceList_neutral.h"
 
 #include <string>
 #include <vector>
@@ -80,7 +80,6 @@ public:
     SYSTEM_TEST_NOT_STORED("list3")
 };
 
-using ReferenceListD = OwnedListD<SystemFileReferenceList_neutral>;
 using CorporateLinkListD = OwnedListD<SystemCorporateLinkList_neutral>;
 
 // The property reference fixture's system version with a context, a changeability and
@@ -158,7 +157,7 @@ protected:
         dynamic_cast<SystemDouble*>(system.get())->tables = project.get()->tableOwner();
         config = Config(new ConfigD());
         otherConfig = Config(new ConfigD());
-        references = SystemFileReferenceList(new ReferenceListD("SystemFileReferenceList"));
+        references = SystemFileReferenceList(new SystemFileReferenceList_proxy(newId("SystemFileReferenceList")));
         corporateLinks = SystemCorporateLinkList(new CorporateLinkListD("SystemCorporateLinkList"));
         client.hold(level, role("owner"));
         run("COMMIT WORK");
