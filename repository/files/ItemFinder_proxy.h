@@ -91,6 +91,9 @@ public:
     virtual Project project() = 0;
     // The item keepers whose declarations the finder searches.
     virtual ORB_Sequence<ItemKeeper> keeperList() = 0;
+    // The table of base name of the finder's table owner (the identifier's table id without
+    // one).
+    String finderTable(const char* baseName);
 
 protected:
     // The virtual bases are built by the most derived class; these pass the identity on.
@@ -106,9 +109,6 @@ protected:
     // caller named it; null after the name check's messages, or silently without project or
     // item. Nothing is created.
     Item namedItem(const Item& qualifier, const String& name, const ItemType& type);
-    // The table of base name of the finder's table owner (the identifier's table id without
-    // one).
-    String finderTable(const char* baseName);
 
 private:
     // The by-name forms: the item of the project, then the item form.

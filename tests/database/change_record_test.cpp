@@ -1,14 +1,17 @@
 // Change records on the ORB streams: the wire form of the identifier pairs (bytes checked
 // exactly), round trips of all six identifier fields, and the behaviour on failed, wrongly
-// directed and truncated streams, for each of the three record types.
+// directed and truncated streams, for each of the three record types; the answer sequences of
+// records: their chunks as records are appended, and their wire form empty and full.
 #include "database/ChangeRecord.h"
 
+#include "orb/ORB_SequenceStream.h"
 #include "orb/ORB_stream.h"
 
 #include <gtest/gtest.h>
 #include <rpc/xdr.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -209,6 +212,75 @@ TYPED_TEST(ChangeRecordTest, StreamEndingInsideFirstIdentifierKeepsSecondIdentif
     EXPECT_FALSE(in.stream().good());
     EXPECT_EQ(record.first.sequence, 21u);
     expectSameFields(identifier("Diagram", 31, 32, 33), record.second);
+}
+
+// The {first index, capacity} of every chunk of a sequence, in order.
+template <class Record>
+std::vector<std::pair<int32_t, int32_t>> chunksOf(const ORB_Sequence<Record>& q) {
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    for (auto* c = q.firstChunk(); c != nullptr; c = c->next) ranges.emplace_back(c->range.start, c->range.length);
+    return ranges;
+}
+
+TYPED_TEST(ChangeRecordTest, NineAppendedRecordsFillChunksOfFourFourAndEight) {
+    ORB_Sequence<TypeParam> records;
+    for (uint32_t i = 0; i < 9; ++i) {
+        TypeParam* slot = records.at(records.length, 1);
+        slot->first = identifier("Item", i + 1, 1, 0);
+        slot->second = identifier("Item", i + 100, 1, 0);
+    }
+    EXPECT_EQ(records.length, 9);
+    using Ranges = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(chunksOf(records), (Ranges{{0, 4}, {4, 4}, {8, 8}}));
+    EXPECT_EQ(records.at(8, 0)->first.sequence, 9u);
+    EXPECT_EQ(records.at(8, 0)->second.sequence, 108u);
+}
+
+TYPED_TEST(ChangeRecordTest, AnEmptySequenceTravelsAsTheCountZeroAndEmptiesTheReader) {
+    MemoryStream out;
+    out.stream() << ORB_Sequence<TypeParam>();
+    EXPECT_EQ(out.written(), std::vector<char>(kUnit, 0));
+
+    ORB_Sequence<TypeParam> read;
+    read.at(0, 1)->first = identifier("Item", 1, 1, 0);
+    MemoryStream in(out.written());
+    in.stream() >> read;
+    EXPECT_TRUE(in.stream().good());
+    EXPECT_EQ(read.length, 0);
+}
+
+TYPED_TEST(ChangeRecordTest, ASequenceTravelsAsItsCountThenEachRecordsTwoIdentifiers) {
+    ORB_Sequence<TypeParam> records;
+    records.at(0, 1)->first = identifier("Item", 1, 2, 3);
+    records.at(1, 1)->second = identifier("FileVersion", 4, 5, 6);
+    MemoryStream out;
+    out.stream() << records;
+    std::vector<char> expected;
+    appendWord(expected, 2);
+    for (const OBID& id : {identifier("Item", 1, 2, 3), OBID::nil(), OBID::nil(), identifier("FileVersion", 4, 5, 6)}) {
+        const std::vector<char> form = wireForm(id);
+        expected.insert(expected.end(), form.begin(), form.end());
+    }
+    EXPECT_EQ(out.written(), expected);
+
+    ORB_Sequence<TypeParam> read;
+    MemoryStream in(out.written());
+    in.stream() >> read;
+    ASSERT_EQ(read.length, 2);
+    expectSameFields(identifier("Item", 1, 2, 3), read.at(0, 0)->first);
+    expectSameFields(OBID::nil(), read.at(0, 0)->second);
+    expectSameFields(identifier("FileVersion", 4, 5, 6), read.at(1, 0)->second);
+
+    // A stream that ends inside the last record leaves the reader's sequence as it was.
+    std::vector<char> truncated = out.written();
+    truncated.resize(truncated.size() - kUnit);
+    ORB_Sequence<TypeParam> kept;
+    kept.at(0, 1)->first = identifier("Item", 7, 7, 7);
+    MemoryStream cut(truncated);
+    cut.stream() >> kept;
+    EXPECT_FALSE(cut.stream().good());
+    ASSERT_EQ(kept.length, 1);
+    EXPECT_EQ(kept.at(0, 0)->first.sequence, 7u);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "repository/core/PropertyReferenceStore_proxy.h"
 #include "repository/core/PropertySet.h"
 #include "repository/fileinfo/PIPropInfo.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/files/ItemPropRefChanger.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/neutral/Config_neutral.h"
@@ -612,6 +614,57 @@ TEST_F(ItemPropertyReferenceTest, TheListsReadItemReferencesAsThisClassAndKeepTh
     const PropertyReferenceList_proxy::MemberKind items = PropertyReferenceList_proxy::itemMemberKind();
     EXPECT_EQ(items.describeColumns, &ItemPropertyReference_proxy::describeColumns);
     EXPECT_EQ(files.describeColumns, &FilePropertyReference_proxy::describeColumns);
+}
+
+TEST_F(ItemPropertyReferenceTest, ItsChangerIsTheReferenceItselfAndReadsItsItemFromTheRow) {
+    const ItemPropertyReference ref = createdReference();
+    ref.get()->clearCache();
+    ItemPropRefChanger changer(ref.get()->id());
+    const RepositoryObject asObject = objectHandle(ref.get());
+    EXPECT_EQ(changer.source(), asObject);
+    EXPECT_EQ(changer.lockTarget(), asObject);
+    EXPECT_EQ(changer.target(), asObject);
+    EXPECT_EQ(changer.referencedItem(), item) << "read from the row again";
+    const std::string expected = std::string(ref.get()->fullName().chars()) + " referring " + item.get()->fullName().chars();
+    EXPECT_EQ(changer.description(), String(expected.c_str()));
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{});
+}
+
+TEST_F(ItemPropertyReferenceTest, ItsChangerRenamesExactlyAsItRetargets) {
+    const ItemPropertyReference ref = createdReference();
+    const Item other = newItem("b", Item());
+    ItemPropRefChanger changer(ref.get()->id());
+    struct Case {
+        const char* what;
+        int (*change)(ItemPropRefChanger&, const Item&);
+    } cases[] = {
+        {"retarget", [](ItemPropRefChanger& c, const Item& to) { return c.retarget(to); }},
+        {"rename", [](ItemPropRefChanger& c, const Item& to) { return c.rename(to, String("  any name"), 1); }},
+        {"rename without reuse", [](ItemPropRefChanger& c, const Item& to) { return c.rename(to, String(), 0); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(changer.retarget(item), 0) << raisedText();
+        const std::string before = rows("c_name, c_type, c_refobject", "itpropref3");
+        EXPECT_EQ(c.change(changer, other), 0) << c.what << raisedText();
+        EXPECT_EQ(rows("c_refitem", "itpropref3"), idText(other) + "\n") << c.what;
+        EXPECT_EQ(rows("c_name, c_type, c_refobject", "itpropref3"), before) << c.what;
+        EXPECT_EQ(changer.referencedItem(), other) << c.what;
+    }
+}
+
+TEST_F(ItemPropertyReferenceTest, ItsChangerFailsWithTheUpdateThatFailed) {
+    const ItemPropertyReference ref = createdReference();
+    const Item other = newItem("b", Item());
+    ItemPropRefChanger changer(ref.get()->id());
+    refuseUpdates();
+    EXPECT_EQ(changer.rename(other, String("b"), 0), -1);
+    EXPECT_FALSE(raised().empty());
+    ExceptionHandler::instance().clear();
+    ref.get()->clearCache();
+    EXPECT_EQ(changer.retarget(other), -1);
+    EXPECT_FALSE(raised().empty());
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(rows("c_refitem", "itpropref3"), idText(item) + "\n");
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// RenameSearches: the searches that gather the places following an item's new name, and the
+// three passes over what they gathered (module itemfinder). Each search files rename targets
+// (made through RenameTargetMakers) in a RefsInContext under the item finder in whose
+// declarations the reference lives:
+//   system names     the systems named after the item, under a phase version (scope 1, 2);
+//   file names       the files named after the item, in the system versions of the phase
+//                    version or in the one system version (not for scope 4);
+//   component refs   query A: the component item references in the diagrams in reach;
+//                    query B (only after A): every property item reference to the item in
+//                    the project, under the item keeper of its property object;
+//   item prop refs   the item property references of the system versions of the phase
+//                    version (rows only when the finder is a phase version).
+// A finder is marked when a search first meets it: 1 when its own definition of the item is
+// the search finder's (two nulls are the same), else 0, which refuses its targets. The system
+// names search marks the search finder 1 on every row.
+//
+// A search answers 0, or -1 after 112159 with the text naming it (112284 system names at 600,
+// 112285 file names at 661, 112283 query A at 734, 112286 query B at 759 and the item
+// property references at 805); a reference of a kind without a maker fails the same way, and
+// the targets added before a failure stay.
+#pragma once
+
+#include "repository/ConfigVersion.h"
+#include "repository/Item.h"
+#include "repository/ItemFinder.h"
+
+class OBIDSet;
+class RefsInContext;
+class String;
+
+struct RenameSearch {
+    ItemFinder finder;
+    Item item;
+    int scope;
+    ConfigVersion context;
+};
+
+int searchSystemNames(const RenameSearch& search, RefsInContext& refs);
+int searchFileNames(const RenameSearch& search, RefsInContext& refs);
+int searchComponentRefs(const RenameSearch& search, RefsInContext& refs);
+int searchItemPropertyRefs(const RenameSearch& search, RefsInContext& refs);
+
+// Locks every target's lockTarget() for write ("name change") in the running transaction,
+// except the objects whose identifiers are in unlocked: 0, or -1 at the first refusal.
+int lockRenameTargets(RefsInContext& refs, const OBIDSet& unlocked);
+// rename(counterpart, newSpacedName, useOld) for the targets that refer to ref, retarget for
+// the others: 0, or -1 at the first failure or the first target without counterpart (then
+// without a message of its own).
+int renameTargets(RefsInContext& refs, const Item& ref, const String& newSpacedName, int useOld);
+// retarget(counterpart) for every target, as renameTargets.
+int redirectTargets(RefsInContext& refs);

@@ -1,0 +1,344 @@
+// Rename reference searches and their passes: which searches run for which scope and where
+// they look, the finder marks (the search finder's definition against each finder's own),
+// property item references of every keeper kept only under sharing keepers, the lock pass
+// with the diagrams already locked, the rename and redirect passes and their stop at a
+// missing counterpart, and every search's failure with its text and line, over the real
+// database with the project's link, system, file and reference tables, the tests' keepers
+// and recording target makers.
+#include "tests/repository/files/KeeperDeclarationsFixture.h"
+
+#include "repository/core/NameChangeTarget.h"
+#include "repository/core/OBIDSet.h"
+#include "repository/core/Transaction.h"
+#include "repository/files/RefsInContext.h"
+#include "repository/files/RenameSearches.h"
+#include "repository/files/RenameTargetMakers.h"
+#include "tests/support/SourceSelection.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace keepertest {
+namespace {
+
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
+
+// What the recording targets did, "kind:id action" each, in order.
+std::vector<std::string> actions;
+// The item every recording target refers to.
+Item referred;
+// The objects the recording targets of some rows lock (by the row's identifier text).
+std::map<std::string, RepositoryObject> lockObjects;
+
+// A target that names its kind and row and records what it is asked to do.
+class RecordedTarget : public NameChangeTarget {
+public:
+    RecordedTarget(std::string kind, const OBID& id) : name_(std::move(kind) + ":" + idText(id)), id_(id) {}
+    RepositoryObject source() override { return lockTarget(); }
+    String description() override { return String(name_.c_str()); }
+    RepositoryObject lockTarget() override {
+        const auto found = lockObjects.find(idText(id_));
+        return found == lockObjects.end() ? RepositoryObject() : found->second;
+    }
+    Item referencedItem() override { return referred; }
+    RepositoryObject target() override { return source(); }
+    int retarget(const Item& newItem) override { return record("retarget " + idText(handleId(newItem))); }
+    int rename(const Item& newItem, const String& spaced, int useOld) override {
+        return record("rename " + idText(handleId(newItem)) + " " + spaced.chars() + " " + std::to_string(useOld));
+    }
+
+    static int failAt;  // the action number that fails (-1: none)
+
+private:
+    int record(const std::string& what) {
+        actions.push_back(name_ + " " + what);
+        return static_cast<int>(actions.size()) - 1 == failAt ? -1 : 0;
+    }
+    std::string name_;
+    OBID id_;
+};
+int RecordedTarget::failAt = -1;
+
+RenameTargetMakers recordingMakers() {
+    return RenameTargetMakers{
+        [](const SystemVersion& v, const ConfigVersion&) -> NameChangeTarget* {
+            return new RecordedTarget("system", handleId(v));
+        },
+        [](const FileVersion& v, const ConfigVersion&) -> NameChangeTarget* {
+            return new RecordedTarget("file", handleId(v));
+        },
+        [](const OBID& row) -> NameChangeTarget* { return new RecordedTarget("component", row); },
+        [](const OBID& row) -> NameChangeTarget* { return new RecordedTarget("property", row); },
+        [](const OBID& row) -> NameChangeTarget* { return new RecordedTarget("itemprop", row); },
+    };
+}
+
+// A diagram whose definitions lie further out in a finder the test sets.
+class EnclosedDiagramD : public DiagramD {
+public:
+    EnclosedDiagramD(const Project& project, const File& file)
+        : ORB_proxy(newId("Diagram"), kPresent), DiagramD(project, file) {}
+    ItemFinder enclosingScope(const ConfigVersion&) override { return enclosing; }
+
+    ItemFinder enclosing;
+};
+
+class RenameSearchTest : public DeclarationTest {
+protected:
+    void SetUp() override {
+        DeclarationTest::SetUp();
+        for (const std::string& statement : decompositionTables(kProjectTableId)) run(statement);
+        run("CREATE TABLE itpropref7 (c_id VARCHAR(80) PRIMARY KEY, c_systemv VARCHAR(80), c_refitem VARCHAR(80))");
+        run("CREATE TABLE systemv7 (c_id VARCHAR(80) PRIMARY KEY)");
+        renameTargetMakers() = recordingMakers();
+        actions.clear();
+        RecordedTarget::failAt = -1;
+        referred = account;
+        versionD = newVersion("System version v");
+        otherD = newVersion("System version w");
+    }
+    void TearDown() override {
+        renameTargetMakers() = defaultRenameTargetMakers();
+        referred = Item();
+        lockObjects.clear();
+        DeclarationTest::TearDown();
+    }
+
+    // A system version of the phase version, with its rows in "phsyslink7" and "systemv7".
+    SystemKeeperD* newVersion(const char* name) {
+        SystemKeeperD* made = new SystemKeeperD(project, name);
+        extraKeeper(made);
+        made->context = context;
+        made->enclosing = phase;
+        insertIds("phsyslink7", {{"c_phasev", phaseD->id()}, {"c_systemv", made->id()}});
+        insertIds("systemv7", {{"c_id", made->id()}});
+        return made;
+    }
+    // A file of item in version, with its row and its link; its version is a diagram.
+    OBID fileIn(SystemKeeperD* version, const Item& item) {
+        const OBID file = newId("File");
+        EnclosedDiagramD* made = new EnclosedDiagramD(project, File(new FileD("cd", System())));
+        extraKeeper(made);
+        const OBID fileVersion = made->id();
+        insertIds("file7", {{"c_id", file}, {"c_item", item->id()}});
+        insertIds("sysfilink7", {{"c_systemv", version->id()}, {"c_filev", fileVersion}, {"c_file", file}});
+        return fileVersion;
+    }
+    // A diagram in version.
+    DiagramD* diagramIn(SystemKeeperD* version) {
+        EnclosedDiagramD* made = new EnclosedDiagramD(project, File(new FileD("cd", System())));
+        extraKeeper(made);
+        made->enclosing = ItemFinder(version);
+        insertIds("sysfilink7", {{"c_systemv", version->id()}, {"c_filev", made->id()}});
+        return made;
+    }
+    // A component item reference row of item in diagram.
+    OBID componentRef(const Item& item, DiagramD* diagram) {
+        const OBID row = newId("CompItemRef");
+        insertIds("compitr7", {{"c_id", row}, {"c_item", item->id()}, {"c_diagram", diagram->id()}});
+        return row;
+    }
+    // A property item reference row of item in a declaration of owner.
+    OBID propertyRef(const Item& item, const WorkItem& in) {
+        const OBID row = newId("PropertyItemRef");
+        insertIds("propitr7", {{"c_id", row}, {"c_item", item->id()}, {"c_object", in->id()}});
+        return row;
+    }
+    OBID itemPropertyRef(const Item& item, SystemKeeperD* version) {
+        const OBID row = newId("ItemPropertyReference");
+        insertIds("itpropref7", {{"c_id", row}, {"c_systemv", version->id()}, {"c_refitem", item->id()}});
+        return row;
+    }
+
+    RenameSearch search(ItemFinder_proxy* finder, int scope) {
+        return RenameSearch{ItemFinder(finder), account, scope, context};
+    }
+    // The kept targets' descriptions, in the collection's order.
+    std::vector<std::string> kept() {
+        std::vector<std::string> all;
+        BagIter<ItemFinder, NameChangeTarget> finders(refs.targets());
+        for (BagAssoc<ItemFinder, NameChangeTarget>* entry = finders.first(); entry != nullptr; entry = finders.next()) {
+            SListIter<NameChangeTarget> targets(entry->values);
+            while (NameChangeTarget* t = targets.next()) all.push_back(t->description().chars());
+        }
+        return all;
+    }
+    std::vector<std::string> sortedKept() {
+        std::vector<std::string> all = kept();
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    static std::vector<std::string> sorted(std::vector<std::string> all) {
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    int markOf(ItemFinder_proxy* finder) {
+        const int* mark = marks.lookup(ItemFinder(finder));
+        return mark == nullptr ? -1 : *mark;
+    }
+    static std::string named(const char* kind, const OBID& id) { return std::string(kind) + ":" + idText(id); }
+    using Names = std::vector<std::string>;
+
+    SystemKeeperD* versionD = nullptr;
+    SystemKeeperD* otherD = nullptr;
+    FinderMarks marks{&RefsInContext::finderHash, 2};
+    RenameItemMap items{&RefsInContext::itemHash, 2};
+    RefsInContext refs{&marks, &items, 2};
+};
+
+TEST_F(RenameSearchTest, UnderAPhaseVersionTheSystemNamesMarkTheFinderAndFilesAreKeptWhereTheDefinitionIsShared) {
+    const WorkItem definition = declared(account, Item::PhaseScope, saved);
+    phaseD->keepersGiven = {saved};
+    const OBID system = newId("System");
+    insertIds("system7", {{"c_id", system}, {"c_item", account->id()}});
+    run("UPDATE phsyslink7 SET c_system = '" + idText(system) + "' WHERE c_systemv = '" + idText(versionD->id()) + "'");
+    const OBID shared = fileIn(versionD, account);
+    declared(account, Item::SystemScope, ItemKeeper(otherD));
+    const OBID own = fileIn(otherD, account);
+
+    EXPECT_EQ(searchSystemNames(search(phaseD, Item::PhaseScope), refs), 0) << raisedText();
+    EXPECT_EQ(markOf(phaseD), 1);
+    EXPECT_EQ(searchFileNames(search(phaseD, Item::PhaseScope), refs), 0) << raisedText();
+    EXPECT_EQ(markOf(versionD), 1);
+    EXPECT_EQ(markOf(otherD), 0) << "its own definition is another";
+    EXPECT_EQ(sortedKept(), sorted({named("system", versionD->id()), named("file", shared)}));
+    EXPECT_EQ(std::string(kept()[0]).find(idText(own)), std::string::npos);
+    (void)definition;
+    EXPECT_EQ(items.count(), 1u);
+}
+
+TEST_F(RenameSearchTest, InASystemVersionOnlyItsFilesAndDiagramsAreSearched) {
+    declared(account, Item::SystemScope, ItemKeeper(versionD));
+    const OBID mine = fileIn(versionD, account);
+    fileIn(otherD, account);
+    itemPropertyRef(account, versionD);
+    DiagramD* diagram = diagramIn(versionD);
+    const OBID shown = componentRef(account, diagram);
+    componentRef(account, diagramIn(otherD));
+    const std::size_t mark = trace().size();
+    EXPECT_EQ(searchSystemNames(search(versionD, Item::SystemScope), refs), 0);
+    EXPECT_EQ(traceSince(mark).find("phsyslink7"), std::string::npos) << "no system names search";
+    EXPECT_EQ(searchFileNames(search(versionD, Item::SystemScope), refs), 0) << raisedText();
+    EXPECT_EQ(searchComponentRefs(search(versionD, Item::SystemScope), refs), 0) << raisedText();
+    EXPECT_EQ(searchItemPropertyRefs(search(versionD, Item::SystemScope), refs), 0) << raisedText();
+    EXPECT_EQ(sortedKept(), sorted({named("file", mine), named("component", shown)}))
+        << "no item property reference without a phase version";
+}
+
+TEST_F(RenameSearchTest, InADiagramOnlyTheComponentSearchRunsThenEveryPropertyReferenceIsRead) {
+    DiagramD* diagram = diagramIn(versionD);
+    const WorkItem definition = declared(account, Item::FileScope, ItemKeeper(diagram));
+    const OBID shown = componentRef(account, diagram);
+    fileIn(versionD, account);
+    const WorkItem sharing = declared(owner, Item::FileScope, ItemKeeper(diagram));
+    const OBID kept1 = propertyRef(account, sharing);
+    const WorkItem elsewhere = declared(owner, Item::SystemScope, ItemKeeper(otherD));
+    propertyRef(account, elsewhere);
+    const std::size_t mark = trace().size();
+    EXPECT_EQ(searchSystemNames(search(diagram, Item::FileScope), refs), 0);
+    EXPECT_EQ(searchFileNames(search(diagram, Item::FileScope), refs), 0);
+    EXPECT_EQ(traceSince(mark).find("sysfilink7"), std::string::npos) << "neither names search ran";
+    EXPECT_EQ(searchComponentRefs(search(diagram, Item::FileScope), refs), 0) << raisedText();
+    EXPECT_EQ(searchItemPropertyRefs(search(diagram, Item::FileScope), refs), 0) << raisedText();
+    EXPECT_EQ(markOf(otherD), 0) << "read, but the definition there is another";
+    EXPECT_EQ(sortedKept(), sorted({named("component", shown), named("property", kept1)}));
+    (void)definition;
+}
+
+TEST_F(RenameSearchTest, ItemPropertyReferencesAreFoundUnderThePhaseVersionWithItsTwoBlanks) {
+    declared(account, Item::PhaseScope, saved);
+    phaseD->keepersGiven = {saved};
+    const OBID reference = itemPropertyRef(account, otherD);
+    itemPropertyRef(owner, otherD);
+    const std::size_t mark = trace().size();
+    EXPECT_EQ(searchItemPropertyRefs(search(phaseD, Item::PhaseScope), refs), 0) << raisedText();
+    EXPECT_NE(traceSince(mark).find("c_phasev  = "), std::string::npos) << traceSince(mark);
+    EXPECT_EQ(kept(), Names{named("itemprop", reference)});
+    EXPECT_EQ(markOf(otherD), 1);
+}
+
+TEST_F(RenameSearchTest, TheLockPassLeavesTheLockedDiagramsAndTheRenamePassStopsAtAMissingCounterpart) {
+    declared(account, Item::SystemScope, ItemKeeper(versionD));
+    DiagramD* lockedDiagram = diagramIn(versionD);
+    DiagramD* diagram = diagramIn(versionD);
+    lockObjects[idText(componentRef(account, lockedDiagram))] = objectHandle(lockedDiagram);
+    lockObjects[idText(componentRef(account, diagram))] = objectHandle(diagram);
+    EXPECT_EQ(searchComponentRefs(search(versionD, Item::SystemScope), refs), 0) << raisedText();
+    ASSERT_EQ(kept().size(), 2u);
+
+    // The diagrams the caller locked are not locked again; any other object is.
+    OBIDSet unlocked;
+    unlocked.insert(lockedDiagram->id());
+    unlocked.insert(diagram->id());
+    ASSERT_EQ(Transaction::begin(), 0) << raisedText();
+    EXPECT_EQ(lockRenameTargets(refs, unlocked), 0) << raisedText();
+    EXPECT_TRUE(raised().empty()) << raisedText();
+    unlocked.remove(diagram->id());
+    EXPECT_EQ(lockRenameTargets(refs, unlocked), -1) << "the fixture has no class record for diagrams";
+    ASSERT_FALSE(raised().empty());
+    EXPECT_EQ(raisedNumbers().back(), 112170) << raisedText();
+    EXPECT_EQ(Transaction::abort(), 0);
+
+    // No counterpart yet: the pass stops before the first target and pushes nothing.
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(renameTargets(refs, account, String("New"), 1), -1);
+    EXPECT_TRUE(actions.empty());
+    EXPECT_TRUE(raised().empty());
+    const Item renamed = storedItem("Client", "Class", Item());
+    items.insert(account, renamed);
+    EXPECT_EQ(renameTargets(refs, account, String("New"), 1), 0);
+    EXPECT_EQ(actions, (Names{kept()[0] + " rename " + idText(renamed->id()) + " New 1",
+                              kept()[1] + " rename " + idText(renamed->id()) + " New 1"}));
+    actions.clear();
+    EXPECT_EQ(renameTargets(refs, owner, String("New"), 1), 0) << "targets of another item are retargeted";
+    EXPECT_EQ(redirectTargets(refs), 0);
+    for (const std::string& done : actions) EXPECT_NE(done.find(" retarget "), std::string::npos) << done;
+    actions.clear();
+    RecordedTarget::failAt = 0;
+    EXPECT_EQ(redirectTargets(refs), -1);
+    EXPECT_EQ(actions.size(), 1u) << "the first failure ends the pass";
+}
+
+TEST_F(RenameSearchTest, EachFailedSearchNamesItselfAndKeepsWhatItAdded) {
+    declared(account, Item::PhaseScope, saved);
+    phaseD->keepersGiven = {saved};
+    struct Case {
+        const char* table;
+        int (*run)(const RenameSearch&, RefsInContext&);
+        const char* line;
+        const char* text;
+    } cases[] = {
+        {"system7", &searchSystemNames, "112159 600", "The systems named after an item"},
+        {"file7", &searchFileNames, "112159 661", "The files named after an item"},
+        {"propitr7", &searchComponentRefs, "112159 759", "The references to an item"},
+        {"compitr7", &searchComponentRefs, "112159 734", "The diagrams that show an item as a component"},
+        {"itpropref7", &searchItemPropertyRefs, "112159 805", "The references to an item"},
+    };
+    for (const Case& c : cases) {
+        run(std::string("DROP TABLE ") + c.table);
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(c.run(search(phaseD, Item::PhaseScope), refs), -1) << c.table;
+        ASSERT_FALSE(raised().empty()) << c.table;
+        EXPECT_EQ(raisedLines().back(), c.line) << raisedText();
+        EXPECT_NE(raised().back().text.find(c.text), std::string::npos) << raisedText();
+    }
+}
+
+TEST_F(RenameSearchTest, AKindWithoutMakerFailsTheSearchThatMeetsItAndAddsNothing) {
+    declared(account, Item::SystemScope, ItemKeeper(versionD));
+    fileIn(versionD, account);
+    renameTargetMakers().fileVersion = nullptr;
+    EXPECT_EQ(searchFileNames(search(versionD, Item::SystemScope), refs), -1);
+    EXPECT_EQ(raisedLines().back(), "112159 661") << raisedText();
+    EXPECT_TRUE(kept().empty());
+    EXPECT_EQ(items.count(), 0u);
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(searchComponentRefs(search(versionD, Item::SystemScope), refs), 0) << "no row, nothing met";
+    EXPECT_EQ(defaultRenameTargetMakers().fileVersion, nullptr) << "the file name changer has not joined";
+    EXPECT_NE(defaultRenameTargetMakers().itemPropertyRef, nullptr);
+}
+
+}  // namespace
+}  // namespace keepertest
