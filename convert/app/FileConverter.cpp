@@ -8,7 +8,7 @@
 #include "convert/app/OldFiles.h"
 #include "repository/CustomFile.h"
 #include "repository/File.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/files/FSName.h"
 

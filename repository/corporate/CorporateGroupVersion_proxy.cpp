@@ -10,7 +10,7 @@
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/File.h"
 #include "repository/FileVersion_proxy.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/SavedGroupVersion_proxy.h"
 #include "repository/core/FullName.h"

@@ -6,7 +6,7 @@
 #include "repository/CompLabel_proxy.h"
 #include "repository/Component_proxy.h"
 #include "repository/Diagram_proxy.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/core/PropertyValue_proxy.h"

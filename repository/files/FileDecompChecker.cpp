@@ -4,7 +4,7 @@
 #include "repository/Diagram_proxy.h"
 #include "repository/FileVersion_operations.h"
 #include "repository/File_operations.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/version/WorkItem_proxy.h"

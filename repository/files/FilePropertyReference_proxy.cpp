@@ -7,7 +7,7 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "repository/FileVersion_proxy.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/FullName.h"

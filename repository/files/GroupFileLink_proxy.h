@@ -3,7 +3,7 @@
 #pragma once
 
 #include "repository/File.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/GroupFileLink.h"
 #include "repository/GroupFileLink_operations.h"
 #include "repository/files/GroupLink.h"

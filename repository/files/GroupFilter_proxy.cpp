@@ -5,7 +5,7 @@
 #include "orb/ClassRegistry.h"
 #include "repository/File.h"
 #include "repository/FileVersion_proxy.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/GroupVersion_proxy.h"
 #include "repository/Group_proxy.h"
 #include "repository/Project_proxy.h"

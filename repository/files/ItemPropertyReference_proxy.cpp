@@ -12,7 +12,7 @@
 #include "repository/Diagram_proxy.h"
 #include "repository/File.h"
 #include "repository/FileVersion_proxy.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/System.h"

@@ -8,7 +8,7 @@
 #include "repository/Diagram.h"
 #include "repository/Diagram_proxy.h"
 #include "repository/FileVersion_proxy.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/files/DiagramRefCalls.h"

@@ -7,7 +7,7 @@
 #include "database/DatabaseObject.h"
 #include "repository/File.h"
 #include "repository/FileVersion_proxy.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/GraphComponent_operations.h"
 #include "repository/Node.h"
 #include "repository/Node_proxy.h"

@@ -2,7 +2,7 @@
 #include "repository/version/SystemFileLink_proxy.h"
 
 #include "orb/ClassRegistry.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 
 SystemFileLink_proxy::SystemFileLink_proxy(const OBID& id)
     : SystemLink(id) {}

@@ -9,7 +9,7 @@
 #include "orb/ClassRegistry.h"
 #include "repository/ConfigVersion_proxy.h"
 #include "repository/FileVersion_proxy.h"
-#include "repository/File_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/Project_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/core/HandleAccess.h"

@@ -20,7 +20,7 @@
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/files/FSName.h"
 #include "repository/files/VersionStore.h"
-#include "repository/neutral/File_neutral.h"
+#include "tests/repository/files/TestFile.h"
 #include "support/HistoryWriter.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ inline std::string nameOf(const OBID& id) { return str(FSName(id)); }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 
 // A file of a given class.
-class FileD : public NeutralVersionable<File_neutral> {
+class FileD : public TestFile {
 public:
     explicit FileD(int fileClass) : ORB_proxy(newId("File"), kPresent), class_(fileClass) {}
     CONVERSION_TEST_NOT_STORED("file3")

@@ -22,7 +22,7 @@
 #include "repository/corporate/SavedGroupCalls.h"
 #include "repository/corporate/SavedGroupVersionCalls.h"
 #include "repository/neutral/FileVersion_neutral.h"
-#include "repository/neutral/File_neutral.h"
+#include "tests/repository/files/TestFile.h"
 #include "repository/neutral/SavedGroupVersion_neutral.h"
 #include "repository/neutral/SavedGroup_neutral.h"
 
@@ -93,7 +93,7 @@ private:
 };
 
 // A file of a qualified name and type.
-class FileD : public NeutralVersionable<File_neutral> {
+class FileD : public TestFile {
 public:
     FileD(std::string qualifiedName, std::string type)
         : ORB_proxy(OBID::create("File", kRunImplemId, kProjectId), kPresent),

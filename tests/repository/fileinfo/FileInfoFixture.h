@@ -17,7 +17,7 @@
 #include "repository/neutral/CompLabel_neutral.h"
 #include "repository/neutral/Component_neutral.h"
 #include "repository/neutral/Diagram_neutral.h"
-#include "repository/neutral/File_neutral.h"
+#include "tests/repository/files/TestFile.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
@@ -41,7 +41,7 @@ inline OBID diagramTableId(const char* className, uint32_t table = kDiagramTable
     void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
 
 // A file whose item is given.
-class FileD : public NeutralVersionable<File_neutral> {
+class FileD : public TestFile {
 public:
     explicit FileD(const Item& item) : ORB_proxy(diagramTableId("File"), kPresent), item_(item) {}
     FILEINFOTEST_NOT_STORED("file7")

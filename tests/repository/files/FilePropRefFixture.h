@@ -13,7 +13,7 @@
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
-#include "repository/neutral/File_neutral.h"
+#include "tests/repository/files/TestFile.h"
 #include "tests/repository/NeutralVersion.h"
 
 #include <map>
@@ -38,7 +38,7 @@ public:
 
 // A file of a project (and of the system a test sets) that selects, in each context a test
 // sets, one version (none elsewhere).
-class FileD : public NeutralVersionable<File_neutral> {
+class FileD : public TestFile {
 public:
     FileD(std::string name, const Project& project)
         : ORB_proxy(OBID::create("File", kRunImplemId, kTableId), kPresent), name_(std::move(name)), project_(project) {}

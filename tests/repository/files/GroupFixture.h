@@ -19,7 +19,7 @@
 #include "repository/files/RowKinds.h"
 #include "repository/neutral/Config_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
-#include "repository/neutral/File_neutral.h"
+#include "tests/repository/files/TestFile.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/Group_neutral.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -125,7 +125,7 @@ private:
 };
 
 // A file of a qualified name and type.
-class FileD : public NeutralVersionable<File_neutral> {
+class FileD : public TestFile {
 public:
     FileD(std::string qualifiedName, std::string type)
         : ORB_proxy(OBID::create("File", kRunImplemId, kTableId), kPresent),

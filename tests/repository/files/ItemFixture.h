@@ -10,7 +10,7 @@
 #include "tests/repository/core/PropRefFixture.h"
 
 #include "repository/neutral/FileVersion_neutral.h"
-#include "repository/neutral/File_neutral.h"
+#include "tests/repository/files/TestFile.h"
 #include "repository/neutral/Node_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "repository/files/Item_proxy.h"
@@ -93,7 +93,7 @@ public:
 };
 
 // A file of a file type.
-class FileD : public NeutralVersionable<File_neutral> {
+class FileD : public TestFile {
 public:
     explicit FileD(const char* type) : ORB_proxy(newId("File"), kPresent), type_(type) {}
     ITEMTEST_NOT_STORED("file12")

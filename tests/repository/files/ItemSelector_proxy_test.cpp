@@ -14,7 +14,7 @@
 #include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/neutral/Diagram_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
-#include "repository/neutral/File_neutral.h"
+#include "tests/repository/files/TestFile.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "templates/AutoIndex2.h"
 #include "tests/support/SourceSelection.h"
@@ -43,7 +43,7 @@ public:
     SELECTOR_TEST_NOT_STORED("configv3")
 };
 
-class FileD : public NeutralVersionable<File_neutral> {
+class FileD : public TestFile {
 public:
     explicit FileD(const char* type) : ORB_proxy(newId("File"), kPresent), type_(type) {}
     SELECTOR_TEST_NOT_STORED("file3")

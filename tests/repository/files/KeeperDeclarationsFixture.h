@@ -20,7 +20,7 @@
 #include "repository/neutral/CompItemRef_neutral.h"
 #include "repository/neutral/Diagram_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
-#include "repository/neutral/File_neutral.h"
+#include "tests/repository/files/TestFile.h"
 #include "repository/neutral/Node_neutral.h"
 #include "repository/neutral/System_neutral.h"
 
@@ -69,7 +69,7 @@ private:
 };
 
 // A file of a type in a system.
-class FileD : public NeutralVersionable<File_neutral> {
+class FileD : public TestFile {
 public:
     FileD(const char* type, const System& system)
         : ORB_proxy(newId("File"), kPresent), type_(type), system_(system) {}

@@ -1,0 +1,142 @@
+// File_proxy: the versioned object behind the file versions of a system (module file). A file
+// gives its versions their name (that of an item), their file type, their file class and the
+// system that holds them, and owns their version list.
+//
+// The row lives in "file" followed by the table id of the system's project, which the file's
+// identifier carries: the controlled object's columns, then "c_system", "c_item", "c_type",
+// "c_class" (short), "c_versionl" and "c_iscope" (short). The conversion restores the table
+// through this column list. System, item and version list are mandatory on reading.
+//
+// The item, its qualified name (separator '/', never stored) and the type are keys that the
+// file lists and the system file link lists index files by; clearing the cache keeps their
+// values and makes their entries re-file at their index's next use.
+//
+// File classes: 1 and 2 are diagrams, 3 (text) and 4 (binary) external files; any other
+// value is kept in the row but makes no versions.
+//
+// The class answers its record, its keys, its getters and the name and class queries here;
+// creation, removal, rights, the versions of one configuration and the selected version are
+// still to come, so the class is partial and the program's factory makes no file from an identifier.
+#pragma once
+
+#include "base/String.h"
+#include "repository/ControlledList.h"
+#include "repository/ConfigVersion.h"
+#include "repository/Corporate.h"
+#include "repository/File.h"
+#include "repository/FileVersion.h"
+#include "repository/FileVersionList.h"
+#include "repository/File_operations.h"
+#include "repository/Item.h"
+#include "repository/Project.h"
+#include "repository/SecurityLevel.h"
+#include "repository/System.h"
+#include "repository/core/FullName.h"
+#include "repository/version/Versionable_proxy.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/KeyedValue.h"
+#include "templates/ORB_Sequence.h"
+
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+class TableOwner;
+
+class File_proxy : public Versionable_proxy, public virtual File_operations {
+public:
+    // The file classes.
+    static constexpr int kMatrixDiagram = 1;
+    static constexpr int kGraphDiagram = 2;
+    static constexpr int kExternalText = 3;
+    static constexpr int kExternalBinary = 4;
+
+    // An existing file, not yet fetched: class 0, no system, item or list, empty keys.
+    explicit File_proxy(const OBID& id);
+    // The file of a result row; the row is read when read is not 0.
+    File_proxy(const DatabaseObject& row, int read);
+    // A new file of system in the tables of its project, present but not yet stored; no
+    // version list until create. Its name key is the item's qualified name.
+    File_proxy(const System& system, const Item& item, const FileType& type, int initialScope,
+               File::FileClass fileClass);
+    ~File_proxy() override;
+
+    // Its bases lead to the type apart: the implementation class answers.
+    const std::type_info& typeId() const override = 0;
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // The stored values, the row loaded first; "", 0 or null handles when that fails. name()
+    // is the item's own name ("" without item).
+    String name() override;
+    FileType type() override;
+    File::FileClass fileClass() override;
+    Project project() override;
+    System system() override;
+    Item item() override;
+    FileVersionList fileVersionList() override;
+    // The version list's versions; empty without a list. (The versions of one configuration
+    // are still to come.)
+    using File_operations::fileVersions;
+    ORB_Sequence<FileVersion> fileVersions() override;
+    // The item's qualified name with separator; "" without item or when not loadable.
+    String qualifiedName(char separator) override;
+    // From the class as held.
+    int isDiagram() override;
+    int isExternal() override;
+    // The scope the versions declare their items with; 0 when not loadable.
+    int initialScope();
+
+    // The version list as a VersionList.
+    VersionList versionList() override;
+    // The system's file list; null without a system.
+    ControlledList ownerList() override;
+
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // No system or list, class and scope 0; the key values stay, their entries re-file.
+    void clearCache() override;
+
+    // "file" followed by the table id of the identifier.
+    String tableName() override;
+    // The system's project; null without one.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    // The text of makeFullName(qualified name, type).
+    String fullName() override;
+    // The system's corporate, and its project as the level rights are evaluated against.
+    Corporate corporate() override;
+    SecurityLevel securityLevel() override;
+
+    // "file": the table's base name.
+    static const char* tableBaseName();
+    // The controlled-object columns, then the six above.
+    static void describeColumns(DatabaseObject& row);
+    // The file of a fetched row: the proxy the ORB holds for its "c_id", else the factory's;
+    // a file not yet fetched or stale takes the row (joining the cache). Null when no proxy
+    // results.
+    static File fromRow(const DatabaseObject& row);
+    // Message 112020 with the name, then the type.
+    static FullName makeFullName(const String& name, const FileType& type);
+    // The keys, the file fetched first when not yet fetched; null for a null handle.
+    static KeyedValue<Item>* itemKey(const File& file);
+    static KeyedValue<String>* nameKey(const File& file);
+    static KeyedValue<String>* typeKey(const File& file);
+
+protected:
+    // For a derived class whose most derived part names the identity.
+    File_proxy();
+
+private:
+    // The system, fetched when not yet fetched.
+    System fetchedSystem();
+
+    int fileClass_ = 0;
+    System system_;
+    FileVersionList versionList_;
+    int initialScope_ = 0;
+    KeyedValue<Item> item_;
+    KeyedValue<String> name_;
+    KeyedValue<String> type_;
+};
