@@ -45,24 +45,9 @@ namespace {
 // Messages name their module and line.
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new coretest::VerboseMessages);
 
-void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+using corporatetest::columnNames;
 
-// The column names of a class's list, a long text as its state and text columns.
-std::vector<std::string> columnNames(void (*describe)(DatabaseObject&)) {
-    DatabaseObject row;
-    describe(row);
-    std::vector<std::string> names;
-    for (int i = 0; i < row.count(); ++i) {
-        const std::string name = row.field(i).name();
-        if (row.field(i).type() == dbLongString) {
-            names.push_back(name + "_t");
-            names.push_back(name + "_s");
-        } else {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
+void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
 
 TEST(ProjectRow, ItsColumnsInOrder) {
     EXPECT_EQ(corporatetest::layout(&Project_proxy::describeColumns),
