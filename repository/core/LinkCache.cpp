@@ -7,7 +7,7 @@
 #include "database/TableName.h"
 #include "orb/HandleKeyTraits.h"
 #include "repository/corporate/Corporate_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/SecurityLevel_proxy.h"

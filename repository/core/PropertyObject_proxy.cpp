@@ -7,7 +7,7 @@
 #include "database/TableName.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/generated/MatrixTransfer.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

@@ -6,7 +6,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

@@ -11,7 +11,7 @@
 #include "repository/File.h"
 #include "repository/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/SavedGroupVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

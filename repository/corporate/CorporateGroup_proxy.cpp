@@ -8,7 +8,7 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "repository/corporate/Corporate_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/SavedGroup_proxy.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/FullName.h"

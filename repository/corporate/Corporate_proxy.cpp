@@ -30,8 +30,8 @@
 #include "repository/corporate/Model_proxy.h"
 #include "repository/corporate/NameCharacters.h"
 #include "repository/corporate/ProjectMakers.h"
-#include "repository/ProjectList_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/ProjectList_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/SavedGroup_proxy.h"
 #include "templates/AutoIndex.h"
 

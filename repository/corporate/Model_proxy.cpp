@@ -24,10 +24,10 @@
 #include "repository/corporate/CorporateDirectoryCalls.h"
 #include "repository/corporate/ModelList_proxy.h"
 #include "repository/corporate/NameCharacters.h"
+#include "repository/corporate/OwnerDirectory.h"
 #include "services/LockManager.h"
 #include "services/LockManager_proxy.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -86,17 +86,6 @@ constexpr int kLineNameTaken = 640;
 
 // The lock types currentUsers asks for: the bits of a shared and an exclusive open's kinds.
 constexpr LockType kAnyOpenBits[] = {1, 2};
-
-// The directory names of a table id: "model%03d", then "model%03d-%d" with a counter.
-String directoryName(long tableId, int counter) {
-    char text[64];
-    if (counter == 0) {
-        std::snprintf(text, sizeof text, "model%03ld", tableId);
-    } else {
-        std::snprintf(text, sizeof text, "model%03ld-%d", tableId, counter);
-    }
-    return String(text);
-}
 
 uint32_t corporateTableId(const Corporate& corporate) {
     TableOwner* owner = corporate.isNull() ? nullptr : corporate.get()->tableOwner();
@@ -167,12 +156,7 @@ String Model_proxy::modelFullName(const String& name, const String& type) {
 }
 
 int Model_proxy::freeDirectoryName(const FSDir& repository, long tableId, String& name) {
-    for (int counter = 0;; ++counter) {
-        name = directoryName(tableId, counter);
-        const int exists = isAccessible(FSDir(repository, name).path());
-        if (exists == 0) return 0;
-        if (exists < 0) return -1;
-    }
+    return freeOwnerDirectoryName(repository, kTableBase, tableId, name);
 }
 
 String Model_proxy::fullName() {

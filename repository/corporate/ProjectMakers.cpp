@@ -3,7 +3,7 @@
 
 #include "base/Message.h"
 #include "database/DatabaseObject.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"

@@ -8,7 +8,7 @@
 #include "repository/Diagram_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/generated/MatrixTransfer.h"
 

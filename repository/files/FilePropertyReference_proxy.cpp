@@ -8,7 +8,7 @@
 #include "orb/ClassRegistry.h"
 #include "repository/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

@@ -5,7 +5,7 @@
 #include "orb/ClassRegistry.h"
 #include "repository/FileList_proxy.h"
 #include "repository/FileVersionList_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"

@@ -8,7 +8,7 @@
 #include "repository/files/File_proxy.h"
 #include "repository/GroupVersion_proxy.h"
 #include "repository/Group_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/core/ServerMessages.h"

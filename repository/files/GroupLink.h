@@ -23,7 +23,7 @@
 #include "repository/GroupVersion.h"
 #include "repository/GroupVersion_proxy.h"
 #include "repository/Project.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/System.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

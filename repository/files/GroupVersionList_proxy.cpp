@@ -7,7 +7,7 @@
 #include "orb/ClassRegistry.h"
 #include "repository/GroupVersion_proxy.h"
 #include "repository/Group_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"

@@ -12,7 +12,7 @@
 #include "repository/Component_proxy.h"
 #include "repository/GraphComponent.h"
 #include "repository/GraphComponent_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

@@ -11,7 +11,7 @@
 #include "repository/FileVersion_proxy.h"
 #include "repository/File_operations.h"
 #include "repository/files/File_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/SavedGroupVersion.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/System_operations.h"

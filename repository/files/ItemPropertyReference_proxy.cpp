@@ -14,7 +14,7 @@
 #include "repository/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/System.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/System_proxy.h"

@@ -12,7 +12,7 @@
 #include "repository/Node.h"
 #include "repository/Node_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/core/CacheControl.h"

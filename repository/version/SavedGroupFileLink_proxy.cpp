@@ -4,7 +4,7 @@
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
 #include "repository/FileVersion_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/SavedGroupVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"

@@ -3,7 +3,7 @@
 
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"

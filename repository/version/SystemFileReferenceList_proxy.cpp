@@ -7,7 +7,7 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "repository/FileVersion_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ServerMessages.h"

@@ -10,7 +10,7 @@
 #include "repository/ConfigVersion_proxy.h"
 #include "repository/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"

@@ -27,7 +27,7 @@
 #include "database/DatabaseObject.h"
 #include "repository/Corporate.h"
 #include "repository/Project.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/SecurityLevel.h"
 #include "repository/System.h"
 #include "repository/SystemVersion.h"

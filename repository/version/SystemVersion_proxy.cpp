@@ -5,7 +5,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "repository/Config_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/SystemFileLinkList_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/core/HandleAccess.h"

@@ -7,7 +7,7 @@
 #include "orb/ClassRegistry.h"
 #include "repository/ConfigVersion.h"
 #include "repository/files/ItemKeeper_proxy.h"
-#include "repository/Project_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/PropertyValue.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ItemKeeperCalls.h"

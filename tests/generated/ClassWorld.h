@@ -5,8 +5,8 @@
 // found by class and index, the reply body packed with packing on, the list released) with its
 // reply decoded.
 //
-// ClassTest<Library> takes the library's two functions from Library::registerClasses and
-// Library::destroyStatics.
+// ClassTest<Library> takes the library's three functions from Library::registerClasses,
+// Library::filled (run once the registry is filled) and Library::destroyStatics.
 #pragma once
 
 #include "base/ExceptionHandler.h"
@@ -138,6 +138,7 @@ protected:
         if (extra != nullptr) ORB_registerTable(extra, extraCount);
         admin()->setRemoteSeam(&remote);
         admin()->fillRegistry();
+        Library::filled();
         admin()->enterLocalImplementation(
             new orbtest::FakeImplementation(orbtest::describe(kLocalImp, "classes", kPolicyShared), true));
         errors().clear();

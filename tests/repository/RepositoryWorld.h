@@ -11,8 +11,15 @@ namespace repositorytest {
 
 using namespace classtest;
 
+// What a test program does once the registry is filled (nothing unless it sets it): the
+// test-implementation program makes its projects, whose class makes nothing of its own.
+inline void (*afterRegistration)() = nullptr;
+
 struct RepositoryLibrary {
     static void registerClasses() { repository_registerClasses(); }
+    static void filled() {
+        if (afterRegistration != nullptr) afterRegistration();
+    }
     static void destroyStatics() { repository_destroyDispatchStatics(); }
 };
 

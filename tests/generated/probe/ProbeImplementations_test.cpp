@@ -16,6 +16,7 @@ using namespace classtest;
 
 struct ProbeLibrary {
     static void registerClasses() { probe_registerClasses(); }
+    static void filled() {}
     static void destroyStatics() { probe_destroyDispatchStatics(); }
 };
 

@@ -1,15 +1,14 @@
 // Test support for the security levels, roles, users and user-role links: a top level (the
 // corporate of table id 0, over the generated Corporate placeholder, with real roles and users
-// found by name and made through RoleCreator), a project level below it (table id 3, over the
-// generated Project placeholder), a controlled class of table id 0 (Gate, table "gate0") beside
-// Door of table id 3, and a fixture over the row fixture with the tables of both owners made,
+// found by name and made through RoleCreator), a project level below it (table id 3, a
+// TestProject), a controlled class of table id 0 (Gate, table "gate0") beside Door of table id 3, and a fixture over the row fixture with the tables of both owners made,
 // the scripted client installed (user name "owner", holding nothing) and the users "owner" and
 // "admin" made without checks, "admin" linked to "SuperUser" at the top level with use 2.
 #pragma once
 
 #include "AccessFixture.h"
 
-#include "repository/Project_proxy.h"
+#include "tests/repository/project/TestProject.h"
 #include "repository/core/RoleCreator.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/SecurityLevel_proxy.h"
@@ -82,86 +81,22 @@ public:
 };
 
 // A project below the top level, of table id kTableId.
-class ProjectLevel : public virtual Project_proxy {
+class ProjectLevel : public TestProject {
 public:
     explicit ProjectLevel(const Corporate& corp)
-        : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), corp_(corp) {}
-    // The project's hand-written bases (custom level, security level) each name their type.
+        : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), TestProject(static_cast<int>(kTableId)),
+          corp_(corp) {}
     const std::type_info& typeId() const override { return typeid(ProjectLevel); }
-    // A level version of no enclosing level.
-    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
 
     Corporate corporate() override { return corp_; }
     SecurityLevel superLevel() override {
         return corp_.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(corp_.get()));
     }
-    String tableName() override { return String("project3"); }
-    TableOwner* tableOwner() override { return &owner_; }
-    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
     int createControlledClasses() override { return 0; }
-    int destroy() override { return SecurityLevel_proxy::destroy(); }
     String name() override { return String("project"); }
-
-    ORB_Sequence<Config> configs() override { return ORB_Sequence<Config>(); }
-    ORB_Sequence<ConfigVersion> configVersions() override { return ORB_Sequence<ConfigVersion>(); }
-    ORB_Sequence<Phase> phases() override { return ORB_Sequence<Phase>(); }
-    Config findConfig(const String&) override { return {}; }
-    Config createConfig(const String&) override { return {}; }
-    ConfigVersion findConfigVersion(const String&, const VersionNumber&) override { return {}; }
-    ConfigVersion createConfigVersion(const Config&) override { return {}; }
-    ConfigVersion createConfigVersion(const String&) override { return {}; }
-    int remove(const ConfigVersion&) override { return -1; }
-    Phase findPhase(const String&, const PhaseType&) override { return {}; }
-    Phase firstPhase() override { return {}; }
-    Phase lastPhase() override { return {}; }
-    Phase createFirstPhase(const String&, const PhaseType&) override { return {}; }
-    Phase createPhaseBefore(const String&, const PhaseType&, const Phase&) override { return {}; }
-    Phase createPhaseBehind(const String&, const PhaseType&, const Phase&) override { return {}; }
-    Item findItem(const String&, const ItemType&, Item) override { return {}; }
-    Item findCreateItem(const String&, const ItemType&, Item) override { return {}; }
-    int name(const String&) override { return -1; }
-    Location repositoryDirectory() override { return {}; }
-    ORB_Sequence<CorporateGroupVersion> definedCorporateGroupVersions() override {
-        return ORB_Sequence<CorporateGroupVersion>();
-    }
-    ORB_Sequence<CorporateGroupVersion> reusedCorporateGroupVersions() override {
-        return ORB_Sequence<CorporateGroupVersion>();
-    }
-    int offline() override { return -1; }
-    int online() override { return -1; }
-    int isOperable() override { return 1; }
-    int ownerId() override { return 0; }
-    ConfigList configList() override { return {}; }
-    PhaseList phaseList() override { return {}; }
-    ORB_Sequence<CustomFile> customFiles() override { return ORB_Sequence<CustomFile>(); }
-    CustomFile findCustomFile(const String&, const FileType&) override { return {}; }
-    CustomFile createCustomFile(const String&, const FileType&) override { return {}; }
-    CustomFileList customFileList() override { return {}; }
-    ORB_Sequence<CustomFileVersion> customFileVersions() override { return ORB_Sequence<CustomFileVersion>(); }
-    ORB_Sequence<LevelCustomFileLink> customFileVersionLinks() override { return ORB_Sequence<LevelCustomFileLink>(); }
-    CustomFileVersion findCustomFileVersion(const CustomFile&) override { return {}; }
-    CustomFileVersion findCustomFileVersion(const String&, const FileType&) override { return {}; }
-    LevelCustomFileLink findCustomFileVersionLink(const CustomFileVersion&) override { return {}; }
-    LevelCustomFileLink findCustomFileVersionLink(const CustomFile&) override { return {}; }
-    LevelCustomFileLink findCustomFileVersionLink(const String&, const FileType&) override { return {}; }
-    ORB_Sequence<String> findCustomFileNames(const FileType&) override { return ORB_Sequence<String>(); }
-    CustomFileVersion searchCustomFileVersion(const String&, const FileType&, const ConfigVersion&) override { return {}; }
-    CustomFileVersion createCustomFileVersion(const String&, const FileType&) override { return {}; }
-    ORB_Sequence<String> searchCustomFileNames(const FileType&, const ConfigVersion&) override {
-        return ORB_Sequence<String>();
-    }
-    int copyCustomFileVersions(const CustomLevelVersion&) override { return -1; }
-    CustomFileVersion copy(const CustomFileVersion&) override { return {}; }
-    CustomFileVersion derive(const CustomFileVersion&) override { return {}; }
-    int select(const CustomFileVersion&) override { return -1; }
-    int deselect(const CustomFileVersion&) override { return -1; }
-    int remove(const CustomFileVersion&) override { return -1; }
-    CustomLevel customLevel() override { return {}; }
-    LevelCustomFileLinkList customFileVersionLinkList() override { return {}; }
 
 private:
     Corporate corp_;
-    TableOwner owner_{static_cast<int>(kTableId)};
 };
 
 inline const ORB_MethodEntry kGateMethods[] = {{"_packObject()", 0, nullptr}};

@@ -8,7 +8,7 @@
 #include "repository/core/PIPropItemRef.h"
 #include "repository/core/PIProperty.h"
 #include "repository/core/ProjectCalls.h"
-#include "repository/neutral/Project_neutral.h"
+#include "tests/repository/project/TestProject.h"
 
 #include <climits>
 #include <string>
@@ -19,15 +19,11 @@ using namespace coretest;
 namespace {
 
 // A project that makes the items it is asked for and records each question.
-class CreatingProject : public Project_neutral, public virtual ProjectCalls {
+class CreatingProject : public TestProject, public virtual ProjectCalls {
 public:
-    CreatingProject() : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), owner_(static_cast<int>(kTableId)) {}
+    CreatingProject()
+        : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), TestProject(static_cast<int>(kTableId)) {}
     const std::type_info& typeId() const override { return typeid(CreatingProject); }
-    // A level version of no enclosing level.
-    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
-    String tableName() override { return String("project0"); }
-    TableOwner* tableOwner() override { return &owner_; }
-    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
     int createControlledClasses() override { return -1; }
     Item findCreateItem(const String& name, const ItemType& type, Item qual) override {
         asked.push_back(std::string(name.chars()) + " " + type.chars() + " " + (qual.isNull() ? "-" : "q"));
@@ -39,9 +35,6 @@ public:
 
     Item made;
     std::vector<std::string> asked;
-
-private:
-    TableOwner owner_;
 };
 
 // A keeper whose project is the test's.

@@ -9,9 +9,9 @@
 #include "AccessFixture.h"
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
+#include "tests/repository/project/TestProject.h"
 
 #include "database/LongValue.h"
-#include "repository/neutral/Project_neutral.h"
 #include "tests/repository/version/TestSystemVersion.h"
 #include "repository/neutral/System_neutral.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
@@ -22,22 +22,14 @@
 
 namespace coretest {
 
-// A project that is the table owner of its table id (kTableId unless given).
-class ProjectDouble : public Project_neutral {
+// A project that is the table owner of its table id (kTableId unless given), which its
+// identifier carries too.
+class ProjectDouble : public TestProject {
 public:
     explicit ProjectDouble(int tableId = static_cast<int>(kTableId))
-        : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent), owner_(tableId) {}
-    // The project's hand-written bases (custom level, security level) each name their type.
+        : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent), TestProject(tableId) {}
     const std::type_info& typeId() const override { return typeid(ProjectDouble); }
-    // A level version of no enclosing level.
-    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
-    String tableName() override { return String("project0"); }
-    TableOwner* tableOwner() override { return &owner_; }
-    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
     int createControlledClasses() override { return -1; }
-
-private:
-    TableOwner owner_;
 };
 
 // A system of a type ("system" unless a test sets another) at a level, named by an item, with

@@ -97,8 +97,10 @@ TEST_F(SecurityLevelTest, ReadingTheRowOrClearingTheCacheDropsTheClassRecords) {
         {"clearCache", [](SecurityLevel_proxy* p) { p->SecurityLevel_proxy::clearCache(); }},
     };
     // The project's row, for its reload after the cache is cleared.
-    run("CREATE TABLE project3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
-    run(std::string("INSERT INTO project3 VALUES ('") + projectProxy->id().asString().chars() + "', 0)");
+    run("CREATE TABLE project3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_customfl VARCHAR(80), "
+        "c_customfvlinkl VARCHAR(80), c_corporate VARCHAR(80), c_tableid INTEGER, c_name VARCHAR(254), "
+        "c_configl VARCHAR(80), c_phasel VARCHAR(80), c_status SMALLINT, c_directory VARCHAR(254))");
+    ASSERT_EQ(projectProxy->insertStatement(), 0) << raisedText();
     for (const Case& c : cases) {
         const int before = project->controlledClasses().length;
         insertRecord(*this, c.name, c.name, project);

@@ -18,7 +18,6 @@
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
 #include "repository/corporate/FileVersionCalls.h"
-#include "repository/corporate/ProjectStateCalls.h"
 #include "repository/corporate/SavedGroupCalls.h"
 #include "repository/corporate/SavedGroupVersionCalls.h"
 #include "repository/neutral/FileVersion_neutral.h"
@@ -51,9 +50,9 @@ void append(ORB_Sequence<T>& sequence, const T& element) {
 inline std::string idText(const OBID& id) { return id.isNil() ? "0" : id.asString().chars(); }
 
 // A project that owns the tables of its table id (the property references' double); its status
-// word is the test's, and it answers isOnline as the project does, while its own "isOperable()"
+// word is the test's own, and it answers isOnline as the project does, while its own "isOperable()"
 // row, which the versions never ask, always answers 1.
-class ProjectD : public ProjectDouble, public ProjectStateCalls {
+class ProjectD : public ProjectDouble {
 public:
     explicit ProjectD(int tableId = kProjectId)
         : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent),

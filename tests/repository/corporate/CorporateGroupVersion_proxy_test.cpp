@@ -186,7 +186,9 @@ TEST_F(CorporateGroupVersionTest, AVersionIsOperableWhileItsProjectIsOnLine) {
 }
 
 TEST_F(CorporateGroupVersionTest, AVersionIsNotOperableWithoutAProjectThatCanTell) {
+    // A project whose row is gone cannot tell whether it is on line.
     const Project plain(new ProjectDouble(kProjectId));
+    plain.get()->markDeleted();
     const CorporateGroup plainGroup(new CorporateGroup_proxy(groupCorp, plain, savedGroup, String("Plain")));
     ASSERT_EQ(plainGroup.get()->create(), 0) << raisedText();
     const OBID source = OBID::create("SavedGroupVersion", kRunImplemId, kProjectId);

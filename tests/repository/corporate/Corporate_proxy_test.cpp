@@ -33,6 +33,7 @@
 namespace roottest {
 namespace {
 
+using corporatetest::columnNames;
 using corporatetest::layout;
 
 // Messages name their module and line.
@@ -41,23 +42,6 @@ const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessa
 bool exists(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The column names of a class's list, a long text as its state and text columns.
-std::vector<std::string> columnNames(void (*describe)(DatabaseObject&)) {
-    DatabaseObject row;
-    describe(row);
-    std::vector<std::string> names;
-    for (int i = 0; i < row.count(); ++i) {
-        const std::string name = row.field(i).name();
-        if (row.field(i).type() == dbLongString) {
-            names.push_back(name + "_t");
-            names.push_back(name + "_s");
-        } else {
-            names.push_back(name);
-        }
-    }
-    return names;
 }
 
 void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }

@@ -87,6 +87,11 @@ public:
     CustomLevel customLevel() override { return custom_; }
     CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return outer; }
     int create() override { return createLevelVersion(); }
+    // Rights as any object of the fixture's level has them, not a project's at its corporate.
+    ControlledClass controlledClass() override { return ControlledObject_proxy::controlledClass(); }
+    int access(Controlled::Action action, const SecurityLevel& at, int report) override {
+        return Controlled_proxy::access(action, at, report);
+    }
 
     CustomLevelVersion outer;
 

@@ -1,8 +1,8 @@
 // Test support for the corporate root object: the row fixture's database (made as dbinit
 // makes it) with the corporate tables built by the installation's "corp_create", the
 // repository's classes registered, a directory of all repositories in the temporary directory,
-// a client named "owner" whose user the corporate finds by name, and project-list and project
-// doubles over the generated neutral classes with makers installed for them.
+// a client named "owner" whose user the corporate finds by name, and the project classes'
+// makers over a project list and projects of the tests.
 #pragma once
 
 #include "tests/repository/core/AccessFixture.h"
@@ -10,8 +10,9 @@
 #include "repository/core/Transaction.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/ProjectMakers.h"
-#include "repository/neutral/ProjectList_neutral.h"
-#include "repository/neutral/Project_neutral.h"
+#include "repository/project/ProjectClassMakers.h"
+#include "repository/project/ProjectList_proxy.h"
+#include "tests/repository/project/TestProject.h"
 
 #include <map>
 #include <string>
@@ -35,64 +36,38 @@ public:
 };
 
 // A project of the corporate with its own table id, present; its create step answers what
-// the test sets and stores nothing.
-class ProjectD : public Project_neutral {
+// the test sets, storing its row when that is 0.
+class ProjectD : public TestProject {
 public:
+    ProjectD(const Corporate& corporate, long tableId, const String& name) : TestProject(corporate, tableId, name) {}
+    // A project of no corporate whose identifier carries its table id.
     ProjectD(const String& name, int tableId)
         : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent),
-          name_(name), owner_(tableId) {}
+          TestProject(Corporate(), tableId, name) {}
     const std::type_info& typeId() const override { return typeid(ProjectD); }
-    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
-    String tableName() override { return String("project0"); }
-    TableOwner* tableOwner() override { return &owner_; }
-    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
     int createControlledClasses() override { return 0; }
-    String fullName() override { return ProjectMakers::projectFullName(name_); }
-    String name() override { return name_; }
-    int ownerId() override { return owner_.tableId(); }
-    int create() override { return createAnswer; }
-
-    int createAnswer = 0;
-
-private:
-    String name_;
-    TableOwner owner_;
+    int create() override { return createAnswer != 0 ? createAnswer : Persistent_proxy::insertRow(); }
 };
 
-// The corporate's project list, stored in "projectl0"; its projects are the test's, by name.
-class ProjectListD : public ProjectList_neutral {
+// The corporate's project list, stored in "projectl0"; passing rights fails without a word when
+// the test says so.
+class ProjectListD : public ProjectList_proxy {
 public:
     explicit ProjectListD(const Corporate& corporate)
         : RepositoryObject_proxy(ProjectList_classInfo, 0u),
-          ControlledList_proxy(ProjectList_classInfo, ControlledObject(corporate.get()), 0u) {}
+          ControlledList_proxy(ProjectList_classInfo, ControlledObject(corporate.get()), 0u),
+          ProjectList_proxy(corporate) {}
     const std::type_info& typeId() const override { return typeid(ProjectListD); }
-    String tableName() override { return String("projectl0"); }
-    TableOwner* tableOwner() override { return &owner_; }
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
-    ORB_Sequence<Project> projects() override {
-        ORB_Sequence<Project> listed;
-        for (const auto& [name, project] : byName) *listed.at(listed.length, 1) = project;
-        return listed;
-    }
-    Project find(const String& name) override {
-        const auto found = byName.find(removeWhiteSpace(name, 80).chars());
-        return found == byName.end() ? Project() : found->second;
-    }
-    // -1 without a word when the test refuses the rights.
     int copyRights(const RightsIndex& rights) override {
-        return refuseRights ? -1 : ControlledList_proxy::copyRights(rights);
+        return refuseRights ? -1 : ProjectList_proxy::copyRights(rights);
     }
 
-    std::map<std::string, Project> byName;
     bool refuseRights = false;
-
-private:
-    TableOwner owner_;
 };
 
-// Makers over the doubles: each call is logged; a new project's create step answers
-// projectAnswer.
-class MakersD : public ProjectMakers {
+// The project classes' makers over the doubles: each call is logged; a new project's create
+// step answers projectAnswer.
+class MakersD : public ProjectClassMakers {
 public:
     ProjectList newProjectList(const Corporate& corporate) override {
         log.push_back("newProjectList");
@@ -100,16 +75,15 @@ public:
         list = new ProjectListD(corporate);
         return ProjectList(list);
     }
-    Project newProject(const Corporate&, long tableId, const String& name) override {
+    Project newProject(const Corporate& corporate, long tableId, const String& name) override {
         log.push_back("newProject " + std::string(name.chars()) + " " + std::to_string(tableId));
-        auto* made = new ProjectD(name, static_cast<int>(tableId));
+        auto* made = new ProjectD(corporate, tableId, name);
         made->createAnswer = projectAnswer;
         return Project(made);
     }
     int addToIndex(const ProjectList& in, const Project& project) override {
         log.push_back("addToIndex " + std::string(project.get()->name().chars()));
-        dynamic_cast<ProjectListD*>(in.get())->byName[project.get()->name().chars()] = project;
-        return 0;
+        return ProjectClassMakers::addToIndex(in, project);
     }
 
     ProjectListD* list = nullptr;
@@ -128,6 +102,7 @@ protected:
         ORB_clearClassList();
         repository_registerClasses();
         ORB_admin::instance()->fillRegistry();
+        useTestProjects();
         ProjectMakers::install(&makers);
 #ifdef STRATMIG_TOOL_DIR
         ZQUBEnvironment::instance()->set("ZQ_dbtooldir", STRATMIG_TOOL_DIR, ZQVar::PW);

@@ -81,7 +81,8 @@ public:
     repository_registerClasses();
     ORB_admin::instance()->fillRegistry();
     const Project project(new ServedProject(servedId("Project", 1)));
-    const Project gone(servedId("Project", 2));
+    // The project class makes nothing for an identifier: its test implementation is made here.
+    const Project gone(new Project_proxy(servedId("Project", 2)));
     gone.get()->fetchState = ORB_proxy::kDeleted;
     const ConfigVersion version(new ServedConfigVersion(servedId("ConfigVersion", 3)));
     INET_Addr bound;

@@ -1,0 +1,196 @@
+// The project lists of corporates (module projectl). See repository/project/ProjectList_proxy.h.
+#include "repository/project/ProjectList_proxy.h"
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/corporate/Corporate_proxy.h"
+#include "repository/project/Project_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "projectl";
+constexpr char kTableBase[] = "projectl";
+constexpr char kCorporateCondition[] = "c_corporate = ";
+
+constexpr int kMessageListText = 112041;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotInserted = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineNotRead = 127;
+constexpr int kLineNotInserted = 143;
+constexpr int kLineNotRemoved = 175;
+
+ControlledObject asControlledObject(const Corporate& corporate) {
+    return ControlledObject(static_cast<ControlledObject_proxy*>(corporate.get()));
+}
+
+// The list's owner as the corporate; null when it is none.
+Corporate corporateOf(const ControlledObject& owner) {
+    if (owner.isNull()) return Corporate();
+    return Corporate(dynamic_cast<Corporate_proxy*>(static_cast<ORB_proxy*>(owner.get())));
+}
+
+// The member as a project; null when it is none.
+Project projectOf(const ControlledObject& member) {
+    if (member.isNull()) return Project();
+    return Project(dynamic_cast<Project_proxy*>(static_cast<ORB_proxy*>(member.get())));
+}
+
+String projectText(const Project& project) {
+    return project.isNull() ? String("?") : project.get()->fullName();
+}
+
+}  // namespace
+
+ProjectList_proxy::ProjectList_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), index_(&Project_proxy::nameKey) {}
+
+ProjectList_proxy::ProjectList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), ControlledList_proxy(row, 0), index_(&Project_proxy::nameKey) {
+    if (read != 0) readRow(row);
+}
+
+ProjectList_proxy::ProjectList_proxy(const Corporate& corporate)
+    : RepositoryObject_proxy(ProjectList_classInfo, tableOwnerIdOf(corporate)),
+      ControlledList_proxy(ProjectList_classInfo, asControlledObject(corporate), tableOwnerIdOf(corporate)),
+      index_(&Project_proxy::nameKey) {}
+
+ProjectList_proxy::~ProjectList_proxy() = default;
+
+const char* ProjectList_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+String ProjectList_proxy::listFullName(const Corporate& corporate) {
+    FullName text(kMessageListText);
+    text << objectHandle(corporate.get());
+    return text.text();
+}
+
+String ProjectList_proxy::fullName() {
+    return listFullName(corporateOf(owner()));
+}
+
+void ProjectList_proxy::clearCache() {
+    ControlledList_proxy::clearCache();
+    index_.clear();
+}
+
+String ProjectList_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* ProjectList_proxy::tableOwner() {
+    const Corporate corp = corporateOf(owner());
+    if (corp.isNull()) return nullptr;
+    if (corp.get()->stateWord() == kNotFetched) corp.get()->ensureLoaded();
+    return corp.get()->tableOwner();
+}
+
+bool ProjectList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
+ORB_Sequence<Project> ProjectList_proxy::projects() {
+    return readable() ? index_.elements() : ORB_Sequence<Project>();
+}
+
+ORB_Sequence<SecurityLevel> ProjectList_proxy::securityLevels() {
+    ORB_Sequence<SecurityLevel> levels;
+    const ORB_Sequence<Project> held = projects();
+    for (int32_t i = 0; i < held.length; ++i) {
+        *levels.at(levels.length, 1) = SecurityLevel(static_cast<SecurityLevel_proxy*>(held[i].get()));
+    }
+    return levels;
+}
+
+ORB_Sequence<ControlledObject> ProjectList_proxy::members() {
+    ORB_Sequence<ControlledObject> all;
+    const ORB_Sequence<Project> held = projects();
+    for (int32_t i = 0; i < held.length; ++i) {
+        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(held[i].get()));
+    }
+    return all;
+}
+
+Project ProjectList_proxy::find(const String& name) {
+    return readable() ? index_.find(removeWhiteSpace(name, Project_proxy::kMaxNameLength)) : Project();
+}
+
+int ProjectList_proxy::selectById() {
+    if (ControlledList_proxy::selectById() != 0) return -1;
+    index_.clear();
+    return loadMembers();
+}
+
+// A row whose name repeats another's stays out of the index, whose duplicate message is on
+// the stack; the other rows load.
+int ProjectList_proxy::loadMembers() {
+    const Corporate corp = corporateOf(owner());
+    DatabaseObject row;
+    Project_proxy::describeColumns(row);
+    const String table = ::tableName(Project_proxy::tableBaseName(), static_cast<int>(tableOwnerIdOf(corp)));
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kCorporateCondition, handleId(corp));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const Project project = Project_proxy::fromRow(row);
+        if (!project.isNull()) index_.addAll(project);
+    }
+    if (db.status() >= 0) return 0;
+    raiseServerError(kMessageNotRead, kModule, kLineNotRead) << fullName();
+    return -1;
+}
+
+int ProjectList_proxy::refuseEntry(const Project& project) {
+    raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << projectText(project) << fullName();
+    return -1;
+}
+
+int ProjectList_proxy::insert(const Project& project) {
+    const ControlledObject member(static_cast<ControlledObject_proxy*>(project.get()));
+    if (!refusedNull(project) && ControlledList_proxy::insert(member) == 0 && index_.addAll(project) == 0) return 0;
+    return refuseEntry(project);
+}
+
+int ProjectList_proxy::enter(const Project& project) {
+    if (!refusedNull(project) && index_.addAll(project) == 0) return 0;
+    return refuseEntry(project);
+}
+
+int ProjectList_proxy::removeMember(const ControlledObject& member) {
+    if (ControlledList_proxy::removeMember(member) != 0) return -1;
+    const Project project = projectOf(member);
+    return !project.isNull() && index_.removeAll(project) == 0 ? 0 : -1;
+}
+
+int ProjectList_proxy::remove(const Project& project) {
+    const ControlledObject member(static_cast<ControlledObject_proxy*>(project.get()));
+    if (!refusedNull(project) && removeMember(member) == 0) return 0;
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << projectText(project) << fullName();
+    return -1;
+}
+
+ProjectList ProjectList_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<ProjectList_proxy>(ProjectList_classInfo, rowIdentifier(row)), row);
+}
+
+ProjectList ProjectList_proxy::handleFromRow(ProjectList_proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return ProjectList();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return ProjectList(proxy);
+}

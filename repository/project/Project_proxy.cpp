@@ -1,0 +1,528 @@
+// Projects (module project). See repository/project/Project_proxy.h.
+#include "repository/project/Project_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/Message.h"
+#include "base/MethodCleanup.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "repository/core/ControlledClass_proxy.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/CorporateDirectoryCalls.h"
+#include "repository/corporate/CorporateGroupVersion_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
+#include "repository/corporate/OwnerDirectory.h"
+#include "repository/version/SystemVersion_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "project";
+constexpr char kTableBase[] = "project";
+constexpr char kNameKind[] = "project";
+constexpr char kCurrentDirectory[] = ".";
+constexpr char kDefinedBase[] = "svdgrpv";
+constexpr char kReusedBase[] = "syscplink";
+constexpr char kReusedText[] = "SystemCorporateLink";
+
+constexpr int kMessageFullName = 112042;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNameTaken = 112172;
+constexpr int kMessageMissing = 112173;
+constexpr int kMessageRenameFailed = 112276;
+constexpr int kMessageSourcesUnusable = 118008;
+constexpr int kMessageKeptOffline = 118009;
+constexpr int kMessageOffline = 118010;
+
+// The lines of the raising sites.
+constexpr int kLineNameTaken = 1806;
+constexpr int kLineDefinedNotRead = 1840;
+constexpr int kLineReusedNotRead = 1864;
+constexpr int kLineNoClass = 1912;
+
+// The action sets of the default class records of a project's level.
+constexpr int kReferenceActions = 0x21f;
+constexpr int kListActions = 0x79;
+constexpr int kPlainActions = 0x1b;
+constexpr int kGroupActions = 0x1d;
+constexpr int kVersionActions = 0x39f;
+
+struct DefaultRecord {
+    const char* name;
+    int actions;
+};
+
+// The class records of every new project, in the order they are made.
+constexpr DefaultRecord kDefaultRecords[] = {
+    {"ItemPropertyReference", kReferenceActions},
+    {"FilePropertyReference", kReferenceActions},
+    {"PropertyReferenceList", kListActions},
+    {"Config", kPlainActions},
+    {"ConfigList", kListActions},
+    {"ConfigPhaseLink", kReferenceActions},
+    {"ConfigPhaseLinkList", kListActions},
+    {"ConfigVersion", kVersionActions},
+    {"ConfigVersionList", kListActions},
+    {"CorporateGroup", kGroupActions},
+    {"CorporateGroupVersion", kPlainActions},
+    {"CustomFile", kPlainActions},
+    {"CustomFileList", kListActions},
+    {"CustomFileVersion", kVersionActions},
+    {"CustomFileVersionList", kListActions},
+    {"ExternalLink", kReferenceActions},
+    {"ExternalLinkList", kListActions},
+    {"File", kPlainActions},
+    {"FileList", kListActions},
+    {"FileVersion", kVersionActions},
+    {"FileVersionList", kListActions},
+    {"Group", kPlainActions},
+    {"GroupGroupLink", kReferenceActions},
+    {"GroupList", kListActions},
+    {"GroupVersion", kVersionActions},
+    {"GroupVersionList", kListActions},
+    {"LevelCustomFileLink", kReferenceActions},
+    {"LevelCustomFileLinkList", kListActions},
+    {"Phase", kPlainActions},
+    {"PhaseList", kListActions},
+    {"PhaseSystemLink", kReferenceActions},
+    {"PhaseSystemLinkList", kListActions},
+    {"PhaseVersion", kVersionActions},
+    {"PhaseVersionList", kListActions},
+    {"SavedGroup", kGroupActions},
+    {"SavedGroupVersion", kPlainActions},
+    {"System", kPlainActions},
+    {"SystemCorporateLink", kReferenceActions},
+    {"SystemCorporateLinkList", kListActions},
+    {"SystemFileLink", kReferenceActions},
+    {"SystemFileLinkList", kListActions},
+    {"SystemFileReference", kReferenceActions},
+    {"SystemFileReferenceList", kListActions},
+    {"SystemGroupLink", kReferenceActions},
+    {"SystemGroupLinkList", kListActions},
+    {"SystemList", kListActions},
+    {"SystemVersion", kVersionActions},
+    {"SystemVersionList", kListActions},
+};
+
+uint32_t corporateTableId(const Corporate& corporate) {
+    return tableOwnerIdOf(corporate);
+}
+
+// Pushed without module and line: the project's state, not a failing statement.
+void raiseStateError(int number, const String& name) {
+    ExceptionHandler::instance().add(ERROR, number) << name;
+}
+
+}  // namespace
+
+// ---- construction ----
+
+// The virtual bases are the most derived class's to build; each constructor gives the object
+// its identity when that class left it without one.
+Project_proxy::Project_proxy(const OBID& id) : name_(this) {
+    if (stateWord() == kNoId) setId(id, kNotFetched);
+    resetAttributes();
+}
+
+Project_proxy::Project_proxy(const DatabaseObject& row, int read) : name_(this) {
+    if (stateWord() == kNoId) setId(rowIdentifier(row), kPresent);
+    resetAttributes();
+    if (read != 0) readRow(row);
+}
+
+Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const String& name)
+    : TableOwner(static_cast<int>(tableId)), name_(this, name) {
+    if (stateWord() == kNoId) setId(newObjectId(Project_classInfo, corporateTableId(corporate)), kPresent);
+    corporate_ = corporate;
+    directoryUnknown_ = freeOwnerDirectoryName(corporateDirectory(), kTableBase, tableId, directoryName_) != 0;
+    computeDirectory();
+}
+
+Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const DatabaseObject& row)
+    : TableOwner(static_cast<int>(tableId)), name_(this, row.getString("c_name")) {
+    if (stateWord() == kNoId) setId(rowIdentifier(row), kPresent);
+    corporate_ = corporate;
+    configListId_ = row.getOBID("c_configl");
+    phaseListId_ = row.getOBID("c_phasel");
+    directoryName_ = row.getDirectory("c_directory");
+    status_ = kOffline;
+    computeDirectory();
+    ControlledObject_proxy::readRow(row);
+    SecurityLevel_proxy::readRow(row);
+    readCustomLevelRow(row);
+    readLevelVersionRow(row);
+}
+
+Project_proxy::~Project_proxy() = default;
+
+void Project_proxy::resetAttributes() {
+    corporate_ = Corporate();
+    configListId_ = OBID::nil();
+    phaseListId_ = OBID::nil();
+    directoryName_ = kCurrentDirectory;
+    directory_ = FSDir();
+    status_ = kOperable;
+    setTableId(0);
+}
+
+FSDir Project_proxy::corporateDirectory() {
+    if (corporate_.isNull()) return FSDir();
+    if (corporate_.get()->stateWord() == kNotFetched) corporate_.get()->ensureLoaded();
+    CorporateDirectoryCalls* calls = callsOf<CorporateDirectoryCalls>(corporate_);
+    return calls == nullptr ? FSDir() : calls->repositoryDirectory();
+}
+
+void Project_proxy::computeDirectory() {
+    directory_ = corporateDirectory();
+    directory_ += directoryName_;
+}
+
+// ---- rows ----
+
+const char* Project_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+String Project_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+void Project_proxy::describeColumns(DatabaseObject& row) {
+    ControlledObject_proxy::describeColumns(row);
+    CustomLevel_proxy::describeColumns(row);
+    CustomLevelVersion_proxy::describeColumns(row);
+    row.addOBIDColumn("c_corporate");
+    row.addLongColumn("c_tableid");
+    row.addStringColumn("c_name");
+    row.addOBIDColumn("c_configl");
+    row.addOBIDColumn("c_phasel");
+    row.addShortColumn("c_status");
+    row.addDirectoryColumn("c_directory");
+}
+
+void Project_proxy::writeRow(DatabaseObject& row) {
+    ControlledObject_proxy::writeRow(row);
+    SecurityLevel_proxy::writeRow(row);
+    writeCustomLevelRow(row);
+    writeLevelVersionRow(row);
+    row.add("c_corporate", handleId(corporate_));
+    row.add("c_tableid", static_cast<long>(TableOwner::tableId()));
+    row.add("c_name", name_.value());
+    row.add("c_configl", configListId_);
+    row.add("c_phasel", phaseListId_);
+    row.add("c_status", static_cast<short>(status_));
+    row.addDirectory("c_directory", directoryName_);
+}
+
+void Project_proxy::readRow(const DatabaseObject& row) {
+    ControlledObject_proxy::readRow(row);
+    SecurityLevel_proxy::readRow(row);
+    readCustomLevelRow(row);
+    readLevelVersionRow(row);
+    corporate_ = Corporate(row.nextOBID());
+    setTableId(static_cast<int>(row.nextLong()));
+    name_ = row.nextString();
+    configListId_ = row.nextOBID();
+    phaseListId_ = row.nextOBID();
+    status_ = row.nextShort();
+    directoryName_ = row.nextDirectory();
+    computeDirectory();
+}
+
+void Project_proxy::clearCache() {
+    SecurityLevel_proxy::clearCache();
+    clearCustomLevelCache();
+    clearLevelVersionCache();
+    resetAttributes();
+    name_.invalidateIndexes();
+}
+
+Project Project_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<Project_proxy>(Project_classInfo, rowIdentifier(row)), row);
+}
+
+Project Project_proxy::handleFromRow(Project_proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return Project();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return Project(proxy);
+}
+
+KeyedValue<String>* Project_proxy::nameKey(const Project& project) {
+    if (project.isNull()) return nullptr;
+    Project_proxy* proxy = project.get();
+    if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
+    return &proxy->name_;
+}
+
+// ---- attributes ----
+
+String Project_proxy::fullName(const String& name) {
+    FullName text(kMessageFullName);
+    text << name;
+    return text.text();
+}
+
+String Project_proxy::fullName() {
+    return fullName(name());
+}
+
+String Project_proxy::name() {
+    return ensureLoaded() == 0 ? name_.value() : String();
+}
+
+ConfigList Project_proxy::configList() {
+    return ensureLoaded() == 0 ? ConfigList(configListId_) : ConfigList();
+}
+
+PhaseList Project_proxy::phaseList() {
+    return ensureLoaded() == 0 ? PhaseList(phaseListId_) : PhaseList();
+}
+
+Corporate Project_proxy::corporate() {
+    return ensureLoaded() == 0 ? corporate_ : Corporate();
+}
+
+Location Project_proxy::repositoryDirectory() {
+    return Location(ensureLoaded() == 0 ? directoryName_ : String(kCurrentDirectory));
+}
+
+int Project_proxy::ownerId() {
+    return TableOwner::tableId();
+}
+
+const FSDir& Project_proxy::directory() {
+    ensureLoaded();
+    return directory_;
+}
+
+SecurityLevel Project_proxy::securityLevel() {
+    return SecurityLevel(static_cast<SecurityLevel_proxy*>(this));
+}
+
+SecurityLevel Project_proxy::superLevel() {
+    const Corporate corp = corporate();
+    return corp.isNull() ? SecurityLevel() : corp.get()->securityLevel();
+}
+
+ORB_Sequence<SecurityLevel> Project_proxy::subLevels() {
+    return ORB_Sequence<SecurityLevel>();
+}
+
+CustomLevel Project_proxy::customLevel() {
+    return CustomLevel(static_cast<CustomLevel_proxy*>(this));
+}
+
+ControlledClass Project_proxy::controlledClass() {
+    const SecurityLevel level = superLevel();
+    const ControlledClass found =
+        level.isNull() ? ControlledClass() : level.get()->findControlledClass(RepositoryId(id().className));
+    if (found.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineNoClass)
+            << ControlledClass_proxy::controlledClassName(Project_classInfo.className).text();
+    }
+    return found;
+}
+
+int Project_proxy::access(Controlled::Action action, const SecurityLevel&, int report) {
+    return Controlled_proxy::access(action, superLevel(), report);
+}
+
+// ---- name ----
+
+int Project_proxy::name(const String& newName) {
+    MethodCleanup guard(kMessageRenameFailed);
+    guard << fullName() << newName;
+    TransactionOnLevel level;
+    if (level.begin() != 0 || ensureLoaded() != 0 || checkPermission(Controlled::Modify) != 0) return -1;
+    if (renameSteps(removeWhiteSpace(newName, kMaxNameLength)) != 0) return -1;
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int Project_proxy::renameSteps(const String& key) {
+    if (Corporate_proxy::checkName(String(kNameKind), key) != 0) return -1;
+    if (refusedNull(corporate_)) return -1;
+    if (!corporate_.get()->findProject(key).isNull()) {
+        raiseServerError(kMessageNameTaken, kModule, kLineNameTaken);
+        return -1;
+    }
+    name_ = key;
+    return updateRow() == 0 ? 0 : -1;
+}
+
+// ---- state ----
+
+int Project_proxy::setStatus(int status) {
+    if (ensureLoaded() != 0 || status == status_) return 0;
+    status_ = status;
+    return updateRow();
+}
+
+int Project_proxy::markNeedsCheck() {
+    return setStatus((status_ & ~kOperable) | kNeedsCheck);
+}
+
+int Project_proxy::clearNeedsCheck() {
+    return setStatus(status_ & ~kNeedsCheck);
+}
+
+int Project_proxy::isOnline() {
+    return ensureLoaded() == 0 && (status_ & kOffline) == 0 ? 1 : 0;
+}
+
+int Project_proxy::offline() {
+    if (checkPermission(Controlled::Reserve) != 0) return -1;
+    return takeOffline(0);
+}
+
+int Project_proxy::online() {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || ensureLoaded() != 0 || checkPermission(Controlled::Reserve) != 0) return -1;
+    if (onlineSteps() != 0) return -1;
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int Project_proxy::onlineSteps() {
+    if (isOperable() == 1) return 0;
+    if (status_ == kKeptOffline) {
+        raiseStateError(kMessageKeptOffline, name_.value());
+        return -1;
+    }
+    const int before = status_;
+    int next = before & ~kOffline;
+    if (reusedSourcesOperable() == 1) next |= kOperable;
+    if ((before & kOffline) != 0) eachReusingProject(&Project_proxy::clearNeedsCheck);
+    return setStatus(next) == 0 ? 0 : -1;
+}
+
+int Project_proxy::isOperable() {
+    if (ensureLoaded() != 0) return 0;
+    if ((status_ & kOperable) != 0) return 1;
+    if ((status_ & kOffline) != 0) return 0;
+    if (reusedSourcesOperable() != 1) return 0;
+    setStatus(status_ | kOperable);
+    return 1;
+}
+
+int Project_proxy::requireOperable() {
+    if (isOperable() == 1) return 0;
+    if (requireOnline() != 0 || requireOperableSources() != 0) return -1;
+    return 0;
+}
+
+int Project_proxy::requireOnline() {
+    if (ensureLoaded() != 0) return -1;
+    if ((status_ & kKeptOffline) != 0) {
+        raiseStateError(kMessageKeptOffline, name_.value());
+        return -1;
+    }
+    if ((status_ & kOffline) != 0) {
+        raiseStateError(kMessageOffline, name_.value());
+        return -1;
+    }
+    return 0;
+}
+
+// ---- availability ----
+
+int Project_proxy::takeOffline(int keep) {
+    if (checkPermission(Controlled::Reserve) != 0) return -1;
+    // A project already off line (or unloadable) marks nobody.
+    if (isOnline() == 1) eachReusingProject(&Project_proxy::markNeedsCheck);
+    int next = (status_ & ~kOperable) | kOffline;
+    if (keep != 0) next |= kKeptOffline;
+    return setStatus(next);
+}
+
+// A reusing project whose mark cannot be written does not stop the others; its row update
+// has left its message.
+void Project_proxy::eachReusingProject(int (Project_proxy::*step)()) {
+    const ORB_Sequence<CorporateGroupVersion> defined = definedCorporateGroupVersions();
+    for (int32_t i = 0; i < defined.length; ++i) {
+        if (defined[i].isNull()) continue;
+        const ORB_Sequence<SystemVersion> users = defined[i].get()->reusedIn();
+        for (int32_t j = 0; j < users.length; ++j) {
+            const Project user = users[j].isNull() ? Project() : users[j]->project();
+            if (!user.isNull()) (user.get()->*step)();
+        }
+    }
+}
+
+int Project_proxy::takeOfflineKept() {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || takeOffline(1) != 0) return -1;
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int Project_proxy::clearKeptOffline() {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || ensureLoaded() != 0 || setStatus(status_ & ~kKeptOffline) != 0) return -1;
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int Project_proxy::reusedSourcesOperable() {
+    if (ensureLoaded() != 0 || (status_ & kNeedsCheck) != 0) return 0;
+    Corporate_proxy* corp = corporate_.get();
+    const ORB_Sequence<CorporateGroupVersion> reused = reusedCorporateGroupVersions();
+    for (int32_t i = 0; i < reused.length; ++i) {
+        // A failed count answers 0 too: the version counts as gone.
+        const bool exists = corp != nullptr && corp->corporateGroupVersionCount(reused[i]) > 0;
+        if (!exists || reused[i].get()->isOperable() == 0) {
+            markNeedsCheck();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int Project_proxy::requireOperableSources() {
+    if (reusedSourcesOperable() == 1) return 0;
+    raiseStateError(kMessageSourcesUnusable, name_.value());
+    return -1;
+}
+
+ORB_Sequence<CorporateGroupVersion> Project_proxy::definedCorporateGroupVersions() {
+    const String table = ::tableName(kDefinedBase, TableOwner::tableId());
+    return groupVersionsOf(kDefinedBase, false, kLineDefinedNotRead, table);
+}
+
+ORB_Sequence<CorporateGroupVersion> Project_proxy::reusedCorporateGroupVersions() {
+    return groupVersionsOf(kReusedBase, true, kLineReusedNotRead, String(kReusedText));
+}
+
+ORB_Sequence<CorporateGroupVersion> Project_proxy::groupVersionsOf(const char* base, bool keepNil, int line,
+                                                                   const String& failedText) {
+    const String table = ::tableName(base, TableOwner::tableId());
+    ORB_Sequence<CorporateGroupVersion> found;
+    OBID version;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select("c_crpgrpv", &version);
+    db.from(table.chars());
+    while (db.fetch(query) == 0) {
+        if (keepNil || !version.isNil()) *found.at(found.length, 1) = CorporateGroupVersion(version);
+    }
+    if (db.status() >= 0) return found;
+    raiseServerError(kMessageNotRead, kModule, line) << failedText;
+    return ORB_Sequence<CorporateGroupVersion>();
+}
+
+// ---- default class records ----
+
+// One handle serves every record: assigning the next one releases the previous one.
+int Project_proxy::createControlledClasses() {
+    ControlledClass record;
+    for (const DefaultRecord& entry : kDefaultRecords) {
+        record = ControlledClass(new ControlledClass_proxy(RepositoryId(entry.name), String(entry.name), entry.actions,
+                                                           securityLevel()));
+        if (record.get()->create() != 0) return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,218 @@
+// Project_proxy: a project of the corporate (module project). A project owns the tables whose
+// names end in its table id, a directory of its own under the repository directory, its
+// configuration and phase lists; it is at once a security level below the corporate (with its
+// own class records in "controlc" and its table id), a custom level (its custom file list) and
+// a custom level version of itself (its selection of custom file versions).
+//
+// Row "project0" (the table id of the identifier is the corporate's): "c_id", "c_hasacl",
+// "c_customfl", "c_customfvlinkl", "c_corporate", "c_tableid", "c_name", "c_configl",
+// "c_phasel", "c_status" (a short, sign-extended on reading) and "c_directory" (the directory's
+// name inside the repository directory, a directory text: empty reads "."). The project
+// directory is the corporate's repository directory joined with that name; a new project takes
+// the first free name "project%03d", "project%03d-1", ... of its table id. Names are stored
+// without white space and cut to 80 characters; the project list indexes the projects by name
+// (nameKey), following every rename.
+//
+// Status bits: 1 operable (the corporate group versions the project reuses were found usable),
+// 2 off line, 4 off line and kept so, 8 a check is needed (a reused version became unusable).
+// Every change goes through setStatus, which writes the row at once. Taking a project off line
+// marks every project reusing a corporate group version it defines as needing a check; bringing
+// it on line clears that mark again. The defined versions are the non-nil "c_crpgrpv" of the
+// project's "svdgrpv" table, the reused ones every "c_crpgrpv" of its "syscplink" table.
+//
+// The project's own rights are those of the record "Project" at the corporate's level.
+//
+// Creating and removing a project, its configurations, phases and items and the passing of
+// rights are not here: those members stay pure, so the class is abstract and the program makes
+// no project (its class factory makes nothing).
+//
+// Failures are raised with module project:
+//     112172 (1806 rename to a name a project has)    112276 (context of a failed rename)
+//     112159 (1840 the defined versions could not be read; the table name.
+//             1864 the reused versions could not be read; "SystemCorporateLink")
+//     112173 (controlledClass: no record of "Project" at the corporate's level; 112013's text)
+// and, without module and line, 118008 (the reused versions are not usable), 118009 (the
+// project is kept off line) and 118010 (the project is off line), each with the name.
+#pragma once
+
+#include "base/String.h"
+#include "repository/ConfigList.h"
+#include "repository/Corporate.h"
+#include "repository/CorporateGroupVersion.h"
+#include "repository/PhaseList.h"
+#include "repository/Project.h"
+#include "repository/Project_operations.h"
+#include "repository/core/SecurityLevel_proxy.h"
+#include "repository/core/TableOwner.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
+#include "repository/corporate/CustomLevel_proxy.h"
+#include "repository/corporate/ProjectStateCalls.h"
+#include "repository/files/FSDir.h"
+#include "templates/KeyedValue.h"
+
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+
+class Project_proxy : public TableOwner,
+                      public virtual SecurityLevel_proxy,
+                      public virtual CustomLevel_proxy,
+                      public virtual CustomLevelVersion_proxy,
+                      public virtual Project_operations,
+                      public virtual ProjectStateCalls {
+public:
+    // The status bits.
+    static constexpr int kOperable = 0x1;
+    static constexpr int kOffline = 0x2;
+    static constexpr int kKeptOffline = 0x4;
+    static constexpr int kNeedsCheck = 0x8;
+    // Names are cut to this many characters.
+    static constexpr int kMaxNameLength = 80;
+
+    // An existing project, not yet fetched: table id 0, directory name ".", status 1.
+    explicit Project_proxy(const OBID& id);
+    // The project of a result row; the row is read when read is not 0.
+    Project_proxy(const DatabaseObject& row, int read);
+    // A new project (present, not yet stored) of corporate with its own table id and name,
+    // status 1, in the first free directory of its table id (see directoryKnown).
+    Project_proxy(const Corporate& corporate, long tableId, const String& name);
+    // A project taken over from the row of another corporate, with the table id the corporate
+    // chose: status 2 (off line), the lists, name and directory name of the row.
+    Project_proxy(const Corporate& corporate, long tableId, const DatabaseObject& row);
+    ~Project_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(Project_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // ---- attributes (after fetching; "", null or "." when the row cannot be loaded) ----
+    String name() override;
+    ConfigList configList() override;
+    PhaseList phaseList() override;
+    // The directory name (project007), never the whole path.
+    Location repositoryDirectory() override;
+    // The table id as held, without fetching.
+    int ownerId() override;
+    // The status word as held, without fetching.
+    int projectStatus() const { return status_; }
+    // The project directory (the unloaded one when the row cannot be loaded).
+    const FSDir& directory();
+    // Whether the new-project constructor could tell a free directory name; a creation must
+    // refuse a project without one.
+    bool directoryKnown() const { return !directoryUnknown_; }
+
+    // ---- name and state ----
+    // Renames the project to newName without white space, cut to 80 characters: 0 or -1.
+    int name(const String& newName) override;
+    // Takes the project off line (action 0x200): 0 or -1.
+    int offline() override;
+    // Brings the project back on line, inside a transaction level: 0 or -1.
+    int online() override;
+    // 1 when the project is operable (setting bit 1 when its reused sources turn out usable).
+    int isOperable() override;
+    // 1 when the row loads and bit 2 is clear, else 0.
+    int isOnline() override;
+    // 0 when the project is operable, else -1 after 118009, 118010 or 118008.
+    int requireOperable();
+    // 0 when the project is on line, else -1 after 118009 (kept off line) or 118010.
+    int requireOnline();
+    // The corporate group versions the project defines (nil skipped) and reuses (nil kept), in
+    // fetch order with duplicates; empty after 112159.
+    ORB_Sequence<CorporateGroupVersion> definedCorporateGroupVersions() override;
+    ORB_Sequence<CorporateGroupVersion> reusedCorporateGroupVersions() override;
+
+    // ---- availability ----
+    // Writes a different status: 0 (also when unchanged or unloadable), or the row update's -1.
+    int setStatus(int status);
+    // Bit 1 cleared and bit 8 set / bit 8 cleared, through setStatus.
+    int markNeedsCheck();
+    int clearNeedsCheck();
+    // Off line (with keep other than 0 also kept so), marking the projects that reuse what this
+    // project defines when it was on line: 0 or -1.
+    int takeOffline(int keep);
+    // takeOffline(1) / bit 4 cleared, each inside a transaction level: 0 or -1.
+    int takeOfflineKept();
+    int clearKeptOffline();
+    // 1 when no check is pending and every reused version exists and is operable; otherwise
+    // the project is marked as needing a check and the answer is 0.
+    int reusedSourcesOperable();
+    // 0 when the reused sources are operable, else -1 after 118008.
+    int requireOperableSources();
+
+    // ---- the project's part of the bases ----
+    String tableName() override;
+    TableOwner* tableOwner() override { return this; }
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    // 112042 with name().
+    String fullName() override;
+    Corporate corporate() override;
+    SecurityLevel securityLevel() override;
+    // The corporate's level; null when unloadable.
+    SecurityLevel superLevel() override;
+    // None.
+    ORB_Sequence<SecurityLevel> subLevels() override;
+    CustomLevel customLevel() override;
+    // The record of "Project" at the corporate's level; null after 112173.
+    ControlledClass controlledClass() override;
+    // Controlled_proxy's at the corporate's level, whatever level is passed.
+    int access(Controlled::Action action, const SecurityLevel& level, int report) override;
+    // The project directory.
+    const FSDir& levelDirectory() override { return directory(); }
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // The bases' caches, then status 1, table id 0, directory name ".", null handles; the name
+    // key's indexes are told.
+    void clearCache() override;
+    // The 48 default class records of a project's level: 0, or -1 at the first failure.
+    int createControlledClasses() override;
+
+    // The interface's two remove rows: a configuration version (left to the configurations)
+    // and a custom file version (the custom level version's).
+    using Project_operations::remove;
+
+    // ---- left to the creation and removal of projects ----
+    int create() override = 0;
+    int destroy() override = 0;
+    int copyRights(const RightsIndex& rights) override = 0;
+
+    // "project": the table engine's base name.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    // The project of a fetched row: the proxy the ORB holds for its "c_id", else one made by
+    // the class factory; null when none results.
+    static Project fromRow(const DatabaseObject& row);
+    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
+    static Project handleFromRow(Project_proxy* proxy, const DatabaseObject& row);
+    // The name key, the project fetched first when not yet fetched: the project list's index.
+    static KeyedValue<String>* nameKey(const Project& project);
+    // The text of message 112042 with the name: how messages name a project.
+    static String fullName(const String& name);
+
+private:
+    // The attributes of a project not yet read.
+    void resetAttributes();
+    // The corporate's repository directory (the corporate fetched first); "." without one.
+    FSDir corporateDirectory();
+    // The project directory from the corporate's and the directory name.
+    void computeDirectory();
+    // The steps of the operations inside their transaction levels.
+    int renameSteps(const String& newName);
+    int onlineSteps();
+    // The projects that reuse a version this project defines: each gets step (not stopping).
+    void eachReusingProject(int (Project_proxy::*step)());
+    // The "c_crpgrpv" identifiers of table, nil ones kept or not; empty after 112159 at line.
+    ORB_Sequence<CorporateGroupVersion> groupVersionsOf(const char* base, bool keepNil, int line,
+                                                        const String& failedText);
+
+    Corporate corporate_;
+    // The lists as identifiers: their handles are made when asked for.
+    OBID configListId_;
+    OBID phaseListId_;
+    String directoryName_;
+    FSDir directory_;
+    int status_ = kOperable;
+    KeyedValue<String> name_;
+    bool directoryUnknown_ = false;
+};
