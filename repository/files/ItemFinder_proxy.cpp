@@ -21,6 +21,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/files/FileDecompChecker.h"
 #include "repository/files/ItemKeeper_proxy.h"
+#include "repository/files/ItemRename.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -160,6 +161,20 @@ ItemFinder ItemFinder_proxy::enclosingScope(const ConfigVersion& /*context*/) {
     return ItemFinder();
 }
 
+int ItemFinder_proxy::renameRefs(const Item& ref, const String& newSpacedName, int useOld,
+                                 const ConfigVersion& context) {
+    const ORB_Sequence<Diagram> lockedFiles;
+    ORB_Sequence<ItemChange> changedItems;
+    ORB_Sequence<FileChange> fileChanges;
+    return renameRefs(ref, newSpacedName, useOld, context, lockedFiles, changedItems, fileChanges);
+}
+
+int ItemFinder_proxy::renameRefs(const Item& ref, const String& newSpacedName, int useOld,
+                                 const ConfigVersion& context, const ORB_Sequence<Diagram>& lockedFiles,
+                                 ORB_Sequence<ItemChange>& changedItems, ORB_Sequence<FileChange>& fileChanges) {
+    return renameItemRefs(*this, ref, newSpacedName, useOld, context, lockedFiles, changedItems, fileChanges);
+}
+
 int ItemFinder_proxy::getDecompositions(const Item& anItem, const ConfigVersion& aContext,
                                         Item::DecompositionFlags flags, const ORB_Sequence<String>& fileTypes,
                                         ORB_Sequence<SystemVersion>& resultingSystems,
@@ -171,8 +186,8 @@ int ItemFinder_proxy::getDecompositions(const Item& anItem, const ConfigVersion&
     if (stackCount() > mark) return -1;
     const int kept = flags & flagsOfScope(scope);
     if (kept == 0) return 0;
-    const ItemFinder outer =
-        scope == Item::PhaseScope || scope == Item::PhaseRefScope ? outermostFinder(aContext) : ItemFinder(this);
+    const bool phaseScope = scope == Item::PhaseScope || scope == Item::PhaseRefScope;
+    const ItemFinder outer = phaseScope ? outermostFinder(ItemFinder(this), aContext) : ItemFinder(this);
     if ((kept & Item::decompSystems) != 0 && systemDecompositions(outer, anItem, resultingSystems) != 0) return -1;
     FileDecompChecker_ checker(anItem, scope, aContext);
     const bool systemKeeper = !SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(keeper.get()))).isNull();
@@ -188,12 +203,11 @@ int ItemFinder_proxy::getDecompositions(const Item& anItem, const ConfigVersion&
     return 0;
 }
 
-ItemFinder ItemFinder_proxy::outermostFinder(const ConfigVersion& context) {
-    // A chain that came back to a finder it met ends there.
+ItemFinder ItemFinder_proxy::outermostFinder(const ItemFinder& start, const ConfigVersion& context) {
     OBIDSet met;
-    met.insert(id());
-    ItemFinder outer(this);
-    for (ItemFinder next = enclosingScope(context); !next.isNull(); next = next->enclosingScope(context)) {
+    met.insert(handleId(start));
+    ItemFinder outer = start;
+    for (ItemFinder next = start->enclosingScope(context); !next.isNull(); next = next->enclosingScope(context)) {
         if (met.insert(handleId(next)) == 0) break;
         outer = next;
     }

@@ -7,8 +7,7 @@
 // The class has no table, no attributes and no object of its own (its factory makes none).
 // Its virtual operations keep this order, which the keepers extend: type identity, castTo,
 // packObject, keepers, the three findDefinition forms, enclosingScope, the two renameRefs
-// forms, getDecompositions, the destructor, corporate, project, keeperList. Renaming belongs
-// to a later part of the class and stays pure here.
+// forms, getDecompositions, the destructor, corporate, project, keeperList.
 //
 // findDefinition by name checks the name as an item name (the messages of
 // Item_proxy::checkName), asks the project for the item as the caller named it and goes on
@@ -73,10 +72,14 @@ public:
     WorkItem findDefinition(const Item& item, const ConfigVersion& context) override;
     // Null: no finder encloses this one.
     ItemFinder enclosingScope(const ConfigVersion& context) override;
-    int renameRefs(const Item& ref, const String& newSpacedName, int useOld, const ConfigVersion& context) override = 0;
+    // The full form with no locked diagrams, its records dropped.
+    int renameRefs(const Item& ref, const String& newSpacedName, int useOld, const ConfigVersion& context) override;
+    // Gives ref the new name as far as this finder sees it in context (repository/files/
+    // ItemRename.h): 0, or -1 with what was done before the failure left to the caller's
+    // transaction. The records of the replaced items and file versions are appended.
     int renameRefs(const Item& ref, const String& newSpacedName, int useOld, const ConfigVersion& context,
                    const ORB_Sequence<Diagram>& lockedFiles, ORB_Sequence<ItemChange>& changedItems,
-                   ORB_Sequence<FileChange>& fileChanges) override = 0;
+                   ORB_Sequence<FileChange>& fileChanges) override;
     // Appends the decompositions of anItem in aContext that flags ask for (trimmed by the scope
     // of the item's definition) to the two sequences; diagrams of a file type not among
     // fileTypes (when there are any) are refused. 0, or -1 after the failing search's message
@@ -94,6 +97,9 @@ public:
     // The table of base name of the finder's table owner (the identifier's table id without
     // one).
     String finderTable(const char* baseName);
+    // The outermost finder of the chain from start in context (start itself when nothing
+    // encloses it); a chain that comes back to a finder it met ends there.
+    static ItemFinder outermostFinder(const ItemFinder& start, const ConfigVersion& context);
 
 protected:
     // The virtual bases are built by the most derived class; these pass the identity on.
@@ -114,8 +120,6 @@ private:
     // The by-name forms: the item of the project, then the item form.
     WorkItem definitionOfName(const Item& qualifier, const String& name, const ItemType& type,
                               const ConfigVersion& context);
-    // The outermost finder of the chain from this one in context.
-    ItemFinder outermostFinder(const ConfigVersion& context);
     // The system versions of the systems named after item under the phase version outer.
     int systemDecompositions(const ItemFinder& outer, const Item& item, ORB_Sequence<SystemVersion>& resulting);
     // Records the file versions of the files named after item in the system version keeper.

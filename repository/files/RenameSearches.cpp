@@ -230,6 +230,10 @@ int searchItemPropertyRefs(const RenameSearch& search, RefsInContext& refs) {
     return searchEnded(mark, kItemPropertyRefs);
 }
 
+int lockForNameChange(const RepositoryObject& object) {
+    return Transaction::addItem(object, String(kLockReason));
+}
+
 int lockRenameTargets(RefsInContext& refs, const OBIDSet& unlocked) {
     BagIter<ItemFinder, NameChangeTarget> finders(refs.targets());
     for (BagAssoc<ItemFinder, NameChangeTarget>* entry = finders.first(); entry != nullptr; entry = finders.next()) {
@@ -237,7 +241,7 @@ int lockRenameTargets(RefsInContext& refs, const OBIDSet& unlocked) {
         while (NameChangeTarget* target = targets.next()) {
             const RepositoryObject object = target->lockTarget();
             if (unlocked.contains(handleId(object))) continue;
-            if (Transaction::addItem(object, String(kLockReason)) != 0) return -1;
+            if (lockForNameChange(object) != 0) return -1;
         }
     }
     return 0;

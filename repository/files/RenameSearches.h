@@ -26,6 +26,7 @@
 
 class OBIDSet;
 class RefsInContext;
+class RepositoryObject;
 class String;
 
 struct RenameSearch {
@@ -40,6 +41,8 @@ int searchFileNames(const RenameSearch& search, RefsInContext& refs);
 int searchComponentRefs(const RenameSearch& search, RefsInContext& refs);
 int searchItemPropertyRefs(const RenameSearch& search, RefsInContext& refs);
 
+// Locks object for write ("name change") in the running transaction's lock set: 0 or -1.
+int lockForNameChange(const RepositoryObject& object);
 // Locks every target's lockTarget() for write ("name change") in the running transaction,
 // except the objects whose identifiers are in unlocked: 0, or -1 at the first refusal.
 int lockRenameTargets(RefsInContext& refs, const OBIDSet& unlocked);

@@ -2,8 +2,8 @@
 // keepers answer neutral values (null handles, empty sequences, -1; status 1 working, every
 // scope taken, itself the keeper of every scope, nothing clashing, no saver), for tests that
 // need a keeper object and override only what they look at; declaring, finding, copying and
-// moving declarations, putting them away, their property differences and the decompositions
-// are the keeper's and finder's own. The persistent row operations stay to the test.
+// moving declarations, putting them away, their property differences, the decompositions and
+// renaming are the keeper's and finder's own. The persistent row operations stay to the test.
 //
 // NeutralKeeperOf<X_neutral> and NeutralFinderOf<X_neutral> do the same over the program's
 // placeholders of the keeper and finder classes: what neither the placeholder's neutral nor
@@ -21,26 +21,11 @@
 #include <type_traits>
 #include <typeinfo>
 
-// The finder's rows of renaming.
+// The slots of the keeper's own that the concrete keepers answer.
 template <class Base>
-class NeutralFinderRows : public Base {
+class NeutralKeeperRows : public Base {
 public:
     using Base::Base;
-    int renameRefs(const Item&, const String&, int, const ConfigVersion&) override { return -1; }
-    int renameRefs(const Item&, const String&, int, const ConfigVersion&, const ORB_Sequence<Diagram>&,
-                   ORB_Sequence<ItemChange>&, ORB_Sequence<FileChange>&) override {
-        return -1;
-    }
-
-protected:
-    NeutralFinderRows() = default;
-};
-
-// The keeper's rows and the slots of its own that the concrete keepers answer.
-template <class Base>
-class NeutralKeeperRows : public NeutralFinderRows<Base> {
-public:
-    using NeutralFinderRows<Base>::NeutralFinderRows;
     int versionStatus() override { return 1; }
     int isWorking() override { return 1; }
     ItemKeeper declarationKeeper(Item::Scope) override { return ItemKeeper(this); }
@@ -90,7 +75,7 @@ protected:
 };
 
 template <class Neutral>
-class NeutralFinderOf : public NeutralFinderRows<Neutral> {
+class NeutralFinderOf : public Neutral {
 public:
     const std::type_info& typeId() const override { return typeid(*this); }
     Corporate corporate() override { return placeholderCorporate(this); }

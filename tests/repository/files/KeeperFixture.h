@@ -277,7 +277,8 @@ private:
 };
 
 // A system version of the tests' own over the test system version, never stored: a version
-// whose status (also its keeper's version status) and current context are the test's, that
+// whose status (also its keeper's version status, working at 1 and 5) and current context are
+// the test's, that
 // may be changed while working (every right granted), and a keeper of scopes 1 to 3 in the
 // project whose enclosing scope and system are the test's.
 class SystemKeeperD : public TestSystemVersion {
@@ -294,6 +295,8 @@ public:
     System system() override { return systemValue; }
     int status() override { return statusValue; }
     int versionStatus() override { return statusValue; }
+    // Working (1) or activating (5).
+    int isWorking() override { return statusValue == 1 || statusValue == 5 ? 1 : 0; }
     int isChangeable() override { return statusValue == 1 ? 1 : 0; }
     int checkPermission(int) override { return 0; }
     ConfigVersion currentContext() override { return context; }
@@ -319,7 +322,7 @@ private:
 
 // A phase finder of the tests' own over the finder's default item form: its keepers are the
 // test's.
-class PhaseFinder : public NeutralFinderRows<ItemFinder_proxy>, public virtual RepositoryObject_proxy {
+class PhaseFinder : public ItemFinder_proxy, public virtual RepositoryObject_proxy {
 public:
     explicit PhaseFinder(const Project& project)
         : ORB_proxy(newId("PhaseVersion"), kPresent), RepositoryObject_proxy(id(), kPresent), project_(project) {}

@@ -5,18 +5,15 @@
 // missing counterpart, and every search's failure with its text and line, over the real
 // database with the project's link, system, file and reference tables, the tests' keepers
 // and recording target makers.
-#include "tests/repository/files/KeeperDeclarationsFixture.h"
+#include "tests/repository/files/RenameFixture.h"
 
-#include "repository/core/NameChangeTarget.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/Transaction.h"
 #include "repository/files/RefsInContext.h"
 #include "repository/files/RenameSearches.h"
-#include "repository/files/RenameTargetMakers.h"
 #include "tests/support/SourceSelection.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -25,133 +22,8 @@ namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
-// What the recording targets did, "kind:id action" each, in order.
-std::vector<std::string> actions;
-// The item every recording target refers to.
-Item referred;
-// The objects the recording targets of some rows lock (by the row's identifier text).
-std::map<std::string, RepositoryObject> lockObjects;
-
-// A target that names its kind and row and records what it is asked to do.
-class RecordedTarget : public NameChangeTarget {
-public:
-    RecordedTarget(std::string kind, const OBID& id) : name_(std::move(kind) + ":" + idText(id)), id_(id) {}
-    RepositoryObject source() override { return lockTarget(); }
-    String description() override { return String(name_.c_str()); }
-    RepositoryObject lockTarget() override {
-        const auto found = lockObjects.find(idText(id_));
-        return found == lockObjects.end() ? RepositoryObject() : found->second;
-    }
-    Item referencedItem() override { return referred; }
-    RepositoryObject target() override { return source(); }
-    int retarget(const Item& newItem) override { return record("retarget " + idText(handleId(newItem))); }
-    int rename(const Item& newItem, const String& spaced, int useOld) override {
-        return record("rename " + idText(handleId(newItem)) + " " + spaced.chars() + " " + std::to_string(useOld));
-    }
-
-    static int failAt;  // the action number that fails (-1: none)
-
-private:
-    int record(const std::string& what) {
-        actions.push_back(name_ + " " + what);
-        return static_cast<int>(actions.size()) - 1 == failAt ? -1 : 0;
-    }
-    std::string name_;
-    OBID id_;
-};
-int RecordedTarget::failAt = -1;
-
-RenameTargetMakers recordingMakers() {
-    return RenameTargetMakers{
-        [](const SystemVersion& v, const ConfigVersion&) -> NameChangeTarget* {
-            return new RecordedTarget("system", handleId(v));
-        },
-        [](const FileVersion& v, const ConfigVersion&) -> NameChangeTarget* {
-            return new RecordedTarget("file", handleId(v));
-        },
-        [](const OBID& row) -> NameChangeTarget* { return new RecordedTarget("component", row); },
-        [](const OBID& row) -> NameChangeTarget* { return new RecordedTarget("property", row); },
-        [](const OBID& row) -> NameChangeTarget* { return new RecordedTarget("itemprop", row); },
-    };
-}
-
-// A diagram whose definitions lie further out in a finder the test sets.
-class EnclosedDiagramD : public DiagramD {
-public:
-    EnclosedDiagramD(const Project& project, const File& file)
-        : ORB_proxy(newId("Diagram"), kPresent), DiagramD(project, file) {}
-    ItemFinder enclosingScope(const ConfigVersion&) override { return enclosing; }
-
-    ItemFinder enclosing;
-};
-
-class RenameSearchTest : public DeclarationTest {
+class RenameSearchTest : public RenameTest {
 protected:
-    void SetUp() override {
-        DeclarationTest::SetUp();
-        for (const std::string& statement : decompositionTables(kProjectTableId)) run(statement);
-        run("CREATE TABLE itpropref7 (c_id VARCHAR(80) PRIMARY KEY, c_systemv VARCHAR(80), c_refitem VARCHAR(80))");
-        run("CREATE TABLE systemv7 (c_id VARCHAR(80) PRIMARY KEY)");
-        renameTargetMakers() = recordingMakers();
-        actions.clear();
-        RecordedTarget::failAt = -1;
-        referred = account;
-        versionD = newVersion("System version v");
-        otherD = newVersion("System version w");
-    }
-    void TearDown() override {
-        renameTargetMakers() = defaultRenameTargetMakers();
-        referred = Item();
-        lockObjects.clear();
-        DeclarationTest::TearDown();
-    }
-
-    // A system version of the phase version, with its rows in "phsyslink7" and "systemv7".
-    SystemKeeperD* newVersion(const char* name) {
-        SystemKeeperD* made = new SystemKeeperD(project, name);
-        extraKeeper(made);
-        made->context = context;
-        made->enclosing = phase;
-        insertIds("phsyslink7", {{"c_phasev", phaseD->id()}, {"c_systemv", made->id()}});
-        insertIds("systemv7", {{"c_id", made->id()}});
-        return made;
-    }
-    // A file of item in version, with its row and its link; its version is a diagram.
-    OBID fileIn(SystemKeeperD* version, const Item& item) {
-        const OBID file = newId("File");
-        EnclosedDiagramD* made = new EnclosedDiagramD(project, File(new FileD("cd", System())));
-        extraKeeper(made);
-        const OBID fileVersion = made->id();
-        insertIds("file7", {{"c_id", file}, {"c_item", item->id()}});
-        insertIds("sysfilink7", {{"c_systemv", version->id()}, {"c_filev", fileVersion}, {"c_file", file}});
-        return fileVersion;
-    }
-    // A diagram in version.
-    DiagramD* diagramIn(SystemKeeperD* version) {
-        EnclosedDiagramD* made = new EnclosedDiagramD(project, File(new FileD("cd", System())));
-        extraKeeper(made);
-        made->enclosing = ItemFinder(version);
-        insertIds("sysfilink7", {{"c_systemv", version->id()}, {"c_filev", made->id()}});
-        return made;
-    }
-    // A component item reference row of item in diagram.
-    OBID componentRef(const Item& item, DiagramD* diagram) {
-        const OBID row = newId("CompItemRef");
-        insertIds("compitr7", {{"c_id", row}, {"c_item", item->id()}, {"c_diagram", diagram->id()}});
-        return row;
-    }
-    // A property item reference row of item in a declaration of owner.
-    OBID propertyRef(const Item& item, const WorkItem& in) {
-        const OBID row = newId("PropertyItemRef");
-        insertIds("propitr7", {{"c_id", row}, {"c_item", item->id()}, {"c_object", in->id()}});
-        return row;
-    }
-    OBID itemPropertyRef(const Item& item, SystemKeeperD* version) {
-        const OBID row = newId("ItemPropertyReference");
-        insertIds("itpropref7", {{"c_id", row}, {"c_systemv", version->id()}, {"c_refitem", item->id()}});
-        return row;
-    }
-
     RenameSearch search(ItemFinder_proxy* finder, int scope) {
         return RenameSearch{ItemFinder(finder), account, scope, context};
     }
@@ -178,11 +50,6 @@ protected:
         const int* mark = marks.lookup(ItemFinder(finder));
         return mark == nullptr ? -1 : *mark;
     }
-    static std::string named(const char* kind, const OBID& id) { return std::string(kind) + ":" + idText(id); }
-    using Names = std::vector<std::string>;
-
-    SystemKeeperD* versionD = nullptr;
-    SystemKeeperD* otherD = nullptr;
     FinderMarks marks{&RefsInContext::finderHash, 2};
     RenameItemMap items{&RefsInContext::itemHash, 2};
     RefsInContext refs{&marks, &items, 2};
