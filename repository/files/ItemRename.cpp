@@ -99,10 +99,14 @@ public:
             ORB_Sequence<FileChange>& fileChanges);
 
 private:
+    // Whether a message was pushed since the call began.
     bool grew() const { return stackCount() > baseDepth_; }
+    // The phases in their order (see the header), each 0 or -1.
     int prepare();
+    // Locks the qualified items' definitions and looks their counterparts' up.
     int lockQualified();
     int collect();
+    // The searches of the file names and item property references, and of the references.
     int collectFileNames();
     int collectReferences();
     // Runs search into refs for ref (withRef) and then each qualified item (withQualified).

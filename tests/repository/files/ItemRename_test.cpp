@@ -306,6 +306,20 @@ TEST_F(ItemRenameTest, TheSimpleFormCallsTheFullFormWithEmptySequences) {
     EXPECT_EQ(stored(ItemKeeper(finder)), (std::map<std::string, int>{{"Client", 4}}));
 }
 
+TEST_F(ItemRenameTest, OnlyTheRecordsOfTheCallAreCarriedOver) {
+    phaseDefinition();
+    const Item other = storedItem("Other", "Class", Item());
+    declared(other, Item::PhaseScope, ItemKeeper(versionD));
+    const Item elsewhere = storedItem("Elsewhere", "Class", Item());
+    // A record the caller's sequence held before the call.
+    *changes.at(changes.length, 1) = ItemChange{other->id(), elsewhere->id()};
+
+    ASSERT_EQ(rename(versionD, account, "Client", 1), 0) << raisedText();
+    const Item client = itemNamed("Client", "Class");
+    EXPECT_EQ(changeTexts(), (Names{change(other, elsewhere), change(account, client)}));
+    EXPECT_EQ(stored(ItemKeeper(versionD)), (std::map<std::string, int>{{"Client", 1}, {"Other", 1}}));
+}
+
 TEST_F(ItemRenameTest, AReferenceOfAKindWithoutMakerFailsBeforeAnythingChanges) {
     declared(account, Item::SystemScope, ItemKeeper(versionD));
     componentRef(account, diagramIn(versionD));
