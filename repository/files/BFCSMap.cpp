@@ -172,7 +172,7 @@ bool BFCSMap::writeLines(std::FILE* file, const PathName& path) const {
 }
 
 int BFCSMap::newEntry(const String& key, PathName& file) {
-    if (find(key, file) && !(file == mapFile_) && entriesNaming(file) == 1) return 0;
+    if (find(key, file) && isVersionFile(file) && entriesNaming(file) == 1) return 0;
     const int number = firstUnusedNumber();
     file = PathName(historyDirectory_, decimal(number), String());
     counter_ = following(number);
@@ -203,8 +203,13 @@ bool BFCSMap::remove(const String& key) {
     return entries_.removeKey(key) != 0;
 }
 
+bool BFCSMap::isVersionFile(const PathName& file) const {
+    const String& name = file.name();
+    return !(file == mapFile_) && !name.isEmpty() && name != "." && name != "..";
+}
+
 bool BFCSMap::holds(const PathName& file) const {
-    return file == mapFile_ || entriesNaming(file) > 0;
+    return !isVersionFile(file) || entriesNaming(file) > 0;
 }
 
 int BFCSMap::entriesNaming(const PathName& file) const {

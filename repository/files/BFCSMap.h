@@ -47,17 +47,20 @@ public:
 
     // The version file of key: 1 when a file is allotted and recorded (the counter raised
     // past it), 0 when the key is known (its recorded file). A file is allotted to a new key,
-    // and to a known key whose recorded file another entry names too or that is the map file
-    // itself (a damaged map): writing that file would change another key's version or the
-    // map. The allotted file is the first number from the counter on that no entry names, so
-    // that no version file is shared by two keys even when the counter line was lost.
+    // and to a known key whose recorded file another entry names too or is no version file
+    // (a damaged map): writing that file would change another key's version or the map, or
+    // fail for ever on a directory. The allotted file is the first number from the counter on
+    // that no entry names, so that no version file is shared by two keys even when the
+    // counter line was lost.
     int newEntry(const String& key, PathName& file);
     // 1 and the key's version file when the key is recorded, else 0 (nothing pushed).
     int find(const String& key, PathName& file) const;
     // Forgets key; true when it was recorded.
     bool remove(const String& key);
-    // Whether file is the map file or an entry names it: a file that holds more than one
-    // key's version.
+    // Whether file can hold a version: it is not the map file, and its name is a plain file
+    // name, so that it is no directory (a damaged map's entry may name "", "." or "..").
+    bool isVersionFile(const PathName& file) const;
+    // Whether file is no version file or an entry names it: a file that a removal keeps.
     bool holds(const PathName& file) const;
     int count() const { return static_cast<int>(entries_.count()); }
     // The entries in the table's slot order.

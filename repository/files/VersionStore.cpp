@@ -95,7 +95,12 @@ int retrieveVersion(const String& base, const String& name, const String& key,
     BFCSMap map(base, name);
     PathName file;
     if (findVersion(map, key, file, kMessageNotRetrieved) != 0) return -1;
-    if (decompressFile(file, target) == 0) return 0;
+    // The map or a directory holds no version (the map, plain text, would be copied as it is).
+    if (!map.isVersionFile(file)) {
+        errors().add(ERROR, 117013) << map.mapFile() << key;
+    } else if (decompressFile(file, target) == 0) {
+        return 0;
+    }
     errors().add(ERROR, kMessageNotRetrieved) << key;
     return -1;
 }
@@ -111,7 +116,7 @@ int removeVersion(const String& base, const String& name, const String& key) {
     }
     // The key is gone from the map; a file that cannot be deleted leaves its messages only. A
     // file the map still holds (a damaged map named it for another key too, or named the map
-    // itself) is kept.
+    // itself or a directory) is kept.
     if (!map.holds(file)) removeFile(file);
     return 0;
 }

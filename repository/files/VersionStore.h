@@ -21,20 +21,23 @@ int createHistory(const String& base, const String& name);
 // Removes the history directory with everything in it. Its messages, then 117002 (name, base).
 int removeHistory(const String& base, const String& name);
 // Stores the bytes of source under key: a new key gets the next numbered file, a known key's
-// file is replaced (a file that a damaged map names for another key too, or the map itself,
-// is left to them and the key gets a new file). A key that the map could not read back (holding CR or LF, or too long for
-// one map line) is refused before anything is written: 117012 (key, the line limit), 117003.
+// file is replaced (a file that a damaged map names for another key too, the map itself or a
+// directory is left alone and the key gets a new file). A key that the map could not read
+// back (holding CR or LF, or too long for one map line) is refused before anything is
+// written: 117012 (key, the line limit), 117003.
 // A failed copy leaves the stored version and the map as they were; a map that cannot be
 // saved leaves the old map, and a new key's file is deleted again. Failures end with 117003
 // (key). The source is not changed.
 int storeVersion(const String& base, const String& name, const String& key,
                  const PathName& source);
 // Writes the version stored under key into target. An unknown key pushes 117011 (key) alone;
-// the other failures end with 117004 (key). A failed retrieval leaves the target as it was.
+// a key whose entry in a damaged map names the map or a directory has no version: 117013
+// (the map file, key). Every other failure ends with 117004 (key), and a failed retrieval
+// leaves the target as it was.
 int retrieveVersion(const String& base, const String& name, const String& key,
                     const PathName& target);
-// Forgets key and deletes its file (unless another key's entry or the map is that file, in a
-// damaged map). An unknown key: 117011 (key); a map not loaded or not
+// Forgets key and deletes its file (unless another key's entry names that file or it is the
+// map or a directory, in a damaged map). An unknown key: 117011 (key); a map not loaded or not
 // saved: 117005 (key), the file then stays. A failed deletion of the file leaves its messages
 // but the removal still succeeds. The counter is never lowered.
 int removeVersion(const String& base, const String& name, const String& key);

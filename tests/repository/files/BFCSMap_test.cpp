@@ -161,6 +161,34 @@ TEST_F(BFCSMapTest, NewEntryTakesTheFirstNumberNoEntryNames) {
     EXPECT_EQ(map.counter(), 6);
 }
 
+// An entry of a damaged map that names the map or a directory names no version file: a
+// removal keeps that file, and a store gives its key a file of its own.
+TEST_F(BFCSMapTest, AnEntryNamingTheMapOrADirectoryNamesNoVersionFile) {
+    struct Case {
+        const char* entry;
+        const char* storedIn;  // the file newEntry gives the key
+    };
+    const Case cases[] = {
+        {"0|Vk", "0"},    {"...|Vk", "..."}, {"map2|Vk", "map2"}, {"map|Vk", "3"}, {"map.tmp|Vk", "3"},
+        {"|Vk", "3"},     {"x/|Vk", "3"},    {".|Vk", "3"},       {"..|Vk", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        writeMap(std::string("3\n") + c.entry + "\n");
+        BFCSMap map(text(""), "h");
+        ASSERT_EQ(map.load(), 0);
+        PathName named;
+        ASSERT_EQ(map.find("Vk", named), 1);
+        const bool versionFile = str(named.name()) == c.storedIn;
+        EXPECT_EQ(map.isVersionFile(named), versionFile);
+        PathName file;
+        EXPECT_EQ(map.newEntry("Vk", file), versionFile ? 0 : 1);
+        EXPECT_EQ(str(file.name()), c.storedIn);
+        ASSERT_TRUE(map.remove("Vk"));
+        EXPECT_EQ(map.holds(named), !versionFile);
+    }
+}
+
 // The largest counter gives its number and wraps round to the smallest, never overflowing.
 TEST_F(BFCSMapTest, TheCounterWrapsRoundAtItsLargestValue) {
     writeMap(std::to_string(INT_MAX) + "\n");

@@ -255,13 +255,46 @@ TEST_F(VersionStoreTest, AFileThatADamagedMapNamesTwiceIsLeftToTheOtherKey) {
     }
 }
 
+// Removing a key whose entry names the map or a directory forgets it and deletes nothing.
 TEST_F(VersionStoreTest, RemovingAKeyThatNamesTheMapKeepsTheMap) {
-    makeHistory();
-    ASSERT_EQ(store("Vb", "b"), 0);
-    writeMap("1\n0|Vb\nmap|Va\n");
-    ASSERT_EQ(removeVersion(base_, "h", "Va"), 0) << joined(pushedSince(0));
-    EXPECT_EQ(mapBytes(), "1\n0|Vb\n");
-    EXPECT_EQ(retrieve("Vb"), "b");
+    const char* entries[] = {"map|Va", "|Va", "..|Va"};
+    for (const char* entry : entries) {
+        SCOPED_TRACE(entry);
+        freshHistory();
+        ASSERT_EQ(store("Vb", "b"), 0);
+        writeMap(std::string("1\n0|Vb\n") + entry + "\n");
+        ASSERT_EQ(removeVersion(base_, "h", "Va"), 0) << joined(pushedSince(0));
+        EXPECT_EQ(stack().count(), 0) << joined(pushedSince(0));
+        EXPECT_EQ(mapBytes(), "1\n0|Vb\n");
+        EXPECT_EQ(retrieve("Vb"), "b");
+    }
+}
+
+// A damaged map whose entry names the map itself or a directory holds no version for that key:
+// its retrieval fails and leaves the target alone, so what it reads does not follow the map's
+// rewrites under other keys; a store gives the key a file of its own.
+TEST_F(VersionStoreTest, AKeyWhoseEntryNamesNoVersionFileRetrievesNothing) {
+    const char* entries[] = {"map|Vk", "map.gz|Vk", "|Vk", "x/|Vk", ".|Vk", "..|Vk"};
+    for (const char* entry : entries) {
+        SCOPED_TRACE(entry);
+        freshHistory();
+        ASSERT_EQ(store("Vzero", "zero"), 0);
+        writeMap(std::string("2\n0|Vzero\n") + entry + "\n");
+        dir_.write("target", "the working file");
+        const int mark = stack().count();
+        EXPECT_EQ(retrieveVersion(base_, "h", "Vk", path("target")), -1);
+        EXPECT_EQ(pushedSince(mark), (Pushed{"117013", "117004"}));
+        EXPECT_EQ(read("target"), "the working file");
+        stack().clear();
+        ASSERT_EQ(store("Va", "a"), 0) << joined(pushedSince(0));
+        EXPECT_EQ(retrieve("Vk"), "(failed)");
+        stack().clear();
+        ASSERT_EQ(store("Vk", "k"), 0) << joined(pushedSince(0));
+        EXPECT_EQ(retrieve("Vk"), "k");
+        EXPECT_EQ(retrieve("Vzero"), "zero");
+        EXPECT_EQ(retrieve("Va"), "a");
+        EXPECT_EQ(listing(history()), (std::set<std::string>{"0", "2", "3", "map"}));
+    }
 }
 
 // A damaged version leaves the target as it was, with no temporary file beside it.
