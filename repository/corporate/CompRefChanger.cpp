@@ -2,8 +2,8 @@
 #include "repository/corporate/CompRefChanger.h"
 
 #include "base/String.h"
-#include "repository/CompItemRef_proxy.h"
-#include "repository/CompLabel_proxy.h"
+#include "repository/diagram/CompItemRef_proxy.h"
+#include "repository/diagram/CompLabel_proxy.h"
 #include "repository/Diagram_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/corporate/CompItemRefCalls.h"
