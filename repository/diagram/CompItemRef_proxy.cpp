@@ -30,12 +30,6 @@ constexpr int kMessageNotStored = 112124;
 constexpr int kLineRebind = 412;
 constexpr int kLineMove = 431;
 
-// The handle of an identifier; null for the nil one.
-template <class Handle>
-Handle handleOf(const OBID& id) {
-    return id.isNil() ? Handle() : Handle(id);
-}
-
 ItemType typeOf(const Item& item) {
     return item.isNull() ? ItemType() : item.get()->itemType();
 }
@@ -56,7 +50,8 @@ CompItemRef_proxy::CompItemRef_proxy(const DatabaseObject& row, int read) : Repo
 }
 
 CompItemRef_proxy::CompItemRef_proxy(const Diagram& diagram, const FICompItemRef& record, const Item& item)
-    : RepositoryObject_proxy(record.id, kPresent), DiagramPart_proxy(diagram), item_(item) {
+    : RepositoryObject_proxy(record.id, kPresent), item_(item) {
+    setDiagram(diagram);
     takeLabel(record);
     takeName(record);
     if (!record.qualifierItem.isNull()) {
@@ -69,7 +64,7 @@ CompItemRef_proxy::CompItemRef_proxy(const Diagram& diagram, const FICompItemRef
 CompItemRef_proxy::~CompItemRef_proxy() = default;
 
 void CompItemRef_proxy::takeLabel(const FICompItemRef& record) {
-    label_ = handleOf<CompLabel>(record.labelId);
+    label_ = CompLabel(record.labelId);
     component_ = label_.isNull() ? Component() : label_.get()->component();
 }
 
@@ -89,7 +84,7 @@ void CompItemRef_proxy::copyTypes() {
 int CompItemRef_proxy::updateFrom(const FICompItemRef& record, const Item& item) {
     takeLabel(record);
     item_ = item;
-    qualifierRef_ = handleOf<CompItemRef>(record.qualifierId);
+    qualifierRef_ = CompItemRef(record.qualifierId);
     takeName(record);
     qualifierItem_ = record.qualifierItem;
     copyTypes();
@@ -143,14 +138,14 @@ void CompItemRef_proxy::writeRow(DatabaseObject& row) {
 void CompItemRef_proxy::readRow(const DatabaseObject& row) {
     DiagramPart_proxy::readRow(row);
     label_ = CompLabel(row.nextReference());
-    component_ = handleOf<Component>(row.nextOBID());
-    item_ = handleOf<Item>(row.nextOBID());
-    qualifierRef_ = handleOf<CompItemRef>(row.nextOBID());
+    component_ = Component(row.nextOBID());
+    item_ = Item(row.nextOBID());
+    qualifierRef_ = CompItemRef(row.nextOBID());
     nameBegin_ = row.nextInt();
     nameLength_ = row.nextInt();
     scope_ = row.nextShort();
     itemType_ = row.nextString();
-    qualifierItem_ = handleOf<Item>(row.nextOBID());
+    qualifierItem_ = Item(row.nextOBID());
     labelType_ = row.nextString();
     componentType_ = row.nextString();
     referencedItemType_ = row.nextString();

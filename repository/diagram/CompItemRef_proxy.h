@@ -94,6 +94,10 @@ public:
     // keeps its fields), else a new one, which reads the row and joins the cache.
     static CompItemRef fromRow(const DatabaseObject& row);
 
+protected:
+    // For classes below whose constructors name the identity.
+    CompItemRef_proxy() = default;
+
 private:
     // The label of the record's label identifier and that label's component.
     void takeLabel(const FICompItemRef& record);

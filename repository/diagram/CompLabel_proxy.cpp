@@ -38,11 +38,9 @@ CompLabel_proxy::CompLabel_proxy(const DatabaseObject& row, int read) : Reposito
 }
 
 CompLabel_proxy::CompLabel_proxy(const Diagram& diagram, const FILabel& record)
-    : RepositoryObject_proxy(record.id, kPresent),
-      DiagramPart_proxy(diagram),
-      component_(record.componentId),
-      type_(record.type),
-      value_(record.value) {}
+    : RepositoryObject_proxy(record.id, kPresent), component_(record.componentId), type_(record.type), value_(record.value) {
+    setDiagram(diagram);
+}
 
 CompLabel_proxy::~CompLabel_proxy() = default;
 

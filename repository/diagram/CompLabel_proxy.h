@@ -79,6 +79,10 @@ public:
     // one keeps its fields), as a handle.
     static CompLabel toHandle(CompLabel_proxy* proxy, const DatabaseObject& row);
 
+protected:
+    // For classes below whose constructors name the identity.
+    CompLabel_proxy() = default;
+
 private:
     // Rebinds the reference at begin to item over newLength (length -1 stays -1) and moves
     // those ending at or after begin by difference: -1 when the error stack grew from mark.

@@ -20,7 +20,9 @@ constexpr int kLineLabels = 133;
 }  // namespace
 
 Component_proxy::Component_proxy(const Diagram& diagram, const FIComponent& record)
-    : DiagramPart_proxy(diagram), type_(record.type) {}
+    : type_(record.type) {
+    setDiagram(diagram);
+}
 
 Component_proxy::~Component_proxy() = default;
 

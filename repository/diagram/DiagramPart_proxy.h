@@ -73,9 +73,9 @@ public:
     virtual int checkMandatoryReferences();
 
 protected:
+    // The identifier is the most derived class's; a part built from a record takes its
+    // diagram with setDiagram (the base is a virtual one).
     DiagramPart_proxy() = default;
-    // A part of diagram (its identifier is the most derived class's).
-    explicit DiagramPart_proxy(const Diagram& diagram) : diagram_(diagram) {}
 
     // -1 after ERROR 112402 with the part and column when id is nil, else 0.
     int refusedNil(const OBID& id, const char* column);
