@@ -24,7 +24,8 @@ CompRefChanger::~CompRefChanger() = default;
 
 CompItemRef CompRefChanger::reference() const {
     const CompItemRef ref(compItemRef_);
-    if (!ref.isNull()) ref.get()->fetched();
+    // A reference whose row is gone is deleted once fetched.
+    if (ref.isNull() || ref.get()->fetched() == ORB_proxy::kDeleted) return CompItemRef();
     return ref;
 }
 

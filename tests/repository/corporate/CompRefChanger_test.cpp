@@ -93,6 +93,12 @@ class CompRefChangerTest : public AccessTest {
 protected:
     void SetUp() override {
         AccessTest::SetUp();
+        // A reference the ORB no longer holds is looked for in its table.
+        DatabaseObject columns;
+        CompItemRef_proxy::describeColumns(columns);
+        std::string statement = "CREATE TABLE compitr3 (";
+        for (int i = 0; i < columns.count(); ++i) statement += std::string(i == 0 ? "" : ", ") + columns.field(i).name();
+        run(statement + ")");
         item = Item(new ItemD("Old"));
         newItem = Item(new ItemD("New"));
         diagram = Diagram(new DiagramD());
