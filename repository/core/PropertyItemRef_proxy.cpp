@@ -13,6 +13,7 @@
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
+#include "repository/core/TextSpan.h"
 
 namespace {
 
@@ -26,9 +27,6 @@ constexpr int kMessageNotStored = 112124;
 constexpr int kLineChange = 210;
 constexpr int kLineSetItem = 248;
 constexpr int kLineShift = 265;
-
-// Name begin and length -1: from the start, to the end of the text.
-constexpr int kWhole = -1;
 
 }  // namespace
 
@@ -114,12 +112,7 @@ int PropertyItemRef_proxy::nameLength() {
 String PropertyItemRef_proxy::itemName() {
     const PropertyValue value = property();
     if (value.isNull()) return String();
-    const String text = value.get()->value();
-    const int textLength = static_cast<int>(text.length());
-    const int begin = nameBegin_ == kWhole ? 0 : nameBegin_;
-    const int length = nameLength_ == kWhole ? textLength - begin : nameLength_;
-    if (begin < 0 || begin > textLength || length < 0 || length > textLength - begin) return String();
-    return String(SubString(text, Range(begin, length)));
+    return spanText(value.get()->value(), nameBegin_, nameLength_);
 }
 
 Item::Scope PropertyItemRef_proxy::scope() {

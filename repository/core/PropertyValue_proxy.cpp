@@ -16,6 +16,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
+#include "repository/core/TextSpan.h"
 #include "repository/core/Transaction.h"
 
 namespace {
@@ -35,9 +36,6 @@ constexpr int kLineDestroy = 311;
 constexpr int kLineChangeValue = 329;
 constexpr int kLineSpanOutside = 360;
 constexpr int kLineItemRefs = 451;
-
-// Span begin and length -1: from the start, to the end of the text.
-constexpr int kWhole = -1;
 
 Diagram diagramOf(const PropertyObject& object) {
     return object.isNull() ? Diagram() : object.get()->diagram();
@@ -211,22 +209,12 @@ int PropertyValue_proxy::change(const String& value) {
 
 int PropertyValue_proxy::replaceText(int start, int length, const String& text, const Item& item) {
     if (ensureLoaded() != 0) return -1;
-    const int textLength = static_cast<int>(value_.length());
-    const int begin = start < 0 ? 0 : start;
-    const int spanLength = length < 0 ? textLength - begin : length;
-    if (begin > textLength || spanLength < 0 || spanLength > textLength - begin) {
+    const int newLength = replaceSpan(value_, start, length, text);
+    if (newLength < 0) {
         raiseServerError(kMessageNotChanged, kModule, kLineSpanOutside) << static_cast<Persistent_proxy*>(this);
         return -1;
     }
-    int lead = 0;
-    int trail = 0;
-    countSurroundingSpaces(String(SubString(value_, Range(begin, spanLength))), lead, trail);
-    // A span of white space only counts its blanks once.
-    if (lead + trail > spanLength) trail = spanLength - lead;
-    const String stripped = strip(text);
-    SubString(value_, Range(begin + lead, spanLength - lead - trail)) = stripped;
     if (updateRow() != 0) return -1;
-    const int newLength = static_cast<int>(stripped.length()) + lead + trail;
     return updateItemRefs(start, length, newLength, item);
 }
 
@@ -238,7 +226,7 @@ int PropertyValue_proxy::updateItemRefs(int start, int length, int newLength, co
     for (int32_t i = 0; i < refs.length && errors.count() == mark; ++i) {
         PropertyItemRef_proxy* ref = refs[i].get();
         if (ref->nameBegin() == start) {
-            ref->setItem(item, start, length == kWhole ? kWhole : newLength);
+            ref->setItem(item, start, length == kWholeSpan ? kWholeSpan : newLength);
         } else if (ref->nameBegin() + ref->nameLength() >= start && difference != 0) {
             ref->shift(difference);
         }

@@ -2,8 +2,8 @@
 #include "repository/corporate/CompRefChanger.h"
 
 #include "base/String.h"
-#include "repository/CompItemRef_proxy.h"
-#include "repository/CompLabel_proxy.h"
+#include "repository/diagram/CompItemRef_proxy.h"
+#include "repository/diagram/CompLabel_proxy.h"
 #include "repository/Diagram_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/corporate/CompItemRefCalls.h"
@@ -24,7 +24,8 @@ CompRefChanger::~CompRefChanger() = default;
 
 CompItemRef CompRefChanger::reference() const {
     const CompItemRef ref(compItemRef_);
-    if (!ref.isNull()) ref.get()->fetched();
+    // A reference whose row is gone is deleted once fetched.
+    if (ref.isNull() || ref.get()->fetched() == ORB_proxy::kDeleted) return CompItemRef();
     return ref;
 }
 

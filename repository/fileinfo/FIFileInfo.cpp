@@ -2,7 +2,7 @@
 #include "repository/fileinfo/FIFileInfo.h"
 
 #include "orb/ORB_object.h"
-#include "repository/CompLabel_proxy.h"
+#include "repository/diagram/CompLabel_proxy.h"
 #include "repository/Diagram_proxy.h"
 #include "repository/core/PropertyObject_proxy.h"
 #include "repository/core/PropertyValue_proxy.h"

@@ -2,9 +2,9 @@
 #include "repository/fileinfo/FIPart.h"
 
 #include "orb/ORB_object.h"
-#include "repository/CompItemRef_proxy.h"
-#include "repository/CompLabel_proxy.h"
-#include "repository/Component_proxy.h"
+#include "repository/diagram/CompItemRef_proxy.h"
+#include "repository/diagram/CompLabel_proxy.h"
+#include "repository/diagram/Component_proxy.h"
 #include "repository/Diagram_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"

@@ -4,7 +4,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "orb/ProcessImplemId.h"
-#include "repository/CompItemRef_proxy.h"
+#include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/Diagram.h"
 #include "repository/Diagram_proxy.h"
 #include "repository/FileVersion_proxy.h"

@@ -9,8 +9,8 @@
 #include "repository/corporate/CompLabelCalls.h"
 #include "repository/corporate/CompRefChanger.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/neutral/CompItemRef_neutral.h"
-#include "repository/neutral/CompLabel_neutral.h"
+#include "repository/diagram/CompItemRef_proxy.h"
+#include "repository/diagram/CompLabel_proxy.h"
 #include "repository/neutral/Diagram_neutral.h"
 
 #include <memory>
@@ -47,7 +47,7 @@ public:
     String fullName() override { return String("Diagram D"); }
 };
 
-class LabelD : public CompLabel_neutral, public CompLabelCalls {
+class LabelD : public CompLabel_proxy {
 public:
     explicit LabelD(Log& log) : ORB_proxy(newId("CompLabel"), kPresent), log_(log) {}
     NOT_STORED("label3")
@@ -63,7 +63,7 @@ private:
     Log& log_;
 };
 
-class RefD : public CompItemRef_neutral, public CompItemRefCalls {
+class RefD : public CompItemRef_proxy {
 public:
     RefD(Log& log, const Item& item, const CompLabel& label, const Diagram& diagram)
         : ORB_proxy(newId("CompItemRef"), kPresent), log_(log), item_(item), label_(label), diagram_(diagram) {}
@@ -93,6 +93,12 @@ class CompRefChangerTest : public AccessTest {
 protected:
     void SetUp() override {
         AccessTest::SetUp();
+        // A reference the ORB no longer holds is looked for in its table.
+        DatabaseObject columns;
+        CompItemRef_proxy::describeColumns(columns);
+        std::string statement = "CREATE TABLE compitr3 (";
+        for (int i = 0; i < columns.count(); ++i) statement += std::string(i == 0 ? "" : ", ") + columns.field(i).name();
+        run(statement + ")");
         item = Item(new ItemD("Old"));
         newItem = Item(new ItemD("New"));
         diagram = Diagram(new DiagramD());

@@ -13,9 +13,9 @@
 #include "repository/fileinfo/FIFileInfo.h"
 #include "repository/fileinfo/FIPart.h"
 #include "repository/fileinfo/FSComponent.h"
-#include "repository/neutral/CompItemRef_neutral.h"
-#include "repository/neutral/CompLabel_neutral.h"
-#include "repository/neutral/Component_neutral.h"
+#include "repository/diagram/CompItemRef_proxy.h"
+#include "repository/diagram/CompLabel_proxy.h"
+#include "repository/neutral/GraphComponent_neutral.h"
 #include "repository/neutral/Diagram_neutral.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -130,7 +130,7 @@ private:
 };
 
 // A stored component of a diagram.
-class ComponentD : public Component_neutral {
+class ComponentD : public GraphComponent_neutral {
 public:
     ComponentD(const Diagram& diagram, const char* type)
         : ORB_proxy(diagramTableId("GraphComponent", diagram.objectId().extra), kPresent), diagram_(diagram), type_(type) {}
@@ -144,7 +144,7 @@ private:
 };
 
 // A stored label of a component.
-class CompLabelD : public CompLabel_neutral {
+class CompLabelD : public CompLabel_proxy {
 public:
     CompLabelD(const Component& component, const char* type, const char* value)
         : ORB_proxy(diagramTableId("CompLabel", component.objectId().extra), kPresent), component_(component),
@@ -161,7 +161,7 @@ private:
 };
 
 // A stored item reference with every column settable.
-class CompItemRefD : public CompItemRef_neutral {
+class CompItemRefD : public CompItemRef_proxy {
 public:
     CompItemRefD(const Diagram& diagram, const CompLabel& label)
         : ORB_proxy(diagramTableId("CompItemRef", diagram.objectId().extra), kPresent), diagram_(diagram), label_(label) {}

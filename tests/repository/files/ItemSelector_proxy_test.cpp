@@ -10,7 +10,7 @@
 #include "repository/files/DiagramRefCalls.h"
 #include "repository/files/ItemSelector_proxy.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/neutral/CompItemRef_neutral.h"
+#include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/neutral/Diagram_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
@@ -97,7 +97,7 @@ private:
     File file_;
 };
 
-class RefD : public CompItemRef_neutral {
+class RefD : public CompItemRef_proxy {
 public:
     explicit RefD(const Item& item) : ORB_proxy(newId("CompItemRef"), kPresent), item_(item) {}
     SELECTOR_TEST_NOT_STORED("compitr3")

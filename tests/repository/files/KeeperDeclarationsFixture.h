@@ -17,7 +17,7 @@
 #include "repository/System.h"
 #include "repository/files/RowKinds.h"
 #include "repository/neutral/Cell_neutral.h"
-#include "repository/neutral/CompItemRef_neutral.h"
+#include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/neutral/Diagram_neutral.h"
 #include "repository/neutral/FileVersion_neutral.h"
 #include "tests/repository/files/TestFile.h"
@@ -142,7 +142,7 @@ public:
 
 // The tests' component item reference: a row of "compitr7" naming the item, the diagram and
 // the component, read back as the double the test made for the row's identifier.
-class RefD : public CompItemRef_neutral {
+class RefD : public CompItemRef_proxy {
 public:
     RefD(const Diagram& diagram, const Component& component)
         : ORB_proxy(newId("CompItemRef"), kPresent), diagram_(diagram), component_(component) {}

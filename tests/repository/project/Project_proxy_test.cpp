@@ -15,6 +15,8 @@
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
+#include "repository/diagram/CompItemRef_proxy.h"
+#include "repository/diagram/CompLabel_proxy.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
@@ -96,6 +98,8 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
         {"extlink7", &ExternalLink_proxy::describeColumns},
         {"extlinkl7", &listColumns},
         {"sgrfilink7", &SavedGroupFileLink_proxy::describeColumns},
+        {"label7", &CompLabel_proxy::describeColumns},
+        {"compitr7", &CompItemRef_proxy::describeColumns},
     };
     for (const auto& t : tables) EXPECT_EQ(tableColumns(t.table), columnNames(t.describe)) << t.table;
     const std::string count = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name GLOB '*[a-z]7'";

@@ -1,0 +1,63 @@
+// Components (module component). See repository/diagram/Component_proxy.h.
+#include "repository/diagram/Component_proxy.h"
+
+#include "database/DatabaseObject.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/diagram/CompLabel_proxy.h"
+#include "repository/diagram/PartQuery.h"
+#include "repository/fileinfo/FIPart.h"
+
+namespace {
+
+constexpr char kModule[] = "component";
+constexpr char kLabelCondition[] = "c_component = ";
+
+constexpr int kMessageNotRead = 112159;
+
+// The line of the raising site.
+constexpr int kLineLabels = 133;
+
+}  // namespace
+
+Component_proxy::Component_proxy(const Diagram& diagram, const FIComponent& record)
+    : type_(record.type) {
+    setDiagram(diagram);
+}
+
+Component_proxy::~Component_proxy() = default;
+
+void Component_proxy::describeColumns(DatabaseObject& row) {
+    DiagramPart_proxy::describeColumns(row);
+    row.addStringColumn("c_type");
+}
+
+void Component_proxy::writeRow(DatabaseObject& row) {
+    DiagramPart_proxy::writeRow(row);
+    row.add("c_type", type_);
+}
+
+void Component_proxy::readRow(const DatabaseObject& row) {
+    DiagramPart_proxy::readRow(row);
+    type_ = row.nextString();
+}
+
+void Component_proxy::clearCache() {
+    DiagramPart_proxy::clearCache();
+    type_ = String();
+}
+
+String Component_proxy::type() {
+    return ensureLoaded() == 0 ? type_ : String();
+}
+
+int Component_proxy::updateFrom(const FIComponent& record) {
+    type_ = record.type;
+    return storeRow();
+}
+
+ORB_Sequence<CompLabel> Component_proxy::labels() {
+    if (projectTables() == nullptr) return ORB_Sequence<CompLabel>();
+    return selectParts<CompLabel>(&CompLabel_proxy::describeColumns, &CompLabel_proxy::fromRow,
+                                  CompLabel_proxy::tableBaseName(), projectTableId(), kLabelCondition, id(),
+                                  {kMessageNotRead, kModule, kLineLabels, objectHandle(this)});
+}

@@ -1,0 +1,115 @@
+// Diagram parts (module diagpart). See repository/diagram/DiagramPart_proxy.h.
+#include "repository/diagram/DiagramPart_proxy.h"
+
+#include "database/DatabaseObject.h"
+#include "repository/Corporate.h"
+#include "repository/Diagram_proxy.h"
+#include "repository/Project.h"
+#include "repository/System.h"
+#include "repository/core/CacheControl.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/project/Project_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "diagpart";
+
+constexpr int kMessageNotStored = 112124;
+constexpr int kMessageNilReference = 112402;
+
+// The lines of the raising sites.
+constexpr int kLineNilReference = 75;
+constexpr int kLineNotStored = 101;
+
+}  // namespace
+
+DiagramPart_proxy::~DiagramPart_proxy() = default;
+
+Corporate DiagramPart_proxy::corporate() {
+    const Diagram owner = diagram();
+    return owner.isNull() ? Corporate() : static_cast<RepositoryObject_proxy*>(owner.get())->corporate();
+}
+
+void DiagramPart_proxy::describeColumns(DatabaseObject& row) {
+    PropertyObject_proxy::describeColumns(row);
+    row.addOBIDColumn("c_diagram");
+}
+
+void DiagramPart_proxy::writeRow(DatabaseObject& row) {
+    PropertyObject_proxy::writeRow(row);
+    row.add("c_diagram", handleId(diagram_));
+}
+
+void DiagramPart_proxy::readRow(const DatabaseObject& row) {
+    PropertyObject_proxy::readRow(row);
+    diagram_ = Diagram(row.nextReference());
+}
+
+ItemKeeper DiagramPart_proxy::itemKeeper() {
+    const Diagram owner = diagram();
+    return owner.isNull() ? ItemKeeper() : ItemKeeper(static_cast<ItemKeeper_proxy*>(owner.get()));
+}
+
+Diagram DiagramPart_proxy::diagram() {
+    return ensureLoaded() == 0 ? diagram_ : Diagram();
+}
+
+void DiagramPart_proxy::clearCache() {
+    PropertyObject_proxy::clearCache();
+    diagram_ = Diagram();
+}
+
+Project DiagramPart_proxy::project() {
+    const Diagram owner = diagram();
+    return owner.isNull() ? Project() : static_cast<FileVersion_operations*>(owner.get())->project();
+}
+
+System DiagramPart_proxy::system() {
+    const Diagram owner = diagram();
+    return owner.isNull() ? System() : static_cast<FileVersion_operations*>(owner.get())->system();
+}
+
+void DiagramPart_proxy::joinCache() {
+    if (cacheEntry() != nullptr) return CacheControl::refresh(cacheEntry());
+    CacheControl::join(cacheEntryField(), this, handleId(diagram_));
+}
+
+int DiagramPart_proxy::create() {
+    if (checkMandatoryReferences() != 0) return -1;
+    return PropertyObject_proxy::create();
+}
+
+int DiagramPart_proxy::storeRow() {
+    if (checkMandatoryReferences() != 0) return -1;
+    if (updateRow() == 0) return 0;
+    raiseServerError(kMessageNotStored, kModule, kLineNotStored) << objectHandle(this);
+    return -1;
+}
+
+int DiagramPart_proxy::setDiagram(const Diagram& diagram) {
+    diagram_ = diagram;
+    return 0;
+}
+
+int DiagramPart_proxy::checkMandatoryReferences() {
+    return refusedNil(handleId(diagram_), "c_diagram");
+}
+
+int DiagramPart_proxy::refusedNil(const OBID& id, const char* column) {
+    if (!id.isNil()) return 0;
+    raiseServerError(kMessageNilReference, kModule, kLineNilReference) << objectHandle(this) << column;
+    return -1;
+}
+
+int DiagramPart_proxy::projectTableId() {
+    TableOwner* tables = projectTables();
+    return tables == nullptr ? 0 : tables->tableId();
+}
+
+TableOwner* DiagramPart_proxy::projectTables() {
+    const Project owner = project();
+    if (owner.isNull()) return nullptr;
+    if (owner.get()->stateWord() == kNotFetched) owner.get()->ensureLoaded();
+    return owner.get()->tableOwner();
+}

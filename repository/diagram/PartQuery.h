@@ -1,0 +1,66 @@
+// PartQuery: the list queries of the diagram parts (a component's labels, a label's item
+// references): the rows of one content table whose reference column names one object, each
+// turned into its part, inside a repository transaction level. No ordering is asked: the parts
+// come in the database's fetch order.
+#pragma once
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/OBID.h"
+#include "repository/RepositoryObject.h"
+#include "repository/core/RepositoryObject_proxy.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "templates/ORB_Sequence.h"
+
+// The part of proxy (null: a null handle) for a fetched row: one not yet fetched or stale reads
+// the row and joins the cache; a present one keeps its fields.
+template <class Handle>
+Handle partHandle(typename Handle::Proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return Handle();
+    if (proxy->stateWord() == ORB_proxy::kNotFetched || proxy->stateWord() == ORB_proxy::kStale) {
+        proxy->readRow(row);
+        proxy->joinCache();
+    }
+    return Handle(proxy);
+}
+
+// Where a failed fetch is raised: message number, module and line, and the asking object.
+struct PartQueryFailure {
+    int number;
+    const char* module;
+    int line;
+    RepositoryObject asking;
+};
+
+// The parts of the table base followed by tableId whose column (condition, e.g. "c_label = ")
+// holds id, described with describe and turned by fromRow. A level that cannot begin, a commit
+// that fails, or a fetch that ends with a negative status (raised as failure, the level then
+// rolls back) gives an empty sequence.
+template <class Handle>
+ORB_Sequence<Handle> selectParts(void (*describe)(DatabaseObject&), Handle (*fromRow)(const DatabaseObject&),
+                                 const char* base, int tableId, const char* condition, const OBID& id,
+                                 const PartQueryFailure& failure) {
+    ORB_Sequence<Handle> found;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return found;
+    DatabaseObject row;
+    describe(row);
+    const String table = tableName(base, tableId);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(condition, id);
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        *found.at(found.length, 1) = fromRow(row);
+    }
+    if (db.status() < 0) {
+        raiseServerError(failure.number, failure.module, failure.line) << failure.asking;
+        return ORB_Sequence<Handle>();
+    }
+    if (level.commit() != 0) return ORB_Sequence<Handle>();
+    return found;
+}
