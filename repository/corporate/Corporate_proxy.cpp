@@ -1257,6 +1257,30 @@ bool directoryExists(const String& path) {
     return found == 1;
 }
 
+// The closing message of a failed creation, then the definition withdrawn: null.
+Corporate withdrawn(RepositoryServerDefinition& definition, int number, int line) {
+    raiseServerError(number, kModule, line);
+    definition.cancel();
+    return Corporate();
+}
+
+// The server defined under the name and the new corporate made and fetched; null after the
+// closing message, with the definition withdrawn.
+Corporate definedCorporate(RepositoryServerDefinition& definition, const String& name) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    // Any message fails the creation, also one from before it; a definition made all the same
+    // is withdrawn, so that its name stays free.
+    if (definition.define(name) == 0 || errors.count() > 0) {
+        return withdrawn(definition, kMessageNotDefined, kLineNotDefined);
+    }
+    const Corporate made = Corporate::create(theImplemId, 0);
+    if (made.isNull()) return withdrawn(definition, kMessageNoCorporateObject, kLineNoCorporateObject);
+    Corporate_proxy* proxy = made.get();
+    if (proxy->stateWord() == ORB_proxy::kNotFetched) proxy->setStateWord(proxy->load());
+    if (errors.count() > 0) return withdrawn(definition, kMessageNoCorporateObject, kLineCorporateObjectFailed);
+    return made;
+}
+
 }  // namespace
 
 Corporate Corporate_proxy::open(const String& host, const String& server, const String& directory,
@@ -1330,33 +1354,15 @@ Corporate Corporate_proxy::createCorporate(const String& name, const String& hos
         raiseServerError(kMessageNoDirectory, kModule, kLineNoDirectory) << directory;
         return Corporate();
     }
-    ExceptionHandler& errors = ExceptionHandler::instance();
     RepositoryServerDefinition definition;
-    // Any message fails the creation, also one from before it; a definition made all the same
-    // is withdrawn, so that its name stays free.
-    if (definition.define(corporateName) == 0 || errors.count() > 0) {
-        raiseServerError(kMessageNotDefined, kModule, kLineNotDefined);
-        definition.cancel();
-        return Corporate();
-    }
-    const Corporate made = Corporate::create(theImplemId, 0);
-    if (made.isNull()) {
-        raiseServerError(kMessageNoCorporateObject, kModule, kLineNoCorporateObject);
-        definition.cancel();
-        return Corporate();
-    }
-    Corporate_proxy* proxy = made.get();
-    if (proxy->stateWord() == kNotFetched) proxy->setStateWord(proxy->load());
-    if (errors.count() > 0) {
-        raiseServerError(kMessageNoCorporateObject, kModule, kLineCorporateObjectFailed);
-        definition.cancel();
-        return Corporate();
-    }
+    const Corporate made = definedCorporate(definition, corporateName);
+    if (made.isNull()) return Corporate();
     if (SSADbHandler::of(db)->createDatabase() < 0) {
         raiseServerError(kMessageDatabaseNotCreated, kModule, kLineDatabaseNotCreated) << databaseName;
         definition.cancel();
         return Corporate();
     }
+    Corporate_proxy* proxy = made.get();
     proxy->takeNewRepository(corporateName, directory, password);
     Transaction::setLogDirectory(directory);
     if (proxy->buildNewRepository(definition) != 0) return Corporate();

@@ -4,10 +4,10 @@
 // made, its state changed from outside with the stock sqlite3 client, the action log of an
 // interrupted commit replayed, and the failures of both as the error stack shows them.
 #include "RootFixture.h"
+#include "StandInOrb.h"
 
 #include "base/Scrambler.h"
 #include "base/ZQEnvironment.h"
-#include "orb/ORB_open.h"
 #include "orb/ServerRecord.h"
 #include "repository/core/TransactionObject.h"
 #include "repository/corporate/RepositoryServerDefinition.h"
@@ -16,9 +16,6 @@
 #include "services/LockManager.h"
 #include "services/NameServerHandle.h"
 #include "services/NameServer_proxy.h"
-#include "services/Registration.h"
-#include "services/StubServiceSeam.h"
-#include "tests/support/ServicesProcess.h"
 #include "tests/support/SourceSelection.h"
 
 #include <sys/stat.h>
@@ -34,8 +31,7 @@ namespace {
 // Messages name their module and line.
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
-// How long the test's ORB waits for a reply, and the short wait of a test whose servers are gone.
-constexpr char kOrbTimeout[] = "-ZQ_orb_timeout=5000";
+// The call time-out of a test whose servers are gone, in milliseconds.
 constexpr char kShortTimeout[] = "300";
 constexpr char kPlainPassword[] = "pass1";
 constexpr char kOrbTimeoutKey[] = "ZQ_orb_timeout";
@@ -65,9 +61,7 @@ protected:
         LockCallBack::uninstall();
         LockManager::releaseInstance();
         RootTest::TearDown();
-        ORB_close();
-        services_destroyDispatchStatics();
-        ORB_clearClassList();
+        corporatetest::closeStandInOrb();
         ExceptionHandler::instance().clear();
         if (services.running()) {
             EXPECT_EQ(services.stop(), 0) << services.errors();
@@ -75,13 +69,7 @@ protected:
     }
 
     void openOrb() {
-        services_setUp();
-        std::vector<std::string> arguments = {"open_test", services.brokerPortArgument(), kOrbTimeout};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(arguments.size());
-        ASSERT_EQ(ORB_open(argc, argv.data()), 0) << raisedText();
+        ASSERT_EQ(corporatetest::openStandInOrb(services, "open_test"), 0) << raisedText();
         ExceptionHandler::instance().clear();
     }
 
@@ -368,9 +356,10 @@ TEST_F(OpenTest, OnlyAnUntrustedOpenAsksForTheReadRight) {
 TEST_F(OpenTest, AnUnreachableLockManagerFailsAt1187AndKeepsTheConnection) {
     madeAndDisconnected();
     ASSERT_EQ(services.stop(), 0) << services.errors();
+    const String timeout = ZQUBEnvironment::instance()->getVar(kOrbTimeoutKey)->value();
     ZQUBEnvironment::instance()->set(kOrbTimeoutKey, kShortTimeout, ZQVar::PW);
     const Corporate opened = openHeld();
-    ZQUBEnvironment::instance()->set(kOrbTimeoutKey, "5000", ZQVar::PW);
+    ZQUBEnvironment::instance()->set(kOrbTimeoutKey, timeout, ZQVar::PW);
     EXPECT_TRUE(opened.isNull());
     ASSERT_GE(raised().size(), 2u) << raisedText();
     EXPECT_EQ(raisedLines().back(), "112152 1187") << raisedText();
