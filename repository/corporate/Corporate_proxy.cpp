@@ -2,6 +2,7 @@
 #include "repository/corporate/Corporate_proxy.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/FileOps.h"
 #include "base/Message.h"
 #include "base/PathName.h"
 #include "base/ZQEnvironment.h"
@@ -11,6 +12,7 @@
 #include "database/SSADbHandler.h"
 #include "orb/BOA.h"
 #include "orb/ClassRegistry.h"
+#include "orb/ORB_object.h"
 #include "orb/ProcessImplemId.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ControlledClass_proxy.h"
@@ -30,9 +32,12 @@
 #include "repository/corporate/Model_proxy.h"
 #include "repository/corporate/NameCharacters.h"
 #include "repository/corporate/ProjectMakers.h"
+#include "repository/corporate/RepositoryServerDefinition.h"
+#include "repository/files/FSActionLogFile.h"
 #include "repository/project/ProjectList_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/SavedGroup_proxy.h"
+#include "services/LockManager.h"
 #include "templates/AutoIndex.h"
 
 namespace {
@@ -73,6 +78,13 @@ constexpr int kMessageImportReason = 112313;
 constexpr int kMessageModelReason = 112330;
 constexpr int kMessageModelImportReason = 112331;
 constexpr int kMessageNotPlainName = 112405;
+constexpr int kMessageCorporateTable = 112086;
+constexpr int kMessageDatabaseNotCreated = 112115;
+constexpr int kMessageNotDefined = 112116;
+constexpr int kMessageNoCorporateObject = 112117;
+constexpr int kMessageOtherRelease = 112119;
+constexpr int kMessageNotOpened = 112152;
+constexpr int kMessageNoDirectory = 118007;
 
 // The lines of the raising sites.
 constexpr int kLineUserIndex = 818;
@@ -120,6 +132,32 @@ constexpr int kLineRoleLookup = 2213;
 constexpr int kLineRoleExists = 2219;
 constexpr int kLineRoleExistsClose = 2220;
 constexpr int kLineRoleNotRemoved = 2256;
+// open and createCorporate.
+constexpr int kLineNotConnected = 1181;
+constexpr int kLineLockManager = 1187;
+constexpr int kLineNoCorporateRow = 1200;
+constexpr int kLineNoCorporateRowClose = 1201;
+constexpr int kLineOtherRelease = 1206;
+constexpr int kLineOtherReleaseClose = 1207;
+constexpr int kLineNoObject = 1213;
+constexpr int kLineNoObjectClose = 1214;
+constexpr int kLineNoCorporate = 1220;
+constexpr int kLineNoCorporateClose = 1221;
+constexpr int kLineRowMissing = 1239;
+constexpr int kLineRowNotRead = 1241;
+constexpr int kLineRowNotReadClose = 1242;
+constexpr int kLineNotReadable = 1249;
+constexpr int kLineNotCached = 1259;
+constexpr int kLineOpenGrowth = 1271;
+constexpr int kLineBadCorporateName = 1300;
+constexpr int kLineNoDirectory = 1314;
+constexpr int kLineNotDefined = 1332;
+constexpr int kLineNoCorporateObject = 1340;
+constexpr int kLineCorporateObjectFailed = 1349;
+constexpr int kLineDatabaseNotCreated = 1356;
+constexpr int kLineTablesNotCreated = 1391;
+constexpr int kLineStorageNotCreated = 1399;
+constexpr int kLineCreationNotCommitted = 1408;
 
 // The actions of the default class records.
 constexpr int kChangeRights = 0x1;
@@ -1101,8 +1139,11 @@ int Corporate_proxy::create() {
     userIndex_.reset(new UserIndex(&User_proxy::nameKey));
     groupIndex_.reset(new GroupIndex(&CorporateGroup_proxy::nameKey));
     if (repositoryDirectory_.createWithTemp(1) != 0) return -1;
+    // The tree made here is the one removed: a failing step may have reset the attributes,
+    // and the repository directory then reads ".".
+    const FSDir made = repositoryDirectory_;
     if (createParts() != 0) {
-        repositoryDirectory_.remove(1);
+        made.remove(1);
         return -1;
     }
     String path = repositoryDirectory_.path();
@@ -1153,4 +1194,217 @@ int Corporate_proxy::destroyStorage() {
         return -1;
     }
     return 0;
+}
+
+// ---- opening and creating a repository ----
+
+namespace {
+
+constexpr char kCorporateTable[] = "corporate0";
+constexpr char kCorporateKind[] = "corporate";
+
+// Releases the process-wide Database when it holds the connection, so that the connection
+// values set next are the ones the next connect uses.
+Database& releasedDatabase() {
+    Database& db = theDatabase();
+    if (Database::connected() == &db) SSADbHandler::of(db)->disconnect();
+    return db;
+}
+
+Corporate notOpened(int line) {
+    raiseServerError(kMessageNotOpened, kModule, line);
+    return Corporate();
+}
+
+// 112159 at line naming the corporate table, then 112152 at closeLine.
+Corporate unreadable(int line, int closeLine) {
+    raiseServerError(kMessageNotRead, kModule, line) << messageText(kMessageCorporateTable);
+    return notOpened(closeLine);
+}
+
+// The corporate whose identifier "corporate0" holds, when its release is this system's; null
+// after the messages of the step that failed.
+Corporate namedCorporate() {
+    OBID id;
+    String release;
+    Database& db = theDatabase();
+    db.newSelect();
+    db.select("c_id", &id);
+    db.select("c_release", &release);
+    db.from(kCorporateTable);
+    if (db.execute() != 0) return unreadable(kLineNoCorporateRow, kLineNoCorporateRowClose);
+    if (release != Corporate_proxy::kRelease) {
+        raiseServerError(kMessageOtherRelease, kModule, kLineOtherRelease);
+        return notOpened(kLineOtherReleaseClose);
+    }
+    const ORB_object object(id);
+    if (object.isNull()) return unreadable(kLineNoObject, kLineNoObjectClose);
+    const Corporate corporate = Corporate::narrow(object);
+    if (corporate.isNull()) return unreadable(kLineNoCorporate, kLineNoCorporateClose);
+    return corporate;
+}
+
+// Replays what an interrupted transaction left in the file store's log: 0 or -1.
+int recoverActionLog() {
+    auto* log = dynamic_cast<FSActionLogFile*>(FSActionLog::installed());
+    return log == nullptr ? 0 : log->recover();
+}
+
+// Whether the directory exists; when it does not, the system's error is on the stack.
+bool directoryExists(const String& path) {
+    const int found = isAccessible(path);
+    if (found == 0) ExceptionHandler::instance().add(Message::systemError());
+    return found == 1;
+}
+
+// The closing message of a failed creation, then the definition withdrawn: null.
+Corporate withdrawn(RepositoryServerDefinition& definition, int number, int line) {
+    raiseServerError(number, kModule, line);
+    definition.cancel();
+    return Corporate();
+}
+
+// The server defined under the name and the new corporate made and fetched; null after the
+// closing message, with the definition withdrawn.
+Corporate definedCorporate(RepositoryServerDefinition& definition, const String& name) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    // Any message fails the creation, also one from before it; a definition made all the same
+    // is withdrawn, so that its name stays free.
+    if (definition.define(name) == 0 || errors.count() > 0) {
+        return withdrawn(definition, kMessageNotDefined, kLineNotDefined);
+    }
+    const Corporate made = Corporate::create(theImplemId, 0);
+    if (made.isNull()) return withdrawn(definition, kMessageNoCorporateObject, kLineNoCorporateObject);
+    Corporate_proxy* proxy = made.get();
+    if (proxy->stateWord() == ORB_proxy::kNotFetched) proxy->setStateWord(proxy->load());
+    if (errors.count() > 0) return withdrawn(definition, kMessageNoCorporateObject, kLineCorporateObjectFailed);
+    return made;
+}
+
+}  // namespace
+
+Corporate Corporate_proxy::open(const String& host, const String& server, const String& directory,
+                                const String& databaseName, const String& user, const String& password, int trusted) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    errors.setMark(mark);
+    Database& db = releasedDatabase();
+    db.setHost(host);
+    db.setServer(server);
+    db.setDirectory(directory);
+    db.setDatabaseName(databaseName);
+    db.setUserName(user);
+    db.setPassword(password, 1);
+    if (SSADbHandler::of(db)->connect() != 0) return notOpened(kLineNotConnected);
+    LockManager::instance();
+    if (errors.count() > mark) return notOpened(kLineLockManager);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Corporate();
+    const Corporate corporate = namedCorporate();
+    if (corporate.isNull() || corporate.get()->openSteps(trusted) != 0) return Corporate();
+    if (level.commit() != 0) return Corporate();
+    if (errors.count() > mark) return notOpened(kLineOpenGrowth);
+    return corporate;
+}
+
+int Corporate_proxy::openSteps(int trusted) {
+    if (stateWord() == kNotFetched) setStateWord(load());
+    clearCache();
+    copyConnection();
+    if (selectById() != 0) {
+        if (theDatabase().status() == Database::kNoRow) {
+            raiseServerError(kMessageMissing, kModule, kLineRowMissing) << id().asString();
+        }
+        raiseServerError(kMessageNotRead, kModule, kLineRowNotRead) << id().asString();
+        notOpened(kLineRowNotReadClose);
+        return -1;
+    }
+    setStateWord(kPresent);
+    if (trusted == 0 && checkPermission(kReadAction) != 0) {
+        notOpened(kLineNotReadable);
+        return -1;
+    }
+    Transaction::setLogDirectory(repositoryDirectory_.path());
+    if (trusted != 0) {
+        touchCache();
+        if (cacheEntry() == nullptr) {
+            notOpened(kLineNotCached);
+            return -1;
+        }
+    }
+    return recoverActionLog() == 0 ? 0 : -1;
+}
+
+Corporate Corporate_proxy::createCorporate(const String& name, const String& host, const String& server,
+                                           const String& databaseDirectory, const String& databaseName,
+                                           const String& user, const String& password, const String& directory) {
+    const String corporateName = cutName(name);
+    if (checkName(String(kCorporateKind), corporateName) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineBadCorporateName) << String("corporate ") + corporateName;
+        return Corporate();
+    }
+    Database& db = releasedDatabase();
+    db.setDatabaseName(databaseName);
+    db.setHost(host);
+    db.setServer(server);
+    db.setUserName(user);
+    db.setPassword(password, 0);
+    db.setDirectory(databaseDirectory);
+    if (!directoryExists(directory)) {
+        raiseServerError(kMessageNoDirectory, kModule, kLineNoDirectory) << directory;
+        return Corporate();
+    }
+    RepositoryServerDefinition definition;
+    const Corporate made = definedCorporate(definition, corporateName);
+    if (made.isNull()) return Corporate();
+    if (SSADbHandler::of(db)->createDatabase() < 0) {
+        raiseServerError(kMessageDatabaseNotCreated, kModule, kLineDatabaseNotCreated) << databaseName;
+        definition.cancel();
+        return Corporate();
+    }
+    Corporate_proxy* proxy = made.get();
+    proxy->takeNewRepository(corporateName, directory, password);
+    Transaction::setLogDirectory(directory);
+    if (proxy->buildNewRepository(definition) != 0) return Corporate();
+    Transaction::setLogDirectory(proxy->repositoryDirectory_.path());
+    definition.acknowledge();
+    return made;
+}
+
+void Corporate_proxy::takeNewRepository(const String& name, const String& directory, const String& password) {
+    clearCache();
+    // Nothing is stored yet: the attributes set here are the whole object.
+    setStateWord(kPresent);
+    name_ = name;
+    copyConnection();
+    databasePassword_ = password;
+    String absolute = directory;
+    makeAbsolute(absolute);
+    directory_ = absolute;
+    String path = directory;
+    repositoryDirectory_ = joinPath(path, name);
+    tmpDirectory_ = repositoryDirectory_.tmpDir();
+    release_ = kRelease;
+}
+
+int Corporate_proxy::buildNewRepository(RepositoryServerDefinition& definition) {
+    // Kept apart: a failed commit unloads the corporate.
+    const FSDir tree = repositoryDirectory_;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return abandonNewRepository(definition, 0);
+    if (runCreateScript() != 0) return abandonNewRepository(definition, kLineTablesNotCreated);
+    if (create() != 0) return abandonNewRepository(definition, kLineStorageNotCreated);
+    if (level.commit() == 0) return 0;
+    tree.remove(1);
+    return abandonNewRepository(definition, kLineCreationNotCommitted);
+}
+
+int Corporate_proxy::abandonNewRepository(RepositoryServerDefinition& definition, int line) {
+    // The transaction goes before the database it runs in: erasing only disconnects, and the
+    // objects it logged would otherwise be stored by the next one.
+    if (Transaction::active()) Transaction::abort();
+    SSADbHandler::of(theDatabase())->eraseDatabase();
+    definition.cancel();
+    if (line != 0) raiseServerError(kMessageNotCreated, kModule, line) << id().asString();
+    return -1;
 }

@@ -32,6 +32,12 @@
 // inside a transaction), refusing a name that is not one plain path component (112405).
 // The ORB method "destroy()" is destroyCorporate; destroy() is the core's destroy step.
 //
+// Opening and creating a repository: open connects the process-wide Database to an existing
+// repository database and answers its corporate when "corporate0" holds this release's tag;
+// createCorporate defines the repository's server with the name server, creates the database
+// and builds a new corporate's tables and storage. Both set the Database's connection values
+// (releasing its connection first) and run in a repository transaction level of their own.
+//
 // Projects are reached through their generated interfaces and ProjectMakers
 // (repository/corporate/ProjectMakers.h).
 //
@@ -68,6 +74,7 @@
 
 class DatabaseObject;
 class PackedObject;
+class RepositoryServerDefinition;
 template <class T, class K>
 class AutoIndex;
 
@@ -103,6 +110,27 @@ public:
     // of this system and the connection parameters of the process-wide Database.
     Corporate_proxy(const String& name, const String& directory);
     ~Corporate_proxy() override;
+
+    // ---- opening and creating a repository ----
+    // The corporate of the repository database that the six connection values name (the
+    // password in scrambled form), with the database connected, the lock manager bound, the
+    // file-system action log in the repository directory and an interrupted earlier
+    // transaction replayed; the row just read, state 2. With trusted 0 the client must hold
+    // the read right on the corporate, otherwise the corporate must join the object cache.
+    // Null on failure: 112152 closes every failure that raised a message of its own (a
+    // failed transaction begin, recovery or commit leaves only their messages); the database
+    // stays connected after a failure from the lock manager's binding on.
+    static Corporate open(const String& host, const String& server, const String& directory,
+                          const String& databaseName, const String& user, const String& password, int trusted);
+    // A new, empty repository: the name loses its white space (cut to 80), the server is
+    // defined with the name server (RepositoryServerDefinition.h) and its id becomes
+    // theImplemId, the database is created (the password given plain, kept plain by the
+    // corporate), the corporate made with its tables and storage (runCreateScript, create)
+    // in directory, and the definition acknowledged. Null on failure; a failure after the
+    // definition cancels it (and erases the database once it exists).
+    static Corporate createCorporate(const String& name, const String& host, const String& server,
+                                     const String& databaseDirectory, const String& databaseName,
+                                     const String& user, const String& password, const String& directory);
 
     const std::type_info& typeId() const override { return typeid(Corporate_proxy); }
     // Generated with the class file.
@@ -248,6 +276,16 @@ protected:
 private:
     // The attributes of a new or cleared corporate.
     void resetAttributes();
+    // The steps of open after its transaction level began, on the corporate that
+    // "corporate0" names: 0 or -1.
+    int openSteps(int trusted);
+    // The attributes of a new repository: cleared, then name, connection (the password as
+    // given), directory made absolute, the repository directory under directory as given.
+    void takeNewRepository(const String& name, const String& directory, const String& password);
+    // The tables, storage and commit of a new repository in a level of their own: 0, or -1
+    // with the work undone, the database erased and the definition cancelled.
+    int buildNewRepository(RepositoryServerDefinition& definition);
+    int abandonNewRepository(RepositoryServerDefinition& definition, int line);
     // The six connection texts from the process-wide Database.
     void copyConnection();
     // The repository and tmp directories from the directory and name.

@@ -26,7 +26,9 @@
 #include "tests/support/SourceSelection.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,27 @@ TEST_F(RootTest, AFailingStepRemovesTheDirectoryAtOnce) {
         }
         ExceptionHandler::instance().clear();
     }
+}
+
+// A corporate that must be read again while nothing is stored loses its attributes in the
+// failing step; the tree removed is still the one made, never the directory "." its
+// attributes then name (the current directory, here a scratch directory with a marker).
+TEST_F(RootTest, AFailingStepThatResetsTheAttributesRemovesOnlyTheTreeItMade) {
+    Corporate_proxy* made = newCorporate();
+    ASSERT_EQ(made->runCreateScript(), 0) << raisedText();
+    const std::string scratch = dir.file("scratch");
+    ASSERT_EQ(::mkdir(scratch.c_str(), 0755), 0);
+    const std::string marker = dir.write("scratch/marker", "kept");
+    made->setStateWord(ORB_proxy::kNotFetched);
+    char previous[PATH_MAX];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(scratch.c_str()), 0);
+    const int created = made->create();
+    ASSERT_EQ(::chdir(previous), 0);
+    EXPECT_EQ(created, -1);
+    EXPECT_EQ(made->repositoryDirectory().path(), String("."));
+    EXPECT_TRUE(exists(marker));
+    EXPECT_FALSE(exists(reposDir + "/corp1"));
 }
 
 TEST_F(RootTest, WithoutProjectMakersCreateFailsAtTheProjectList) {

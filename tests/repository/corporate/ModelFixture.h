@@ -9,8 +9,8 @@
 #pragma once
 
 #include "tests/repository/core/AccessFixture.h"
+#include "StandInOrb.h"
 #include "TemplateRoot.h"
-#include "tests/support/ServicesProcess.h"
 
 #include "base/ZQ_PathName.h"
 #include "orb/ORB_open.h"
@@ -40,8 +40,7 @@ using namespace coretest;
 // The actions of the class record "Model" as the conversion makes it, and of "ModelList".
 constexpr int kModelActions = 0x21f;
 constexpr int kListActions = 0x7f;
-// How long the test's ORB waits for a reply, and how long a child is waited for.
-constexpr char kOrbTimeout[] = "-ZQ_orb_timeout=5000";
+// How long a child is waited for.
 constexpr int kChildPatienceMs = 10000;
 // The host a child names in its lock.
 constexpr char kChildHost[] = "localhost";
@@ -197,9 +196,7 @@ protected:
         LockCallBack::uninstall();
         LockManager::releaseInstance();
         AccessTest::TearDown();
-        ORB_close();
-        services_destroyDispatchStatics();
-        ORB_clearClassList();
+        closeStandInOrb();
         ExceptionHandler::instance().clear();
         if (services.running()) {
             EXPECT_EQ(services.stop(), 0) << services.errors();
@@ -210,13 +207,7 @@ protected:
     virtual void beforeOrb() {}
 
     void openOrb() {
-        services_setUp();
-        std::vector<std::string> arguments = {"model_test", services.brokerPortArgument(), kOrbTimeout};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(arguments.size());
-        ASSERT_EQ(ORB_open(argc, argv.data()), 0) << raisedText();
+        ASSERT_EQ(openStandInOrb(services, "model_test"), 0) << raisedText();
         ExceptionHandler::instance().clear();
     }
 
