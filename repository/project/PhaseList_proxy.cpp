@@ -59,6 +59,10 @@ PhaseList_proxy::PhaseList_proxy(const Project& project)
 
 PhaseList_proxy::~PhaseList_proxy() = default;
 
+const char* PhaseList_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 String PhaseList_proxy::listFullName(const Project& project) {
     FullName text(kMessageListText);
     text << objectHandle(project.get());

@@ -86,6 +86,8 @@ public:
     // phase leaves the index after the modify-list check; it is not destroyed: 0 or -1.
     int remove(const Phase& phase);
 
+    // "phasel": the table engine's base name.
+    static const char* tableBaseName();
     // The text of message 112038 with the project: how messages name the list.
     static String listFullName(const Project& project);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
