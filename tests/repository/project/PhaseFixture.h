@@ -64,11 +64,15 @@ public:
     TableOwner* tableOwner() override { return phase_.get()->tableOwner(); }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
     SecurityLevel securityLevel() override { return phase_.get()->securityLevel(); }
+    Corporate corporate() override { return phase_.get()->corporate(); }
     String fullName() override { return String("System ") + name(); }
     String name() override { return item_.isNull() ? String() : item_.get()->name(); }
     SystemType type() override { return type_; }
     Item item() override { return item_; }
     Phase phase() override { return phase_; }
+
+    // Its row alone: the system has no versions here.
+    int destroy() override { return ControlledObject_proxy::destroy(); }
 
     Item::Scope scope() const { return scope_; }
 
@@ -215,9 +219,9 @@ class MakersD : public PhaseMakers {
 public:
     SystemList newSystemList(const Phase& phase) override {
         if (refuseLists) return PhaseMakers::newSystemList(phase);
-        auto* made = new SystemListD(phase);
+        const SystemList made(new SystemListD(phase));
         lists.push_back(made);
-        return SystemList(made);
+        return made;
     }
     System newSystem(const Phase& phase, const Item& item, const SystemType& type, Item::Scope scope) override {
         return System(new SystemD(phase, item, type, scope));
@@ -231,7 +235,8 @@ public:
     }
 
     bool refuseLists = false;
-    std::vector<SystemListD*> lists;
+    // Kept until the test ends, when their systems are dropped.
+    std::vector<SystemList> lists;
 };
 
 class PhaseTest : public CustomTest {
@@ -263,7 +268,8 @@ protected:
     void TearDown() override {
         RowKinds::set("PhaseVersion", {});
         PhaseMakers::install(nullptr);
-        for (SystemListD* list : makers.lists) list->release();
+        for (const SystemList& list : makers.lists) dynamic_cast<SystemListD*>(list.get())->release();
+        makers.lists.clear();
         knownVersions().clear();
         phases.clear();
         projectProxy->phases = PhaseList();

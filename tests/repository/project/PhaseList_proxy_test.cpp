@@ -89,7 +89,9 @@ TEST_F(PhaseTest, AChainThatComesBackEndsAtThePhaseMetAgain) {
 TEST_F(PhaseTest, ASecondPhaseOfOneNameAndTypeIsNotAdded) {
     const Phase a = newPhase("A");
     const Phase twin(new Phase_proxy(project, String("A"), String("T")));
-    EXPECT_EQ(listProxy->add(twin), -1);
+    int added = 0;
+    EXPECT_EQ(inTransaction([&] { return twin.get()->create() != 0 ? 0 : added = listProxy->add(twin); }), -1);
+    EXPECT_EQ(added, -1);
     EXPECT_EQ(numbers(), (std::vector<int>{112093, 112147})) << raisedText();
     EXPECT_NE(raisedText().find("line 146"), std::string::npos) << raisedText();
     EXPECT_EQ(listProxy->members().length, 1);
