@@ -14,7 +14,7 @@
 #include "tests/repository/NeutralVersion.h"
 #include "tests/repository/project/TestProject.h"
 
-#include "database/DatabaseTemplate.h"
+#include "tests/repository/project/ProjectScript.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
@@ -279,11 +279,7 @@ protected:
 
     // Runs a project script of the installation for the table id: 0 or -1.
     int runProjectScript(const char* name, int tableId) {
-        DatabaseTemplate script{String(name), String(DatabaseTemplate::kExtension)};
-        script.setVariable("databaseName", String(kDatabaseName));
-        script.setVariable("tableSuffix", tableId);
-        if (script.loaded() == 0 || script.expand() != 0) return -1;
-        return theDatabase().runScript(script.text(), 0) == 0 ? 0 : -1;
+        return projecttest::runProjectScript(name, tableId, kDatabaseName);
     }
 
     // A new phase of the project, created and entered in the list in a committed transaction

@@ -8,6 +8,7 @@
 #include "database/DbTransaction.h"
 #include "repository/core/ServerMessages.h"
 #include "support/DumpWriter.h"
+#include "tests/repository/corporate/RowLayout.h"
 #include "tests/repository/core/PropertyFixture.h"
 #include "tests/support/SourceSelection.h"
 
@@ -23,17 +24,7 @@ namespace {
 // Messages name their module and line.
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new coretest::VerboseMessages);
 
-std::vector<std::string> layout(void (*describe)(DatabaseObject&)) {
-    DatabaseObject row;
-    describe(row);
-    std::vector<std::string> columns;
-    for (int i = 0; i < row.count(); ++i) {
-        columns.push_back(std::string(row.field(i).name()) + " " + std::to_string(row.field(i).type()));
-    }
-    return columns;
-}
-
-void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+using corporatetest::layout;
 
 TEST(PhaseRows, TheColumnListsInOrder) {
     EXPECT_EQ(layout(&Phase_proxy::describeColumns),
