@@ -7,7 +7,7 @@
 #include "repository/FileVersion.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
-#include "repository/Phase_proxy.h"
+#include "repository/project/Phase_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/version/WorkItem_proxy.h"

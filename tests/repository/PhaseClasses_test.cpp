@@ -1,11 +1,17 @@
 // The phases, phase versions, systems and their lists and links as the program builds them:
 // each registered with its number of rows, every row dispatched under its text (the rows that
-// overload a base's operations among them), and their placeholders making nothing yet.
+// overload a base's operations among them), the phase classes' factories making their own
+// proxies, and the placeholders of the others making nothing yet.
 #include "RepositoryWorld.h"
 
 #include "repository/Phase.h"
+#include "repository/PhaseList.h"
+#include "repository/PhaseVersionList.h"
 #include "repository/PhaseVersion.h"
 #include "repository/System.h"
+#include "repository/project/PhaseList_proxy.h"
+#include "repository/project/PhaseVersionList_proxy.h"
+#include "repository/project/Phase_proxy.h"
 
 namespace {
 
@@ -32,10 +38,26 @@ TEST_F(PhaseClassesTest, EachClassDispatchesEveryRowUnderItsText) {
 }
 
 TEST_F(PhaseClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
-    EXPECT_TRUE(Phase(idOf("Phase", 1)).isNull());
     EXPECT_TRUE(PhaseVersion(idOf("PhaseVersion", 2)).isNull());
     EXPECT_TRUE(System(idOf("System", 3)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043}));
+    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043}));
+}
+
+TEST_F(PhaseClassesTest, ThePhaseClassesMakeTheirProxiesNotYetFetched) {
+    const Phase phase(idOf("Phase", 1));
+    const PhaseList list(idOf("PhaseList", 4));
+    const PhaseVersionList versions(idOf("PhaseVersionList", 5));
+    ASSERT_FALSE(phase.isNull());
+    ASSERT_FALSE(list.isNull());
+    ASSERT_FALSE(versions.isNull());
+    EXPECT_EQ(typeid(*phase.get()), typeid(Phase_proxy));
+    EXPECT_EQ(typeid(*list.get()), typeid(PhaseList_proxy));
+    EXPECT_EQ(typeid(*versions.get()), typeid(PhaseVersionList_proxy));
+    for (ORB_proxy* proxy : {static_cast<ORB_proxy*>(phase.get()), static_cast<ORB_proxy*>(list.get()),
+                             static_cast<ORB_proxy*>(versions.get())}) {
+        EXPECT_EQ(proxy->stateWord(), ORB_proxy::kNotFetched);
+    }
+    EXPECT_TRUE(numbers().empty());
 }
 
 }  // namespace

@@ -86,9 +86,14 @@ public:
     TableOwner* tableOwner() override { return &owner_; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
     ControlledClass findControlledClass(const RepositoryId&) override { return {}; }
+    // The repository directory a test sets, else the corporate's own.
+    FSDir repositoryDirectory() override {
+        return repository.isEmpty() ? Corporate_proxy::repositoryDirectory() : FSDir(repository);
+    }
 
     std::map<std::string, Role> roleNames;
     User user;
+    String repository;
     std::vector<std::string> lookedUp;
 
     CorporateGroup findCorporateGroup(const String&) override { return {}; }

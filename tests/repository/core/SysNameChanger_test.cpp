@@ -13,9 +13,9 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/neutral/FileVersion_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
-#include "repository/neutral/Phase_neutral.h"
 #include "tests/repository/version/TestSystemVersion.h"
 #include "repository/neutral/System_neutral.h"
+#include "repository/project/Phase_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 namespace coretest {
@@ -112,9 +112,9 @@ private:
     Log& log_;
 };
 
-class PhaseD : public NeutralVersionable<Phase_neutral> {
+class PhaseD : public Phase_proxy {
 public:
-    explicit PhaseD(Log& log) : ORB_proxy(newId("Phase"), kPresent), log_(log) {}
+    explicit PhaseD(Log& log) : PhaseD(newId("Phase"), log) {}
     const std::type_info& typeId() const override { return typeid(PhaseD); }
     NOT_STORED("phase3")
     PhaseVersion selectedVersion(const ConfigVersion&) override {
@@ -130,6 +130,8 @@ public:
     System found;
 
 private:
+    PhaseD(const OBID& id, Log& log) : ORB_proxy(id, kPresent), Phase_proxy(id), log_(log) {}
+
     Log& log_;
 };
 

@@ -10,7 +10,7 @@
 #include "tests/repository/corporate/CorporateFixture.h"
 #include "tests/repository/corporate/RootFixture.h"
 
-#include "database/DatabaseTemplate.h"
+#include "tests/repository/project/ProjectScript.h"
 #include "tests/repository/version/TestSystemVersion.h"
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
@@ -78,11 +78,7 @@ protected:
 
     // Runs a project script of the installation for the table id: 0 or -1.
     int runProjectScript(const char* name, int tableId) {
-        DatabaseTemplate script{String(name), String(DatabaseTemplate::kExtension)};
-        script.setVariable("databaseName", String(kDatabaseName));
-        script.setVariable("tableSuffix", tableId);
-        if (script.loaded() == 0 || script.expand() != 0) return -1;
-        return theDatabase().runScript(script.text(), 0) == 0 ? 0 : -1;
+        return projecttest::runProjectScript(name, tableId, kDatabaseName);
     }
 
     // A corporate group version that project definer defines (its group, its version row and

@@ -25,6 +25,7 @@
 #include "repository/files/GroupItemSelector_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/project/Phase_proxy.h"
 #include "repository/version/ExternalLink_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
@@ -100,6 +101,9 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
         {"sgrfilink7", &SavedGroupFileLink_proxy::describeColumns},
         {"label7", &CompLabel_proxy::describeColumns},
         {"compitr7", &CompItemRef_proxy::describeColumns},
+        {"phase7", &Phase_proxy::describeColumns},
+        {"phasel7", &listColumns},
+        {"phasevl7", &listColumns},
     };
     for (const auto& t : tables) EXPECT_EQ(tableColumns(t.table), columnNames(t.describe)) << t.table;
     const std::string count = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name GLOB '*[a-z]7'";

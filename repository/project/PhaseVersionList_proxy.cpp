@@ -1,0 +1,210 @@
+// The version lists of phases (module phasevl). See
+// repository/project/PhaseVersionList_proxy.h.
+#include "repository/project/PhaseVersionList_proxy.h"
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "orb/ORB_object.h"
+#include "repository/Config_proxy.h"
+#include "repository/PhaseVersion_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/RowKinds.h"
+#include "repository/project/PhaseMakers.h"
+#include "repository/project/Phase_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/Version_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "phasevl";
+constexpr char kTableBase[] = "phasevl";
+constexpr char kMemberTableBase[] = "phasev";
+constexpr char kMemberKind[] = "PhaseVersion";
+constexpr char kPhaseCondition[] = "c_object = ";
+
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotInserted = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineNotRead = 132;
+constexpr int kLineNotInserted = 150;
+constexpr int kLineNotRemoved = 169;
+
+// The index's keys: the configuration the version keeps, then its number.
+KeyedValue<Config>* configKeyOf(const PhaseVersion& version) {
+    PhaseVersionCalls* calls = callsOf<PhaseVersionCalls>(version);
+    return calls == nullptr ? nullptr : calls->configKey();
+}
+
+KeyedValue<VersionNumber>* numberKeyOf(const PhaseVersion& version) {
+    return Version_proxy::versionNumberKey(version);
+}
+
+Versionable asVersionable(const Phase& phase) {
+    return Versionable(static_cast<Versionable_proxy*>(phase.get()));
+}
+
+ControlledObject asMember(const PhaseVersion& version) {
+    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+}
+
+}  // namespace
+
+PhaseVersionList_proxy::PhaseVersionList_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), VersionList_proxy(id), index_(&configKeyOf, &numberKeyOf) {}
+
+PhaseVersionList_proxy::PhaseVersionList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), VersionList_proxy(row, read), index_(&configKeyOf, &numberKeyOf) {}
+
+PhaseVersionList_proxy::PhaseVersionList_proxy(const Phase& phase)
+    : VersionList_proxy(PhaseVersionList_classInfo, asVersionable(phase)), index_(&configKeyOf, &numberKeyOf) {}
+
+PhaseVersionList_proxy::~PhaseVersionList_proxy() = default;
+
+const char* PhaseVersionList_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+void PhaseVersionList_proxy::clearCache() {
+    VersionList_proxy::clearCache();
+    index_.clear();
+}
+
+String PhaseVersionList_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* PhaseVersionList_proxy::tableOwner() {
+    const Project owner = project();
+    return owner.isNull() ? nullptr : owner.get()->tableOwner();
+}
+
+Phase PhaseVersionList_proxy::phase() {
+    const ControlledObject holder = owner();
+    if (holder.isNull()) return Phase();
+    return Phase::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+}
+
+Project PhaseVersionList_proxy::project() {
+    const Phase owner = phase();
+    return owner.isNull() ? Project() : owner.get()->project();
+}
+
+bool PhaseVersionList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
+ORB_Sequence<PhaseVersion> PhaseVersionList_proxy::phaseVersions() {
+    return readable() ? index_.elements() : ORB_Sequence<PhaseVersion>();
+}
+
+ORB_Sequence<Version> PhaseVersionList_proxy::versions() {
+    ORB_Sequence<Version> all;
+    const ORB_Sequence<PhaseVersion> held = phaseVersions();
+    for (int32_t i = 0; i < held.length; ++i) {
+        *all.at(all.length, 1) = Version(static_cast<Version_proxy*>(held[i].get()));
+    }
+    return all;
+}
+
+ORB_Sequence<ControlledObject> PhaseVersionList_proxy::members() {
+    ORB_Sequence<ControlledObject> all;
+    const ORB_Sequence<PhaseVersion> held = phaseVersions();
+    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asMember(held[i]);
+    return all;
+}
+
+PhaseVersion PhaseVersionList_proxy::find(const Config& config, const VersionNumber& nr) {
+    return readable() ? index_.find(config, nr) : PhaseVersion();
+}
+
+ORB_Sequence<PhaseVersion> PhaseVersionList_proxy::indexedVersions() {
+    return ensureLoaded() == 0 ? index_.elements() : ORB_Sequence<PhaseVersion>();
+}
+
+ORB_Sequence<PhaseVersion> PhaseVersionList_proxy::versionsOf(const Config& config) {
+    ORB_Sequence<PhaseVersion> found;
+    const ORB_Sequence<PhaseVersion> held = indexedVersions();
+    for (int32_t i = 0; i < held.length; ++i) {
+        KeyedValue<Config>* key = configKeyOf(held[i]);
+        if (key != nullptr && key->value().get() == config.get()) *found.at(found.length, 1) = held[i];
+    }
+    return found;
+}
+
+int PhaseVersionList_proxy::selectById() {
+    if (Persistent_proxy::selectById() != 0) return -1;
+    return loadMembers();
+}
+
+int PhaseVersionList_proxy::loadMembers() {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    index_.clear();
+    if (selectMembers() != 0) {
+        // A list read only in part would answer look-ups as if the rest did not exist.
+        index_.clear();
+        return -1;
+    }
+    return level.commit();
+}
+
+int PhaseVersionList_proxy::notRead() {
+    raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
+    return -1;
+}
+
+// A second row of one configuration and number stays out of the index, whose message is on
+// the stack.
+int PhaseVersionList_proxy::selectMembers() {
+    const RowKinds::Kind kind = RowKinds::find(kMemberKind);
+    TableOwner* tables = tableOwner();
+    if (!kind.isSet() || tables == nullptr) return notRead();
+    DatabaseObject row;
+    kind.describeColumns(row);
+    const String table = ::tableName(kMemberTableBase, tables->tableId());
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kPhaseCondition, handleId(phase()));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const PhaseVersion version = ::handleFromRow<PhaseVersion>(kind, row);
+        if (!version.isNull()) index_.addAll(version);
+    }
+    return db.status() < 0 ? notRead() : 0;
+}
+
+int PhaseVersionList_proxy::insert(const PhaseVersion& version) {
+    if (!refusedNull(version) && ControlledList_proxy::insert(asMember(version)) == 0 && index_.addAll(version) == 0) {
+        return 0;
+    }
+    raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << objectHandle(version.get())
+                                                                      << objectHandle(this);
+    return -1;
+}
+
+int PhaseVersionList_proxy::removeMember(const ControlledObject& member) {
+    const PhaseVersion version =
+        member.isNull() ? PhaseVersion() : PhaseVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    if (!refusedNull(version) && modify() == 0 && index_.removeAll(version) == 0) return 0;
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(member.get())
+                                                                    << objectHandle(this);
+    return -1;
+}
+
+PhaseVersionList PhaseVersionList_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<PhaseVersionList_proxy>(PhaseVersionList_classInfo, rowIdentifier(row)), row);
+}
+
+PhaseVersionList PhaseVersionList_proxy::handleFromRow(PhaseVersionList_proxy* proxy, const DatabaseObject& row) {
+    if (proxy != nullptr) proxy->takeRow(row);
+    return PhaseVersionList(proxy);
+}
