@@ -2,7 +2,7 @@
 // in order, null handles left out, owned by the list.
 #include "VersionFixture.h"
 
-#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "tests/repository/version/TestSystemVersion.h"
@@ -71,7 +71,7 @@ TEST_F(VersionsVersionNumberListTest, EveryVersionClassGivesItsNumbersInOrder) {
     EXPECT_EQ((numbersOf<ConfigVersion, Numbered<NeutralLevelVersion<ConfigVersion_neutral>>>()), expected);
     EXPECT_EQ((numbersOf<PhaseVersion, Numbered<NeutralLevelVersion<NeutralFinderOf<PhaseVersion_neutral>>>>()), expected);
     EXPECT_EQ((numbersOf<SystemVersion, TestSystemVersion>()), expected);
-    EXPECT_EQ((numbersOf<FileVersion, Numbered<NeutralVersion<FileVersion_neutral>>>()), expected);
+    EXPECT_EQ((numbersOf<FileVersion, Numbered<NeutralVersion<FileVersion_proxy>>>()), expected);
     EXPECT_EQ((numbersOf<CustomFileVersion, CustomFileVersion_proxy>()), expected);
     EXPECT_EQ((numbersOf<GroupVersion, Numbered<NeutralVersion<GroupVersion_neutral>>>()), expected);
     EXPECT_EQ(raisedNumbers(), std::vector<int>{});
@@ -90,10 +90,10 @@ TEST_F(VersionsVersionNumberListTest, AnEmptyListAndAClearedOneHoldNoNumbers) {
 TEST_F(VersionsVersionNumberListTest, TheNumbersOfExistingVersionsDecideTheNextOne) {
     ORB_Sequence<FileVersion> versions;
     for (const char* number : {"1", "2", "1.1"}) {
-        *versions.at(versions.length, 1) = FileVersion(new Numbered<NeutralVersion<FileVersion_neutral>>(number));
+        *versions.at(versions.length, 1) = FileVersion(new Numbered<NeutralVersion<FileVersion_proxy>>(number));
     }
     const VersionsVersionNumberList used(versions);
-    const Version base(new Numbered<NeutralVersion<FileVersion_neutral>>("1"));
+    const Version base(new Numbered<NeutralVersion<FileVersion_proxy>>("1"));
     EXPECT_EQ(Version_proxy::newVersionNumber(doc, base, used, ExceptionHandler::instance().count()).text(),
               String("1.0.1"));
 }
