@@ -1,5 +1,5 @@
-// CachedRow: the object of a fetched row for the row loaders (fromRow) of the file classes
-// and the system version: the proxy the ORB holds for the row's "c_id", else the one the
+// CachedRow: the object of a fetched row for the row loaders (fromRow) of the repository
+// classes: the proxy the ORB holds for the row's "c_id", else the one the
 // class's factory makes; a proxy not yet fetched or stale takes the row and joins or
 // refreshes its cache entry, a fetched one is not read again. Null when no proxy of the class
 // results.

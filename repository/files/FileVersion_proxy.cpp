@@ -28,6 +28,7 @@
 #include "repository/files/FileVersionList_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/version/DerivedVersions.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
@@ -668,15 +669,7 @@ ORB_Sequence<FileVersion> FileVersion_proxy::derivedFileVersions() {
 }
 
 ORB_Sequence<Version> FileVersion_proxy::derivedVersions() {
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    const int before = errors.count();
-    const ORB_Sequence<FileVersion> derived = derivedFileVersions();
-    ORB_Sequence<Version> all;
-    if (errors.count() > before) return all;
-    for (int32_t i = 0; i < derived.length; ++i) {
-        *all.at(all.length, 1) = Version(static_cast<Version_proxy*>(derived[i].get()));
-    }
-    return all;
+    return derivedAsVersions<FileVersion>([this] { return derivedFileVersions(); });
 }
 
 int FileVersion_proxy::copy(const FileVersion& other) {

@@ -32,9 +32,11 @@
 // Failures are raised with module filev, the version named by its full name:
 //     112242 (310 destroy of an incorporated version, with the text of 112097; 580 freeze,
 //             600 unfreeze, 660 deriveVersion of a marked one, with the text of 112098)
-//     112140 (311 incorporated, 315 not a leaf or not destroyable, 318 a saved group file
-//             link names it, 322 the working file could not be removed, 330 a reference query
-//             failed after 112159 (329), 335 a reference could not be removed)
+//     112209 (314 destroy of a version that is not a leaf, or whose leaf query failed)
+//     112140 (311 incorporated, 315 not a leaf or the destroy right refused, 318 a saved group
+//             file link names it, 322 the working file could not be removed, 330 a reference
+//             query failed, after the reference class's 112159, 335 a reference could not be
+//             removed)
 //     112265 (350 activate while the working file is there), 112266 (360 deactivate of a
 //             deactivated version), 112136 (365 the working file could not be stored)
 //     112127 (400 referrer, 410 frozenReferrer, 420 referrerCount), 112128 (430 referenceCount)

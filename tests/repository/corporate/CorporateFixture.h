@@ -117,7 +117,7 @@ private:
 
 // A file version whose corporate mark is its row's "c_incorporate" in "filev7" (inserted by
 // the fixture's fileVersion); each mark change is logged, and a test can make one fail.
-class FileVersionD : public NeutralVersion<FileVersion_proxy>, public FileVersionCalls {
+class FileVersionD : public NeutralVersion<FileVersion_proxy> {
 public:
     FileVersionD(Log& log, std::string name, const File& file)
         : ORB_proxy(OBID::create("FileVersion", kRunImplemId, kProjectId), kPresent),
