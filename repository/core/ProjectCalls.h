@@ -1,12 +1,15 @@
 // ProjectCalls: what the property objects and the item keepers ask of a project: the item of
 // a name, type and qualifier, made when there is none, and the project's counterpart of an
 // item of any project, found or made. The project class implements it with the member that
-// answers its ORB row of the same signature, and the two counterpart look-ups beside it.
+// answers its ORB row of the same signature, and the two counterpart look-ups beside it. The
+// freezing versions ask the project to let the links of its configuration versions follow them.
 #pragma once
 
 #include "base/String.h"
 #include "repository/Item.h"
 #include "repository/Types.h"
+
+class Version;
 
 class ProjectCalls {
 public:
@@ -22,4 +25,7 @@ public:
     // outermost qualifier inwards. A null handle for a null item or when an item of the chain
     // cannot be made, with the reason on the error stack.
     virtual Item findCreateQualifiedItem(const Item& item) = 0;
+    // Unless version is deactivated, hands it to every configuration version of the project
+    // so that its links of linkStatus follow it: 0, or -1 at the first failure.
+    virtual int checkConfigVersions(const Version& version, int linkStatus) = 0;
 };

@@ -1,7 +1,9 @@
-// SystemCalls: what the system rename asks of a system beside its ORB interface: to take
-// another item as the one that names it. The system class implements it.
+// SystemCalls: what the system rename and the file versions ask of a system beside its ORB
+// interface: to take another item as the one that names it, and the system's directory. The
+// system class implements it.
 #pragma once
 
+class FSDir;
 class Item;
 
 class SystemCalls {
@@ -11,4 +13,7 @@ public:
     // the system and the system's name becomes the item's qualified name (separator '/');
     // the row is stored: 0 or -1.
     virtual int changeItem(const Item& item) = 0;
+    // The system's directory in the repository tree, after its row is loaded (the working
+    // files of its file versions lie in it); an empty directory when the row cannot be loaded.
+    virtual FSDir directory() = 0;
 };

@@ -9,7 +9,7 @@
 #include "orb/ClassRegistry.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/File.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/SavedGroupVersion_proxy.h"

@@ -25,6 +25,7 @@
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
 #include "repository/files/RowKinds.h"
+#include "repository/version/DerivedVersions.h"
 
 namespace {
 
@@ -377,15 +378,7 @@ ORB_Sequence<CustomFileVersion> CustomFileVersion_proxy::derivedCustomFileVersio
 }
 
 ORB_Sequence<Version> CustomFileVersion_proxy::derivedVersions() {
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    const int before = errors.count();
-    const ORB_Sequence<CustomFileVersion> derived = derivedCustomFileVersions();
-    ORB_Sequence<Version> all;
-    if (errors.count() > before) return all;
-    for (int32_t i = 0; i < derived.length; ++i) {
-        *all.at(all.length, 1) = Version(static_cast<Version_proxy*>(derived[i].get()));
-    }
-    return all;
+    return derivedAsVersions<CustomFileVersion>([this] { return derivedCustomFileVersions(); });
 }
 
 int CustomFileVersion_proxy::copy(const CustomFileVersion& other) {

@@ -6,7 +6,8 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/CachedRow.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
@@ -264,13 +265,8 @@ ORB_Sequence<FilePropertyReference> FilePropertyReference_proxy::referencesToVer
 }
 
 FilePropertyReference FilePropertyReference_proxy::fromRow(const DatabaseObject& row) {
-    auto* proxy = ORB_typedProxy<FilePropertyReference_proxy>(FilePropertyReference_classInfo, rowIdentifier(row));
-    if (proxy == nullptr) return FilePropertyReference();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return FilePropertyReference(proxy);
+    return FilePropertyReference(
+        cachedProxyFromRow<FilePropertyReference_proxy>(FilePropertyReference_classInfo, row));
 }
 
 void FilePropertyReference_proxy::joinPropertyReferenceLists() {

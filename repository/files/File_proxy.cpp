@@ -1,25 +1,81 @@
 // The files of the systems (module file). See repository/files/File_proxy.h.
 #include "repository/files/File_proxy.h"
 
+#include "base/ExceptionHandler.h"
+#include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "database/TableName.h"
 #include "orb/ClassRegistry.h"
+#include "repository/ConfigVersion_proxy.h"
+#include "repository/Config_proxy.h"
 #include "repository/FileList_proxy.h"
-#include "repository/FileVersionList_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/SystemCalls.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/CachedRow.h"
+#include "repository/files/FSDir.h"
+#include "repository/files/FSName.h"
+#include "repository/files/FileVersionList_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/version/VersionsVersionNumberList.h"
 
 #include <cstdint>
 
 namespace {
 
+constexpr char kModule[] = "file";
 constexpr char kTableBase[] = "file";
 constexpr char kNameSeparator = '/';
+constexpr char kUnknownVersionText[] = "?";
+// The history of a new external file is made at the commit inside a transaction.
+constexpr int kDeferred = 0;
+// The file classes 0 to 4 each have a place in the maker table.
+constexpr int kClassCount = 5;
+
+// The selection of a context's version: its tables with their aliases and conditions, whose
+// literals keep their inner blanks.
+constexpr char kSelectedAlias[] = "sel";
+constexpr char kSelectedOfFile[] = "sfl.c_file    = ";
+constexpr char kSelectedInContext[] = "and cpl.c_configv = ";
+constexpr char kSelectedIsLinked[] = "and sel.c_id      = sfl.c_filev";
+constexpr char kSelectedSystem[] = "and sfl.c_systemv = psl.c_systemv";
+constexpr char kSelectedPhase[] = "and psl.c_phasev  = cpl.c_phasev";
+struct AliasedTable {
+    const char* base;
+    const char* alias;
+};
+constexpr AliasedTable kSelectionTables[] = {
+    {"filev", kSelectedAlias}, {"cnfphlink", "cpl"}, {"phsyslink", "psl"}, {"sysfilink", "sfl"}};
+
 constexpr int kMessageFileText = 112020;
+constexpr int kMessageRightsNotPassed = 112125;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNoNumber = 112144;
+constexpr int kMessageNotSelected = 112160;
+
+// The lines of the raising sites.
+constexpr int kLineNotCreated = 200;
+constexpr int kLineNotDestroyed = 220;
+constexpr int kLineRightsNotPassed = 240;
+constexpr int kLineNotSelected = 280;
+constexpr int kLineNoNumber = 320;
+constexpr int kLineOtherClass = 330;
+constexpr int kLineNoVersionNumber = 335;
+constexpr int kLineNoMaker = 340;
+constexpr int kLineNotAdded = 345;
+
+File_proxy::VersionMaker* versionMakers() {
+    static File_proxy::VersionMaker makers[kClassCount] = {};
+    return makers;
+}
 
 // The proxy of a handle, fetched first when it is not yet; null for a null handle.
 template <class Handle>
@@ -217,13 +273,7 @@ void File_proxy::clearCache() {
 }
 
 File File_proxy::fromRow(const DatabaseObject& row) {
-    File_proxy* proxy = ORB_typedProxy<File_proxy>(File_classInfo, rowIdentifier(row));
-    if (proxy == nullptr) return File();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return File(proxy);
+    return File(cachedProxyFromRow<File_proxy>(File_classInfo, row));
 }
 
 KeyedValue<Item>* File_proxy::itemKey(const File& file) {
@@ -239,4 +289,145 @@ KeyedValue<String>* File_proxy::nameKey(const File& file) {
 KeyedValue<String>* File_proxy::typeKey(const File& file) {
     File_proxy* proxy = loadedProxy(file);
     return proxy == nullptr ? nullptr : &proxy->type_;
+}
+
+File_proxy* File_proxy::loadedSelf() {
+    if (stateWord() == kNotFetched) ensureLoaded();
+    return this;
+}
+
+KeyedValue<String>& File_proxy::nameKey() {
+    return loadedSelf()->name_;
+}
+
+KeyedValue<FileType>& File_proxy::typeKey() {
+    return loadedSelf()->type_;
+}
+
+KeyedValue<Item>& File_proxy::itemKey() {
+    return loadedSelf()->item_;
+}
+
+// ---- creation, removal, rights ----
+
+int File_proxy::create() {
+    const File self(this);
+    versionList_ = FileVersionList(new FileVersionList_proxy(self));
+    SystemCalls* holder = callsOf<SystemCalls>(fetchedSystem());
+    const int binary = fileClass_ == kExternalBinary ? 1 : 0;
+    const bool historyMade =
+        isExternal() == 0 ||
+        (holder != nullptr && holder->directory().createHistory(FSName(id()), binary, kDeferred) == 0);
+    if (!historyMade || versionList_.get()->create() != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNotCreated) << fullName();
+        return -1;
+    }
+    return ControlledObject_proxy::create();
+}
+
+int File_proxy::destroy() {
+    if (Versionable_proxy::destroy() == 0 && ControlledObject_proxy::destroy() == 0) return 0;
+    raiseServerError(kMessageNotDestroyed, kModule, kLineNotDestroyed) << fullName();
+    return -1;
+}
+
+int File_proxy::copyRights(const RightsIndex& rights) {
+    const FileVersionList list = fileVersionList();
+    if (list.isNull() || list.get()->copyRights(rights) != 0) {
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineRightsNotPassed) << fullName();
+        return -1;
+    }
+    return ControlledObject_proxy::copyRights(rights);
+}
+
+// ---- versions ----
+
+ORB_Sequence<FileVersion> File_proxy::fileVersions(const Config& config) {
+    ORB_Sequence<FileVersion> inConfig;
+    if (refusedNull(config)) return inConfig;
+    const ORB_Sequence<FileVersion> all = fileVersions();
+    for (int32_t i = 0; i < all.length; ++i) {
+        if (handleId(all[i]->config()).compare(handleId(config)) == 0) *inConfig.at(inConfig.length, 1) = all[i];
+    }
+    return inConfig;
+}
+
+FileVersion File_proxy::selectedVersion(const ConfigVersion& context) {
+    if (refusedNull(context)) return FileVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return FileVersion();
+    const int tables = static_cast<int>(id().extra);
+    String names[sizeof kSelectionTables / sizeof kSelectionTables[0]];
+    DatabaseObject row;
+    FileVersion_proxy::describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row, kSelectedAlias);
+    for (size_t i = 0; i < sizeof kSelectionTables / sizeof kSelectionTables[0]; ++i) {
+        names[i] = ::tableName(kSelectionTables[i].base, tables);
+        db.from(names[i].chars(), kSelectionTables[i].alias);
+    }
+    db.where(kSelectedOfFile, id());
+    db.where(kSelectedInContext, handleId(context));
+    db.where(kSelectedIsLinked);
+    db.where(kSelectedSystem);
+    db.where(kSelectedPhase);
+    db.execute(query);
+    if (db.status() < 0) {
+        raiseServerError(kMessageNotSelected, kModule, kLineNotSelected) << fullName()
+                                                                        << objectHandle(context.get());
+        return FileVersion();
+    }
+    if (db.status() != 0 || level.commit() != 0) return FileVersion();
+    row.rewind();
+    return FileVersion_proxy::fromRow(row);
+}
+
+VersionNumber File_proxy::nextVersionNumber(const FileVersion& base, const Config& config) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const ORB_Sequence<FileVersion> versions = fileVersions(config);
+    if (errors.count() > before) return VersionNumber();
+    const VersionNumber start = base.isNull() ? VersionNumber() : base->versionNumber();
+    const VersionNumber number = VersionNumber::nextFree(start, VersionsVersionNumberList(versions));
+    if (number.empty()) raiseServerError(kMessageNoNumber, kModule, kLineNoNumber);
+    return number;
+}
+
+FileVersion File_proxy::notCreated(int line) {
+    const Versionable self(static_cast<Versionable_proxy*>(this));
+    raiseServerError(kMessageNotCreated, kModule, line)
+        << Version_proxy::versionFullName(String(kUnknownVersionText), self).text();
+    return FileVersion();
+}
+
+FileVersion File_proxy::newVersion(const Config& config) {
+    return newVersion(config, FileVersion());
+}
+
+FileVersion File_proxy::newVersion(const Config& config, const FileVersion& base) {
+    const File baseFile = base.isNull() ? File() : base->file();
+    if (!base.isNull() && (baseFile.isNull() || baseFile.get()->fileClass() != fileClass())) {
+        return notCreated(kLineOtherClass);
+    }
+    const VersionNumber number = nextVersionNumber(base, config);
+    if (number.empty()) return notCreated(kLineNoVersionNumber);
+    const int scope = base.isNull() ? initialScope() : static_cast<int>(base->initialScope());
+    const int fileClass = static_cast<int>(this->fileClass());
+    const VersionMaker maker = fileClass >= 0 && fileClass < kClassCount ? versionMakers()[fileClass] : nullptr;
+    if (maker == nullptr) return notCreated(kLineNoMaker);
+    const FileVersion version = maker(File(this), base, config, number, scope);
+    if (version.isNull() || version.get()->create() != 0) return FileVersion();
+    if (versionList_.get()->add(version) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNotAdded) << objectHandle(version.get());
+        return FileVersion();
+    }
+    return version;
+}
+
+File_proxy::VersionMaker File_proxy::setVersionMaker(int fileClass, VersionMaker maker) {
+    if (fileClass < 0 || fileClass >= kClassCount) return nullptr;
+    const VersionMaker replaced = versionMakers()[fileClass];
+    versionMakers()[fileClass] = maker;
+    return replaced;
 }

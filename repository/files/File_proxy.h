@@ -12,14 +12,27 @@
 // values and makes their entries re-file at their index's next use.
 //
 // File classes: 1 and 2 are diagrams, 3 (text) and 4 (binary) external files; any other
-// value is kept in the row but makes no versions.
+// value is kept in the row but makes no versions. The version classes register how a new
+// version of their file class is made (setVersionMaker); newVersion refuses a class without
+// one.
 //
-// The class answers its record, its keys, its getters and the name and class queries here;
-// creation, removal, rights, the versions of one configuration and the selected version are
-// still to come, so the class is partial and the program's factory makes no file from an identifier.
+// Creating a file makes its version list and, for an external file, its version history in
+// the system's directory (binary for class 4), logged as a file-system action inside a
+// transaction. Removing it leaves the history on disk.
+//
+// Failures are raised with module file, the file named by its full name:
+//     112133 (200 create: the history or the version list could not be made; newVersion,
+//             naming the version "?" of the file: 330 a base of another class, 335 no number,
+//             340 no maker for the class, 345 the list refused the new version, naming it)
+//     112140 (220 destroy failed), 112125 (240 copyRights: the version list refused)
+//     112160 (280 selectedVersion: the statement failed; the file, the context)
+//     112144 (320 nextVersionNumber: no number is free)
+// A null configuration or context given gets 112173 ("Config", "ConfigVersion") first.
 #pragma once
 
 #include "base/String.h"
+#include "base/VersionNumber.h"
+#include "repository/Config.h"
 #include "repository/ControlledList.h"
 #include "repository/ConfigVersion.h"
 #include "repository/Corporate.h"
@@ -29,6 +42,7 @@
 #include "repository/File_operations.h"
 #include "repository/Item.h"
 #include "repository/Project.h"
+#include "repository/core/FileKeyCalls.h"
 #include "repository/SecurityLevel.h"
 #include "repository/System.h"
 #include "repository/core/FullName.h"
@@ -43,13 +57,18 @@ class DatabaseObject;
 class PackedObject;
 class TableOwner;
 
-class File_proxy : public Versionable_proxy, public virtual File_operations {
+class File_proxy : public Versionable_proxy, public virtual File_operations, public virtual FileKeyCalls {
 public:
     // The file classes.
     static constexpr int kMatrixDiagram = 1;
     static constexpr int kGraphDiagram = 2;
     static constexpr int kExternalText = 3;
     static constexpr int kExternalBinary = 4;
+
+    // How a new version of one file class is made: a version of file in config numbered
+    // number with the base (null for none) and the initial scope, not yet created.
+    using VersionMaker = FileVersion (*)(const File& file, const FileVersion& base, const Config& config,
+                                         const VersionNumber& number, int initialScope);
 
     // An existing file, not yet fetched: class 0, no system, item or list, empty keys.
     explicit File_proxy(const OBID& id);
@@ -61,8 +80,7 @@ public:
                File::FileClass fileClass);
     ~File_proxy() override;
 
-    // Its bases lead to the type apart: the implementation class answers.
-    const std::type_info& typeId() const override = 0;
+    const std::type_info& typeId() const override { return typeid(File_proxy); }
     // Generated with the class file.
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
@@ -76,10 +94,20 @@ public:
     System system() override;
     Item item() override;
     FileVersionList fileVersionList() override;
-    // The version list's versions; empty without a list. (The versions of one configuration
-    // are still to come.)
-    using File_operations::fileVersions;
+    // The version list's versions; empty without a list.
     ORB_Sequence<FileVersion> fileVersions() override;
+    // The versions of config, in the list's index order; empty on failure.
+    ORB_Sequence<FileVersion> fileVersions(const Config& config) override;
+    // The version that the context's configuration version selects through its phase and
+    // system versions, in a transaction level; null when none (no message) or on failure.
+    FileVersion selectedVersion(const ConfigVersion& context) override;
+    // A new, created version of the file in config, derived from base (null: a first
+    // version), entered in the version list; null on failure.
+    FileVersion newVersion(const Config& config, const FileVersion& base);
+    FileVersion newVersion(const Config& config);
+    // The number a new version in config derived from base (null: none) gets; empty on
+    // failure.
+    VersionNumber nextVersionNumber(const FileVersion& base, const Config& config);
     // The item's qualified name with separator; "" without item or when not loadable.
     String qualifiedName(char separator) override;
     // From the class as held.
@@ -97,6 +125,19 @@ public:
     void readRow(const DatabaseObject& row) override;
     // No system or list, class and scope 0; the key values stay, their entries re-file.
     void clearCache() override;
+    // The version list (made here), the history of an external file, the list's row, then
+    // the file's row: 0 or -1.
+    int create() override;
+    // The versionable's removal (no versions left), then the row: 0 or -1.
+    int destroy() override;
+    // The version list takes the rights first, then the file: 0 or -1.
+    int copyRights(const RightsIndex& rights) override;
+
+    // The keys as the file's own attributes (FileKeyCalls), the file fetched first when not
+    // yet fetched.
+    KeyedValue<String>& nameKey() override;
+    KeyedValue<FileType>& typeKey() override;
+    KeyedValue<Item>& itemKey() override;
 
     // "file" followed by the table id of the identifier.
     String tableName() override;
@@ -123,6 +164,8 @@ public:
     static KeyedValue<Item>* itemKey(const File& file);
     static KeyedValue<String>* nameKey(const File& file);
     static KeyedValue<String>* typeKey(const File& file);
+    // Installs how versions of fileClass are made (null: none); the maker it replaced.
+    static VersionMaker setVersionMaker(int fileClass, VersionMaker maker);
 
 protected:
     // For a derived class whose most derived part names the identity.
@@ -131,6 +174,10 @@ protected:
 private:
     // The system, fetched when not yet fetched.
     System fetchedSystem();
+    // The proxy itself, fetched first when not yet fetched.
+    File_proxy* loadedSelf();
+    // Raises 112133 at line naming the version "?" of the file; null.
+    FileVersion notCreated(int line);
 
     int fileClass_ = 0;
     System system_;

@@ -4,7 +4,7 @@
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
 #include "repository/File.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/GroupVersion_proxy.h"
 #include "repository/Group_proxy.h"

@@ -8,7 +8,7 @@
 #include "database/DatabaseObject.h"
 #include "orb/ORB_object.h"
 #include "repository/FileVersion_operations.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/File_operations.h"
 #include "repository/files/File_proxy.h"
 #include "repository/project/Project_proxy.h"

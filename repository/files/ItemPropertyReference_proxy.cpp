@@ -11,7 +11,7 @@
 #include "repository/Diagram.h"
 #include "repository/Diagram_proxy.h"
 #include "repository/File.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/project/Project_proxy.h"

@@ -7,7 +7,7 @@
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/Diagram.h"
 #include "repository/Diagram_proxy.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

@@ -6,7 +6,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "repository/File.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/GraphComponent_operations.h"
 #include "repository/Node.h"

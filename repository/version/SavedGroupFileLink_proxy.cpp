@@ -3,7 +3,7 @@
 
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/SavedGroupVersion_proxy.h"
 #include "repository/core/HandleAccess.h"

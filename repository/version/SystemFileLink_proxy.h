@@ -14,7 +14,7 @@
 
 #include "repository/File.h"
 #include "repository/FileVersion.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/SystemFileLink.h"
 #include "repository/SystemFileLink_operations.h"
 #include "repository/version/SystemLink.h"

@@ -6,7 +6,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"

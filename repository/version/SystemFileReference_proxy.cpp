@@ -8,7 +8,7 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "repository/ConfigVersion_proxy.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/System_proxy.h"

@@ -11,6 +11,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
+#include "repository/files/CachedRow.h"
 #include "repository/files/RowKinds.h"
 
 #include <cstdint>
@@ -145,13 +146,7 @@ void SystemVersion_proxy::fileLinkChanged() {
 }
 
 SystemVersion SystemVersion_proxy::fromRow(const DatabaseObject& row) {
-    SystemVersion_proxy* proxy = ORB_typedProxy<SystemVersion_proxy>(SystemVersion_classInfo, rowIdentifier(row));
-    if (proxy == nullptr) return SystemVersion();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return SystemVersion(proxy);
+    return SystemVersion(cachedProxyFromRow<SystemVersion_proxy>(SystemVersion_classInfo, row));
 }
 
 KeyedValue<Config>* SystemVersion_proxy::configKey(const SystemVersion& version) {

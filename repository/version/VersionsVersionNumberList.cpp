@@ -3,7 +3,7 @@
 #include "repository/version/VersionsVersionNumberList.h"
 
 #include "repository/ConfigVersion_proxy.h"
-#include "repository/FileVersion_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/GroupVersion_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"

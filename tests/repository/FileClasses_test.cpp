@@ -13,6 +13,8 @@
 #include "repository/FileSelector.h"
 #include "repository/FileVersion.h"
 #include "repository/files/FilePropertyReference_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/files/FileSelector_proxy.h"
 
 #include <type_traits>
@@ -47,11 +49,15 @@ TEST_F(FileClassesTest, TheExternalFileVersionOfTheProgramDerivesFromTheRemoteFi
     SUCCEED();
 }
 
-TEST_F(FileClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
-    EXPECT_TRUE(File(idOf("File", 1)).isNull());
-    EXPECT_TRUE(FileVersion(idOf("FileVersion", 3)).isNull());
+TEST_F(FileClassesTest, FilesAndFileVersionsAreMadeNotYetFetchedAndThePlaceholderMakesNothing) {
+    const File file(idOf("File", 1));
+    const FileVersion version(idOf("FileVersion", 3));
+    ASSERT_FALSE(file.isNull());
+    ASSERT_FALSE(version.isNull());
+    EXPECT_EQ(static_cast<ORB_proxy*>(file.get())->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_EQ(static_cast<ORB_proxy*>(version.get())->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_TRUE(ExternalFileVersion(idOf("ExternalFileVersion", 4)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043}));
+    EXPECT_EQ(numbers(), (std::vector<int>{120043}));
 }
 
 TEST_F(FileClassesTest, TheSelectorsAndThePropertyReferencesAreMadeNotYetFetched) {

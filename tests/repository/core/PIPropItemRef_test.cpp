@@ -25,6 +25,8 @@ public:
         : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), TestProject(static_cast<int>(kTableId)) {}
     const std::type_info& typeId() const override { return typeid(CreatingProject); }
     int createControlledClasses() override { return -1; }
+    // The project has no configuration versions to follow a frozen version.
+    int checkConfigVersions(const Version&, int) override { return 0; }
     Item findCreateItem(const String& name, const ItemType& type, Item qual) override {
         asked.push_back(std::string(name.chars()) + " " + type.chars() + " " + (qual.isNull() ? "-" : "q"));
         return made;

@@ -11,7 +11,7 @@
 #include "repository/core/SysNameChanger.h"
 #include "repository/core/SystemCalls.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "tests/repository/version/TestSystemVersion.h"
 #include "repository/neutral/System_neutral.h"
@@ -50,7 +50,7 @@ public:
     NOT_STORED("workitem3")
 };
 
-class FileVersionD : public NeutralVersion<FileVersion_neutral> {
+class FileVersionD : public NeutralVersion<FileVersion_proxy> {
 public:
     explicit FileVersionD(std::string name) : ORB_proxy(newId("FileVersion"), kPresent), name_(std::move(name)) {}
     NOT_STORED("filev3")
@@ -73,6 +73,8 @@ public:
         item_ = item;
         return changeAnswer;
     }
+    // The renames make no path from it.
+    FSDir directory() override { return FSDir(); }
 
     ORB_Sequence<SystemVersion> versions;
     int changeAnswer = 0;

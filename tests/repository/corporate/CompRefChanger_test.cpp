@@ -42,6 +42,8 @@ private:
 
 class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
 public:
+    // The item keeper and the file version both declare it: a diagram of no project.
+    Project project() override { return Project(); }
     DiagramD() : ORB_proxy(newId("Diagram"), kPresent) {}
     NOT_STORED("filev3")
     String fullName() override { return String("Diagram D"); }

@@ -20,7 +20,7 @@
 #include "repository/corporate/FileVersionCalls.h"
 #include "repository/corporate/SavedGroupCalls.h"
 #include "repository/corporate/SavedGroupVersionCalls.h"
-#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/neutral/SavedGroupVersion_neutral.h"
 #include "repository/neutral/SavedGroup_neutral.h"
@@ -117,7 +117,7 @@ private:
 
 // A file version whose corporate mark is its row's "c_incorporate" in "filev7" (inserted by
 // the fixture's fileVersion); each mark change is logged, and a test can make one fail.
-class FileVersionD : public NeutralVersion<FileVersion_neutral>, public FileVersionCalls {
+class FileVersionD : public NeutralVersion<FileVersion_proxy> {
 public:
     FileVersionD(Log& log, std::string name, const File& file)
         : ORB_proxy(OBID::create("FileVersion", kRunImplemId, kProjectId), kPresent),

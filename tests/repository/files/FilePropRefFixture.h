@@ -12,7 +12,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
-#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "tests/repository/NeutralVersion.h"
 
@@ -62,7 +62,7 @@ private:
 };
 
 // A version of a file, of the file's project, last updated at a set time.
-class FileVersionD : public NeutralVersion<FileVersion_neutral> {
+class FileVersionD : public NeutralVersion<FileVersion_proxy> {
 public:
     FileVersionD(std::string name, const File& file, const Project& project, int updated)
         : ORB_proxy(OBID::create("FileVersion", kRunImplemId, kTableId), kPresent),

@@ -9,7 +9,7 @@
 #include "repository/files/FileSelector_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
-#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/version/TestSystemVersion.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "templates/AutoIndex.h"
@@ -54,7 +54,7 @@ public:
     SELECTOR_TEST_NOT_STORED("configv3")
 };
 
-class FileVersionD : public NeutralVersion<FileVersion_neutral> {
+class FileVersionD : public NeutralVersion<FileVersion_proxy> {
 public:
     explicit FileVersionD(uint32_t sequence) : ORB_proxy(idOf("FileVersion", sequence), kPresent) {}
     SELECTOR_TEST_NOT_STORED("filev3")

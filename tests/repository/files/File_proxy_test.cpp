@@ -7,6 +7,8 @@
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/files/FileVersionList_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "support/DumpWriter.h"
@@ -183,12 +185,11 @@ TEST_F(FileTest, ADumpedTableRestoresUnchangedAndReadsBackThroughFromRow) {
     EXPECT_EQ(static_cast<int>(read[0].get()->fileClass()), 3);
     EXPECT_EQ(read[0].get()->system(), fileSystem);
     EXPECT_EQ(File_proxy::nameKey(read[0])->value(), String("outer/inner"));
-    // The version list's class is not made yet: its identifier gives no object (120043).
-    EXPECT_TRUE(read[0].get()->fileVersionList().isNull());
+    EXPECT_EQ(handleId(read[0].get()->fileVersionList()).compare(listId), 0);
     EXPECT_EQ(read[1].get()->isDiagram(), 1);
     EXPECT_EQ(read[1].get()->name(), String("outer"));
     EXPECT_EQ(read[1].get()->initialScope(), 1);
-    for (int number : raisedNumbers()) EXPECT_EQ(number, 120043) << raisedText();
+    EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
 TEST_F(FileTest, AFileFetchedFromItsIdentifierAnswersItsSystemAndClass) {
@@ -198,7 +199,7 @@ TEST_F(FileTest, AFileFetchedFromItsIdentifierAnswersItsSystemAndClass) {
     EXPECT_EQ(static_cast<int>(fetched.get()->fileClass()), 4);
     EXPECT_EQ(fetched.get()->type(), String("text"));
     EXPECT_EQ(fetched.get()->item(), inner);
-    for (int number : raisedNumbers()) EXPECT_EQ(number, 120043) << raisedText();
+    EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
 TEST_F(FileTest, AFileThatCannotBeLoadedAnswersEmptyValues) {

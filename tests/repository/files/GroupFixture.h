@@ -18,7 +18,7 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/neutral/Config_neutral.h"
-#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/Group_neutral.h"
@@ -142,7 +142,7 @@ private:
 };
 
 // A version of a file; its properties are the test's.
-class FileVersionD : public NeutralVersion<FileVersion_neutral> {
+class FileVersionD : public NeutralVersion<FileVersion_proxy> {
 public:
     explicit FileVersionD(const File& file) : ORB_proxy(OBID::create("FileVersion", kRunImplemId, kTableId), kPresent), file_(file) {}
     GROUPS_TEST_NOT_STORED("filev3")

@@ -9,7 +9,7 @@
 
 #include "tests/repository/core/PropRefFixture.h"
 
-#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/neutral/Node_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
@@ -104,7 +104,7 @@ private:
 };
 
 // A file version of a file.
-class FileVersionD : public NeutralVersion<FileVersion_neutral> {
+class FileVersionD : public NeutralVersion<FileVersion_proxy> {
 public:
     explicit FileVersionD(const File& file) : ORB_proxy(newId("FileVersion"), kPresent), file_(file) {}
     ITEMTEST_NOT_STORED("filev12")

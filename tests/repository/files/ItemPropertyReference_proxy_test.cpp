@@ -47,6 +47,8 @@ struct Declarations {
 // A diagram version of a file, declaring the items a test sets.
 class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
 public:
+    // The item keeper and the file version both declare it: a diagram of no project.
+    Project project() override { return Project(); }
     explicit DiagramD(const File& file) : ORB_proxy(OBID::create("Diagram", kRunImplemId, kTableId), kPresent), file_(file) {}
     FILES_TEST_NOT_STORED("filev3")
     File file() override { return file_; }

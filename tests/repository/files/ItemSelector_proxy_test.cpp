@@ -13,7 +13,7 @@
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/neutral/Diagram_neutral.h"
-#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "templates/AutoIndex2.h"
@@ -54,7 +54,7 @@ private:
 };
 
 // A file version that is no diagram.
-class FileVersionD : public NeutralVersion<FileVersion_neutral> {
+class FileVersionD : public NeutralVersion<FileVersion_proxy> {
 public:
     explicit FileVersionD(const File& file) : ORB_proxy(newId("FileVersion"), kPresent), file_(file) {}
     SELECTOR_TEST_NOT_STORED("filev3")
@@ -68,6 +68,8 @@ private:
 // records the contexts its declarations are asked in.
 class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>>, public DiagramRefCalls {
 public:
+    // The item keeper and the file version both declare it: a diagram of no project.
+    Project project() override { return Project(); }
     explicit DiagramD(const File& file) : ORB_proxy(newId("Diagram"), kPresent), file_(file) {}
     SELECTOR_TEST_NOT_STORED("filev3")
     File file() override { return file_; }
@@ -89,6 +91,8 @@ private:
 // A diagram that answers no component item references (it implements no DiagramRefCalls).
 class SilentDiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
 public:
+    // The item keeper and the file version both declare it: a diagram of no project.
+    Project project() override { return Project(); }
     explicit SilentDiagramD(const File& file) : ORB_proxy(newId("Diagram"), kPresent), file_(file) {}
     SELECTOR_TEST_NOT_STORED("filev3")
     File file() override { return file_; }

@@ -19,7 +19,7 @@
 #include "repository/neutral/Cell_neutral.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/neutral/Diagram_neutral.h"
-#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/neutral/Node_neutral.h"
 #include "repository/neutral/System_neutral.h"
@@ -83,7 +83,7 @@ private:
 };
 
 // A file version (no diagram) of a file.
-class FileVersionD : public NeutralVersion<FileVersion_neutral> {
+class FileVersionD : public NeutralVersion<FileVersion_proxy> {
 public:
     explicit FileVersionD(const File& file) : ORB_proxy(newId("FileVersion"), kPresent), file_(file) {}
     KEEPERTEST_NOT_STORED("filev7")

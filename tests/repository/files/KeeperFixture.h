@@ -124,6 +124,8 @@ public:
         asked.push_back(std::string(name.chars()) + "|" + type.chars() + "|" + idText(handleId(qual)));
         return rows ? storedItem(name, type, qual) : found;
     }
+    // The project has no configuration versions to follow a frozen version.
+    int checkConfigVersions(const Version&, int) override { return 0; }
     Item findCreateItem(const String& name, const ItemType& type, Item qual) override {
         if (!rows) return Item();
         String key;

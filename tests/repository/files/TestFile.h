@@ -1,9 +1,6 @@
-// TestFile: a file for the tests of the classes around it, over the program's File_proxy. The
-// file answers its record, keys, getters and name queries itself; what it leaves to the
-// operations still to come (the versions of one configuration, the selected version) answers
-// neutral values here, and no owner list holds it. Tests derive from it and override what
-// they look at; useTestFiles makes it the factory of "File", so that identifiers of files
-// give test files.
+// TestFile: a file for the tests of the classes around it, over the program's File_proxy,
+// which answers everything itself. Tests derive from it and override what they look at;
+// useTestFiles makes it the factory of "File", so that identifiers of files give test files.
 #pragma once
 
 #include "repository/files/File_proxy.h"
@@ -21,9 +18,6 @@ public:
         : File_proxy(system, item, type, initialScope, fileClass) {}
 
     const std::type_info& typeId() const override { return typeid(*this); }
-    using File_proxy::fileVersions;
-    ORB_Sequence<FileVersion> fileVersions(const Config&) override { return ORB_Sequence<FileVersion>(); }
-    FileVersion selectedVersion(const ConfigVersion&) override { return FileVersion(); }
 
 protected:
     TestFile() = default;

@@ -7,7 +7,7 @@
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
-#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/neutral/SavedGroupVersion_neutral.h"
 #include "repository/version/SavedGroupFileLink_proxy.h"
 #include "support/DumpWriter.h"
@@ -52,7 +52,7 @@ private:
 };
 
 // A file version named by the test, never stored.
-class FileVersionD : public NeutralVersion<FileVersion_neutral> {
+class FileVersionD : public NeutralVersion<FileVersion_proxy> {
 public:
     explicit FileVersionD(std::string name)
         : ORB_proxy(OBID::create("FileVersion", kRunImplemId, kLinkTableId), kPresent), name_(std::move(name)) {}

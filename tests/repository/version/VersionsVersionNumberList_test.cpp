@@ -2,7 +2,7 @@
 // in order, null handles left out, owned by the list.
 #include "VersionFixture.h"
 
-#include "repository/neutral/FileVersion_neutral.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "tests/repository/version/TestSystemVersion.h"
@@ -21,6 +21,18 @@ public:
         : ORB_proxy(newId("Numbered"), ORB_proxy::kPresent),
           Version_proxy(kDocVersionInfo, TableOwner(kVersionTableId), Versionable(), Version(),
                         VersionNumber(number)) {}
+    String tableName() override { return String("numbered7"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+};
+
+// A file version of no file numbered number, never stored: the file version's own creation
+// constructor builds its version part.
+class NumberedFileVersion : public NeutralVersion<FileVersion_proxy> {
+public:
+    explicit NumberedFileVersion(const char* number)
+        : ORB_proxy(newId("Numbered"), ORB_proxy::kPresent),
+          NeutralVersion(FileVersion_classInfo, File(), FileVersion(), Config(), VersionNumber(number), 0) {}
     String tableName() override { return String("numbered7"); }
     TableOwner* tableOwner() override { return nullptr; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
@@ -71,7 +83,7 @@ TEST_F(VersionsVersionNumberListTest, EveryVersionClassGivesItsNumbersInOrder) {
     EXPECT_EQ((numbersOf<ConfigVersion, Numbered<NeutralLevelVersion<ConfigVersion_neutral>>>()), expected);
     EXPECT_EQ((numbersOf<PhaseVersion, Numbered<NeutralLevelVersion<NeutralFinderOf<PhaseVersion_neutral>>>>()), expected);
     EXPECT_EQ((numbersOf<SystemVersion, TestSystemVersion>()), expected);
-    EXPECT_EQ((numbersOf<FileVersion, Numbered<NeutralVersion<FileVersion_neutral>>>()), expected);
+    EXPECT_EQ((numbersOf<FileVersion, NumberedFileVersion>()), expected);
     EXPECT_EQ((numbersOf<CustomFileVersion, CustomFileVersion_proxy>()), expected);
     EXPECT_EQ((numbersOf<GroupVersion, Numbered<NeutralVersion<GroupVersion_neutral>>>()), expected);
     EXPECT_EQ(raisedNumbers(), std::vector<int>{});
@@ -90,10 +102,10 @@ TEST_F(VersionsVersionNumberListTest, AnEmptyListAndAClearedOneHoldNoNumbers) {
 TEST_F(VersionsVersionNumberListTest, TheNumbersOfExistingVersionsDecideTheNextOne) {
     ORB_Sequence<FileVersion> versions;
     for (const char* number : {"1", "2", "1.1"}) {
-        *versions.at(versions.length, 1) = FileVersion(new Numbered<NeutralVersion<FileVersion_neutral>>(number));
+        *versions.at(versions.length, 1) = FileVersion(new NumberedFileVersion(number));
     }
     const VersionsVersionNumberList used(versions);
-    const Version base(new Numbered<NeutralVersion<FileVersion_neutral>>("1"));
+    const Version base(new NumberedFileVersion("1"));
     EXPECT_EQ(Version_proxy::newVersionNumber(doc, base, used, ExceptionHandler::instance().count()).text(),
               String("1.0.1"));
 }

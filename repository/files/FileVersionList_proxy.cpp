@@ -1,0 +1,172 @@
+// The version lists of files (module filevl). See repository/files/FileVersionList_proxy.h.
+#include "repository/files/FileVersionList_proxy.h"
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "orb/ORB_object.h"
+#include "repository/Config_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TableText.h"
+#include "repository/files/CachedRow.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
+#include "repository/project/Project_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "filevl";
+constexpr char kTableBase[] = "filevl";
+constexpr char kOfFileCondition[] = "c_object = ";
+
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotInserted = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineNotRead = 140;
+constexpr int kLineNotInserted = 160;
+constexpr int kLineNotRemoved = 180;
+
+Versionable asVersionable(const File& file) {
+    return Versionable(static_cast<Versionable_proxy*>(file.get()));
+}
+
+ControlledObject asMember(const FileVersion& version) {
+    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+}
+
+}  // namespace
+
+FileVersionList_proxy::FileVersionList_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched),
+      VersionList_proxy(id),
+      versionIndex_(&FileVersion_proxy::configKey, &FileVersion_proxy::versionNumberKey) {}
+
+FileVersionList_proxy::FileVersionList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row),
+      VersionList_proxy(row, read),
+      versionIndex_(&FileVersion_proxy::configKey, &FileVersion_proxy::versionNumberKey) {}
+
+FileVersionList_proxy::FileVersionList_proxy(const File& file)
+    : VersionList_proxy(FileVersionList_classInfo, asVersionable(file)),
+      versionIndex_(&FileVersion_proxy::configKey, &FileVersion_proxy::versionNumberKey) {}
+
+FileVersionList_proxy::~FileVersionList_proxy() = default;
+
+void FileVersionList_proxy::clearCache() {
+    VersionList_proxy::clearCache();
+    versionIndex_.clear();
+}
+
+bool FileVersionList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
+ORB_Sequence<FileVersion> FileVersionList_proxy::fileVersions() {
+    return readable() ? versionIndex_.elements() : ORB_Sequence<FileVersion>();
+}
+
+ORB_Sequence<ControlledObject> FileVersionList_proxy::members() {
+    const ORB_Sequence<FileVersion> all = fileVersions();
+    ORB_Sequence<ControlledObject> result;
+    for (int32_t i = 0; i < all.length; ++i) *result.at(result.length, 1) = asMember(all[i]);
+    return result;
+}
+
+ORB_Sequence<Version> FileVersionList_proxy::versions() {
+    const ORB_Sequence<FileVersion> all = fileVersions();
+    ORB_Sequence<Version> result;
+    for (int32_t i = 0; i < all.length; ++i) {
+        *result.at(result.length, 1) = Version(static_cast<Version_proxy*>(all[i].get()));
+    }
+    return result;
+}
+
+FileVersion FileVersionList_proxy::find(const Config& config, const VersionNumber& nr) {
+    return readable() ? versionIndex_.find(config, nr) : FileVersion();
+}
+
+File FileVersionList_proxy::file() {
+    const ControlledObject holder = owner();
+    return File::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+}
+
+System FileVersionList_proxy::system() {
+    const File owner = file();
+    return owner.isNull() ? System() : owner.get()->system();
+}
+
+Project FileVersionList_proxy::project() {
+    const File owner = file();
+    return owner.isNull() ? Project() : owner.get()->project();
+}
+
+String FileVersionList_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* FileVersionList_proxy::tableOwner() {
+    const Project owner = project();
+    return owner.isNull() ? nullptr : owner.get()->tableOwner();
+}
+
+void FileVersionList_proxy::describeColumns(DatabaseObject& row) {
+    ControlledList_proxy::describeColumns(row);
+}
+
+// The members' failure is on the error stack; the row itself was read, so the fetch succeeds.
+int FileVersionList_proxy::selectById() {
+    if (VersionList_proxy::selectById() != 0) return -1;
+    loadMembers();
+    return 0;
+}
+
+// The index is read afresh, so that loading twice files no version twice. The versions live
+// in the tables of the list's own identifier.
+int FileVersionList_proxy::loadMembers() {
+    versionIndex_.clear();
+    const String table = ::tableName(FileVersion_proxy::tableBaseName(), static_cast<int>(id().extra));
+    DatabaseObject row;
+    FileVersion_proxy::describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kOfFileCondition, handleId(file()));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        versionIndex_.addAll(FileVersion_proxy::fromRow(row));
+    }
+    if (db.status() >= 0) return 0;
+    raiseServerError(kMessageNotRead, kModule, kLineNotRead) << fullName();
+    return -1;
+}
+
+int FileVersionList_proxy::add(const FileVersion& version) {
+    if (!refusedNull(version) && insert(asMember(version)) == 0 && versionIndex_.addAll(version) == 0) return 0;
+    raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << objectHandle(version.get()) << fullName();
+    return -1;
+}
+
+// A member that is no file version of the list changes nothing.
+int FileVersionList_proxy::removeMember(const ControlledObject& member) {
+    const FileVersion version =
+        refusedNull(member) ? FileVersion() : FileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    if (!version.isNull() && ControlledList_proxy::removeMember(member) == 0 && versionIndex_.removeAll(version) == 0) {
+        return 0;
+    }
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(member.get()) << fullName();
+    return -1;
+}
+
+const char* FileVersionList_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+FileVersionList FileVersionList_proxy::fromRow(const DatabaseObject& row) {
+    return FileVersionList(cachedProxyFromRow<FileVersionList_proxy>(FileVersionList_classInfo, row));
+}

@@ -1,0 +1,768 @@
+// The versions of files (module filev). See repository/files/FileVersion_proxy.h.
+#include "repository/files/FileVersion_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/Message.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "orb/ORB_admin.h"
+#include "orb/ORB_object.h"
+#include "repository/Config_proxy.h"
+#include "repository/ConfigVersion_proxy.h"
+#include "repository/PropertyReference.h"
+#include "repository/System_proxy.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ProjectCalls.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/SystemCalls.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TableText.h"
+#include "repository/core/Transaction.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/CachedRow.h"
+#include "repository/files/FSName.h"
+#include "repository/files/FilePropertyReference_proxy.h"
+#include "repository/files/FileVersionList_proxy.h"
+#include "repository/files/File_proxy.h"
+#include "repository/files/RowKinds.h"
+#include "repository/version/DerivedVersions.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/SystemFileLink_proxy.h"
+#include "repository/version/SystemFileReference_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "filev";
+constexpr char kTableBase[] = "filev";
+constexpr char kLinkTableBase[] = "sysfilink";
+constexpr char kReferenceTableBase[] = "sysfiref";
+constexpr char kSystemVersionTableBase[] = "systemv";
+constexpr char kSavedLinkTableBase[] = "sgrfilink";
+constexpr char kControlledClassName[] = "FileVersion";
+
+// The conditions of the referrer queries; the literals keep their inner blanks.
+constexpr char kOfVersion[] = "c_filev = ";
+constexpr char kLinkOfVersion[] = "link.c_filev = ";
+constexpr char kLinkOfVersionAligned[] = "link.c_filev   = ";
+constexpr char kLinkOfVersionLeading[] = "    link.c_filev   = ";
+constexpr char kRefOfVersion[] = "ref.c_reffilev = ";
+constexpr char kLinkedSystemVersion[] = "and sysv.c_id      = link.c_systemv";
+constexpr char kReferringSystemVersion[] = "and sysv.c_id      = ref.c_systemv";
+constexpr char kLinkToSystemVersion[] = "and link.c_systemv = sysv.c_id";
+constexpr char kStatusIsNot[] = "and sysv.c_status != ";
+constexpr char kOfBase[] = "c_basev = ";
+constexpr char kLinkAlias[] = "link";
+constexpr char kReferenceAlias[] = "ref";
+constexpr char kSystemVersionAlias[] = "sysv";
+constexpr char kSystemVersionColumn[] = "c_systemv";
+constexpr char kIdColumn[] = "c_id";
+constexpr char kCount[] = "count(*)";
+constexpr char kVersionSeparator[] = ".";
+
+// Changes to the disk wait for the commit inside a transaction.
+constexpr int kDeferred = 0;
+constexpr int kFollowingLink = 2;
+
+constexpr int kMessageIncorporatedText = 112097;
+constexpr int kMessageMarkedText = 112098;
+constexpr int kMessageIncorporateComment = 112111;
+constexpr int kMessageDeriveComment = 112114;
+constexpr int kMessageSelectorsText = 112034;
+constexpr int kMessageVersionsText = 112068;
+constexpr int kMessageReferrersUnread = 112127;
+constexpr int kMessageReferencesUnread = 112128;
+constexpr int kMessageNotCopied = 112132;
+constexpr int kMessageNotDeactivated = 112136;
+constexpr int kMessageNotDerived = 112138;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNotFrozen = 112145;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotUnfrozen = 112166;
+constexpr int kMessageNotLeaf = 112209;
+constexpr int kMessageRefused = 112242;
+constexpr int kMessageStillThere = 112265;
+constexpr int kMessageAlreadyDeactivated = 112266;
+constexpr int kMessageIncorporated = 112274;
+
+// The lines of the raising sites.
+constexpr int kLineIncorporated = 310;
+constexpr int kLineIncorporatedClosed = 311;
+constexpr int kLineNotLeaf = 314;
+constexpr int kLineNotDestroyable = 315;
+constexpr int kLineSavedLink = 318;
+constexpr int kLineWorkingFileKept = 322;
+constexpr int kLineReferencesUnread = 330;
+constexpr int kLineReferenceKept = 335;
+constexpr int kLineStillThere = 350;
+constexpr int kLineAlreadyDeactivated = 360;
+constexpr int kLineNotStored = 365;
+constexpr int kLineReferrerUnread = 400;
+constexpr int kLineFrozenReferrerUnread = 410;
+constexpr int kLineCountUnread = 420;
+constexpr int kLineReferenceCountUnread = 430;
+constexpr int kLineSystemVersionsUnread = 450;
+constexpr int kLineLinksUnread = 460;
+constexpr int kLineDerivedUnread = 470;
+constexpr int kLineCopyRefused = 500;
+constexpr int kLineFreezeMarked = 580;
+constexpr int kLineFreezeMarkedClosed = 581;
+constexpr int kLineNotFollowed = 590;
+constexpr int kLineUnfreezeMarked = 600;
+constexpr int kLineUnfreezeMarkedClosed = 601;
+constexpr int kLineUnfreezeIncorporated = 610;
+constexpr int kLineUnfreezeIncorporatedClosed = 611;
+constexpr int kLineDeriveMarked = 660;
+constexpr int kLineDeriveMarkedClosed = 661;
+constexpr int kLineNotDerived = 670;
+
+// The text of a catalogue message, as an argument or a comment.
+String messageText(int number) {
+    return FullName(number).text();
+}
+
+String textWith(int number, const String& argument) {
+    FullName text(number);
+    text << argument;
+    return text.text();
+}
+
+Versionable asVersionable(const File& file) {
+    return Versionable(static_cast<Versionable_proxy*>(file.get()));
+}
+
+TableOwner tablesOf(const File& file) {
+    TableOwner* tables = file.isNull() ? nullptr : file.get()->tableOwner();
+    return TableOwner(tables == nullptr ? 0 : tables->tableId());
+}
+
+template <class Handle>
+auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
+    auto* proxy = handle.get();
+    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
+    return proxy;
+}
+
+// The directory that a system answers beside its ORB interface; empty without one.
+FSDir directoryOf(const System& system) {
+    SystemCalls* calls = callsOf<SystemCalls>(system);
+    return calls == nullptr ? FSDir() : calls->directory();
+}
+
+// Queries that read whole file version rows read them through this entry.
+const bool kRowKind =
+    (RowKinds::set("FileVersion", {&FileVersion_proxy::describeColumns, &objectFromRow<FileVersion_proxy>}), true);
+
+}  // namespace
+
+FileVersion_proxy::FileVersion_proxy() : config_(this) {}
+
+FileVersion_proxy::FileVersion_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), Version_proxy(id), config_(this) {}
+
+FileVersion_proxy::FileVersion_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), Version_proxy(row, 0), config_(this) {
+    if (read != 0) readRow(row);
+}
+
+FileVersion_proxy::FileVersion_proxy(const ORB_ClassInfo& info, const File& file, const FileVersion& base,
+                                     const Config& config, const VersionNumber& number, int initialScope)
+    : RepositoryObject_proxy(info, static_cast<uint32_t>(tablesOf(file).tableId())),
+      Version_proxy(info, tablesOf(file), asVersionable(file), Version(static_cast<Version_proxy*>(base.get())),
+                    number),
+      config_(this, config),
+      initialScope_(initialScope) {
+    File_proxy* owner = loadedProxy(file);
+    setWorkingPath(owner == nullptr ? FSDir() : directoryOf(owner->system()));
+}
+
+// The configuration key leaves every index that holds it with the member.
+FileVersion_proxy::~FileVersion_proxy() = default;
+
+// ---- attributes ----
+
+String FileVersion_proxy::versionName() {
+    if (ensureLoaded() != 0) return String();
+    Config_proxy* configuration = loadedProxy(config_.value());
+    const String name = configuration == nullptr ? String() : configuration->name();
+    return name + kVersionSeparator + versionNumber().text();
+}
+
+int FileVersion_proxy::incorporation() {
+    return ensureLoaded() == 0 ? incorporated_ : -1;
+}
+
+File FileVersion_proxy::file() {
+    const Versionable holder = object();
+    return File::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+}
+
+Project FileVersion_proxy::project() {
+    if (ensureLoaded() != 0) return Project();
+    File_proxy* owner = loadedProxy(file());
+    return owner == nullptr ? Project() : owner->project();
+}
+
+System FileVersion_proxy::system() {
+    if (ensureLoaded() != 0) return System();
+    File_proxy* owner = loadedProxy(file());
+    return owner == nullptr ? System() : owner->system();
+}
+
+Config FileVersion_proxy::config() {
+    return ensureLoaded() == 0 ? config_.value() : Config();
+}
+
+Phase FileVersion_proxy::phase() {
+    System_proxy* holder = loadedProxy(system());
+    return holder == nullptr ? Phase() : holder->phase();
+}
+
+FileVersion FileVersion_proxy::baseFileVersion() {
+    const Version base = baseVersion();
+    return FileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+}
+
+Item::Scope FileVersion_proxy::initialScope() {
+    return static_cast<Item::Scope>(initialScope_);
+}
+
+FSDir FileVersion_proxy::directory() {
+    ensureLoaded();
+    return systemDirectory();
+}
+
+FSDir FileVersion_proxy::systemDirectory() {
+    File_proxy* owner = loadedProxy(file());
+    return owner == nullptr ? FSDir() : directoryOf(owner->system());
+}
+
+void FileVersion_proxy::setWorkingPath(const FSDir& dir) {
+    setPath(dir.path().isEmpty() ? PathName() : PathName(dir.path(), FSName(id()), String()));
+}
+
+int FileVersion_proxy::fileClassOf() {
+    File_proxy* owner = loadedProxy(file());
+    return owner == nullptr ? 0 : static_cast<int>(owner->fileClass());
+}
+
+int FileVersion_proxy::isExternal() {
+    File_proxy* owner = ensureLoaded() == 0 ? loadedProxy(file()) : nullptr;
+    return owner == nullptr ? 0 : owner->isExternal();
+}
+
+int FileVersion_proxy::isDiagram() {
+    File_proxy* owner = ensureLoaded() == 0 ? loadedProxy(file()) : nullptr;
+    return owner == nullptr ? 0 : owner->isDiagram();
+}
+
+int FileVersion_proxy::isGraph() {
+    return ensureLoaded() == 0 && fileClassOf() == File_proxy::kGraphDiagram ? 1 : 0;
+}
+
+int FileVersion_proxy::isMatrix() {
+    return ensureLoaded() == 0 && fileClassOf() == File_proxy::kMatrixDiagram ? 1 : 0;
+}
+
+int FileVersion_proxy::isChangeable() {
+    return isWorking();
+}
+
+ControlledClass FileVersion_proxy::controlledClass() {
+    const SecurityLevel level = securityLevel();
+    SecurityLevel_proxy* proxy = loadedProxy(level);
+    return proxy == nullptr ? ControlledClass() : proxy->findControlledClass(String(kControlledClassName));
+}
+
+// ---- tables and rows ----
+
+const char* FileVersion_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+String FileVersion_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* FileVersion_proxy::tableOwner() {
+    Project_proxy* tables = loadedProxy(project());
+    return tables == nullptr ? nullptr : tables->tableOwner();
+}
+
+String FileVersion_proxy::projectTable(const char* base) {
+    return ::tableName(base, static_cast<int>(id().extra));
+}
+
+void FileVersion_proxy::describeColumns(DatabaseObject& row) {
+    ControlledObject_proxy::describeColumns(row);
+    Version_proxy::describeColumns(row);
+    row.addOBIDColumn("c_config");
+    row.addShortColumn("c_incorporate");
+    row.addShortColumn("c_iscope");
+}
+
+void FileVersion_proxy::writeRow(DatabaseObject& row) {
+    ControlledObject_proxy::writeRow(row);
+    Version_proxy::writeRow(row);
+    row.add("c_config", handleId(config_.value()));
+    row.add("c_incorporate", static_cast<short>(incorporated_));
+    row.add("c_iscope", static_cast<short>(initialScope_));
+}
+
+// The path comes from the file's system, not from directory(): the row is being read, so this
+// version must not be fetched again.
+void FileVersion_proxy::readRow(const DatabaseObject& row) {
+    ControlledObject_proxy::readRow(row);
+    Version_proxy::readRow(row);
+    setWorkingPath(systemDirectory());
+    config_ = Config(row.nextReference());
+    incorporated_ = row.nextShort();
+    initialScope_ = row.nextShort();
+}
+
+void FileVersion_proxy::clearCache() {
+    Version_proxy::clearCache();
+    setPath(PathName());
+    incorporated_ = 0;
+    initialScope_ = 0;
+    config_.invalidateIndexes();
+}
+
+FileVersion FileVersion_proxy::fromRow(const DatabaseObject& row) {
+    return FileVersion(cachedProxyFromRow<FileVersion_proxy>(FileVersion_classInfo, row));
+}
+
+KeyedValue<Config>* FileVersion_proxy::configKey(const FileVersion& version) {
+    FileVersion_proxy* proxy = loadedProxy(version);
+    return proxy == nullptr ? nullptr : &proxy->config_;
+}
+
+KeyedValue<VersionNumber>* FileVersion_proxy::versionNumberKey(const FileVersion& version) {
+    return Version_proxy::versionNumberKey(version);
+}
+
+// ---- the file store ----
+
+int FileVersion_proxy::location(FSDir& dir, String& name, String& key, int& isBinary) {
+    if (ensureLoaded() != 0) return 0;
+    dir = systemDirectory();
+    name = FSName(handleId(file()));
+    key = FSName(id());
+    isBinary = fileClassOf() == File_proxy::kExternalBinary ? 1 : 0;
+    return 1;
+}
+
+int FileVersion_proxy::hasWorkingFile() {
+    const int current = status();
+    return current == kDeactivated || current == kActivating ? 0 : 1;
+}
+
+// ---- lifecycle ----
+
+int FileVersion_proxy::create() {
+    if (Version_proxy::create() != 0 || ControlledObject_proxy::create() != 0) return -1;
+    incorporated_ = 0;
+    return 0;
+}
+
+int FileVersion_proxy::checkDestroyable() {
+    if (ensureLoaded() != 0) return -1;
+    const String self = fullName();
+    if (incorporated_ != 0) {
+        raiseServerError(kMessageRefused, kModule, kLineIncorporated) << messageText(kMessageIncorporatedText) << self;
+        raiseServerError(kMessageNotDestroyed, kModule, kLineIncorporatedClosed) << self;
+        return -1;
+    }
+    if (isLeaf() != 1) {
+        raiseServerError(kMessageNotLeaf, kModule, kLineNotLeaf) << self;
+        raiseServerError(kMessageNotDestroyed, kModule, kLineNotDestroyable) << self;
+        return -1;
+    }
+    if (supports(Controlled::Destroy) != 0 && checkPermission(Controlled::Destroy) != 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineNotDestroyable) << self;
+        return -1;
+    }
+    // The saved group versions cannot drop their links yet: a named version stays.
+    OBID link;
+    const String table = projectTable(kSavedLinkTableBase);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(kIdColumn, &link);
+    db.from(table.chars());
+    db.where(kOfVersion, id());
+    db.execute(query);
+    if (db.status() == 100) return 0;
+    raiseServerError(kMessageNotDestroyed, kModule, kLineSavedLink) << self;
+    return -1;
+}
+
+int FileVersion_proxy::removeReferences() {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const FileVersion self(this);
+    const ORB_Sequence<SystemFileReference> fixed = SystemFileReference_proxy::fixedReferences(self);
+    const ORB_Sequence<FilePropertyReference> properties = FilePropertyReference_proxy::referencesToVersion(self);
+    if (errors.count() > before) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineReferencesUnread) << fullName();
+        return -1;
+    }
+    for (int32_t i = 0; i < fixed.length; ++i) {
+        SystemVersion_proxy* holder = loadedProxy(loadedProxy(fixed[i])->systemVersion());
+        if (holder == nullptr || holder->remove(fixed[i]) != 0) {
+            raiseServerError(kMessageNotDestroyed, kModule, kLineReferenceKept) << fullName();
+            return -1;
+        }
+    }
+    for (int32_t i = 0; i < properties.length; ++i) {
+        SystemVersion_proxy* holder = loadedProxy(loadedProxy(properties[i])->systemVersion());
+        const PropertyReference reference(static_cast<PropertyReference_proxy*>(properties[i].get()));
+        if (holder == nullptr || holder->remove(reference) != 0) {
+            raiseServerError(kMessageNotDestroyed, kModule, kLineReferenceKept) << fullName();
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// Every refusal comes before the first change, so that a refused removal outside a
+// transaction keeps the version's working file and references.
+int FileVersion_proxy::destroy() {
+    if (checkDestroyable() != 0) return -1;
+    if (hasWorkingFile() != 0 && FSFile::remove(kDeferred) != 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineWorkingFileKept) << fullName();
+        return -1;
+    }
+    if (removeReferences() != 0) return -1;
+    if (Version_proxy::destroy() != 0) return -1;
+    return ControlledObject_proxy::destroy();
+}
+
+int FileVersion_proxy::activate() {
+    if (hasWorkingFile() != 0) {
+        raiseServerError(kMessageStillThere, kModule, kLineStillThere) << fullName();
+        return -1;
+    }
+    return Version_proxy::activate();
+}
+
+int FileVersion_proxy::deactivate() {
+    const int current = status();
+    if (current == kMarked) return 0;
+    if (current == kDeactivated) {
+        raiseServerError(kMessageAlreadyDeactivated, kModule, kLineAlreadyDeactivated) << fullName();
+        return -1;
+    }
+    if (FSFile::store(kDeferred) != 0) {
+        raiseServerError(kMessageNotDeactivated, kModule, kLineNotStored) << fullName();
+        return -1;
+    }
+    return Version_proxy::deactivate();
+}
+
+int FileVersion_proxy::activateIfDeactivated() {
+    return status() == kDeactivated ? activate() : 0;
+}
+
+int FileVersion_proxy::deactivateIfUnused() {
+    if (status() == kMarked) return 0;
+    if (checkNoActiveReferrer() != 0) return -1;
+    return deactivate();
+}
+
+int FileVersion_proxy::prepareSelection(const SystemVersion&) {
+    return activateIfDeactivated();
+}
+
+// ---- referrers ----
+
+int FileVersion_proxy::firstLinkingVersion(const char* condition, OBID& systemVersion) {
+    const String links = projectTable(kLinkTableBase);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(kSystemVersionColumn, &systemVersion);
+    db.from(links.chars());
+    db.where(condition, id());
+    db.execute(query);
+    return db.status();
+}
+
+RepositoryObject FileVersion_proxy::referrer() {
+    OBID systemVersion;
+    const int status = firstLinkingVersion(kOfVersion, systemVersion);
+    if (status < 0) raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << fullName();
+    return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+}
+
+RepositoryObject FileVersion_proxy::frozenReferrer() {
+    OBID systemVersion;
+    const String links = projectTable(kLinkTableBase);
+    const String versions = projectTable(kSystemVersionTableBase);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(kIdColumn, &systemVersion, kSystemVersionAlias);
+    db.from(links.chars(), kLinkAlias);
+    db.from(versions.chars(), kSystemVersionAlias);
+    db.where(kLinkOfVersionAligned, id());
+    db.where(kLinkedSystemVersion);
+    db.where(kStatusIsNot, kWorking);
+    db.execute(query);
+    if (db.status() < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << fullName();
+    }
+    return db.status() == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+}
+
+int FileVersion_proxy::countLinks(const char* table, const char* alias, const char* condition, const char* join,
+                                  int notDeactivatedOnly, int message, int line) {
+    if (ensureLoaded() != 0) return -1;
+    const String links = projectTable(table);
+    const String versions = projectTable(kSystemVersionTableBase);
+    int count = 0;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(kCount, &count);
+    db.from(links.chars(), alias);
+    if (notDeactivatedOnly != 0) db.from(versions.chars(), kSystemVersionAlias);
+    db.where(condition, id());
+    if (notDeactivatedOnly != 0) {
+        db.where(join);
+        db.where(kStatusIsNot, kDeactivated);
+    }
+    db.execute(query);
+    if (db.status() < 0) {
+        raiseServerError(message, kModule, line) << fullName();
+        return -1;
+    }
+    return db.status() == 100 ? 0 : count;
+}
+
+int FileVersion_proxy::referrerCount(int notDeactivatedOnly) {
+    return countLinks(kLinkTableBase, kLinkAlias, kLinkOfVersion, kLinkedSystemVersion, notDeactivatedOnly,
+                      kMessageReferrersUnread, kLineCountUnread);
+}
+
+int FileVersion_proxy::referenceCount(int notDeactivatedOnly) {
+    return countLinks(kReferenceTableBase, kReferenceAlias, kRefOfVersion, kReferringSystemVersion,
+                      notDeactivatedOnly, kMessageReferencesUnread, kLineReferenceCountUnread);
+}
+
+int FileVersion_proxy::isRemovable() {
+    return Version_proxy::isRemovable() == 1 && referenceCount(0) == 0 ? 1 : 0;
+}
+
+SystemVersion FileVersion_proxy::workingSystemVersion() {
+    if (status() != kWorking) return SystemVersion();
+    OBID systemVersion;
+    return firstLinkingVersion(kOfVersion, systemVersion) == 0 ? SystemVersion(systemVersion) : SystemVersion();
+}
+
+ConfigVersion FileVersion_proxy::findContext() {
+    SystemVersion_proxy* holder = loadedProxy(workingSystemVersion());
+    return holder == nullptr ? ConfigVersion() : holder->Version_proxy::currentContext();
+}
+
+// ---- the system versions ----
+
+ORB_Sequence<SystemVersion> FileVersion_proxy::systemVersions() {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ORB_Sequence<SystemVersion>();
+    const String links = projectTable(kLinkTableBase);
+    const String versions = projectTable(kSystemVersionTableBase);
+    DatabaseObject row;
+    SystemVersion_proxy::describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row, kSystemVersionAlias);
+    db.from(links.chars(), kLinkAlias);
+    db.from(versions.chars(), kSystemVersionAlias);
+    db.where(kLinkOfVersionLeading, id());
+    db.where(kLinkToSystemVersion);
+    ORB_Sequence<SystemVersion> all;
+    bool complete = true;
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const SystemVersion version = SystemVersion_proxy::fromRow(row);
+        complete = complete && !version.isNull();
+        if (!version.isNull()) *all.at(all.length, 1) = version;
+    }
+    if (db.status() < 0 || !complete) {
+        raiseServerError(kMessageNotRead, kModule, kLineSystemVersionsUnread)
+            << textWith(kMessageSelectorsText, fullName());
+        return ORB_Sequence<SystemVersion>();
+    }
+    return level.commit() == 0 ? all : ORB_Sequence<SystemVersion>();
+}
+
+ORB_Sequence<SystemFileLink> FileVersion_proxy::systemVersionLinks() {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ORB_Sequence<SystemFileLink>();
+    const String links = projectTable(kLinkTableBase);
+    const String versions = projectTable(kSystemVersionTableBase);
+    DatabaseObject linkRow;
+    SystemFileLink_proxy::describeColumns(linkRow);
+    DatabaseObject versionRow;
+    SystemVersion_proxy::describeColumns(versionRow);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(linkRow, kLinkAlias);
+    db.selectRow(versionRow, kSystemVersionAlias);
+    db.from(links.chars(), kLinkAlias);
+    db.from(versions.chars(), kSystemVersionAlias);
+    db.where(kLinkOfVersion, id());
+    db.where(kLinkToSystemVersion);
+    ORB_Sequence<SystemFileLink> all;
+    bool complete = true;
+    while (db.fetch(query) == 0) {
+        versionRow.rewind();
+        linkRow.rewind();
+        const SystemVersion version = SystemVersion_proxy::fromRow(versionRow);
+        const SystemFileLink link = version.isNull() ? SystemFileLink() : SystemFileLink_proxy::fromRow(linkRow);
+        complete = complete && !link.isNull();
+        if (!link.isNull()) *all.at(all.length, 1) = link;
+    }
+    if (db.status() < 0 || !complete) {
+        raiseServerError(kMessageNotRead, kModule, kLineLinksUnread) << textWith(kMessageSelectorsText, fullName());
+        return ORB_Sequence<SystemFileLink>();
+    }
+    return level.commit() == 0 ? all : ORB_Sequence<SystemFileLink>();
+}
+
+// ---- lineage ----
+
+ORB_Sequence<FileVersion> FileVersion_proxy::derivedFileVersions() {
+    ORB_Sequence<FileVersion> derived;
+    const File owner = file();
+    File_proxy* holder = loadedProxy(owner);
+    const FileVersionList list = holder == nullptr ? FileVersionList() : holder->fileVersionList();
+    if (ORB_admin::findProxy(handleId(list)) != nullptr) {
+        const ORB_Sequence<FileVersion> versions = loadedProxy(list)->fileVersions();
+        for (int32_t i = 0; i < versions.length; ++i) {
+            if (static_cast<ORB_proxy*>(versions[i]->baseVersion().get()) == static_cast<ORB_proxy*>(this)) {
+                *derived.at(derived.length, 1) = versions[i];
+            }
+        }
+        return derived;
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return derived;
+    DatabaseObject row;
+    describeColumns(row);
+    const String table = projectTable(kTableBase);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kOfBase, id());
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        *derived.at(derived.length, 1) = fromRow(row);
+    }
+    if (db.status() < 0) {
+        const String fileName = holder == nullptr ? String() : holder->fullName();
+        raiseServerError(kMessageNotRead, kModule, kLineDerivedUnread) << textWith(kMessageVersionsText, fileName);
+        return ORB_Sequence<FileVersion>();
+    }
+    return level.commit() == 0 ? derived : ORB_Sequence<FileVersion>();
+}
+
+ORB_Sequence<Version> FileVersion_proxy::derivedVersions() {
+    return derivedAsVersions<FileVersion>([this] { return derivedFileVersions(); });
+}
+
+int FileVersion_proxy::copy(const FileVersion& other) {
+    const bool permitted = ensureLoaded() == 0 && checkModify() == 0 && !refusedNull(other) &&
+                           loadedProxy(other)->checkPermission(Controlled::Read) == 0;
+    if (permitted) return copyFrom(other);
+    raiseServerError(kMessageNotCopied, kModule, kLineCopyRefused) << objectHandle(other.get()) << objectHandle(this);
+    return -1;
+}
+
+int FileVersion_proxy::copyFrom(const FileVersion& source) {
+    const Version from(static_cast<Version_proxy*>(source.get()));
+    if (checkCopy(from) != 0 || copyProperties(PropertyObject(source.get())) != 0) return -1;
+    FileVersion_proxy* original = loadedProxy(source);
+    if (original->status() == kMarked && markReused() != 0) return -1;
+    return 0;
+}
+
+FileVersion FileVersion_proxy::deriveVersion(const ConfigVersion& configVersion) {
+    if (ensureLoaded() != 0) return FileVersion();
+    if (status() == kMarked) {
+        raiseServerError(kMessageRefused, kModule, kLineDeriveMarked) << messageText(kMessageMarkedText) << fullName();
+        raiseServerError(kMessageNotDerived, kModule, kLineDeriveMarkedClosed) << fullName();
+        return FileVersion();
+    }
+    ConfigVersion_proxy* context = loadedProxy(configVersion);
+    File_proxy* owner = loadedProxy(file());
+    const FileVersion self(this);
+    const FileVersion made = context == nullptr || owner == nullptr ? FileVersion()
+                                                                    : owner->newVersion(context->config(), self);
+    const String comments = messageText(kMessageDeriveComment);
+    FileVersion_proxy* derived = loadedProxy(made);
+    if (derived != nullptr && derived->copy(self) == 0 && (status() != kWorking || freeze(comments) == 0)) return made;
+    raiseServerError(kMessageNotDerived, kModule, kLineNotDerived) << fullName();
+    return FileVersion();
+}
+
+// ---- status ----
+
+int FileVersion_proxy::freeze(const String& comments) {
+    if (ensureLoaded() != 0) return -1;
+    if (status() == kMarked) {
+        raiseServerError(kMessageRefused, kModule, kLineFreezeMarked) << messageText(kMessageMarkedText) << fullName();
+        raiseServerError(kMessageNotFrozen, kModule, kLineFreezeMarkedClosed) << fullName();
+        return -1;
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0 || freezeVersion(comments) != 0) return -1;
+    ProjectCalls* tables = callsOf<ProjectCalls>(project());
+    if (tables == nullptr || tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kFollowingLink) != 0) {
+        raiseServerError(kMessageNotFrozen, kModule, kLineNotFollowed) << fullName();
+        return -1;
+    }
+    return level.commit();
+}
+
+int FileVersion_proxy::unfreeze() {
+    if (incorporated_ != 0) {
+        raiseServerError(kMessageIncorporated, kModule, kLineUnfreezeIncorporated) << fullName();
+        raiseServerError(kMessageNotUnfrozen, kModule, kLineUnfreezeIncorporatedClosed) << fullName();
+        return -1;
+    }
+    if (status() == kMarked) {
+        raiseServerError(kMessageRefused, kModule, kLineUnfreezeMarked) << messageText(kMessageMarkedText) << fullName();
+        raiseServerError(kMessageNotUnfrozen, kModule, kLineUnfreezeMarkedClosed) << fullName();
+        return -1;
+    }
+    return Version_proxy::unfreeze();
+}
+
+int FileVersion_proxy::storeIncorporation(int value) {
+    incorporated_ = value;
+    Transaction::logChanged(this);
+    return updateRow();
+}
+
+int FileVersion_proxy::incorporate() {
+    if (ensureLoaded() != 0) return -1;
+    if (incorporated_ == 1) return 0;
+    incorporated_ = 1;
+    if (status() == kWorking && freeze(messageText(kMessageIncorporateComment)) != 0) return -1;
+    if (status() == kDeactivated && activate() != 0) return -1;
+    return storeIncorporation(1);
+}
+
+int FileVersion_proxy::unincorporate() {
+    if (ensureLoaded() != 0 || incorporated_ == 0) return -1;
+    return storeIncorporation(0);
+}
+
+int FileVersion_proxy::markReused() {
+    if (ensureLoaded() != 0 || status() != kWorking) return -1;
+    if (setStatus(kMarked) != 0) return -1;
+    Transaction::logChanged(this);
+    return updateRow();
+}

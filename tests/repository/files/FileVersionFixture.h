@@ -1,0 +1,277 @@
+// Test support for the file versions and their lists: a system whose directory is the test's
+// repository directory, a project that records the versions it is asked to let follow, a
+// configuration and a context of it, a file version class of the tests' own that the files
+// make for every file class, and a fixture over the property reference fixture (table id 3)
+// with the tables of the files, file versions and their lists, the system versions and their
+// links and references, the class records of the classes, a served request in progress and
+// the file store's action log, so that the file-system actions of a transaction reach the
+// disk at its commit.
+#pragma once
+
+#include "tests/repository/core/PropRefFixture.h"
+#include "tests/repository/files/TestFile.h"
+#include "tests/repository/version/TestSystemVersion.h"
+
+#include "base/Message.h"
+#include "orb/BOA.h"
+#include "orb/ReplyContext.h"
+#include "orb/ReplyHeader.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ProjectCalls.h"
+#include "repository/core/SystemCalls.h"
+#include "repository/core/Transaction.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/FSActionLogFile.h"
+#include "repository/files/FSDir.h"
+#include "repository/files/FSName.h"
+#include "repository/files/FileVersionList_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/Item_proxy.h"
+#include "repository/neutral/ConfigVersion_neutral.h"
+#include "repository/neutral/Config_neutral.h"
+
+#include <string>
+#include <vector>
+
+namespace fileversiontest {
+
+using namespace coretest;
+
+inline OBID newId(const char* className) {
+    return OBID::create(className, kRunImplemId, kTableId);
+}
+
+#define FILEV_TEST_NOT_STORED(table)                      \
+    String tableName() override { return String(table); } \
+    TableOwner* tableOwner() override { return nullptr; } \
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+
+// A system of the fixture's project whose directory a test gives.
+class DirectorySystem : public SystemDouble, public SystemCalls {
+public:
+    DirectorySystem(const SecurityLevel& level, const Project& project, const Corporate& corp, const String& directory)
+        : ORB_proxy(newId("System"), kPresent), SystemDouble(level), project_(project), corp_(corp),
+          directory_(directory) {
+        tables = project.get()->tableOwner();
+    }
+    Project project() override { return project_; }
+    Corporate corporate() override { return corp_; }
+    int changeItem(const Item&) override { return -1; }
+    FSDir directory() override { return FSDir(directory_); }
+
+private:
+    Project project_;
+    Corporate corp_;
+    String directory_;
+};
+
+// A project that records the versions it is asked to let follow, and answers followAnswer.
+class FollowingProject : public ProjectDouble, public virtual ProjectCalls {
+public:
+    FollowingProject() : ORB_proxy(newId("Project"), kPresent) {}
+    const std::type_info& typeId() const override { return typeid(FollowingProject); }
+    Item findCreateItem(const String&, const ItemType&, Item) override { return Item(); }
+    Item findQualifiedItem(const Item&) override { return Item(); }
+    Item findCreateQualifiedItem(const Item&) override { return Item(); }
+    int checkConfigVersions(const Version& version, int linkStatus) override {
+        followed.push_back(handleId(version));
+        statuses.push_back(linkStatus);
+        return followAnswer;
+    }
+
+    std::vector<OBID> followed;
+    std::vector<int> statuses;
+    int followAnswer = 0;
+};
+
+// A configuration of a name.
+class ConfigD : public NeutralVersionable<Config_neutral> {
+public:
+    explicit ConfigD(const char* name) : ORB_proxy(newId("Config"), kPresent), name_(name) {}
+    const std::type_info& typeId() const override { return typeid(ConfigD); }
+    FILEV_TEST_NOT_STORED("config3")
+    String name() override { return name_; }
+
+private:
+    String name_;
+};
+
+// A configuration version of a configuration.
+class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
+public:
+    explicit ContextD(const Config& config) : ORB_proxy(newId("ConfigVersion"), kPresent), config_(config) {}
+    FILEV_TEST_NOT_STORED("configv3")
+    Config config() override { return config_; }
+
+private:
+    Config config_;
+};
+
+// The file version class of the tests: what the files make for every class.
+class TestVersion : public FileVersion_proxy {
+public:
+    explicit TestVersion(const OBID& id) : ORB_proxy(id, kNotFetched), FileVersion_proxy(id) {}
+    TestVersion(const File& file, const FileVersion& base, const Config& config, const VersionNumber& number,
+                int initialScope)
+        : FileVersion_proxy(FileVersion_classInfo, file, base, config, number, initialScope) {}
+    const std::type_info& typeId() const override { return typeid(TestVersion); }
+
+    static FileVersion make(const File& file, const FileVersion& base, const Config& config,
+                            const VersionNumber& number, int initialScope) {
+        return FileVersion(new TestVersion(file, base, config, number, initialScope));
+    }
+};
+
+class FileVersionTest : public PropRefTest {
+protected:
+    void SetUp() override {
+        PropRefTest::SetUp();
+        run("CREATE TABLE transobj0 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254))");
+        run("CREATE TABLE file3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_system VARCHAR(80), "
+            "c_item VARCHAR(80), c_type VARCHAR(254), c_class SMALLINT, c_versionl VARCHAR(80), c_iscope SMALLINT)");
+        run("CREATE TABLE filevl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
+            "c_hasncacl INTEGER)");
+        run("CREATE TABLE filev3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
+            "c_basev VARCHAR(80), c_versionnr VARCHAR(254), c_status SMALLINT, c_comments VARCHAR(254), "
+            "c_creator VARCHAR(254), c_updator VARCHAR(254), c_createtime INTEGER, c_updatetime INTEGER, "
+            "c_freezetime INTEGER, c_config VARCHAR(80), c_incorporate SMALLINT, c_iscope SMALLINT)");
+        run("CREATE TABLE mergelink3 (c_id VARCHAR(80) PRIMARY KEY, c_fromv VARCHAR(80), c_tov VARCHAR(80), "
+            "c_creator VARCHAR(254), c_createtime INTEGER, c_comments VARCHAR(254))");
+        run("CREATE TABLE systemv3 (c_id VARCHAR(80) PRIMARY KEY, c_status SMALLINT)");
+        run("CREATE TABLE sysfilink3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_status INTEGER, "
+            "c_systemv VARCHAR(80), c_file VARCHAR(80), c_filev VARCHAR(80))");
+        run("CREATE TABLE sysfiref3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), "
+            "c_type VARCHAR(254), c_systemv VARCHAR(80), c_status SMALLINT, c_configv VARCHAR(80), "
+            "c_reffile VARCHAR(80), c_reffilev VARCHAR(80))");
+        run("DROP TABLE fipropref3");
+        run("CREATE TABLE fipropref3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), "
+            "c_type VARCHAR(254), c_systemv VARCHAR(80), c_status INTEGER, c_reffile VARCHAR(80), "
+            "c_reffilev VARCHAR(80))");
+        run("CREATE TABLE sgrfilink3 (c_id VARCHAR(80) PRIMARY KEY, c_svdgrpv VARCHAR(80), c_filev VARCHAR(80))");
+        run("CREATE TABLE cnfphlink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_configv VARCHAR(80), "
+            "c_phase VARCHAR(80), c_phasev VARCHAR(80))");
+        run("CREATE TABLE phsyslink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_phasev VARCHAR(80), "
+            "c_system VARCHAR(80), c_systemv VARCHAR(80))");
+        for (const char* name : {"File", "FileVersion", "FileVersionList", "SystemVersion"}) {
+            records.push_back(makeRecord(name, kAllActions));
+        }
+        programFiles = useTestFiles();
+        programSystemVersions = useTestSystemVersions();
+        // Saving a version's properties asks for this process's read lock.
+        locks.held = {LockClientDouble::kFirstLock};
+        for (int fileClass = 0; fileClass <= 4; ++fileClass) {
+            File_proxy::setVersionMaker(fileClass, fileClass == 0 ? nullptr : &TestVersion::make);
+        }
+        client.hold(level, role("owner"));
+        request_.reply().setAccepted(request_.verifier());
+        BOA::pushContext(&request_);
+        Message catalogue(ERROR, 112133);
+        previousLog_ = FSActionLogFile::setUp();
+        ASSERT_EQ(FSDir(repoText()).create(1), 0) << raisedText();
+        Transaction::setLogDirectory(repoText());
+        followingProxy = new FollowingProject();
+        project = Project(followingProxy);
+        // The files and their versions count their rights at the project.
+        client.hold(SecurityLevel(static_cast<SecurityLevel_proxy*>(followingProxy)), role("owner"));
+        fileSystem = System(new DirectorySystem(level, project, corp, repoText()));
+        item = Item(new Item_proxy(newId("Item"), project, Item(), String("chart"), ItemType("class")));
+        config = Config(new ConfigD("Release"));
+        otherConfig = Config(new ConfigD("Trial"));
+        context = ConfigVersion(new ContextD(config));
+        run("COMMIT WORK");
+        ExceptionHandler::instance().clear();
+    }
+    void TearDown() override {
+        if (Transaction::active()) Transaction::abort();
+        Transaction::clearItems();
+        FSActionLogFile::instance().abort();
+        FSActionLogFile::instance().releaseRecord();
+        FSActionLog::install(previousLog_);
+        BOA::removeContext(&request_);
+        for (int fileClass = 0; fileClass <= 4; ++fileClass) File_proxy::setVersionMaker(fileClass, nullptr);
+        ORB_admin::instance()->setFactory(File_classInfo, programFiles);
+        ORB_admin::instance()->setFactory(SystemVersion_classInfo, programSystemVersions);
+        context = ConfigVersion();
+        config = otherConfig = Config();
+        item = Item();
+        fileSystem = System();
+        records.clear();
+        PropRefTest::TearDown();
+    }
+
+    std::string repo() const { return dir.file("repo"); }
+    String repoText() const { return String(repo().c_str()); }
+
+    // Runs step inside a transaction level, as a request does: the level's commit, or -1
+    // when begin or the step failed (the level then rolls back).
+    template <class Step>
+    int inTransaction(Step step) {
+        TransactionOnLevel transaction;
+        if (transaction.begin() != 0 || step() != 0) return -1;
+        return transaction.commit();
+    }
+
+    // A new file of the system of the class, created in a committed transaction.
+    File newFile(int fileClass, int scope = 3) {
+        const File made(
+            new TestFile(fileSystem, item, FileType("text"), scope, static_cast<File::FileClass>(fileClass)));
+        EXPECT_EQ(inTransaction([&] { return made.get()->create(); }), 0) << raisedText();
+        return made;
+    }
+
+    // A new version of file in configuration after base (null: none), in a committed
+    // transaction.
+    FileVersion newVersion(const File& file, const Config& configuration,
+                           const FileVersion& base = FileVersion()) {
+        FileVersion made;
+        EXPECT_EQ(inTransaction([&] {
+                      made = file.get()->newVersion(configuration, base);
+                      return made.isNull() ? -1 : 0;
+                  }),
+                  0)
+            << raisedText();
+        return made;
+    }
+
+    // A system version row of a status, and a link of it to version; the system version's
+    // identifier.
+    OBID linkSystemVersion(const FileVersion& version, int status) {
+        const OBID systemVersion = newId("SystemVersion");
+        run("INSERT INTO systemv3 VALUES ('" + text(systemVersion) + "', " + std::to_string(status) + ")");
+        run("INSERT INTO sysfilink3 VALUES ('" + text(newId("SystemFileLink")) + "', 0, 2, '" + text(systemVersion) +
+            "', '" + text(handleId(version.get()->file())) + "', '" + text(handleId(version)) + "')");
+        run("COMMIT WORK");
+        return systemVersion;
+    }
+
+    // A system file reference of a status to version.
+    void referTo(const FileVersion& version, int status, const OBID& systemVersion) {
+        run("INSERT INTO sysfiref3 VALUES ('" + text(newId("SystemFileReference")) + "', 0, 'r', 't', '" +
+            text(systemVersion) + "', " + std::to_string(status) + ", '0', '" +
+            text(handleId(version.get()->file())) + "', '" + text(handleId(version)) + "')");
+        run("COMMIT WORK");
+    }
+
+    // The status of version in its row.
+    std::string storedStatus(const FileVersion& version) {
+        return rows("c_status", "filev3 WHERE c_id = '" + text(handleId(version)) + "'");
+    }
+
+    static std::string text(const OBID& id) { return id.asString().chars(); }
+
+    std::vector<ControlledClass> records;
+    ORB_Factory programFiles = nullptr;
+    ORB_Factory programSystemVersions = nullptr;
+    FollowingProject* followingProxy = nullptr;
+    System fileSystem;
+    Item item;
+    Config config;
+    Config otherConfig;
+    ConfigVersion context;
+
+private:
+    ReplyContext request_;
+    FSActionLog* previousLog_ = nullptr;
+};
+
+}  // namespace fileversiontest
