@@ -6,7 +6,7 @@
 #include "orb/ORB_object.h"
 #include "repository/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
-#include "repository/SystemFileLinkList_proxy.h"
+#include "repository/version/SystemFileLinkList_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"

@@ -6,7 +6,7 @@
 // "systemv3", "sysfilink3", "sysgrlink3", "sysfiref3", "cnfphlink3" and "phsyslink3", the
 // class records of the system version, the links and the references, TestSystemVersion as the
 // factory of system versions, a "document" system version, two files of a "system" system
-// with their versions, two configurations and two of the owned lists not written yet, and a
+// with their versions, two configurations, the reference and corporate link lists, and a
 // stored system version row naming them.
 #pragma once
 
@@ -18,11 +18,11 @@
 
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemFileReferenceList_proxy.h"
 #include "repository/neutral/Config_neutral.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/Group_neutral.h"
-#include "repository/neutral/SystemCorporateLinkList_neutral.h"
 
 #include <string>
 #include <vector>
@@ -70,17 +70,6 @@ public:
 private:
     Group group_;
 };
-
-// A list a system version owns, never stored. (The file and group link lists have none: the
-// generated interfaces of their classes and the link list's base give links() two results.)
-template <class Neutral>
-class OwnedListD : public Neutral {
-public:
-    explicit OwnedListD(const char* className) : ORB_proxy(newId(className), ORB_proxy::kPresent) {}
-    SYSTEM_TEST_NOT_STORED("list3")
-};
-
-using CorporateLinkListD = OwnedListD<SystemCorporateLinkList_neutral>;
 
 // The property reference fixture's system version with a context, a changeability and
 // refused actions a test sets (a refused action gets 112105, "testsysv" line 1).
@@ -158,7 +147,7 @@ protected:
         config = Config(new ConfigD());
         otherConfig = Config(new ConfigD());
         references = SystemFileReferenceList(new SystemFileReferenceList_proxy(newId("SystemFileReferenceList")));
-        corporateLinks = SystemCorporateLinkList(new CorporateLinkListD("SystemCorporateLinkList"));
+        corporateLinks = SystemCorporateLinkList(new SystemCorporateLinkList_proxy(newId("SystemCorporateLinkList")));
         client.hold(level, role("owner"));
         run("COMMIT WORK");
     }
