@@ -156,15 +156,25 @@ SystemCorporateLink SystemCorporateLinkList_proxy::find(const String& name) {
 
 SystemCorporateLink SystemCorporateLinkList_proxy::find(const CorporateGroup& object) {
     CorporateGroup_proxy* group = loaded(object);
-    return find(group == nullptr ? String() : group->name());
+    return find(group == nullptr ? String() : group->groupName());
 }
 
-int SystemCorporateLinkList_proxy::selectById() {
-    if (Persistent_proxy::selectById() != 0) return -1;
-    return loadMembers();
+int SystemCorporateLinkList_proxy::load() {
+    const int before = stateWord();
+    return withMembers(before, ControlledList_proxy::load());
 }
 
-// The links are read afresh, so that loading twice (the row's select, then loadWithMembers)
+int SystemCorporateLinkList_proxy::reload() {
+    const int before = stateWord();
+    return withMembers(before, ControlledList_proxy::reload());
+}
+
+int SystemCorporateLinkList_proxy::withMembers(int before, int after) {
+    if (after != kPresent || (before != kNotFetched && before != kStale)) return after;
+    return loadMembers() == 0 ? kPresent : kNotFetched;
+}
+
+// The links are read afresh, so that loading twice (the row's fetch, then loadWithMembers)
 // files each link once.
 int SystemCorporateLinkList_proxy::loadMembers() {
     TransactionOnLevel level;

@@ -78,8 +78,10 @@ public:
     SystemCorporateLink find(const String& name) override;
     SystemCorporateLink find(const CorporateGroup& object) override;
 
-    // Selecting the list's row (again) reads its links too.
-    int selectById() override;
+    // Fetching the list's row (again) reads its links too; when they cannot be read the list
+    // stays unfetched (the next access reads again).
+    int load() override;
+    int reload() override;
     // Reads the system version's links afresh into the indexes, in a transaction level: 0 or -1.
     int loadMembers() override;
 
@@ -107,6 +109,9 @@ public:
     static FullName fullName(const SystemVersion& systemVersion);
 
 private:
+    // The state after a fetch from state before answered after: the links read when the row
+    // was just fetched.
+    int withMembers(int before, int after);
     // Whether the list is loaded and the client may read it.
     bool readable();
     // The SELECT of the system version's links into the indexes: 0 or -1.

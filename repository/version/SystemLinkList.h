@@ -183,10 +183,15 @@ public:
         return made;
     }
 
-    // Selecting the list's row (again) reads its links too.
-    int selectById() override {
-        if (Persistent_proxy::selectById() != 0) return -1;
-        return loadMembers();
+    // Fetching the list's row (again) reads its links too; when they cannot be read the list
+    // stays unfetched (the next access reads again).
+    int load() override {
+        const int before = this->stateWord();
+        return withMembers(before, LinkList_proxy::load());
+    }
+    int reload() override {
+        const int before = this->stateWord();
+        return withMembers(before, LinkList_proxy::reload());
     }
     // Reads the system version's links afresh into the indexes, in a transaction level: 0 or
     // -1 (after 112159 when the SELECT failed or a joined row kind is unset).
@@ -309,6 +314,14 @@ private:
             if (!link.isNull()) versions_.addAll(link);
         }
         return db.status() >= 0 ? 0 : notRead();
+    }
+    // The state after a fetch from state before answered after: the links read when the row
+    // was just fetched.
+    int withMembers(int before, int after) {
+        if (after != ORB_proxy::kPresent || (before != ORB_proxy::kNotFetched && before != ORB_proxy::kStale)) {
+            return after;
+        }
+        return loadMembers() == 0 ? ORB_proxy::kPresent : ORB_proxy::kNotFetched;
     }
     int notRead() {
         raiseServerError(112159, Kind::kModule, Kind::kLineNotRead) << objectHandle(this);

@@ -16,6 +16,8 @@
 #include "tests/repository/corporate/RowLayout.h"
 #include "tests/repository/files/FilePropRefFixture.h"
 
+#include "convert/TableDump.h"
+#include "database/DbTransaction.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
@@ -23,6 +25,7 @@
 #include "repository/neutral/Config_neutral.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/Group_neutral.h"
+#include "support/DumpWriter.h"
 
 #include <string>
 #include <vector>
@@ -185,6 +188,29 @@ protected:
         theDatabase().insertInto(table);
         theDatabase().insertRow(row);
         EXPECT_EQ(theDatabase().execute(), 0) << raisedText();
+    }
+
+    // The identifier of a list of the document version whose dumped row (rights 0, new-child
+    // rights 1) the table engine restored into table, emptied first.
+    template <class Proxy>
+    OBID restoredList(const char* className, const std::string& table) {
+        const OBID dumped = newId(className);
+        dumpwriter::DumpFile dump;
+        dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(documentVersion.get()->id()).integer(1));
+        EXPECT_TRUE(dump.writeTo(dir.file(table + ".tbl")));
+        run("DELETE FROM " + table);
+        run("COMMIT WORK");
+        testing::internal::CaptureStdout();
+        int restored = -1;
+        {
+            DbTransaction pass(theDatabase());
+            EXPECT_EQ(pass.status(), 0) << raisedText();
+            TableDump<Proxy> restorer(static_cast<int>(kTableId));
+            restored = restorer.restore(String(dir.path().c_str()));
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restoring table " + table + " ...\n");
+        EXPECT_EQ(restored, 0) << raisedText();
+        return dumped;
     }
 
     // A "systemv3" row of the system in configuration with scope, based on the document
