@@ -17,6 +17,7 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
+#include "repository/version/SystemListOwner.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 #include <cstdint>
@@ -39,14 +40,6 @@ constexpr int kLineNotRemoved = 170;
 
 ControlledObject asControlledObject(ORB_proxy* proxy) {
     return ControlledObject(dynamic_cast<ControlledObject_proxy*>(proxy));
-}
-
-// The proxy of a handle, fetched first when it is not yet; null for a null handle.
-template <class Handle>
-auto loaded(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
 }
 
 }  // namespace
@@ -97,8 +90,7 @@ String SystemCorporateLinkList_proxy::tableName() {
 }
 
 TableOwner* SystemCorporateLinkList_proxy::tableOwner() {
-    Project_proxy* tables = loaded(project());
-    return tables == nullptr ? nullptr : tables->tableOwner();
+    return projectTables(project());
 }
 
 const char* SystemCorporateLinkList_proxy::tableBaseName() {
@@ -106,18 +98,15 @@ const char* SystemCorporateLinkList_proxy::tableBaseName() {
 }
 
 SystemVersion SystemCorporateLinkList_proxy::systemVersion() {
-    const ControlledObject holder = owner();
-    return SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return ownerSystemVersion(owner());
 }
 
 System SystemCorporateLinkList_proxy::system() {
-    SystemVersion_proxy* version = loaded(systemVersion());
-    return version == nullptr ? System() : version->system();
+    return systemOf(systemVersion());
 }
 
 Project SystemCorporateLinkList_proxy::project() {
-    SystemVersion_proxy* version = loaded(systemVersion());
-    return version == nullptr ? Project() : version->project();
+    return projectOf(systemVersion());
 }
 
 bool SystemCorporateLinkList_proxy::readable() {
@@ -129,10 +118,7 @@ ORB_Sequence<SystemCorporateLink> SystemCorporateLinkList_proxy::links() {
 }
 
 ORB_Sequence<ControlledObject> SystemCorporateLinkList_proxy::members() {
-    const ORB_Sequence<SystemCorporateLink> held = links();
-    ORB_Sequence<ControlledObject> all(static_cast<unsigned>(held.length));
-    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asControlledObject(held[i].get());
-    return all;
+    return asMembers(links());
 }
 
 ORB_Sequence<CorporateGroupVersion> SystemCorporateLinkList_proxy::corporateGroupVersions() {
@@ -155,7 +141,7 @@ SystemCorporateLink SystemCorporateLinkList_proxy::find(const String& name) {
 }
 
 SystemCorporateLink SystemCorporateLinkList_proxy::find(const CorporateGroup& object) {
-    CorporateGroup_proxy* group = loaded(object);
+    CorporateGroup_proxy* group = fetchedListOwner(object);
     return find(group == nullptr ? String() : group->groupName());
 }
 

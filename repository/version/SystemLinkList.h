@@ -53,6 +53,7 @@
 #include "repository/files/RowKinds.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/LinkList_proxy.h"
+#include "repository/version/SystemListOwner.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/AutoIndex.h"
@@ -96,33 +97,16 @@ public:
     // The base name followed by the table id of the list's identifier, without loading.
     String tableName() override { return tableText(Kind::kTableBase, this->id()); }
     // The project's tables; null without a project.
-    TableOwner* tableOwner() override {
-        Project_proxy* tables = loaded(project());
-        return tables == nullptr ? nullptr : tables->tableOwner();
-    }
+    TableOwner* tableOwner() override { return projectTables(project()); }
 
     // The owner as a system version (null when it is none or the list cannot be loaded), and
     // its system and project (the owner fetched first); no permission check.
-    SystemVersion systemVersion() override {
-        const ControlledObject holder = this->owner();
-        return SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
-    }
-    System system() override {
-        SystemVersion_proxy* version = loaded(systemVersion());
-        return version == nullptr ? System() : version->system();
-    }
-    Project project() override {
-        SystemVersion_proxy* version = loaded(systemVersion());
-        return version == nullptr ? Project() : version->project();
-    }
+    SystemVersion systemVersion() override { return ownerSystemVersion(this->owner()); }
+    System system() override { return systemOf(systemVersion()); }
+    Project project() override { return projectOf(systemVersion()); }
 
     // After the read check, the members as controlled objects in head order; else empty.
-    ORB_Sequence<ControlledObject> members() override {
-        const ORB_Sequence<Link> held = kindLinks();
-        ORB_Sequence<ControlledObject> all(static_cast<unsigned>(held.length));
-        for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asMember(held[i]);
-        return all;
-    }
+    ORB_Sequence<ControlledObject> members() override { return asMembers(kindLinks()); }
     // Every member as a link object in head order, the list loaded first; no permission check.
     ORB_Sequence<LinkObject> links() override {
         if (this->ensureLoaded() != 0) return ORB_Sequence<LinkObject>();
@@ -148,8 +132,8 @@ public:
             refuse(112147, Kind::kLineNotInserted, objectHandle(link.get()));
             return -1;
         }
-        Version_proxy* version = loaded(link->linkedVersion());
-        SystemVersion_proxy* owner = loaded(member->systemVersion());
+        Version_proxy* version = fetchedListOwner(link->linkedVersion());
+        SystemVersion_proxy* owner = fetchedListOwner(member->systemVersion());
         if (version != nullptr && owner != nullptr) {
             version->setCurrentContext(static_cast<Version_proxy*>(owner)->currentContext());
         }
@@ -167,7 +151,7 @@ public:
             refuse(112156, Kind::kLineNotRemoved, objectHandle(member.get()));
             return -1;
         }
-        Version_proxy* version = loaded(link->linkedVersion());
+        Version_proxy* version = fetchedListOwner(link->linkedVersion());
         if (version != nullptr) version->clearCurrentContext();
         return 0;
     }
@@ -260,14 +244,6 @@ protected:
     // is refused as such).
     VersionIndex& head() { return versions_; }
     void linkObjectIndex() { objects_.link(&versions_); }
-
-    // The proxy of a handle, fetched first when it is not yet; null for a null handle.
-    template <class Handle>
-    static auto loaded(const Handle& handle) -> decltype(handle.get()) {
-        auto* proxy = handle.get();
-        if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-        return proxy;
-    }
 
 private:
     template <class Handle>

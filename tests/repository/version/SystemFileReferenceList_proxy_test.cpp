@@ -1,7 +1,7 @@
-// System file reference lists: the columns of their table, a dumped table restored, the references read from their
-// rows ordered by name then type, the stored duplicate and the failed read that end the
-// reading, exact look-ups, each referred file version once, inserting and removing with their
-// refusals, and the read right.
+// System file reference lists: the columns of their table, a dumped table restored and read
+// back, the references read from their rows ordered by name then type, the stored duplicate
+// and the failed read that end the reading, exact look-ups, each referred file version once,
+// inserting and removing with their refusals, and the read right.
 #include "SystemContentFixture.h"
 
 #include "repository/version/SystemFileReferenceList_proxy.h"
