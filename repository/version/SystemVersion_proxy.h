@@ -23,9 +23,9 @@
 //             not be destroyed)
 //     112125 (610 copyRights: an owned list refused the rights)
 //
-// The class answers the row operations, its table and keys here; the operations that its
-// ORB rows, its bases' remaining slots and its creation and removal need are still to come,
-// so the class is abstract and the program's factory makes no system version from an
+// The class answers the row operations, its table and keys, its creation, removal and rights
+// here; the operations that its ORB rows and its bases' remaining slots need are still to
+// come, so the class is abstract and the program's factory makes no system version from an
 // identifier (fromRow then answers a null handle for a row whose version is not in memory).
 #pragma once
 
