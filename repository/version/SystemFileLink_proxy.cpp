@@ -44,3 +44,20 @@ KeyedValue<File>* SystemFileLink_proxy::fileKey(const SystemFileLink& link) {
     SystemFileLink_proxy* proxy = loaded(link);
     return proxy == nullptr ? nullptr : &proxy->objectKey();
 }
+
+File SystemFileLink_proxy::fileOf(const SystemFileLink& link) {
+    SystemFileLink_proxy* proxy = loaded(link);
+    return proxy == nullptr ? File() : proxy->objectKey().value();
+}
+
+KeyedValue<String>* SystemFileLink_proxy::fileNameKey(const SystemFileLink& link) {
+    return File_proxy::nameKey(fileOf(link));
+}
+
+KeyedValue<String>* SystemFileLink_proxy::fileTypeKey(const SystemFileLink& link) {
+    return File_proxy::typeKey(fileOf(link));
+}
+
+KeyedValue<Item>* SystemFileLink_proxy::fileItemKey(const SystemFileLink& link) {
+    return File_proxy::itemKey(fileOf(link));
+}

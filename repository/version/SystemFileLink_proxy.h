@@ -15,6 +15,7 @@
 #include "repository/File.h"
 #include "repository/FileVersion.h"
 #include "repository/files/FileVersion_proxy.h"
+#include "repository/Item.h"
 #include "repository/SystemFileLink.h"
 #include "repository/SystemFileLink_operations.h"
 #include "repository/version/SystemLink.h"
@@ -66,4 +67,14 @@ public:
     // version and its file. Null for a null handle.
     static KeyedValue<FileVersion>* fileVersionKey(const SystemFileLink& link);
     static KeyedValue<File>* fileKey(const SystemFileLink& link);
+    // The keys of the link's file (File_proxy::nameKey, typeKey, itemKey: its qualified name
+    // with '/', its type, its item), so that a renamed file re-sorts its links at once. Null
+    // for a null handle or a link without file.
+    static KeyedValue<String>* fileNameKey(const SystemFileLink& link);
+    static KeyedValue<String>* fileTypeKey(const SystemFileLink& link);
+    static KeyedValue<Item>* fileItemKey(const SystemFileLink& link);
+
+private:
+    // The stored file of link (fetched first); null for a null handle.
+    static File fileOf(const SystemFileLink& link);
 };

@@ -15,6 +15,7 @@
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/version/SystemFileReference_proxy.h"
+#include "repository/version/SystemListOwner.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 #include <cstdint>
@@ -41,13 +42,6 @@ uint32_t listTableId(const SystemVersion& owner) {
 
 ControlledObject asControlledObject(ORB_proxy* proxy) {
     return ControlledObject(dynamic_cast<ControlledObject_proxy*>(proxy));
-}
-
-// The system version's proxy, fetched first when it is not yet; null for a null handle.
-SystemVersion_proxy* fetchedProxy(const SystemVersion& version) {
-    SystemVersion_proxy* proxy = version.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
 }
 
 }  // namespace
@@ -90,10 +84,7 @@ String SystemFileReferenceList_proxy::tableName() {
 }
 
 TableOwner* SystemFileReferenceList_proxy::tableOwner() {
-    const Project owner = project();
-    Project_proxy* proxy = owner.get();
-    if (proxy != nullptr && proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
-    return proxy == nullptr ? nullptr : proxy->tableOwner();
+    return projectTables(project());
 }
 
 const char* SystemFileReferenceList_proxy::tableBaseName() {
@@ -101,19 +92,15 @@ const char* SystemFileReferenceList_proxy::tableBaseName() {
 }
 
 SystemVersion SystemFileReferenceList_proxy::systemVersion() {
-    const ControlledObject holder = owner();
-    if (holder.isNull()) return SystemVersion();
-    return SystemVersion(dynamic_cast<SystemVersion_proxy*>(static_cast<ORB_proxy*>(holder.get())));
+    return ownerSystemVersion(owner());
 }
 
 System SystemFileReferenceList_proxy::system() {
-    SystemVersion_proxy* version = fetchedProxy(systemVersion());
-    return version == nullptr ? System() : version->system();
+    return systemOf(systemVersion());
 }
 
 Project SystemFileReferenceList_proxy::project() {
-    SystemVersion_proxy* version = fetchedProxy(systemVersion());
-    return version == nullptr ? Project() : version->project();
+    return projectOf(systemVersion());
 }
 
 bool SystemFileReferenceList_proxy::readable() {
@@ -125,10 +112,7 @@ ORB_Sequence<SystemFileReference> SystemFileReferenceList_proxy::references() {
 }
 
 ORB_Sequence<ControlledObject> SystemFileReferenceList_proxy::members() {
-    const ORB_Sequence<SystemFileReference> held = references();
-    ORB_Sequence<ControlledObject> all(static_cast<unsigned>(held.length));
-    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asControlledObject(held[i].get());
-    return all;
+    return asMembers(references());
 }
 
 ORB_Sequence<FileVersion> SystemFileReferenceList_proxy::fileVersions() {

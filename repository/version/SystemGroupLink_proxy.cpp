@@ -3,6 +3,7 @@
 
 #include "orb/ClassRegistry.h"
 #include "repository/Group_proxy.h"
+#include "repository/core/GroupKeyCalls.h"
 
 SystemGroupLink_proxy::SystemGroupLink_proxy(const OBID& id)
     : SystemLink(id) {}
@@ -34,4 +35,10 @@ KeyedValue<GroupVersion>* SystemGroupLink_proxy::groupVersionKey(const SystemGro
 KeyedValue<Group>* SystemGroupLink_proxy::groupKey(const SystemGroupLink& link) {
     SystemGroupLink_proxy* proxy = loaded(link);
     return proxy == nullptr ? nullptr : &proxy->objectKey();
+}
+
+KeyedValue<String>* SystemGroupLink_proxy::groupNameKey(const SystemGroupLink& link) {
+    SystemGroupLink_proxy* proxy = loaded(link);
+    GroupKeyCalls* group = proxy == nullptr ? nullptr : callsOf<GroupKeyCalls>(proxy->objectKey().value());
+    return group == nullptr ? nullptr : &group->nameKey();
 }

@@ -57,4 +57,8 @@ public:
     // version and its group. Null for a null handle.
     static KeyedValue<GroupVersion>* groupVersionKey(const SystemGroupLink& link);
     static KeyedValue<Group>* groupKey(const SystemGroupLink& link);
+    // The name key of the link's group (GroupKeyCalls, which the group class implements), so
+    // that a renamed group re-sorts its links at once. Null for a null handle, a link without
+    // group or a group that does not implement it.
+    static KeyedValue<String>* groupNameKey(const SystemGroupLink& link);
 };

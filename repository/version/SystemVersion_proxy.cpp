@@ -6,7 +6,13 @@
 #include "orb/ORB_object.h"
 #include "repository/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
-#include "repository/SystemFileLinkList_proxy.h"
+#include "repository/version/ExternalLinkList_proxy.h"
+#include "repository/version/SystemCorporateLinkList_proxy.h"
+#include "repository/version/SystemFileLinkList_proxy.h"
+#include "repository/version/SystemFileReferenceList_proxy.h"
+#include "repository/version/SystemGroupLinkList_proxy.h"
+#include "repository/core/PropertyReferenceList_proxy.h"
+#include "repository/core/ServerMessages.h"
 #include "repository/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"
@@ -18,7 +24,33 @@
 
 namespace {
 
+constexpr char kModule[] = "systemv";
 constexpr char kTableBase[] = "systemv";
+
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNotLeaf = 112209;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageRightsNotCopied = 112125;
+
+// The lines of the raising sites.
+constexpr int kLineListNotCreated = 520;
+constexpr int kLineNotLeaf = 560;
+constexpr int kLineDeclarationsNotRead = 565;
+constexpr int kLineListNotDestroyed = 570;
+constexpr int kLineDeclarationsNotDestroyed = 575;
+constexpr int kLineListRightsNotCopied = 610;
+
+template <class Handle>
+ControlledObject asControlledObject(const Handle& handle) {
+    return ControlledObject(dynamic_cast<ControlledObject_proxy*>(static_cast<ORB_proxy*>(handle.get())));
+}
+
+// The controlled object of a list, fetched first when it is not yet; null for a null handle.
+ControlledObject_proxy* fetchedOwnedList(const ControlledObject& list) {
+    ControlledObject_proxy* proxy = list.get();
+    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
+    return proxy;
+}
 
 // The proxy of a handle, fetched first when it is not yet; null for a null handle.
 template <class Handle>
@@ -156,4 +188,64 @@ KeyedValue<Config>* SystemVersion_proxy::configKey(const SystemVersion& version)
 
 KeyedValue<VersionNumber>* SystemVersion_proxy::versionNumberKey(const SystemVersion& version) {
     return Version_proxy::versionNumberKey(version);
+}
+
+std::vector<ControlledObject> SystemVersion_proxy::ownedLists() {
+    return {asControlledObject(fileLinkList_),      asControlledObject(fileReferenceList_),
+            asControlledObject(externalLinkList_),  asControlledObject(groupLinkList_),
+            asControlledObject(corporateLinkList_), asControlledObject(propertyReferenceList_)};
+}
+
+int SystemVersion_proxy::refused(int message, int line) {
+    raiseServerError(message, kModule, line) << persistentObjectText(this);
+    return -1;
+}
+
+// All six lists are made before the first is created, so that a refused one leaves the
+// version naming every list it would own.
+int SystemVersion_proxy::create() {
+    const SystemVersion self(this);
+    fileLinkList_ = SystemFileLinkList(new SystemFileLinkList_proxy(self));
+    fileReferenceList_ = SystemFileReferenceList(new SystemFileReferenceList_proxy(self));
+    externalLinkList_ = ExternalLinkList(new ExternalLinkList_proxy(self));
+    groupLinkList_ = SystemGroupLinkList(new SystemGroupLinkList_proxy(self));
+    corporateLinkList_ = SystemCorporateLinkList(new SystemCorporateLinkList_proxy(self));
+    propertyReferenceList_ = PropertyReferenceList(new PropertyReferenceList_proxy(self));
+    for (const ControlledObject& list : ownedLists()) {
+        ControlledObject_proxy* proxy = fetchedOwnedList(list);
+        if (proxy == nullptr || proxy->create() != 0) return refused(kMessageNotCreated, kLineListNotCreated);
+    }
+    if (Version_proxy::create() != 0 || createLevelVersion() != 0 || ControlledObject_proxy::create() != 0) return -1;
+    System_proxy* held = loadedProxy(system_);
+    const Item item = held == nullptr ? Item() : held->item();
+    return declareItem(item, static_cast<Item::Scope>(initialScope_)).isNull() ? -1 : 0;
+}
+
+// What would refuse the removal half-way is asked first: the leaf question and the reading of
+// the declarations, which a version read from the database has not loaded yet.
+int SystemVersion_proxy::destroy() {
+    if (ensureLoaded() != 0) return -1;
+    if (isLeaf() != 1) return refused(kMessageNotLeaf, kLineNotLeaf);
+    if (ensureIndexLoaded() != 0) return refused(kMessageNotDestroyed, kLineDeclarationsNotRead);
+    for (const ControlledObject& list : ownedLists()) {
+        ControlledObject_proxy* proxy = fetchedOwnedList(list);
+        if (proxy == nullptr || proxy->destroy() != 0) return refused(kMessageNotDestroyed, kLineListNotDestroyed);
+    }
+    if (discardItems() != 0) return refused(kMessageNotDestroyed, kLineDeclarationsNotDestroyed);
+    if (Version_proxy::destroy() != 0 || destroyLevelVersion() != 0 || ControlledObject_proxy::destroy() != 0) {
+        return -1;
+    }
+    return ItemKeeper_proxy::destroy();
+}
+
+int SystemVersion_proxy::copyRights(const RightsIndex& rights) {
+    if (ensureLoaded() != 0) return -1;
+    for (const ControlledObject& list : ownedLists()) {
+        ControlledObject_proxy* proxy = fetchedOwnedList(list);
+        if (proxy == nullptr || proxy->copyRights(rights) != 0) {
+            return refused(kMessageRightsNotCopied, kLineListRightsNotCopied);
+        }
+    }
+    if (copyLevelVersionRights(rights) != 0) return -1;
+    return ControlledObject_proxy::copyRights(rights);
 }

@@ -16,14 +16,22 @@
 // configuration's value and makes the entries filed under it re-file at their index's next
 // use.
 //
-// The class answers the row operations, its table and keys here; the operations that its
-// ORB rows, its bases' remaining slots and its creation and removal need are still to come,
-// so the class is abstract and the program's factory makes no system version from an
+// Failures are raised with module systemv naming the version:
+//     112133 (520 create: an owned list could not be created)
+//     112209 (560 destroy: versions are derived from it), 112140 (565 destroy: its
+//             declarations could not be read, 570 an owned list, 575 the declarations could
+//             not be destroyed)
+//     112125 (610 copyRights: an owned list refused the rights)
+//
+// The class answers the row operations, its table and keys, its creation, removal and rights
+// here; the operations that its ORB rows and its bases' remaining slots need are still to
+// come, so the class is abstract and the program's factory makes no system version from an
 // identifier (fromRow then answers a null handle for a row whose version is not in memory).
 #pragma once
 
 #include "base/VersionNumber.h"
 #include "repository/Config.h"
+#include "repository/ControlledObject.h"
 #include "repository/ExternalLinkList.h"
 #include "repository/Item.h"
 #include "repository/PropertyReferenceList.h"
@@ -41,6 +49,7 @@
 #include "templates/KeyedValue.h"
 
 #include <typeinfo>
+#include <vector>
 
 class DatabaseObject;
 class PackedObject;
@@ -138,6 +147,22 @@ public:
     // scope 0; the configuration keeps its value, its index entries re-file.
     void clearCache() override;
 
+    // Makes and creates the six owned lists in their order (file link, file reference,
+    // external link, group link, corporate link, property reference list; the first refused:
+    // 112133, the rest not created), then the version's, the level version's and the
+    // controlled object's parts (the row), and last declares the system's item with the
+    // initial scope: 0 or -1.
+    int create() override;
+    // Refuses a version with derived versions (112209) and one whose declarations cannot be
+    // read (112140) before anything is touched; then destroys the six lists in their order,
+    // the declarations, the version's, the level version's and the controlled object's parts
+    // (the row) and the keeper's: 0 or -1 (112140 naming the version for a list or the
+    // declarations).
+    int destroy() override;
+    // Gives the six lists in their order (112125 for the first refused), the level version's
+    // list and the version itself the rights: 0 or -1.
+    int copyRights(const RightsIndex& rights) override;
+
     // The file link list forgets its links and reads them again at its next use; the version
     // is fetched first. Nothing without a list.
     virtual void fileLinkChanged();
@@ -160,6 +185,11 @@ protected:
     SystemVersion_proxy();
 
 private:
+    // The six owned lists in their order, as controlled objects (null for a null handle).
+    std::vector<ControlledObject> ownedLists();
+    // Pushes message naming the version at line: -1.
+    int refused(int message, int line);
+
     KeyedValue<Config> configuration_;
     System system_;
     SystemFileLinkList fileLinkList_;

@@ -71,8 +71,8 @@ TEST_F(SystemContentImagesTest, AFileLinkListBeginsWithTheSystemAndCarriesItsLin
     const SystemFileLinkList list(idOf("SystemFileLinkList", 3));
     SystemFileLinkList_proxy* l = list.get();
     listPart(l, "sfll", {idOf("SystemFileLink", 50), idOf("SystemFileLink", 51)});
-    *l->linksValue.at(0, 1) = SystemFileLink(idOf("SystemFileLink", 50));
-    *l->linksValue.at(1, 1) = SystemFileLink(idOf("SystemFileLink", 51));
+    *l->fileLinksValue.at(0, 1) = SystemFileLink(idOf("SystemFileLink", 50));
+    *l->fileLinksValue.at(1, 1) = SystemFileLink(idOf("SystemFileLink", 51));
     ownedBySystemVersion21(l);
     EXPECT_EQ(imageClasses(l), chainThen({"ControlledList", "LinkList", "SystemFileLinkList"}));
     EXPECT_EQ(imageHex(l), golden("systemfilelinklist"));
@@ -88,8 +88,8 @@ TEST_F(SystemContentImagesTest, AGroupLinkListBeginsWithItsLinks) {
     const SystemGroupLinkList list(idOf("SystemGroupLinkList", 5));
     SystemGroupLinkList_proxy* l = list.get();
     listPart(l, "sgll", {idOf("SystemGroupLink", 52), idOf("SystemGroupLink", 53)});
-    *l->linksValue.at(0, 1) = SystemGroupLink(idOf("SystemGroupLink", 52));
-    *l->linksValue.at(1, 1) = SystemGroupLink(idOf("SystemGroupLink", 53));
+    *l->groupLinksValue.at(0, 1) = SystemGroupLink(idOf("SystemGroupLink", 52));
+    *l->groupLinksValue.at(1, 1) = SystemGroupLink(idOf("SystemGroupLink", 53));
     ownedBySystemVersion21(l);
     EXPECT_EQ(imageClasses(l), chainThen({"ControlledList", "LinkList", "SystemGroupLinkList"}));
     EXPECT_EQ(imageHex(l), golden("systemgrouplinklist"));

@@ -6,7 +6,7 @@
 // "systemv3", "sysfilink3", "sysgrlink3", "sysfiref3", "cnfphlink3" and "phsyslink3", the
 // class records of the system version, the links and the references, TestSystemVersion as the
 // factory of system versions, a "document" system version, two files of a "system" system
-// with their versions, two configurations and two of the owned lists not written yet, and a
+// with their versions, two configurations, the reference and corporate link lists, and a
 // stored system version row naming them.
 #pragma once
 
@@ -16,13 +16,16 @@
 #include "tests/repository/corporate/RowLayout.h"
 #include "tests/repository/files/FilePropRefFixture.h"
 
+#include "convert/TableDump.h"
+#include "database/DbTransaction.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemFileReferenceList_proxy.h"
 #include "repository/neutral/Config_neutral.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/Group_neutral.h"
-#include "repository/neutral/SystemCorporateLinkList_neutral.h"
+#include "support/DumpWriter.h"
 
 #include <string>
 #include <vector>
@@ -70,17 +73,6 @@ public:
 private:
     Group group_;
 };
-
-// A list a system version owns, never stored. (The file and group link lists have none: the
-// generated interfaces of their classes and the link list's base give links() two results.)
-template <class Neutral>
-class OwnedListD : public Neutral {
-public:
-    explicit OwnedListD(const char* className) : ORB_proxy(newId(className), ORB_proxy::kPresent) {}
-    SYSTEM_TEST_NOT_STORED("list3")
-};
-
-using CorporateLinkListD = OwnedListD<SystemCorporateLinkList_neutral>;
 
 // The property reference fixture's system version with a context, a changeability and
 // refused actions a test sets (a refused action gets 112105, "testsysv" line 1).
@@ -158,7 +150,7 @@ protected:
         config = Config(new ConfigD());
         otherConfig = Config(new ConfigD());
         references = SystemFileReferenceList(new SystemFileReferenceList_proxy(newId("SystemFileReferenceList")));
-        corporateLinks = SystemCorporateLinkList(new CorporateLinkListD("SystemCorporateLinkList"));
+        corporateLinks = SystemCorporateLinkList(new SystemCorporateLinkList_proxy(newId("SystemCorporateLinkList")));
         client.hold(level, role("owner"));
         run("COMMIT WORK");
     }
@@ -196,6 +188,29 @@ protected:
         theDatabase().insertInto(table);
         theDatabase().insertRow(row);
         EXPECT_EQ(theDatabase().execute(), 0) << raisedText();
+    }
+
+    // The identifier of a list of the document version whose dumped row (rights 0, new-child
+    // rights 1) the table engine restored into table, emptied first.
+    template <class Proxy>
+    OBID restoredList(const char* className, const std::string& table) {
+        const OBID dumped = newId(className);
+        dumpwriter::DumpFile dump;
+        dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(documentVersion.get()->id()).integer(1));
+        EXPECT_TRUE(dump.writeTo(dir.file(table + ".tbl")));
+        run("DELETE FROM " + table);
+        run("COMMIT WORK");
+        testing::internal::CaptureStdout();
+        int restored = -1;
+        {
+            DbTransaction pass(theDatabase());
+            EXPECT_EQ(pass.status(), 0) << raisedText();
+            TableDump<Proxy> restorer(static_cast<int>(kTableId));
+            restored = restorer.restore(String(dir.path().c_str()));
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restoring table " + table + " ...\n");
+        EXPECT_EQ(restored, 0) << raisedText();
+        return dumped;
     }
 
     // A "systemv3" row of the system in configuration with scope, based on the document

@@ -1,7 +1,7 @@
-// System file reference lists: the columns of their table, the references read from their
-// rows ordered by name then type, the stored duplicate and the failed read that end the
-// reading, exact look-ups, each referred file version once, inserting and removing with their
-// refusals, and the read right.
+// System file reference lists: the columns of their table, a dumped table restored and read
+// back, the references read from their rows ordered by name then type, the stored duplicate
+// and the failed read that end the reading, exact look-ups, each referred file version once,
+// inserting and removing with their refusals, and the read right.
 #include "SystemContentFixture.h"
 
 #include "repository/version/SystemFileReferenceList_proxy.h"
@@ -86,6 +86,15 @@ TEST_F(SystemFileReferenceListTest, ANewListIsARowOfItsSystemVersionsProjectWith
     FullName expected(112018);
     expected << objectHandle(documentVersion.get());
     EXPECT_EQ(list->fullName(), expected.text());
+}
+
+TEST_F(SystemFileReferenceListTest, ADumpedTableRestoresAndReadsBackWithItsReferences) {
+    stored("a", "t", file, firstVersion);
+    const SystemFileReferenceList again(restoredList<List>("SystemFileReferenceList", "sysfirefl3"));
+    ASSERT_FALSE(again.isNull());
+    EXPECT_EQ(again.get()->systemVersion(), documentVersion) << raisedText();
+    EXPECT_EQ(again.get()->hasNewChildAcl(), 1);
+    EXPECT_EQ(pairs(again.get()->references()), std::vector<std::string>{"a/t"}) << raisedText();
 }
 
 TEST_F(SystemFileReferenceListTest, StoredReferencesComeByNameThenTypeAndAreFoundExactly) {

@@ -1,11 +1,13 @@
 // The system version record: its column list, a new version in its project's tables, a
 // stored row read back and written again unchanged, a row read only into a version not yet
 // fetched or stale, the forgetting of its attributes, the keys of its system's version list,
-// the file link list forgetting its links, a nil mandatory reference, and the program's
-// factory making no system version.
+// the file link list forgetting its links, a nil mandatory reference, the program's factory
+// making no system version, a creation whose second list is refused, and removals refused
+// before anything is touched.
 #include "SystemContentFixture.h"
 
 #include "orb/ORB_object.h"
+#include "repository/core/TransactionOnLevel.h"
 #include "repository/files/RowKinds.h"
 #include "templates/AutoIndex2.h"
 
@@ -79,8 +81,7 @@ TEST_F(SystemVersionTest, AStoredRowReadsBackAndWritesAgainUnchanged) {
     const std::vector<SystemVersion> read = fetchedVersions();
     ASSERT_EQ(read.size(), 1u) << raisedText();
     ASSERT_FALSE(read[0].isNull()) << raisedText();
-    // The file and group link lists' classes are not written yet: their handles stay null.
-    EXPECT_EQ(raisedNumbers(), (std::vector<int>{120043, 120043})) << raisedText();
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{}) << raisedText();
     SystemVersion_proxy* proxy = read[0].get();
     EXPECT_EQ(proxy->id().compare(id), 0);
     EXPECT_EQ(proxy->stateWord(), ORB_proxy::kPresent);
@@ -89,11 +90,7 @@ TEST_F(SystemVersionTest, AStoredRowReadsBackAndWritesAgainUnchanged) {
     EXPECT_EQ(proxy->Version_proxy::status(), 2);
     run("DELETE FROM systemv3");
     ASSERT_EQ(proxy->insertStatement(), 0) << raisedText();
-    run("CREATE TABLE written AS SELECT * FROM systemv3");
-    run("UPDATE systemv3 SET c_sysfilinkl = (SELECT c_sysfilinkl FROM stored), "
-        "c_sysgrlinkl = (SELECT c_sysgrlinkl FROM stored)");
     EXPECT_EQ(rows(allColumns(), "systemv3"), stored);
-    EXPECT_EQ(rows("c_sysfilinkl, c_sysgrlinkl", "written"), idText(OBID::nil()) + "|" + idText(OBID::nil()) + "\n");
 }
 
 // A present version ignores the row; a stale one takes it.
@@ -172,6 +169,57 @@ TEST_F(SystemVersionTest, TheProgramsFactoryMakesNoSystemVersion) {
     DatabaseObject row;
     row.add("c_id", id);
     EXPECT_TRUE(SystemVersion_proxy::fromRow(row).isNull());
+}
+
+// The lists are made in their order; the second refused ends the creation before the
+// version's own row, and the caller's level takes the first list's row back.
+TEST_F(SystemVersionTest, ACreationWhoseSecondListIsRefusedStoresNoVersionAndTheLevelTakesTheFirstBack) {
+    run("CREATE TABLE sysfilinkl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
+        "c_hasncacl INTEGER)");
+    records.push_back(makeRecord("SystemFileLinkList", kAllActions));
+    run("COMMIT WORK");
+    const SystemVersion made(new TestSystemVersion(system, documentVersion, config, VersionNumber("2.1"), Item::PhaseScope));
+    const std::size_t before = trace().size();
+    {
+        TransactionOnLevel level;
+        ASSERT_EQ(level.begin(), 0) << raisedText();
+        EXPECT_EQ(made.get()->create(), -1);
+        EXPECT_EQ(raisedLines().back(), "112133 520") << raisedText();
+    }
+    const std::string statements = traceSince(before);
+    EXPECT_NE(statements.find("INSERT INTO sysfilinkl3"), std::string::npos) << statements;
+    EXPECT_EQ(statements.find("INSERT INTO sysfirefl3"), std::string::npos) << statements;
+    EXPECT_EQ(statements.find("INSERT INTO systemv3"), std::string::npos) << statements;
+    EXPECT_EQ(rows("c_id", "sysfilinkl3"), "");
+    EXPECT_EQ(rows("c_id", "systemv3"), "");
+}
+
+// A version others derive from is refused before a list or a declaration is touched.
+TEST_F(SystemVersionTest, RemovingAVersionOthersDeriveFromIsRefusedWithNothingDeleted) {
+    const OBID id = insertVersionRow(config);
+    run("INSERT INTO systemv3 (c_id, c_basev) VALUES ('derived', '" + idText(id) + "')");
+    run("COMMIT WORK");
+    const SystemVersion version(id);
+    const std::size_t before = trace().size();
+    EXPECT_EQ(version.get()->destroy(), -1);
+    EXPECT_EQ(raisedLines(), std::vector<std::string>{"112209 560"}) << raisedText();
+    EXPECT_EQ(traceSince(before).find("DELETE"), std::string::npos) << traceSince(before);
+    EXPECT_EQ(rows("count(*)", "systemv3"), "2\n");
+}
+
+// A version read from the database has not loaded its declarations: they are read first, and
+// when they cannot be, nothing is destroyed.
+TEST_F(SystemVersionTest, RemovingAVersionWhoseDeclarationsCannotBeReadIsRefusedWithNothingDeleted) {
+    const SystemVersion version(insertVersionRow(config));
+    run("COMMIT WORK");
+    const std::size_t before = trace().size();
+    EXPECT_EQ(version.get()->destroy(), -1);
+    const std::vector<std::string> lines = raisedLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "112140 565") << raisedText();
+    EXPECT_NE(traceSince(before).find("wrkitem3"), std::string::npos) << traceSince(before);
+    EXPECT_EQ(traceSince(before).find("DELETE"), std::string::npos) << traceSince(before);
+    EXPECT_EQ(rows("count(*)", "systemv3"), "1\n");
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// The file link lists of system versions (module sysfilinkl). See
+// repository/version/SystemFileLinkList_proxy.h.
+#include "repository/version/SystemFileLinkList_proxy.h"
+
+#include "base/String.h"
+#include "repository/files/File_proxy.h"
+#include "repository/files/Item_proxy.h"
+
+namespace {
+
+// Names are looked up as they were stored: without white space, at most 80 characters.
+constexpr int kNameLength = 80;
+
+RowKinds::Kind fileKind() { return RowKinds::find("File"); }
+RowKinds::Kind fileVersionKind() { return RowKinds::find("FileVersion"); }
+RowKinds::Kind itemKind() { return {&Item_proxy::describeColumns, &objectFromRow<Item_proxy>}; }
+
+}  // namespace
+
+const ORB_ClassInfo& SystemFileLinkListKind::classInfo() {
+    return SystemFileLinkList_classInfo;
+}
+
+// The joined rows and the WHERE pieces after the owner's, blanks included.
+const std::vector<SystemLinkJoin>& SystemFileLinkListKind::joins() {
+    static const std::vector<SystemLinkJoin> all = {
+        {"file", File_proxy::tableBaseName(), &fileKind},
+        {"filev", "filev", &fileVersionKind},
+        {"item", Item_proxy::tableBaseName(), &itemKind},
+    };
+    return all;
+}
+
+const std::vector<const char*>& SystemFileLinkListKind::conditions() {
+    static const std::vector<const char*> all = {
+        "and file.c_id      = link.c_file",
+        "and filev.c_id     = link.c_filev",
+        "and item.c_id      = file.c_item",
+    };
+    return all;
+}
+
+SystemFileLinkList_proxy::SystemFileLinkList_proxy(const OBID& id)
+    : SystemLinkList(id),
+      names_(&SystemFileLink_proxy::fileNameKey, &SystemFileLink_proxy::fileTypeKey),
+      items_(&SystemFileLink_proxy::fileItemKey, &SystemFileLink_proxy::fileTypeKey) {
+    linkIndexes();
+}
+
+SystemFileLinkList_proxy::SystemFileLinkList_proxy(const DatabaseObject& row, int read)
+    : SystemLinkList(row),
+      names_(&SystemFileLink_proxy::fileNameKey, &SystemFileLink_proxy::fileTypeKey),
+      items_(&SystemFileLink_proxy::fileItemKey, &SystemFileLink_proxy::fileTypeKey) {
+    linkIndexes();
+    if (read != 0) readRow(row);
+}
+
+SystemFileLinkList_proxy::SystemFileLinkList_proxy(const SystemVersion& owner)
+    : SystemLinkList(owner),
+      names_(&SystemFileLink_proxy::fileNameKey, &SystemFileLink_proxy::fileTypeKey),
+      items_(&SystemFileLink_proxy::fileItemKey, &SystemFileLink_proxy::fileTypeKey) {
+    linkIndexes();
+}
+
+SystemFileLinkList_proxy::~SystemFileLinkList_proxy() = default;
+
+void SystemFileLinkList_proxy::linkIndexes() {
+    items_.link(&head());
+    names_.link(&head());
+    linkObjectIndex();
+}
+
+SystemFileLink SystemFileLinkList_proxy::find(const String& name, const FileType& type) {
+    return readable() ? names_.find(removeWhiteSpace(name, kNameLength), type) : SystemFileLink();
+}
+
+SystemFileLink SystemFileLinkList_proxy::find(const Item& item, const FileType& type) {
+    return readable() ? items_.find(item, type) : SystemFileLink();
+}

@@ -1,0 +1,62 @@
+// The group link lists of system versions (module sysgrlinkl). See
+// repository/version/SystemGroupLinkList_proxy.h.
+#include "repository/version/SystemGroupLinkList_proxy.h"
+
+#include "base/String.h"
+#include "repository/Group_proxy.h"
+
+namespace {
+
+// Names are looked up as they were stored: without white space, at most 80 characters.
+constexpr int kNameLength = 80;
+
+RowKinds::Kind groupKind() { return RowKinds::find("Group"); }
+RowKinds::Kind groupVersionKind() { return RowKinds::find("GroupVersion"); }
+
+}  // namespace
+
+const ORB_ClassInfo& SystemGroupLinkListKind::classInfo() {
+    return SystemGroupLinkList_classInfo;
+}
+
+// The joined rows and the WHERE pieces after the owner's, blanks included.
+const std::vector<SystemLinkJoin>& SystemGroupLinkListKind::joins() {
+    static const std::vector<SystemLinkJoin> all = {
+        {"groupie", "group", &groupKind},
+        {"groupv", "groupv", &groupVersionKind},
+    };
+    return all;
+}
+
+const std::vector<const char*>& SystemGroupLinkListKind::conditions() {
+    static const std::vector<const char*> all = {
+        "and groupie.c_id   = link.c_group",
+        "and groupv.c_id    = link.c_groupv",
+    };
+    return all;
+}
+
+SystemGroupLinkList_proxy::SystemGroupLinkList_proxy(const OBID& id)
+    : SystemLinkList(id), names_(&SystemGroupLink_proxy::groupNameKey) {
+    names_.link(&head());
+    linkObjectIndex();
+}
+
+SystemGroupLinkList_proxy::SystemGroupLinkList_proxy(const DatabaseObject& row, int read)
+    : SystemLinkList(row), names_(&SystemGroupLink_proxy::groupNameKey) {
+    names_.link(&head());
+    linkObjectIndex();
+    if (read != 0) readRow(row);
+}
+
+SystemGroupLinkList_proxy::SystemGroupLinkList_proxy(const SystemVersion& owner)
+    : SystemLinkList(owner), names_(&SystemGroupLink_proxy::groupNameKey) {
+    names_.link(&head());
+    linkObjectIndex();
+}
+
+SystemGroupLinkList_proxy::~SystemGroupLinkList_proxy() = default;
+
+SystemGroupLink SystemGroupLinkList_proxy::find(const String& name) {
+    return readable() ? names_.find(removeWhiteSpace(name, kNameLength)) : SystemGroupLink();
+}

@@ -1,0 +1,309 @@
+// SystemLinkList<Kind>: what the two link lists of a system version share, the file link list
+// (SystemFileLinkList_proxy) and the group link list (SystemGroupLinkList_proxy). A list is a
+// link list owned by the system version (table Kind::kTableBase of the system version's
+// project with the controlled list's four columns and none of its own); its members are the
+// kind's link rows whose "c_systemv" is the system version, read by one SELECT joined with
+// the rows of the objects their keys need, so that filing a link asks no further statement.
+// A link whose joined row is missing is left out without a word; one an index refuses stays
+// out with the index's message.
+//
+// Indexes, none allowing equal keys: by the linked version (the chain's head, whose order every
+// sequence answers), by the versioned object, and the kind's own ones, which the derived
+// class links. The keys are keyed values of the links and their objects: a renamed object
+// re-sorts its links at once.
+//
+// Reading needs the list loaded and read permission (8), else it answers empty with only the
+// checks' messages; links() needs the list loaded only. A link joins through insertLink
+// (insert permission 0x20, every index; its version then takes the system version's current
+// context, which only a working version keeps) and leaves through removeLink (modify-list
+// permission 0x40, every index; its version's context is cleared, whatever its status); its
+// row is left to its owner.
+//
+// Kind tells the handles, the interface, the table, the messages and the joined SELECT:
+//     struct Kind {
+//         using List, ListProxy, Link, LinkProxy, Object, ObjectVersion, Operations;
+//         static const ORB_ClassInfo& classInfo();
+//         static constexpr const char* kModule, kTableBase;
+//         static constexpr int kListText, kLineNotRead, kLineNotInserted, kLineNotRemoved;
+//         static KeyedValue<ObjectVersion>* versionKey(const Link&);
+//         static KeyedValue<Object>* objectKey(const Link&);
+//         static Object objectOf(const ObjectVersion&);
+//         static const std::vector<SystemLinkJoin>& joins();     // after the link's row
+//         static const std::vector<const char*>& conditions();   // after the owner's
+//     };
+#pragma once
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "orb/ORB_object.h"
+#include "repository/ControlledObject.h"
+#include "repository/LinkObject.h"
+#include "repository/Project.h"
+#include "repository/System.h"
+#include "repository/SystemVersion.h"
+#include "repository/Version.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/RowKinds.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/LinkList_proxy.h"
+#include "repository/version/SystemListOwner.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/AutoIndex.h"
+
+#include <vector>
+
+// One joined row of a link list's SELECT: its alias, the table's base name and how its rows
+// are read (an unset kind: the SELECT is not run).
+struct SystemLinkJoin {
+    const char* alias;
+    const char* tableBase;
+    RowKinds::Kind (*kind)();
+};
+
+// The alias of the link's own row, and the owner's condition that heads the WHERE pieces.
+inline constexpr char kSystemLinkAlias[] = "link";
+inline constexpr char kSystemLinkOwnerCondition[] = "link.c_systemv = ";
+
+template <class Kind>
+class SystemLinkList : public LinkList_proxy, public virtual Kind::Operations {
+public:
+    using List = typename Kind::List;
+    using ListProxy = typename Kind::ListProxy;
+    using Link = typename Kind::Link;
+    using LinkProxy = typename Kind::LinkProxy;
+    using Object = typename Kind::Object;
+    using ObjectVersion = typename Kind::ObjectVersion;
+    using VersionIndex = AutoIndex<Link, ObjectVersion>;
+    using ObjectIndex = AutoIndex<Link, Object>;
+
+    ~SystemLinkList() override = default;
+
+    // The text of fullName of the system version.
+    String fullName() override { return fullName(systemVersion()).text(); }
+    // The controlled list's part, then every index emptied: the next use reads row and links.
+    void clearCache() override {
+        LinkList_proxy::clearCache();
+        versions_.clearAll();
+    }
+    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    // The base name followed by the table id of the list's identifier, without loading.
+    String tableName() override { return tableText(Kind::kTableBase, this->id()); }
+    // The project's tables; null without a project.
+    TableOwner* tableOwner() override { return projectTables(project()); }
+
+    // The owner as a system version (null when it is none or the list cannot be loaded), and
+    // its system and project (the owner fetched first); no permission check.
+    SystemVersion systemVersion() override { return ownerSystemVersion(this->owner()); }
+    System system() override { return systemOf(systemVersion()); }
+    Project project() override { return projectOf(systemVersion()); }
+
+    // After the read check, the members as controlled objects in head order; else empty.
+    ORB_Sequence<ControlledObject> members() override { return asMembers(kindLinks()); }
+    // Every member as a link object in head order, the list loaded first; no permission check.
+    ORB_Sequence<LinkObject> links() override {
+        if (this->ensureLoaded() != 0) return ORB_Sequence<LinkObject>();
+        const ORB_Sequence<Link> held = versions_.elements();
+        ORB_Sequence<LinkObject> all(static_cast<unsigned>(held.length));
+        for (int32_t i = 0; i < held.length; ++i) {
+            *all.at(all.length, 1) = LinkObject(static_cast<LinkObject_proxy*>(held[i].get()));
+        }
+        return all;
+    }
+    // The member linking version's object; null when version is of another kind (no message).
+    LinkObject findLink(const Version& version) override {
+        const ObjectVersion held = ObjectVersion::narrow(ORB_object(static_cast<ORB_proxy*>(version.get())));
+        if (held.isNull()) return LinkObject();
+        const Link found = findByObject(Kind::objectOf(held));
+        return LinkObject(static_cast<LinkObject_proxy*>(found.get()));
+    }
+    // link joins the list and every index; its version then takes the system version's
+    // current context (kept only while that version is working): 0, or -1 after 112147.
+    int insertLink(const LinkObject& link) override {
+        const Link member = asLink(link);
+        if (refusedNull(member) || this->insert(asMember(member)) != 0 || versions_.addAll(member) != 0) {
+            refuse(112147, Kind::kLineNotInserted, objectHandle(link.get()));
+            return -1;
+        }
+        Version_proxy* version = fetchedListOwner(link->linkedVersion());
+        SystemVersion_proxy* owner = fetchedListOwner(member->systemVersion());
+        if (version != nullptr && owner != nullptr) {
+            version->setCurrentContext(static_cast<Version_proxy*>(owner)->currentContext());
+        }
+        return 0;
+    }
+    int removeLink(const LinkObject& link) override {
+        return removeMember(ControlledObject(static_cast<ControlledObject_proxy*>(link.get())));
+    }
+    // member leaves every index after the modify-list check, and its version loses its
+    // context; it is not destroyed: 0, or -1 after 112156.
+    int removeMember(const ControlledObject& member) override {
+        const Link link = Link::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+        if (refusedNull(member) || ControlledList_proxy::removeMember(member) != 0 || link.isNull() ||
+            versions_.removeAll(link) != 0) {
+            refuse(112156, Kind::kLineNotRemoved, objectHandle(member.get()));
+            return -1;
+        }
+        Version_proxy* version = fetchedListOwner(link->linkedVersion());
+        if (version != nullptr) version->clearCurrentContext();
+        return 0;
+    }
+    // A new link of owner (a system version) holding version (of the kind) with status,
+    // stored and inserted; null when either is of another class or null (112173), or the
+    // store or the insert fails.
+    LinkObject createLink(const Version& owner, const Version& version, LinkObject::LinkStatus status) override {
+        const SystemVersion holder = SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(owner.get())));
+        const ObjectVersion held = ObjectVersion::narrow(ORB_object(static_cast<ORB_proxy*>(version.get())));
+        if (refusedNull(holder) || refusedNull(held)) return LinkObject();
+        const LinkObject made(new LinkProxy(holder, held, status));
+        if (made->create() != 0 || insertLink(made) != 0) return LinkObject();
+        return made;
+    }
+
+    // Fetching the list's row (again) reads its links too; when they cannot be read the list
+    // stays unfetched (the next access reads again).
+    int load() override {
+        const int before = this->stateWord();
+        return withMembers(before, LinkList_proxy::load());
+    }
+    int reload() override {
+        const int before = this->stateWord();
+        return withMembers(before, LinkList_proxy::reload());
+    }
+    // Reads the system version's links afresh into the indexes, in a transaction level: 0 or
+    // -1 (after 112159 when the SELECT failed or a joined row kind is unset).
+    int loadMembers() override {
+        TransactionOnLevel level;
+        if (level.begin() != 0) return -1;
+        versions_.clearAll();
+        if (selectMembers() != 0) return -1;
+        return level.commit();
+    }
+
+    // The table's base name, for the conversion's restore.
+    static const char* tableBaseName() { return Kind::kTableBase; }
+    // The controlled list's columns.
+    static void describeColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static List fromRow(const DatabaseObject& row) {
+        return handleFromRow(ORB_typedProxy<ListProxy>(Kind::classInfo(), rowIdentifier(row)), row);
+    }
+    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
+    static List handleFromRow(ListProxy* proxy, const DatabaseObject& row) {
+        if (proxy == nullptr) return List();
+        if (proxy->stateWord() == ORB_proxy::kNotFetched || proxy->stateWord() == ORB_proxy::kStale) {
+            proxy->readRow(row);
+            proxy->touchCache();
+        }
+        return List(proxy);
+    }
+    // The list's naming message with the system version.
+    static FullName fullName(const SystemVersion& systemVersion) {
+        FullName text(Kind::kListText);
+        text << objectHandle(systemVersion.get());
+        return text;
+    }
+
+protected:
+    // An existing list, not yet fetched.
+    explicit SystemLinkList(const OBID& id)
+        : LinkList_proxy(id), versions_(&Kind::versionKey), objects_(&Kind::objectKey) {}
+    // The list of a result row, not read here.
+    explicit SystemLinkList(const DatabaseObject& row)
+        : LinkList_proxy(row, 0), versions_(&Kind::versionKey), objects_(&Kind::objectKey) {}
+    // A new list of the system version owner, in its project's tables.
+    explicit SystemLinkList(const SystemVersion& owner)
+        : LinkList_proxy(Kind::classInfo(), asMember(owner)),
+          versions_(&Kind::versionKey),
+          objects_(&Kind::objectKey) {}
+
+    // Whether the list is loaded and the client may read it.
+    bool readable() { return this->ensureLoaded() == 0 && this->checkPermission(Controlled::Read) == 0; }
+    // After the read check, the members in head order; else empty.
+    ORB_Sequence<Link> kindLinks() { return readable() ? versions_.elements() : ORB_Sequence<Link>(); }
+    // After the read check, each member's version in head order.
+    ORB_Sequence<ObjectVersion> kindVersions() {
+        const ORB_Sequence<Link> held = kindLinks();
+        ORB_Sequence<ObjectVersion> all(static_cast<unsigned>(held.length));
+        for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = Kind::versionKey(held[i])->value();
+        return all;
+    }
+    // After the read check, the member of that version or object; else null.
+    Link findByVersion(const ObjectVersion& version) { return readable() ? versions_.find(version) : Link(); }
+    Link findByObject(const Object& object) { return readable() ? objects_.find(object) : Link(); }
+
+    // The chain's head, to which the derived class links its own indexes (before the object
+    // index, so that the object index is asked first and a second version of a linked object
+    // is refused as such).
+    VersionIndex& head() { return versions_; }
+    void linkObjectIndex() { objects_.link(&versions_); }
+
+private:
+    template <class Handle>
+    static ControlledObject asMember(const Handle& handle) {
+        return ControlledObject(dynamic_cast<ControlledObject_proxy*>(static_cast<ORB_proxy*>(handle.get())));
+    }
+    static Link asLink(const LinkObject& link) { return Link::narrow(ORB_object(static_cast<ORB_proxy*>(link.get()))); }
+
+    void refuse(int message, int line, const RepositoryObject& member) {
+        raiseServerError(message, Kind::kModule, line) << member << objectHandle(this);
+    }
+
+    // The joined SELECT into the indexes: the objects of each row first, then the link.
+    int selectMembers() {
+        const std::vector<SystemLinkJoin>& joins = Kind::joins();
+        std::vector<RowKinds::Kind> kinds;
+        for (const SystemLinkJoin& join : joins) kinds.push_back(join.kind());
+        for (const RowKinds::Kind& kind : kinds) {
+            if (!kind.isSet()) return notRead();
+        }
+        TableOwner* owner = tableOwner();
+        const uint32_t tableId = owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
+        DatabaseObject linkRow;
+        LinkProxy::describeColumns(linkRow);
+        std::vector<DatabaseObject> rows(joins.size());
+        for (std::size_t i = 0; i < joins.size(); ++i) kinds[i].describeColumns(rows[i]);
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.selectRow(linkRow, kSystemLinkAlias);
+        for (std::size_t i = 0; i < joins.size(); ++i) db.selectRow(rows[i], joins[i].alias);
+        std::vector<String> tables{::tableName(LinkProxy::tableBaseName(), tableId)};
+        for (const SystemLinkJoin& join : joins) tables.push_back(::tableName(join.tableBase, tableId));
+        db.from(tables[0].chars(), kSystemLinkAlias);
+        for (std::size_t i = 0; i < joins.size(); ++i) db.from(tables[i + 1].chars(), joins[i].alias);
+        db.where(kSystemLinkOwnerCondition, handleId(systemVersion()));
+        for (const char* condition : Kind::conditions()) db.where(condition);
+        while (db.fetch(query) == 0) {
+            for (std::size_t i = 0; i < joins.size(); ++i) {
+                rows[i].rewind();
+                kinds[i].fromRow(rows[i]);
+            }
+            linkRow.rewind();
+            const Link link = LinkProxy::fromRow(linkRow);
+            if (!link.isNull()) versions_.addAll(link);
+        }
+        return db.status() >= 0 ? 0 : notRead();
+    }
+    // The state after a fetch from state before answered after: the links read when the row
+    // was just fetched.
+    int withMembers(int before, int after) {
+        if (after != ORB_proxy::kPresent || (before != ORB_proxy::kNotFetched && before != ORB_proxy::kStale)) {
+            return after;
+        }
+        return loadMembers() == 0 ? ORB_proxy::kPresent : ORB_proxy::kNotFetched;
+    }
+    int notRead() {
+        raiseServerError(112159, Kind::kModule, Kind::kLineNotRead) << objectHandle(this);
+        return -1;
+    }
+
+    VersionIndex versions_;
+    ObjectIndex objects_;
+};

@@ -1,0 +1,57 @@
+// SystemListOwner: what the lists a system version owns answer alike about their owner and
+// members (the file and group link lists, the file reference list, the corporate link list):
+//
+//   ownerSystemVersion(owner)  the list's owner as a system version; null for none or another
+//                              class;
+//   systemOf(v), projectOf(v)  the system version's system and project, the version fetched
+//                              first; null handles without one;
+//   projectTables(p)           the project's tables, the project fetched first; null without;
+//   asMembers(links)           the links as controlled objects, in their order.
+#pragma once
+
+#include "orb/ORB_object.h"
+#include "repository/ControlledObject.h"
+#include "repository/Project.h"
+#include "repository/System.h"
+#include "repository/SystemVersion.h"
+#include "repository/core/ControlledObject_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "templates/ORB_Sequence.h"
+
+inline SystemVersion ownerSystemVersion(const ControlledObject& owner) {
+    return SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(owner.get())));
+}
+
+// The proxy of a handle, fetched first when it is not yet; null for a null handle.
+template <class Handle>
+auto fetchedListOwner(const Handle& handle) -> decltype(handle.get()) {
+    auto* proxy = handle.get();
+    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
+    return proxy;
+}
+
+inline System systemOf(const SystemVersion& systemVersion) {
+    SystemVersion_proxy* version = fetchedListOwner(systemVersion);
+    return version == nullptr ? System() : version->system();
+}
+
+inline Project projectOf(const SystemVersion& systemVersion) {
+    SystemVersion_proxy* version = fetchedListOwner(systemVersion);
+    return version == nullptr ? Project() : version->project();
+}
+
+inline TableOwner* projectTables(const Project& project) {
+    Project_proxy* tables = fetchedListOwner(project);
+    return tables == nullptr ? nullptr : tables->tableOwner();
+}
+
+template <class Link>
+ORB_Sequence<ControlledObject> asMembers(const ORB_Sequence<Link>& links) {
+    ORB_Sequence<ControlledObject> all(static_cast<unsigned>(links.length));
+    for (int32_t i = 0; i < links.length; ++i) {
+        *all.at(all.length, 1) =
+            ControlledObject(dynamic_cast<ControlledObject_proxy*>(static_cast<ORB_proxy*>(links[i].get())));
+    }
+    return all;
+}
