@@ -5,7 +5,7 @@
 // and phase versions keyed by configuration and number, read through the row kind
 // "PhaseVersion" from "phasev7" rows of "c_id" and "c_object"), makers of the tests' own that
 // make them, and a fixture over the custom file fixture with project 7's tables from
-// "proj_create", the tables of the doubles and "cnfphlink7", every class record the phase
+// "proj_create" and the tables of the doubles, every class record the phase
 // needs at the level, and the makers and the row kind installed.
 #pragma once
 
@@ -248,8 +248,6 @@ protected:
             "c_hasncacl INTEGER)");
         run("CREATE TABLE system7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
         run("CREATE TABLE phasev7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80))");
-        run("CREATE TABLE cnfphlink7 (c_id VARCHAR(80) PRIMARY KEY, c_phase VARCHAR(80), c_configv VARCHAR(80), "
-            "c_phasev VARCHAR(80))");
         for (const char* name : {"Phase", "PhaseList", "PhaseVersionList", "PhaseVersion", "System", "SystemList"}) {
             records.push_back(makeRecord(name, kAllActions));
         }

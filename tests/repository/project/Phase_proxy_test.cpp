@@ -411,8 +411,8 @@ class SelectedVersionTest : public PhaseTest {
 protected:
     // A link of the phase's version to a configuration version (an identifier only).
     void link(const OBID& configVersion, const PhaseVersion& version) {
-        run("INSERT INTO cnfphlink7 VALUES ('" + idText(OBID::create("ConfigPhaseLink", kRunImplemId, kProjectTable)) +
-            "', '" + idText(phase.get()->id()) + "', '" + idText(configVersion) + "', '" + idText(handleId(version)) +
+        run("INSERT INTO cnfphlink7 (c_id, c_phase, c_configv, c_phasev) VALUES ('" +
+            idText(OBID::create("ConfigPhaseLink", kRunImplemId, kProjectTable)) + "', '" + idText(phase.get()->id()) + "', '" + idText(configVersion) + "', '" + idText(handleId(version)) +
             "')");
         run("COMMIT WORK");
     }

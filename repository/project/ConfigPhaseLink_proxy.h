@@ -1,0 +1,100 @@
+// ConfigPhaseLink_proxy: the record that one configuration version selects one version of one
+// phase (module cnfphlink). The row lives in "cnfphlink" followed by the table id of the
+// configuration version's project, which the link's identifier carries: "c_id", "c_hasacl",
+// "c_status", "c_configv", "c_phase" and "c_phasev", the three references mandatory on
+// reading. The conversion restores that table unchanged.
+//
+// The configuration version keeps its links in its link list, whose indexes are keyed by the
+// link's phase version, its phase, and that phase's name and type: phase and phase version are
+// keyed values, so a re-read that changes one re-files the link. The phase is always the phase
+// of the phase version; a link never changes them itself. The class raises no message.
+#pragma once
+
+#include "repository/ConfigPhaseLink.h"
+#include "repository/ConfigPhaseLink_operations.h"
+#include "repository/ConfigVersion.h"
+#include "repository/Corporate.h"
+#include "repository/Phase.h"
+#include "repository/PhaseVersion.h"
+#include "repository/Project.h"
+#include "repository/SecurityLevel.h"
+#include "repository/core/FullName.h"
+#include "repository/version/LinkObject_proxy.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/KeyedValue.h"
+
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+class TableOwner;
+
+class ConfigPhaseLink_proxy : public LinkObject_proxy, public virtual ConfigPhaseLink_operations {
+public:
+    // An existing link, not yet fetched: status 0, null references.
+    explicit ConfigPhaseLink_proxy(const OBID& id);
+    // The link of a result row; the row is read when read is not 0.
+    ConfigPhaseLink_proxy(const DatabaseObject& row, int read);
+    // A new link of configVersion selecting phaseVersion with status, in the tables of the
+    // configuration version's project; the phase is the phase version's. Nothing is written.
+    ConfigPhaseLink_proxy(const ConfigVersion& configVersion, const PhaseVersion& phaseVersion,
+                          LinkObject::LinkStatus status);
+    ~ConfigPhaseLink_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(ConfigPhaseLink_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // The text of linkFullName of configVersion() and phaseVersion().
+    String fullName() override;
+    // The configuration version's (fetched first); null handles without one.
+    Corporate corporate() override;
+    SecurityLevel securityLevel() override;
+    // The link object's part, then "c_configv", "c_phase", "c_phasev".
+    void writeRow(DatabaseObject& row) override;
+    // The same order; phase and phase version through their keys, so that the indexes follow.
+    void readRow(const DatabaseObject& row) override;
+    // The link object's part (status 0); the entries filed under both keys re-file at their
+    // index's next use. The configuration version and the key values stay.
+    void clearCache() override;
+
+    // The configuration version and the phase version; null when the link cannot be loaded.
+    Version ownerVersion() override;
+    Version linkedVersion() override;
+
+    // The row loaded first; null handles when it cannot be.
+    ConfigVersion configVersion() override;
+    Phase phase() override;
+    PhaseVersion phaseVersion() override;
+    // The configuration version's project (fetched first); null without one.
+    Project project() override;
+
+    // "cnfphlink" followed by the table id of the link's identifier, without loading.
+    String tableName() override;
+    // The project's tables; null without a project.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+
+    // "cnfphlink": the table engine's base name.
+    static const char* tableBaseName();
+    // The link object's columns, then "c_configv", "c_phase", "c_phasev".
+    static void describeColumns(DatabaseObject& row);
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static ConfigPhaseLink fromRow(const DatabaseObject& row);
+    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
+    static ConfigPhaseLink handleFromRow(ConfigPhaseLink_proxy* proxy, const DatabaseObject& row);
+    // Message 112009 with the configuration version, then the phase version ("?" for null).
+    static FullName linkFullName(const ConfigVersion& configVersion, const PhaseVersion& phaseVersion);
+    // The keys of the link lists' indexes, the link fetched first when not yet fetched: its
+    // phase version, its phase, and its phase's name and type. Null for a null handle.
+    static KeyedValue<PhaseVersion>* phaseVersionKey(const ConfigPhaseLink& link);
+    static KeyedValue<Phase>* phaseKey(const ConfigPhaseLink& link);
+    static KeyedValue<String>* phaseNameKey(const ConfigPhaseLink& link);
+    static KeyedValue<String>* phaseTypeKey(const ConfigPhaseLink& link);
+
+private:
+    ConfigVersion configVersion_;
+    KeyedValue<Phase> phase_;
+    KeyedValue<PhaseVersion> phaseVersion_;
+};

@@ -1,0 +1,188 @@
+// The version lists of configurations (module configvl). See
+// repository/project/ConfigVersionList_proxy.h.
+#include "repository/project/ConfigVersionList_proxy.h"
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "orb/ORB_object.h"
+#include "repository/ConfigVersion_proxy.h"
+#include "repository/Config_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/RowKinds.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/Version_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "configvl";
+constexpr char kTableBase[] = "configvl";
+constexpr char kMemberTableBase[] = "configv";
+constexpr char kMemberKind[] = "ConfigVersion";
+constexpr char kConfigCondition[] = "c_object = ";
+
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotAdded = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineNotRead = 124;
+constexpr int kLineNotAdded = 142;
+constexpr int kLineNotRemoved = 161;
+
+KeyedValue<VersionNumber>* numberKeyOf(const ConfigVersion& version) {
+    return Version_proxy::versionNumberKey(version);
+}
+
+Versionable asVersionable(const Config& config) {
+    return Versionable(static_cast<Versionable_proxy*>(config.get()));
+}
+
+ControlledObject asMember(const ConfigVersion& version) {
+    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+}
+
+}  // namespace
+
+ConfigVersionList_proxy::ConfigVersionList_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), VersionList_proxy(id), index_(&numberKeyOf) {}
+
+ConfigVersionList_proxy::ConfigVersionList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), VersionList_proxy(row, read), index_(&numberKeyOf) {}
+
+ConfigVersionList_proxy::ConfigVersionList_proxy(const Config& config)
+    : VersionList_proxy(ConfigVersionList_classInfo, asVersionable(config)), index_(&numberKeyOf) {}
+
+ConfigVersionList_proxy::~ConfigVersionList_proxy() = default;
+
+const char* ConfigVersionList_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+void ConfigVersionList_proxy::clearCache() {
+    VersionList_proxy::clearCache();
+    index_.clear();
+}
+
+String ConfigVersionList_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* ConfigVersionList_proxy::tableOwner() {
+    const Project owner = project();
+    return owner.isNull() ? nullptr : owner.get()->tableOwner();
+}
+
+Config ConfigVersionList_proxy::config() {
+    const ControlledObject holder = owner();
+    if (holder.isNull()) return Config();
+    return Config::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+}
+
+Project ConfigVersionList_proxy::project() {
+    const Config owner = config();
+    return owner.isNull() ? Project() : owner.get()->project();
+}
+
+bool ConfigVersionList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
+ORB_Sequence<ConfigVersion> ConfigVersionList_proxy::configVersions() {
+    return readable() ? index_.elements() : ORB_Sequence<ConfigVersion>();
+}
+
+ORB_Sequence<Version> ConfigVersionList_proxy::versions() {
+    ORB_Sequence<Version> all;
+    const ORB_Sequence<ConfigVersion> held = configVersions();
+    for (int32_t i = 0; i < held.length; ++i) {
+        *all.at(all.length, 1) = Version(static_cast<Version_proxy*>(held[i].get()));
+    }
+    return all;
+}
+
+ORB_Sequence<ControlledObject> ConfigVersionList_proxy::members() {
+    ORB_Sequence<ControlledObject> all;
+    const ORB_Sequence<ConfigVersion> held = configVersions();
+    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asMember(held[i]);
+    return all;
+}
+
+ConfigVersion ConfigVersionList_proxy::find(const VersionNumber& nr) {
+    return readable() ? index_.find(nr) : ConfigVersion();
+}
+
+int ConfigVersionList_proxy::selectById() {
+    if (Persistent_proxy::selectById() != 0) return -1;
+    return loadMembers();
+}
+
+int ConfigVersionList_proxy::loadMembers() {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    index_.clear();
+    if (selectMembers() != 0) {
+        // A list read only in part would answer look-ups as if the rest did not exist.
+        index_.clear();
+        return -1;
+    }
+    return level.commit();
+}
+
+int ConfigVersionList_proxy::notRead() {
+    raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
+    return -1;
+}
+
+// A second row of one number stays out of the index, whose message is on the stack.
+int ConfigVersionList_proxy::selectMembers() {
+    const RowKinds::Kind kind = RowKinds::find(kMemberKind);
+    TableOwner* tables = tableOwner();
+    if (!kind.isSet() || tables == nullptr) return notRead();
+    DatabaseObject row;
+    kind.describeColumns(row);
+    const String table = ::tableName(kMemberTableBase, tables->tableId());
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kConfigCondition, handleId(config()));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const ConfigVersion version = ::handleFromRow<ConfigVersion>(kind, row);
+        if (!version.isNull()) index_.addAll(version);
+    }
+    return db.status() < 0 ? notRead() : 0;
+}
+
+int ConfigVersionList_proxy::add(const ConfigVersion& version) {
+    if (!refusedNull(version) && ControlledList_proxy::insert(asMember(version)) == 0 && index_.addAll(version) == 0) {
+        return 0;
+    }
+    raiseServerError(kMessageNotAdded, kModule, kLineNotAdded) << objectHandle(version.get()) << objectHandle(this);
+    return -1;
+}
+
+int ConfigVersionList_proxy::removeMember(const ControlledObject& member) {
+    const ConfigVersion version = member.isNull()
+                                      ? ConfigVersion()
+                                      : ConfigVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    if (!refusedNull(version) && modify() == 0 && index_.removeAll(version) == 0) return 0;
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(member.get())
+                                                                    << objectHandle(this);
+    return -1;
+}
+
+ConfigVersionList ConfigVersionList_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<ConfigVersionList_proxy>(ConfigVersionList_classInfo, rowIdentifier(row)),
+                         row);
+}
+
+ConfigVersionList ConfigVersionList_proxy::handleFromRow(ConfigVersionList_proxy* proxy, const DatabaseObject& row) {
+    if (proxy != nullptr) proxy->takeRow(row);
+    return ConfigVersionList(proxy);
+}

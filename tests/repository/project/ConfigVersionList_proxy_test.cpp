@@ -1,0 +1,224 @@
+// Tests of the configuration version lists: versions kept and found by number, a second
+// version of one number refused, the rows read again with the list and after a restore,
+// reading without the configuration version class, and a leaving member that is no
+// configuration version.
+#include "PhaseFixture.h"
+
+#include "convert/TableDump.h"
+#include "database/DbTransaction.h"
+#include "repository/project/ConfigVersionList_proxy.h"
+#include "support/DumpWriter.h"
+#include "tests/repository/core/PropertyFixture.h"
+#include "tests/repository/corporate/RowLayout.h"
+#include "tests/support/SourceSelection.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace phasetest {
+namespace {
+
+// Messages name their module and line.
+const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new coretest::VerboseMessages);
+
+std::vector<int> numbers() { return coretest::raisedNumbers(); }
+
+// A configuration of the fixture's project.
+class ProjectConfigD : public ConfigD {
+public:
+    explicit ProjectConfigD(const Project& project)
+        : ORB_proxy(OBID::create("Config", kRunImplemId, kProjectTable), kPresent), project_(project) {}
+    Project project() override { return project_; }
+    SecurityLevel securityLevel() override { return project_.get()->securityLevel(); }
+    Corporate corporate() override { return project_.get()->corporate(); }
+    TableOwner* tableOwner() override { return project_.get()->tableOwner(); }
+
+private:
+    Project project_;
+};
+
+// A numbered version of a configuration, its row in "configv7" ("c_id", "c_object").
+class NumberedConfigVersionD : public NeutralLevelVersion<ConfigVersion_neutral> {
+public:
+    NumberedConfigVersionD(const Config& config, const VersionNumber& number)
+        : ORB_proxy(OBID::create("ConfigVersion", kRunImplemId, kProjectTable), kPresent),
+          Version_proxy(ConfigVersion_classInfo, TableOwner(kProjectTable),
+                        Versionable(static_cast<Versionable_proxy*>(config.get())), Version(), number),
+          config_(config) {}
+    const std::type_info& typeId() const override { return typeid(NumberedConfigVersionD); }
+    String tableName() override { return String("configv7"); }
+    TableOwner* tableOwner() override { return config_.get()->tableOwner(); }
+    void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
+    void writeRow(DatabaseObject& row) override {
+        row.add("c_id", id());
+        row.add("c_object", handleId(config_));
+    }
+    void readRow(const DatabaseObject&) override {}
+    SecurityLevel securityLevel() override { return config_.get()->securityLevel(); }
+    Corporate corporate() override { return config_.get()->corporate(); }
+    String fullName() override { return String("Config version ") + versionNumber().text(); }
+    int create() override { return ControlledObject_proxy::create(); }
+
+private:
+    Config config_;
+};
+
+// The configuration versions a test made, by identifier: what the row kind finds for a row.
+std::map<std::string, ConfigVersion>& madeVersions() {
+    static std::map<std::string, ConfigVersion> versions;
+    return versions;
+}
+
+RepositoryObject configVersionFromRow(const DatabaseObject& row) {
+    const auto found = madeVersions().find(rowIdentifier(row).asString().chars());
+    if (found == madeVersions().end()) return RepositoryObject();
+    return RepositoryObject(static_cast<RepositoryObject_proxy*>(found->second.get()));
+}
+
+class ConfigVersionListTest : public PhaseTest {
+protected:
+    void SetUp() override {
+        PhaseTest::SetUp();
+        for (const char* name : {"ConfigVersionList", "ConfigVersion"}) records.push_back(makeRecord(name, kAllActions));
+        run("CREATE TABLE configv7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80))");
+        RowKinds::set("ConfigVersion", {&describeVersionColumns, &configVersionFromRow});
+        config = Config(new ProjectConfigD(project));
+        list = new ConfigVersionList_proxy(config);
+        versionList = ConfigVersionList(list);
+        ASSERT_EQ(inTransaction([&] { return list->create(); }), 0) << raisedText();
+        ExceptionHandler::instance().clear();
+    }
+    void TearDown() override {
+        RowKinds::set("ConfigVersion", {});
+        madeVersions().clear();
+        versionList = ConfigVersionList();
+        config = Config();
+        PhaseTest::TearDown();
+    }
+
+    ConfigVersion made(const char* number) {
+        auto* proxy = new NumberedConfigVersionD(config, VersionNumber(number));
+        const ConfigVersion version(proxy);
+        madeVersions()[proxy->id().asString().chars()] = version;
+        return version;
+    }
+
+    // A version numbered number, stored and in the list.
+    ConfigVersion stored(const char* number) {
+        const ConfigVersion version = made(number);
+        EXPECT_EQ(inTransaction([&] { return version.get()->create() != 0 ? -1 : list->add(version); }), 0)
+            << raisedText();
+        return version;
+    }
+
+    std::vector<std::string> listedNumbers() {
+        std::vector<std::string> found;
+        const ORB_Sequence<ConfigVersion> all = list->configVersions();
+        for (int32_t i = 0; i < all.length; ++i) found.push_back(all[i].get()->versionNumber().text().chars());
+        return found;
+    }
+
+    Config config;
+    ConfigVersionList_proxy* list = nullptr;
+    ConfigVersionList versionList;
+};
+
+TEST(ConfigVersionListRow, TheColumnListInOrder) {
+    EXPECT_EQ(corporatetest::layout(&ConfigVersionList_proxy::describeColumns),
+              (std::vector<std::string>{"c_id 1", "c_hasacl 11", "c_owner 1", "c_hasncacl 11"}));
+    EXPECT_STREQ(ConfigVersionList_proxy::tableBaseName(), "configvl");
+}
+
+TEST_F(ConfigVersionListTest, VersionsAreFoundByTheirNumberAsGiven) {
+    const ConfigVersion one = stored("1");
+    const ConfigVersion two = stored("2");
+    const ConfigVersion ten = stored("10");
+    EXPECT_EQ(list->find(VersionNumber("2")).get(), two.get());
+    EXPECT_EQ(list->find(VersionNumber("10")).get(), ten.get());
+    EXPECT_TRUE(list->find(VersionNumber("3")).isNull());
+    EXPECT_EQ(listedNumbers(), (std::vector<std::string>{"1", "10", "2"}));
+    EXPECT_EQ(list->versions().length, 3);
+    EXPECT_EQ(list->members().length, 3);
+    EXPECT_EQ(list->config().get(), config.get());
+    EXPECT_EQ(list->project().get(), projectProxy);
+    EXPECT_EQ(list->tableName(), String("configvl7"));
+    EXPECT_TRUE(raised().empty()) << raisedText();
+    EXPECT_EQ(one.get()->versionNumber().text(), String("1"));
+}
+
+TEST_F(ConfigVersionListTest, ASecondVersionOfOneNumberIsRefused) {
+    stored("1.1");
+    EXPECT_EQ(list->add(made("1.1")), -1);
+    EXPECT_EQ(numbers(), (std::vector<int>{112092, 112147})) << raisedText();
+    EXPECT_NE(raisedText().find("configvl\", line 142"), std::string::npos) << raisedText();
+    EXPECT_EQ(list->configVersions().length, 1);
+}
+
+TEST_F(ConfigVersionListTest, TheRowsAreReadAgainWithTheList) {
+    const ConfigVersion first = stored("1");
+    const ConfigVersion second = stored("2");
+    run("COMMIT WORK");
+    list->unload();
+    EXPECT_EQ(listedNumbers(), (std::vector<std::string>{"1", "2"})) << raisedText();
+    EXPECT_EQ(list->find(VersionNumber("2")).get(), second.get());
+}
+
+TEST_F(ConfigVersionListTest, WithoutTheConfigurationVersionClassNothingIsRead) {
+    stored("1");
+    run("COMMIT WORK");
+    RowKinds::set("ConfigVersion", {});
+    list->unload();
+    const std::size_t mark = trace().size();
+    EXPECT_EQ(list->configVersions().length, 0);
+    EXPECT_NE(std::find(numbers().begin(), numbers().end(), 112159), numbers().end()) << raisedText();
+    EXPECT_NE(raisedText().find("configvl\", line 124"), std::string::npos) << raisedText();
+    EXPECT_EQ(traceSince(mark).find("FROM configv7"), std::string::npos);
+}
+
+TEST_F(ConfigVersionListTest, ALeavingMemberMustBeAConfigurationVersion) {
+    const ConfigVersion version = stored("1");
+    const PhaseVersion other = newVersion(newPhase("A"), config);
+    ASSERT_FALSE(other.isNull()) << raisedText();
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(list->removeMember(ControlledObject(static_cast<ControlledObject_proxy*>(other.get()))), -1);
+    EXPECT_EQ(numbers(), (std::vector<int>{112173, 112156})) << raisedText();
+    EXPECT_NE(raisedText().find("configvl\", line 161"), std::string::npos) << raisedText();
+    EXPECT_EQ(list->configVersions().length, 1);
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(inTransaction([&] {
+                  return list->removeMember(ControlledObject(static_cast<ControlledObject_proxy*>(version.get())));
+              }),
+              0)
+        << raisedText();
+    EXPECT_EQ(list->configVersions().length, 0);
+}
+
+TEST_F(ConfigVersionListTest, ARestoredListIsItsConfigurationsVersions) {
+    const ConfigVersion version = stored("1");
+    const OBID listId = list->id();
+    OBID dumped = listId;
+    dumped.implemId = 0x00050001u;
+    OBID owner = config.get()->id();
+    owner.implemId = 0x00050001u;
+    dumpwriter::DumpRecord record;
+    record.obid(dumped).integer(0).obid(owner).integer(0);
+    dumpwriter::DumpFile file;
+    file.record(record);
+    ASSERT_TRUE(file.writeTo(dir.file("configvl7.tbl")));
+    run("DELETE FROM configvl7");
+    run("COMMIT WORK");
+    testing::internal::CaptureStdout();
+    {
+        DbTransaction pass(theDatabase());
+        TableDump<ConfigVersionList_proxy> dump(kProjectTable);
+        EXPECT_EQ(dump.restore(String(dir.path().c_str())), 0) << raisedText();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restoring table configvl7 ...\n");
+    EXPECT_EQ(query("SELECT c_id, c_owner FROM configvl7"), idText(listId) + "|" + idText(config.get()->id()) + "\n");
+    list->unload();
+    EXPECT_EQ(list->find(VersionNumber("1")).get(), version.get()) << raisedText();
+}
+
+}  // namespace
+}  // namespace phasetest
