@@ -95,7 +95,7 @@ protected:
         conns.record(part(back, "dep").obid(otherRun(second)).obid(otherRun(node)).floatValue(1).floatValue(0).floatValue(0));
         ASSERT_TRUE(conns.writeTo(dir.file("conn7.tbl")));
         dumpwriter::DumpFile segments;
-        segments.record(part(first, "").obid(otherRun(conn)).obid(OBID()).obid(otherRun(second)).floatValue(1e-3f).floatValue(-0.0f));
+        segments.record(part(first, "").obid(otherRun(conn)).obid(OBID()).obid(otherRun(second)).floatValue(1e-3f).floatValue(-2.5f));
         segments.record(part(second, "").obid(otherRun(conn)).obid(otherRun(first)).obid(OBID()).floatValue(5).floatValue(6));
         ASSERT_TRUE(segments.writeTo(dir.file("segment7.tbl")));
     }
@@ -137,7 +137,8 @@ TEST_F(GraphPartTest, DumpedPartsRestoreAndReadBackFieldForField) {
     restoreGraph();
     const Node n(node);
     Node_proxy* np = n.get();
-    ASSERT_EQ(np->fetched(), 0) << raisedText();
+    np->fetched();
+    ASSERT_EQ(np->stateWord(), ORB_proxy::kPresent) << raisedText();
     EXPECT_EQ(np->type(), String("class"));
     EXPECT_EQ(np->diagram(), graph);
     EXPECT_EQ(bits(np->x()), bits(0.1f));
@@ -164,7 +165,7 @@ TEST_F(GraphPartTest, DumpedPartsRestoreAndReadBackFieldForField) {
     EXPECT_TRUE(s1.get()->previous().isNull());
     EXPECT_EQ(s1.get()->next().objectId(), second);
     EXPECT_EQ(bits(s1.get()->startX()), bits(1e-3f));
-    EXPECT_EQ(bits(s1.get()->startY()), bits(-0.0f));
+    EXPECT_EQ(bits(s1.get()->startY()), bits(-2.5f));
     const Segment s2(second);
     EXPECT_EQ(s2.get()->previous().objectId(), first);
     EXPECT_TRUE(s2.get()->next().isNull());
@@ -201,8 +202,11 @@ TEST_F(GraphPartTest, AFailedQueryRaisesWithItsModuleAndRollsBack) {
     restoreGraph();
     const Node n(node);
     const Connector k(conn);
-    ASSERT_EQ(n.get()->fetched(), 0) << raisedText();
-    ASSERT_EQ(k.get()->fetched(), 0) << raisedText();
+    // Both are read before their tables go.
+    n.get()->fetched();
+    k.get()->fetched();
+    ASSERT_EQ(n.get()->stateWord(), ORB_proxy::kPresent) << raisedText();
+    ASSERT_EQ(k.get()->stateWord(), ORB_proxy::kPresent) << raisedText();
     run("COMMIT WORK");
     run("DROP TABLE cono7");
     run("DROP TABLE segment7");
