@@ -5,7 +5,6 @@
 #include "orb/ClassRegistry.h"
 #include "repository/generated/MatrixTransfer.h"
 #include "repository/Diagram_proxy.h"
-#include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ProjectCalls.h"
 #include "repository/core/ServerMessages.h"
@@ -92,10 +91,7 @@ int CompItemRef_proxy::updateFrom(const FICompItemRef& record, const Item& item)
 }
 
 String CompItemRef_proxy::fullName() {
-    FullName text(kMessageRefText);
-    const Diagram owner = diagram();
-    text << objectHandle(owner.get());
-    return text.text();
+    return diagramFullName(kMessageRefText);
 }
 
 void CompItemRef_proxy::describeColumns(DatabaseObject& row) {

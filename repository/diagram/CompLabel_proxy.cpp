@@ -6,7 +6,6 @@
 #include "database/LongValue.h"
 #include "orb/ClassRegistry.h"
 #include "repository/Diagram_proxy.h"
-#include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
@@ -45,10 +44,7 @@ CompLabel_proxy::CompLabel_proxy(const Diagram& diagram, const FILabel& record)
 CompLabel_proxy::~CompLabel_proxy() = default;
 
 String CompLabel_proxy::fullName() {
-    FullName text(kMessageLabelText);
-    const Diagram owner = diagram();
-    text << objectHandle(owner.get());
-    return text.text();
+    return diagramFullName(kMessageLabelText);
 }
 
 void CompLabel_proxy::describeColumns(DatabaseObject& row) {

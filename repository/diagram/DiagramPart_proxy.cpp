@@ -7,6 +7,7 @@
 #include "repository/Project.h"
 #include "repository/System.h"
 #include "repository/core/CacheControl.h"
+#include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/project/Project_proxy.h"
@@ -100,6 +101,12 @@ int DiagramPart_proxy::refusedNil(const OBID& id, const char* column) {
     if (!id.isNil()) return 0;
     raiseServerError(kMessageNilReference, kModule, kLineNilReference) << objectHandle(this) << column;
     return -1;
+}
+
+String DiagramPart_proxy::diagramFullName(int number) {
+    FullName text(number);
+    text << objectHandle(diagram().get());
+    return text.text();
 }
 
 int DiagramPart_proxy::projectTableId() {

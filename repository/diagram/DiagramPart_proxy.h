@@ -79,6 +79,8 @@ protected:
 
     // -1 after ERROR 112402 with the part and column when id is nil, else 0.
     int refusedNil(const OBID& id, const char* column);
+    // The text of catalogue message number with the part's diagram: the full name of a part.
+    String diagramFullName(int number);
     // The table id of the part's project (0 without one): the suffix of its content tables.
     int projectTableId();
     // The loaded state's table owner: the project's, fetched when not yet fetched.

@@ -11,7 +11,7 @@
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/Component_proxy.h"
 #include "repository/GraphComponent.h"
-#include "repository/GraphComponent_proxy.h"
+#include "repository/diagram/GraphComponent_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/FullName.h"

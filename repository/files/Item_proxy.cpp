@@ -10,7 +10,7 @@
 #include "repository/files/File_proxy.h"
 #include "repository/GraphComponent_operations.h"
 #include "repository/Node.h"
-#include "repository/Node_proxy.h"
+#include "repository/diagram/Node_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"

@@ -15,7 +15,7 @@
 #include "repository/diagram/CompLabel_proxy.h"
 #include "repository/diagram/Component_proxy.h"
 #include "repository/fileinfo/FIPart.h"
-#include "repository/neutral/GraphComponent_neutral.h"
+#include "repository/diagram/GraphComponent_proxy.h"
 #include "repository/neutral/Graph_neutral.h"
 #include "tests/repository/corporate/RowLayout.h"
 #include "tests/repository/NeutralKeeper.h"
@@ -49,7 +49,7 @@ private:
 };
 
 // A component of the tests, in "comp7" with the component columns.
-class ComponentD : public GraphComponent_neutral {
+class ComponentD : public GraphComponent_proxy {
 public:
     explicit ComponentD(const OBID& id) : ORB_proxy(id, kNotFetched) {}
     ComponentD(const Diagram& diagram, const FIComponent& record)

@@ -15,7 +15,7 @@
 #include "repository/fileinfo/FSComponent.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/CompLabel_proxy.h"
-#include "repository/neutral/GraphComponent_neutral.h"
+#include "repository/diagram/GraphComponent_proxy.h"
 #include "repository/neutral/Diagram_neutral.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -130,7 +130,7 @@ private:
 };
 
 // A stored component of a diagram.
-class ComponentD : public GraphComponent_neutral {
+class ComponentD : public GraphComponent_proxy {
 public:
     ComponentD(const Diagram& diagram, const char* type)
         : ORB_proxy(diagramTableId("GraphComponent", diagram.objectId().extra), kPresent), diagram_(diagram), type_(type) {}

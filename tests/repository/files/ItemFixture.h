@@ -11,7 +11,7 @@
 
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
-#include "repository/neutral/Node_neutral.h"
+#include "repository/diagram/Node_proxy.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
@@ -115,7 +115,7 @@ private:
 };
 
 // A node from which a number of connectors start.
-class NodeD : public Node_neutral {
+class NodeD : public Node_proxy {
 public:
     explicit NodeD(int outgoing) : ORB_proxy(newId("Node"), kPresent), outgoing_(outgoing) {}
     ITEMTEST_NOT_STORED("node12")

@@ -21,7 +21,7 @@
 #include "repository/neutral/Diagram_neutral.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
-#include "repository/neutral/Node_neutral.h"
+#include "repository/diagram/Node_proxy.h"
 #include "repository/neutral/System_neutral.h"
 
 #include <map>
@@ -116,7 +116,7 @@ private:
 };
 
 // A graph component with a number of connectors leaving and reaching it.
-class NodeD : public Node_neutral {
+class NodeD : public Node_proxy {
 public:
     NodeD(int out, int in) : ORB_proxy(newId("Node"), kPresent), out_(out), in_(in) {}
     KEEPERTEST_NOT_STORED("node7")

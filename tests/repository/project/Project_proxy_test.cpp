@@ -17,6 +17,10 @@
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/CompLabel_proxy.h"
+#include "repository/diagram/ConnectedNode_proxy.h"
+#include "repository/diagram/Connector_proxy.h"
+#include "repository/diagram/Node_proxy.h"
+#include "repository/diagram/Segment_proxy.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
@@ -112,6 +116,10 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
         {"sgrfilink7", &SavedGroupFileLink_proxy::describeColumns},
         {"label7", &CompLabel_proxy::describeColumns},
         {"compitr7", &CompItemRef_proxy::describeColumns},
+        {"node7", &Node_proxy::describeColumns},
+        {"cono7", &ConnectedNode_proxy::describeColumns},
+        {"conn7", &Connector_proxy::describeColumns},
+        {"segment7", &Segment_proxy::describeColumns},
         {"phase7", &Phase_proxy::describeColumns},
         {"phasel7", &listColumns},
         {"phasevl7", &listColumns},

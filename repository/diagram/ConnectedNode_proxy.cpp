@@ -1,0 +1,96 @@
+// Connected nodes (module cono). See repository/diagram/ConnectedNode_proxy.h.
+#include "repository/diagram/ConnectedNode_proxy.h"
+
+#include "database/DatabaseObject.h"
+#include "orb/ClassRegistry.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/TableText.h"
+#include "repository/diagram/PartQuery.h"
+
+namespace {
+
+constexpr int kMessageConnectedNodeText = 112007;
+
+}  // namespace
+
+ConnectedNode_proxy::ConnectedNode_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
+
+ConnectedNode_proxy::ConnectedNode_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
+    if (read != 0) readRow(row);
+}
+
+ConnectedNode_proxy::~ConnectedNode_proxy() = default;
+
+String ConnectedNode_proxy::fullName() {
+    return diagramFullName(kMessageConnectedNodeText);
+}
+
+void ConnectedNode_proxy::describeColumns(DatabaseObject& row) {
+    Component_proxy::describeColumns(row);
+    row.addOBIDColumn("c_from");
+    row.addFloatColumn("c_x");
+    row.addFloatColumn("c_y");
+    row.addFloatColumn("c_sizex");
+    row.addFloatColumn("c_sizey");
+}
+
+void ConnectedNode_proxy::writeRow(DatabaseObject& row) {
+    Component_proxy::writeRow(row);
+    row.add("c_from", handleId(from_));
+    row.add("c_x", x_);
+    row.add("c_y", y_);
+    row.add("c_sizex", sizeX_);
+    row.add("c_sizey", sizeY_);
+}
+
+void ConnectedNode_proxy::readRow(const DatabaseObject& row) {
+    Component_proxy::readRow(row);
+    from_ = GraphComponent(row.nextReference());
+    x_ = row.nextFloat();
+    y_ = row.nextFloat();
+    sizeX_ = row.nextFloat();
+    sizeY_ = row.nextFloat();
+}
+
+void ConnectedNode_proxy::clearCache() {
+    Component_proxy::clearCache();
+    from_ = GraphComponent();
+    x_ = y_ = sizeX_ = sizeY_ = 0;
+}
+
+float ConnectedNode_proxy::x() {
+    return ensureLoaded() == 0 ? x_ : 0;
+}
+
+float ConnectedNode_proxy::y() {
+    return ensureLoaded() == 0 ? y_ : 0;
+}
+
+float ConnectedNode_proxy::sizeX() {
+    return ensureLoaded() == 0 ? sizeX_ : 0;
+}
+
+float ConnectedNode_proxy::sizeY() {
+    return ensureLoaded() == 0 ? sizeY_ : 0;
+}
+
+GraphComponent ConnectedNode_proxy::from() {
+    return ensureLoaded() == 0 ? from_ : GraphComponent();
+}
+
+String ConnectedNode_proxy::tableName() {
+    return tableText(tableBaseName(), id());
+}
+
+TableOwner* ConnectedNode_proxy::tableOwner() {
+    return projectTables();
+}
+
+int ConnectedNode_proxy::checkMandatoryReferences() {
+    if (DiagramPart_proxy::checkMandatoryReferences() != 0) return -1;
+    return refusedNil(handleId(from_), "c_from");
+}
+
+ConnectedNode ConnectedNode_proxy::fromRow(const DatabaseObject& row) {
+    return partHandle<ConnectedNode>(ORB_typedProxy<ConnectedNode_proxy>(ConnectedNode_classInfo, rowIdentifier(row)), row);
+}

@@ -1,0 +1,64 @@
+// ConnectedNode_proxy: a node attached to a graph component (module cono): the graph
+// component's columns, then the component it is attached to "c_from" (mandatory) and its
+// position and size as floats "c_x", "c_y", "c_sizex", "c_sizey", in table "cono" followed by
+// the table id of its own identifier. The accessors fetch first.
+//
+// A connected node is never stored without the component it hangs on (the diagram part's
+// mandatory-reference check with "c_from").
+#pragma once
+
+#include "repository/ConnectedNode_operations.h"
+#include "repository/diagram/GraphComponent_proxy.h"
+
+#include <typeinfo>
+
+class ConnectedNode_proxy : public virtual GraphComponent_proxy, public virtual ConnectedNode_operations {
+public:
+    // 1: an existing connected node, not yet fetched.
+    explicit ConnectedNode_proxy(const OBID& id);
+    // 2: the connected node of a result row; the row is read when read is not 0.
+    ConnectedNode_proxy(const DatabaseObject& row, int read);
+    ~ConnectedNode_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(ConnectedNode_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // Catalogue message 112007 with the diagram.
+    String fullName() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // The component's reset, then no "from" and every float 0.
+    void clearCache() override;
+    // 0 or a null handle when the row cannot be loaded.
+    float x() override;
+    float y() override;
+    float sizeX() override;
+    float sizeY() override;
+    GraphComponent from() override;
+
+    // "cono" and the table id of the own identifier.
+    String tableName() override;
+    // The project's tables.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    // The diagram's and the carrier's reference.
+    int checkMandatoryReferences() override;
+
+    static const char* tableBaseName() { return "cono"; }
+    // The component's columns, then "c_from", "c_x", "c_y", "c_sizex", "c_sizey".
+    static void describeColumns(DatabaseObject& row);
+    // As Node_proxy::fromRow.
+    static ConnectedNode fromRow(const DatabaseObject& row);
+
+protected:
+    ConnectedNode_proxy() = default;
+
+private:
+    GraphComponent from_;
+    float x_ = 0;
+    float y_ = 0;
+    float sizeX_ = 0;
+    float sizeY_ = 0;
+};

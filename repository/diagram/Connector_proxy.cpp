@@ -1,0 +1,113 @@
+// Connectors (module conn). See repository/diagram/Connector_proxy.h.
+#include "repository/diagram/Connector_proxy.h"
+
+#include "database/DatabaseObject.h"
+#include "orb/ClassRegistry.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/TableText.h"
+#include "repository/diagram/PartQuery.h"
+#include "repository/diagram/Segment_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "conn";
+constexpr char kSegmentCondition[] = "c_connector = ";
+
+constexpr int kMessageConnectorText = 112008;
+constexpr int kMessageNotRead = 112159;
+
+// The line of the raising site.
+constexpr int kLineSegments = 173;
+
+}  // namespace
+
+Connector_proxy::Connector_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
+
+Connector_proxy::Connector_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
+    if (read != 0) readRow(row);
+}
+
+Connector_proxy::~Connector_proxy() = default;
+
+String Connector_proxy::fullName() {
+    return diagramFullName(kMessageConnectorText);
+}
+
+void Connector_proxy::describeColumns(DatabaseObject& row) {
+    Component_proxy::describeColumns(row);
+    row.addOBIDColumn("c_from");
+    row.addOBIDColumn("c_to");
+    row.addFloatColumn("c_width");
+    row.addFloatColumn("c_endx");
+    row.addFloatColumn("c_endy");
+}
+
+void Connector_proxy::writeRow(DatabaseObject& row) {
+    Component_proxy::writeRow(row);
+    row.add("c_from", handleId(from_));
+    row.add("c_to", handleId(to_));
+    row.add("c_width", width_);
+    row.add("c_endx", endX_);
+    row.add("c_endy", endY_);
+}
+
+void Connector_proxy::readRow(const DatabaseObject& row) {
+    Component_proxy::readRow(row);
+    from_ = GraphComponent(row.nextReference());
+    to_ = GraphComponent(row.nextReference());
+    width_ = row.nextFloat();
+    endX_ = row.nextFloat();
+    endY_ = row.nextFloat();
+}
+
+void Connector_proxy::clearCache() {
+    Component_proxy::clearCache();
+    from_ = GraphComponent();
+    to_ = GraphComponent();
+    width_ = endX_ = endY_ = 0;
+}
+
+float Connector_proxy::width() {
+    return ensureLoaded() == 0 ? width_ : 0;
+}
+
+float Connector_proxy::endX() {
+    return ensureLoaded() == 0 ? endX_ : 0;
+}
+
+float Connector_proxy::endY() {
+    return ensureLoaded() == 0 ? endY_ : 0;
+}
+
+GraphComponent Connector_proxy::to() {
+    return ensureLoaded() == 0 ? to_ : GraphComponent();
+}
+
+GraphComponent Connector_proxy::from() {
+    return ensureLoaded() == 0 ? from_ : GraphComponent();
+}
+
+String Connector_proxy::tableName() {
+    return tableText(tableBaseName(), id());
+}
+
+TableOwner* Connector_proxy::tableOwner() {
+    return projectTables();
+}
+
+int Connector_proxy::checkMandatoryReferences() {
+    if (DiagramPart_proxy::checkMandatoryReferences() != 0) return -1;
+    if (refusedNil(handleId(from_), "c_from") != 0) return -1;
+    return refusedNil(handleId(to_), "c_to");
+}
+
+ORB_Sequence<Segment> Connector_proxy::segments() {
+    if (projectTables() == nullptr) return ORB_Sequence<Segment>();
+    return selectParts<Segment>(&Segment_proxy::describeColumns, &Segment_proxy::fromRow,
+                                Segment_proxy::tableBaseName(), projectTableId(), kSegmentCondition, id(),
+                                {kMessageNotRead, kModule, kLineSegments, objectHandle(this)});
+}
+
+Connector Connector_proxy::fromRow(const DatabaseObject& row) {
+    return partHandle<Connector>(ORB_typedProxy<Connector_proxy>(Connector_classInfo, rowIdentifier(row)), row);
+}

@@ -1,0 +1,69 @@
+// Connector_proxy: a connection between two graph components (module conn). It is a component,
+// not a graph component: no connector starts or ends at another connector. Its row holds the
+// component's columns, then "c_from" and "c_to" (both mandatory), its width and end point as
+// floats "c_width", "c_endx", "c_endy", in table "conn" followed by the table id of its own
+// identifier. The accessors fetch first; the ORB method "segments()" lists its segments in the
+// database's order (the chain order follows the segments' previous and next).
+//
+// A connector is never stored without both ends (the diagram part's mandatory-reference check
+// with "c_from" and "c_to"). Failures raised here: 112159 (173 "segments()": the SELECT
+// failed), naming the connector; the level of the query then rolls back.
+#pragma once
+
+#include "repository/Connector_operations.h"
+#include "repository/diagram/Component_proxy.h"
+
+#include <typeinfo>
+
+class Connector_proxy : public virtual Component_proxy, public virtual Connector_operations {
+public:
+    // 1: an existing connector, not yet fetched.
+    explicit Connector_proxy(const OBID& id);
+    // 2: the connector of a result row; the row is read when read is not 0.
+    Connector_proxy(const DatabaseObject& row, int read);
+    ~Connector_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(Connector_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // Catalogue message 112008 with the diagram.
+    String fullName() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // The component's reset, then no ends and every float 0.
+    void clearCache() override;
+    // 0 or a null handle when the row cannot be loaded.
+    float width() override;
+    float endX() override;
+    float endY() override;
+    GraphComponent to() override;
+    GraphComponent from() override;
+    // Empty on failure or without a project.
+    ORB_Sequence<Segment> segments() override;
+
+    // "conn" and the table id of the own identifier.
+    String tableName() override;
+    // The project's tables.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    // The diagram's and both ends' references.
+    int checkMandatoryReferences() override;
+
+    static const char* tableBaseName() { return "conn"; }
+    // The component's columns, then "c_from", "c_to", "c_width", "c_endx", "c_endy".
+    static void describeColumns(DatabaseObject& row);
+    // As Node_proxy::fromRow.
+    static Connector fromRow(const DatabaseObject& row);
+
+protected:
+    Connector_proxy() = default;
+
+private:
+    GraphComponent from_;
+    GraphComponent to_;
+    float width_ = 0;
+    float endX_ = 0;
+    float endY_ = 0;
+};

@@ -1,0 +1,45 @@
+// Graph components (module graphcomp). See repository/diagram/GraphComponent_proxy.h.
+#include "repository/diagram/GraphComponent_proxy.h"
+
+#include "repository/core/HandleAccess.h"
+#include "repository/diagram/ConnectedNode_proxy.h"
+#include "repository/diagram/Connector_proxy.h"
+#include "repository/diagram/PartQuery.h"
+
+namespace {
+
+constexpr char kModule[] = "graphcomp";
+constexpr char kFromCondition[] = "c_from = ";
+constexpr char kToCondition[] = "c_to = ";
+
+constexpr int kMessageNotRead = 112159;
+
+// The lines of the raising sites.
+constexpr int kLineConnectorsOut = 141;
+constexpr int kLineConnectorsIn = 152;
+constexpr int kLineConnectedNodes = 163;
+
+}  // namespace
+
+GraphComponent_proxy::~GraphComponent_proxy() = default;
+
+ORB_Sequence<Connector> GraphComponent_proxy::connectorsOut() {
+    if (projectTables() == nullptr) return ORB_Sequence<Connector>();
+    return selectParts<Connector>(&Connector_proxy::describeColumns, &Connector_proxy::fromRow,
+                                  Connector_proxy::tableBaseName(), projectTableId(), kFromCondition, id(),
+                                  {kMessageNotRead, kModule, kLineConnectorsOut, objectHandle(this)});
+}
+
+ORB_Sequence<Connector> GraphComponent_proxy::connectorsIn() {
+    if (projectTables() == nullptr) return ORB_Sequence<Connector>();
+    return selectParts<Connector>(&Connector_proxy::describeColumns, &Connector_proxy::fromRow,
+                                  Connector_proxy::tableBaseName(), projectTableId(), kToCondition, id(),
+                                  {kMessageNotRead, kModule, kLineConnectorsIn, objectHandle(this)});
+}
+
+ORB_Sequence<ConnectedNode> GraphComponent_proxy::connectedNodes() {
+    if (projectTables() == nullptr) return ORB_Sequence<ConnectedNode>();
+    return selectParts<ConnectedNode>(&ConnectedNode_proxy::describeColumns, &ConnectedNode_proxy::fromRow,
+                                      ConnectedNode_proxy::tableBaseName(), projectTableId(), kFromCondition, id(),
+                                      {kMessageNotRead, kModule, kLineConnectedNodes, objectHandle(this)});
+}

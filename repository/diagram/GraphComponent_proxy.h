@@ -1,0 +1,33 @@
+// GraphComponent_proxy: the base of the graph parts that connectors start from and end at and
+// to which connected nodes are attached (module graphcomp): nodes, connected nodes and
+// segments. It has no fields and no table of its own; it adds the ORB queries of the
+// connectors that start at it ("conn", "c_from = "), those that end at it ("conn", "c_to = ")
+// and the connected nodes attached to it ("cono", "c_from = "), each in the database's order.
+// The class is abstract: it has no factory.
+//
+// Failures raised here: 112159 (the SELECT failed; 141 connectorsOut, 152 connectorsIn, 163
+// connectedNodes), naming the component; the level of the query then rolls back.
+#pragma once
+
+#include "repository/GraphComponent_operations.h"
+#include "repository/diagram/Component_proxy.h"
+
+#include <typeinfo>
+
+class GraphComponent_proxy : public virtual Component_proxy, public virtual GraphComponent_operations {
+public:
+    ~GraphComponent_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(GraphComponent_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // Empty on failure or without a project.
+    ORB_Sequence<Connector> connectorsOut() override;
+    ORB_Sequence<Connector> connectorsIn() override;
+    ORB_Sequence<ConnectedNode> connectedNodes() override;
+
+protected:
+    GraphComponent_proxy() = default;
+};

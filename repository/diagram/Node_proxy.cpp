@@ -1,0 +1,73 @@
+// Graph nodes (module node). See repository/diagram/Node_proxy.h.
+#include "repository/diagram/Node_proxy.h"
+
+#include "database/DatabaseObject.h"
+#include "orb/ClassRegistry.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/TableText.h"
+#include "repository/diagram/PartQuery.h"
+#include "repository/files/RowKinds.h"
+
+namespace {
+
+constexpr int kMessageNodeText = 112037;
+
+// The item finder's leaf test reads node rows through this entry.
+const struct NodeKind {
+    NodeKind() { RowKinds::set("Node", {&Node_proxy::describeColumns, &objectFromRow<Node_proxy>}); }
+} kNodeKind;
+
+}  // namespace
+
+Node_proxy::Node_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
+
+Node_proxy::Node_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
+    if (read != 0) readRow(row);
+}
+
+Node_proxy::~Node_proxy() = default;
+
+String Node_proxy::fullName() {
+    return diagramFullName(kMessageNodeText);
+}
+
+void Node_proxy::describeColumns(DatabaseObject& row) {
+    Component_proxy::describeColumns(row);
+    row.addFloatColumn("c_x");
+    row.addFloatColumn("c_y");
+    row.addFloatColumn("c_sizex");
+    row.addFloatColumn("c_sizey");
+}
+
+void Node_proxy::writeRow(DatabaseObject& row) {
+    Component_proxy::writeRow(row);
+    row.add("c_x", x_);
+    row.add("c_y", y_);
+    row.add("c_sizex", sizeX_);
+    row.add("c_sizey", sizeY_);
+}
+
+void Node_proxy::readRow(const DatabaseObject& row) {
+    Component_proxy::readRow(row);
+    x_ = row.nextFloat();
+    y_ = row.nextFloat();
+    sizeX_ = row.nextFloat();
+    sizeY_ = row.nextFloat();
+}
+
+void Node_proxy::clearCache() {
+    Component_proxy::clearCache();
+    x_ = y_ = sizeX_ = sizeY_ = 0;
+}
+
+String Node_proxy::tableName() {
+    return tableText(tableBaseName(), id());
+}
+
+TableOwner* Node_proxy::tableOwner() {
+    return projectTables();
+}
+
+Node Node_proxy::fromRow(const DatabaseObject& row) {
+    return partHandle<Node>(ORB_typedProxy<Node_proxy>(Node_classInfo, rowIdentifier(row)), row);
+}

@@ -1,0 +1,58 @@
+// Node_proxy: one node of a graph (module node): the graph component's columns, then its
+// position and size as floats "c_x", "c_y", "c_sizex", "c_sizey", in table "node" followed by
+// the table id of the node's own identifier. The four accessors answer the held values without
+// fetching: a handle fetches a node not yet fetched before it calls them. It fills the row kind
+// "Node" of RowKinds.
+#pragma once
+
+#include "repository/Node_operations.h"
+#include "repository/diagram/GraphComponent_proxy.h"
+
+#include <typeinfo>
+
+class Node_proxy : public virtual GraphComponent_proxy, public virtual Node_operations {
+public:
+    // 1: an existing node, not yet fetched.
+    explicit Node_proxy(const OBID& id);
+    // 2: the node of a result row; the row is read when read is not 0.
+    Node_proxy(const DatabaseObject& row, int read);
+    ~Node_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(Node_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // Catalogue message 112037 with the node's diagram.
+    String fullName() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // The component's reset, then every float 0.
+    void clearCache() override;
+    float x() override { return x_; }
+    float y() override { return y_; }
+    float sizeX() override { return sizeX_; }
+    float sizeY() override { return sizeY_; }
+
+    // "node" and the table id of the node's own identifier.
+    String tableName() override;
+    // The project's tables.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+
+    static const char* tableBaseName() { return "node"; }
+    // The component's columns, then "c_x", "c_y", "c_sizex", "c_sizey".
+    static void describeColumns(DatabaseObject& row);
+    // The node of a fetched row: the proxy the ORB holds for its "c_id", else a new one; one not
+    // yet fetched or stale reads the row, a present one keeps its fields.
+    static Node fromRow(const DatabaseObject& row);
+
+protected:
+    Node_proxy() = default;
+
+private:
+    float x_ = 0;
+    float y_ = 0;
+    float sizeX_ = 0;
+    float sizeY_ = 0;
+};

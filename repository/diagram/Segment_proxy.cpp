@@ -1,0 +1,99 @@
+// Connector segments (module segment). See repository/diagram/Segment_proxy.h.
+#include "repository/diagram/Segment_proxy.h"
+
+#include "database/DatabaseObject.h"
+#include "orb/ClassRegistry.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/TableText.h"
+#include "repository/diagram/Connector_proxy.h"
+#include "repository/diagram/PartQuery.h"
+
+namespace {
+
+constexpr int kMessageSegmentText = 112058;
+
+}  // namespace
+
+Segment_proxy::Segment_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
+
+Segment_proxy::Segment_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
+    if (read != 0) readRow(row);
+}
+
+Segment_proxy::~Segment_proxy() = default;
+
+String Segment_proxy::fullName() {
+    return diagramFullName(kMessageSegmentText);
+}
+
+void Segment_proxy::describeColumns(DatabaseObject& row) {
+    Component_proxy::describeColumns(row);
+    row.addOBIDColumn("c_connector");
+    row.addOBIDColumn("c_previous");
+    row.addOBIDColumn("c_next");
+    row.addFloatColumn("c_startx");
+    row.addFloatColumn("c_starty");
+}
+
+void Segment_proxy::writeRow(DatabaseObject& row) {
+    Component_proxy::writeRow(row);
+    row.add("c_connector", handleId(connector_));
+    row.add("c_previous", handleId(previous_));
+    row.add("c_next", handleId(next_));
+    row.add("c_startx", startX_);
+    row.add("c_starty", startY_);
+}
+
+void Segment_proxy::readRow(const DatabaseObject& row) {
+    Component_proxy::readRow(row);
+    connector_ = Connector(row.nextReference());
+    previous_ = Segment(row.nextOBID());
+    next_ = Segment(row.nextOBID());
+    startX_ = row.nextFloat();
+    startY_ = row.nextFloat();
+}
+
+void Segment_proxy::clearCache() {
+    Component_proxy::clearCache();
+    connector_ = Connector();
+    previous_ = Segment();
+    next_ = Segment();
+    startX_ = startY_ = 0;
+}
+
+float Segment_proxy::startX() {
+    return ensureLoaded() == 0 ? startX_ : 0;
+}
+
+float Segment_proxy::startY() {
+    return ensureLoaded() == 0 ? startY_ : 0;
+}
+
+Connector Segment_proxy::connector() {
+    return ensureLoaded() == 0 ? connector_ : Connector();
+}
+
+Segment Segment_proxy::previous() {
+    return ensureLoaded() == 0 ? previous_ : Segment();
+}
+
+Segment Segment_proxy::next() {
+    return ensureLoaded() == 0 ? next_ : Segment();
+}
+
+String Segment_proxy::tableName() {
+    return tableText(tableBaseName(), id());
+}
+
+TableOwner* Segment_proxy::tableOwner() {
+    return projectTables();
+}
+
+int Segment_proxy::checkMandatoryReferences() {
+    if (DiagramPart_proxy::checkMandatoryReferences() != 0) return -1;
+    return refusedNil(handleId(connector_), "c_connector");
+}
+
+Segment Segment_proxy::fromRow(const DatabaseObject& row) {
+    return partHandle<Segment>(ORB_typedProxy<Segment_proxy>(Segment_classInfo, rowIdentifier(row)), row);
+}

@@ -1,0 +1,66 @@
+// Segment_proxy: one straight piece of a connector (module segment): the graph component's
+// columns, then its connector "c_connector" (mandatory), its neighbours in the connector's
+// chain "c_previous" and "c_next" (nil at the ends of the chain) and its start point as floats
+// "c_startx", "c_starty", in table "segment" followed by the table id of its own identifier.
+// The accessors fetch first.
+//
+// A segment is never stored without its connector (the diagram part's mandatory-reference
+// check with "c_connector").
+#pragma once
+
+#include "repository/Segment_operations.h"
+#include "repository/diagram/GraphComponent_proxy.h"
+
+#include <typeinfo>
+
+class Segment_proxy : public virtual GraphComponent_proxy, public virtual Segment_operations {
+public:
+    // 1: an existing segment, not yet fetched.
+    explicit Segment_proxy(const OBID& id);
+    // 2: the segment of a result row; the row is read when read is not 0.
+    Segment_proxy(const DatabaseObject& row, int read);
+    ~Segment_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(Segment_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // Catalogue message 112058 with the diagram.
+    String fullName() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // The component's reset, then no handles and every float 0.
+    void clearCache() override;
+    // 0 or a null handle when the row cannot be loaded.
+    float startX() override;
+    float startY() override;
+    Connector connector() override;
+    Segment previous() override;
+    Segment next() override;
+
+    // "segment" and the table id of the own identifier.
+    String tableName() override;
+    // The project's tables.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    // The diagram's and the connector's reference.
+    int checkMandatoryReferences() override;
+
+    static const char* tableBaseName() { return "segment"; }
+    // The component's columns, then "c_connector", "c_previous", "c_next", "c_startx",
+    // "c_starty".
+    static void describeColumns(DatabaseObject& row);
+    // As Node_proxy::fromRow.
+    static Segment fromRow(const DatabaseObject& row);
+
+protected:
+    Segment_proxy() = default;
+
+private:
+    Connector connector_;
+    Segment previous_;
+    Segment next_;
+    float startX_ = 0;
+    float startY_ = 0;
+};
