@@ -16,6 +16,8 @@
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
+#include "repository/diagram/Cell_proxy.h"
+#include "repository/diagram/Row_proxy.h"
 #include "repository/diagram/CompLabel_proxy.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
@@ -101,6 +103,8 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
         {"sgrfilink7", &SavedGroupFileLink_proxy::describeColumns},
         {"label7", &CompLabel_proxy::describeColumns},
         {"compitr7", &CompItemRef_proxy::describeColumns},
+        {"row7", &Row_proxy::describeColumns},
+        {"cell7", &Cell_proxy::describeColumns},
         {"phase7", &Phase_proxy::describeColumns},
         {"phasel7", &listColumns},
         {"phasevl7", &listColumns},
