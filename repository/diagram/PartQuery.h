@@ -34,17 +34,17 @@ struct PartQueryFailure {
     RepositoryObject asking;
 };
 
-// The parts of the table base followed by tableId whose column (condition, e.g. "c_label = ")
-// holds id, described with describe and turned by fromRow. A level that cannot begin, a commit
+// Appends to found the parts of the table base followed by tableId whose column (condition,
+// e.g. "c_label = ") holds id, described with describe and turned by fromRow: 0 when the level
+// committed, else -1 with found holding what was fetched. A level that cannot begin, a commit
 // that fails, or a fetch that ends with a negative status (raised as failure, the level then
-// rolls back) gives an empty sequence.
+// rolls back) gives -1.
 template <class Handle>
-ORB_Sequence<Handle> selectParts(void (*describe)(DatabaseObject&), Handle (*fromRow)(const DatabaseObject&),
-                                 const char* base, int tableId, const char* condition, const OBID& id,
-                                 const PartQueryFailure& failure) {
-    ORB_Sequence<Handle> found;
+int selectPartsInto(ORB_Sequence<Handle>& found, void (*describe)(DatabaseObject&),
+                    Handle (*fromRow)(const DatabaseObject&), const char* base, int tableId, const char* condition,
+                    const OBID& id, const PartQueryFailure& failure) {
     TransactionOnLevel level;
-    if (level.begin() != 0) return found;
+    if (level.begin() != 0) return -1;
     DatabaseObject row;
     describe(row);
     const String table = tableName(base, tableId);
@@ -59,8 +59,19 @@ ORB_Sequence<Handle> selectParts(void (*describe)(DatabaseObject&), Handle (*fro
     }
     if (db.status() < 0) {
         raiseServerError(failure.number, failure.module, failure.line) << failure.asking;
+        return -1;
+    }
+    return level.commit() == 0 ? 0 : -1;
+}
+
+// As selectPartsInto, the parts alone; empty on any failure.
+template <class Handle>
+ORB_Sequence<Handle> selectParts(void (*describe)(DatabaseObject&), Handle (*fromRow)(const DatabaseObject&),
+                                 const char* base, int tableId, const char* condition, const OBID& id,
+                                 const PartQueryFailure& failure) {
+    ORB_Sequence<Handle> found;
+    if (selectPartsInto(found, describe, fromRow, base, tableId, condition, id, failure) != 0) {
         return ORB_Sequence<Handle>();
     }
-    if (level.commit() != 0) return ORB_Sequence<Handle>();
     return found;
 }

@@ -16,7 +16,7 @@
 #include "repository/File.h"
 #include "repository/System.h"
 #include "repository/files/RowKinds.h"
-#include "repository/neutral/Cell_neutral.h"
+#include "repository/diagram/Cell_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/neutral/Diagram_neutral.h"
 #include "repository/files/FileVersion_proxy.h"
@@ -134,7 +134,7 @@ private:
 };
 
 // A component that is no graph component.
-class CellD : public Cell_neutral {
+class CellD : public Cell_proxy {
 public:
     CellD() : ORB_proxy(newId("Cell"), kPresent) {}
     KEEPERTEST_NOT_STORED("cell7")

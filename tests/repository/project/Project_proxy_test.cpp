@@ -16,6 +16,8 @@
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
+#include "repository/diagram/Cell_proxy.h"
+#include "repository/diagram/Row_proxy.h"
 #include "repository/diagram/CompLabel_proxy.h"
 #include "repository/diagram/ConnectedNode_proxy.h"
 #include "repository/diagram/Connector_proxy.h"
@@ -120,6 +122,8 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
         {"cono7", &ConnectedNode_proxy::describeColumns},
         {"conn7", &Connector_proxy::describeColumns},
         {"segment7", &Segment_proxy::describeColumns},
+        {"row7", &Row_proxy::describeColumns},
+        {"cell7", &Cell_proxy::describeColumns},
         {"phase7", &Phase_proxy::describeColumns},
         {"phasel7", &listColumns},
         {"phasevl7", &listColumns},

@@ -1,0 +1,66 @@
+// Cell_proxy: one cell of a matrix row (module cell). The cells of a row form a chain of
+// their own through their previous and next cells and name the row that holds them; the
+// cell's width is a 32-bit float. The cell lives in "cell" followed by the table id of its own
+// identifier, with the component's columns, then "c_row" (mandatory), "c_previous", "c_next"
+// (nil at the ends of the chain) and "c_width".
+//
+// A cell is never stored without its row (the diagram part's mandatory-reference check with
+// "c_row"); a stored cell with a nil "c_row" ends the process when it is read.
+#pragma once
+
+#include "repository/Cell_operations.h"
+#include "repository/diagram/MatrixComponent_proxy.h"
+
+#include <typeinfo>
+
+class Cell_proxy : public virtual MatrixComponent_proxy, public virtual Cell_operations {
+public:
+    // 1: an existing cell, not yet fetched.
+    explicit Cell_proxy(const OBID& id);
+    // 2: the cell of a result row; the row is read when read is not 0.
+    Cell_proxy(const DatabaseObject& row, int read);
+    ~Cell_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(Cell_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // Catalogue message 112001 with the cell's diagram.
+    String fullName() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // The component's reset, then no row or neighbours and width 0.
+    void clearCache() override;
+    // The width as held, without loading the cell.
+    float width() override { return width_; }
+    // Null handles when the cell cannot be loaded.
+    Row row() override;
+    Cell previous() override;
+    Cell next() override;
+
+    // "cell" and the table id of the cell's own identifier.
+    String tableName() override;
+    // The project's tables.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    // The diagram's and the row's reference.
+    int checkMandatoryReferences() override;
+
+    static const char* tableBaseName() { return "cell"; }
+    // The component's columns, then "c_row", "c_previous", "c_next", "c_width".
+    static void describeColumns(DatabaseObject& row);
+    // The cell of a fetched result row: the proxy the ORB holds for its "c_id", else a new one;
+    // one not yet fetched or stale reads the result row and joins the cache.
+    static Cell fromRow(const DatabaseObject& row);
+
+protected:
+    // For classes below whose constructors name the identity.
+    Cell_proxy() = default;
+
+private:
+    Row row_;
+    Cell previous_;
+    Cell next_;
+    float width_ = 0;
+};

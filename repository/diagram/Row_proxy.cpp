@@ -1,0 +1,118 @@
+// Matrix rows (module row). See repository/diagram/Row_proxy.h.
+#include "repository/diagram/Row_proxy.h"
+
+#include "database/DatabaseObject.h"
+#include "orb/ClassRegistry.h"
+#include "repository/Diagram_proxy.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/TableText.h"
+#include "repository/diagram/Cell_proxy.h"
+#include "repository/diagram/PartQuery.h"
+
+#include <set>
+
+namespace {
+
+constexpr char kModule[] = "row";
+constexpr char kCellCondition[] = "c_row = ";
+
+constexpr int kMessageRowText = 112056;
+constexpr int kMessageNotRead = 112159;
+
+// The line of the raising site.
+constexpr int kLineCells = 96;
+
+// The cells along the chain from head; a cell already listed ends the walk, so that links
+// that come back on themselves still give a finite list.
+ORB_Sequence<Cell> chainFrom(const Cell& head) {
+    ORB_Sequence<Cell> chain;
+    std::set<const Cell_proxy*> listed;
+    for (Cell cell = head; !cell.isNull() && listed.insert(cell.get()).second; cell = cell.get()->next()) {
+        *chain.at(chain.length, 1) = cell;
+    }
+    return chain;
+}
+
+}  // namespace
+
+Row_proxy::Row_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
+
+Row_proxy::Row_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
+    if (read != 0) readRow(row);
+}
+
+Row_proxy::~Row_proxy() = default;
+
+String Row_proxy::fullName() {
+    FullName text(kMessageRowText);
+    const Diagram owner = diagram();
+    text << objectHandle(owner.get());
+    return text.text();
+}
+
+void Row_proxy::describeColumns(DatabaseObject& row) {
+    MatrixComponent_proxy::describeColumns(row);
+    row.addOBIDColumn("c_previous");
+    row.addOBIDColumn("c_next");
+    row.addFloatColumn("c_height");
+}
+
+void Row_proxy::writeRow(DatabaseObject& row) {
+    Component_proxy::writeRow(row);
+    row.add("c_previous", handleId(previous_));
+    row.add("c_next", handleId(next_));
+    row.add("c_height", height_);
+}
+
+void Row_proxy::readRow(const DatabaseObject& row) {
+    Component_proxy::readRow(row);
+    previous_ = Row(row.nextOBID());
+    next_ = Row(row.nextOBID());
+    height_ = row.nextFloat();
+}
+
+void Row_proxy::clearCache() {
+    Component_proxy::clearCache();
+    previous_ = Row();
+    next_ = Row();
+    height_ = 0;
+}
+
+float Row_proxy::height() {
+    return ensureLoaded() == 0 ? height_ : 0.0f;
+}
+
+Row Row_proxy::previous() {
+    return ensureLoaded() == 0 ? previous_ : Row();
+}
+
+Row Row_proxy::next() {
+    return ensureLoaded() == 0 ? next_ : Row();
+}
+
+String Row_proxy::tableName() {
+    return tableText(tableBaseName(), id());
+}
+
+TableOwner* Row_proxy::tableOwner() {
+    return projectTables();
+}
+
+ORB_Sequence<Cell> Row_proxy::cells() {
+    if (projectTables() == nullptr) return ORB_Sequence<Cell>();
+    ORB_Sequence<Cell> all;
+    const int found = selectPartsInto<Cell>(all, &Cell_proxy::describeColumns, &Cell_proxy::fromRow,
+                                            Cell_proxy::tableBaseName(), projectTableId(), kCellCondition, id(),
+                                            {kMessageNotRead, kModule, kLineCells, objectHandle(this)});
+    if (found != 0) return all;
+    Cell head;
+    for (int32_t i = 0; i < all.length; ++i) {
+        if (all[i].get()->previous().isNull()) head = all[i];
+    }
+    return head.isNull() ? all : chainFrom(head);
+}
+
+Row Row_proxy::fromRow(const DatabaseObject& row) {
+    return partHandle<Row>(ORB_typedProxy<Row_proxy>(Row_classInfo, rowIdentifier(row)), row);
+}

@@ -1,0 +1,65 @@
+// Row_proxy: one row of a matrix diagram (module row). The rows of a matrix form one chain
+// through their previous and next rows; the row's height is a 32-bit float. The row lives in
+// "row" followed by the table id of its own identifier, with the component's columns, then
+// "c_previous", "c_next" (nil at the ends of the chain) and "c_height". The ORB method
+// "cells()" lists the row's cells along their chain.
+//
+// Failures raised here, naming the row (message 112056 with its diagram):
+//     112159 (line 96 "cells()": the SELECT failed; the cells fetched so far in fetch order,
+//             the level of the query rolls back)
+#pragma once
+
+#include "repository/Row_operations.h"
+#include "repository/diagram/MatrixComponent_proxy.h"
+
+#include <typeinfo>
+
+class Row_proxy : public virtual MatrixComponent_proxy, public virtual Row_operations {
+public:
+    // 1: an existing row, not yet fetched.
+    explicit Row_proxy(const OBID& id);
+    // 2: the row of a result row; the row is read when read is not 0.
+    Row_proxy(const DatabaseObject& row, int read);
+    ~Row_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(Row_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // Catalogue message 112056 with the row's diagram.
+    String fullName() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // The component's reset, then no neighbours and height 0.
+    void clearCache() override;
+    // 0 or null handles when the row cannot be loaded.
+    float height() override;
+    Row previous() override;
+    Row next() override;
+    // The row's cells along the chain from the last fetched cell without a previous one (in
+    // fetch order when there is none); the walk stops at a cell already listed.
+    ORB_Sequence<Cell> cells() override;
+
+    // "row" and the table id of the row's own identifier.
+    String tableName() override;
+    // The project's tables.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+
+    static const char* tableBaseName() { return "row"; }
+    // The component's columns, then "c_previous", "c_next", "c_height".
+    static void describeColumns(DatabaseObject& row);
+    // The row of a fetched result row: the proxy the ORB holds for its "c_id", else a new one;
+    // one not yet fetched or stale reads the result row and joins the cache.
+    static Row fromRow(const DatabaseObject& row);
+
+protected:
+    // For classes below whose constructors name the identity.
+    Row_proxy() = default;
+
+private:
+    Row previous_;
+    Row next_;
+    float height_ = 0;
+};
