@@ -68,6 +68,15 @@ TEST_F(FileClassesTest, FilesFileListsAndFileVersionsAreMadeNotYetFetched) {
     EXPECT_TRUE(numbers().empty());
 }
 
+TEST_F(FileClassesTest, TheExternalClassesAloneMakeExternalFileVersions) {
+    for (int fileClass = 0; fileClass <= File_proxy::kExternalBinary; ++fileClass) {
+        const File_proxy::VersionMaker maker = File_proxy::setVersionMaker(fileClass, nullptr);
+        const bool external = fileClass == File_proxy::kExternalText || fileClass == File_proxy::kExternalBinary;
+        EXPECT_EQ(maker == &ExternalFileVersion_proxy::make, external) << fileClass;
+        File_proxy::setVersionMaker(fileClass, maker);
+    }
+}
+
 TEST_F(FileClassesTest, TheSelectorsAndThePropertyReferencesAreMadeNotYetFetched) {
     const FileSelector selector(idOf("FileSelector", 2));
     const FilePropertyReference reference(idOf("FilePropertyReference", 5));
