@@ -235,10 +235,10 @@ int touchFile(const PathName& path) {
     return -1;
 }
 
-PathName createTempFile() {
+PathName createTempFile(const char* prefix) {
     PathName path;
     for (int attempt = 0; attempt < kMaxTempFileAttempts; ++attempt) {
-        path = tempPathName();
+        path = tempPathName(prefix);
         const int descriptor =
             open(path.fullName(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kTempFileMode);
         if (descriptor < 0 && errno == EEXIST) continue;

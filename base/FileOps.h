@@ -25,9 +25,9 @@ int createEmptyFile(const PathName& path);
 // Sets the file's access and modification times to now. SYSERR, 11034 (path).
 int touchFile(const PathName& path);
 // Creates a new empty file (mode 0600, opened exclusively) under a new temporary name in the
-// system's temporary directory and answers its path; on failure the messages of
-// createEmptyFile and the empty PathName().
-PathName createTempFile();
+// system's temporary directory, its name beginning with prefix (none when null), and answers
+// its path; on failure the messages of createEmptyFile and the empty PathName().
+PathName createTempFile(const char* prefix = nullptr);
 
 // Creates one directory. SYSERR, 11022 (directory).
 int makeDirectory(const String& directory);

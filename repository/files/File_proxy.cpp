@@ -8,7 +8,7 @@
 #include "orb/ClassRegistry.h"
 #include "repository/ConfigVersion_proxy.h"
 #include "repository/Config_proxy.h"
-#include "repository/FileList_proxy.h"
+#include "repository/files/FileList_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/core/HandleAccess.h"

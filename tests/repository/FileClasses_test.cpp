@@ -1,18 +1,19 @@
 // The files, file lists, file selectors, file property references, file versions, their lists,
 // external file versions, external links and their lists as the program builds them: each
 // registered with its number of rows, every row dispatched under its text (the external file
-// version's repeated base rows and its remote file part among them), their placeholders
-// making nothing yet, and the file selectors and file property references made by their
-// factories.
+// version's repeated base rows and its remote file part among them), each made by its
+// factory, not yet fetched.
 #include "RepositoryWorld.h"
 
 #include "repository/ExternalFileVersion.h"
-#include "repository/ExternalFileVersion_proxy.h"
+#include "repository/files/ExternalFileVersion_proxy.h"
 #include "repository/File.h"
+#include "repository/FileList.h"
 #include "repository/FilePropertyReference.h"
 #include "repository/FileSelector.h"
 #include "repository/FileVersion.h"
 #include "repository/files/FilePropertyReference_proxy.h"
+#include "repository/files/FileList_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/FileSelector_proxy.h"
@@ -45,19 +46,35 @@ TEST_F(FileClassesTest, EachClassDispatchesEveryRowUnderItsText) {
 TEST_F(FileClassesTest, TheExternalFileVersionOfTheProgramDerivesFromTheRemoteFileStub) {
     static_assert(std::is_base_of_v<RemoteFile_proxy, ExternalFileVersion_proxy>);
     static_assert(std::is_base_of_v<FileVersion_proxy, ExternalFileVersion_proxy>);
-    static_assert(std::is_abstract_v<ExternalFileVersion_proxy>);
+    static_assert(!std::is_abstract_v<ExternalFileVersion_proxy>);
     SUCCEED();
 }
 
-TEST_F(FileClassesTest, FilesAndFileVersionsAreMadeNotYetFetchedAndThePlaceholderMakesNothing) {
+TEST_F(FileClassesTest, FilesFileListsAndFileVersionsAreMadeNotYetFetched) {
     const File file(idOf("File", 1));
+    const FileList list(idOf("FileList", 2));
     const FileVersion version(idOf("FileVersion", 3));
+    const ExternalFileVersion external(idOf("ExternalFileVersion", 4));
     ASSERT_FALSE(file.isNull());
+    ASSERT_FALSE(list.isNull());
     ASSERT_FALSE(version.isNull());
+    ASSERT_FALSE(external.isNull());
+    EXPECT_EQ(typeid(*list.get()), typeid(FileList_proxy));
+    EXPECT_EQ(typeid(*external.get()), typeid(ExternalFileVersion_proxy));
     EXPECT_EQ(static_cast<ORB_proxy*>(file.get())->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_EQ(static_cast<ORB_proxy*>(list.get())->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_EQ(static_cast<ORB_proxy*>(version.get())->stateWord(), ORB_proxy::kNotFetched);
-    EXPECT_TRUE(ExternalFileVersion(idOf("ExternalFileVersion", 4)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043}));
+    EXPECT_EQ(static_cast<ORB_proxy*>(external.get())->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(numbers().empty());
+}
+
+TEST_F(FileClassesTest, TheExternalClassesAloneMakeExternalFileVersions) {
+    for (int fileClass = 0; fileClass <= File_proxy::kExternalBinary; ++fileClass) {
+        const File_proxy::VersionMaker maker = File_proxy::setVersionMaker(fileClass, nullptr);
+        const bool external = fileClass == File_proxy::kExternalText || fileClass == File_proxy::kExternalBinary;
+        EXPECT_EQ(maker == &ExternalFileVersion_proxy::make, external) << fileClass;
+        File_proxy::setVersionMaker(fileClass, maker);
+    }
 }
 
 TEST_F(FileClassesTest, TheSelectorsAndThePropertyReferencesAreMadeNotYetFetched) {
