@@ -33,7 +33,7 @@ public:
 };
 
 // A system of a type ("system" unless a test sets another) at a level, named by an item, with
-// the table owner a test gives it (none unless set).
+// the table owner and the project a test gives it (none unless set).
 class SystemDouble : public NeutralVersionable<System_neutral> {
 public:
     explicit SystemDouble(const SecurityLevel& level)
@@ -46,9 +46,11 @@ public:
     SecurityLevel securityLevel() override { return level_; }
     String fullName() override { return String("System"); }
     SystemType type() override { return systemType; }
+    Project project() override { return inProject; }
 
     SystemType systemType = SystemType("system");
     TableOwner* tables = nullptr;
+    Project inProject;
 
 private:
     SecurityLevel level_;
