@@ -1,5 +1,5 @@
 // SelectEngine_proxy: the selection engine of a selective copy into a system version. It
-// reads a selection specification (parse) into two sets of selectors and then, from one file
+// reads the text of selector lines (parse) into two sets of selectors and then, from one file
 // version at a time (select), collects the file versions and work items that the selectors
 // reach: an item selector leads from a file version of its file type to the work items its
 // process finds, a file selector from a work item of its item type to the file versions that

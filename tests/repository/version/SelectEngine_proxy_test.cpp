@@ -1,4 +1,4 @@
-// The selection engine: reading selection specifications into selectors (a table of texts),
+// The selection engine: reading texts of selector lines into selectors (a table of texts),
 // the refusal of a second selector of one key, the closure that select collects over
 // selectors whose process answers set sequences, the external files left out, the results
 // kept over select calls, and how messages name the engine.
@@ -152,7 +152,7 @@ protected:
     SystemVersion systemVersion;
 };
 
-TEST_F(SelectEngineTest, SpecificationsReadIntoSelectorsOrFail) {
+TEST_F(SelectEngineTest, SelectorLinesReadIntoSelectorsOrFail) {
     const struct {
         const char* text;
         int result;
