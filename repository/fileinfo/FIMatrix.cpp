@@ -255,7 +255,7 @@ int FIMatrix::attachForEditOwn(const Matrix& attached) {
 
 void FIMatrix::startEditing() {
     setEditing(1);
-    if (propertySet() != nullptr) propertySet()->markEditing();
+    if (propertySet() != nullptr) propertySet()->markLinkedEditing();
 }
 
 FIMatrixComponent* FIMatrix::findMatrixComponentOwn(const MatrixComponent& component) {

@@ -127,10 +127,10 @@ public:
     FIFileInfo* fileInfo() const { return fileInfo_; }
     // Links the set to owner with diagram as its property object, not editing.
     void linkFileInfo(FIFileInfo* owner, const PropertyObject& diagram);
-    // Sets editing to 1 (also as a linked file info opens its diagram for editing).
-    void markEditing() { editing_ = 1; }
     // Forgets the file info and the property object.
     void unlinkFileInfo();
+    // The linked file info opened the diagram for editing: so does the set.
+    void markLinkedEditing() { editing_ = 1; }
 
     const QZList<PIProperty>& properties() const { return properties_; }
     const QZList<PIProperty>& propertyChanges() const { return propertyChanges_; }
@@ -145,6 +145,8 @@ protected:
     static int refuseNull(int closing);
     // Whether a linked file info refuses object: its diagram is another object.
     bool refusesObject(const PropertyObject& object) const;
+    // Sets editing to 1.
+    void markEditing() { editing_ = 1; }
     // The property object of the item properties' work item; a null handle for null.
     static PropertyObject workItemOf(const ItemProperties& properties);
     // itemRef when it found its property; otherwise it is destroyed without leaving a
