@@ -525,12 +525,18 @@ TEST_F(FIMatrixTest, InconsistentStoredLinksAreKeptButNoLinkOutlivesItsRecord) {
     EXPECT_EQ(fi.components().count(), 0);
 }
 
-// A set whose load answers what the test says.
+// A set whose load and save answer what the test says; it counts its saves.
 class AnsweringSet : public PIPropInfo {
 public:
     int load(const PropertyObject&) override { return answer; }
     using PIPropInfo::load;
+    int save() override {
+        ++saves;
+        return saveAnswer;
+    }
     int answer = 0;
+    int saveAnswer = 0;
+    int saves = 0;
 };
 
 TEST_F(FIMatrixTest, TheFailuresNameTheMatrix) {
@@ -591,6 +597,25 @@ TEST_F(FIMatrixTest, TheRepositoryAndThePropertySetDecideEditing) {
     EXPECT_EQ(set.editing(), 1);
     m.clear();
     EXPECT_EQ(set.editing(), 0);
+    m.setPropertySet(nullptr);
+}
+
+TEST_F(FIMatrixTest, AnEditingPropertySetIsSavedFirstAndItsFailureStopsTheSave) {
+    AnsweringSet set;
+    FIMatrix m;
+    m.setPropertySet(&set);
+    ASSERT_EQ(m.edit(matrix), 0) << raisedText();
+    new FIRow(&m, String("R"), nullptr);
+    set.saveAnswer = -1;
+    EXPECT_EQ(m.save(), -1);
+    EXPECT_EQ(set.saves, 1);
+    EXPECT_TRUE(matrixD->sent.empty());
+    EXPECT_EQ(m.rowChanges().count(), 1);
+    set.saveAnswer = 0;
+    EXPECT_EQ(m.save(), 0);
+    EXPECT_EQ(set.saves, 2);
+    EXPECT_EQ(matrixD->sent.size(), 1u);
+    m.clear();
     m.setPropertySet(nullptr);
 }
 
