@@ -20,6 +20,7 @@
 #include "repository/files/FSActionRecord.h"
 #include "repository/files/FSName.h"
 #include "repository/files/VersionStore.h"
+#include "repository/fileinfo/FSMatrix.h"
 #include "repository/fileinfo/PSPropInfo.h"
 #include "repository/fileinfo/PSPropItemRef.h"
 #include "tests/convert/HistoryFixture.h"
@@ -34,6 +35,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -371,6 +373,53 @@ void writePropertySeeds(SeedSet& seeds) {
     seeds.add("@(#)PROPS 1.1\n0\n");
 }
 
+// A matrix file as FSMatrix writes it: rows A -> B -> C (B holding cells x -> y), A with two properties and a label whose second reference is qualified by its first.
+std::string matrixFile(const fs::path& scratch) {
+    FSMatrix matrix;
+    FIRow* a = new FIRow(&matrix, String("heading"), nullptr);
+    a->height = 12.5f;
+    FIRow* b = new FIRow(&matrix, String("line"), a);
+    b->height = 20.0f;
+    FIRow* c = new FIRow(&matrix, String(""), b);
+    FICell* x = new FICell(&matrix, String("box"), b, nullptr);
+    x->width = 0.125f;
+    FICell* y = new FICell(&matrix, String("box"), b, x);
+    y->width = 1234567.0f;
+    a->createProperty(String("doc"), String("two\nlines"));
+    a->createProperty(String("kind"), String("table"));
+    FILabel* label = new FILabel(a, String("name"));
+    label->setValue(String("Widget.attr"));
+    FICompItemRef* first = new FICompItemRef(label, String("Class"), 0, 6, 1);
+    FICompItemRef* second = new FICompItemRef(label, String("Attribute"), 7, -1, first);
+    new FILabel(b, String("note"));
+    // Identifiers of their own: without a matrix the records have none.
+    const std::pair<FIObject*, const char*> named[] = {{a, "Row"},   {b, "Row"},         {c, "Row"},
+                                                       {x, "Cell"},  {y, "Cell"},        {label, "CompLabel"},
+                                                       {first, "CompItemRef"}, {second, "CompItemRef"}};
+    std::uint32_t sequence = 0;
+    for (const auto& record : named) record.first->id = fuzzsupport::fixedId(record.second, ++sequence);
+    second->qualifierId = first->id;
+    for (int i = 0; i < a->properties.count(); ++i) a->properties.at(i)->id = fuzzsupport::fixedId("PropertyValue", 20 + i);
+    const std::string path = scratch.string();
+    matrix.save(PathName(path.c_str()));
+    std::string bytes = fileBytes(scratch);
+    fs::remove(scratch);
+    matrix.clear();
+    return bytes;
+}
+
+void writeMatrixSeeds(SeedSet& seeds, const fs::path& scratch) {
+    const std::string lines = matrixFile(scratch);
+    seeds.add(lines);
+    std::string crlf;
+    for (char c : lines) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    seeds.add(crlf);
+    seeds.add("@(#)MATRIX 1.0\n0\n");
+    // A negative row count, and a file that ends within its second row.
+    seeds.add("@(#)MATRIX 1.0\n-1" + lines.substr(lines.find('\n', 15)));
+    seeds.add(lines.substr(0, lines.size() / 2));
+}
+
 // The log lines of records, after the header.
 std::string logOf(const char* header, std::initializer_list<FSActionRecord> records, const fs::path& scratch) {
     std::FILE* file = std::fopen(scratch.c_str(), "w");
@@ -482,10 +531,12 @@ int main(int argc, char** argv) {
     writePhasesSeeds(phases, scratch);
     SeedSet oldStore(root, "old_file_store");
     writeOldStoreSeeds(oldStore, stores);
+    SeedSet matrix(root, "matrix_file");
+    writeMatrixSeeds(matrix, scratch);
     const bool failed = dump.failed() || history.failed() || request.failed() || reply.failed() || custom.failed() ||
                         catalogue.failed() || configuration.failed() || tools.failed() || statements.failed() ||
                         versionStore.failed() || items.failed() || properties.failed() || actionLog.failed() ||
-                        names.failed() || phases.failed() || oldStore.failed();
+                        names.failed() || phases.failed() || oldStore.failed() || matrix.failed();
     if (failed) std::fprintf(stderr, "fuzz_write_seeds: a seed could not be written under %s\n", argv[1]);
     return failed ? 1 : 0;
 }

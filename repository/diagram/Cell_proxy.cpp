@@ -3,12 +3,11 @@
 
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
-#include "repository/Diagram_proxy.h"
-#include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
 #include "repository/diagram/PartQuery.h"
 #include "repository/diagram/Row_proxy.h"
+#include "repository/fileinfo/FIMatrix.h"
 
 namespace {
 
@@ -22,13 +21,14 @@ Cell_proxy::Cell_proxy(const DatabaseObject& row, int read) : RepositoryObject_p
     if (read != 0) readRow(row);
 }
 
+Cell_proxy::Cell_proxy(const Diagram& diagram, const FICell& record)
+    : RepositoryObject_proxy(record.id, kPresent), Component_proxy(diagram, record), row_(record.rowId),
+      width_(record.width) {}
+
 Cell_proxy::~Cell_proxy() = default;
 
 String Cell_proxy::fullName() {
-    FullName text(kMessageCellText);
-    const Diagram owner = diagram();
-    text << objectHandle(owner.get());
-    return text.text();
+    return diagramFullName(kMessageCellText);
 }
 
 void Cell_proxy::describeColumns(DatabaseObject& row) {
@@ -86,6 +86,14 @@ TableOwner* Cell_proxy::tableOwner() {
 int Cell_proxy::checkMandatoryReferences() {
     if (DiagramPart_proxy::checkMandatoryReferences() != 0) return -1;
     return refusedNil(handleId(row_), "c_row");
+}
+
+int Cell_proxy::updateFrom(const FICell& record) {
+    row_ = Row(record.rowId);
+    previous_ = Cell(record.previousId);
+    next_ = Cell(record.nextId);
+    width_ = record.width;
+    return Component_proxy::updateFrom(record);
 }
 
 Cell Cell_proxy::fromRow(const DatabaseObject& row) {

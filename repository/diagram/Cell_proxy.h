@@ -13,12 +13,17 @@
 
 #include <typeinfo>
 
+class FICell;
+
 class Cell_proxy : public virtual MatrixComponent_proxy, public virtual Cell_operations {
 public:
     // 1: an existing cell, not yet fetched.
     explicit Cell_proxy(const OBID& id);
     // 2: the cell of a result row; the row is read when read is not 0.
     Cell_proxy(const DatabaseObject& row, int read);
+    // 3: a cell of diagram from its record: the record's identifier, type, row and width,
+    // present; no neighbours until updateFrom, no table row written.
+    Cell_proxy(const Diagram& diagram, const FICell& record);
     ~Cell_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(Cell_proxy); }
@@ -53,6 +58,10 @@ public:
     // The cell of a fetched result row: the proxy the ORB holds for its "c_id", else a new one;
     // one not yet fetched or stale reads the result row and joins the cache.
     static Cell fromRow(const DatabaseObject& row);
+
+    // The record's row, neighbours (handles of their identifiers) and width, then the
+    // component's update, which stores the row: 0 or -1.
+    int updateFrom(const FICell& record);
 
 protected:
     // For classes below whose constructors name the identity.

@@ -3,12 +3,11 @@
 
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
-#include "repository/Diagram_proxy.h"
-#include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
 #include "repository/diagram/Cell_proxy.h"
 #include "repository/diagram/PartQuery.h"
+#include "repository/fileinfo/FIMatrix.h"
 
 #include <set>
 
@@ -42,13 +41,13 @@ Row_proxy::Row_proxy(const DatabaseObject& row, int read) : RepositoryObject_pro
     if (read != 0) readRow(row);
 }
 
+Row_proxy::Row_proxy(const Diagram& diagram, const FIRow& record)
+    : RepositoryObject_proxy(record.id, kPresent), Component_proxy(diagram, record), height_(record.height) {}
+
 Row_proxy::~Row_proxy() = default;
 
 String Row_proxy::fullName() {
-    FullName text(kMessageRowText);
-    const Diagram owner = diagram();
-    text << objectHandle(owner.get());
-    return text.text();
+    return diagramFullName(kMessageRowText);
 }
 
 void Row_proxy::describeColumns(DatabaseObject& row) {
@@ -111,6 +110,13 @@ ORB_Sequence<Cell> Row_proxy::cells() {
         if (all[i].get()->previous().isNull()) head = all[i];
     }
     return head.isNull() ? all : chainFrom(head);
+}
+
+int Row_proxy::updateFrom(const FIRow& record) {
+    previous_ = Row(record.previousId);
+    next_ = Row(record.nextId);
+    height_ = record.height;
+    return Component_proxy::updateFrom(record);
 }
 
 Row Row_proxy::fromRow(const DatabaseObject& row) {

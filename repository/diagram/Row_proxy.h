@@ -14,12 +14,17 @@
 
 #include <typeinfo>
 
+class FIRow;
+
 class Row_proxy : public virtual MatrixComponent_proxy, public virtual Row_operations {
 public:
     // 1: an existing row, not yet fetched.
     explicit Row_proxy(const OBID& id);
     // 2: the row of a result row; the row is read when read is not 0.
     Row_proxy(const DatabaseObject& row, int read);
+    // 3: a row of diagram from its record: the record's identifier, type and height, present;
+    // no neighbours until updateFrom, no table row written.
+    Row_proxy(const Diagram& diagram, const FIRow& record);
     ~Row_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(Row_proxy); }
@@ -53,6 +58,10 @@ public:
     // The row of a fetched result row: the proxy the ORB holds for its "c_id", else a new one;
     // one not yet fetched or stale reads the result row and joins the cache.
     static Row fromRow(const DatabaseObject& row);
+
+    // The record's neighbours (handles of their identifiers) and height, then the component's
+    // update, which stores the row: 0 or -1.
+    int updateFrom(const FIRow& record);
 
 protected:
     // For classes below whose constructors name the identity.

@@ -129,6 +129,8 @@ public:
     void linkFileInfo(FIFileInfo* owner, const PropertyObject& diagram);
     // Forgets the file info and the property object.
     void unlinkFileInfo();
+    // The linked file info opened the diagram for editing: so does the set.
+    void markLinkedEditing() { editing_ = 1; }
 
     const QZList<PIProperty>& properties() const { return properties_; }
     const QZList<PIProperty>& propertyChanges() const { return propertyChanges_; }

@@ -1,11 +1,13 @@
 // Matrix rows and cells: their rows and the restore of both tables from dumps, the accessors,
-// the refusal of a cell without row, and a row's cells along their chain.
+// rows and cells built from their file-info records and updated from them, the refusal of a
+// cell without row, and a row's cells along their chain.
 #include "DiagramFixture.h"
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
 #include "repository/diagram/Cell_proxy.h"
 #include "repository/diagram/Row_proxy.h"
+#include "repository/fileinfo/FIMatrix.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
 
@@ -184,6 +186,78 @@ TEST_F(MatrixRowTest, AGoneRowAnswersEmptyValuesAndACellsWidthIsNotLoaded) {
     EXPECT_EQ(cell.get()->width(), 1.5f);
     cell.get()->clearCache();
     EXPECT_EQ(cell.get()->width(), 0.0f);
+}
+
+// ---- built from file-info records ----
+
+TEST_F(MatrixRowTest, ARowFromItsRecordHasItsNeighboursOnlyAfterItsUpdate) {
+    FIRow first;
+    first.id = newId("Row");
+    first.type = String("heading");
+    first.height = 2.5f;
+    FIRow second;
+    second.id = newId("Row");
+    first.nextId = second.id;
+    second.previousId = first.id;
+    auto* made = new Row_proxy(graph, first);
+    const Row row(made);
+    EXPECT_EQ(row.objectId(), first.id);
+    EXPECT_EQ(made->diagram(), graph);
+    EXPECT_EQ(made->type(), String("heading"));
+    EXPECT_EQ(made->height(), 2.5f);
+    EXPECT_TRUE(made->next().isNull());
+    ASSERT_EQ(made->create(), 0) << raisedText();
+    const std::string columns = "SELECT c_id, c_type, c_previous, c_next, c_height FROM row7";
+    EXPECT_EQ(query(columns), rowText(first.id) + "|heading|0|0|2.5\n");
+    first.height = 4;
+    first.type = String("line");
+    ASSERT_EQ(made->updateFrom(first), 0) << raisedText();
+    EXPECT_EQ(query(columns), rowText(first.id) + "|line|0|" + rowText(second.id) + "|4.0\n");
+    EXPECT_EQ(made->next(), Row(second.id));
+    EXPECT_EQ(made->diagram(), graph);
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
+TEST_F(MatrixRowTest, ACellFromItsRecordHasItsRowAtOnceAndMayMoveToAnotherRow) {
+    const OBID row = insertRow(OBID::nil(), OBID::nil(), "2");
+    const OBID other = insertRow(OBID::nil(), OBID::nil(), "2");
+    FICell record;
+    record.id = newId("Cell");
+    record.rowId = row;
+    record.type = String("box");
+    record.width = 0.5f;
+    record.nextId = newId("Cell");
+    auto* made = new Cell_proxy(graph, record);
+    const Cell cell(made);
+    EXPECT_EQ(made->row(), Row(row));
+    EXPECT_EQ(made->width(), 0.5f);
+    EXPECT_TRUE(made->next().isNull());
+    ASSERT_EQ(made->create(), 0) << raisedText();
+    const std::string columns = "SELECT c_row, c_previous, c_next, c_width FROM cell7";
+    EXPECT_EQ(query(columns), rowText(row) + "|0|0|0.5\n");
+    record.rowId = other;
+    record.width = 3;
+    record.previousId = record.nextId;
+    record.nextId = OBID::nil();
+    ASSERT_EQ(made->updateFrom(record), 0) << raisedText();
+    EXPECT_EQ(query(columns), rowText(other) + "|" + rowText(record.previousId) + "|0|3.0\n");
+    EXPECT_EQ(ids(Row(other).get()->cells()), std::vector<OBID>{record.id});
+    EXPECT_EQ(ids(Row(row).get()->cells()), std::vector<OBID>{});
+}
+
+TEST_F(MatrixRowTest, AnUpdateOfARowNeverInsertedFails) {
+    FIRow record;
+    record.id = newId("Row");
+    const Row row(new Row_proxy(graph, record));
+    EXPECT_EQ(row.get()->updateFrom(record), -1);
+    ASSERT_FALSE(raised().empty());
+    EXPECT_EQ(raised().back().number, 112124);
+    FICell cellRecord;
+    cellRecord.id = newId("Cell");
+    const Cell cell(new Cell_proxy(graph, cellRecord));
+    EXPECT_EQ(cell.get()->updateFrom(cellRecord), -1);
+    EXPECT_EQ(raised().back().number, 112402) << "refused before the update: no row";
+    EXPECT_EQ(query("SELECT COUNT(*) FROM row7"), "0\n");
 }
 
 TEST_F(MatrixRowTest, ACellWithoutRowIsNotStored) {

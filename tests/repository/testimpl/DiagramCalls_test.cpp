@@ -7,11 +7,11 @@
 #include "tests/repository/RepositoryWorld.h"
 #include "tests/repository/testimpl/CallReplies.h"
 
+#include "repository/fileinfo/FIMatrix.h"
 #include "repository/generated/MatrixTransfer.h"
 #include "repository/testimpl/Connector_proxy.h"
 #include "repository/testimpl/Graph_proxy.h"
 #include "repository/testimpl/Matrix_proxy.h"
-#include "tests/repository/standin/FileInfo.h"
 
 namespace {
 
@@ -74,7 +74,10 @@ TEST_F(DiagramCallsTest, AnInputSequenceWithTheCountZeroArrivesEmpty) {
     const Matrix matrix(idOf("Matrix", 10));
     const auto oneRow = [](ORB_ostream& s) {
         ORB_Sequence<FIRow> rows;
-        rows.at(0, 1)->id = idOf("Row", 11);
+        FIRow* row = rows.at(0, 1);
+        row->id = idOf("Row", 11);
+        row->previousId = idOf("Row", 21);
+        row->height = 12.5f;
         s << rows << 0 << 0 << 0 << 0;
     };
     call("Matrix", 3, idOf("Matrix", 10), oneRow);
@@ -82,7 +85,12 @@ TEST_F(DiagramCallsTest, AnInputSequenceWithTheCountZeroArrivesEmpty) {
         for (int i = 0; i < 5; ++i) s << 0;
     });
     ASSERT_EQ(matrix.get()->calls3.size(), 2u);
-    EXPECT_EQ(matrix.get()->calls3[0].rowChanges.length, 1);
+    ASSERT_EQ(matrix.get()->calls3[0].rowChanges.length, 1);
+    const FIRow& arrived = matrix.get()->calls3[0].rowChanges[0];
+    EXPECT_EQ(arrived.id, idOf("Row", 11));
+    EXPECT_EQ(arrived.previousId, idOf("Row", 21));
+    EXPECT_TRUE(arrived.nextId.isNil());
+    EXPECT_EQ(arrived.height, 12.5f);
     EXPECT_EQ(matrix.get()->calls3[1].rowChanges.length, 0);
 }
 
