@@ -1,7 +1,7 @@
 // Tests of the configuration version lists: versions kept and found by number, a second
 // version of one number refused, a number of another letter case, the rows read again with
 // the list and after a restore, reading without the configuration version class, and a leaving
-// member that is no configuration version.
+// member that is no configuration version or none.
 #include "ConfigFixture.h"
 
 #include "convert/TableDump.h"
@@ -130,8 +130,12 @@ TEST_F(ConfigVersionListTest, ALeavingMemberMustBeAConfigurationVersion) {
     ASSERT_FALSE(other.isNull()) << raisedText();
     ExceptionHandler::instance().clear();
     EXPECT_EQ(list->removeMember(ControlledObject(static_cast<ControlledObject_proxy*>(other.get()))), -1);
-    EXPECT_EQ(numbers(), (std::vector<int>{112173, 112156})) << raisedText();
-    EXPECT_NE(raisedText().find("configvl\", line 161"), std::string::npos) << raisedText();
+    EXPECT_EQ(raisedLines(), std::vector<std::string>{"112156 161"}) << raisedText();
+    EXPECT_EQ(list->configVersions().length, 1);
+    ExceptionHandler::instance().clear();
+    // No member at all is a null argument.
+    EXPECT_EQ(list->removeMember(ControlledObject()), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112173 0", "112156 161"})) << raisedText();
     EXPECT_EQ(list->configVersions().length, 1);
     ExceptionHandler::instance().clear();
     EXPECT_EQ(inTransaction([&] {
