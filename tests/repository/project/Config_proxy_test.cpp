@@ -199,7 +199,9 @@ TEST_P(RenameTest, TheNameIsCheckedAndStoredAsTheProjectFindsIt) {
     EXPECT_EQ(std::string(main.get()->name().chars()), c.stored);
     EXPECT_EQ(configListProxy->find(String(c.stored.c_str())).get(), main.get());
     EXPECT_EQ(std::string(main.get()->directory().path().chars()), directory);
-    if (expected == 0) EXPECT_TRUE(configListProxy->find(String("Main")).isNull());
+    if (expected == 0) {
+        EXPECT_TRUE(configListProxy->find(String("Main")).isNull());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -344,7 +346,7 @@ TEST_F(ConfigTest, AVersionFromABaseGetsANumberNoVersionStartsWith) {
     ASSERT_FALSE(again.isNull()) << raisedText();
     const std::string made = static_cast<Version_proxy*>(again.get())->versionNumber().text().chars();
     EXPECT_EQ(made, "1.0.1");
-    for (const std::string& existing : {"1", "2", "1.1"}) {
+    for (const std::string existing : {"1", "2", "1.1"}) {
         EXPECT_NE(existing.compare(0, made.size(), made), 0) << existing << " begins with " << made;
     }
     EXPECT_EQ(numbersOf(main.get()->configVersions()), (std::vector<std::string>{"1", "1.0.1", "1.1", "2"}));
