@@ -6,7 +6,6 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/Config_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
@@ -14,6 +13,7 @@
 #include "repository/files/CachedRow.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 
 namespace {

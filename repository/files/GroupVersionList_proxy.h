@@ -24,7 +24,6 @@
 #pragma once
 
 #include "repository/Config.h"
-#include "repository/Config_proxy.h"
 #include "repository/Group.h"
 #include "repository/GroupVersion.h"
 #include "repository/GroupVersionList.h"
@@ -32,6 +31,7 @@
 #include "repository/Project.h"
 #include "repository/System.h"
 #include "repository/Version.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/version/VersionList_proxy.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/AutoIndex2.h"

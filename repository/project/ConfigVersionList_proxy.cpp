@@ -8,12 +8,12 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "repository/ConfigVersion_proxy.h"
-#include "repository/Config_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/Version_proxy.h"
 
@@ -167,11 +167,13 @@ int ConfigVersionList_proxy::add(const ConfigVersion& version) {
     return -1;
 }
 
+// A null member is refused as a null argument; a member of another class only with 112156.
 int ConfigVersionList_proxy::removeMember(const ControlledObject& member) {
     const ConfigVersion version = member.isNull()
                                       ? ConfigVersion()
                                       : ConfigVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
-    if (!refusedNull(version) && modify() == 0 && index_.removeAll(version) == 0) return 0;
+    const bool refused = member.isNull() ? refusedNull(version) : version.isNull();
+    if (!refused && modify() == 0 && index_.removeAll(version) == 0) return 0;
     raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(member.get())
                                                                     << objectHandle(this);
     return -1;

@@ -19,7 +19,8 @@
 //             list)
 //     112156 (161 removal refused: no permission, not a member, no configuration version;
 //             the member, the list)
-// A null version is refused with ERROR 112173 ("ConfigVersion") before the closing message.
+// A null version or member is refused with ERROR 112173 ("ConfigVersion") before the closing
+// message.
 #pragma once
 
 #include "base/VersionNumber.h"

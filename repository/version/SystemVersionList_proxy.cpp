@@ -6,7 +6,6 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/Config_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -14,6 +13,7 @@
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/CachedRow.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 

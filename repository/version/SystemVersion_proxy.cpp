@@ -4,7 +4,7 @@
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/Config_proxy.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/ExternalLinkList_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"

@@ -28,7 +28,7 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
-#include "repository/neutral/Config_neutral.h"
+#include "repository/project/Config_proxy.h"
 
 #include <string>
 #include <vector>
@@ -84,15 +84,17 @@ public:
     int followAnswer = 0;
 };
 
-// A configuration of a name.
-class ConfigD : public NeutralVersionable<Config_neutral> {
+// A configuration of a name, present and never stored.
+class ConfigD : public Config_proxy {
 public:
-    explicit ConfigD(const char* name) : ORB_proxy(newId("Config"), kPresent), name_(name) {}
+    explicit ConfigD(const char* name) : ConfigD(newId("Config"), name) {}
     const std::type_info& typeId() const override { return typeid(ConfigD); }
     FILEV_TEST_NOT_STORED("config3")
     String name() override { return name_; }
 
 private:
+    ConfigD(const OBID& id, const char* name) : ORB_proxy(id, kPresent), Config_proxy(id), name_(name) {}
+
     String name_;
 };
 

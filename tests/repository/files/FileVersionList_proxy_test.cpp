@@ -7,6 +7,7 @@
 #include "database/DbTransaction.h"
 #include "support/DumpWriter.h"
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -71,9 +72,10 @@ TEST_F(FileVersionListTest, TheSequencesAgreeInIndexOrderAndFindTakesBothKeys) {
         EXPECT_EQ(static_cast<ORB_proxy*>(asVersions[i].get()), static_cast<ORB_proxy*>(versions[i].get()));
         EXPECT_EQ(static_cast<ORB_proxy*>(members[i].get()), static_cast<ORB_proxy*>(versions[i].get()));
     }
-    const bool configFirst = config.get()->id().compare(otherConfig.get()->id()) < 0;
+    // The index orders by configuration identity (the address of the live object), then number.
+    const bool configFirst = std::less<const void*>()(config.get(), otherConfig.get());
     EXPECT_EQ(versions[configFirst ? 0 : 1], first);
-    EXPECT_EQ(versions[configFirst ? 2 : 0], configFirst ? other : first);
+    EXPECT_EQ(versions[configFirst ? 2 : 0], other);
     EXPECT_EQ(list->find(config, second.get()->versionNumber()), second);
     EXPECT_EQ(list->find(otherConfig, VersionNumber("1")), other);
     EXPECT_TRUE(list->find(otherConfig, second.get()->versionNumber()).isNull());

@@ -11,6 +11,7 @@
 #include "support/DumpWriter.h"
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -376,8 +377,9 @@ TEST_F(FileVersionUseTest, DerivedVersionsComeFromTheListAndFromTheTableAlike) {
     newVersion(file, config);
     const ORB_Sequence<FileVersion> fromList = base.get()->derivedFileVersions();
     ASSERT_EQ(fromList.length, 2u) << raisedText();
-    // The list's index orders by configuration identity, then number.
-    const bool configFirst = config.get()->id().compare(otherConfig.get()->id()) < 0;
+    // The list's index orders by configuration identity (the address of the live object),
+    // then number.
+    const bool configFirst = std::less<const void*>()(config.get(), otherConfig.get());
     EXPECT_EQ(fromList[0], configFirst ? sibling : derived);
     EXPECT_EQ(base.get()->derivedVersions().length, 2u);
     // Without a list of the file (its row is gone), the table answers the same set.

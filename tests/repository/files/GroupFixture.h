@@ -17,7 +17,7 @@
 #include "repository/files/GroupVersionList_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
-#include "repository/neutral/Config_neutral.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/neutral/GroupVersion_neutral.h"
@@ -56,13 +56,15 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// A configuration, compared by identity. Its custom level part and its versioned part both
-// answer a type: the double names its own.
-class ConfigD : public NeutralVersionable<Config_neutral> {
+// A configuration, present and never stored, compared by identity.
+class ConfigD : public Config_proxy {
 public:
-    ConfigD() : ORB_proxy(OBID::create("Config", kRunImplemId, kTableId), kPresent) {}
+    ConfigD() : ConfigD(OBID::create("Config", kRunImplemId, kTableId)) {}
     GROUPS_TEST_NOT_STORED("config3")
     const std::type_info& typeId() const override { return typeid(ConfigD); }
+
+private:
+    explicit ConfigD(const OBID& id) : ORB_proxy(id, kPresent), Config_proxy(id) {}
 };
 
 // A group of a system and project at the fixture's level; messages name it by its name.

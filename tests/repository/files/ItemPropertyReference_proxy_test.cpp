@@ -16,7 +16,7 @@
 #include "repository/files/ItemPropRefChanger.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/neutral/Config_neutral.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/neutral/Diagram_neutral.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "support/DumpWriter.h"
@@ -109,13 +109,16 @@ private:
     TableOwner owner_{static_cast<int>(kTableId)};
 };
 
-// A configuration: a versioned object that is neither a system nor a file. Its custom level
-// part and its versioned part both answer a type: the double names its own.
-class ConfigD : public NeutralVersionable<Config_neutral> {
+// A configuration, present and never stored: a versioned object that is neither a system nor
+// a file.
+class ConfigD : public Config_proxy {
 public:
-    ConfigD() : ORB_proxy(OBID::create("Config", kRunImplemId, kTableId), kPresent) {}
+    ConfigD() : ConfigD(OBID::create("Config", kRunImplemId, kTableId)) {}
     FILES_TEST_NOT_STORED("config3")
     const std::type_info& typeId() const override { return typeid(ConfigD); }
+
+private:
+    explicit ConfigD(const OBID& id) : ORB_proxy(id, kPresent), Config_proxy(id) {}
 };
 
 // An identifier of this run as the dump of another run holds it; the restore gives it this

@@ -1,8 +1,8 @@
 // Tests of the configuration version lists: versions kept and found by number, a second
-// version of one number refused, the rows read again with the list and after a restore,
-// reading without the configuration version class, and a leaving member that is no
-// configuration version.
-#include "PhaseFixture.h"
+// version of one number refused, a number of another letter case, the rows read again with
+// the list and after a restore, reading without the configuration version class, and a leaving
+// member that is no configuration version or none.
+#include "ConfigFixture.h"
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
@@ -24,85 +24,24 @@ const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new coretest::Ve
 
 std::vector<int> numbers() { return coretest::raisedNumbers(); }
 
-// A configuration of the fixture's project.
-class ProjectConfigD : public ConfigD {
-public:
-    explicit ProjectConfigD(const Project& project)
-        : ORB_proxy(OBID::create("Config", kRunImplemId, kProjectTable), kPresent), project_(project) {}
-    Project project() override { return project_; }
-    SecurityLevel securityLevel() override { return project_.get()->securityLevel(); }
-    Corporate corporate() override { return project_.get()->corporate(); }
-    TableOwner* tableOwner() override { return project_.get()->tableOwner(); }
-
-private:
-    Project project_;
-};
-
-// A numbered version of a configuration, its row in "configv7" ("c_id", "c_object").
-class NumberedConfigVersionD : public NeutralLevelVersion<ConfigVersion_neutral> {
-public:
-    NumberedConfigVersionD(const Config& config, const VersionNumber& number)
-        : ORB_proxy(OBID::create("ConfigVersion", kRunImplemId, kProjectTable), kPresent),
-          Version_proxy(ConfigVersion_classInfo, TableOwner(kProjectTable),
-                        Versionable(static_cast<Versionable_proxy*>(config.get())), Version(), number),
-          config_(config) {}
-    const std::type_info& typeId() const override { return typeid(NumberedConfigVersionD); }
-    String tableName() override { return String("configv7"); }
-    TableOwner* tableOwner() override { return config_.get()->tableOwner(); }
-    void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
-    void writeRow(DatabaseObject& row) override {
-        row.add("c_id", id());
-        row.add("c_object", handleId(config_));
-    }
-    void readRow(const DatabaseObject&) override {}
-    SecurityLevel securityLevel() override { return config_.get()->securityLevel(); }
-    Corporate corporate() override { return config_.get()->corporate(); }
-    String fullName() override { return String("Config version ") + versionNumber().text(); }
-    int create() override { return ControlledObject_proxy::create(); }
-
-private:
-    Config config_;
-};
-
-// The configuration versions a test made, by identifier: what the row kind finds for a row.
-std::map<std::string, ConfigVersion>& madeVersions() {
-    static std::map<std::string, ConfigVersion> versions;
-    return versions;
-}
-
-RepositoryObject configVersionFromRow(const DatabaseObject& row) {
-    const auto found = madeVersions().find(rowIdentifier(row).asString().chars());
-    if (found == madeVersions().end()) return RepositoryObject();
-    return RepositoryObject(static_cast<RepositoryObject_proxy*>(found->second.get()));
-}
-
-class ConfigVersionListTest : public PhaseTest {
+class ConfigVersionListTest : public ConfigTest {
 protected:
     void SetUp() override {
-        PhaseTest::SetUp();
-        for (const char* name : {"ConfigVersionList", "ConfigVersion"}) records.push_back(makeRecord(name, kAllActions));
-        run("CREATE TABLE configv7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80))");
-        RowKinds::set("ConfigVersion", {&describeVersionColumns, &configVersionFromRow});
-        config = Config(new ProjectConfigD(project));
+        ConfigTest::SetUp();
+        // A configuration of the fixture's project, present and never stored.
+        config = Config(new Config_proxy(project, String("C")));
         list = new ConfigVersionList_proxy(config);
         versionList = ConfigVersionList(list);
         ASSERT_EQ(inTransaction([&] { return list->create(); }), 0) << raisedText();
         ExceptionHandler::instance().clear();
     }
     void TearDown() override {
-        RowKinds::set("ConfigVersion", {});
-        madeVersions().clear();
         versionList = ConfigVersionList();
         config = Config();
-        PhaseTest::TearDown();
+        ConfigTest::TearDown();
     }
 
-    ConfigVersion made(const char* number) {
-        auto* proxy = new NumberedConfigVersionD(config, VersionNumber(number));
-        const ConfigVersion version(proxy);
-        madeVersions()[proxy->id().asString().chars()] = version;
-        return version;
-    }
+    ConfigVersion made(const char* number) { return madeConfigVersion(config, VersionNumber(number)); }
 
     // A version numbered number, stored and in the list.
     ConfigVersion stored(const char* number) {
@@ -147,6 +86,15 @@ TEST_F(ConfigVersionListTest, VersionsAreFoundByTheirNumberAsGiven) {
     EXPECT_EQ(one.get()->versionNumber().text(), String("1"));
 }
 
+TEST_F(ConfigVersionListTest, ANumberOfAnotherLetterCaseIsAnotherNumber) {
+    const ConfigVersion version = stored("1.a");
+    EXPECT_TRUE(list->find(VersionNumber("1.A")).isNull());
+    // A version number holds no white space: blanks asked with the number are gone already.
+    EXPECT_EQ(VersionNumber(" 1 .a").text(), String("1.a"));
+    EXPECT_EQ(list->find(VersionNumber(" 1 .a")).get(), version.get());
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
 TEST_F(ConfigVersionListTest, ASecondVersionOfOneNumberIsRefused) {
     stored("1.1");
     EXPECT_EQ(list->add(made("1.1")), -1);
@@ -182,8 +130,12 @@ TEST_F(ConfigVersionListTest, ALeavingMemberMustBeAConfigurationVersion) {
     ASSERT_FALSE(other.isNull()) << raisedText();
     ExceptionHandler::instance().clear();
     EXPECT_EQ(list->removeMember(ControlledObject(static_cast<ControlledObject_proxy*>(other.get()))), -1);
-    EXPECT_EQ(numbers(), (std::vector<int>{112173, 112156})) << raisedText();
-    EXPECT_NE(raisedText().find("configvl\", line 161"), std::string::npos) << raisedText();
+    EXPECT_EQ(raisedLines(), std::vector<std::string>{"112156 161"}) << raisedText();
+    EXPECT_EQ(list->configVersions().length, 1);
+    ExceptionHandler::instance().clear();
+    // No member at all is a null argument.
+    EXPECT_EQ(list->removeMember(ControlledObject()), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112173 0", "112156 161"})) << raisedText();
     EXPECT_EQ(list->configVersions().length, 1);
     ExceptionHandler::instance().clear();
     EXPECT_EQ(inTransaction([&] {

@@ -1,12 +1,13 @@
 // Test support for the phases and their lists: a project of table id 7 (a TestProject of the
 // access fixture's corporate, at the fixture's level, its directory under the test's
-// repository directory, its phase list the fixture's), doubles of the classes that land after
-// the phase (a system list stored in "systeml7" holding systems stored in "system7", systems,
-// and phase versions keyed by configuration and number, read through the row kind
-// "PhaseVersion" from "phasev7" rows of "c_id" and "c_object"), makers of the tests' own that
-// make them, and a fixture over the custom file fixture with project 7's tables from
-// "proj_create" and the tables of the doubles, every class record the phase
-// needs at the level, and the makers and the row kind installed.
+// repository directory, its phase list the fixture's, its configuration list the one a test
+// gives it), doubles of the classes that land after the phase (a system list stored in
+// "systeml7" holding systems stored in "system7", systems, and phase versions keyed by
+// configuration and number, read through the row kind "PhaseVersion" from "phasev7" rows of
+// "c_id" and "c_object"), makers of the tests' own that make them, and a fixture over the
+// custom file fixture with project 7's tables from "proj_create" and the tables of the
+// doubles, every class record the phase needs at the level, and the makers and the row kind
+// installed.
 #pragma once
 
 #include "tests/repository/corporate/CustomFixture.h"
@@ -19,10 +20,11 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
-#include "repository/neutral/Config_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "repository/neutral/SystemList_neutral.h"
 #include "repository/neutral/System_neutral.h"
+#include "repository/project/ConfigList_proxy.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/PhaseMakers.h"
 #include "repository/project/PhaseVersionList_proxy.h"
@@ -38,16 +40,21 @@ using namespace customtest;
 
 constexpr int kProjectTable = 7;
 
-// Project 7 of the fixture's corporate at the fixture's level; its phase list is the one the
-// test gives it.
+// Project 7 of the fixture's corporate at the fixture's level; its phase and configuration
+// lists are the ones the test gives it, and it finds its configurations in the latter.
 class ProjectD : public TestProject {
 public:
     ProjectD(const Corporate& corp, const SecurityLevel& level) : TestProject(corp, kProjectTable, String("P")), level_(level) {}
     const std::type_info& typeId() const override { return typeid(ProjectD); }
     SecurityLevel securityLevel() override { return level_; }
     PhaseList phaseList() override { return phases; }
+    ConfigList configList() override { return configs; }
+    Config findConfig(const String& name) override {
+        return configs.isNull() ? Config() : configs.get()->find(name);
+    }
 
     PhaseList phases;
+    ConfigList configs;
 
 private:
     SecurityLevel level_;
@@ -126,14 +133,17 @@ private:
     Phase phase_;
 };
 
-// A configuration, compared by identity.
-class ConfigD : public NeutralVersionable<Config_neutral> {
+// A configuration, present and never stored, compared by identity.
+class ConfigD : public Config_proxy {
 public:
-    ConfigD() : ORB_proxy(OBID::create("Config", kRunImplemId, kProjectTable), kPresent) {}
+    ConfigD() : ConfigD(OBID::create("Config", kRunImplemId, kProjectTable)) {}
     const std::type_info& typeId() const override { return typeid(ConfigD); }
     String tableName() override { return String("config7"); }
     TableOwner* tableOwner() override { return nullptr; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+
+private:
+    explicit ConfigD(const OBID& id) : ORB_proxy(id, kPresent), Config_proxy(id) {}
 };
 
 // A version of a phase in a configuration, its row in "phasev7" ("c_id", "c_object").

@@ -32,6 +32,7 @@
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/version/ExternalLink_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
@@ -58,16 +59,6 @@ const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new coretest::Ve
 using corporatetest::columnNames;
 
 void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
-
-// The columns of a configuration's row: the custom level's, then its project, name and
-// version list.
-void configColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevel_proxy::describeColumns(row);
-    row.addOBIDColumn("c_project");
-    row.addStringColumn("c_name");
-    row.addOBIDColumn("c_versionl");
-}
 
 TEST(ProjectRow, ItsColumnsInOrder) {
     EXPECT_EQ(corporatetest::layout(&Project_proxy::describeColumns),
@@ -127,7 +118,7 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
         {"phase7", &Phase_proxy::describeColumns},
         {"phasel7", &listColumns},
         {"phasevl7", &listColumns},
-        {"config7", &configColumns},
+        {"config7", &Config_proxy::describeColumns},
         {"configl7", &listColumns},
         {"configvl7", &listColumns},
         {"cnfphlink7", &ConfigPhaseLink_proxy::describeColumns},

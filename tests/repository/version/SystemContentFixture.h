@@ -22,7 +22,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemFileReferenceList_proxy.h"
-#include "repository/neutral/Config_neutral.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/Group_neutral.h"
 #include "support/DumpWriter.h"
@@ -48,13 +48,15 @@ inline OBID newId(const char* className) {
     TableOwner* tableOwner() override { return nullptr; } \
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 
-// A configuration, compared by identity; its custom level and versioned parts both answer a
-// type, the double names its own.
-class ConfigD : public NeutralVersionable<Config_neutral> {
+// A configuration, present and never stored, compared by identity.
+class ConfigD : public Config_proxy {
 public:
-    ConfigD() : ORB_proxy(newId("Config"), kPresent) {}
+    ConfigD() : ConfigD(newId("Config")) {}
     SYSTEM_TEST_NOT_STORED("config3")
     const std::type_info& typeId() const override { return typeid(ConfigD); }
+
+private:
+    explicit ConfigD(const OBID& id) : ORB_proxy(id, kPresent), Config_proxy(id) {}
 };
 
 // A group, and a version of it.

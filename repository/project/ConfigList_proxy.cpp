@@ -1,0 +1,181 @@
+// The configuration lists of projects (module configl). See
+// repository/project/ConfigList_proxy.h.
+#include "repository/project/ConfigList_proxy.h"
+
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "orb/ORB_object.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/project/Config_proxy.h"
+#include "repository/project/Project_proxy.h"
+
+namespace {
+
+constexpr char kModule[] = "configl";
+constexpr char kTableBase[] = "configl";
+constexpr char kProjectCondition[] = "c_project = ";
+
+constexpr int kMessageListText = 112003;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotAdded = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineNotRead = 134;
+constexpr int kLineNotAdded = 152;
+constexpr int kLineNotRemoved = 169;
+constexpr int kLineNotConfig = 185;
+
+ControlledObject asOwner(const Project& project) {
+    return ControlledObject(static_cast<ControlledObject_proxy*>(project.get()));
+}
+
+ControlledObject asMember(const Config& config) {
+    return ControlledObject(static_cast<ControlledObject_proxy*>(config.get()));
+}
+
+}  // namespace
+
+ConfigList_proxy::ConfigList_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), index_(&Config_proxy::nameKey) {}
+
+ConfigList_proxy::ConfigList_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), ControlledList_proxy(row, 0), index_(&Config_proxy::nameKey) {
+    if (read != 0) readRow(row);
+}
+
+ConfigList_proxy::ConfigList_proxy(const Project& project)
+    : RepositoryObject_proxy(ConfigList_classInfo, tableOwnerIdOf(project)),
+      ControlledList_proxy(ConfigList_classInfo, asOwner(project), tableOwnerIdOf(project)),
+      index_(&Config_proxy::nameKey) {}
+
+ConfigList_proxy::~ConfigList_proxy() = default;
+
+const char* ConfigList_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+FullName ConfigList_proxy::listFullName(const Project& project) {
+    FullName text(kMessageListText);
+    text << objectHandle(project.get());
+    return text;
+}
+
+String ConfigList_proxy::fullName() {
+    return listFullName(project()).text();
+}
+
+void ConfigList_proxy::clearCache() {
+    ControlledList_proxy::clearCache();
+    index_.clear();
+}
+
+String ConfigList_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* ConfigList_proxy::tableOwner() {
+    const Project owner = project();
+    if (owner.isNull()) return nullptr;
+    if (owner.get()->stateWord() == kNotFetched) owner.get()->ensureLoaded();
+    return owner.get()->tableOwner();
+}
+
+Project ConfigList_proxy::project() {
+    const ControlledObject holder = owner();
+    if (holder.isNull()) return Project();
+    return Project::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+}
+
+bool ConfigList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
+ORB_Sequence<Config> ConfigList_proxy::configs() {
+    return readable() ? index_.elements() : ORB_Sequence<Config>();
+}
+
+ORB_Sequence<ControlledObject> ConfigList_proxy::members() {
+    ORB_Sequence<ControlledObject> all;
+    const ORB_Sequence<Config> held = configs();
+    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asMember(held[i]);
+    return all;
+}
+
+Config ConfigList_proxy::find(const String& name) {
+    if (!readable()) return Config();
+    return index_.find(removeWhiteSpace(name, Config_proxy::kMaxNameLength));
+}
+
+int ConfigList_proxy::selectById() {
+    if (Persistent_proxy::selectById() != 0) return -1;
+    return loadMembers();
+}
+
+int ConfigList_proxy::loadMembers() {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    index_.clear();
+    if (selectMembers() != 0) {
+        // A list read only in part would answer look-ups as if the rest did not exist.
+        index_.clear();
+        return -1;
+    }
+    return level.commit();
+}
+
+// A second row of one name stays out of the index, whose message is on the stack.
+int ConfigList_proxy::selectMembers() {
+    TableOwner* tables = tableOwner();
+    DatabaseObject row;
+    Config_proxy::describeColumns(row);
+    const String table = ::tableName(Config_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kProjectCondition, handleId(project()));
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const Config config = Config_proxy::fromRow(row);
+        if (!config.isNull()) index_.addAll(config);
+    }
+    if (db.status() >= 0) return 0;
+    raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
+    return -1;
+}
+
+int ConfigList_proxy::add(const Config& config) {
+    if (!refusedNull(config) && insert(asMember(config)) == 0 && index_.addAll(config) == 0) return 0;
+    raiseServerError(kMessageNotAdded, kModule, kLineNotAdded) << objectHandle(config.get()) << objectHandle(this);
+    return -1;
+}
+
+int ConfigList_proxy::remove(const Config& config) {
+    if (!refusedNull(config) && modify() == 0 && index_.removeAll(config) == 0) return 0;
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(config.get())
+                                                                    << objectHandle(this);
+    return -1;
+}
+
+int ConfigList_proxy::removeMember(const ControlledObject& member) {
+    if (member.isNull()) return remove(Config());
+    const Config config = Config::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    if (!config.isNull()) return remove(config);
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotConfig) << objectHandle(member.get()) << objectHandle(this);
+    return -1;
+}
+
+ConfigList ConfigList_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<ConfigList_proxy>(ConfigList_classInfo, rowIdentifier(row)), row);
+}
+
+ConfigList ConfigList_proxy::handleFromRow(ConfigList_proxy* proxy, const DatabaseObject& row) {
+    if (proxy != nullptr) proxy->takeRow(row);
+    return ConfigList(proxy);
+}

@@ -1,0 +1,363 @@
+// The configurations of projects (module config). See repository/project/Config_proxy.h.
+#include "repository/project/Config_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/Message.h"
+#include "database/DatabaseObject.h"
+#include "orb/ClassRegistry.h"
+#include "orb/LocalImp.h"
+#include "orb/ORB_admin.h"
+#include "repository/ConfigVersion_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/NameCharacters.h"
+#include "repository/files/FSName.h"
+#include "repository/project/ConfigList_proxy.h"
+#include "repository/project/ConfigVersionList_proxy.h"
+#include "repository/project/ConfigVersionMaker.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/Version_proxy.h"
+#include "repository/version/VersionsVersionNumberList.h"
+
+namespace {
+
+constexpr char kModule[] = "config";
+constexpr char kTableBase[] = "config";
+constexpr char kNameKind[] = "config";
+// The version text of a version not yet numbered, in its full name.
+constexpr char kUnknownVersionText[] = "?";
+// The directory is made when the transaction commits.
+constexpr int kDeferred = 0;
+
+constexpr int kMessageConfigText = 112004;
+constexpr int kMessageRightsNotPassed = 112125;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNoNumber = 112144;
+constexpr int kMessageNameUsed = 112172;
+constexpr int kMessageNotRenamed = 112276;
+constexpr int kMessageVersionNotWorking = 112337;
+
+// The lines of the raising sites.
+constexpr int kLineBadName = 239;
+constexpr int kLineNotCreated = 246;
+constexpr int kLineNotDestroyed = 274;
+constexpr int kLineRightsNotPassed = 299;
+constexpr int kLineVersionsNotRead = 338;
+constexpr int kLineNoNumber = 347;
+constexpr int kLineNoNumberClosing = 348;
+constexpr int kLineVersionNotAdded = 358;
+constexpr int kLineRenameRefused = 500;
+constexpr int kLineVersionNotWorking = 509;
+constexpr int kLineVersionNotWorkingClosing = 510;
+constexpr int kLineRenameBadName = 517;
+constexpr int kLineNameUsed = 523;
+constexpr int kLineNameUsedClosing = 524;
+constexpr int kLineRenameNotWritten = 531;
+
+const char* const kColumns[] = {"c_project", "c_name", "c_versionl"};
+
+// The table id of the project, fetched first when not yet fetched.
+uint32_t projectTableId(const Project& project) {
+    if (!project.isNull() && project.get()->stateWord() == ORB_proxy::kNotFetched) project.get()->ensureLoaded();
+    return tableOwnerIdOf(project);
+}
+
+// Whether the error stack holds more messages than count.
+bool grewSince(int count) {
+    return ExceptionHandler::instance().count() > count;
+}
+
+}  // namespace
+
+// ---- construction ----
+
+Config_proxy::Config_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), Versionable_proxy(id), name_(this) {
+    resetAttributes();
+}
+
+Config_proxy::Config_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), Versionable_proxy(row, 0), name_(this) {
+    resetAttributes();
+    if (read != 0) readRow(row);
+}
+
+Config_proxy::Config_proxy(const Project& project, const String& name)
+    : RepositoryObject_proxy(Config_classInfo, projectTableId(project)), project_(project), name_(this, name) {
+    computeDirectory();
+}
+
+Config_proxy::~Config_proxy() = default;
+
+void Config_proxy::resetAttributes() {
+    project_ = Project();
+    versionList_ = ConfigVersionList();
+    directory_ = FSDir();
+}
+
+Project Config_proxy::fetchedProject() {
+    if (!project_.isNull() && project_.get()->stateWord() == kNotFetched) project_.get()->ensureLoaded();
+    return project_;
+}
+
+void Config_proxy::computeDirectory() {
+    const Project owner = fetchedProject();
+    directory_ = FSDir(owner.isNull() ? FSDir() : owner.get()->directory(), FSName(this));
+}
+
+void Config_proxy::resetClientCaches() {
+    LocalImp* served = ORB_admin::instance()->localImplementationFor(id());
+    if (served != nullptr) served->invalidateClients();
+}
+
+// ---- rows ----
+
+const char* Config_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+String Config_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* Config_proxy::tableOwner() {
+    const Project owner = fetchedProject();
+    return owner.isNull() ? nullptr : owner.get()->tableOwner();
+}
+
+void Config_proxy::describeColumns(DatabaseObject& row) {
+    ControlledObject_proxy::describeColumns(row);
+    CustomLevel_proxy::describeColumns(row);
+    row.addOBIDColumn(kColumns[0]);
+    row.addStringColumn(kColumns[1]);
+    row.addOBIDColumn(kColumns[2]);
+}
+
+void Config_proxy::writeRow(DatabaseObject& row) {
+    ControlledObject_proxy::writeRow(row);
+    writeCustomLevelRow(row);
+    row.add(kColumns[0], handleId(project_));
+    row.add(kColumns[1], name_.value());
+    row.add(kColumns[2], handleId(versionList_));
+}
+
+void Config_proxy::readRow(const DatabaseObject& row) {
+    ControlledObject_proxy::readRow(row);
+    readCustomLevelRow(row);
+    project_ = Project(row.nextReference());
+    name_ = row.nextString();
+    versionList_ = ConfigVersionList(row.nextReference());
+    computeDirectory();
+}
+
+void Config_proxy::clearCache() {
+    resetClientCaches();
+    ControlledObject_proxy::clearCache();
+    clearCustomLevelCache();
+    resetAttributes();
+    name_.invalidateIndexes();
+}
+
+Config Config_proxy::fromRow(const DatabaseObject& row) {
+    return handleFromRow(ORB_typedProxy<Config_proxy>(Config_classInfo, rowIdentifier(row)), row);
+}
+
+Config Config_proxy::handleFromRow(Config_proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return Config();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return Config(proxy);
+}
+
+KeyedValue<String>* Config_proxy::nameKey(const Config& config) {
+    if (config.isNull()) return nullptr;
+    Config_proxy* proxy = config.get();
+    if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
+    return &proxy->name_;
+}
+
+FullName Config_proxy::configFullName(const String& name) {
+    FullName text(kMessageConfigText);
+    text << name;
+    return text;
+}
+
+// ---- attributes ----
+
+String Config_proxy::fullName() {
+    return configFullName(name_.value()).text();
+}
+
+String Config_proxy::name() {
+    return ensureLoaded() == 0 ? name_.value() : String();
+}
+
+Project Config_proxy::project() {
+    return ensureLoaded() == 0 ? project_ : Project();
+}
+
+ConfigVersionList Config_proxy::configVersionList() {
+    return ensureLoaded() == 0 ? versionList_ : ConfigVersionList();
+}
+
+const FSDir& Config_proxy::directory() {
+    ensureLoaded();
+    return directory_;
+}
+
+Corporate Config_proxy::corporate() {
+    if (ensureLoaded() != 0) return Corporate();
+    const Project owner = fetchedProject();
+    return owner.isNull() ? Corporate() : owner.get()->corporate();
+}
+
+SecurityLevel Config_proxy::securityLevel() {
+    if (ensureLoaded() != 0) return SecurityLevel();
+    const Project owner = fetchedProject();
+    return owner.isNull() ? SecurityLevel() : owner.get()->securityLevel();
+}
+
+VersionList Config_proxy::versionList() {
+    const ConfigVersionList list = configVersionList();
+    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+}
+
+ControlledList Config_proxy::ownerList() {
+    const Project owner = project();
+    if (owner.isNull()) return ControlledList();
+    const ConfigList list = owner.get()->configList();
+    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+}
+
+ORB_Sequence<ConfigVersion> Config_proxy::configVersions() {
+    const ConfigVersionList list = configVersionList();
+    return list.isNull() ? ORB_Sequence<ConfigVersion>() : list.get()->configVersions();
+}
+
+// ---- creation, removal, rights ----
+
+int Config_proxy::create() {
+    if (checkNameCharacters(String(kNameKind), name_.value()) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineBadName) << objectHandle(this);
+        return -1;
+    }
+    if (createVersionList() != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNotCreated) << objectHandle(this);
+        return -1;
+    }
+    if (createCustomLevel() != 0) return -1;
+    return ControlledObject_proxy::create();
+}
+
+int Config_proxy::createVersionList() {
+    versionList_ = ConfigVersionList(new ConfigVersionList_proxy(Config(this)));
+    if (directory_.create(kDeferred) != 0) return -1;
+    return versionList_.get()->create();
+}
+
+int Config_proxy::destroy() {
+    raiseServerError(kMessageNotDestroyed, kModule, kLineNotDestroyed) << objectHandle(this);
+    return -1;
+}
+
+int Config_proxy::copyRights(const RightsIndex& rights) {
+    const ConfigVersionList versions = configVersionList();
+    ConfigVersionList_proxy* list = versions.get();
+    if (list != nullptr && list->stateWord() == kNotFetched) list->ensureLoaded();
+    if (list == nullptr || list->stateWord() != kPresent || list->copyRights(rights) != 0) {
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineRightsNotPassed) << objectHandle(this);
+        return -1;
+    }
+    if (copyCustomLevelRights(rights) != 0) return -1;
+    return ControlledObject_proxy::copyRights(rights);
+}
+
+// ---- renaming ----
+
+int Config_proxy::renameFailed(int line, const String& name) {
+    raiseServerError(kMessageNotRenamed, kModule, line) << objectHandle(this) << name;
+    return -1;
+}
+
+int Config_proxy::name(const String& newName) {
+    if (ensureLoaded() != 0) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    if (checkPermission(Controlled::Modify) != 0) return renameFailed(kLineRenameRefused, newName);
+    if (requireWorkingVersions(newName) != 0) return -1;
+    if (renameSteps(removeWhiteSpace(newName, kMaxNameLength)) != 0) return -1;
+    if (level.commit() != 0) return -1;
+    resetClientCaches();
+    return 0;
+}
+
+// Versions that cannot be read count as not working: the rename cannot be allowed.
+int Config_proxy::requireWorkingVersions(const String& newName) {
+    const int before = ExceptionHandler::instance().count();
+    const ORB_Sequence<ConfigVersion> versions = configVersions();
+    if (grewSince(before)) return renameFailed(kLineVersionNotWorkingClosing, newName);
+    for (int32_t i = 0; i < versions.length; ++i) {
+        if (static_cast<Version_proxy*>(versions[i].get())->status() == Version_proxy::kWorking) continue;
+        raiseServerError(kMessageVersionNotWorking, kModule, kLineVersionNotWorking) << objectHandle(this);
+        return renameFailed(kLineVersionNotWorkingClosing, newName);
+    }
+    return 0;
+}
+
+// A look-up that fails counts as a taken name: two configurations of one name would break
+// the project's index.
+int Config_proxy::renameSteps(const String& newName) {
+    if (checkNameCharacters(String(kNameKind), newName) != 0) return renameFailed(kLineRenameBadName, newName);
+    const Project owner = fetchedProject();
+    const int before = ExceptionHandler::instance().count();
+    const Config taken = refusedNull(owner) ? Config() : owner.get()->findConfig(newName);
+    if (!taken.isNull()) {
+        raiseServerError(kMessageNameUsed, kModule, kLineNameUsed);
+        return renameFailed(kLineNameUsedClosing, newName);
+    }
+    if (grewSince(before)) return renameFailed(kLineNameUsedClosing, newName);
+    const String former = name_.value();
+    name_ = newName;
+    if (updateRow() == 0) return 0;
+    name_ = former;
+    return renameFailed(kLineRenameNotWritten, newName);
+}
+
+// ---- versions ----
+
+ConfigVersion Config_proxy::createVersion() {
+    return createVersion(ConfigVersion());
+}
+
+ConfigVersion Config_proxy::createVersion(const ConfigVersion& base) {
+    const Config self(this);
+    const auto notCreated = [&self](int line) {
+        const Versionable object(static_cast<Versionable_proxy*>(self.get()));
+        raiseServerError(kMessageNotCreated, kModule, line)
+            << Version_proxy::versionFullName(String(kUnknownVersionText), object).text();
+        return ConfigVersion();
+    };
+    const int before = ExceptionHandler::instance().count();
+    const VersionsVersionNumberList used(configVersions());
+    if (grewSince(before)) return notCreated(kLineVersionsNotRead);
+    const VersionNumber baseNumber =
+        base.isNull() ? VersionNumber() : static_cast<Version_proxy*>(base.get())->versionNumber();
+    const VersionNumber number = VersionNumber::nextFree(baseNumber, used);
+    if (number.empty()) {
+        raiseServerError(kMessageNoNumber, kModule, kLineNoNumber);
+        return notCreated(kLineNoNumberClosing);
+    }
+    const ConfigVersion version = ConfigVersionMaker::current().newConfigVersion(self, base, number);
+    if (version.isNull() || version.get()->create() != 0) return ConfigVersion();
+    const ConfigVersionList list = configVersionList();
+    if (list.isNull() || list.get()->add(version) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineVersionNotAdded) << objectHandle(version.get());
+        return ConfigVersion();
+    }
+    return version;
+}
