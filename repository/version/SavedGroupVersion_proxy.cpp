@@ -17,7 +17,6 @@
 #include "repository/core/User_proxy.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
-#include "repository/files/CachedRow.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
 #include "repository/files/FileVersion_proxy.h"
@@ -237,7 +236,8 @@ void SavedGroupVersion_proxy::clearCache() {
 }
 
 SavedGroupVersion SavedGroupVersion_proxy::fromRow(const DatabaseObject& row) {
-    return SavedGroupVersion(cachedProxyFromRow<SavedGroupVersion_proxy>(SavedGroupVersion_classInfo, row));
+    return handleFromRow(ORB_typedProxy<SavedGroupVersion_proxy>(SavedGroupVersion_classInfo, rowIdentifier(row)),
+                         row);
 }
 
 SavedGroupVersion SavedGroupVersion_proxy::handleFromRow(SavedGroupVersion_proxy* proxy, const DatabaseObject& row) {

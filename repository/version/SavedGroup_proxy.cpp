@@ -17,7 +17,6 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
-#include "repository/files/CachedRow.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/GroupSavedGroupCalls.h"
@@ -333,9 +332,10 @@ int SavedGroup_proxy::destroyParts(const ORB_Sequence<SavedGroupVersion>& versio
         raiseServerError(kMessageNotDestroyed, kModule, kLineVersionNotDestroyed) << id().asString();
         return -1;
     }
-    if (group_.isNull()) return 0;
-    loadedProxy(group_);
-    GroupSavedGroupCalls* calls = callsOf<GroupSavedGroupCalls>(group_);
+    const Group owner = group();
+    if (owner.isNull()) return 0;
+    loadedProxy(owner);
+    GroupSavedGroupCalls* calls = callsOf<GroupSavedGroupCalls>(owner);
     return calls != nullptr && calls->clearSavedGroup() == 0 ? 0 : -1;
 }
 
@@ -376,7 +376,7 @@ int SavedGroup_proxy::clearCorporateGroup() {
 // ---- rows ----
 
 SavedGroup SavedGroup_proxy::fromRow(const DatabaseObject& row) {
-    return SavedGroup(cachedProxyFromRow<SavedGroup_proxy>(SavedGroup_classInfo, row));
+    return handleFromRow(ORB_typedProxy<SavedGroup_proxy>(SavedGroup_classInfo, rowIdentifier(row)), row);
 }
 
 SavedGroup SavedGroup_proxy::handleFromRow(SavedGroup_proxy* proxy, const DatabaseObject& row) {
