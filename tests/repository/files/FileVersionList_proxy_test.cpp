@@ -71,9 +71,11 @@ TEST_F(FileVersionListTest, TheSequencesAgreeInIndexOrderAndFindTakesBothKeys) {
         EXPECT_EQ(static_cast<ORB_proxy*>(asVersions[i].get()), static_cast<ORB_proxy*>(versions[i].get()));
         EXPECT_EQ(static_cast<ORB_proxy*>(members[i].get()), static_cast<ORB_proxy*>(versions[i].get()));
     }
-    const bool configFirst = config.get()->id().compare(otherConfig.get()->id()) < 0;
+    // The index orders configurations by their objects' identity, their addresses.
+    const bool configFirst = compareKeys(config, otherConfig, 1) < 0;
     EXPECT_EQ(versions[configFirst ? 0 : 1], first);
-    EXPECT_EQ(versions[configFirst ? 2 : 0], configFirst ? other : first);
+    EXPECT_EQ(versions[configFirst ? 1 : 2], second);
+    EXPECT_EQ(versions[configFirst ? 2 : 0], other);
     EXPECT_EQ(list->find(config, second.get()->versionNumber()), second);
     EXPECT_EQ(list->find(otherConfig, VersionNumber("1")), other);
     EXPECT_TRUE(list->find(otherConfig, second.get()->versionNumber()).isNull());

@@ -468,8 +468,8 @@ TEST_F(FileVersionUseTest, DerivedVersionsComeFromTheListAndFromTheTableAlike) {
     newVersion(file, config);
     const ORB_Sequence<FileVersion> fromList = base.get()->derivedFileVersions();
     ASSERT_EQ(fromList.length, 2u) << raisedText();
-    // The list's index orders by configuration identity, then number.
-    const bool configFirst = config.get()->id().compare(otherConfig.get()->id()) < 0;
+    // The list's index orders by configuration identity (the objects' addresses), then number.
+    const bool configFirst = compareKeys(config, otherConfig, 1) < 0;
     EXPECT_EQ(fromList[0], configFirst ? sibling : derived);
     EXPECT_EQ(base.get()->derivedVersions().length, 2u);
     // Without a list of the file (its row is gone), the table answers the same set.
