@@ -28,6 +28,8 @@
 //     112251 (335 destroy: the version has been promoted; the identifier)
 //     112273 (460 toCorporate: no corporate group, 465 no corporate group version or the row
 //             could not be stored; the identifier)
+// A null file version, work item or link given is refused with 112173 naming its class (no
+// module), nothing changed.
 #pragma once
 
 #include "base/Date.h"

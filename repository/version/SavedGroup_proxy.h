@@ -16,8 +16,9 @@
 //
 // Accessors fetch the row first and answer a null handle or an empty name when that fails.
 // Failures are raised with module svdgrp:
-//     112133 (170 createVersion: the new version could not be created; message 112069 with
-//             its number and the saved group)
+//     112133 (170 createVersion: the new version could not be created, or its items file
+//             could not be written without a message of its own; message 112069 with its
+//             number and the saved group)
 //     112147 (180 a file version, 185 a work item could not be added; it, then the
 //             identifier)
 //     112159 (220 savedGroupVersions: the database failed reading the versions; the

@@ -364,6 +364,19 @@ TEST_F(PromotionTest, TheFirstPromotionMakesTheCorporateGroupAndLaterOnesItsNext
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
+TEST_F(PromotionTest, ThePublishedVersionOffersTheSavedVersionsFileVersions) {
+    const FileVersion a = fileVersion("a");
+    const SavedGroupVersion version = newVersion({a});
+    const CorporateGroupVersion published = version.get()->toCorporate(String("c"), String("N"));
+    ASSERT_FALSE(published.isNull()) << raisedText();
+    const ORB_Sequence<FileVersion> offered = published.get()->fileVersions();
+    ASSERT_EQ(offered.length, 1);
+    EXPECT_EQ(offered[0], a);
+    // Nothing of the saved version is copied; the file version is marked as published.
+    EXPECT_EQ(rows("COUNT(*)", "sgrfilink7"), "1\n");
+    EXPECT_EQ(rows("c_incorporate", "filev7"), "1\n");
+}
+
 TEST_F(PromotionTest, APromotedVersionIsPromotedOnceWithoutAMessage) {
     const SavedGroupVersion version = newVersion();
     const CorporateGroupVersion once = version.get()->toCorporate(String("c"), String("N"));
