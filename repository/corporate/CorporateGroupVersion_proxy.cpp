@@ -12,7 +12,7 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/project/Project_proxy.h"
-#include "repository/SavedGroupVersion_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"

@@ -9,7 +9,7 @@
 #include "orb/ClassRegistry.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/project/Project_proxy.h"
-#include "repository/SavedGroup_proxy.h"
+#include "repository/version/SavedGroup_proxy.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

@@ -36,7 +36,7 @@
 #include "repository/files/FSActionLogFile.h"
 #include "repository/project/ProjectList_proxy.h"
 #include "repository/project/Project_proxy.h"
-#include "repository/SavedGroup_proxy.h"
+#include "repository/version/SavedGroup_proxy.h"
 #include "services/LockManager.h"
 #include "templates/AutoIndex.h"
 

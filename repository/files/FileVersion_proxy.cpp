@@ -29,6 +29,8 @@
 #include "repository/files/RowKinds.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/version/DerivedVersions.h"
+#include "repository/version/SavedGroupFileLink_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
@@ -93,7 +95,8 @@ constexpr int kLineIncorporated = 310;
 constexpr int kLineIncorporatedClosed = 311;
 constexpr int kLineNotLeaf = 314;
 constexpr int kLineNotDestroyable = 315;
-constexpr int kLineSavedLink = 318;
+constexpr int kLineSavedLinksUnread = 318;
+constexpr int kLineSavedLinkKept = 319;
 constexpr int kLineWorkingFileKept = 322;
 constexpr int kLineReferencesUnread = 330;
 constexpr int kLineReferenceKept = 335;
@@ -385,18 +388,7 @@ int FileVersion_proxy::checkDestroyable() {
         raiseServerError(kMessageNotDestroyed, kModule, kLineNotDestroyable) << self;
         return -1;
     }
-    // The saved group versions cannot drop their links yet: a named version stays.
-    OBID link;
-    const String table = projectTable(kSavedLinkTableBase);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.select(kIdColumn, &link);
-    db.from(table.chars());
-    db.where(kOfVersion, id());
-    db.execute(query);
-    if (db.status() == 100) return 0;
-    raiseServerError(kMessageNotDestroyed, kModule, kLineSavedLink) << self;
-    return -1;
+    return 0;
 }
 
 int FileVersion_proxy::removeReferences() {
@@ -427,6 +419,36 @@ int FileVersion_proxy::removeReferences() {
     return 0;
 }
 
+// The links are read before the first is removed: a removal may remove the version that
+// holds it, and with it that version's other links.
+int FileVersion_proxy::removeSavedGroupLinks() {
+    ORB_Sequence<SavedGroupFileLink> links;
+    DatabaseObject row;
+    SavedGroupFileLink_proxy::describeColumns(row);
+    const String table = projectTable(kSavedLinkTableBase);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kOfVersion, id());
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        *links.at(links.length, 1) = SavedGroupFileLink_proxy::fromRow(row);
+    }
+    if (db.status() < 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineSavedLinksUnread) << fullName();
+        return -1;
+    }
+    for (int32_t i = 0; i < links.length; ++i) {
+        SavedGroupVersion_proxy* holder = loadedProxy(loadedProxy(links[i])->savedGroupVersion());
+        if (holder == nullptr || holder->removeFileLink(links[i]) != 0) {
+            raiseServerError(kMessageNotDestroyed, kModule, kLineSavedLinkKept) << fullName();
+            return -1;
+        }
+    }
+    return 0;
+}
+
 // Every refusal comes before the first change, so that a refused removal outside a
 // transaction keeps the version's working file and references.
 int FileVersion_proxy::destroy() {
@@ -435,7 +457,7 @@ int FileVersion_proxy::destroy() {
         raiseServerError(kMessageNotDestroyed, kModule, kLineWorkingFileKept) << fullName();
         return -1;
     }
-    if (removeReferences() != 0) return -1;
+    if (removeReferences() != 0 || removeSavedGroupLinks() != 0) return -1;
     if (Version_proxy::destroy() != 0) return -1;
     return ControlledObject_proxy::destroy();
 }

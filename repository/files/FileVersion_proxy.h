@@ -26,17 +26,19 @@
 // on deactivation.
 //
 // destroy makes every refusing check before its first change: incorporated, not a leaf, the
-// destroy right, and, until the saved group versions can drop their links, a saved group file
-// link naming the version. A failing reference query ends it too.
+// destroy right. Then the working file goes, the fixed references and file property
+// references naming the version leave their system versions and the saved group versions
+// holding it drop their links (a version left empty goes with its link). A failing reference
+// or link query ends it too.
 //
 // Failures are raised with module filev, the version named by its full name:
 //     112242 (310 destroy of an incorporated version, with the text of 112097; 580 freeze,
 //             600 unfreeze, 660 deriveVersion of a marked one, with the text of 112098)
 //     112209 (314 destroy of a version that is not a leaf, or whose leaf query failed)
-//     112140 (311 incorporated, 315 not a leaf or the destroy right refused, 318 a saved group
-//             file link names it, 322 the working file could not be removed, 330 a reference
-//             query failed, after the reference class's 112159, 335 a reference could not be
-//             removed)
+//     112140 (311 incorporated, 315 not a leaf or the destroy right refused, 318 the saved
+//             group file links could not be read, 319 one could not be removed, 322 the
+//             working file could not be removed, 330 a reference query failed, after the
+//             reference class's 112159, 335 a reference could not be removed)
 //     112265 (350 activate while the working file is there), 112266 (360 deactivate of a
 //             deactivated version), 112136 (365 the working file could not be stored)
 //     112127 (400 referrer, 410 frozenReferrer, 420 referrerCount), 112128 (430 referenceCount)
@@ -255,6 +257,9 @@ private:
     // The fixed references and property references naming the version leave their system
     // versions: 0, or -1 after the messages.
     int removeReferences();
+    // The saved group versions holding the version remove their links to it: 0, or -1 after
+    // the messages.
+    int removeSavedGroupLinks();
     // One SELECT of the referring rows of table base by column, each row's reference handed
     // to remove: 0, or -1 after the messages.
     int removeReferencesOf(const char* className, const char* base, const char* condition, int fixedOnly);

@@ -5,7 +5,7 @@
 #include "orb/ClassRegistry.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
-#include "repository/SavedGroupVersion_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"

@@ -1,15 +1,19 @@
 // The items, the system content links and lists, the saved groups, their versions and file
 // links and the work items as the program builds them: each registered with its number of rows,
-// every row dispatched under its text, the factories of the items, work items and system file
-// references making objects and the placeholders (and the partial system version) nothing yet.
+// every row dispatched under its text, the factories of the items, work items, system file
+// references, saved groups and their versions making objects and the partial system version
+// nothing yet.
 #include "RepositoryWorld.h"
 
 #include "repository/Item.h"
+#include "repository/SavedGroup.h"
 #include "repository/SavedGroupVersion.h"
 #include "repository/SystemFileReference.h"
 #include "repository/SystemVersion.h"
 #include "repository/WorkItem.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
+#include "repository/version/SavedGroup_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -62,11 +66,20 @@ TEST_F(ContentClassesTest, TheSystemFileReferenceClassMakesAReferenceNotYetFetch
     EXPECT_TRUE(numbers().empty());
 }
 
-// A placeholder, and the system version while its class is partial.
-TEST_F(ContentClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
-    EXPECT_TRUE(SavedGroupVersion(idOf("SavedGroupVersion", 3)).isNull());
+TEST_F(ContentClassesTest, TheSavedGroupClassesMakeObjectsNotYetFetchedForANewIdentifier) {
+    const SavedGroup savedGroup(idOf("SavedGroup", 2));
+    const SavedGroupVersion version(idOf("SavedGroupVersion", 3));
+    ASSERT_FALSE(savedGroup.isNull());
+    ASSERT_FALSE(version.isNull());
+    EXPECT_EQ(savedGroup.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_EQ(version.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(numbers().empty());
+}
+
+// The system version while its class is partial.
+TEST_F(ContentClassesTest, ThePartialSystemVersionMakesNothingForANewIdentifier) {
     EXPECT_TRUE(SystemVersion(idOf("SystemVersion", 5)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043}));
+    EXPECT_EQ(numbers(), (std::vector<int>{120043}));
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 // placeholders of the keeper and finder classes: what neither the placeholder's neutral nor
 // its hand-written bases answer. Their type is the double's own; the finder's corporate (a
 // slot apart from the repository object's until the concrete class answers both) and the
-// keeper's current context are those of the version part, which a saved group version has
-// not (its corporate is the repository object's, its context null). Each takes the
-// constructors of the class it is over.
+// keeper's current context are those of the version part; a keeper without one has the
+// repository object's corporate and a null context. Each takes the constructors of the class
+// it is over.
 #pragma once
 
 #include "repository/core/RepositoryObject_proxy.h"

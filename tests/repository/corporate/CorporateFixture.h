@@ -1,6 +1,6 @@
-// Test support for the corporate groups and their versions: doubles over the generated neutral
-// doubles of projects (the table owners of their tables, on line or not), a saved group, saved-
-// group versions (rows of "svdgrpv7" with the files they link in "sgrfilink7"), files, file
+// Test support for the corporate groups and their versions: doubles of projects (the table
+// owners of their tables, on line or not), a saved group, saved-group versions (rows of
+// "svdgrpv7" with the files they link in "sgrfilink7"), files, file
 // versions (their corporate marks kept in "filev7", so that a rolled back transaction shows),
 // system versions and a corporate whose projects a test sets; and a fixture over the access
 // fixture with the corporate tables "crpgrp0" and "crpgrpv0", project 7's "syscplink7",
@@ -10,7 +10,6 @@
 #pragma once
 
 #include "tests/repository/core/PropRefFixture.h"
-#include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
 #include "tests/repository/version/TestSystemVersion.h"
 
@@ -18,12 +17,10 @@
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
 #include "repository/corporate/FileVersionCalls.h"
-#include "repository/corporate/SavedGroupCalls.h"
-#include "repository/corporate/SavedGroupVersionCalls.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
-#include "repository/neutral/SavedGroupVersion_neutral.h"
-#include "repository/neutral/SavedGroup_neutral.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
+#include "repository/version/SavedGroup_proxy.h"
 
 #include <string>
 #include <utility>
@@ -72,7 +69,7 @@ public:
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 
 // A saved group of a project that records the clearing of its corporate group link.
-class SavedGroupD : public SavedGroup_neutral, public SavedGroupCalls {
+class SavedGroupD : public SavedGroup_proxy {
 public:
     SavedGroupD(Log& log, const Project& project)
         : ORB_proxy(OBID::create("SavedGroup", kRunImplemId, kProjectId), kPresent), log_(log), project_(project) {}
@@ -150,7 +147,7 @@ private:
 // A saved-group version of a project with the file versions it offers; its row in
 // "svdgrpv7" (inserted by the fixture's savedGroupVersion) holds the corporate group version
 // made from it, which clearCorporateGroupVersion sets to nil.
-class SavedGroupVersionD : public NeutralKeeperOf<SavedGroupVersion_neutral>, public SavedGroupVersionCalls {
+class SavedGroupVersionD : public SavedGroupVersion_proxy {
 public:
     SavedGroupVersionD(Log& log, std::string name, const Project& project,
                        const OBID& id = OBID::create("SavedGroupVersion", kRunImplemId, kProjectId))
@@ -223,7 +220,9 @@ protected:
         run("CREATE TABLE crpgrpv0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
             "c_versionnr INTEGER, c_svdgrpv VARCHAR(80), c_comments VARCHAR(254), c_createtime INTEGER)");
         makeProjectTables(kProjectId);
-        run("CREATE TABLE svdgrpv7 (c_id VARCHAR(80) PRIMARY KEY, c_crpgrpv VARCHAR(80))");
+        run("CREATE TABLE svdgrpv7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
+            "c_versionnr INTEGER, c_comments VARCHAR(254), c_creator VARCHAR(254), c_createtime INTEGER, "
+            "c_crpgrpv VARCHAR(80))");
         run("CREATE TABLE sgrfilink7 (c_id VARCHAR(80) PRIMARY KEY, c_svdgrpv VARCHAR(80), c_filev VARCHAR(80))");
         run("CREATE TABLE filev7 (c_id VARCHAR(80) PRIMARY KEY, c_incorporate INTEGER)");
         run("CREATE TABLE roleright7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "

@@ -7,6 +7,7 @@
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
+#include "repository/core/HandleAccess.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
 
@@ -160,17 +161,16 @@ TEST_F(CorporateGroupVersionTest, ANilGroupOrSavedGroupVersionInTheRowEndsThePro
     }
 }
 
-TEST_F(CorporateGroupVersionTest, WithoutItsSavedGroupVersionAVersionOffersNothing) {
-    // A saved-group version the program cannot make: its class has no implementation yet, and
-    // the ORB says so when the row is read.
+TEST_F(CorporateGroupVersionTest, WithoutItsSavedGroupVersionsRowAVersionOffersNothing) {
+    // A saved-group version whose row is gone: the program makes it, and it cannot be read.
     const OBID gone = OBID::create("SavedGroupVersion", kRunImplemId, kProjectId);
     const CorporateGroupVersion version(insertVersionRow(group, 1, gone));
-    EXPECT_TRUE(version.get()->savedGroupVersion().isNull());
-    EXPECT_EQ(raisedNumbers(), (std::vector<int>{120043}));
-    ExceptionHandler::instance().clear();
-    EXPECT_EQ(version.get()->fileVersions().length, 0);
-    EXPECT_TRUE(version.get()->findFileVersion(String("dir/a"), String("DFD")).isNull());
+    EXPECT_EQ(handleId(version.get()->savedGroupVersion()), gone);
     EXPECT_TRUE(raised().empty()) << raisedText();
+    EXPECT_EQ(version.get()->fileVersions().length, 0);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112173}));
+    ExceptionHandler::instance().clear();
+    EXPECT_TRUE(version.get()->findFileVersion(String("dir/a"), String("DFD")).isNull());
 }
 
 TEST_F(CorporateGroupVersionTest, AVersionIsOperableWhileItsProjectIsOnLine) {

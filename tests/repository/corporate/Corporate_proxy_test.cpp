@@ -21,7 +21,7 @@
 #include "repository/corporate/Model_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
-#include "repository/neutral/SavedGroup_neutral.h"
+#include "repository/version/SavedGroup_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
 
@@ -704,7 +704,7 @@ TEST_F(BuiltRootTest, TheCorporateAnswersForItsOwnLevels) {
 }
 
 // A saved group of project 7, which its corporate groups name.
-class SavedGroupD : public SavedGroup_neutral {
+class SavedGroupD : public SavedGroup_proxy {
 public:
     explicit SavedGroupD(const Project& project)
         : ORB_proxy(OBID::create("SavedGroup", kRunImplemId, 7), kPresent), project_(project) {}

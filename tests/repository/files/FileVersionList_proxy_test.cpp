@@ -72,9 +72,10 @@ TEST_F(FileVersionListTest, TheSequencesAgreeInIndexOrderAndFindTakesBothKeys) {
         EXPECT_EQ(static_cast<ORB_proxy*>(asVersions[i].get()), static_cast<ORB_proxy*>(versions[i].get()));
         EXPECT_EQ(static_cast<ORB_proxy*>(members[i].get()), static_cast<ORB_proxy*>(versions[i].get()));
     }
-    // The index orders by configuration identity (the address of the live object), then number.
-    const bool configFirst = std::less<const void*>()(config.get(), otherConfig.get());
+    // The index orders configurations by their objects' identity, their addresses.
+    const bool configFirst = compareKeys(config, otherConfig, 1) < 0;
     EXPECT_EQ(versions[configFirst ? 0 : 1], first);
+    EXPECT_EQ(versions[configFirst ? 1 : 2], second);
     EXPECT_EQ(versions[configFirst ? 2 : 0], other);
     EXPECT_EQ(list->find(config, second.get()->versionNumber()), second);
     EXPECT_EQ(list->find(otherConfig, VersionNumber("1")), other);

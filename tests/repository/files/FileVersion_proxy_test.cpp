@@ -1,13 +1,16 @@
 // File versions: the columns and a dumped table read back, the working file's path and the
 // history location, creation, activation and deactivation with their file-system actions,
-// destruction and its refusals, the referrers and references, lineage, copying, deriving,
-// freezing and the incorporation and reuse marks.
+// destruction and its refusals (the saved group versions holding a version drop their links),
+// the referrers and references, lineage, copying, deriving, freezing and the incorporation and
+// reuse marks.
 #include "tests/repository/files/FileVersionFixture.h"
 #include "tests/repository/corporate/RowLayout.h"
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
 #include "repository/files/RowKinds.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
+#include "repository/version/SavedGroup_proxy.h"
 #include "support/DumpWriter.h"
 
 #include <fstream>
@@ -303,15 +306,104 @@ TEST_F(FileVersionDestroyTest, AVersionWithADerivedVersionKeepsItsWorkingFileAnd
     EXPECT_EQ(rows("count(*)", "filev3"), "2\n");
 }
 
-TEST_F(FileVersionDestroyTest, AVersionASavedGroupNamesIsNotRemoved) {
-    const File file = newFile(File_proxy::kExternalText);
-    const FileVersion version = newVersion(file, config);
-    run("INSERT INTO sgrfilink3 VALUES ('" + text(newId("SavedGroupFileLink")) + "', '0', '" +
-        text(version.get()->id()) + "')");
-    run("COMMIT WORK");
-    EXPECT_EQ(version.get()->destroy(), -1);
-    EXPECT_EQ(raisedNumbers(), std::vector<int>{112140});
+// A project of the fixture's table id that belongs to a corporate, whose user creates saved
+// groups there.
+class CorporateProject : public FollowingProject {
+public:
+    explicit CorporateProject(const Corporate& corp) : ORB_proxy(newId("Project"), kPresent), corp_(corp) {}
+    Corporate corporate() override { return corp_; }
+
+private:
+    Corporate corp_;
+};
+
+// A system of that project in the fixture's directory with a saved group ("svdgrp3",
+// "svdgrpv3", its declarations in "wrkitem3") whose versions hold the test's file versions.
+class SavedFileVersionTest : public FileVersionDestroyTest {
+protected:
+    void SetUp() override {
+        FileVersionDestroyTest::SetUp();
+        run("CREATE TABLE svdgrp3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_system VARCHAR(80), "
+            "c_name VARCHAR(254), c_group VARCHAR(80), c_crpgrp VARCHAR(80))");
+        run("CREATE TABLE svdgrpv3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
+            "c_versionnr INTEGER, c_comments VARCHAR(254), c_creator VARCHAR(254), c_createtime INTEGER, "
+            "c_crpgrpv VARCHAR(80))");
+        run("CREATE TABLE wrkitem3 (c_id VARCHAR(80) PRIMARY KEY, c_owner VARCHAR(80), c_item VARCHAR(80), "
+            "c_scope SMALLINT, c_reused SMALLINT, c_createtime INTEGER, c_updatetime INTEGER)");
+        // The system's modify check precedes the removal of its emptied saved group.
+        for (const char* name : {"SavedGroup", "SavedGroupVersion", "System"}) {
+            records.push_back(makeRecord(name, kAllActions));
+        }
+        savedProject = Project(new CorporateProject(corp));
+        savedSystem = System(new DirectorySystem(level, savedProject, corp, repoText()));
+        savedGroup = SavedGroup(new SavedGroup_proxy(savedSystem, String("G"), Group()));
+        ASSERT_EQ(savedGroup.get()->create(), 0) << raisedText();
+        run("COMMIT WORK");
+    }
+    void TearDown() override {
+        savedGroup = SavedGroup();
+        savedSystem = System();
+        savedProject = Project();
+        FileVersionDestroyTest::TearDown();
+    }
+
+    // A deactivated version of a new file, whose removal deletes no working file.
+    FileVersion deactivatedVersion() {
+        const FileVersion made = newVersion(newFile(File_proxy::kExternalText), config);
+        run("UPDATE filev3 SET c_status = 3 WHERE c_id = '" + text(handleId(made)) + "'");
+        run("COMMIT WORK");
+        made.get()->clearCache();
+        return made;
+    }
+
+    // A new version of the saved group holding the file versions.
+    SavedGroupVersion savedVersion(const std::vector<FileVersion>& held) {
+        ORB_Sequence<FileVersion> sequence;
+        for (const FileVersion& version : held) *sequence.at(sequence.length, 1) = version;
+        const SavedGroupVersion made =
+            savedGroup.get()->createVersion(sequence, ORB_Sequence<WorkItem>(), String("kept"), corpProxy->user);
+        EXPECT_FALSE(made.isNull()) << raisedText();
+        run("COMMIT WORK");
+        return made;
+    }
+
+    Project savedProject;
+    System savedSystem;
+    SavedGroup savedGroup;
+};
+
+TEST_F(SavedFileVersionTest, TheLastFileVersionOfASavedGroupTakesItsVersionAndTheSavedGroupWithIt) {
+    const FileVersion version = deactivatedVersion();
+    savedVersion({version});
+    EXPECT_EQ(inTransaction([&] { return version.get()->destroy(); }), 0) << raisedText();
+    EXPECT_EQ(rows("count(*)", "filev3"), "0\n");
+    EXPECT_EQ(rows("count(*)", "sgrfilink3"), "0\n");
+    EXPECT_EQ(rows("count(*)", "svdgrpv3"), "0\n");
+    EXPECT_EQ(rows("count(*)", "svdgrp3"), "0\n");
+}
+
+TEST_F(SavedFileVersionTest, ASavedGroupVersionKeepsItsOtherFileVersions) {
+    const FileVersion gone = deactivatedVersion();
+    const FileVersion kept = deactivatedVersion();
+    const SavedGroupVersion holder = savedVersion({gone, kept});
+    EXPECT_EQ(inTransaction([&] { return gone.get()->destroy(); }), 0) << raisedText();
+    EXPECT_EQ(rows("c_filev", "sgrfilink3"), text(handleId(kept)) + "\n");
+    EXPECT_EQ(rows("c_id", "svdgrpv3"), text(handleId(holder)) + "\n");
+    const ORB_Sequence<FileVersion> left = holder.get()->fileVersions();
+    ASSERT_EQ(left.length, 1);
+    EXPECT_EQ(left[0], kept);
+}
+
+TEST_F(SavedFileVersionTest, ALinkThatCannotBeRemovedKeepsTheVersion) {
+    const FileVersion version = deactivatedVersion();
+    savedVersion({version});
+    // The version's items file went: its declarations cannot be read back.
+    ASSERT_EQ(FSDir(FSDir(repoText()), String("items")).remove(1), 0) << raisedText();
+    EXPECT_EQ(inTransaction([&] { return version.get()->destroy(); }), -1);
+    ASSERT_FALSE(raised().empty());
+    EXPECT_EQ(raisedNumbers().back(), 112140);
     EXPECT_EQ(rows("count(*)", "filev3"), "1\n");
+    EXPECT_EQ(rows("count(*)", "sgrfilink3"), "1\n");
 }
 
 TEST_F(FileVersionDestroyTest, AFailingReferenceQueryStopsTheRemoval) {
@@ -377,9 +469,8 @@ TEST_F(FileVersionUseTest, DerivedVersionsComeFromTheListAndFromTheTableAlike) {
     newVersion(file, config);
     const ORB_Sequence<FileVersion> fromList = base.get()->derivedFileVersions();
     ASSERT_EQ(fromList.length, 2u) << raisedText();
-    // The list's index orders by configuration identity (the address of the live object),
-    // then number.
-    const bool configFirst = std::less<const void*>()(config.get(), otherConfig.get());
+    // The list's index orders by configuration identity (the objects' addresses), then number.
+    const bool configFirst = compareKeys(config, otherConfig, 1) < 0;
     EXPECT_EQ(fromList[0], configFirst ? sibling : derived);
     EXPECT_EQ(base.get()->derivedVersions().length, 2u);
     // Without a list of the file (its row is gone), the table answers the same set.

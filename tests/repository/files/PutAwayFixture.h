@@ -2,7 +2,7 @@
 // its three keepers in the test's temporary directory (keeper directory "keepers", histories
 // "system", "diagram" and "saved", version "v1"), the property item references of the second
 // project, a saved group version over the program's
-// placeholder keeping its declarations there too, readers and writers of stored items files
+// class keeping its declarations there too, readers and writers of stored items files
 // and item references of a declaration's property written directly.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include "base/FileOps.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/ItemSaver.h"
-#include "repository/neutral/SavedGroupVersion_neutral.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
 
 #include <sys/stat.h>
 
@@ -25,7 +25,7 @@ using storetest::pushedSince;
 
 // A saved group version of the project, never stored, whose version status is the test's and
 // whose items file is where saver says.
-class SavedGroupKeeperD : public NeutralKeeperOf<SavedGroupVersion_neutral> {
+class SavedGroupKeeperD : public SavedGroupVersion_proxy {
 public:
     explicit SavedGroupKeeperD(const Project& project)
         : ORB_proxy(newId("SavedGroupVersion"), kPresent), project_(project) {}

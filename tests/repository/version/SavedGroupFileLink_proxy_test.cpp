@@ -8,11 +8,11 @@
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
 #include "repository/files/FileVersion_proxy.h"
-#include "repository/neutral/SavedGroupVersion_neutral.h"
 #include "repository/version/SavedGroupFileLink_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
-#include "tests/repository/NeutralKeeper.h"
+#include "tests/repository/NeutralVersion.h"
 
 #include <set>
 #include <string>
@@ -34,7 +34,7 @@ std::string idText(const OBID& id) {
 
 // A saved group version of a project and a system, never stored; its table owner is the
 // project's.
-class SavedGroupVersionD : public NeutralKeeperOf<SavedGroupVersion_neutral> {
+class SavedGroupVersionD : public SavedGroupVersion_proxy {
 public:
     SavedGroupVersionD(const Project& project, const System& system)
         : ORB_proxy(OBID::create("SavedGroupVersion", kRunImplemId, kLinkTableId), kPresent),
