@@ -42,6 +42,7 @@
 #include "repository/GroupItemSelector.h"
 #include "repository/GroupVersion.h"
 #include "repository/GroupVersion_operations.h"
+#include "repository/core/OBIDSet.h"
 #include "repository/Phase.h"
 #include "repository/Project.h"
 #include "repository/System.h"
@@ -103,6 +104,116 @@ public:
     // 1 while the version is working: only a working version takes changes.
     int isChangeable() override;
 
+    // The explicit members, in their index's order, after the read check (the row loaded and
+    // right 8); empty on failure.
+    ORB_Sequence<File> explicitFiles() override;
+    ORB_Sequence<Group> explicitSubgroups() override;
+    // The link rows of the version, in the database's order, after the read check; empty
+    // after 112159 when the query fails.
+    ORB_Sequence<GroupFileLink> fileLinks() override;
+    ORB_Sequence<GroupGroupLink> subgroupLinks() override;
+    // The system versions that link the version, and their links, in the database's order;
+    // no right is asked. Empty after 112159 when the query fails.
+    ORB_Sequence<SystemVersion> systemVersions() override;
+    ORB_Sequence<SystemGroupLink> systemVersionLinks() override;
+
+    // Explicit subgroups are not added here: -1 after 112334, whatever the group.
+    int addExplicitSubgroup(const Group& group) override;
+    // After the change check (the row loaded, right 0x10, the version working): the group
+    // leaves the index and its link row goes. 0 or -1; a group held without a link row only
+    // leaves the index.
+    int removeExplicitSubgroup(const Group& group) override;
+    // After the change check: a file of the version's system, or the namesake of the version's
+    // system for a file of another (none: 0, nothing changed), joins as a new link: 0 or -1.
+    int addExplicitFile(const File& file) override;
+    // After the change check: the member file leaves the index and its link row goes: 0 or
+    // -1 (a file that is no member, a namesake of another system included, is refused).
+    int removeExplicitFile(const File& file) override;
+    // The version that systemVersion holds of the explicit subgroup or file of that name (and
+    // type), after the read check; null when there is none. The name is compared exactly.
+    GroupVersion findExplicitSubgroupVersion(const SystemVersion& systemVersion, const Group& group) override;
+    GroupVersion findExplicitSubgroupVersion(const SystemVersion& systemVersion, const String& name) override;
+    FileVersion findExplicitFileVersion(const SystemVersion& systemVersion, const File& file) override;
+    FileVersion findExplicitFileVersion(const SystemVersion& systemVersion, const String& name,
+                                        const FileType& type) override;
+
+    // The members resolved in systemVersion, after the read check; empty on failure. The
+    // orders of results built from identifier sets are not defined.
+    // Every subgroup version reached through explicit subgroups and subgroup filters, never
+    // this version itself.
+    ORB_Sequence<GroupVersion> subgroupVersions(const SystemVersion& systemVersion) override;
+    // The explicit subgroups' versions in systemVersion, in the subgroups' order.
+    ORB_Sequence<GroupVersion> explicitSubgroupVersions(const SystemVersion& systemVersion) override;
+    // The other group versions of systemVersion that a subgroup filter matches.
+    ORB_Sequence<GroupVersion> filterSubgroupVersions(const SystemVersion& systemVersion) override;
+    // The versions of the filter files, the subgroups' files and the explicit files, those of
+    // status 4 left out.
+    ORB_Sequence<FileVersion> fileVersions(const SystemVersion& systemVersion) override;
+    // The explicit files' versions, in the files' order, whatever their status.
+    ORB_Sequence<FileVersion> explicitFileVersions(const SystemVersion& systemVersion) override;
+    // The file versions of systemVersion that a file filter matches, in its order.
+    ORB_Sequence<FileVersion> filterFileVersions(const SystemVersion& systemVersion) override;
+    // The versions of the subgroups' filter and explicit files, whatever their status.
+    ORB_Sequence<FileVersion> subgroupFileVersions(const SystemVersion& systemVersion) override;
+    // The filter items of the version and of every subgroup version.
+    ORB_Sequence<WorkItem> items(const SystemVersion& systemVersion) override;
+    // The work items defined in systemVersion that an item filter matches, in its order.
+    ORB_Sequence<WorkItem> filterItems(const SystemVersion& systemVersion) override;
+    // The filter items of every subgroup version.
+    ORB_Sequence<WorkItem> subgroupItems(const SystemVersion& systemVersion) override;
+
+    // The filters of the version, read on every call, after the read check; empty after
+    // 112159 when the query fails. The typed lists keep their order.
+    ORB_Sequence<GroupFilter> filters() override;
+    ORB_Sequence<GroupFilter> subgroupFilters() override;
+    ORB_Sequence<GroupFilter> fileFilters() override;
+    ORB_Sequence<GroupFilter> itemFilters() override;
+    // The first filter of that type and those four texts (compared exactly), after the read
+    // check; null when none.
+    GroupFilter findFilter(const GroupFilter::GroupFilterType& filterType, const String& namePattern,
+                           const String& typePattern, const String& propName, const String& propPattern) override;
+    // After the change check, a new stored filter: null after 112172 for an equal one, or
+    // after the filter's own refusal and 112133.
+    GroupFilter addFilter(const GroupFilter::GroupFilterType& filterType, const String& namePattern,
+                          const String& typePattern, const String& propName, const String& propPattern) override;
+    // After the change check, the row of a filter of this version goes: 0 or -1 (112210 for
+    // another version's filter).
+    int removeFilter(const GroupFilter& filter) override;
+
+    // The selectors in their index's order, after the read check; empty on failure.
+    ORB_Sequence<GroupFileSelector> fileSelectors() override;
+    ORB_Sequence<GroupItemSelector> itemSelectors() override;
+    // The selector of those keys (exact), or the item selectors of a file type, after the
+    // read check; null or empty when none.
+    GroupFileSelector findFileSelector(const ItemType& itemType) override;
+    GroupItemSelector findItemSelector(const FileType& fileType, const ItemType& itemType) override;
+    ORB_Sequence<GroupItemSelector> findItemSelectors(const FileType& fileType) override;
+    // After the change check, a new stored and indexed selector: null after 112172 for keys
+    // already held, or after 112133 when it cannot be stored or indexed.
+    GroupFileSelector addFileSelector(const ItemType& itemType, Item::DecompositionFlags decompFlags,
+                                      const ORB_Sequence<String>& fileTypes) override;
+    GroupItemSelector addItemSelector(const FileType& fileType, const ItemType& itemType,
+                                      ItemSelector::QualifiedType qualType) override;
+    // After the change check, the selector leaves its index and its row goes: 0 or -1 (112155
+    // for one this version does not hold). By its keys: -1 without a message when there is
+    // none.
+    int removeFileSelector(const GroupFileSelector& selector) override;
+    int removeFileSelector(const ItemType& itemType) override;
+    int removeItemSelector(const GroupItemSelector& selector) override;
+    int removeItemSelector(const FileType& fileType, const ItemType& itemType) override;
+
+    // After the read check: the closure of the version's own selection in systemVersion
+    // under the selectors, every work item before the first file version.
+    ORB_Sequence<RepositoryObject> localSelectorEngine(const SystemVersion& systemVersion,
+                                                       const ConfigVersion& context) override;
+    // The local closures of the version and of each subgroup version, merged.
+    ORB_Sequence<RepositoryObject> selectorEngine(const SystemVersion& systemVersion,
+                                                  const ConfigVersion& context) override;
+    // Adds the identifiers of the closures of the version and of each subgroup version, each
+    // from its own start sets, to files and items: 0 or -1. No right is asked.
+    int collectSelected(const SystemVersion& systemVersion, const ConfigVersion& context, OBIDSet& files,
+                        OBIDSet& items);
+
     // "groupv" followed by the table id of the identifier.
     String tableName() override;
     // The project's tables; null without a project.
@@ -146,6 +257,48 @@ protected:
     ItemSelectorIndex* itemSelectorIndex();
 
 private:
+    // The access checks: the row loaded, then right 8, or the modify check (right 0x10 and a
+    // working version): 0, or -1 with the refusal on the stack.
+    int readAccess();
+    int changeAccess();
+    // The table base followed by the table id of the project; "" without a project.
+    String projectTable(const char* base);
+    // The link of the version to member (its class's fromRow over the row of table whose
+    // member column is column): 0 with link set, 1 when there is none, or -1 after 112159.
+    template <class Link>
+    int selectLink(const char* tableBase, const char* column, const OBID& member, Link& link);
+    // Takes member out of index and deletes link's row: 0, or -1 after 112155.
+    template <class Index, class Handle, class Link>
+    int dropLink(Index& index, const Handle& member, const Link& link);
+
+    // The resolution of members in systemVersion into the caller's sets: 0 or -1, what was
+    // added before a failure staying in the set.
+    int collectSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectFilterSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectExplicitSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectFilterFiles(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectExplicitFiles(OBIDSet& set);
+    int collectSubgroupFiles(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectFilterItems(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectSubgroupItems(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectItems(OBIDSet& set, const SystemVersion& systemVersion);
+    // The versions that systemVersion holds of the files, those of status 4 left out.
+    static ORB_Sequence<FileVersion> fileVersionsOf(const OBIDSet& files, const SystemVersion& systemVersion);
+    // The filters of that type, in the order of filters().
+    ORB_Sequence<GroupFilter> filtersOfType(GroupFilter::GroupFilterType type);
+
+    // The selector closure: the start sets, the iterations and the collection of this
+    // version's own closure.
+    ORB_Sequence<FileVersion> ownFileVersions(const SystemVersion& systemVersion);
+    ORB_Sequence<WorkItem> localItems(const SystemVersion& systemVersion);
+    int runSelectors(const SystemVersion& systemVersion, const ConfigVersion& context,
+                     const ORB_Sequence<FileVersion>& startFiles, const ORB_Sequence<WorkItem>& startItems,
+                     ORB_Sequence<FileVersion>& outFiles, ORB_Sequence<WorkItem>& outItems);
+    OBIDSet selectItems(OBIDSet& allItems, const OBIDSet& newFiles, const ConfigVersion& context);
+    OBIDSet selectFiles(const SystemVersion& systemVersion, OBIDSet& allFiles, const OBIDSet& newItems);
+    int collectLocalSelected(const SystemVersion& systemVersion, const ConfigVersion& context, OBIDSet& files,
+                             OBIDSet& items);
+
     // Every member index null.
     void forgetMembers();
     // The member rows of the version (every link, filter and selector), then the version's

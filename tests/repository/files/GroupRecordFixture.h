@@ -19,6 +19,8 @@
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/version/SavedGroup_proxy.h"
+#include "repository/version/SystemGroupLink_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 
 #include <string>
 
@@ -128,8 +130,8 @@ protected:
         run(tableFor("grpitsel3", &GroupItemSelector_proxy::describeColumns));
         run("CREATE TABLE cnfphlink3 (c_id VARCHAR(80) PRIMARY KEY, c_configv VARCHAR(80), c_phasev VARCHAR(80))");
         run("CREATE TABLE phsyslink3 (c_id VARCHAR(80) PRIMARY KEY, c_phasev VARCHAR(80), c_systemv VARCHAR(80))");
-        run("CREATE TABLE sysgrlink3 (c_id VARCHAR(80) PRIMARY KEY, c_systemv VARCHAR(80), c_group VARCHAR(80), "
-            "c_groupv VARCHAR(80))");
+        run(tableFor("sysgrlink3", &SystemGroupLink_proxy::describeColumns));
+        run(tableFor("systemv3", &SystemVersion_proxy::describeColumns));
         for (const char* classId : {"GroupList", "SavedGroup", "SavedGroupVersion"}) {
             records.push_back(makeRecord(classId, kAllActions));
         }

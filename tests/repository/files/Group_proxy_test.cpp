@@ -40,8 +40,8 @@ protected:
             "', '" + idText(phaseVersion) + "')");
         run("INSERT INTO phsyslink3 VALUES ('" + idText(newId("PhaseSystemLink")) + "', '" + idText(phaseVersion) +
             "', '" + idText(systemVersion) + "')");
-        run("INSERT INTO sysgrlink3 VALUES ('" + idText(newId("SystemGroupLink")) + "', '" + idText(systemVersion) +
-            "', '" + idText(version.get()->group()) + "', '" + idText(version) + "')");
+        run("INSERT INTO sysgrlink3 (c_id, c_systemv, c_group, c_groupv) VALUES ('" + idText(newId("SystemGroupLink")) +
+            "', '" + idText(systemVersion) + "', '" + idText(version.get()->group()) + "', '" + idText(version) + "')");
     }
 };
 
