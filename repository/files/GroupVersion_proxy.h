@@ -18,9 +18,17 @@
 // goes on. create installs the indexes empty, so a new version never reads its members;
 // readRow and clearCache forget them, so the next use reads them again.
 //
-// The rows of the group versions' ORB interface that are not answered here, and the
-// referrers and context of a version, belong to the concrete class; until it is complete the
-// program makes no group version (its class file's factory makes nothing).
+// Members, filters and selectors. Reading needs the row loaded and right 8 (the system
+// versions that link the version excepted); changing needs the modify check (right 0x10 and a
+// working version, 112185). Filters and link rows are read on every call; the explicit members
+// and the selectors from their indexes, which the changes keep in step with the rows. The
+// members resolved in a system version are built in identifier sets: each appears once, in no
+// defined order. The subgroup walk expands each version once and never lists its start; the
+// selector closure alternates the item and the file selectors until nothing new is found.
+//
+// The lineage, copy and snapshot rows and the referrers and context of a version belong to
+// the concrete class; until it is complete the program makes no group version (its class
+// file's factory makes nothing).
 //
 // destroy obtains every link, filter and selector first and checks the leaf and the destroy
 // right before any row is deleted, so a refused removal deletes nothing. The system versions'
@@ -28,9 +36,23 @@
 //
 // Failures are raised with module groupv, the version named by its full name:
 //     112159 (150 a member SELECT failed, or the version has no project; the index stays
-//             unloaded)
+//             unloaded; 200 fileLinks, 205 subgroupLinks, 300 filters: the query failed; 210
+//             systemVersions, 215 systemVersionLinks: the query failed, with the text of 112034;
+//             235 the link to remove could not be read, with the link's text)
 //     112209 (170 destroy of a version that is not a leaf, or whose leaf query failed)
 //     112140 (175 destroy refused by the destroy right)
+//     112334 (220 addExplicitSubgroup: never done here)
+//     112173 (230 removeExplicitSubgroup, 260 removeExplicitFile: not a member; the member)
+//     112155 (240 the link could not leave the index or its row could not go; 350 a selector
+//             this version does not hold, or whose row could not go; the link or selector, the
+//             version)
+//     112172 (250 a file already a member, 310 an equal filter, 330 and 340 a selector of keys
+//             already held)
+//     112133 (255 the new link, 315 the new filter, 335 and 345 the new selector could not be
+//             stored or indexed; the link, filter or selector)
+//     112210 (320 removeFilter of another version's filter; the filter, the version)
+// A null handle given (group, file, filter, selector, system version, context) gets 112173
+// with its class name first and the operation's failure value.
 #pragma once
 
 #include "base/String.h"

@@ -22,6 +22,7 @@
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 
+#include <map>
 #include <string>
 
 namespace grouprecordtest {
@@ -87,8 +88,15 @@ public:
     // Messages name it by its name.
     String name() override { return String("System"); }
     GroupList groupList() override { return groups; }
+    // The file of files under "name|type"; null when none.
+    using SystemDouble::findFile;
+    File findFile(const String& name, const FileType& type) override {
+        const auto found = files.find(std::string(name.chars()) + "|" + type.chars());
+        return found == files.end() ? File() : found->second;
+    }
 
     GroupList groups;
+    std::map<std::string, File> files;
 
 private:
     Corporate corp_;
