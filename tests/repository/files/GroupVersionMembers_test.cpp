@@ -29,8 +29,13 @@ TEST_F(GroupVersionMembersTest, AnExplicitFileIsStoredOnceAndListed) {
     // Read afresh from the links.
     version.get()->clearCache();
     EXPECT_EQ(idsOf(version.get()->explicitFiles()), idsOf({aux, doc}));
-    ASSERT_EQ(version.get()->fileLinks().length, 2);
-    EXPECT_EQ(version.get()->fileLinks()[0].get()->groupVersion(), version);
+    const ORB_Sequence<GroupFileLink> links = version.get()->fileLinks();
+    ASSERT_EQ(links.length, 2);
+    for (int32_t i = 0; i < links.length; ++i) {
+        EXPECT_STREQ(links[i].get()->id().className.chars(), "GroupFileLink");
+        EXPECT_EQ(links[i].get()->id().extra, kTableId);
+        EXPECT_EQ(links[i].get()->groupVersion(), version);
+    }
 }
 
 TEST_F(GroupVersionMembersTest, AFileOfAnotherSystemJoinsAsItsNamesakeOrNotAtAll) {
