@@ -46,19 +46,6 @@ constexpr int kLineNotOpenedForReading = 298;
 constexpr int kLineNotOpened = 319;
 constexpr int kLineUploadNotStored = 365;
 
-template <class Handle>
-auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
-// The table id of the file's project, which the new version's identifier carries.
-uint32_t fileTableId(const File& file) {
-    TableOwner* tables = file.isNull() ? nullptr : file.get()->tableOwner();
-    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
-}
-
 // Files of both external classes make their versions here.
 const bool kMakers = (File_proxy::setVersionMaker(File_proxy::kExternalText, &ExternalFileVersion_proxy::make),
                       File_proxy::setVersionMaker(File_proxy::kExternalBinary, &ExternalFileVersion_proxy::make),
@@ -74,7 +61,7 @@ ExternalFileVersion_proxy::ExternalFileVersion_proxy(const DatabaseObject& row, 
 
 ExternalFileVersion_proxy::ExternalFileVersion_proxy(const File& file, const FileVersion& base, const Config& config,
                                                      const VersionNumber& number, int initialScope)
-    : RepositoryObject_proxy(ExternalFileVersion_classInfo, fileTableId(file)),
+    : RepositoryObject_proxy(ExternalFileVersion_classInfo, tableOwnerIdOf(file)),
       FileVersion_proxy(ExternalFileVersion_classInfo, file, base, config, number, initialScope),
       RemoteFile_proxy() {}
 
