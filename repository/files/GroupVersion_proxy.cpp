@@ -1,0 +1,375 @@
+// The versions of the groups (module groupv): the record and its member indexes. See
+// repository/files/GroupVersion_proxy.h.
+#include "repository/files/GroupVersion_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "orb/ORB_object.h"
+#include "repository/GroupFileLink.h"
+#include "repository/GroupFilter.h"
+#include "repository/GroupGroupLink.h"
+#include "repository/System_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/CachedRow.h"
+#include "repository/files/File_proxy.h"
+#include "repository/files/GroupFileLink_proxy.h"
+#include "repository/files/GroupFileSelector_proxy.h"
+#include "repository/files/GroupFilter_proxy.h"
+#include "repository/files/GroupGroupLink_proxy.h"
+#include "repository/files/GroupItemSelector_proxy.h"
+#include "repository/files/GroupVersionList_proxy.h"
+#include "repository/files/Group_proxy.h"
+#include "repository/project/Config_proxy.h"
+#include "repository/project/Project_proxy.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char kModule[] = "groupv";
+constexpr char kTableBase[] = "groupv";
+constexpr char kVersionSeparator[] = ".";
+
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotLeaf = 112209;
+
+// The lines of the raising sites.
+constexpr int kLineMembersNotRead = 150;
+constexpr int kLineNotLeaf = 170;
+constexpr int kLineDestroyRefused = 175;
+
+// How the members of one kind are read: the member table (with its alias when it is joined
+// with a link table) and, for explicit members, the link table and the join.
+struct MemberQuery {
+    const char* memberBase;
+    const char* memberAlias;
+    const char* linkBase;
+    const char* joinCondition;
+};
+constexpr char kLinkAlias[] = "link";
+constexpr char kLinkedToVersion[] = "link.c_groupv = ";
+constexpr char kOfVersion[] = "c_groupv = ";
+constexpr MemberQuery kFileQuery = {"file", "file", "grpfilink", "and file.c_id = link.c_file"};
+constexpr MemberQuery kSubgroupQuery = {"group", "grp", "grpgrlink", "and grp.c_id = link.c_subgroup"};
+constexpr MemberQuery kFileSelectorQuery = {"grpfisel", nullptr, nullptr, nullptr};
+constexpr MemberQuery kItemSelectorQuery = {"grpitsel", nullptr, nullptr, nullptr};
+
+// The proxy of a handle, fetched first when it is not yet; null for a null handle.
+template <class Handle>
+auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
+    auto* proxy = handle.get();
+    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
+    return proxy;
+}
+
+int errorCount() {
+    return ExceptionHandler::instance().count();
+}
+
+Versionable asVersionable(const Group& group) {
+    return Versionable::narrow(ORB_object(static_cast<ORB_proxy*>(group.get())));
+}
+
+// The tables of a new version of group: its project's, else those of table id 0.
+TableOwner tablesOf(const Group& group) {
+    Group_proxy* proxy = loadedProxy(group);
+    TableOwner* tables = proxy == nullptr ? nullptr : proxy->tableOwner();
+    return TableOwner(tables == nullptr ? 0 : tables->tableId());
+}
+
+// The member indexes, empty, with their keys.
+std::unique_ptr<GroupVersion_proxy::FileIndex> newFileIndex() {
+    return std::unique_ptr<GroupVersion_proxy::FileIndex>(
+        new GroupVersion_proxy::FileIndex(&File_proxy::nameKey, &File_proxy::typeKey));
+}
+
+std::unique_ptr<GroupVersion_proxy::SubgroupIndex> newSubgroupIndex() {
+    return std::unique_ptr<GroupVersion_proxy::SubgroupIndex>(new GroupVersion_proxy::SubgroupIndex(&Group_proxy::nameKey));
+}
+
+std::unique_ptr<GroupVersion_proxy::FileSelectorIndex> newFileSelectorIndex() {
+    return std::unique_ptr<GroupVersion_proxy::FileSelectorIndex>(
+        new GroupVersion_proxy::FileSelectorIndex(&GroupFileSelector_proxy::itemTypeKey));
+}
+
+std::unique_ptr<GroupVersion_proxy::ItemSelectorIndex> newItemSelectorIndex() {
+    return std::unique_ptr<GroupVersion_proxy::ItemSelectorIndex>(new GroupVersion_proxy::ItemSelectorIndex(
+        &GroupItemSelector_proxy::fileTypeKey, &GroupItemSelector_proxy::itemTypeKey));
+}
+
+// Fills index with the members of version that query reads from the tables of tableId, each
+// row turned by fromRow; a member the index refuses stays out. 0, or -1 when the database
+// failed.
+template <class Index, class Handle>
+int selectMembers(Index& index, const MemberQuery& query, int tableId, const OBID& version,
+                  void (*describe)(DatabaseObject&), Handle (*fromRow)(const DatabaseObject&)) {
+    DatabaseObject row;
+    describe(row);
+    const String members = ::tableName(query.memberBase, tableId);
+    const String links = query.linkBase == nullptr ? String() : ::tableName(query.linkBase, tableId);
+    Database& db = theDatabase();
+    Query* select = db.newSelect();
+    db.selectRow(row, query.memberAlias);
+    db.from(members.chars(), query.memberAlias);
+    if (query.linkBase == nullptr) {
+        db.where(kOfVersion, version);
+    } else {
+        db.from(links.chars(), kLinkAlias);
+        db.where(kLinkedToVersion, version);
+        db.where(query.joinCondition);
+    }
+    while (db.fetch(select) == 0) {
+        row.rewind();
+        const Handle member = fromRow(row);
+        if (!member.isNull()) index.addAll(member);
+    }
+    return db.status() < 0 ? -1 : 0;
+}
+
+// Deletes the row of every element, each fetched first: 0, or -1 at the first failure.
+template <class Handle>
+int deleteRows(const ORB_Sequence<Handle>& elements) {
+    for (int32_t i = 0; i < elements.length; ++i) {
+        auto* proxy = loadedProxy(elements[i]);
+        if (proxy == nullptr || proxy->deleteRow() != 0) return -1;
+    }
+    return 0;
+}
+
+// The group version list finds the configuration key of its members here.
+const bool kConfigKey = (GroupVersionList_proxy::setConfigKey(&GroupVersion_proxy::configKey), true);
+
+}  // namespace
+
+GroupVersion_proxy::GroupVersion_proxy() : config_(this) {}
+
+GroupVersion_proxy::GroupVersion_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), Version_proxy(id), config_(this) {}
+
+GroupVersion_proxy::GroupVersion_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), Version_proxy(row, 0), config_(this) {
+    if (read != 0) readRow(row);
+}
+
+GroupVersion_proxy::GroupVersion_proxy(const Group& group, const GroupVersion& base, const Config& config,
+                                       const VersionNumber& number)
+    : RepositoryObject_proxy(GroupVersion_classInfo, static_cast<uint32_t>(tablesOf(group).tableId())),
+      Version_proxy(GroupVersion_classInfo, tablesOf(group), asVersionable(group),
+                    Version(static_cast<Version_proxy*>(base.get())), number),
+      config_(this, config) {}
+
+// The indexes go before the configuration key leaves the indexes that hold it.
+GroupVersion_proxy::~GroupVersion_proxy() = default;
+
+// ---- attributes ----
+
+String GroupVersion_proxy::versionName() {
+    if (ensureLoaded() != 0) return String();
+    Config_proxy* configuration = loadedProxy(config_.value());
+    const String name = configuration == nullptr ? String() : configuration->name();
+    return name + kVersionSeparator + versionNumber().text();
+}
+
+GroupVersion GroupVersion_proxy::baseGroupVersion() {
+    const Version base = baseVersion();
+    return GroupVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+}
+
+Group GroupVersion_proxy::group() {
+    if (ensureLoaded() != 0) return Group();
+    const Versionable holder = object();
+    return Group::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+}
+
+System GroupVersion_proxy::system() {
+    Group_proxy* owner = loadedProxy(group());
+    return owner == nullptr ? System() : owner->system();
+}
+
+Phase GroupVersion_proxy::phase() {
+    System_proxy* holder = loadedProxy(system());
+    return holder == nullptr ? Phase() : holder->phase();
+}
+
+Project GroupVersion_proxy::project() {
+    Group_proxy* owner = loadedProxy(group());
+    return owner == nullptr ? Project() : owner->project();
+}
+
+Config GroupVersion_proxy::config() {
+    return ensureLoaded() == 0 ? config_.value() : Config();
+}
+
+int GroupVersion_proxy::isChangeable() {
+    return isWorking();
+}
+
+// ---- tables and rows ----
+
+const char* GroupVersion_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+String GroupVersion_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* GroupVersion_proxy::tableOwner() {
+    Project_proxy* tables = loadedProxy(project());
+    return tables == nullptr ? nullptr : tables->tableOwner();
+}
+
+void GroupVersion_proxy::describeColumns(DatabaseObject& row) {
+    ControlledObject_proxy::describeColumns(row);
+    Version_proxy::describeColumns(row);
+    row.addOBIDColumn("c_config");
+}
+
+void GroupVersion_proxy::writeRow(DatabaseObject& row) {
+    ControlledObject_proxy::writeRow(row);
+    Version_proxy::writeRow(row);
+    row.add("c_config", handleId(config_.value()));
+}
+
+void GroupVersion_proxy::readRow(const DatabaseObject& row) {
+    ControlledObject_proxy::readRow(row);
+    Version_proxy::readRow(row);
+    config_ = Config(row.nextReference());
+    forgetMembers();
+}
+
+void GroupVersion_proxy::clearCache() {
+    Version_proxy::clearCache();
+    forgetMembers();
+    config_.invalidateIndexes();
+}
+
+void GroupVersion_proxy::forgetMembers() {
+    files_.reset();
+    subgroups_.reset();
+    fileSelectors_.reset();
+    itemSelectors_.reset();
+}
+
+GroupVersion GroupVersion_proxy::fromRow(const DatabaseObject& row) {
+    return GroupVersion(cachedProxyFromRow<GroupVersion_proxy>(GroupVersion_classInfo, row));
+}
+
+KeyedValue<Config>* GroupVersion_proxy::configKey(const GroupVersion& version) {
+    GroupVersion_proxy* proxy = loadedProxy(version);
+    return proxy == nullptr ? nullptr : &proxy->config_;
+}
+
+KeyedValue<VersionNumber>* GroupVersion_proxy::versionNumberKey(const GroupVersion& version) {
+    return Version_proxy::versionNumberKey(version);
+}
+
+// ---- member indexes ----
+
+// Each loader keeps a loaded index; a failed one leaves the member null, to be read again.
+GroupVersion_proxy::FileIndex* GroupVersion_proxy::explicitFileIndex() {
+    if (files_ != nullptr) return files_.get();
+    auto index = newFileIndex();
+    TableOwner* tables = tableOwner();
+    if (tables == nullptr ||
+        selectMembers(*index, kFileQuery, tables->tableId(), id(), &File_proxy::describeColumns, &File_proxy::fromRow) != 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineMembersNotRead) << objectHandle(this);
+        return nullptr;
+    }
+    files_ = std::move(index);
+    return files_.get();
+}
+
+GroupVersion_proxy::SubgroupIndex* GroupVersion_proxy::explicitSubgroupIndex() {
+    if (subgroups_ != nullptr) return subgroups_.get();
+    auto index = newSubgroupIndex();
+    TableOwner* tables = tableOwner();
+    if (tables == nullptr || selectMembers(*index, kSubgroupQuery, tables->tableId(), id(), &Group_proxy::describeColumns,
+                                           &Group_proxy::fromRow) != 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineMembersNotRead) << objectHandle(this);
+        return nullptr;
+    }
+    subgroups_ = std::move(index);
+    return subgroups_.get();
+}
+
+GroupVersion_proxy::FileSelectorIndex* GroupVersion_proxy::fileSelectorIndex() {
+    if (fileSelectors_ != nullptr) return fileSelectors_.get();
+    auto index = newFileSelectorIndex();
+    TableOwner* tables = tableOwner();
+    if (tables == nullptr ||
+        selectMembers(*index, kFileSelectorQuery, tables->tableId(), id(), &GroupFileSelector_proxy::describeColumns,
+                      &GroupFileSelector_proxy::fromRow) != 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineMembersNotRead) << objectHandle(this);
+        return nullptr;
+    }
+    fileSelectors_ = std::move(index);
+    return fileSelectors_.get();
+}
+
+GroupVersion_proxy::ItemSelectorIndex* GroupVersion_proxy::itemSelectorIndex() {
+    if (itemSelectors_ != nullptr) return itemSelectors_.get();
+    auto index = newItemSelectorIndex();
+    TableOwner* tables = tableOwner();
+    if (tables == nullptr ||
+        selectMembers(*index, kItemSelectorQuery, tables->tableId(), id(), &GroupItemSelector_proxy::describeColumns,
+                      &GroupItemSelector_proxy::fromRow) != 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineMembersNotRead) << objectHandle(this);
+        return nullptr;
+    }
+    itemSelectors_ = std::move(index);
+    return itemSelectors_.get();
+}
+
+// ---- creation and removal ----
+
+int GroupVersion_proxy::create() {
+    files_ = newFileIndex();
+    subgroups_ = newSubgroupIndex();
+    fileSelectors_ = newFileSelectorIndex();
+    itemSelectors_ = newItemSelectorIndex();
+    if (Version_proxy::create() != 0) return -1;
+    return ControlledObject_proxy::create();
+}
+
+int GroupVersion_proxy::destroy() {
+    if (ensureLoaded() != 0) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0 || destroyInLevel() != 0) return -1;
+    return level.commit();
+}
+
+int GroupVersion_proxy::destroyInLevel() {
+    const int before = errorCount();
+    const ORB_Sequence<GroupGroupLink> subgroupRows = subgroupLinks();
+    const ORB_Sequence<GroupFileLink> fileRows = fileLinks();
+    const ORB_Sequence<GroupFilter> filterRows = filters();
+    FileSelectorIndex* fileSelectorsHeld = fileSelectorIndex();
+    ItemSelectorIndex* itemSelectorsHeld = itemSelectorIndex();
+    if (errorCount() > before || fileSelectorsHeld == nullptr || itemSelectorsHeld == nullptr) return -1;
+    const ORB_Sequence<GroupFileSelector> fileSelectorRows = fileSelectorsHeld->elements();
+    const ORB_Sequence<GroupItemSelector> itemSelectorRows = itemSelectorsHeld->elements();
+    // Both refusals of the removal come before the first row goes.
+    if (isLeaf() != 1) {
+        raiseServerError(kMessageNotLeaf, kModule, kLineNotLeaf) << objectHandle(this);
+        return -1;
+    }
+    if (supports(Controlled::Destroy) != 0 && checkPermission(Controlled::Destroy) != 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyRefused) << objectHandle(this);
+        return -1;
+    }
+    if (deleteRows(subgroupRows) != 0 || deleteRows(fileRows) != 0 || deleteRows(filterRows) != 0 ||
+        deleteRows(fileSelectorRows) != 0 || deleteRows(itemSelectorRows) != 0) {
+        return -1;
+    }
+    if (Version_proxy::destroy() != 0) return -1;
+    return ControlledObject_proxy::destroy();
+}
