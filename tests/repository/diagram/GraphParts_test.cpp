@@ -330,6 +330,7 @@ TEST_F(GraphPartTest, PartsFromTheirRecordsStoreEveryFieldAndASegmentItsLinksOnl
     for (DiagramPart_proxy* part : std::initializer_list<DiagramPart_proxy*>{madeNode, madeConnector, madeCono, madeSegment}) {
         part->clearCache();
     }
+    EXPECT_EQ(n.get()->x(), 0.0f) << "a node's accessors do not fetch";
     EXPECT_EQ(bits(n->y()), bits(-3.4e38f)) << "through the handle, which fetches first";
     EXPECT_EQ(k.get()->to().objectId(), first);
     EXPECT_EQ(c.get()->from().objectId(), node);

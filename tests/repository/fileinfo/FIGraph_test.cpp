@@ -333,6 +333,7 @@ TEST_F(FIGraphTest, DestroyingAConnectorDestroysItsSegmentsAndASegmentLinksItsNe
     FISegment* b = newSegment(k, "b", a);
     newSegment(k, "c", b);
     FIConnectedNode* onB = newConnectedNode(b, "on b");
+    // A connector that starts at a segment of another connector.
     FIConnector* fromB = newConnector("from b", b, node);
     settle();
     delete b;
@@ -350,6 +351,14 @@ TEST_F(FIGraphTest, DestroyingAConnectorDestroysItsSegmentsAndASegmentLinksItsNe
     EXPECT_EQ(stateList(fi.connectorChanges()), "2");
     EXPECT_EQ(stateList(fi.segmentChanges()), "2 2") << "c was relinked, then went too";
     EXPECT_EQ(fi.components().count(), 3);
+    // A connector that starts at its own segment loses that end as the segment goes.
+    FIConnector* looped = newConnector("looped", nullptr, node);
+    FISegment* own = newSegment(looped, "own");
+    looped->setFrom(own);
+    delete looped;
+    EXPECT_EQ(node->connectorsIn.count(), 1);
+    EXPECT_EQ(fi.connectors().count(), 1);
+    EXPECT_TRUE(linksKept(fi));
 }
 
 TEST_F(FIGraphTest, ClearWhileEditingEndsTheEditAndMakesNoDeletedRecords) {
@@ -695,6 +704,14 @@ TEST_F(FIGraphTest, LoadingAgainReplacesTheContentAndAFailedLoadGraphBuildsNothi
     EXPECT_TRUE(raised().empty()) << raisedText();
     EXPECT_EQ(fi.components().count(), 0);
     EXPECT_EQ(fi.graph(), g);
+    // A null graph after one with content: the content goes, and so does the graph.
+    graphD->loadAnswer = 0;
+    ASSERT_EQ(fi.load(g), 0);
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(fi.load(Graph()), -1);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112258, 112149}));
+    EXPECT_EQ(fi.components().count() + fi.nodes().count() + fi.segments().count(), 0);
+    EXPECT_TRUE(fi.graph().isNull());
 }
 
 TEST_F(FIGraphTest, InconsistentStoredSegmentLinksAreKeptButNoLinkOutlivesItsSegment) {
