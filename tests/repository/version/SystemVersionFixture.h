@@ -13,13 +13,11 @@
 #include "tests/repository/version/TestSystemVersion.h"
 
 #include "repository/ItemFinder.h"
-#include "repository/core/GroupKeyCalls.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
-#include "repository/neutral/GroupVersion_neutral.h"
-#include "repository/neutral/Group_neutral.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/neutral/PhaseSystemLink_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "repository/project/Phase_proxy.h"
@@ -28,6 +26,7 @@
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/files/TestFile.h"
+#include "tests/repository/files/TestGroupVersion.h"
 
 #include <map>
 #include <string>
@@ -138,18 +137,13 @@ public:
 
 // A group, and a version of it stored in "groupv3" (its controlled object's and version's
 // columns) whose freeze is the version's common freeze.
-class GroupD : public NeutralVersionable<Group_neutral>, public GroupKeyCalls {
+class GroupD : public Group_proxy {
 public:
-    explicit GroupD(const String& name) : ORB_proxy(newId("Group"), kPresent), name_(this, name) {}
+    explicit GroupD(const String& name) : ORB_proxy(newId("Group"), kPresent) { nameKey() = name; }
     SYSV_TEST_NOT_STORED("group3")
-    KeyedValue<String>& nameKey() override { return name_; }
-    String name() override { return name_.value(); }
-
-private:
-    KeyedValue<String> name_;
 };
 
-class GroupVersionD : public NeutralVersion<GroupVersion_neutral> {
+class GroupVersionD : public TestGroupVersion {
 public:
     explicit GroupVersionD(const Group& group)
         : ORB_proxy(newId("GroupVersion"), kPresent), group_(group) {}
