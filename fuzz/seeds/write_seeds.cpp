@@ -1,10 +1,11 @@
 // Writes the seeds of the fuzz targets into <directory>/<target>/, from the project's own
 // writers and files: the dump and edit-history writers of support/, the edit-history fixtures
 // of tests/convert/, the wire fixtures of tests/orb/, the custom-file and configuration
-// writers of base/, the compressed version store, the items-file, property-file and action-log
-// writers of repository/, the installation's catalogue and configuration files, and command
-// lines and statements in the forms the tools and the database layer write them. Each seed is the input of its target as
-// the target reads it (its leading choice bytes, then the bytes of the file or message).
+// writers of base/, the compressed version store, the items-file, property-file, action-log,
+// matrix-file and graph-file writers of repository/, the installation's catalogue and
+// configuration files, and command lines and statements in the forms the tools and the
+// database layer write them. Each seed is the input of its target as the target reads it (its
+// leading choice bytes, then the bytes of the file or message).
 // Run at build time: fuzz_write_seeds <directory> <installation home>.
 #include "fuzz/support/SampleIds.h"
 #include "support/DumpWriter.h"
@@ -20,6 +21,7 @@
 #include "repository/files/FSActionRecord.h"
 #include "repository/files/FSName.h"
 #include "repository/files/VersionStore.h"
+#include "repository/fileinfo/FSGraph.h"
 #include "repository/fileinfo/FSMatrix.h"
 #include "repository/fileinfo/PSPropInfo.h"
 #include "repository/fileinfo/PSPropItemRef.h"
@@ -420,6 +422,69 @@ void writeMatrixSeeds(SeedSet& seeds, const fs::path& scratch) {
     seeds.add(lines.substr(0, lines.size() / 2));
 }
 
+// A graph file as FSGraph writes it: nodes A and B, A carrying a connected node that carries
+// another, a connector from A to B with segments s1 -> s2 (s2 carrying a connected node), a
+// connector from s1 to a component not in the file, A with two properties and a label whose
+// second reference is qualified by its first.
+std::string graphFile(const fs::path& scratch) {
+    FSGraph graph;
+    FINode* a = new FINode(&graph, String("Class"));
+    a->x = 10;
+    a->y = 20.5f;
+    a->sizex = 100;
+    a->sizey = 50;
+    FINode* b = new FINode(&graph, String(""));
+    b->sizex = 1234567.0f;
+    FIConnectedNode* outer = new FIConnectedNode(&graph, String("note"), a);
+    outer->x = 0.125f;
+    FIConnectedNode* inner = new FIConnectedNode(&graph, String("note"), outer);
+    FIConnector* k = new FIConnector(&graph, String("assoc"), a, b);
+    k->width = 2;
+    FISegment* s1 = new FISegment(&graph, String("assoc"), k, nullptr);
+    s1->startx = -3.5f;
+    FISegment* s2 = new FISegment(&graph, String("assoc"), k, s1);
+    FIConnectedNode* onSegment = new FIConnectedNode(&graph, String("role"), s2);
+    FIConnector* l = new FIConnector(&graph, String("dep"), s1, nullptr);
+    a->createProperty(String("doc"), String("two\nlines"));
+    a->createProperty(String("kind"), String("class"));
+    FILabel* label = new FILabel(a, String("name"));
+    label->setValue(String("Widget.attr"));
+    FICompItemRef* first = new FICompItemRef(label, String("Class"), 0, 6, 1);
+    FICompItemRef* second = new FICompItemRef(label, String("Attribute"), 7, -1, first);
+    new FILabel(b, String("note"));
+    // Identifiers of their own: without a graph the records have none.
+    const std::pair<FIObject*, const char*> named[] = {
+        {a, "Node"},          {b, "Node"},      {outer, "ConnectedNode"}, {inner, "ConnectedNode"},
+        {k, "Connector"},     {s1, "Segment"},  {s2, "Segment"},          {onSegment, "ConnectedNode"},
+        {l, "Connector"},     {label, "CompLabel"}, {first, "CompItemRef"}, {second, "CompItemRef"}};
+    std::uint32_t sequence = 0;
+    for (const auto& record : named) record.first->id = fuzzsupport::fixedId(record.second, ++sequence);
+    k->fromId = a->id;
+    k->toId = b->id;
+    l->fromId = s1->id;
+    l->toId = fuzzsupport::fixedId("Node", 99);
+    second->qualifierId = first->id;
+    for (int i = 0; i < a->properties.count(); ++i) a->properties.at(i)->id = fuzzsupport::fixedId("PropertyValue", 20 + i);
+    const std::string path = scratch.string();
+    graph.save(PathName(path.c_str()));
+    std::string bytes = fileBytes(scratch);
+    fs::remove(scratch);
+    graph.clear();
+    return bytes;
+}
+
+void writeGraphSeeds(SeedSet& seeds, const fs::path& scratch) {
+    const std::string lines = graphFile(scratch);
+    seeds.add(lines);
+    std::string crlf;
+    for (char c : lines) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    seeds.add(crlf);
+    seeds.add("@(#)GRAPH 1.0\n0\n0\n");
+    // A negative node count, and a file that ends within its records.
+    seeds.add("@(#)GRAPH 1.0\n-1" + lines.substr(lines.find('\n', 14)));
+    seeds.add(lines.substr(0, lines.size() / 2));
+}
+
 // The log lines of records, after the header.
 std::string logOf(const char* header, std::initializer_list<FSActionRecord> records, const fs::path& scratch) {
     std::FILE* file = std::fopen(scratch.c_str(), "w");
@@ -533,10 +598,13 @@ int main(int argc, char** argv) {
     writeOldStoreSeeds(oldStore, stores);
     SeedSet matrix(root, "matrix_file");
     writeMatrixSeeds(matrix, scratch);
+    SeedSet graph(root, "graph_file");
+    writeGraphSeeds(graph, scratch);
     const bool failed = dump.failed() || history.failed() || request.failed() || reply.failed() || custom.failed() ||
                         catalogue.failed() || configuration.failed() || tools.failed() || statements.failed() ||
                         versionStore.failed() || items.failed() || properties.failed() || actionLog.failed() ||
-                        names.failed() || phases.failed() || oldStore.failed() || matrix.failed();
+                        names.failed() || phases.failed() || oldStore.failed() || matrix.failed() ||
+                        graph.failed();
     if (failed) std::fprintf(stderr, "fuzz_write_seeds: a seed could not be written under %s\n", argv[1]);
     return failed ? 1 : 0;
 }

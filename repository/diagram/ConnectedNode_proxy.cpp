@@ -6,6 +6,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
 #include "repository/diagram/PartQuery.h"
+#include "repository/fileinfo/FIGraph.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ ConnectedNode_proxy::ConnectedNode_proxy(const OBID& id) : RepositoryObject_prox
 ConnectedNode_proxy::ConnectedNode_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
     if (read != 0) readRow(row);
 }
+
+ConnectedNode_proxy::ConnectedNode_proxy(const Diagram& diagram, const FIConnectedNode& record)
+    : RepositoryObject_proxy(record.id, kPresent), Component_proxy(diagram, record),
+      from_(record.fromId), x_(record.x), y_(record.y), sizeX_(record.sizex), sizeY_(record.sizey) {}
 
 ConnectedNode_proxy::~ConnectedNode_proxy() = default;
 
@@ -93,4 +98,13 @@ int ConnectedNode_proxy::checkMandatoryReferences() {
 
 ConnectedNode ConnectedNode_proxy::fromRow(const DatabaseObject& row) {
     return partHandle<ConnectedNode>(ORB_typedProxy<ConnectedNode_proxy>(ConnectedNode_classInfo, rowIdentifier(row)), row);
+}
+
+int ConnectedNode_proxy::updateFrom(const FIConnectedNode& record) {
+    from_ = GraphComponent(record.fromId);
+    x_ = record.x;
+    y_ = record.y;
+    sizeX_ = record.sizex;
+    sizeY_ = record.sizey;
+    return Component_proxy::updateFrom(record);
 }

@@ -12,12 +12,18 @@
 
 #include <typeinfo>
 
+class FIConnectedNode;
+
 class ConnectedNode_proxy : public virtual GraphComponent_proxy, public virtual ConnectedNode_operations {
 public:
     // 1: an existing connected node, not yet fetched.
     explicit ConnectedNode_proxy(const OBID& id);
     // 2: the connected node of a result row; the row is read when read is not 0.
     ConnectedNode_proxy(const DatabaseObject& row, int read);
+    // 3: a connected node of diagram from its record: the record's identifier, type, the
+    // component it hangs on (a handle of the record's fromId), position and size, present; no
+    // table row written.
+    ConnectedNode_proxy(const Diagram& diagram, const FIConnectedNode& record);
     ~ConnectedNode_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(ConnectedNode_proxy); }
@@ -51,6 +57,10 @@ public:
     static void describeColumns(DatabaseObject& row);
     // As Node_proxy::fromRow.
     static ConnectedNode fromRow(const DatabaseObject& row);
+
+    // The record's from (a handle of its identifier), position and size, then the
+    // component's update, which stores the row: 0 or -1.
+    int updateFrom(const FIConnectedNode& record);
 
 protected:
     ConnectedNode_proxy() = default;

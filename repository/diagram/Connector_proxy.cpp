@@ -6,6 +6,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
 #include "repository/diagram/PartQuery.h"
+#include "repository/fileinfo/FIGraph.h"
 #include "repository/diagram/Segment_proxy.h"
 
 namespace {
@@ -26,6 +27,10 @@ Connector_proxy::Connector_proxy(const OBID& id) : RepositoryObject_proxy(id, kN
 Connector_proxy::Connector_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
     if (read != 0) readRow(row);
 }
+
+Connector_proxy::Connector_proxy(const Diagram& diagram, const FIConnector& record)
+    : RepositoryObject_proxy(record.id, kPresent), Component_proxy(diagram, record),
+      from_(record.fromId), to_(record.toId), width_(record.width), endX_(record.endx), endY_(record.endy) {}
 
 Connector_proxy::~Connector_proxy() = default;
 
@@ -110,4 +115,13 @@ ORB_Sequence<Segment> Connector_proxy::segments() {
 
 Connector Connector_proxy::fromRow(const DatabaseObject& row) {
     return partHandle<Connector>(ORB_typedProxy<Connector_proxy>(Connector_classInfo, rowIdentifier(row)), row);
+}
+
+int Connector_proxy::updateFrom(const FIConnector& record) {
+    from_ = GraphComponent(record.fromId);
+    to_ = GraphComponent(record.toId);
+    width_ = record.width;
+    endX_ = record.endx;
+    endY_ = record.endy;
+    return Component_proxy::updateFrom(record);
 }

@@ -15,12 +15,17 @@
 
 #include <typeinfo>
 
+class FIConnector;
+
 class Connector_proxy : public virtual Component_proxy, public virtual Connector_operations {
 public:
     // 1: an existing connector, not yet fetched.
     explicit Connector_proxy(const OBID& id);
     // 2: the connector of a result row; the row is read when read is not 0.
     Connector_proxy(const DatabaseObject& row, int read);
+    // 3: a connector of diagram from its record: the record's identifier, type, ends (handles
+    // of fromId and toId), width and end point, present; no table row written.
+    Connector_proxy(const Diagram& diagram, const FIConnector& record);
     ~Connector_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(Connector_proxy); }
@@ -56,6 +61,10 @@ public:
     static void describeColumns(DatabaseObject& row);
     // As Node_proxy::fromRow.
     static Connector fromRow(const DatabaseObject& row);
+
+    // The record's ends (handles of their identifiers), width and end point, then the
+    // component's update, which stores the row: 0 or -1.
+    int updateFrom(const FIConnector& record);
 
 protected:
     Connector_proxy() = default;

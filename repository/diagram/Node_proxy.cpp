@@ -6,6 +6,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
 #include "repository/diagram/PartQuery.h"
+#include "repository/fileinfo/FIGraph.h"
 #include "repository/files/RowKinds.h"
 
 namespace {
@@ -24,6 +25,10 @@ Node_proxy::Node_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched)
 Node_proxy::Node_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
     if (read != 0) readRow(row);
 }
+
+Node_proxy::Node_proxy(const Diagram& diagram, const FINode& record)
+    : RepositoryObject_proxy(record.id, kPresent), Component_proxy(diagram, record),
+      x_(record.x), y_(record.y), sizeX_(record.sizex), sizeY_(record.sizey) {}
 
 Node_proxy::~Node_proxy() = default;
 
@@ -70,4 +75,12 @@ TableOwner* Node_proxy::tableOwner() {
 
 Node Node_proxy::fromRow(const DatabaseObject& row) {
     return partHandle<Node>(ORB_typedProxy<Node_proxy>(Node_classInfo, rowIdentifier(row)), row);
+}
+
+int Node_proxy::updateFrom(const FINode& record) {
+    x_ = record.x;
+    y_ = record.y;
+    sizeX_ = record.sizex;
+    sizeY_ = record.sizey;
+    return Component_proxy::updateFrom(record);
 }

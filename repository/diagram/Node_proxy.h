@@ -10,12 +10,17 @@
 
 #include <typeinfo>
 
+class FINode;
+
 class Node_proxy : public virtual GraphComponent_proxy, public virtual Node_operations {
 public:
     // 1: an existing node, not yet fetched.
     explicit Node_proxy(const OBID& id);
     // 2: the node of a result row; the row is read when read is not 0.
     Node_proxy(const DatabaseObject& row, int read);
+    // 3: a node of diagram from its record: the record's identifier, type, position and
+    // size, present; no table row written.
+    Node_proxy(const Diagram& diagram, const FINode& record);
     ~Node_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(Node_proxy); }
@@ -46,6 +51,10 @@ public:
     // The node of a fetched row: the proxy the ORB holds for its "c_id", else a new one; one not
     // yet fetched or stale reads the row, a present one keeps its fields.
     static Node fromRow(const DatabaseObject& row);
+
+    // The record's position and size, then the component's update, which stores the row: 0 or
+    // -1.
+    int updateFrom(const FINode& record);
 
 protected:
     Node_proxy() = default;

@@ -7,6 +7,7 @@
 #include "repository/core/TableText.h"
 #include "repository/diagram/Connector_proxy.h"
 #include "repository/diagram/PartQuery.h"
+#include "repository/fileinfo/FIGraph.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ Segment_proxy::Segment_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFe
 Segment_proxy::Segment_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
     if (read != 0) readRow(row);
 }
+
+Segment_proxy::Segment_proxy(const Diagram& diagram, const FISegment& record)
+    : RepositoryObject_proxy(record.id, kPresent), Component_proxy(diagram, record),
+      connector_(record.connectorId), startX_(record.startx), startY_(record.starty) {}
 
 Segment_proxy::~Segment_proxy() = default;
 
@@ -96,4 +101,13 @@ int Segment_proxy::checkMandatoryReferences() {
 
 Segment Segment_proxy::fromRow(const DatabaseObject& row) {
     return partHandle<Segment>(ORB_typedProxy<Segment_proxy>(Segment_classInfo, rowIdentifier(row)), row);
+}
+
+int Segment_proxy::updateFrom(const FISegment& record) {
+    connector_ = Connector(record.connectorId);
+    previous_ = Segment(record.previousId);
+    next_ = Segment(record.nextId);
+    startX_ = record.startx;
+    startY_ = record.starty;
+    return Component_proxy::updateFrom(record);
 }

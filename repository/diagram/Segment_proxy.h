@@ -13,12 +13,18 @@
 
 #include <typeinfo>
 
+class FISegment;
+
 class Segment_proxy : public virtual GraphComponent_proxy, public virtual Segment_operations {
 public:
     // 1: an existing segment, not yet fetched.
     explicit Segment_proxy(const OBID& id);
     // 2: the segment of a result row; the row is read when read is not 0.
     Segment_proxy(const DatabaseObject& row, int read);
+    // 3: a segment of diagram from its record: the record's identifier, type, connector (a
+    // handle of connectorId) and start point, present; no neighbours until updateFrom, no table
+    // row written.
+    Segment_proxy(const Diagram& diagram, const FISegment& record);
     ~Segment_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(Segment_proxy); }
@@ -53,6 +59,10 @@ public:
     static void describeColumns(DatabaseObject& row);
     // As Node_proxy::fromRow.
     static Segment fromRow(const DatabaseObject& row);
+
+    // The record's connector, neighbours (handles of their identifiers) and start point, then
+    // the component's update, which stores the row: 0 or -1.
+    int updateFrom(const FISegment& record);
 
 protected:
     Segment_proxy() = default;

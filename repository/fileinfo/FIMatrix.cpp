@@ -9,10 +9,15 @@
 #include "repository/diagram/Cell_proxy.h"
 #include "repository/diagram/Row_proxy.h"
 #include "repository/fileinfo/PIPropInfo.h"
+#include "repository/fileinfo/RecordLists.h"
 
 #include <vector>
 
 namespace {
+
+using recordlists::emptyChanges;
+using recordlists::newestFirst;
+using recordlists::standingFor;
 
 constexpr int kMessageNoObject = 112258;
 constexpr int kMessageNotEditing = 112259;
@@ -41,41 +46,6 @@ PropertyObject asPropertyObject(const Matrix& matrix) {
 template <class Handle>
 Component asComponent(const Handle& part) {
     return Component(static_cast<Component_proxy*>(part.get()));
-}
-
-// From the last record of list, the first whose id or sourceId is id (so that the copies of an
-// import, made after the records they copy, are found by their sources' identifiers); null
-// for nil.
-template <class Record>
-Record* standingFor(const QZList<Record>& list, const OBID& id) {
-    if (id.isNil()) return nullptr;
-    for (int i = list.count() - 1; i >= 0; --i) {
-        if (list.at(i)->id == id || list.at(i)->sourceId == id) return list.at(i);
-    }
-    return nullptr;
-}
-
-// Takes out every entry of changes from the last: deleted records are destroyed; with settle
-// the others go back to state 0.
-template <class Record>
-void emptyChanges(const QZList<Record>& changes, void (FIMatrix::*remove)(Record*), FIMatrix& owner, bool settle) {
-    for (int i = changes.count() - 1; i >= 0; --i) {
-        Record* record = changes.at(i);
-        (owner.*remove)(record);
-        if (record->state == FIObject::kRemoved) {
-            delete record;
-        } else if (settle) {
-            record->setState(FIObject::kUnchanged);
-        }
-    }
-}
-
-// Detached copies of the records of changes, from the last entry to the first.
-template <class Record>
-ORB_Sequence<Record> newestFirst(const QZList<Record>& changes) {
-    ORB_Sequence<Record> copies(static_cast<unsigned>(changes.count()));
-    for (int i = changes.count() - 1; i >= 0; --i) *copies.at(copies.length, 1) = *changes.at(i);
-    return copies;
 }
 
 // The loaded records' pointers from their identifiers, each identifier then the found

@@ -6,12 +6,15 @@
 #include "repository/fileinfo/FSLabel.h"
 #include "repository/fileinfo/FSProperty.h"
 #include "repository/fileinfo/PSObject.h"
+#include "repository/fileinfo/RecordLists.h"
 
 #include <fstream>
 #include <set>
 #include <vector>
 
 namespace {
+
+using recordlists::kept;
 
 constexpr char kMagic[] = "@(#)MATRIX 1.0";
 // The longest first line that is read.
@@ -65,16 +68,6 @@ const FIObject* offChain(const FIMatrix& matrix) {
     for (int i = 0; i < matrix.cells().count(); ++i) {
         if (cellsMet.count(matrix.cells().at(i)) == 0) return matrix.cells().at(i);
     }
-    return nullptr;
-}
-
-// A record of owner that found no owner of its own is dropped: nothing would own it.
-template <class Record>
-Record* kept(Record* record, bool owned, void (FIFileInfo::*remove)(Record*), FIFileInfo& owner) {
-    if (owned) return record;
-    if (record->state != FIObject::kUnchanged) (owner.*remove)(record);
-    record->setFileInfo(nullptr);
-    delete record;
     return nullptr;
 }
 

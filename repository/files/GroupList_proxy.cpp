@@ -37,18 +37,6 @@ constexpr int kLineAdd = 154;
 constexpr int kLineRemove = 171;
 constexpr int kLineNotGroup = 188;
 
-uint32_t systemTableId(const ControlledObject& owner) {
-    TableOwner* tables = owner.isNull() ? nullptr : owner.get()->tableOwner();
-    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
-}
-
-template <class Handle>
-auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 }  // namespace
 
 GroupList_proxy::GroupList_proxy(const OBID& id)
@@ -60,8 +48,8 @@ GroupList_proxy::GroupList_proxy(const DatabaseObject& row, int read)
 }
 
 GroupList_proxy::GroupList_proxy(const ControlledObject& owner)
-    : RepositoryObject_proxy(GroupList_classInfo, systemTableId(owner)),
-      ControlledList_proxy(GroupList_classInfo, owner, systemTableId(owner)),
+    : RepositoryObject_proxy(GroupList_classInfo, tableOwnerIdOf(owner)),
+      ControlledList_proxy(GroupList_classInfo, owner, tableOwnerIdOf(owner)),
       names_(&Group_proxy::nameKey) {}
 
 GroupList_proxy::~GroupList_proxy() = default;

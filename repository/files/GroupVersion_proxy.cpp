@@ -107,14 +107,6 @@ constexpr MemberQuery kSubgroupQuery = {"group", "grp", "grpgrlink", "and grp.c_
 constexpr MemberQuery kFileSelectorQuery = {"grpfisel", nullptr, nullptr, nullptr};
 constexpr MemberQuery kItemSelectorQuery = {"grpitsel", nullptr, nullptr, nullptr};
 
-// The proxy of a handle, fetched first when it is not yet; null for a null handle.
-template <class Handle>
-auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 int errorCount() {
     return ExceptionHandler::instance().count();
 }

@@ -69,14 +69,6 @@ Group_proxy::VersionMaker& installedMaker() {
     return maker;
 }
 
-// The proxy of a handle, fetched first when it is not yet; null for a null handle.
-template <class Handle>
-auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 // The tables of a new group of system: its project's, else those of table id 0.
 TableOwner tablesOf(const System& system) {
     System_proxy* proxy = loadedProxy(system);

@@ -16,17 +16,61 @@
 // configuration's value and makes the entries filed under it re-file at their index's next
 // use.
 //
+// Freezing runs in a transaction level of its own: the working local file versions, the
+// selected file references, the working group versions, the custom file versions and the
+// version itself are frozen, then the project's configuration versions follow it. The phase
+// versions holding it, its derived versions and its current context are read by queries of
+// their own levels (repository/version/SystemVersionQueries.h). As an item keeper it takes
+// declarations of scopes 1 to 3 and keeps its items file in the system's directory.
+// Activation restores the declarations from that file and activates the contents;
+// deactivation puts away what no active version still uses and writes the file.
+//
 // Failures are raised with module systemv naming the version:
 //     112133 (520 create: an owned list could not be created)
 //     112209 (560 destroy: versions are derived from it), 112140 (565 destroy: its
 //             declarations could not be read, 570 an owned list, 575 the declarations could
 //             not be destroyed)
 //     112125 (610 copyRights: an owned list refused the rights)
+//     112294 (705 freeze: a working version of an external file is selected)
+//     112145 (710 freeze: the file versions, 715 the references, 720 the group versions,
+//             725 the configuration versions could not follow)
+//     112215 (810 keeperForScope: scope 0 or 4, 815 checkScope: a scope other than 1 to 3;
+//             the scope's name and the version)
+//     112173 (820 newItemSaver: the system has no directory; the class name "System")
+//     112159 (830 removeUnusedDeclarations: a diagram's referenced items could not be read;
+//             its full name)
+//     112121 (910 activate: the status, the declarations, the file or group versions)
+//     112136 (920 deactivate: a file version could not be put away, naming it; 925 the file
+//             versions, the group versions or the declarations, naming the version)
+//     112172 (1060 checkFileVersionAbsent: a file version of the item and type is held)
+//     112133 (1110 createFileVersion, the text of the file's full name; 1615 a file reference,
+//             the text of its full name; 1710 an external link, the text of its full name)
+//     derive, each closed by 112137 (1206, 1211, 1220): 112191 (1205 another system's
+//             version), 112242 (1210 a reused copy, with the text of 112098)
+//     copy, closed by 112132 (1251): 112304 (1250 a reused copy, with the text of 112098);
+//             copyInFileVersion's failures 112132 (1460)
+//     select, each closed by 112163 (1320): 112184 (1305 a working version selected
+//             elsewhere, naming that version), 112191 (1310 another system's version)
+//     deselect, each closed by 112139 (1351, 1510): 112242 (1350 a reused copy), 112173
+//             (1505 no link, the text of the link's full name)
+//     remove: 112248 (1405 a reused copy); 112155 without module and line when the version's
+//             row cannot be read; 112209 (1550 not a leaf), 112157 (1551, 1555 the uses could
+//             not be counted, 1570 not removed or still used), 112155 (1560 the link could not
+//             be removed), 112182 (1565 the links left), 112293 (1566 the references left)
+//     112186 (1605 a file reference to another project's file, 1630 a copied reference of
+//             another project, 1650 removing another version's reference, 1750 another
+//             version's external link), 112172 (1610 a selected reference's name and type,
+//             1705 an external link's, are taken), 112132 (1635, 1730 a copy failed), 112155
+//             (1655, 1755 a removal failed)
+// and the queries' messages (SystemVersionQueries.h). A null handle argument gets 112173 with
+// its class name, then the operation's closing message naming "?" for it.
 //
-// The class answers the row operations, its table and keys, its creation, removal and rights
-// here; the operations that its ORB rows and its bases' remaining slots need are still to
-// come, so the class is abstract and the program's factory makes no system version from an
-// identifier (fromRow then answers a null handle for a row whose version is not in memory).
+// The class answers its rows, its table and keys, its creation, removal and rights, the
+// accessors, freezing, item keeping, activation, the linking queries, the look-ups, the
+// file versions, file references and external links here; the other
+// operations of its ORB rows are still to come, so the class is abstract and the program's
+// factory makes no system version from an identifier (fromRow then answers a null handle
+// for a row whose version is not in memory).
 #pragma once
 
 #include "base/VersionNumber.h"
@@ -34,6 +78,8 @@
 #include "repository/ControlledObject.h"
 #include "repository/ExternalLinkList.h"
 #include "repository/Item.h"
+#include "repository/ItemFinder.h"
+#include "repository/ItemKeeper.h"
 #include "repository/PropertyReferenceList.h"
 #include "repository/System.h"
 #include "repository/SystemCorporateLinkList.h"
@@ -52,6 +98,10 @@
 #include <vector>
 
 class DatabaseObject;
+class FileVersion_proxy;
+class File_proxy;
+class ItemSaver;
+class OBIDSet;
 class PackedObject;
 class TableOwner;
 
@@ -163,6 +213,195 @@ public:
     // list and the version itself the rights: 0 or -1.
     int copyRights(const RightsIndex& rights) override;
 
+    // ---- accessors: each loads the row first (and a list's row before asking the list) and
+    // answers null, empty, "" or 0 when it cannot ----
+    // The system's corporate, project, phase and security level; the system is the version's
+    // object as a System.
+    Corporate corporate() override;
+    Project project() override;
+    System system() override;
+    Config config() override;
+    Phase phase() override;
+    SecurityLevel securityLevel() override;
+    // The system as the custom level.
+    CustomLevel customLevel() override;
+    // The six owned lists.
+    SystemFileLinkList fileLinkList() override;
+    SystemFileReferenceList fileReferenceList() override;
+    ExternalLinkList externalLinkList() override;
+    SystemGroupLinkList groupLinkList() override;
+    SystemCorporateLinkList corporateLinkList() override;
+    PropertyReferenceList propertyReferenceList() override;
+    // The base version as a system version; null for a first version.
+    SystemVersion baseSystemVersion() override;
+    // The lists' contents, in the lists' order.
+    ORB_Sequence<FileVersion> localFileVersions() override;
+    ORB_Sequence<SystemFileLink> fileVersionLinks() override;
+    ORB_Sequence<SystemFileReference> fileVersionReferences() override;
+    ORB_Sequence<FileVersion> referredFileVersions() override;
+    ORB_Sequence<ExternalLink> externalLinks() override;
+    ORB_Sequence<GroupVersion> groupVersions() override;
+    ORB_Sequence<SystemGroupLink> groupVersionLinks() override;
+    ORB_Sequence<SystemCorporateLink> corporateGroupVersionLinks() override;
+    ORB_Sequence<PropertyReference> propertyReferences() override;
+    // The local file versions, then the referred ones (one in both is listed twice); empty
+    // when building either raised a message.
+    ORB_Sequence<FileVersion> allFileVersions() override;
+    // The phase versions holding the version and their links, each in a transaction level of
+    // its own; empty after 112159.
+    ORB_Sequence<PhaseVersion> phaseVersions() override;
+    ORB_Sequence<PhaseSystemLink> phaseVersionLinks() override;
+    // The system versions based on this one: a walk of the system's version list when the
+    // process holds it, else a query of their rows; empty on failure.
+    ORB_Sequence<SystemVersion> derivedSystemVersions() override;
+    ORB_Sequence<Version> derivedVersions() override;
+    // The scope the system's item is declared with, as held (nothing is loaded).
+    Item::Scope initialScope() override;
+    // The configuration's name, ".", the version number.
+    String versionName() override;
+    String fullName() override;
+    int status() override;
+    // The version itself.
+    ItemKeeper itemKeeper() override;
+
+    // Freezes the version with its contents in a transaction level of its own: 0, or -1 with
+    // nothing of the freeze left at the outermost level.
+    int freeze(const String& comments) override;
+    // The steps of freeze on the contents: 0, or -1 at the first failure.
+    int freezeLocalFileVersions(const String& comments);
+    int fixSelectedFileReferences();
+    int freezeGroupVersions(const String& comments);
+    // What the system asks of a working version before the item of file changes: the file's
+    // link is looked up, nothing changes; 0.
+    int touchFileLink(const File& file, const Item& newItem);
+
+    // ---- look-ups: the lists' members by their keys (the row and the list's loaded first);
+    // null for a key nothing matches or when the row cannot be loaded, without a message ----
+    FileVersion findFileVersion(const File& file) override;
+    FileVersion findFileVersion(const String& name, const FileType& type) override;
+    FileVersion findFileVersion(const Item& item, const FileType& type) override;
+    SystemFileLink findFileVersionLink(const FileVersion& version) override;
+    SystemFileLink findFileVersionLink(const File& file) override;
+    SystemFileLink findFileVersionLink(const String& name, const FileType& type) override;
+    SystemFileLink findFileVersionLink(const Item& item, const FileType& type) override;
+    SystemFileReference findFileReference(const String& name, const String& type) override;
+    ExternalLink findExternalLink(const String& name, const String& type) override;
+    // 0 when the version holds no file version of item and type; -1 when it does (after
+    // 112172 when raise is not 0) or when the look-up raised a message.
+    int checkFileVersionAbsent(const Item& item, const FileType& type, int raise);
+
+    // ---- file versions, one at a time; none opens a transaction level except the
+    // deselection ----
+    // A first version of the file of item (of name and item type, made in the project when
+    // missing) and type in the configuration of configVersion, the file made when the system
+    // has none, the item declared and the version selected with status 1; null after 112133.
+    FileVersion createFileVersion(const String& name, const ItemType& itemType, int scopePhase, const FileType& type,
+                                  File::FileClass fileClass, const ConfigVersion& configVersion) override;
+    FileVersion createFileVersion(const Item& item, int scopePhase, const FileType& type, File::FileClass fileClass,
+                                  const ConfigVersion& configVersion) override;
+    // A new version derived from version (of this system, not a reused copy) in the
+    // configuration of configVersion, selected with status 1 in its place; null after 112137.
+    FileVersion derive(const FileVersion& version, const ConfigVersion& configVersion) override;
+    // The file version that stands for version here (copyInFileVersion); null after 112132.
+    FileVersion copy(const FileVersion& version, const ConfigVersion& configVersion) override;
+    // version selected with status in place of the version of its file selected so far, its
+    // item declared, a deactivated version activated: 0 (also when it is selected already),
+    // or -1 after 112163.
+    int select(const FileVersion& version, LinkObject::LinkStatus status) override;
+    // version no longer selected (deselectFileVersion); -1 after 112139.
+    int deselect(const FileVersion& version) override;
+    // version no longer selected and removed where nothing else uses it (removeFileVersion):
+    // 0 or -1.
+    int remove(const FileVersion& version) override;
+    // A version of this system's own file that is not working, selected with status 1; any
+    // other version copied into this version's file version of the same item (by qualified
+    // name) and type, made when missing. The version that stands for version here; null after
+    // 112132.
+    FileVersion copyInFileVersion(const FileVersion& version);
+    // The link to version removed and destroyed in a transaction level; a version no active
+    // system version links any more is deactivated, or frozen when an active reference still
+    // uses it: 0, or -1 after 112139.
+    int deselectFileVersion(const FileVersion& version);
+    // The link to version removed when nothing else uses it, and version removed from its
+    // file when nothing links or refers to it: 0, or -1 after 112157.
+    int removeFileVersion(const FileVersion& version);
+    // A working version's link follows newVersion (a file or group version) with status; 0
+    // for a version that is not working, -1 for another kind of version.
+    int followVersion(const Version& newVersion, LinkObject::LinkStatus status);
+
+    // ---- file references and external links ----
+    // A new reference of name and type to refFile (selected) or refFileVersion (fixed),
+    // resolved in refConfigVersion, created and in the list, in a transaction level; null
+    // after 112133.
+    SystemFileReference createSelectedFileReference(const String& name, const String& type, const File& refFile,
+                                                    const ConfigVersion& refConfigVersion) override;
+    SystemFileReference createFixedFileReference(const String& name, const String& type,
+                                                 const FileVersion& refFileVersion,
+                                                 const ConfigVersion& refConfigVersion) override;
+    // This version's reference of the name and type of reference (made like it when there is
+    // none) with reference's properties; null after 112132.
+    SystemFileReference copy(const SystemFileReference& reference) override;
+    // reference out of the list and destroyed, in a transaction level: 0, or -1 after 112155.
+    int remove(const SystemFileReference& reference) override;
+    // A new external link of name and type to path, created and in the list, in a
+    // transaction level; null after 112133.
+    ExternalLink createExternalLink(const String& name, const String& type, const PathName& path) override;
+    // This version's link of the name and type of link (made when there is none) with link's
+    // path and properties; null after 112132.
+    ExternalLink copy(const ExternalLink& link) override;
+    // link out of the list and destroyed, in a transaction level: 0, or -1 after 112155.
+    int remove(const ExternalLink& link) override;
+
+    // ---- item keeping ----
+    // The phase version of the system's phase that context selects, as a finder; null when
+    // none.
+    ItemFinder enclosingScope(const ConfigVersion& context) override;
+    // The status; whether it is 1 or 5.
+    int versionStatus() override { return status(); }
+    int isWorking() override { return Version_proxy::isWorking(); }
+    int isChangeable() override { return Version_proxy::isWorking(); }
+    // The context of a working version, computed once (findContext); else null.
+    ConfigVersion currentContext() override { return Version_proxy::currentContext(); }
+    // The version itself, except for scopes 0 and 4 (112215, null).
+    ItemKeeper declarationKeeper(Item::Scope scope) override;
+    // 0 for scopes 1 to 3, else -1 after 112215.
+    int checkScope(Item::Scope scope) override;
+    // 1 when the version declares item other than as a reference (or looking it up raised a
+    // message), or, for scope 1, when the phase version its context selects defines it.
+    int declarationBlocked(const Item& item, Item::Scope scope) override;
+    // The saver of the items file in the system's directory, the system's and the version's
+    // FSName; null after 112173 when the system has no directory.
+    ItemSaver* newItemSaver() override;
+    // Destroys the declarations nothing uses: not the system's item and its qualifiers, not
+    // those of the local files, of what the local diagrams refer to, nor those the properties
+    // of objects kept here refer to. Nothing is removed when a message was raised meanwhile:
+    // 0 or -1.
+    int removeUnusedDeclarations() override;
+    // -1 when item or one of its qualifiers is the item of a linked file, else 0; a walk ends
+    // at an item met again.
+    int isFileItem(const Item& item);
+
+    // ---- activation and the linking queries ----
+    // Status 5, the declarations from the items file, the contents activated, then status 2
+    // and the custom file versions: 0 or -1 (the cache cleared on failure).
+    int activate() override;
+    // Status 3 (a working version frozen first) and the custom file versions, then the file
+    // and group versions no active version uses any more and the declarations put away: 0 or
+    // -1. A deactivated version is left as it is.
+    int deactivate() override;
+    int activateFileVersions();
+    int activateGroupVersions();
+    int deactivateFileVersions();
+    int deactivateGroupVersions();
+    // The phase versions linking it ("phsyslink"): the first, the first not working, their
+    // number (with notDeactivatedOnly 1 those not deactivated), -1 after 112127.
+    RepositoryObject referrer() override;
+    RepositoryObject frozenReferrer() override;
+    int referrerCount(int notDeactivatedOnly) override;
+    // The one configuration version holding a working version; null when none, after 112175
+    // when not working, after 112211 when more than one holds it.
+    ConfigVersion findContext() override;
+
     // The file link list forgets its links and reads them again at its next use; the version
     // is fetched first. Nothing without a list.
     virtual void fileLinkChanged();
@@ -189,6 +428,38 @@ private:
     std::vector<ControlledObject> ownedLists();
     // Pushes message naming the version at line: -1.
     int refused(int message, int line);
+    // Pushes 112215 naming scope and the version at line.
+    void scopeRefused(Item::Scope scope, int line);
+    // Pushes message naming object and the version at line: -1.
+    int closing(int message, int line, const RepositoryObject& object);
+    // The steps of createFileVersion by item: null at the first failure, its messages pushed.
+    FileVersion newFileVersion(const Item& item, int scopePhase, const FileType& type, File::FileClass fileClass,
+                               const ConfigVersion& configVersion);
+    // Declares item with scope unless the version declares it already other than as a
+    // reference: 0, or -1 when that fails or the error stack grew past mark.
+    int declareSelected(const Item& item, Item::Scope scope, int mark);
+    // A link of this version to version with status, stored and in the list: 0 or -1.
+    int linkTo(const FileVersion& version, LinkObject::LinkStatus status);
+    // Whether version's file belongs to this version's system.
+    bool ownSystem(FileVersion_proxy* version);
+    // The checks and steps of select after the modify check, up to the declaration: 0 or -1.
+    int selectChecked(const FileVersion& version);
+    // The steps of copyInFileVersion after the file: null at the first failure.
+    FileVersion copiedIn(FileVersion_proxy* source, File_proxy* file);
+    // The file version left once no active system version links it: deactivated, or frozen
+    // while an active reference uses it: 0 or -1.
+    int putToRest(FileVersion_proxy* version);
+    // Pushes 112133 naming the reference of file with status, or the external link of path:
+    // null.
+    SystemFileReference referenceNotCreated(const File& file, int status);
+    ExternalLink externalLinkNotCreated(const PathName& path);
+    // reference created and in the list: 0 or -1.
+    int storeReference(const SystemFileReference& reference);
+    // The steps of removeUnusedDeclarations: the declared items of the local files and what
+    // the local diagrams refer to; the declared items the properties of objects kept here
+    // name. 0, or -1 after a message.
+    int markLocalFileItems(OBIDSet& used);
+    int markPropertyItems(OBIDSet& used);
 
     KeyedValue<Config> configuration_;
     System system_;

@@ -1,6 +1,7 @@
 // The graph parts: their rows and their restore from dumps (floats bit for bit, the optional
 // neighbours of a segment nil), the connector and connected-node queries of graph components,
-// a connector's segments, and the refusal to store a part without its mandatory references.
+// a connector's segments, the refusal to store a part without its mandatory references, and the
+// parts built from their file-info records and updated from them.
 #include "DiagramFixture.h"
 
 #include "convert/TableDump.h"
@@ -10,6 +11,7 @@
 #include "repository/diagram/Connector_proxy.h"
 #include "repository/diagram/Node_proxy.h"
 #include "repository/diagram/Segment_proxy.h"
+#include "repository/fileinfo/FIGraph.h"
 #include "repository/files/RowKinds.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
@@ -254,6 +256,97 @@ TEST_F(GraphPartTest, APartWithoutAMandatoryReferenceIsNotStored) {
         EXPECT_NE(raised().back().text.find(one.column), std::string::npos) << raisedText();
         EXPECT_EQ(query(std::string("SELECT COUNT(*) FROM ") + one.table), "0\n") << one.table;
     }
+}
+
+TEST_F(GraphPartTest, PartsFromTheirRecordsStoreEveryFieldAndASegmentItsLinksOnlyAfterItsUpdate) {
+    FINode nodeRecord;
+    nodeRecord.id = node;
+    nodeRecord.type = String("class");
+    nodeRecord.x = 0.1f;
+    nodeRecord.y = -3.4e38f;
+    nodeRecord.sizex = 100;
+    nodeRecord.sizey = 50.5f;
+    auto* madeNode = new Node_proxy(graph, nodeRecord);
+    const Node n(madeNode);
+    FIConnector connectorRecord;
+    connectorRecord.id = conn;
+    connectorRecord.type = String("assoc");
+    connectorRecord.fromId = node;
+    connectorRecord.toId = cono;
+    connectorRecord.width = 0.5f;
+    connectorRecord.endx = 7;
+    connectorRecord.endy = 8;
+    auto* madeConnector = new Connector_proxy(graph, connectorRecord);
+    const Connector k(madeConnector);
+    FIConnectedNode conoRecord;
+    conoRecord.id = cono;
+    conoRecord.type = String("note");
+    conoRecord.fromId = first;
+    conoRecord.sizey = 4;
+    auto* madeCono = new ConnectedNode_proxy(graph, conoRecord);
+    const ConnectedNode c(madeCono);
+    FISegment segmentRecord;
+    segmentRecord.id = first;
+    segmentRecord.connectorId = conn;
+    segmentRecord.nextId = second;
+    segmentRecord.startx = 1e-3f;
+    auto* madeSegment = new Segment_proxy(graph, segmentRecord);
+    const Segment s1(madeSegment);
+    EXPECT_EQ(madeNode->stateWord(), ORB_proxy::kPresent);
+    EXPECT_EQ(madeSegment->diagram(), graph);
+    EXPECT_EQ(madeConnector->from().objectId(), node);
+    EXPECT_EQ(madeCono->from().objectId(), first);
+    EXPECT_EQ(madeSegment->connector().objectId(), conn);
+    EXPECT_TRUE(madeSegment->next().isNull()) << "the links wait for the update";
+    for (DiagramPart_proxy* part : std::initializer_list<DiagramPart_proxy*>{madeNode, madeConnector, madeCono, madeSegment}) {
+        EXPECT_EQ(part->create(), 0) << raisedText();
+    }
+    EXPECT_EQ(query("SELECT c_id, c_type, c_x, c_sizey FROM node7"), rowText(node) + "|class|0.1|50.5\n");
+    EXPECT_EQ(query("SELECT c_from, c_to, c_width, c_endx, c_endy FROM conn7"),
+              rowText(node) + "|" + rowText(cono) + "|0.5|7.0|8.0\n");
+    EXPECT_EQ(query("SELECT c_type, c_from, c_sizey FROM cono7"), "note|" + rowText(first) + "|4.0\n");
+    const std::string segmentColumns = "SELECT c_connector, c_previous, c_next FROM segment7";
+    EXPECT_EQ(query(segmentColumns), rowText(conn) + "|0|0\n");
+    segmentRecord.previousId = second;
+    segmentRecord.type = String("dashed");
+    segmentRecord.starty = 6;
+    ASSERT_EQ(madeSegment->updateFrom(segmentRecord), 0) << raisedText();
+    EXPECT_EQ(query(segmentColumns), rowText(conn) + "|" + rowText(second) + "|" + rowText(second) + "\n");
+    EXPECT_EQ(madeSegment->type(), String("dashed"));
+    EXPECT_EQ(madeSegment->startY(), 6.0f);
+    nodeRecord.x = 2;
+    nodeRecord.type = String("interface");
+    ASSERT_EQ(madeNode->updateFrom(nodeRecord), 0) << raisedText();
+    connectorRecord.toId = first;
+    connectorRecord.endy = -1;
+    ASSERT_EQ(madeConnector->updateFrom(connectorRecord), 0) << raisedText();
+    conoRecord.fromId = node;
+    conoRecord.x = 3;
+    ASSERT_EQ(madeCono->updateFrom(conoRecord), 0) << raisedText();
+    EXPECT_EQ(query("SELECT c_type, c_x FROM node7"), "interface|2.0\n");
+    EXPECT_EQ(query("SELECT c_to, c_endy FROM conn7"), rowText(first) + "|-1.0\n");
+    EXPECT_EQ(query("SELECT c_from, c_x FROM cono7"), rowText(node) + "|3.0\n");
+    // Read back through fresh proxies, every field is the record's.
+    for (DiagramPart_proxy* part : std::initializer_list<DiagramPart_proxy*>{madeNode, madeConnector, madeCono, madeSegment}) {
+        part->clearCache();
+    }
+    EXPECT_EQ(n.get()->x(), 0.0f) << "a node's accessors do not fetch";
+    EXPECT_EQ(bits(n->y()), bits(-3.4e38f)) << "through the handle, which fetches first";
+    EXPECT_EQ(k.get()->to().objectId(), first);
+    EXPECT_EQ(c.get()->from().objectId(), node);
+    EXPECT_EQ(s1.get()->previous().objectId(), second);
+    EXPECT_EQ(bits(s1.get()->startX()), bits(1e-3f));
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
+TEST_F(GraphPartTest, AnUpdateOfAPartNeverInsertedFails) {
+    FINode record;
+    record.id = newId("Node");
+    const Node n(new Node_proxy(graph, record));
+    EXPECT_EQ(n.get()->updateFrom(record), -1);
+    ASSERT_FALSE(raised().empty());
+    EXPECT_EQ(raised().back().number, 112124);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM node7"), "0\n");
 }
 
 }  // namespace

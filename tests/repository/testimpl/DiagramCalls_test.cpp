@@ -1,12 +1,14 @@
 // The rows of the diagram contents served as the ORB serves them, over their test
 // implementations: "labels()" under "Component" reaches a connector; "loadGraph" and
 // "loadMatrix" on a gone target answer 0 and empty sequences; "saveGraph" sends only what its
-// own call set; an input sequence sent with the count 0 arrives empty; "loadRowData" with an
+// own call set; the graph records arrive field for field; an input sequence sent with the count
+// 0 arrives empty; "loadRowData" with an
 // empty selection answers an empty row-data sequence. Then the row-data records and the
 // reference kinds.
 #include "tests/repository/RepositoryWorld.h"
 #include "tests/repository/testimpl/CallReplies.h"
 
+#include "repository/fileinfo/FIGraph.h"
 #include "repository/fileinfo/FIMatrix.h"
 #include "repository/generated/MatrixTransfer.h"
 #include "repository/testimpl/Connector_proxy.h"
@@ -68,6 +70,56 @@ TEST_F(DiagramCallsTest, ASecondSaveGraphSendsOnlyItsOwnItemChanges) {
     EXPECT_NE(first.body, zeroThenEmpty(1));
     graph.get()->answer5_itemChanges = ORB_Sequence<ItemDelta>();
     EXPECT_EQ(call("Graph", 5, idOf("Graph", 7), sevenEmpty).body, zeroThenEmpty(1));
+}
+
+TEST_F(DiagramCallsTest, TheGraphRecordsArriveFieldForField) {
+    const Graph graph(idOf("Graph", 30));
+    const auto records = [](ORB_ostream& s) {
+        ORB_Sequence<FINode> nodes;
+        FINode* node = nodes.at(0, 1);
+        node->id = idOf("Node", 31);
+        node->type = "Class";
+        node->y = 20.5f;
+        ORB_Sequence<FIConnector> connectors;
+        FIConnector* connector = connectors.at(0, 1);
+        connector->fromId = idOf("Node", 31);
+        connector->toId = idOf("Segment", 33);
+        connector->endy = -1;
+        ORB_Sequence<FIConnectedNode> connectedNodes;
+        FIConnectedNode* cono = connectedNodes.at(0, 1);
+        cono->fromId = idOf("Segment", 33);
+        cono->sizex = 4;
+        ORB_Sequence<FISegment> segments;
+        FISegment* segment = segments.at(0, 1);
+        segment->id = idOf("Segment", 33);
+        segment->state = 2;
+        segment->connectorId = idOf("Connector", 32);
+        segment->nextId = idOf("Segment", 34);
+        segment->starty = 6;
+        s << nodes << connectors << connectedNodes << segments << 0 << 0 << 0;
+    };
+    call("Graph", 5, idOf("Graph", 30), records);
+    ASSERT_EQ(graph.get()->calls5.size(), 1u);
+    const auto& arrived = graph.get()->calls5[0];
+    ASSERT_EQ(arrived.nodeChanges.length, 1);
+    EXPECT_EQ(arrived.nodeChanges[0].id, idOf("Node", 31));
+    EXPECT_EQ(arrived.nodeChanges[0].type, String("Class"));
+    EXPECT_EQ(arrived.nodeChanges[0].y, 20.5f);
+    ASSERT_EQ(arrived.connectorChanges.length, 1);
+    EXPECT_EQ(arrived.connectorChanges[0].fromId, idOf("Node", 31));
+    EXPECT_EQ(arrived.connectorChanges[0].toId, idOf("Segment", 33));
+    EXPECT_EQ(arrived.connectorChanges[0].endy, -1.0f);
+    ASSERT_EQ(arrived.connectedNodeChanges.length, 1);
+    EXPECT_EQ(arrived.connectedNodeChanges[0].fromId, idOf("Segment", 33));
+    EXPECT_EQ(arrived.connectedNodeChanges[0].sizex, 4.0f);
+    ASSERT_EQ(arrived.segmentChanges.length, 1);
+    const FISegment& segment = arrived.segmentChanges[0];
+    EXPECT_EQ(segment.state, 2);
+    EXPECT_EQ(segment.connectorId, idOf("Connector", 32));
+    EXPECT_TRUE(segment.previousId.isNil());
+    EXPECT_EQ(segment.nextId, idOf("Segment", 34));
+    EXPECT_EQ(segment.starty, 6.0f);
+    EXPECT_EQ(segment.connector, nullptr);
 }
 
 TEST_F(DiagramCallsTest, AnInputSequenceWithTheCountZeroArrivesEmpty) {
