@@ -7,6 +7,7 @@
 
 #include "repository/files/FSName.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,15 @@ protected:
     }
 
     // The file's versions as "<version id> <number>" lines in the order of its list.
+    // Sorted: the file lists its versions in the order of their identifiers, which are not
+    // made in the order of creation.
     static std::vector<std::string> versionsOf(const File& file) {
         std::vector<std::string> found;
         const ORB_Sequence<FileVersion> all = file.get()->fileVersions();
         for (int32_t i = 0; i < all.length; ++i) {
             found.push_back(idText(all[i]) + " " + all[i].get()->versionNumber().text().chars());
         }
+        std::sort(found.begin(), found.end());
         return found;
     }
 
@@ -101,7 +105,9 @@ TEST_F(FileVersionMoverTest, AVersionMovedToAnExistingFileTakesItsFirstFreeNumbe
     ASSERT_EQ(move(moving, a1, graph), 0) << raisedText();
     EXPECT_EQ(moving.get()->file(), existing);
     // Beside "1", the first number free without a base is "0.1".
-    EXPECT_EQ(versionsOf(existing), (std::vector<std::string>{idText(there) + " 1", idText(moving) + " 0.1"}));
+    std::vector<std::string> expected{idText(there) + " 1", idText(moving) + " 0.1"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(versionsOf(existing), expected);
     EXPECT_EQ(rows("count(*)", "file3"), "2\n");
     EXPECT_TRUE(systemOf(systemA)->scopePhases.empty()) << "no file made";
 }

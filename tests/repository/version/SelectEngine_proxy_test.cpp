@@ -87,10 +87,11 @@ class DefiningSystemVersion : public SystemVersionD {
 public:
     using SystemVersionD::findDefinition;
     WorkItem findDefinition(const Item& item, const ConfigVersion&) override {
-        const auto found = definitions.find(item.get());
+        const auto found = definitions.find(item.get()->id().asString().chars());
         return found == definitions.end() ? WorkItem() : found->second;
     }
-    std::map<Item_proxy*, WorkItem> definitions;
+    // By identifier, never by address: a freed item's address can be taken again.
+    std::map<std::string, WorkItem> definitions;
 };
 
 // "file type/item type/qualification" of every item selector, then "item type:flags:types"
@@ -145,7 +146,7 @@ protected:
     }
     // The work item that defines the item of version's file.
     void defines(const FileVersion& version, const WorkItem& definition) {
-        systemVersionProxy->definitions[version->file()->item().get()] = definition;
+        systemVersionProxy->definitions[version->file()->item().get()->id().asString().chars()] = definition;
     }
 
     DefiningSystemVersion* systemVersionProxy = nullptr;

@@ -132,11 +132,16 @@ public:
     PhaseVersionD() : ORB_proxy(newId("PhaseVersion"), kPresent) {}
     SYSV_TEST_NOT_STORED("phasev3")
     WorkItem findDefinition(const Item& item, const ConfigVersion&) override {
-        const auto found = definitions.find(item.get());
+        const auto found = definitions.find(key(item));
         return found == definitions.end() ? WorkItem() : found->second;
     }
+    void define(const Item& item, const WorkItem& definition) { definitions[key(item)] = definition; }
 
-    std::map<Item_proxy*, WorkItem> definitions;
+private:
+    // By identifier: a test's items come and go, and a new one may take a freed one's address.
+    static std::string key(const Item& item) { return item.get()->id().asString().chars(); }
+
+    std::map<std::string, WorkItem> definitions;
 };
 
 // A phase whose versions selected in each configuration version a test sets.

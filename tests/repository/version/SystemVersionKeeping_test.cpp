@@ -120,7 +120,7 @@ TEST_F(SystemVersionKeepingTest, AnotherDefinitionIsAnOwnNonReferenceOrForScope1
     for (const DefinitionCase& each : cases) {
         const Item item = storedItem(("i" + std::to_string(++made)).c_str());
         if (each.own != 0) declared(item, static_cast<Item::Scope>(each.own));
-        if (each.phaseDefines) phaseVersion->definitions[item.get()] = WorkItem(newId("WorkItem"));
+        if (each.phaseDefines) phaseVersion->define(item, WorkItem(newId("WorkItem")));
         EXPECT_EQ(proxy->declarationBlocked(item, static_cast<Item::Scope>(each.asked)), each.blocked)
             << each.own << " " << each.asked << " " << each.phaseDefines;
     }
@@ -133,8 +133,8 @@ TEST_F(SystemVersionKeepingTest, AFrozenVersionMeetsOnlyItsOwnDefinitions) {
     const Item phaseOnly = storedItem("phaseOnly");
     declared(own, Item::SystemScope);
     auto* phaseVersion = new PhaseVersionD();
-    phaseVersion->definitions[phaseOnly.get()] = WorkItem(newId("WorkItem"));
-    phaseVersion->definitions[own.get()] = WorkItem(newId("WorkItem"));
+    phaseVersion->define(phaseOnly, WorkItem(newId("WorkItem")));
+    phaseVersion->define(own, WorkItem(newId("WorkItem")));
     phaseProxy->selected[context.get()] = PhaseVersion(phaseVersion);
     proxy->setCurrentContext(context);
     EXPECT_EQ(proxy->declarationBlocked(phaseOnly, Item::PhaseScope), 1);
