@@ -1194,7 +1194,7 @@ int GroupVersion_proxy::collectLocalSelected(const SystemVersion& systemVersion,
 
 int GroupVersion_proxy::collectSelected(const SystemVersion& systemVersion, const ConfigVersion& context,
                                         OBIDSet& files, OBIDSet& items) {
-    if (collectLocalSelected(systemVersion, context, files, items) != 0) return -1;
+    if (refusedNull(systemVersion) || collectLocalSelected(systemVersion, context, files, items) != 0) return -1;
     const ORB_Sequence<GroupVersion> subgroups = subgroupVersions(systemVersion);
     for (int32_t i = 0; i < subgroups.length; ++i) {
         if (loadedProxy(subgroups[i])->collectLocalSelected(systemVersion, context, files, items) != 0) return -1;

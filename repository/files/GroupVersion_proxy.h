@@ -232,7 +232,8 @@ public:
     ORB_Sequence<RepositoryObject> selectorEngine(const SystemVersion& systemVersion,
                                                   const ConfigVersion& context) override;
     // Adds the identifiers of the closures of the version and of each subgroup version, each
-    // from its own start sets, to files and items: 0 or -1. No right is asked.
+    // from its own start sets, to files and items: 0 or -1 (a null system version after 112173).
+    // No right is asked.
     int collectSelected(const SystemVersion& systemVersion, const ConfigVersion& context, OBIDSet& files,
                         OBIDSet& items);
 

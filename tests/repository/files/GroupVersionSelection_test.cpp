@@ -206,6 +206,8 @@ TEST_F(GroupVersionSelectionTest, AFilesOwnItemJoinsTheResultWithoutReachingAFil
     EXPECT_EQ(version.get()->collectSelected(sv, context, files, items), 0);
     EXPECT_TRUE(files.contains(docVersion.get()->id()));
     EXPECT_TRUE(items.contains(own.get()->id()));
+    EXPECT_EQ(version.get()->collectSelected(SystemVersion(), context, files, items), -1);
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{112173}) << raisedText();
 }
 
 TEST_F(GroupVersionSelectionTest, TheEngineMergesTheLocalClosuresOfTheSubgroups) {
