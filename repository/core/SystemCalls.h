@@ -1,6 +1,7 @@
-// SystemCalls: what the system rename and the file versions ask of a system beside its ORB
-// interface: to take another item as the one that names it, the system's directory, and to
-// prepare for a file of the system taking another item. The system class implements it.
+// SystemCalls: what the system rename, the file versions and the system versions ask of a
+// system beside its ORB interface: to take another item as the one that names it, the
+// system's directory, to prepare for a file of the system taking another item, and whether its
+// versions reuse corporate group versions. The system class implements it.
 #pragma once
 
 class File;
@@ -21,4 +22,6 @@ public:
     // working version of the system and the system's file list forgets its cached members:
     // 0 or -1.
     virtual int fileItemChanged(const File& file, const Item& item) = 0;
+    // 1 when any version of the system links a corporate group version, else 0.
+    virtual int reusesCorporateGroups() = 0;
 };

@@ -29,7 +29,10 @@
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemVersionList_proxy.h"
+#include "repository/version/SelectEngine_proxy.h"
+#include "repository/version/SystemVersionCopy.h"
 #include "repository/version/SystemVersionQueries.h"
+#include "repository/version/SystemVersionSavedGroups.h"
 #include "repository/version/Versionable_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -1373,4 +1376,38 @@ int SystemVersion_proxy::remove(const ExternalLink& link) {
         return closing(kMessageNotRemoved, kLineExternalLinkNotRemoved, named);
     }
     return level.commit();
+}
+
+// ---- copies of many file versions ----
+
+int SystemVersion_proxy::copy(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs,
+                              SystemVersion::Conflict atConflict, ORB_Sequence<FileVersion>& copied,
+                              const ConfigVersion& configVersion) {
+    return SystemVersionCopy(*this).copy(fileVers, confSpecs, static_cast<int>(atConflict), copied, configVersion);
+}
+
+int SystemVersion_proxy::copySelection(const ORB_Sequence<FileVersion>& fileVersions,
+                                       const ORB_Sequence<WorkItem>& workItems, SystemVersion::Conflict atConflict,
+                                       ORB_Sequence<FileVersion>& copied) {
+    return SystemVersionCopy(*this).copySelection(fileVersions, workItems, static_cast<int>(atConflict), copied);
+}
+
+int SystemVersion_proxy::copyContents(const ORB_Sequence<FileVersion>& fileVersions,
+                                      const ORB_Sequence<WorkItem>& workItems, const System& from,
+                                      const ConfigVersion& configVersion) {
+    return SystemVersionCopy(*this).copyContents(fileVersions, workItems, from, configVersion);
+}
+
+std::unique_ptr<SelectEngine_proxy> SystemVersion_proxy::newSelectEngine(const String& fileType) {
+    return std::make_unique<SelectEngine_proxy>(fileType);
+}
+
+// ---- saved group versions ----
+
+int SystemVersion_proxy::restore(const SavedGroupVersion& version) {
+    return SystemVersionSavedGroups(*this).restore(version);
+}
+
+int SystemVersion_proxy::copy(const SavedGroupVersion& version, const ConfigVersion& ctx) {
+    return SystemVersionSavedGroups(*this).copy(version, ctx);
 }

@@ -67,7 +67,9 @@
 //
 // The class answers its rows, its table and keys, its creation, removal and rights, the
 // accessors, freezing, item keeping, activation, the linking queries, the look-ups, the
-// file versions, file references and external links here; the other
+// file versions, file references and external links here, and through helpers of their own
+// the copies of many file versions (SystemVersionCopy) and the saved group versions
+// (SystemVersionSavedGroups); the other
 // operations of its ORB rows are still to come, so the class is abstract and the program's
 // factory makes no system version from an identifier (fromRow then answers a null handle
 // for a row whose version is not in memory).
@@ -94,6 +96,7 @@
 #include "orb/HandleKeyTraits.h"
 #include "templates/KeyedValue.h"
 
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -103,6 +106,7 @@ class File_proxy;
 class ItemSaver;
 class OBIDSet;
 class PackedObject;
+class SelectEngine_proxy;
 class TableOwner;
 
 class SystemVersion_proxy : public ItemKeeper_proxy,
@@ -351,6 +355,26 @@ public:
     ExternalLink copy(const ExternalLink& link) override;
     // link out of the list and destroyed, in a transaction level: 0, or -1 after 112155.
     int remove(const ExternalLink& link) override;
+
+    // ---- copies of many file versions (repository/version/SystemVersionCopy.h) ----
+    // The selective copy of the file versions and declarations the engines select from
+    // fileVers under atConflict: 0 or -1.
+    int copy(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs,
+             SystemVersion::Conflict atConflict, ORB_Sequence<FileVersion>& copied,
+             const ConfigVersion& configVersion) override;
+    // The copy engine that the selective copy ends in: 0 or -1.
+    int copySelection(const ORB_Sequence<FileVersion>& fileVersions, const ORB_Sequence<WorkItem>& workItems,
+                      SystemVersion::Conflict atConflict, ORB_Sequence<FileVersion>& copied);
+    // The group copy of work items and file versions from the system from: 0 or -1.
+    int copyContents(const ORB_Sequence<FileVersion>& fileVersions, const ORB_Sequence<WorkItem>& workItems,
+                     const System& from, const ConfigVersion& configVersion);
+    // A new selection engine for the file type, owned by the caller: a plain one. A derived
+    // version may make engines of its own kind.
+    virtual std::unique_ptr<SelectEngine_proxy> newSelectEngine(const String& fileType);
+
+    // ---- saved group versions (repository/version/SystemVersionSavedGroups.h) ----
+    int restore(const SavedGroupVersion& version) override;
+    int copy(const SavedGroupVersion& version, const ConfigVersion& ctx) override;
 
     // ---- item keeping ----
     // The phase version of the system's phase that context selects, as a finder; null when

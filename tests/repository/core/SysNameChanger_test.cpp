@@ -76,6 +76,7 @@ public:
     // The renames make no path from it.
     FSDir directory() override { return FSDir(); }
     int fileItemChanged(const File&, const Item&) override { return -1; }
+    int reusesCorporateGroups() override { return 0; }
 
     ORB_Sequence<SystemVersion> versions;
     int changeAnswer = 0;

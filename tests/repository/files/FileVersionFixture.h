@@ -59,6 +59,9 @@ public:
     int changeItem(const Item&) override { return -1; }
     FSDir directory() override { return FSDir(directory_); }
     int fileItemChanged(const File&, const Item&) override { return -1; }
+    int reusesCorporateGroups() override { return reusing; }
+
+    int reusing = 0;
 
 private:
     Project project_;

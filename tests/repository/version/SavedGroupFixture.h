@@ -139,6 +139,7 @@ public:
     int changeItem(const Item&) override { return -1; }
     FSDir directory() override { return FSDir(String(directory_.c_str())); }
     int fileItemChanged(const File&, const Item&) override { return -1; }
+    int reusesCorporateGroups() override { return 0; }
 
     int modifiable = 1;
 

@@ -106,6 +106,8 @@ public:
     Item item() override { return ownItem; }
     Phase phase() override { return inPhase; }
     SystemVersionList systemVersionList() override { return versionList; }
+    // The version a test makes the selected one in every configuration version.
+    SystemVersion selectedVersion(const ConfigVersion&) override { return selected; }
     // The system's files are those it made or a test gave it.
     File findFile(const Item& item, const FileType& type) override {
         for (const File& file : files) {
@@ -124,6 +126,7 @@ public:
     Item ownItem;
     Phase inPhase;
     SystemVersionList versionList;
+    SystemVersion selected;
 };
 
 // A phase version that defines the items a test names.
@@ -270,6 +273,7 @@ protected:
         systemProxy->ownItem = Item();
         systemProxy->inPhase = Phase();
         systemProxy->versionList = SystemVersionList();
+        systemProxy->selected = SystemVersion();
         systemProxy->files.clear();
         itemsProxy->items.clear();
         phaseProxy = nullptr;

@@ -40,12 +40,10 @@ public:
     GroupVersion createGroupVersion(const String&) override { return GroupVersion(); }
     GroupVersion derive(const GroupVersion&, const ConfigVersion&) override { return GroupVersion(); }
     int remove(const GroupVersion&) override { return 0; }
-    int restore(const SavedGroupVersion&) override { return 0; }
     int deselect(const GroupVersion&) override { return 0; }
     int select(const GroupVersion&, LinkObject::LinkStatus) override { return 0; }
     int copy(const GroupVersion&, const SystemVersion&, const ConfigVersion&, const ConfigVersion&, SystemVersion::GroupVersionCopyMode) override { return 0; }
     ORB_Sequence<RepositoryObject> filterResult(const GroupFilter&) override { return ORB_Sequence<RepositoryObject>(); }
-    int copy(const SavedGroupVersion&, const ConfigVersion&) override { return 0; }
     int reuse(const CorporateGroupVersion&, const ConfigVersion&) override { return 0; }
     int unuse(const CorporateGroupVersion&) override { return 0; }
     ORB_Sequence<CorporateGroupVersion> reused() override { return ORB_Sequence<CorporateGroupVersion>(); }
@@ -55,7 +53,6 @@ public:
     int remove(const PropertyReference&) override { return 0; }
     PropertyReference copy(const PropertyReference&) override { return PropertyReference(); }
     PropertyReference findPropertyReference(const String&, const String&) override { return PropertyReference(); }
-    int copy(const ORB_Sequence<FileVersion>&, const ORB_Sequence<String>&, SystemVersion::Conflict, ORB_Sequence<FileVersion>&, const ConfigVersion&) override { return 0; }
 
 protected:
     SystemVersionRowsToCome() = default;
@@ -96,6 +93,9 @@ public:
     ExternalLink copy(const ExternalLink&) override { return ExternalLink(); }
     ExternalLink findExternalLink(const String&, const String&) override { return ExternalLink(); }
     int remove(const ExternalLink&) override { return 0; }
+    int restore(const SavedGroupVersion&) override { return 0; }
+    int copy(const SavedGroupVersion&, const ConfigVersion&) override { return 0; }
+    int copy(const ORB_Sequence<FileVersion>&, const ORB_Sequence<String>&, SystemVersion::Conflict, ORB_Sequence<FileVersion>&, const ConfigVersion&) override { return 0; }
     ORB_Sequence<PhaseVersion> phaseVersions() override { return ORB_Sequence<PhaseVersion>(); }
     ORB_Sequence<PhaseSystemLink> phaseVersionLinks() override { return ORB_Sequence<PhaseSystemLink>(); }
     ORB_Sequence<FileVersion> localFileVersions() override { return ORB_Sequence<FileVersion>(); }

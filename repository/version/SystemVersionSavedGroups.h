@@ -1,0 +1,47 @@
+// SystemVersionSavedGroups: what a system version does with saved group versions (module
+// systemv), the snapshots of what a group version held (repository/version/SavedGroupVersion_proxy.h).
+//
+// restore puts a snapshot of the version's own system back: each saved file version is
+// selected again (with status 1) unless the version here of the same qualified name and type
+// has the same version number text, and the saved declarations are copied in from the saved
+// version's items file. The file versions the snapshot does not name stay selected; no right
+// is asked of the saved version.
+//
+// copy brings a snapshot of any system in: the saved declarations are loaded, the work items
+// and file versions go through the group copy (repository/version/SystemVersionCopy.h), which
+// selects the versions of the own system's files and copies the others, and the loaded
+// declarations are dropped again.
+//
+// Neither opens a repository transaction level. Failures are raised with module systemv:
+//     112191 (2110 restore: the saved version belongs to another system)
+//     112271 (2111 after 2110; 2115 a file version could not be selected, 2120 the
+//             declarations could not be copied; 2105 after 112173 for a null saved version,
+//             naming "?"; the saved version)
+//     112132 (2130 copy: the declarations could not be loaded, 2135 the contents could not be
+//             copied or the declarations dropped, 2125 after 112173 for a null saved version;
+//             the saved version, the system version)
+#pragma once
+
+#include "repository/ConfigVersion.h"
+#include "repository/SavedGroupVersion.h"
+
+class SystemVersion_proxy;
+
+class SystemVersionSavedGroups {
+public:
+    // The saved groups of version, which outlives the object.
+    explicit SystemVersionSavedGroups(SystemVersion_proxy& version) : version_(version) {}
+
+    // After the fetch and the modify check: the saved file versions selected unless the same
+    // numbers are selected, then the declarations copied: 0 or -1.
+    int restore(const SavedGroupVersion& version);
+    // After the fetch, the modify check and the read right on version: its declarations and
+    // file versions copied in, file versions of another system in ctx: 0 or -1.
+    int copy(const SavedGroupVersion& version, const ConfigVersion& ctx);
+
+private:
+    // The steps of restore after the checks: 0 or -1 after 112271.
+    int reselect(const SavedGroupVersion& version);
+
+    SystemVersion_proxy& version_;
+};
