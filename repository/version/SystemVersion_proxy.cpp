@@ -31,6 +31,7 @@
 #include "repository/version/SystemVersionList_proxy.h"
 #include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemVersionCopy.h"
+#include "repository/version/SystemVersionGroups.h"
 #include "repository/version/SystemVersionQueries.h"
 #include "repository/version/SystemVersionSavedGroups.h"
 #include "repository/version/Versionable_proxy.h"
@@ -1400,6 +1401,53 @@ int SystemVersion_proxy::copyContents(const ORB_Sequence<FileVersion>& fileVersi
 
 std::unique_ptr<SelectEngine_proxy> SystemVersion_proxy::newSelectEngine(const String& fileType) {
     return std::make_unique<SelectEngine_proxy>(fileType);
+}
+
+// ---- group versions ----
+
+GroupVersion SystemVersion_proxy::findGroupVersion(const Group& group) {
+    return SystemVersionGroups(*this).findVersion(group);
+}
+
+GroupVersion SystemVersion_proxy::findGroupVersion(const String& name) {
+    return SystemVersionGroups(*this).findVersion(name);
+}
+
+SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const String& name) {
+    return SystemVersionGroups(*this).findLink(name);
+}
+
+SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const GroupVersion& version) {
+    return SystemVersionGroups(*this).findLink(version);
+}
+
+SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const Group& group) {
+    return SystemVersionGroups(*this).findLink(group);
+}
+
+GroupVersion SystemVersion_proxy::createGroupVersion(const String& name) {
+    return SystemVersionGroups(*this).createGroupVersion(name);
+}
+
+int SystemVersion_proxy::select(const GroupVersion& version, LinkObject::LinkStatus status) {
+    return SystemVersionGroups(*this).select(version, status);
+}
+
+int SystemVersion_proxy::deselect(const GroupVersion& groupVersion) {
+    return SystemVersionGroups(*this).deselect(groupVersion);
+}
+
+int SystemVersion_proxy::remove(const GroupVersion& version) {
+    return SystemVersionGroups(*this).remove(version);
+}
+
+int SystemVersion_proxy::copy(const GroupVersion& version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
+                              const ConfigVersion& toCtx, SystemVersion::GroupVersionCopyMode mode) {
+    return SystemVersionGroups(*this).copy(version, fromSv, fromCtx, toCtx, static_cast<int>(mode));
+}
+
+ORB_Sequence<RepositoryObject> SystemVersion_proxy::filterResult(const GroupFilter& filter) {
+    return SystemVersionGroups(*this).filterResult(filter);
 }
 
 // ---- saved group versions ----

@@ -68,8 +68,8 @@
 // The class answers its rows, its table and keys, its creation, removal and rights, the
 // accessors, freezing, item keeping, activation, the linking queries, the look-ups, the
 // file versions, file references and external links here, and through helpers of their own
-// the copies of many file versions (SystemVersionCopy) and the saved group versions
-// (SystemVersionSavedGroups); the other
+// the copies of many file versions (SystemVersionCopy), the group versions
+// (SystemVersionGroups) and the saved group versions (SystemVersionSavedGroups); the other
 // operations of its ORB rows are still to come, so the class is abstract and the program's
 // factory makes no system version from an identifier (fromRow then answers a null handle
 // for a row whose version is not in memory).
@@ -371,6 +371,31 @@ public:
     // A new selection engine for the file type, owned by the caller: a plain one. A derived
     // version may make engines of its own kind.
     virtual std::unique_ptr<SelectEngine_proxy> newSelectEngine(const String& fileType);
+
+    // ---- group versions (repository/version/SystemVersionGroups.h) ----
+    // The selected version of the group, or of the group of that name; the links of the
+    // group of that name, of the version and of the group. Null when none or when the row
+    // cannot be loaded.
+    GroupVersion findGroupVersion(const Group& group) override;
+    GroupVersion findGroupVersion(const String& name) override;
+    SystemGroupLink findGroupVersionLink(const String& name) override;
+    SystemGroupLink findGroupVersionLink(const GroupVersion& version) override;
+    SystemGroupLink findGroupVersionLink(const Group& group) override;
+    // A new version of the group name selected with status 1, in a transaction level; null
+    // after 112133.
+    GroupVersion createGroupVersion(const String& name) override;
+    // version selected with status in place of its group's version selected so far: 0 or -1
+    // after 112163.
+    int select(const GroupVersion& version, LinkObject::LinkStatus status) override;
+    // version no longer selected, in a transaction level: 0 or -1 after 112139.
+    int deselect(const GroupVersion& groupVersion) override;
+    // version no longer selected and removed from its group: 0 or -1 after 112157.
+    int remove(const GroupVersion& version) override;
+    // version of fromSv brought in as mode says: 0 or -1.
+    int copy(const GroupVersion& version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
+             const ConfigVersion& toCtx, SystemVersion::GroupVersionCopyMode mode) override;
+    // The objects of the version that filter matches; empty for a filter of another type.
+    ORB_Sequence<RepositoryObject> filterResult(const GroupFilter& filter) override;
 
     // ---- saved group versions (repository/version/SystemVersionSavedGroups.h) ----
     int restore(const SavedGroupVersion& version) override;

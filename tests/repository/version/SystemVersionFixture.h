@@ -28,6 +28,7 @@
 #include "tests/repository/files/TestFile.h"
 #include "tests/repository/files/TestGroupVersion.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -108,6 +109,18 @@ public:
     SystemVersionList systemVersionList() override { return versionList; }
     // The version a test makes the selected one in every configuration version.
     SystemVersion selectedVersion(const ConfigVersion&) override { return selected; }
+    // The groups a test gave the system or it made through makeGroup (none without it).
+    Group findGroup(const String& name) override {
+        for (const Group& group : groups) {
+            if (group.get()->name() == name) return group;
+        }
+        return Group();
+    }
+    Group createGroup(const String& name) override {
+        const Group made = makeGroup ? makeGroup(name) : Group();
+        if (!made.isNull()) groups.push_back(made);
+        return made;
+    }
     // The system's files are those it made or a test gave it.
     File findFile(const Item& item, const FileType& type) override {
         for (const File& file : files) {
@@ -127,6 +140,8 @@ public:
     Phase inPhase;
     SystemVersionList versionList;
     SystemVersion selected;
+    std::vector<Group> groups;
+    std::function<Group(const String&)> makeGroup;
 };
 
 // A phase version that defines the items a test names.
@@ -177,6 +192,12 @@ class GroupD : public Group_proxy {
 public:
     explicit GroupD(const String& name) : ORB_proxy(newId("Group"), kPresent) { nameKey() = name; }
     SYSV_TEST_NOT_STORED("group3")
+    System system() override { return inSystem; }
+    // The new versions come from makeVersion (none without it).
+    GroupVersion createVersion(const Config&) override { return makeVersion ? makeVersion(Group(this)) : GroupVersion(); }
+
+    System inSystem;
+    std::function<GroupVersion(const Group&)> makeVersion;
 };
 
 class GroupVersionD : public TestGroupVersion {
@@ -202,8 +223,16 @@ public:
     int checkPermission(int) override { return 0; }
     int freeze(const String& comments) override { return freezeVersion(comments); }
     int referrerCount(int) override { return links; }
+    RepositoryObject referrer() override { return linkedBy; }
+    // The versions whose contents it was given, by identifier.
+    int copy(const GroupVersion& other) override {
+        copiedFrom.push_back(other.get()->id().asString().chars());
+        return 0;
+    }
 
     int links = 0;
+    RepositoryObject linkedBy;
+    std::vector<std::string> copiedFrom;
 
 private:
     Group group_;
@@ -274,6 +303,8 @@ protected:
         systemProxy->inPhase = Phase();
         systemProxy->versionList = SystemVersionList();
         systemProxy->selected = SystemVersion();
+        systemProxy->groups.clear();
+        systemProxy->makeGroup = nullptr;
         systemProxy->files.clear();
         itemsProxy->items.clear();
         phaseProxy = nullptr;

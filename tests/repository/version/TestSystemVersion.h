@@ -32,18 +32,7 @@ public:
 
     int copy(const SystemVersion&, const ConfigVersion&) override { return 0; }
     int moveDefinition(const WorkItem&, const ConfigVersion&, const SystemVersion&) override { return 0; }
-    GroupVersion findGroupVersion(const Group&) override { return GroupVersion(); }
-    GroupVersion findGroupVersion(const String&) override { return GroupVersion(); }
-    SystemGroupLink findGroupVersionLink(const String&) override { return SystemGroupLink(); }
-    SystemGroupLink findGroupVersionLink(const GroupVersion&) override { return SystemGroupLink(); }
-    SystemGroupLink findGroupVersionLink(const Group&) override { return SystemGroupLink(); }
-    GroupVersion createGroupVersion(const String&) override { return GroupVersion(); }
     GroupVersion derive(const GroupVersion&, const ConfigVersion&) override { return GroupVersion(); }
-    int remove(const GroupVersion&) override { return 0; }
-    int deselect(const GroupVersion&) override { return 0; }
-    int select(const GroupVersion&, LinkObject::LinkStatus) override { return 0; }
-    int copy(const GroupVersion&, const SystemVersion&, const ConfigVersion&, const ConfigVersion&, SystemVersion::GroupVersionCopyMode) override { return 0; }
-    ORB_Sequence<RepositoryObject> filterResult(const GroupFilter&) override { return ORB_Sequence<RepositoryObject>(); }
     int reuse(const CorporateGroupVersion&, const ConfigVersion&) override { return 0; }
     int unuse(const CorporateGroupVersion&) override { return 0; }
     ORB_Sequence<CorporateGroupVersion> reused() override { return ORB_Sequence<CorporateGroupVersion>(); }
@@ -69,6 +58,12 @@ public:
 
     const std::type_info& typeId() const override { return typeid(*this); }
 
+    using SystemVersion_proxy::copy;
+    using SystemVersion_proxy::derive;
+    using SystemVersion_proxy::deselect;
+    using SystemVersion_proxy::remove;
+    using SystemVersion_proxy::select;
+
     // The rows and getters that the system version answers itself.
     FileVersion findFileVersion(const File&) override { return FileVersion(); }
     FileVersion findFileVersion(const String&, const FileType&) override { return FileVersion(); }
@@ -93,6 +88,17 @@ public:
     ExternalLink copy(const ExternalLink&) override { return ExternalLink(); }
     ExternalLink findExternalLink(const String&, const String&) override { return ExternalLink(); }
     int remove(const ExternalLink&) override { return 0; }
+    GroupVersion findGroupVersion(const Group&) override { return GroupVersion(); }
+    GroupVersion findGroupVersion(const String&) override { return GroupVersion(); }
+    SystemGroupLink findGroupVersionLink(const String&) override { return SystemGroupLink(); }
+    SystemGroupLink findGroupVersionLink(const GroupVersion&) override { return SystemGroupLink(); }
+    SystemGroupLink findGroupVersionLink(const Group&) override { return SystemGroupLink(); }
+    GroupVersion createGroupVersion(const String&) override { return GroupVersion(); }
+    int remove(const GroupVersion&) override { return 0; }
+    int deselect(const GroupVersion&) override { return 0; }
+    int select(const GroupVersion&, LinkObject::LinkStatus) override { return 0; }
+    int copy(const GroupVersion&, const SystemVersion&, const ConfigVersion&, const ConfigVersion&, SystemVersion::GroupVersionCopyMode) override { return 0; }
+    ORB_Sequence<RepositoryObject> filterResult(const GroupFilter&) override { return ORB_Sequence<RepositoryObject>(); }
     int restore(const SavedGroupVersion&) override { return 0; }
     int copy(const SavedGroupVersion&, const ConfigVersion&) override { return 0; }
     int copy(const ORB_Sequence<FileVersion>&, const ORB_Sequence<String>&, SystemVersion::Conflict, ORB_Sequence<FileVersion>&, const ConfigVersion&) override { return 0; }

@@ -1,0 +1,373 @@
+// The group versions of a system version (module systemv). See
+// repository/version/SystemVersionGroups.h.
+#include "repository/version/SystemVersionGroups.h"
+
+#include "base/ExceptionHandler.h"
+#include "repository/System_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/OBIDSet.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/SystemCalls.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/GroupFilter_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
+#include "repository/files/Group_proxy.h"
+#include "repository/version/SystemGroupLinkList_proxy.h"
+#include "repository/version/SystemGroupLink_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
+#include "orb/ORB_narrow.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char kModule[] = "systemv";
+
+constexpr int kMessageReusing = 112333;
+constexpr int kMessageExists = 112172;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageOtherSystem = 112191;
+constexpr int kMessageNotDerived = 112137;
+constexpr int kMessageLinkedElsewhere = 112194;
+constexpr int kMessageNotSelected = 112163;
+constexpr int kMessageMissing = 112173;
+constexpr int kMessageNotDeselected = 112139;
+constexpr int kMessageNotLeaf = 112209;
+constexpr int kMessageLinked = 112182;
+constexpr int kMessageNotRemoved = 112155;
+constexpr int kMessageNotDeleted = 112157;
+constexpr int kMessageNotCopied = 112132;
+
+constexpr int kLineReusing = 2210;
+constexpr int kLineExists = 2215;
+constexpr int kLineNotCreated = 2220;
+constexpr int kLineSelectOtherSystem = 2240;
+constexpr int kLineLinkedElsewhere = 2245;
+constexpr int kLineNotSelected = 2250;
+constexpr int kLineNoLink = 2255;
+constexpr int kLineNotDeselected = 2260;
+constexpr int kLineNotLeaf = 2265;
+constexpr int kLineLinked = 2270;
+constexpr int kLineLinkNotRemoved = 2275;
+constexpr int kLineNotDeleted = 2280;
+constexpr int kLineNotCopied = 2290;
+
+constexpr int kWorking = 1;
+constexpr int kFrozen = 2;
+constexpr int kDeactivated = 3;
+// Reading a group version before it is copied.
+constexpr int kReadAction = 8;
+// Only the links of system versions that are not deactivated.
+constexpr int kActiveOnly = 1;
+// Every link, of any system version.
+constexpr int kAnyLink = 0;
+// A version kept by its group is frozen.
+constexpr int kFreezeWhenKept = 1;
+constexpr LinkObject::LinkStatus kOwnSelection = static_cast<LinkObject::LinkStatus>(1);
+
+bool grewSince(int mark) {
+    return ExceptionHandler::instance().count() > mark;
+}
+
+int stackCount() {
+    return ExceptionHandler::instance().count();
+}
+
+GroupVersion notCreated(const String& name) {
+    raiseServerError(kMessageNotCreated, kModule, kLineNotCreated) << Group_proxy::makeFullName(name).text();
+    return GroupVersion();
+}
+
+void notDeleted(const RepositoryObject& version) {
+    raiseServerError(kMessageNotDeleted, kModule, kLineNotDeleted) << version;
+}
+
+LinkObject asLink(const SystemGroupLink& link) {
+    return LinkObject(static_cast<LinkObject_proxy*>(link.get()));
+}
+
+}  // namespace
+
+int SystemVersionGroups::closing(int message, int line, const RepositoryObject& object) {
+    raiseServerError(message, kModule, line) << object << persistentObjectText(&version_);
+    return -1;
+}
+
+bool SystemVersionGroups::ownSystem(GroupVersion_proxy* version) {
+    return version->system() == version_.system();
+}
+
+// ---- look-ups ----
+
+SystemGroupLink SystemVersionGroups::findLink(const GroupVersion& version) {
+    SystemGroupLinkList_proxy* list = loadedProxy(version_.groupLinkList());
+    return list == nullptr ? SystemGroupLink() : list->find(version);
+}
+
+SystemGroupLink SystemVersionGroups::findLink(const Group& group) {
+    SystemGroupLinkList_proxy* list = loadedProxy(version_.groupLinkList());
+    return list == nullptr ? SystemGroupLink() : list->find(group);
+}
+
+SystemGroupLink SystemVersionGroups::findLink(const String& name) {
+    SystemGroupLinkList_proxy* list = loadedProxy(version_.groupLinkList());
+    return list == nullptr ? SystemGroupLink() : list->find(name);
+}
+
+namespace {
+
+GroupVersion linkedVersion(const SystemGroupLink& link) {
+    SystemGroupLink_proxy* held = loadedProxy(link);
+    return held == nullptr ? GroupVersion() : held->groupVersion();
+}
+
+}  // namespace
+
+GroupVersion SystemVersionGroups::findVersion(const Group& group) {
+    return linkedVersion(findLink(group));
+}
+
+GroupVersion SystemVersionGroups::findVersion(const String& name) {
+    return linkedVersion(findLink(name));
+}
+
+// ---- creating, selecting, deselecting, removing ----
+
+// Group versions of the system's own and reused corporate group versions exclude each other.
+GroupVersion SystemVersionGroups::createGroupVersion(const String& name) {
+    if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return notCreated(name);
+    SystemCalls* calls = callsOf<SystemCalls>(version_.system());
+    const int reusing = calls == nullptr ? -1 : calls->reusesCorporateGroups();
+    if (reusing != 0) {
+        if (reusing > 0) raiseServerError(kMessageReusing, kModule, kLineReusing);
+        return notCreated(name);
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return GroupVersion();
+    const GroupVersion made = newGroupVersion(name);
+    if (made.isNull()) return notCreated(name);
+    return level.commit() == 0 ? made : GroupVersion();
+}
+
+GroupVersion SystemVersionGroups::newGroupVersion(const String& name) {
+    const int mark = stackCount();
+    const GroupVersion selected = findVersion(name);
+    if (grewSince(mark)) return GroupVersion();
+    if (!selected.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineExists);
+        return GroupVersion();
+    }
+    System_proxy* system = loadedProxy(version_.system());
+    if (system == nullptr) return GroupVersion();
+    Group group = system->findGroup(name);
+    if (grewSince(mark)) return GroupVersion();
+    if (group.isNull()) group = system->createGroup(name);
+    Group_proxy* owner = loadedProxy(group);
+    const GroupVersion made = owner == nullptr ? GroupVersion() : owner->createVersion(version_.config());
+    if (made.isNull() || select(made, kOwnSelection) != 0) return GroupVersion();
+    return made;
+}
+
+// The modify check comes first, also for a version that is linked already.
+int SystemVersionGroups::select(const GroupVersion& version, LinkObject::LinkStatus status) {
+    if (refusedNull(version)) return closing(kMessageNotSelected, kLineNotSelected, RepositoryObject());
+    if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return -1;
+    GroupVersion_proxy* selected = loadedProxy(version);
+    const RepositoryObject named = objectHandle(selected);
+    if (!ownSystem(selected)) {
+        raiseServerError(kMessageOtherSystem, kModule, kLineSelectOtherSystem);
+        return closing(kMessageNotSelected, kLineNotSelected, named);
+    }
+    if (!findLink(version).isNull()) return 0;
+    if (selected->status() == kWorking && !selected->referrer().isNull()) {
+        raiseServerError(kMessageLinkedElsewhere, kModule, kLineLinkedElsewhere);
+        return closing(kMessageNotSelected, kLineNotSelected, named);
+    }
+    if (linkVersion(selected, status) != 0) return closing(kMessageNotSelected, kLineNotSelected, named);
+    return 0;
+}
+
+int SystemVersionGroups::linkVersion(GroupVersion_proxy* version, LinkObject::LinkStatus status) {
+    const int mark = stackCount();
+    const GroupVersion previous = findVersion(version->group());
+    if (grewSince(mark)) return -1;
+    if (!previous.isNull() && deselect(previous) != 0) return -1;
+    SystemGroupLinkList_proxy* list = loadedProxy(version_.groupLinkList());
+    const Version owner(static_cast<Version_proxy*>(&version_));
+    if (list == nullptr || list->createLink(owner, Version(version), status).isNull()) return -1;
+    return version->status() == kDeactivated && version->activate() != 0 ? -1 : 0;
+}
+
+int SystemVersionGroups::deselect(const GroupVersion& version) {
+    if (refusedNull(version)) return closing(kMessageNotDeselected, kLineNotDeselected, RepositoryObject());
+    if (version_.checkModify() != 0) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    if (unlinkVersion(loadedProxy(version)) != 0) return -1;
+    return level.commit();
+}
+
+// A count that cannot be had fails the deselection rather than pass for a use.
+int SystemVersionGroups::unlinkVersion(GroupVersion_proxy* version) {
+    const GroupVersion released(version);
+    const RepositoryObject named = objectHandle(version);
+    const int mark = stackCount();
+    const SystemGroupLink link = findLink(released);
+    if (grewSince(mark)) return closing(kMessageNotDeselected, kLineNotDeselected, named);
+    if (link.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineNoLink)
+            << SystemGroupLink_proxy::fullName(SystemVersion(&version_), released).text();
+        return closing(kMessageNotDeselected, kLineNotDeselected, named);
+    }
+    SystemGroupLinkList_proxy* list = loadedProxy(version_.groupLinkList());
+    if (list->removeLink(asLink(link)) != 0 || link.get()->destroy() != 0) {
+        return closing(kMessageNotDeselected, kLineNotDeselected, named);
+    }
+    const int links = version->referrerCount(kActiveOnly);
+    if (links < 0 || (links == 0 && version->deactivate() != 0)) {
+        return closing(kMessageNotDeselected, kLineNotDeselected, named);
+    }
+    return 0;
+}
+
+int SystemVersionGroups::remove(const GroupVersion& version) {
+    if (refusedNull(version)) {
+        notDeleted(RepositoryObject());
+        return -1;
+    }
+    if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return -1;
+    GroupVersion_proxy* removed = loadedProxy(version);
+    const RepositoryObject named = objectHandle(removed);
+    const int mark = stackCount();
+    const SystemGroupLink link = findLink(version);
+    if (removed->isLeaf() != 1) {
+        raiseServerError(kMessageNotLeaf, kModule, kLineNotLeaf) << named;
+        notDeleted(named);
+        return -1;
+    }
+    int links = removed->referrerCount(kAnyLink);
+    if (grewSince(mark) || links < 0) {
+        notDeleted(named);
+        return -1;
+    }
+    if (!link.isNull() && links == 1) {
+        SystemGroupLinkList_proxy* list = loadedProxy(version_.groupLinkList());
+        if (list->removeLink(asLink(link)) != 0 || link.get()->destroy() != 0) {
+            return closing(kMessageNotRemoved, kLineLinkNotRemoved, named);
+        }
+        links = 0;
+    }
+    if (links != 0) {
+        raiseServerError(kMessageLinked, kModule, kLineLinked) << named << links;
+        notDeleted(named);
+        return -1;
+    }
+    Group_proxy* group = loadedProxy(removed->group());
+    if (group == nullptr || group->removeVersion(Version(static_cast<Version_proxy*>(removed)), kFreezeWhenKept) != 0) {
+        notDeleted(named);
+        return -1;
+    }
+    return 0;
+}
+
+// ---- the copy ----
+
+int SystemVersionGroups::copy(const GroupVersion& version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
+                              const ConfigVersion& toCtx, int mode) {
+    if (version_.ensureLoaded() != 0) return -1;
+    if (refusedNull(version)) return closing(kMessageNotCopied, kLineNotCopied, RepositoryObject());
+    if (handleId(fromSv) == version_.id()) return 0;
+    GroupVersion_proxy* copied = loadedProxy(version);
+    if (version_.checkModify() != 0 || copied->checkPermission(kReadAction) != 0) return -1;
+    if ((mode == kGroupAndContents || mode == kContentsOnly) && copyContents(copied, fromSv, fromCtx, toCtx) != 0) {
+        return -1;
+    }
+    if ((mode == kGroupAndContents || mode == kGroupOnly) && copyGroupVersion(copied) != 0) return -1;
+    return 0;
+}
+
+int SystemVersionGroups::copyContents(GroupVersion_proxy* version, const SystemVersion& fromSv,
+                                      const ConfigVersion& fromCtx, const ConfigVersion& toCtx) {
+    const RepositoryObject named = objectHandle(version);
+    OBIDSet fileIds;
+    OBIDSet itemIds;
+    if (version->collectSelected(fromSv, fromCtx, fileIds, itemIds) != 0) {
+        return closing(kMessageNotCopied, kLineNotCopied, named);
+    }
+    ORB_Sequence<FileVersion> files;
+    ORB_Sequence<WorkItem> items;
+    setToSequence(fileIds, files);
+    setToSequence(itemIds, items);
+    SystemVersion_proxy* from = loadedProxy(fromSv);
+    const System origin = from == nullptr ? System() : from->system();
+    if (version_.copyContents(files, items, origin, toCtx) != 0) return closing(kMessageNotCopied, kLineNotCopied, named);
+    return 0;
+}
+
+// Only a frozen version of the own system is shared; any other gives its contents to a new
+// version of the group of its name here.
+int SystemVersionGroups::copyGroupVersion(GroupVersion_proxy* version) {
+    const RepositoryObject named = objectHandle(version);
+    if (ownSystem(version) && version->status() == kFrozen) {
+        return select(GroupVersion(version), kOwnSelection) != 0 ? closing(kMessageNotCopied, kLineNotCopied, named) : 0;
+    }
+    Group_proxy* group = loadedProxy(version->group());
+    System_proxy* system = loadedProxy(version_.system());
+    if (group == nullptr || system == nullptr) return closing(kMessageNotCopied, kLineNotCopied, named);
+    const String name = group->name();
+    const int mark = stackCount();
+    const Group here = system->findGroup(name);
+    if (grewSince(mark)) return closing(kMessageNotCopied, kLineNotCopied, named);
+    if (here.isNull()) {
+        if (system->createGroup(name).isNull()) return closing(kMessageNotCopied, kLineNotCopied, named);
+    } else {
+        const GroupVersion selected = findVersion(here);
+        if (grewSince(mark) || (!selected.isNull() && deselect(selected) != 0)) {
+            return closing(kMessageNotCopied, kLineNotCopied, named);
+        }
+    }
+    const GroupVersion made = createGroupVersion(name);
+    GroupVersion_proxy* receiver = loadedProxy(made);
+    if (receiver == nullptr || receiver->copy(GroupVersion(version)) != 0) {
+        return closing(kMessageNotCopied, kLineNotCopied, named);
+    }
+    return 0;
+}
+
+// ---- filters ----
+
+ORB_Sequence<RepositoryObject> SystemVersionGroups::filterResult(const GroupFilter& filter) {
+    ORB_Sequence<RepositoryObject> matched;
+    if (refusedNull(filter)) return matched;
+    GroupFilter_proxy* held = loadedProxy(filter);
+    switch (static_cast<int>(held->filterType())) {
+    case GroupFilter::SubgroupFilter: {
+        const ORB_Sequence<GroupVersion> versions = version_.groupVersions();
+        const GroupVersion owner = held->groupVersion();
+        for (int32_t i = 0; i < versions.length; ++i) {
+            if (versions[i] == owner || held->match(versions[i]) == 0) continue;
+            *matched.at(matched.length, 1) = objectHandle(versions[i].get());
+        }
+        break;
+    }
+    case GroupFilter::FileFilter: {
+        const ORB_Sequence<FileVersion> versions = version_.localFileVersions();
+        for (int32_t i = 0; i < versions.length; ++i) {
+            if (held->match(versions[i]) != 0) *matched.at(matched.length, 1) = objectHandle(versions[i].get());
+        }
+        break;
+    }
+    case GroupFilter::ItemFilter: {
+        const ORB_Sequence<WorkItem> items = version_.definedItems();
+        for (int32_t i = 0; i < items.length; ++i) {
+            if (held->match(items[i]) != 0) *matched.at(matched.length, 1) = objectHandle(items[i].get());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return matched;
+}
