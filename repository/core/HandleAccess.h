@@ -6,6 +6,9 @@
 //   callsOf<Calls>(h)  the handle's object as the core interface Calls that its class
 //                      implements beside its ORB interface (ItemCalls, ProjectCalls, ...),
 //                      null for a null handle or an object that does not implement it;
+//   loadedProxy(h)     the handle's proxy, its row loaded first when it is not fetched yet
+//                      (state 1); null for a null handle. A failed load leaves its message
+//                      on the stack and the proxy unfetched;
 //   tableOwnerIdOf(h)  the table id of the handle's object's table owner, 0 for a null handle
 //                      or an object without one: the extra word of the new objects it owns;
 //   refusedNull(h)     the check of a handle a caller passes: true, after ERROR 112173 naming
@@ -35,6 +38,13 @@ template <class Calls, class Handle>
 Calls* callsOf(const Handle& handle) {
     if (handle.isNull()) return nullptr;
     return dynamic_cast<Calls*>(static_cast<ORB_proxy*>(handle.get()));
+}
+
+template <class Handle>
+auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
+    auto* proxy = handle.get();
+    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
+    return proxy;
 }
 
 template <class Handle>

@@ -46,19 +46,6 @@ constexpr int kLineNotOpenedForReading = 298;
 constexpr int kLineNotOpened = 319;
 constexpr int kLineUploadNotStored = 365;
 
-template <class Handle>
-auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
-// The table id of the file's project, which the new version's identifier carries.
-uint32_t fileTableId(const File& file) {
-    TableOwner* tables = file.isNull() ? nullptr : file.get()->tableOwner();
-    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
-}
-
 // Files of both external classes make their versions here.
 const bool kMakers = (File_proxy::setVersionMaker(File_proxy::kExternalText, &ExternalFileVersion_proxy::make),
                       File_proxy::setVersionMaker(File_proxy::kExternalBinary, &ExternalFileVersion_proxy::make),
@@ -74,7 +61,7 @@ ExternalFileVersion_proxy::ExternalFileVersion_proxy(const DatabaseObject& row, 
 
 ExternalFileVersion_proxy::ExternalFileVersion_proxy(const File& file, const FileVersion& base, const Config& config,
                                                      const VersionNumber& number, int initialScope)
-    : RepositoryObject_proxy(ExternalFileVersion_classInfo, fileTableId(file)),
+    : RepositoryObject_proxy(ExternalFileVersion_classInfo, tableOwnerIdOf(file)),
       FileVersion_proxy(ExternalFileVersion_classInfo, file, base, config, number, initialScope),
       RemoteFile_proxy() {}
 
@@ -104,7 +91,7 @@ int ExternalFileVersion_proxy::reload() {
 
 int ExternalFileVersion_proxy::create() {
     if (FSFile::create(kDeferred) != 0) {
-        raiseServerError(kMessageNotCreated, kModule, kLineNotCreated) << fullName();
+        raiseServerError(kMessageNotCreated, kModule, kLineNotCreated) << objectHandle(this);
         return -1;
     }
     return FileVersion_proxy::create();
@@ -118,7 +105,7 @@ int ExternalFileVersion_proxy::destroy() {
 }
 
 int ExternalFileVersion_proxy::copyFrom(const FileVersion& source) {
-    FileVersion_proxy* original = loadedProxy(source);
+    FileVersion_proxy* original = refusedNull(source) ? nullptr : loadedProxy(source);
     if (original == nullptr || original->isExternal() == 0) {
         raiseServerError(kMessageNotCopied, kModule, kLineNotExternal) << objectHandle(original) << objectHandle(this);
         return -1;
@@ -134,11 +121,11 @@ int ExternalFileVersion_proxy::copyFrom(const FileVersion& source) {
 
 int ExternalFileVersion_proxy::activate() {
     if (status() != kDeactivated) {
-        raiseServerError(kMessageNotDeactivatedYet, kModule, kLineNotDeactivatedYet) << fullName();
+        raiseServerError(kMessageNotDeactivatedYet, kModule, kLineNotDeactivatedYet) << objectHandle(this);
         return -1;
     }
     if (FSFile::restore(kDeferred) != 0) {
-        raiseServerError(kMessageNotActivated, kModule, kLineNotRestored) << fullName();
+        raiseServerError(kMessageNotActivated, kModule, kLineNotRestored) << objectHandle(this);
         return -1;
     }
     return FileVersion_proxy::activate();
@@ -146,7 +133,7 @@ int ExternalFileVersion_proxy::activate() {
 
 int ExternalFileVersion_proxy::deactivate() {
     if (status() == kDeactivated) {
-        raiseServerError(kMessageAlreadyDeactivated, kModule, kLineAlreadyDeactivated) << fullName();
+        raiseServerError(kMessageAlreadyDeactivated, kModule, kLineAlreadyDeactivated) << objectHandle(this);
         return -1;
     }
     return FileVersion_proxy::deactivate();
@@ -156,7 +143,7 @@ int ExternalFileVersion_proxy::deactivate() {
 
 std::FILE* ExternalFileVersion_proxy::openForRead() {
     if (hasWorkingFile() == 0) {
-        raiseServerError(kMessageNoWorkingFile, kModule, kLineNoWorkingFile) << fullName();
+        raiseServerError(kMessageNoWorkingFile, kModule, kLineNoWorkingFile) << objectHandle(this);
         return nullptr;
     }
     if (checkPermission(Controlled::Read) != 0) return nullptr;
@@ -195,12 +182,14 @@ int ExternalFileVersion_proxy::closeFile(std::FILE* file, int success) {
     return taken;
 }
 
-// A failed move or mark leaves the level uncommitted, so the update time stays as it was.
+// The row is read again first, for the working path and the status of now: an upload neither
+// lands in the place of a version removed meanwhile nor changes one frozen meanwhile. A failed
+// move or mark leaves the level uncommitted, so the update time stays as it was.
 int ExternalFileVersion_proxy::takeUpload() {
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
-    if (moveFrom(uploadPath_) != 0 || markUpdated() != 0) {
-        raiseServerError(kMessageNotStored, kModule, kLineUploadNotStored) << fullName();
+    if (ensureLoaded() != 0 || checkModify() != 0 || moveFrom(uploadPath_) != 0 || markUpdated() != 0) {
+        raiseServerError(kMessageNotStored, kModule, kLineUploadNotStored) << objectHandle(this);
         return -1;
     }
     return level.commit();

@@ -12,9 +12,10 @@
 //
 // Transfers: openForRead opens the working file ("rb") after the read check; openForWrite
 // creates a temporary upload file (prefix "upl", exclusive, mode 0600) after the modify and
-// existence checks, at most one per object; closeFile of a completed upload moves it over the
-// working file and marks the version updated in one transaction level, and answers -1 when
-// either fails (the level is then not committed) or the level cannot begin or commit. The
+// existence checks, at most one per object; closeFile of a completed upload reads the row
+// again, checks that the version may still be changed, moves the upload over the working file
+// and marks the version updated, all in one transaction level, and answers -1 when any of
+// these fails (the level is then not committed) or the level cannot begin or commit. The
 // upload file never outlives closeFile or the object.
 //
 // Failures are raised with module extfilev, the version named by its full name:
@@ -26,7 +27,8 @@
 //     112266 (271 deactivate of a deactivated version)
 //     112177 (287 openForRead without working file), 10201 (298, after the system error;
 //             the path), 10202 (319 the upload file could not be made or one is open
-//             already; the path), 112124 (365 the upload could not replace the working file)
+//             already; the path), 112124 (365 the upload could not replace the working file:
+//             the row is gone, the version may no longer change, the move or the mark failed)
 #pragma once
 
 #include "base/PathName.h"

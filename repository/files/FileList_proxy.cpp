@@ -36,18 +36,6 @@ constexpr int kLineAdd = 154;
 constexpr int kLineRemove = 171;
 constexpr int kLineNotFile = 188;
 
-uint32_t systemTableId(const ControlledObject& owner) {
-    TableOwner* tables = owner.isNull() ? nullptr : owner.get()->tableOwner();
-    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
-}
-
-template <class Handle>
-auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 }  // namespace
 
 FileList_proxy::FileList_proxy(const OBID& id)
@@ -67,8 +55,8 @@ FileList_proxy::FileList_proxy(const DatabaseObject& row, int read)
 }
 
 FileList_proxy::FileList_proxy(const ControlledObject& owner)
-    : RepositoryObject_proxy(FileList_classInfo, systemTableId(owner)),
-      ControlledList_proxy(FileList_classInfo, owner, systemTableId(owner)),
+    : RepositoryObject_proxy(FileList_classInfo, tableOwnerIdOf(owner)),
+      ControlledList_proxy(FileList_classInfo, owner, tableOwnerIdOf(owner)),
       names_(&File_proxy::nameKey, &File_proxy::typeKey),
       items_(&File_proxy::itemKey, &File_proxy::typeKey) {
     linkIndexes();

@@ -142,13 +142,6 @@ TableOwner tablesOf(const File& file) {
     return TableOwner(tables == nullptr ? 0 : tables->tableId());
 }
 
-template <class Handle>
-auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 // The directory that a system answers beside its ORB interface; empty without one.
 FSDir directoryOf(const System& system) {
     SystemCalls* calls = callsOf<SystemCalls>(system);

@@ -77,14 +77,6 @@ File_proxy::VersionMaker* versionMakers() {
     return makers;
 }
 
-// The proxy of a handle, fetched first when it is not yet; null for a null handle.
-template <class Handle>
-auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 // The tables of a new file of system: its project's, else those of table id 0.
 TableOwner tablesOf(const System& system) {
     System_proxy* proxy = loadedProxy(system);

@@ -62,14 +62,6 @@ constexpr int kStored = 4;
 constexpr int kPhaseScope = 1;
 constexpr int kPhaseReferenceScope = 2;
 
-// The proxy of a handle, fetched first when it is not yet; null for a null handle.
-template <class Handle>
-auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 // The table id of the saved group's table owner, the saved group fetched first when it is not
 // yet.
 uint32_t savedGroupTableId(const SavedGroup& savedGroup) {

@@ -59,14 +59,6 @@ int errorCount() {
     return ExceptionHandler::instance().count();
 }
 
-// The proxy of a handle, fetched first when it is not yet; null for a null handle.
-template <class Handle>
-auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 // The table id of the system's table owner, the system fetched first when it is not yet.
 uint32_t systemTableId(const System& system) {
     loadedProxy(system);

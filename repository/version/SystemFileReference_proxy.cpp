@@ -59,14 +59,6 @@ constexpr ReferenceSearch kCountByFile = {"c_reffile = ", SystemFileReference_pr
 constexpr ReferenceSearch kCountByVersion = {"c_reffilev = ", SystemFileReference_proxy::kFixed, kMessageCountText,
                                              kMessageByFileVersion, kModule, 413};
 
-// The proxy of a handle, fetched first when it is not yet; null for a null handle.
-template <class Handle>
-auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 TableOwner* tablesOf(const Project& project) {
     Project_proxy* proxy = loadedProxy(project);
     return proxy == nullptr ? nullptr : proxy->tableOwner();

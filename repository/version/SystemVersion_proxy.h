@@ -16,17 +16,39 @@
 // configuration's value and makes the entries filed under it re-file at their index's next
 // use.
 //
+// Freezing runs in a transaction level of its own: the working local file versions, the
+// selected file references, the working group versions, the custom file versions and the
+// version itself are frozen, then the project's configuration versions follow it. The phase
+// versions holding it, its derived versions and its current context are read by queries of
+// their own levels (repository/version/SystemVersionQueries.h). As an item keeper it takes
+// declarations of scopes 1 to 3 and keeps its items file in the system's directory.
+// Activation restores the declarations from that file and activates the contents;
+// deactivation puts away what no active version still uses and writes the file.
+//
 // Failures are raised with module systemv naming the version:
 //     112133 (520 create: an owned list could not be created)
 //     112209 (560 destroy: versions are derived from it), 112140 (565 destroy: its
 //             declarations could not be read, 570 an owned list, 575 the declarations could
 //             not be destroyed)
 //     112125 (610 copyRights: an owned list refused the rights)
+//     112294 (705 freeze: a working version of an external file is selected)
+//     112145 (710 freeze: the file versions, 715 the references, 720 the group versions,
+//             725 the configuration versions could not follow)
+//     112215 (810 keeperForScope: scope 0 or 4, 815 checkScope: a scope other than 1 to 3;
+//             the scope's name and the version)
+//     112173 (820 newItemSaver: the system has no directory; the class name "System")
+//     112159 (830 removeUnusedDeclarations: a diagram's referenced items could not be read;
+//             its full name)
+//     112121 (910 activate: the status, the declarations, the file or group versions)
+//     112136 (920 deactivate: a file version could not be put away, naming it; 925 the file
+//             versions, the group versions or the declarations, naming the version)
+// and the queries' messages (SystemVersionQueries.h).
 //
-// The class answers the row operations, its table and keys, its creation, removal and rights
-// here; the operations that its ORB rows and its bases' remaining slots need are still to
-// come, so the class is abstract and the program's factory makes no system version from an
-// identifier (fromRow then answers a null handle for a row whose version is not in memory).
+// The class answers its rows, its table and keys, its creation, removal and rights, the
+// accessors, freezing, item keeping, activation and the linking queries here; the other
+// operations of its ORB rows are still to come, so the class is abstract and the program's
+// factory makes no system version from an identifier (fromRow then answers a null handle
+// for a row whose version is not in memory).
 #pragma once
 
 #include "base/VersionNumber.h"
@@ -34,6 +56,8 @@
 #include "repository/ControlledObject.h"
 #include "repository/ExternalLinkList.h"
 #include "repository/Item.h"
+#include "repository/ItemFinder.h"
+#include "repository/ItemKeeper.h"
 #include "repository/PropertyReferenceList.h"
 #include "repository/System.h"
 #include "repository/SystemCorporateLinkList.h"
@@ -52,6 +76,8 @@
 #include <vector>
 
 class DatabaseObject;
+class ItemSaver;
+class OBIDSet;
 class PackedObject;
 class TableOwner;
 
@@ -163,6 +189,118 @@ public:
     // list and the version itself the rights: 0 or -1.
     int copyRights(const RightsIndex& rights) override;
 
+    // ---- accessors: each loads the row first (and a list's row before asking the list) and
+    // answers null, empty, "" or 0 when it cannot ----
+    // The system's corporate, project, phase and security level; the system is the version's
+    // object as a System.
+    Corporate corporate() override;
+    Project project() override;
+    System system() override;
+    Config config() override;
+    Phase phase() override;
+    SecurityLevel securityLevel() override;
+    // The system as the custom level.
+    CustomLevel customLevel() override;
+    // The six owned lists.
+    SystemFileLinkList fileLinkList() override;
+    SystemFileReferenceList fileReferenceList() override;
+    ExternalLinkList externalLinkList() override;
+    SystemGroupLinkList groupLinkList() override;
+    SystemCorporateLinkList corporateLinkList() override;
+    PropertyReferenceList propertyReferenceList() override;
+    // The base version as a system version; null for a first version.
+    SystemVersion baseSystemVersion() override;
+    // The lists' contents, in the lists' order.
+    ORB_Sequence<FileVersion> localFileVersions() override;
+    ORB_Sequence<SystemFileLink> fileVersionLinks() override;
+    ORB_Sequence<SystemFileReference> fileVersionReferences() override;
+    ORB_Sequence<FileVersion> referredFileVersions() override;
+    ORB_Sequence<ExternalLink> externalLinks() override;
+    ORB_Sequence<GroupVersion> groupVersions() override;
+    ORB_Sequence<SystemGroupLink> groupVersionLinks() override;
+    ORB_Sequence<SystemCorporateLink> corporateGroupVersionLinks() override;
+    ORB_Sequence<PropertyReference> propertyReferences() override;
+    // The local file versions, then the referred ones (one in both is listed twice); empty
+    // when building either raised a message.
+    ORB_Sequence<FileVersion> allFileVersions() override;
+    // The phase versions holding the version and their links, each in a transaction level of
+    // its own; empty after 112159.
+    ORB_Sequence<PhaseVersion> phaseVersions() override;
+    ORB_Sequence<PhaseSystemLink> phaseVersionLinks() override;
+    // The system versions based on this one: a walk of the system's version list when the
+    // process holds it, else a query of their rows; empty on failure.
+    ORB_Sequence<SystemVersion> derivedSystemVersions() override;
+    ORB_Sequence<Version> derivedVersions() override;
+    // The scope the system's item is declared with, as held (nothing is loaded).
+    Item::Scope initialScope() override;
+    // The configuration's name, ".", the version number.
+    String versionName() override;
+    String fullName() override;
+    int status() override;
+    // The version itself.
+    ItemKeeper itemKeeper() override;
+
+    // Freezes the version with its contents in a transaction level of its own: 0, or -1 with
+    // nothing of the freeze left at the outermost level.
+    int freeze(const String& comments) override;
+    // The steps of freeze on the contents: 0, or -1 at the first failure.
+    int freezeLocalFileVersions(const String& comments);
+    int fixSelectedFileReferences();
+    int freezeGroupVersions(const String& comments);
+    // What the system asks of a working version before the item of file changes: the file's
+    // link is looked up, nothing changes; 0.
+    int touchFileLink(const File& file, const Item& newItem);
+
+    // ---- item keeping ----
+    // The phase version of the system's phase that context selects, as a finder; null when
+    // none.
+    ItemFinder enclosingScope(const ConfigVersion& context) override;
+    // The status; whether it is 1 or 5.
+    int versionStatus() override { return status(); }
+    int isWorking() override { return Version_proxy::isWorking(); }
+    int isChangeable() override { return Version_proxy::isWorking(); }
+    // The context of a working version, computed once (findContext); else null.
+    ConfigVersion currentContext() override { return Version_proxy::currentContext(); }
+    // The version itself, except for scopes 0 and 4 (112215, null).
+    ItemKeeper declarationKeeper(Item::Scope scope) override;
+    // 0 for scopes 1 to 3, else -1 after 112215.
+    int checkScope(Item::Scope scope) override;
+    // 1 when the version declares item other than as a reference (or looking it up raised a
+    // message), or, for scope 1, when the phase version its context selects defines it.
+    int declarationBlocked(const Item& item, Item::Scope scope) override;
+    // The saver of the items file in the system's directory, the system's and the version's
+    // FSName; null after 112173 when the system has no directory.
+    ItemSaver* newItemSaver() override;
+    // Destroys the declarations nothing uses: not the system's item and its qualifiers, not
+    // those of the local files, of what the local diagrams refer to, nor those the properties
+    // of objects kept here refer to. Nothing is removed when a message was raised meanwhile:
+    // 0 or -1.
+    int removeUnusedDeclarations() override;
+    // -1 when item or one of its qualifiers is the item of a linked file, else 0; a walk ends
+    // at an item met again.
+    int isFileItem(const Item& item);
+
+    // ---- activation and the linking queries ----
+    // Status 5, the declarations from the items file, the contents activated, then status 2
+    // and the custom file versions: 0 or -1 (the cache cleared on failure).
+    int activate() override;
+    // Status 3 (a working version frozen first) and the custom file versions, then the file
+    // and group versions no active version uses any more and the declarations put away: 0 or
+    // -1. A deactivated version is left as it is.
+    int deactivate() override;
+    int activateFileVersions();
+    int activateGroupVersions();
+    int deactivateFileVersions();
+    int deactivateGroupVersions();
+    // The phase versions linking it ("phsyslink"): the first, the first not working, their
+    // number (with notDeactivatedOnly 1 those not deactivated), -1 after 112127.
+    RepositoryObject referrer() override;
+    RepositoryObject frozenReferrer() override;
+    int referrerCount(int notDeactivatedOnly) override;
+    // The one configuration version holding a working version; null when none, after 112175
+    // when not working, after 112211 when more than one holds it.
+    ConfigVersion findContext() override;
+
     // The file link list forgets its links and reads them again at its next use; the version
     // is fetched first. Nothing without a list.
     virtual void fileLinkChanged();
@@ -189,6 +327,13 @@ private:
     std::vector<ControlledObject> ownedLists();
     // Pushes message naming the version at line: -1.
     int refused(int message, int line);
+    // Pushes 112215 naming scope and the version at line.
+    void scopeRefused(Item::Scope scope, int line);
+    // The steps of removeUnusedDeclarations: the declared items of the local files and what
+    // the local diagrams refer to; the declared items the properties of objects kept here
+    // name. 0, or -1 after a message.
+    int markLocalFileItems(OBIDSet& used);
+    int markPropertyItems(OBIDSet& used);
 
     KeyedValue<Config> configuration_;
     System system_;

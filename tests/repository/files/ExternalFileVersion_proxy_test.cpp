@@ -1,85 +1,17 @@
 // External file versions: what the files of classes 3 and 4 make, activation and deactivation
-// through the file history, copies between versions, and the remote-file transfers that read
-// and replace the working file.
-#include "tests/repository/files/FileVersionFixture.h"
-#include "tests/repository/files/VersionStoreFixture.h"
+// through the file history, copies between versions, reloading, and the three file operations
+// of the remote-file transfers called directly (tests/repository/files/
+// ExternalFileTransfer_test.cpp runs them over 127.0.0.1).
+#include "tests/repository/files/ExternalFileVersionFixture.h"
 
-#include "base/TempFile.h"
-#include "repository/files/ExternalFileVersion_proxy.h"
+#include "orb/ORB_admin.h"
+#include "orb/RemoteSeam.h"
 
-#include <fstream>
-#include <iterator>
-#include <set>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fileversiontest {
 namespace {
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-void writeFile(const std::string& path, const char* contents) {
-    std::ofstream out(path);
-    out << contents;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The upload files of this process left in the temporary directory.
-std::set<std::string> uploads() {
-    const std::string directory = tempPathName("upl").dir().chars();
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "upl%08x_", static_cast<unsigned>(getpid()));
-    std::set<std::string> found;
-    for (const std::string& name : storetest::listing(directory)) {
-        if (name.rfind(prefix, 0) == 0) found.insert(name);
-    }
-    return found;
-}
-
-class ExternalFileVersionTest : public FileVersionTest {
-protected:
-    void SetUp() override {
-        FileVersionTest::SetUp();
-        for (int fileClass : {File_proxy::kExternalText, File_proxy::kExternalBinary}) {
-            File_proxy::setVersionMaker(fileClass, &ExternalFileVersion_proxy::make);
-        }
-    }
-
-    ExternalFileVersion newExternal(const File& file, const Config& configuration = Config()) {
-        const FileVersion made = newVersion(file, configuration.isNull() ? config : configuration);
-        return ExternalFileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(made.get())));
-    }
-
-    static std::string working(const ExternalFileVersion& version) { return version.get()->path().fullName(); }
-
-    static FileVersion asFileVersion(const ExternalFileVersion& version) {
-        return FileVersion(static_cast<FileVersion_proxy*>(version.get()));
-    }
-
-    std::string updateTime(const ExternalFileVersion& version) {
-        return rows("c_updatetime", "filev3 WHERE c_id = '" + text(handleId(version)) + "'");
-    }
-
-    // Clears the stored update time, so that a new mark shows whatever the clock says.
-    void clearUpdateTime(const ExternalFileVersion& version) {
-        run("UPDATE filev3 SET c_updatetime = 0 WHERE c_id = '" + text(handleId(version)) + "'");
-        run("COMMIT WORK");
-        version.get()->unload();
-    }
-
-    int deactivated(const ExternalFileVersion& version) {
-        return inTransaction([&] { return version.get()->deactivate(); });
-    }
-};
 
 TEST_F(ExternalFileVersionTest, BothExternalClassesMakeExternalVersionsWithAnEmptyWorkingFile) {
     for (int fileClass : {File_proxy::kExternalText, File_proxy::kExternalBinary}) {
@@ -166,6 +98,10 @@ TEST_F(ExternalFileVersionTest, ACopyFromAVersionOfANonExternalFileIsRefused) {
     ExceptionHandler::instance().clear();
     EXPECT_EQ(target.get()->copy(FileVersion()), -1);
     EXPECT_EQ(raisedNumbers(), (std::vector<int>{112173, 112132})) << raisedText();
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(inTransaction([&] { return target.get()->copyFrom(FileVersion()); }), -1);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112173, 112132})) << raisedText();
+    EXPECT_EQ(readFile(working(target)), "mine\n");
 }
 
 TEST_F(ExternalFileVersionTest, ADeactivatedVersionOpensNoReadingStream) {
@@ -262,6 +198,152 @@ TEST_F(ExternalFileVersionTest, DestroyingRemovesTheRowAndTheWorkingFile) {
     ASSERT_EQ(version.get()->destroy(), 0) << raisedText();
     EXPECT_FALSE(exists(path));
     EXPECT_EQ(rows("count(*)", "filev3"), "0\n");
+}
+
+// The remote side of the ORB as far as a fetch of an image goes: every fetch is counted and
+// fails without an image.
+class CountingImageSeam : public ORB_RemoteSeam {
+public:
+    CountingImageSeam() : previous_(ORB_admin::instance()->remoteSeam()) { ORB_admin::instance()->setRemoteSeam(this); }
+    ~CountingImageSeam() override { ORB_admin::instance()->setRemoteSeam(previous_); }
+    CountingImageSeam(const CountingImageSeam&) = delete;
+    CountingImageSeam& operator=(const CountingImageSeam&) = delete;
+
+    Implementation* makeRemote(RemoteKind, const ImpDescriptor&) override { return nullptr; }
+    int fetchImage(const OBID& target, const ORB_ClassInfo&, PackedObject&) override {
+        fetched.push_back(target);
+        return -1;
+    }
+    int getImpById(ORB_object&, implemId_t, ImpDescriptor&) override { return -1; }
+    int getImpByName(ORB_object&, const String&, ImpDescriptor&) override { return -1; }
+    int getAddrFor(const AddrBook&, const OBID&, methId_t, const String&, AddrDescriptor&) override { return -1; }
+
+    std::vector<OBID> fetched;
+
+private:
+    ORB_RemoteSeam* previous_;
+};
+
+class ExternalFileVersionRowTest : public ExternalFileVersionTest {
+protected:
+    // A second row of version's under a new identifier of the implementation, its comments
+    // changed; a new proxy of it, not yet fetched.
+    ExternalFileVersion copiedRow(const ExternalFileVersion& version, implemId_t implementation) {
+        const OBID copy = OBID::create("ExternalFileVersion", implementation, kTableId);
+        run("INSERT INTO filev3 SELECT '" + text(copy) +
+            "', c_hasacl, c_object, c_basev, c_versionnr, c_status, 'copied', c_creator, c_updator, c_createtime, "
+            "c_updatetime, c_freezetime, c_config, c_incorporate, c_iscope FROM filev3 WHERE c_id = '" +
+            text(handleId(version)) + "'");
+        run("COMMIT WORK");
+        return ExternalFileVersion(new ExternalFileVersion_proxy(copy));
+    }
+};
+
+TEST_F(ExternalFileVersionRowTest, AnObjectOfAnotherProcessIsFetchedFromItThenReadFromItsRow) {
+    const ExternalFileVersion version = newExternal(newFile(File_proxy::kExternalText));
+    const ExternalFileVersion foreign = copiedRow(version, makeImplemId(9, 3));
+    CountingImageSeam seam;
+    EXPECT_EQ(foreign.get()->reload(), ORB_proxy::kPresent) << raisedText();
+    ASSERT_EQ(seam.fetched.size(), 1u);
+    EXPECT_EQ(seam.fetched[0].compare(handleId(foreign)), 0);
+    EXPECT_EQ(std::string(foreign.get()->comments().chars()), "copied");
+}
+
+TEST_F(ExternalFileVersionRowTest, AnObjectOfThisProcessIsReadFromItsRowAlone) {
+    const ExternalFileVersion version = newExternal(newFile(File_proxy::kExternalText));
+    const ExternalFileVersion own = copiedRow(version, kRunImplemId);
+    CountingImageSeam seam;
+    EXPECT_EQ(own.get()->reload(), ORB_proxy::kPresent) << raisedText();
+    EXPECT_TRUE(seam.fetched.empty());
+    EXPECT_EQ(std::string(own.get()->comments().chars()), "copied");
+    // A stale object too.
+    own.get()->setStateWord(ORB_proxy::kStale);
+    EXPECT_EQ(own.get()->reload(), ORB_proxy::kPresent) << raisedText();
+    EXPECT_TRUE(seam.fetched.empty());
+}
+
+TEST_F(ExternalFileVersionRowTest, AnUploadLeftOpenIsRemovedWithTheObject) {
+    const ExternalFileVersion version = newExternal(newFile(File_proxy::kExternalText));
+    ExternalFileVersion own = copiedRow(version, kRunImplemId);
+    const std::set<std::string> before = uploads();
+    ASSERT_NE(own.get()->openForWrite(), nullptr) << raisedText();
+    EXPECT_EQ(uploads().size(), before.size() + 1);
+    ASSERT_EQ(static_cast<RefCounted*>(static_cast<ORB_proxy*>(own.get()))->referenceCount(), 1);
+    own = ExternalFileVersion();
+    EXPECT_EQ(uploads(), before);
+}
+
+TEST_F(ExternalFileVersionTest, AnUploadForAVersionRemovedMeanwhileIsRefusedBeforeTheMove) {
+    const ExternalFileVersion version = newExternal(newFile(File_proxy::kExternalText));
+    const std::string path = working(version);
+    writeFile(path, "old\n");
+    const std::set<std::string> before = uploads();
+    std::FILE* upload = version.get()->openForWrite();
+    ASSERT_NE(upload, nullptr) << raisedText();
+    std::fputs("new\n", upload);
+    // Another process removed the row; its commit made this object stale.
+    run("DELETE FROM filev3 WHERE c_id = '" + text(handleId(version)) + "'");
+    run("COMMIT WORK");
+    version.get()->setStateWord(ORB_proxy::kStale);
+    EXPECT_EQ(version.get()->closeFile(upload, 1), -1);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112173, 112124})) << raisedText();
+    EXPECT_EQ(readFile(path), "old\n");
+    EXPECT_EQ(uploads(), before);
+}
+
+TEST_F(ExternalFileVersionTest, AnUploadForAVersionFrozenMeanwhileIsRefusedAndLeavesItsFile) {
+    const ExternalFileVersion version = newExternal(newFile(File_proxy::kExternalText));
+    writeFile(working(version), "old\n");
+    const std::set<std::string> before = uploads();
+    std::FILE* upload = version.get()->openForWrite();
+    ASSERT_NE(upload, nullptr) << raisedText();
+    std::fputs("new\n", upload);
+    ASSERT_EQ(version.get()->freeze(String("done")), 0) << raisedText();
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(version.get()->closeFile(upload, 1), -1);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112185, 112124})) << raisedText();
+    EXPECT_EQ(readFile(working(version)), "old\n");
+    EXPECT_EQ(uploads(), before);
+}
+
+TEST_F(ExternalFileVersionTest, AnUploadWhoseLevelCannotBeginIsDiscardedAndForgotten) {
+    const ExternalFileVersion version = newExternal(newFile(File_proxy::kExternalText));
+    writeFile(working(version), "old\n");
+    clearUpdateTime(version);
+    const std::set<std::string> before = uploads();
+    std::FILE* upload = version.get()->openForWrite();
+    ASSERT_NE(upload, nullptr) << raisedText();
+    std::fputs("new\n", upload);
+    // A database transaction open outside any level: the level cannot begin one (and its
+    // end rolls that transaction back).
+    ASSERT_EQ(theDatabase().beginTransaction(0), 0);
+    EXPECT_EQ(version.get()->closeFile(upload, 1), -1);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{110023, 112123})) << raisedText();
+    EXPECT_EQ(readFile(working(version)), "old\n");
+    EXPECT_EQ(uploads(), before);
+    EXPECT_EQ(updateTime(version), "0\n");
+    // The upload is forgotten: the next one is taken.
+    ExceptionHandler::instance().clear();
+    std::FILE* next = version.get()->openForWrite();
+    ASSERT_NE(next, nullptr) << raisedText();
+    std::fputs("next\n", next);
+    EXPECT_EQ(version.get()->closeFile(next, 1), 0) << raisedText();
+    EXPECT_EQ(readFile(working(version)), "next\n");
+}
+
+TEST_F(ExternalFileVersionTest, AnUploadWhoseCommitFailsAnswersMinusOneAndLeavesTheRow) {
+    const ExternalFileVersion version = newExternal(newFile(File_proxy::kExternalText));
+    clearUpdateTime(version);
+    const std::set<std::string> before = uploads();
+    std::FILE* upload = version.get()->openForWrite();
+    ASSERT_NE(upload, nullptr) << raisedText();
+    std::fputs("new\n", upload);
+    // The lock manager refuses the cache locks of the commit.
+    locks.answers["update"] = LockClientDouble::Answer::refuse;
+    EXPECT_EQ(version.get()->closeFile(upload, 1), -1);
+    locks.answers.clear();
+    EXPECT_EQ(updateTime(version), "0\n");
+    EXPECT_EQ(uploads(), before);
 }
 
 }  // namespace

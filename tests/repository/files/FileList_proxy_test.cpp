@@ -1,11 +1,15 @@
-// File lists: the column list, finding a file by its name without white space and cut to 80
-// characters and by its item, each with the exact type, the order of the files, loading the
-// files of the system (a duplicate key pair left out, the load still succeeding), adding and
-// removing members with each refusal, over the real database of the file version fixture.
+// File lists: the column list and a dumped table restored by the table engine, finding a file
+// by its name without white space and cut to 80 characters and by its item, each with the
+// exact type, the order of the files, loading the files of the system (a duplicate key pair
+// left out, the load still succeeding), the read right, adding and removing members with each
+// refusal, over the real database of the file version fixture.
 #include "tests/repository/files/FileVersionFixture.h"
 #include "tests/repository/corporate/RowLayout.h"
 
+#include "convert/TableDump.h"
+#include "database/DbTransaction.h"
 #include "repository/files/FileList_proxy.h"
+#include "support/DumpWriter.h"
 
 #include <algorithm>
 #include <string>
@@ -139,6 +143,26 @@ TEST_F(FileListTest, ReadingNeedsTheReadRight) {
     EXPECT_TRUE(listProxy->find(String("chart"), FileType("text")).isNull());
     EXPECT_TRUE(listProxy->find(chartItem, FileType("text")).isNull());
     EXPECT_EQ(listProxy->files().length, 0);
+    EXPECT_EQ(listProxy->members().length, 0);
+}
+
+TEST_F(FileListTest, AReadRefusedByTheListsRightsLeavesTheRefusalAlone) {
+    const File chart = added("chart", "text");
+    const Item chartItem = chart.get()->item();
+    // The list's own right of the client's role prohibits reading (action 8).
+    run("UPDATE roleright3 SET c_prohibited = 8 WHERE c_object = '" + text(handleId(list)) + "'");
+    run("COMMIT WORK");
+    listProxy->unload();
+    ExceptionHandler::instance().clear();
+    EXPECT_TRUE(listProxy->find(String("chart"), FileType("text")).isNull());
+    const std::vector<int> refusal = raisedNumbers();
+    ASSERT_EQ(refusal, std::vector<int>{112105}) << raisedText();
+    ExceptionHandler::instance().clear();
+    EXPECT_TRUE(listProxy->find(chartItem, FileType("text")).isNull());
+    EXPECT_EQ(raisedNumbers(), refusal) << raisedText();
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(listProxy->files().length, 0);
+    EXPECT_EQ(raisedNumbers(), refusal) << raisedText();
 }
 
 TEST_F(FileListTest, AMemberIsRemovedAsAControlledObjectAndOtherClassesAreRefused) {
@@ -170,6 +194,38 @@ TEST_F(FileListTest, TheListIsNamedAfterItsSystemAndClearingEmptiesIt) {
     listProxy->clearCache();
     listProxy->unload();
     EXPECT_EQ(listProxy->files().length, 0) << raisedText();
+}
+
+TEST_F(FileListTest, ADumpedTableRestoresAndReadsBackThroughFromRow) {
+    run("DELETE FROM filel3");
+    const OBID dumped = newId("FileList");
+    dumpwriter::DumpFile dump;
+    dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(handleId(fileSystem)).integer(1));
+    ASSERT_TRUE(dump.writeTo(dir.file("filel3.tbl")));
+    run("COMMIT WORK");
+    testing::internal::CaptureStdout();
+    int restored = -1;
+    {
+        DbTransaction pass(theDatabase());
+        ASSERT_EQ(pass.status(), 0) << raisedText();
+        TableDump<FileList_proxy> restorer(static_cast<int>(kTableId));
+        restored = restorer.restore(String(dir.path().c_str()));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restoring table filel3 ...\n");
+    ASSERT_EQ(restored, 0) << raisedText();
+    EXPECT_EQ(rows("c_hasacl, c_hasncacl", "filel3"), "0|1\n");
+    DatabaseObject row;
+    FileList_proxy::describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from("filel3");
+    ASSERT_EQ(db.execute(query), 0) << raisedText();
+    const FileList read = FileList_proxy::fromRow(row);
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.get()->id().compare(dumped), 0);
+    EXPECT_EQ(read.get()->system(), fileSystem);
+    EXPECT_EQ(read.get()->tableName(), String("filel3"));
 }
 
 }  // namespace

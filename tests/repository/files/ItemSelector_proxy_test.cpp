@@ -74,6 +74,8 @@ public:
     SELECTOR_TEST_NOT_STORED("filev3")
     File file() override { return file_; }
     ORB_Sequence<CompItemRef> compItemRefs() override { return references; }
+    // The item selectors do not ask for the referenced items.
+    int collectReferencedItems(OBIDSet&, int) override { return -1; }
     WorkItem findDeclaration(const Item& item, const ConfigVersion& context) override {
         asked.push_back(context);
         const auto found = declarations.find(item.get());

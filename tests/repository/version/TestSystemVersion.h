@@ -1,10 +1,14 @@
 // TestSystemVersion: a system version for the tests of the classes around it, over the
-// program's SystemVersion_proxy. The system version answers its rows, tables and keys itself;
-// what it leaves to the operations still to come (its ORB rows and getters, the item keeper's
-// declarations, the version's referrers and context, the enclosing level version) answers
-// neutral values here: null handles, empty sequences, 0, working status, every scope taken.
-// Tests derive from it and override what they look at; useTestSystemVersions makes it the
-// factory of "SystemVersion", so that identifiers of system versions give test versions.
+// program's SystemVersion_proxy. It answers its rows, tables and keys as the program does and
+// neutral values for everything else: null handles, empty sequences, 0, working status, every
+// scope taken, no referrers or context, and the bases' answers for freezing, activation and
+// changeability, so that a test needs no stored contents. Tests derive from it and override
+// what they look at; useTestSystemVersions makes it the factory of "SystemVersion", so that
+// identifiers of system versions give test versions.
+//
+// OwnSystemVersion is the system version as the program has it, for the tests of the system
+// version itself: only the rows the class does not answer yet are neutral (and it has no
+// enclosing level version); useOwnSystemVersions makes it the factory.
 #pragma once
 
 #include "tests/repository/NeutralKeeper.h"
@@ -15,29 +19,17 @@
 
 #include <typeinfo>
 
-class TestSystemVersion : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_proxy>> {
+// The rows of the system version that the program's class does not answer yet.
+template <class Base>
+class SystemVersionRowsToCome : public Base {
 public:
-    // A version not yet fetched: what the factory makes.
-    explicit TestSystemVersion(const OBID& id) : ORB_proxy(id, kNotFetched) {}
-    // A new version of system, present and not yet stored.
-    TestSystemVersion(const System& system, const SystemVersion& base, const Config& config,
-                      const VersionNumber& number, Item::Scope initialScope)
-        : NeutralLevelVersion(system, base, config, number, initialScope) {}
+    using Base::Base;
+    using Base::copy;
+    using Base::derive;
+    using Base::deselect;
+    using Base::remove;
+    using Base::select;
 
-    const std::type_info& typeId() const override { return typeid(*this); }
-
-    // The rows and getters that the system version does not answer itself.
-    ORB_Sequence<PhaseVersion> phaseVersions() override { return ORB_Sequence<PhaseVersion>(); }
-    ORB_Sequence<PhaseSystemLink> phaseVersionLinks() override { return ORB_Sequence<PhaseSystemLink>(); }
-    ORB_Sequence<FileVersion> localFileVersions() override { return ORB_Sequence<FileVersion>(); }
-    ORB_Sequence<SystemFileLink> fileVersionLinks() override { return ORB_Sequence<SystemFileLink>(); }
-    ORB_Sequence<SystemFileReference> fileVersionReferences() override { return ORB_Sequence<SystemFileReference>(); }
-    ORB_Sequence<ExternalLink> externalLinks() override { return ORB_Sequence<ExternalLink>(); }
-    ORB_Sequence<GroupVersion> groupVersions() override { return ORB_Sequence<GroupVersion>(); }
-    ORB_Sequence<SystemGroupLink> groupVersionLinks() override { return ORB_Sequence<SystemGroupLink>(); }
-    ORB_Sequence<SystemCorporateLink> corporateGroupVersionLinks() override { return ORB_Sequence<SystemCorporateLink>(); }
-    ORB_Sequence<PropertyReference> propertyReferences() override { return ORB_Sequence<PropertyReference>(); }
-    ORB_Sequence<SystemVersion> derivedSystemVersions() override { return ORB_Sequence<SystemVersion>(); }
     int copy(const SystemVersion&, const ConfigVersion&) override { return 0; }
     FileVersion findFileVersion(const File&) override { return FileVersion(); }
     FileVersion findFileVersion(const String&, const FileType&) override { return FileVersion(); }
@@ -53,8 +45,6 @@ public:
     int select(const FileVersion&, LinkObject::LinkStatus) override { return 0; }
     int deselect(const FileVersion&) override { return 0; }
     int remove(const FileVersion&) override { return 0; }
-    ORB_Sequence<FileVersion> referredFileVersions() override { return ORB_Sequence<FileVersion>(); }
-    ORB_Sequence<FileVersion> allFileVersions() override { return ORB_Sequence<FileVersion>(); }
     SystemFileReference createSelectedFileReference(const String&, const String&, const File&, const ConfigVersion&) override { return SystemFileReference(); }
     SystemFileReference createFixedFileReference(const String&, const String&, const FileVersion&, const ConfigVersion&) override { return SystemFileReference(); }
     SystemFileReference copy(const SystemFileReference&) override { return SystemFileReference(); }
@@ -83,13 +73,43 @@ public:
     int unuse(const CorporateGroupVersion&) override { return 0; }
     ORB_Sequence<CorporateGroupVersion> reused() override { return ORB_Sequence<CorporateGroupVersion>(); }
     ORB_Sequence<CorporateGroupVersion> reusedIn(const FileVersion&) override { return ORB_Sequence<CorporateGroupVersion>(); }
-    Item::Scope initialScope() override { return static_cast<Item::Scope>(0); }
     ItemPropertyReference createItemPropRef(const String&, const String&, const Versionable&, const Item&) override { return ItemPropertyReference(); }
     FilePropertyReference createFilePropRef(const String&, const String&, const File&) override { return FilePropertyReference(); }
     int remove(const PropertyReference&) override { return 0; }
     PropertyReference copy(const PropertyReference&) override { return PropertyReference(); }
     PropertyReference findPropertyReference(const String&, const String&) override { return PropertyReference(); }
     int copy(const ORB_Sequence<FileVersion>&, const ORB_Sequence<String>&, SystemVersion::Conflict, ORB_Sequence<FileVersion>&, const ConfigVersion&) override { return 0; }
+
+protected:
+    SystemVersionRowsToCome() = default;
+};
+
+class TestSystemVersion : public NeutralLevelVersion<NeutralKeeperOf<SystemVersionRowsToCome<SystemVersion_proxy>>> {
+public:
+    // A version not yet fetched: what the factory makes.
+    explicit TestSystemVersion(const OBID& id) : ORB_proxy(id, kNotFetched) {}
+    // A new version of system, present and not yet stored.
+    TestSystemVersion(const System& system, const SystemVersion& base, const Config& config,
+                      const VersionNumber& number, Item::Scope initialScope)
+        : NeutralLevelVersion(system, base, config, number, initialScope) {}
+
+    const std::type_info& typeId() const override { return typeid(*this); }
+
+    // The rows and getters that the system version answers itself.
+    ORB_Sequence<PhaseVersion> phaseVersions() override { return ORB_Sequence<PhaseVersion>(); }
+    ORB_Sequence<PhaseSystemLink> phaseVersionLinks() override { return ORB_Sequence<PhaseSystemLink>(); }
+    ORB_Sequence<FileVersion> localFileVersions() override { return ORB_Sequence<FileVersion>(); }
+    ORB_Sequence<SystemFileLink> fileVersionLinks() override { return ORB_Sequence<SystemFileLink>(); }
+    ORB_Sequence<SystemFileReference> fileVersionReferences() override { return ORB_Sequence<SystemFileReference>(); }
+    ORB_Sequence<ExternalLink> externalLinks() override { return ORB_Sequence<ExternalLink>(); }
+    ORB_Sequence<GroupVersion> groupVersions() override { return ORB_Sequence<GroupVersion>(); }
+    ORB_Sequence<SystemGroupLink> groupVersionLinks() override { return ORB_Sequence<SystemGroupLink>(); }
+    ORB_Sequence<SystemCorporateLink> corporateGroupVersionLinks() override { return ORB_Sequence<SystemCorporateLink>(); }
+    ORB_Sequence<PropertyReference> propertyReferences() override { return ORB_Sequence<PropertyReference>(); }
+    ORB_Sequence<SystemVersion> derivedSystemVersions() override { return ORB_Sequence<SystemVersion>(); }
+    ORB_Sequence<FileVersion> referredFileVersions() override { return ORB_Sequence<FileVersion>(); }
+    ORB_Sequence<FileVersion> allFileVersions() override { return ORB_Sequence<FileVersion>(); }
+    Item::Scope initialScope() override { return static_cast<Item::Scope>(0); }
     Project project() override { return Project(); }
     System system() override { return System(); }
     Config config() override { return Config(); }
@@ -101,7 +121,17 @@ public:
     SystemCorporateLinkList corporateLinkList() override { return SystemCorporateLinkList(); }
     PropertyReferenceList propertyReferenceList() override { return PropertyReferenceList(); }
     SystemVersion baseSystemVersion() override { return SystemVersion(); }
-
+    // The system version's own answers to its bases' questions, as the bases give them.
+    ItemFinder enclosingScope(const ConfigVersion&) override { return ItemFinder(); }
+    int removeUnusedDeclarations() override { return -1; }
+    ItemKeeper itemKeeper() override { return ItemKeeper(); }
+    int isChangeable() override { return RepositoryObject_proxy::isChangeable(); }
+    String versionName() override { return Version_proxy::versionName(); }
+    SecurityLevel securityLevel() override { return Version_proxy::securityLevel(); }
+    CustomLevel customLevel() override { return CustomLevelVersion_proxy::customLevel(); }
+    int freeze(const String& comments) override { return Version_proxy::freeze(comments); }
+    int activate() override { return Version_proxy::activate(); }
+    int deactivate() override { return Version_proxy::deactivate(); }
 
 protected:
     // For a derived double whose constructor names the identity.
@@ -116,4 +146,29 @@ inline ORB_proxy* makeTestSystemVersion(const OBID& id) {
 // has the program's again), and answers the factory it replaced.
 inline ORB_Factory useTestSystemVersions() {
     return ORB_admin::instance()->setFactory(SystemVersion_classInfo, &makeTestSystemVersion);
+}
+
+class OwnSystemVersion : public SystemVersionRowsToCome<SystemVersion_proxy> {
+public:
+    // A version not yet fetched: what the factory makes.
+    explicit OwnSystemVersion(const OBID& id) : ORB_proxy(id, kNotFetched) {}
+    // A new version of system, present and not yet stored.
+    OwnSystemVersion(const System& system, const SystemVersion& base, const Config& config,
+                     const VersionNumber& number, Item::Scope initialScope)
+        : SystemVersionRowsToCome(system, base, config, number, initialScope) {}
+
+    const std::type_info& typeId() const override { return typeid(*this); }
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
+
+protected:
+    OwnSystemVersion() = default;
+};
+
+inline ORB_proxy* makeOwnSystemVersion(const OBID& id) {
+    return new OwnSystemVersion(id);
+}
+
+// Makes OwnSystemVersion the factory of "SystemVersion", answering the factory it replaced.
+inline ORB_Factory useOwnSystemVersions() {
+    return ORB_admin::instance()->setFactory(SystemVersion_classInfo, &makeOwnSystemVersion);
 }
