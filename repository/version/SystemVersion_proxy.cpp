@@ -7,7 +7,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/GroupVersion_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/core/FullName.h"
