@@ -78,7 +78,8 @@ Handle ownPart(Diagram_proxy& owner, const OBID& id) {
 // Whether id names owner itself or one of its present parts.
 bool ownsPropertyObject(Diagram_proxy& owner, const OBID& id) {
     if (owner.isThis(id)) return true;
-    auto* part = dynamic_cast<DiagramPart_proxy*>(loadedProxy(PropertyObject(id)));
+    const PropertyObject object(id);
+    auto* part = dynamic_cast<DiagramPart_proxy*>(loadedProxy(object));
     return part != nullptr && part->stateWord() == ORB_proxy::kPresent && owner.isThis(part->diagram().objectId());
 }
 
@@ -247,8 +248,8 @@ private:
         } else {
             const auto found = entries_.find(record.qualifierId);
             if (found == entries_.end()) {
-                CompItemRef_proxy* stored = loadedProxy(CompItemRef(record.qualifierId));
-                qualifier = stored == nullptr ? Item() : stored->item();
+                const CompItemRef stored(record.qualifierId);
+                qualifier = stored.isNull() ? Item() : loadedProxy(stored)->item();
             } else if (found->second.resolved == 0) {
                 return 0;
             } else {
@@ -380,7 +381,8 @@ int Diagram_proxy::applyPropertyChanges(const ORB_Sequence<FIProperty>& changes,
         if (record.state == FIObject::kUnchanged || deleted.contains(record.objectId)) continue;
         if (record.state == FIObject::kChanged) {
             if (record.id.isNil()) continue;
-            PropertyValue_proxy* value = loadedProxy(PropertyValue(record.id));
+            const PropertyValue held(record.id);
+            PropertyValue_proxy* value = loadedProxy(held);
             const OBID holder = value == nullptr ? OBID::nil() : handleId(value->object());
             if (!ownsPropertyObject(*this, holder)) return refusedRecord(*this, record.id);
             if (value->changeValue(record.value) != 0) return -1;
@@ -388,7 +390,8 @@ int Diagram_proxy::applyPropertyChanges(const ORB_Sequence<FIProperty>& changes,
         }
         if (record.objectId.isNil()) continue;
         if (!ownsPropertyObject(*this, record.objectId)) return refusedRecord(*this, record.objectId);
-        PropertyObject_proxy* object = loadedProxy(PropertyObject(record.objectId));
+        const PropertyObject held(record.objectId);
+        PropertyObject_proxy* object = loadedProxy(held);
         const int result = record.state == FIObject::kCreated
                                ? object->createProperty(record.id, record.name, record.value)
                                : object->destroyProperty(record.id);

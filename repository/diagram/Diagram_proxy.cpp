@@ -303,7 +303,8 @@ int Diagram_proxy::collectReferencedItems(OBIDSet& used, int undefinedOnly) {
         return -1;
     }
     for (const auto& [objectId, referenced] : rows) {
-        PropertyObject_proxy* holder = loadedProxy(PropertyObject(objectId));
+        const PropertyObject object(objectId);
+        PropertyObject_proxy* holder = loadedProxy(object);
         if (holder == nullptr || holder->stateWord() != kPresent) continue;
         const ItemKeeper keeper = holder->itemKeeper();
         if (!keeper.isNull() && isThis(keeper.objectId())) mark(Item(referenced));
@@ -350,7 +351,8 @@ ItemKeeper Diagram_proxy::itemKeeper() {
 }
 
 ItemFinder Diagram_proxy::enclosingScope(const ConfigVersion& context) {
-    System_proxy* held = loadedProxy(system());
+    const System owner = system();
+    System_proxy* held = loadedProxy(owner);
     const SystemVersion selected = held == nullptr ? SystemVersion() : held->selectedVersion(context);
     return ItemFinder(static_cast<ItemFinder_proxy*>(selected.get()));
 }
@@ -444,7 +446,8 @@ int Diagram_proxy::exportItem(const Item& item, int restricted) {
         raiseServerError(kMessageNotDeclaredHere, kModule, kLineNotDeclaredHere);
         return -1;
     }
-    ItemKeeper_proxy* keeper = loadedProxy(declarationKeeper(target));
+    const ItemKeeper holder = declarationKeeper(target);
+    ItemKeeper_proxy* keeper = loadedProxy(holder);
     if (keeper == nullptr) return -1;
     const WorkItem there = keeper->findDeclaration(item, currentContext());
     if (!there.isNull()) {
@@ -471,7 +474,8 @@ int Diagram_proxy::refer(const Item& item, int restricted) {
     }
     const WorkItem own = findWorkItem(item);
     const Item::Scope target = restricted != 0 ? Item::SystemScope : Item::PhaseRefScope;
-    ItemKeeper_proxy* keeper = loadedProxy(declarationKeeper(target));
+    const ItemKeeper holder = declarationKeeper(target);
+    ItemKeeper_proxy* keeper = loadedProxy(holder);
     if (keeper == nullptr) return -1;
     const WorkItem there = keeper->findDeclaration(item, currentContext());
     if (!own.isNull() && !there.isNull()) {

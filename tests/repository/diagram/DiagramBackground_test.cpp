@@ -39,30 +39,6 @@ std::set<std::string> identifiersIn(const std::string& rowsText) {
 
 class DiagramBackgroundTest : public DiagramVersionTest {
 protected:
-    // In the graph: node N ("Class" at 10, 20.5 of size 100, 50) labelled "Widget.attr" with a
-    // reference to "Widget" (class) and one to "attr" (attribute) qualified by it; connector K
-    // from N to N with segments s1 -> s2 -> s3; connected node C on s2; properties on N and s3.
-    void buildGraph(FSGraph& info) {
-        FINode* node = new FINode(&info, String("Class"));
-        node->setPosition(10, 20.5f);
-        node->setSize(100, 50);
-        FILabel* label = new FILabel(node, String("name"));
-        label->setValue(String("Widget.attr"));
-        FICompItemRef* widget = new FICompItemRef(label, String("class"), 0, 6, 1);
-        new FICompItemRef(label, String("attribute"), 7, -1, widget);
-        node->setProperty(String("doc"), String("two\nlines"));
-        FIConnector* connector = new FIConnector(&info, String("assoc"), node, node);
-        connector->setWidth(2);
-        FISegment* s1 = new FISegment(&info, String("s1"), connector, nullptr);
-        FISegment* s2 = new FISegment(&info, String("s2"), connector, s1);
-        FISegment* s3 = new FISegment(&info, String("s3"), connector, s2);
-        s1->setStart(1.25f, 2);
-        s3->setStart(0.33333f, 6);
-        s3->setProperty(String("colour"), String("red"));
-        FIConnectedNode* cono = new FIConnectedNode(&info, String("note"), s2);
-        cono->setPosition(3, 4);
-    }
-
     // The content of graph as text without identifiers: the parts' own columns, the segments
     // in chain order, the labels, references (with their items' names) and properties.
     std::string graphText(const OBID& graph) {
@@ -89,23 +65,12 @@ protected:
         return all;
     }
 
-    int deactivate(const Diagram& diagram) {
-        return inTransaction([&] { return diagram.get()->deactivate(); });
-    }
-    int activate(const Diagram& diagram) {
-        return inTransaction([&] { return diagram.get()->activate(); });
-    }
-    static Diagram asDiagram(const Graph& graph) { return Diagram(static_cast<Diagram_proxy*>(graph.get())); }
-    static Diagram asDiagram(const Matrix& matrix) { return Diagram(static_cast<Diagram_proxy*>(matrix.get())); }
-    static FileVersion asVersion(const Diagram& diagram) {
-        return FileVersion(static_cast<FileVersion_proxy*>(diagram.get()));
-    }
 };
 
 TEST_F(DiagramBackgroundTest, AGraphSurvivesDeactivationAndActivation) {
     const Graph graph = newGraph();
     ASSERT_FALSE(graph.isNull()) << raisedText();
-    ASSERT_EQ((storeContent<FSGraph>(graph, [&](FSGraph& info) { buildGraph(info); })), 0) << raisedText();
+    ASSERT_EQ((storeContent<FSGraph>(graph, [&](FSGraph& info) { buildExampleGraph(info); })), 0) << raisedText();
     const OBID id = graph.objectId();
     const std::string before = graphText(id);
     const std::set<std::string> oldIds = identifiersIn(graphIds(id));
@@ -211,7 +176,7 @@ TEST_F(DiagramBackgroundTest, AHistoryHoldingACrLfGraphFileActivates) {
 TEST_F(DiagramBackgroundTest, AnUnwritableWorkingPathKeepsEveryRow) {
     const Graph graph = newGraph();
     ASSERT_FALSE(graph.isNull()) << raisedText();
-    ASSERT_EQ((storeContent<FSGraph>(graph, [&](FSGraph& info) { buildGraph(info); })), 0) << raisedText();
+    ASSERT_EQ((storeContent<FSGraph>(graph, [&](FSGraph& info) { buildExampleGraph(info); })), 0) << raisedText();
     const Diagram diagram = asDiagram(graph);
     const std::string counts = contentCounts(diagram.objectId());
     // A directory where the working file would be.

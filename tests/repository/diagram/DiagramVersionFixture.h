@@ -74,6 +74,30 @@ protected:
         return Matrix::narrow(ORB_object(static_cast<ORB_proxy*>(made.get())));
     }
 
+    // In the graph: node N ("Class" at 10, 20.5 of size 100, 50) labelled "Widget.attr" with a
+    // reference to "Widget" (class) and one to "attr" (attribute) qualified by it; connector K
+    // from N to N with segments s1 -> s2 -> s3; connected node C on s2; properties on N and s3.
+    static void buildExampleGraph(FIGraph& info) {
+        FINode* node = new FINode(&info, String("Class"));
+        node->setPosition(10, 20.5f);
+        node->setSize(100, 50);
+        FILabel* label = new FILabel(node, String("name"));
+        label->setValue(String("Widget.attr"));
+        FICompItemRef* widget = new FICompItemRef(label, String("class"), 0, 6, 1);
+        new FICompItemRef(label, String("attribute"), 7, -1, widget);
+        node->setProperty(String("doc"), String("two\nlines"));
+        FIConnector* connector = new FIConnector(&info, String("assoc"), node, node);
+        connector->setWidth(2);
+        FISegment* s1 = new FISegment(&info, String("s1"), connector, nullptr);
+        FISegment* s2 = new FISegment(&info, String("s2"), connector, s1);
+        FISegment* s3 = new FISegment(&info, String("s3"), connector, s2);
+        s1->setStart(1.25f, 2);
+        s3->setStart(0.33333f, 6);
+        s3->setProperty(String("colour"), String("red"));
+        FIConnectedNode* cono = new FIConnectedNode(&info, String("note"), s2);
+        cono->setPosition(3, 4);
+    }
+
     // Builds records in a file info opened for editing on the version, then saves it in a
     // committed transaction: 0 or -1.
     template <class Info, class Handle>
@@ -121,6 +145,24 @@ protected:
         const std::string target = dir.file("retrieved");
         if (historyDir.retrieveVersion(PathName(target.c_str()), history, key, binary, 1) != 0) return "<not stored>";
         return testsupport::TempDir::read(target);
+    }
+
+    static Diagram asDiagram(const Graph& graph) { return Diagram(static_cast<Diagram_proxy*>(graph.get())); }
+    static Diagram asDiagram(const Matrix& matrix) { return Diagram(static_cast<Diagram_proxy*>(matrix.get())); }
+    static FileVersion asVersion(const Diagram& diagram) {
+        return FileVersion(static_cast<FileVersion_proxy*>(diagram.get()));
+    }
+    int deactivate(const Diagram& diagram) {
+        return inTransaction([&] { return diagram.get()->deactivate(); });
+    }
+    int activate(const Diagram& diagram) {
+        return inTransaction([&] { return diagram.get()->activate(); });
+    }
+    // A graph version holding the example graph.
+    Graph exampleGraph() {
+        const Graph graph = newGraph();
+        EXPECT_EQ((storeContent<FSGraph>(graph, [](FSGraph& info) { buildExampleGraph(info); })), 0) << raisedText();
+        return graph;
     }
 
     DiagramProject* diagramProject = nullptr;
