@@ -67,7 +67,8 @@ Handle ownPart(Diagram_proxy& owner, const OBID& id) {
     if (id.className == Handle::descriptor().className) {
         const Handle part(id);
         auto* proxy = loadedProxy(part);
-        if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kPresent && owner.isThis(proxy->diagram().objectId())) {
+        if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kPresent &&
+            owner.isThis(proxy->diagram().objectId())) {
             return part;
         }
     }
@@ -197,8 +198,8 @@ private:
             RefEntry entry;
             entry.record = &record;
             entry.qualification = !record.qualifierItem.isNull() ? kByItem
-                                  : !record.qualifierId.isNil() ? kByReference
-                                                                : kUnqualified;
+                                  : !record.qualifierId.isNil()  ? kByReference
+                                                                 : kUnqualified;
             if (record.state == FIObject::kCreated) {
                 if (!isNewPartId(owner_, record.id, CompItemRef_classInfo)) return refusedRecord(owner_, record.id);
                 created_.push_back(i);

@@ -43,9 +43,8 @@ int copyContent(Diagram_proxy& target, const Handle& self, const Handle& source)
         read = info.importFrom(source);
     }
     const int copied =
-        read == 0 && info.save() == 0 && target.copyItems(ItemKeeper(static_cast<ItemKeeper_proxy*>(other))) == 0
-            ? 0
-            : -1;
+        read == 0 && info.save() == 0 && target.copyItems(ItemKeeper(static_cast<ItemKeeper_proxy*>(other))) == 0 ? 0
+                                                                                                                  : -1;
     if (locked) other->unlock();
     info.clear();
     return copied;

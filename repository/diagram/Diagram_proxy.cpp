@@ -91,7 +91,6 @@ constexpr int kLineReferToSystemScope = 168;
 // The working file is restored at once, not at the commit: the background is read from it
 // in the same activation.
 constexpr int kImmediate = 1;
-constexpr int kUndefinedOnly = 1;
 
 bool grewSince(int mark) {
     return ExceptionHandler::instance().count() > mark;
@@ -243,8 +242,8 @@ ORB_Sequence<PropertyValue> Diagram_proxy::propertyValues() {
     TableOwner* tables = tableOwner();
     if (tables == nullptr || isDiagram() == 0) return ORB_Sequence<PropertyValue>();
     return selectParts<PropertyValue>(&PropertyValue_proxy::describeColumns, &PropertyValue_proxy::fromRow,
-                                      kPropertyValueTable, tables->tableId(), kDiagramCondition,
-                                      id(), {kMessageNotRead, kModule, kLinePropertyValues, objectHandle(this)});
+                                      kPropertyValueTable, tables->tableId(), kDiagramCondition, id(),
+                                      {kMessageNotRead, kModule, kLinePropertyValues, objectHandle(this)});
 }
 
 WorkItem Diagram_proxy::definitionFrom(const Item& item, const ConfigVersion& context) {
@@ -333,8 +332,8 @@ bool Diagram_proxy::isThis(const OBID& other) const {
 }
 
 int Diagram_proxy::removeContents() {
-    for (const char* base : {kPropertyValueTable, CompLabel_proxy::tableBaseName(),
-                             CompItemRef_proxy::tableBaseName()}) {
+    for (const char* base :
+         {kPropertyValueTable, CompLabel_proxy::tableBaseName(), CompItemRef_proxy::tableBaseName()}) {
         if (deleteContentRows(contentTable(base)) != 0) return -1;
     }
     return 0;

@@ -262,7 +262,8 @@ int Matrix_proxy::saveMatrix(const ORB_Sequence<FIRow>& rowChanges, const ORB_Se
     }
     OBIDSet deleted;
     if (applyRowChanges(rowChanges, deleted) != 0 || applyCellChanges(cellChanges, deleted) != 0 ||
-        applyLabelChanges(labelChanges, deleted) != 0 || applyItemRefChanges(itemRefChanges, deleted, itemChanges) != 0 ||
+        applyLabelChanges(labelChanges, deleted) != 0 ||
+        applyItemRefChanges(itemRefChanges, deleted, itemChanges) != 0 ||
         applyPropertyChanges(propertyChanges, deleted) != 0) {
         raiseServerError(kMessageNotSaved, kModule, kLineNotApplied) << objectHandle(this);
         return -1;
@@ -376,21 +377,23 @@ int Matrix_proxy::loadRowData(const ORB_Sequence<RowItemSelection>& itemSelectio
     Row head;
     Row last;
     for (int32_t s = 0; s < itemSelections.length; ++s) {
-        const int read = selectReferenced(*this, itemSelections[s], false, [&](const DatabaseObject& part, const Item& item) {
-            const Row row = Row_proxy::fromRow(part);
-            last = row;
-            RowData& data = tables.enterRow(row);
-            *data.items.at(data.items.length, 1) = item;
-            if (loadedProxy(row)->previous().isNull()) head = row;
-        });
+        const int read =
+            selectReferenced(*this, itemSelections[s], false, [&](const DatabaseObject& part, const Item& item) {
+                const Row row = Row_proxy::fromRow(part);
+                last = row;
+                RowData& data = tables.enterRow(row);
+                *data.items.at(data.items.length, 1) = item;
+                if (loadedProxy(row)->previous().isNull()) head = row;
+            });
         if (read != 0) return failed();
     }
     for (int32_t s = 0; s < itemSelections.length; ++s) {
-        const int read = selectReferenced(*this, itemSelections[s], true, [&](const DatabaseObject& part, const Item& item) {
-            if (tables.row(part.getOBID(kRowColumn)) == nullptr) return;
-            CellData& data = tables.enterCell(Cell_proxy::fromRow(part));
-            *data.items.at(data.items.length, 1) = item;
-        });
+        const int read =
+            selectReferenced(*this, itemSelections[s], true, [&](const DatabaseObject& part, const Item& item) {
+                if (tables.row(part.getOBID(kRowColumn)) == nullptr) return;
+                CellData& data = tables.enterCell(Cell_proxy::fromRow(part));
+                *data.items.at(data.items.length, 1) = item;
+            });
         if (read != 0) return failed();
     }
     if (collectProperties(*this, tables) != 0) return failed();

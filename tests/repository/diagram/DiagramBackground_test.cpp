@@ -45,14 +45,20 @@ protected:
         std::string all = contentRows("node", "c_type, c_x, c_y, c_sizex, c_sizey", graph);
         all += contentRows("cono", "c_type, c_x, c_y", graph);
         all += contentRows("conn", "c_type, c_width", graph);
-        all += select("SELECT s.c_type, p.c_type, n.c_type, s.c_startx, s.c_starty FROM segment3 s LEFT JOIN segment3 p ON p.c_id = s.c_previous LEFT JOIN segment3 n ON n.c_id = "
-                     "s.c_next WHERE s.c_diagram = '" +
-                         text(graph) + "' ORDER BY s.c_type");
-        all += select("SELECT c.c_type, f.c_type FROM cono3 c JOIN segment3 f ON f.c_id = c.c_from WHERE c.c_diagram = '" + text(graph) + "'");
+        all += select(
+            "SELECT s.c_type, p.c_type, n.c_type, s.c_startx, s.c_starty FROM segment3 s LEFT JOIN segment3 p ON "
+            "p.c_id = s.c_previous LEFT JOIN segment3 n ON n.c_id = "
+            "s.c_next WHERE s.c_diagram = '" +
+            text(graph) + "' ORDER BY s.c_type");
+        all +=
+            select("SELECT c.c_type, f.c_type FROM cono3 c JOIN segment3 f ON f.c_id = c.c_from WHERE c.c_diagram = '" +
+                   text(graph) + "'");
         all += contentRows("label", "c_type, c_value_s", graph);
-        all += select("SELECT r.c_itype, i.c_name, q.c_name, r.c_namebegin, r.c_namelen, r.c_scope FROM compitr3 r LEFT JOIN item3 i ON i.c_id = r.c_item LEFT JOIN compitr3 qr ON qr.c_id = "
-                     "r.c_qualref LEFT JOIN item3 q ON q.c_id = qr.c_item WHERE r.c_diagram = '" +
-                         text(graph) + "' ORDER BY r.c_itype");
+        all += select(
+            "SELECT r.c_itype, i.c_name, q.c_name, r.c_namebegin, r.c_namelen, r.c_scope FROM compitr3 r LEFT JOIN "
+            "item3 i ON i.c_id = r.c_item LEFT JOIN compitr3 qr ON qr.c_id = "
+            "r.c_qualref LEFT JOIN item3 q ON q.c_id = qr.c_item WHERE r.c_diagram = '" +
+            text(graph) + "' ORDER BY r.c_itype");
         all += select("SELECT c_name, c_value_s FROM propval3 WHERE c_diagram = '" + text(graph) + "' ORDER BY c_name");
         return all;
     }
@@ -64,7 +70,6 @@ protected:
         }
         return all;
     }
-
 };
 
 TEST_F(DiagramBackgroundTest, AGraphSurvivesDeactivationAndActivation) {
@@ -76,7 +81,8 @@ TEST_F(DiagramBackgroundTest, AGraphSurvivesDeactivationAndActivation) {
     const std::set<std::string> oldIds = identifiersIn(graphIds(id));
     ASSERT_EQ(oldIds.size(), 11u) << graphIds(id);
     EXPECT_NE(before.find("s1||s2|1.25|2.0\ns2|s1|s3|"), std::string::npos) << before;
-    EXPECT_NE(before.find("attribute|attr|Widget|7|-1|"), std::string::npos) << "qualified by the other reference\n" << before;
+    EXPECT_NE(before.find("attribute|attr|Widget|7|-1|"), std::string::npos) << "qualified by the other reference\n"
+                                                                             << before;
     const Diagram diagram = asDiagram(graph);
     std::string written;
     ASSERT_EQ(inTransaction([&] {
@@ -123,15 +129,20 @@ TEST_F(DiagramBackgroundTest, AMatrixSurvivesDeactivationAndActivation) {
         << raisedText();
     const OBID id = matrix.objectId();
     const auto matrixText = [&] {
-        std::string all = select("SELECT r.c_type, p.c_type, n.c_type, r.c_height FROM row3 r LEFT JOIN row3 p ON p.c_id = r.c_previous LEFT JOIN row3 n ON n.c_id = "
-                                "r.c_next WHERE r.c_diagram = '" +
-                                    this->text(id) + "' ORDER BY r.c_type");
-        all += select("SELECT c.c_type, r.c_type, p.c_type, n.c_type, c.c_width FROM cell3 c JOIN row3 r ON r.c_id = c.c_row LEFT JOIN cell3 p ON p.c_id = c.c_previous LEFT JOIN "
-                     "cell3 n ON n.c_id = c.c_next WHERE c.c_diagram = '" +
-                         this->text(id) + "' ORDER BY c.c_type");
+        std::string all = select(
+            "SELECT r.c_type, p.c_type, n.c_type, r.c_height FROM row3 r LEFT JOIN row3 p ON p.c_id = r.c_previous "
+            "LEFT JOIN row3 n ON n.c_id = "
+            "r.c_next WHERE r.c_diagram = '" +
+            this->text(id) + "' ORDER BY r.c_type");
+        all += select(
+            "SELECT c.c_type, r.c_type, p.c_type, n.c_type, c.c_width FROM cell3 c JOIN row3 r ON r.c_id = c.c_row "
+            "LEFT JOIN cell3 p ON p.c_id = c.c_previous LEFT JOIN "
+            "cell3 n ON n.c_id = c.c_next WHERE c.c_diagram = '" +
+            this->text(id) + "' ORDER BY c.c_type");
         all += contentRows("label", "c_type, c_value_s", id);
-        all += select("SELECT r.c_itype, i.c_name FROM compitr3 r JOIN item3 i ON i.c_id = r.c_item WHERE r.c_diagram = '" +
-                                               this->text(id) + "'");
+        all += select(
+            "SELECT r.c_itype, i.c_name FROM compitr3 r JOIN item3 i ON i.c_id = r.c_item WHERE r.c_diagram = '" +
+            this->text(id) + "'");
         all += select("SELECT c_name, c_value_s FROM propval3 WHERE c_diagram = '" + this->text(id) + "'");
         return all;
     };
@@ -147,7 +158,8 @@ TEST_F(DiagramBackgroundTest, AMatrixSurvivesDeactivationAndActivation) {
     EXPECT_EQ(storedStatus(asVersion(diagram)), "2\n");
     EXPECT_EQ(matrixText(), before);
     for (const std::string& old : identifiersIn(oldIds)) {
-        EXPECT_EQ((select("SELECT c_id FROM row3") + select("SELECT c_id FROM cell3")).find(old), std::string::npos) << old;
+        EXPECT_EQ((select("SELECT c_id FROM row3") + select("SELECT c_id FROM cell3")).find(old), std::string::npos)
+            << old;
     }
 }
 
@@ -156,7 +168,8 @@ TEST_F(DiagramBackgroundTest, AHistoryHoldingACrLfGraphFileActivates) {
     ASSERT_FALSE(graph.isNull()) << raisedText();
     const Diagram diagram = asDiagram(graph);
     // The version as the conversion leaves it: deactivated, its 6.1 file stored unchanged.
-    const std::string file6 = "@(#)GRAPH 1.0\r\n1\r\n" + std::string(fileversiontest::newId("Node").asString().chars()) +
+    const std::string file6 = "@(#)GRAPH 1.0\r\n1\r\n" +
+                              std::string(fileversiontest::newId("Node").asString().chars()) +
                               "\r\n0\r\nClass\r\n0\r\n0\r\n10\r\n20.5\r\n100\r\n50\r\n0\r\n";
     const std::string working = diagram.get()->path().fullName();
     ASSERT_EQ(inTransaction([&] {
@@ -169,7 +182,8 @@ TEST_F(DiagramBackgroundTest, AHistoryHoldingACrLfGraphFileActivates) {
     EXPECT_EQ(storedStatus(asVersion(diagram)), "3\n");
     graph.get()->clearCache();
     ASSERT_EQ(activate(diagram), 0) << raisedText();
-    EXPECT_EQ(contentRows("node", "c_type, c_x, c_y, c_sizex, c_sizey", diagram.objectId()), "Class|10.0|20.5|100.0|50.0\n");
+    EXPECT_EQ(contentRows("node", "c_type, c_x, c_y, c_sizex, c_sizey", diagram.objectId()),
+              "Class|10.0|20.5|100.0|50.0\n");
     EXPECT_EQ(storedStatus(asVersion(diagram)), "2\n");
 }
 

@@ -68,8 +68,9 @@ protected:
     std::string deltaNames(const ORB_Sequence<ItemDelta>& deltas) {
         std::string text;
         for (int32_t i = 0; i < deltas.length; ++i) {
-            text += (i > 0 ? " " : "") +
-                    (deltas[i].first.isNil() ? std::string("-") : std::string(Item(deltas[i].first)->itemName().chars()));
+            text +=
+                (i > 0 ? " " : "") +
+                (deltas[i].first.isNil() ? std::string("-") : std::string(Item(deltas[i].first)->itemName().chars()));
         }
         return text;
     }
@@ -285,7 +286,8 @@ TEST_F(DiagramChangesTest, RecordsNamingAnotherDiagramsPartsAreRefused) {
          }},
         {"a created node of another table",
          [&](GraphChanges& c) { addNode(c, "Class")->id = OBID::create("Node", kRunImplemId, 8); }},
-        {"a created connector under a node's identifier", [&](GraphChanges& c) { addNode(c, "Class")->id = newId("Connector"); }},
+        {"a created connector under a node's identifier",
+         [&](GraphChanges& c) { addNode(c, "Class")->id = newId("Connector"); }},
         {"a property of another diagram's part",
          [&](GraphChanges& c) {
              FIProperty* property = c.properties.at(0, 1);

@@ -30,7 +30,8 @@ using namespace fileversiontest;
 // a frozen version.
 class DiagramProject : public keepertest::KeeperProject {
 public:
-    DiagramProject() : ORB_proxy(fileversiontest::newId("Project"), kPresent), KeeperProject(static_cast<int>(kTableId)) {
+    DiagramProject()
+        : ORB_proxy(fileversiontest::newId("Project"), kPresent), KeeperProject(static_cast<int>(kTableId)) {
         rows = true;
     }
 };

@@ -29,7 +29,8 @@ protected:
     }
     static std::string names(const ORB_Sequence<Item>& items) {
         std::string text;
-        for (int32_t i = 0; i < items.length; ++i) text += (i > 0 ? " " : "") + std::string(items[i]->itemName().chars());
+        for (int32_t i = 0; i < items.length; ++i)
+            text += (i > 0 ? " " : "") + std::string(items[i]->itemName().chars());
         return text;
     }
 };
@@ -50,20 +51,15 @@ TEST_F(DiagramVersionLifeTest, EveryRefusalHasItsMessage) {
              return d.get()->deactivate();
          },
          112266, ""},
-        {"activate of a working version", [](const Diagram& d) { return d.get()->activate(); },
-         112265, ""},
+        {"activate of a working version", [](const Diagram& d) { return d.get()->activate(); }, 112265, ""},
         {"scope 0 asked of the diagram",
-         [](const Diagram& d) {
-             return d.get()->declarationKeeper(static_cast<Item::Scope>(0)).isNull() ? -1 : 0;
-         },
+         [](const Diagram& d) { return d.get()->declarationKeeper(static_cast<Item::Scope>(0)).isNull() ? -1 : 0; },
          112215, ""},
         {"a system scope the diagram does not take",
          [](const Diagram& d) { return d.get()->checkScope(Item::SystemScope); }, 112215, "system"},
         {"no system version holds the diagram",
-         [](const Diagram& d) {
-             return d.get()->declarationKeeper(Item::SystemScope).isNull() ? -1 : 0;
-         },
-         112223, "system"},
+         [](const Diagram& d) { return d.get()->declarationKeeper(Item::SystemScope).isNull() ? -1 : 0; }, 112223,
+         "system"},
         {"import into a frozen version",
          [this](const Diagram& d) {
              inTransaction([&] { return d.get()->freeze(String("done")); });
@@ -78,13 +74,12 @@ TEST_F(DiagramVersionLifeTest, EveryRefusalHasItsMessage) {
              return d.get()->exportItem(projectItem("Widget"), 0);
          },
          112175, ""},
-        {"import of a qualified item",
-         [&](const Diagram& d) { return d.get()->import(qualified); }, 112224, "unqualified"},
-        {"export of a qualified item",
-         [&](const Diagram& d) { return d.get()->exportItem(qualified, 1); }, 112225,
+        {"import of a qualified item", [&](const Diagram& d) { return d.get()->import(qualified); }, 112224,
          "unqualified"},
-        {"refer to a qualified item",
-         [&](const Diagram& d) { return d.get()->refer(qualified, 0); }, 112225, "unqualified"},
+        {"export of a qualified item", [&](const Diagram& d) { return d.get()->exportItem(qualified, 1); }, 112225,
+         "unqualified"},
+        {"refer to a qualified item", [&](const Diagram& d) { return d.get()->refer(qualified, 0); }, 112225,
+         "unqualified"},
         {"import of an item the diagram defines",
          [this](const Diagram& d) {
              if (d.get()->import(projectItem("Widget")) != 0) return 0;
@@ -92,8 +87,7 @@ TEST_F(DiagramVersionLifeTest, EveryRefusalHasItsMessage) {
          },
          112231, "defined"},
         {"export of an item the diagram does not declare",
-         [this](const Diagram& d) { return d.get()->exportItem(projectItem("Other"), 0); },
-         112232, "not declare"},
+         [this](const Diagram& d) { return d.get()->exportItem(projectItem("Other"), 0); }, 112232, "not declare"},
         {"labels that cannot be read",
          [this](const Diagram& d) {
              run("DROP TABLE label3");
@@ -123,7 +117,8 @@ TEST_F(DiagramVersionLifeTest, EveryRefusalHasItsMessage) {
         ASSERT_FALSE(raised().empty());
         const Raised last = raised().back();
         EXPECT_EQ(last.number, c.number) << raisedText();
-        const std::string expected = *c.inserted != '\0' ? std::string(c.inserted) : std::string(graph->fullName().chars());
+        const std::string expected =
+            *c.inserted != '\0' ? std::string(c.inserted) : std::string(graph->fullName().chars());
         EXPECT_NE(last.text.find(expected), std::string::npos) << last.text;
         run("ROLLBACK WORK");
         // The dropped tables come back for the next case.
@@ -177,9 +172,8 @@ TEST_F(DiagramVersionLifeTest, DestroyRemovesTheRowsOfAWorkingVersionOnly) {
     const Graph deactivated = exampleGraph();
     ASSERT_EQ(deactivate(asDiagram(deactivated)), 0) << raisedText();
     run("DROP TABLE node3");
-    ASSERT_EQ(inTransaction([&] { return deactivated.get()->destroy(); }), 0)
-        << "no content table is touched\n"
-        << raisedText();
+    ASSERT_EQ(inTransaction([&] { return deactivated.get()->destroy(); }), 0) << "no content table is touched\n"
+                                                                              << raisedText();
 }
 
 TEST_F(DiagramVersionLifeTest, RemovingTheContentsStopsAtTheFirstFailingTable) {

@@ -9,6 +9,7 @@
 #include "repository/diagram/Node_proxy.h"
 #include "tests/support/SourceSelection.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,8 @@ TEST_F(GraphVersionTest, TheComponentsAreTheNodesConnectorsAndConnectedNodesWith
     const Graph graph = exampleGraph();
     const ORB_Sequence<Component> components = graph.get()->components();
     std::string kinds;
-    for (int32_t i = 0; i < components.length; ++i) kinds += std::string(components[i].objectId().className.chars()) + " ";
+    for (int32_t i = 0; i < components.length; ++i)
+        kinds += std::string(components[i].objectId().className.chars()) + " ";
     EXPECT_EQ(kinds, "Node Connector ConnectedNode ");
     EXPECT_EQ(graph.get()->segments().length, 3);
 }
@@ -113,6 +115,21 @@ TEST_F(GraphVersionTest, ASelectionDeclaresTheItemsTheGraphUsesButDoesNotDeclare
     ASSERT_EQ(inTransaction([&] { return graph.get()->prepareSelection(frozenVersion); }), 0) << raisedText();
     EXPECT_EQ(storedStatus(asVersion(diagram)), "2\n");
     EXPECT_EQ(contentRows("node", "c_type", diagram.objectId()), "Class\n");
+}
+
+TEST_F(GraphVersionTest, ARefusedReadLockRestoresNothing) {
+    const Graph graph = exampleGraph();
+    const Diagram diagram = asDiagram(graph);
+    ASSERT_EQ(deactivate(diagram), 0) << raisedText();
+    graph.get()->clearCache();
+    locks.answers["lock"] = coretest::LockClientDouble::Answer::refuse;
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(activate(diagram), -1);
+    const std::vector<int> numbers = raisedNumbers();
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 112170), numbers.end()) << raisedText();
+    EXPECT_EQ(numbers.back(), 112121);
+    EXPECT_EQ(contentCounts(diagram.objectId()), "0 0 0 0 0 0 0 0 0");
+    EXPECT_EQ(storedStatus(asVersion(diagram)), "3\n");
 }
 
 }  // namespace

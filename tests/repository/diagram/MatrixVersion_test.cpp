@@ -10,6 +10,7 @@
 #include "repository/diagram/Row_proxy.h"
 #include "tests/support/SourceSelection.h"
 
+#include <algorithm>
 #include <string>
 
 namespace diagramversiontest {
@@ -50,7 +51,8 @@ protected:
         for (int32_t i = 0; i < data.length; ++i) {
             const RowData& row = data[i];
             text += std::string(row.row->type().chars()) + "[";
-            for (int32_t k = 0; k < row.items.length; ++k) text += (k > 0 ? " " : "") + std::string(row.items[k]->itemName().chars());
+            for (int32_t k = 0; k < row.items.length; ++k)
+                text += (k > 0 ? " " : "") + std::string(row.items[k]->itemName().chars());
             text += "](";
             for (int32_t c = 0; c < row.cells.length; ++c) {
                 const CellData& cell = row.cells[c];
@@ -195,6 +197,53 @@ TEST_F(MatrixVersionTest, AnotherMatrixIsCopiedFromTheRepositoryAndFromItsStored
     ASSERT_GE(numbers.size(), 2u);
     EXPECT_EQ(numbers[numbers.size() - 2], 112197);
     EXPECT_EQ(numbers.back(), 112132);
+}
+
+TEST_F(MatrixVersionTest, AVersionWhoseFileIsNoMatrixHasNoRowsAndRefusesItsCalls) {
+    const Matrix matrix = newMatrix();
+    ASSERT_EQ((storeContent<FSMatrix>(matrix, [&](FSMatrix& info) { buildRows(info); })), 0) << raisedText();
+    run("UPDATE file3 SET c_class = 2 WHERE c_id = '" + text(handleId(matrix.get()->file())) + "'");
+    run("COMMIT WORK");
+    matrix.get()->file().get()->clearCache();
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(matrix.get()->rows().length, 0);
+    EXPECT_EQ(matrix.get()->allCells().length, 0);
+    EXPECT_TRUE(raised().empty()) << raisedText();
+    ORB_Sequence<Row> rowsOut;
+    ORB_Sequence<Cell> cells;
+    ORB_Sequence<CompLabel> labels;
+    ORB_Sequence<CompItemRef> itemRefs;
+    ORB_Sequence<PropertyValue> properties;
+    EXPECT_EQ(matrix.get()->loadMatrix(rowsOut, cells, labels, itemRefs, properties), -1);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112197, 112149})) << raisedText();
+    ExceptionHandler::instance().clear();
+    ORB_Sequence<ItemDelta> deltas;
+    EXPECT_EQ(matrix.get()->saveMatrix(ORB_Sequence<FIRow>(), ORB_Sequence<FICell>(), ORB_Sequence<FILabel>(),
+                                       ORB_Sequence<FICompItemRef>(), ORB_Sequence<FIProperty>(), deltas),
+              -1);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{112197, 112162})) << raisedText();
+}
+
+TEST_F(MatrixVersionTest, RowsWithoutHeadComeInFetchOrderAndAContentRemovalRunsEveryStatement) {
+    const Matrix matrix = newMatrix();
+    ASSERT_EQ((storeContent<FSMatrix>(matrix, [&](FSMatrix& info) { buildRows(info); })), 0) << raisedText();
+    // Every row has a previous row: the chain has no head.
+    run("UPDATE row3 SET c_previous = c_id");
+    run("COMMIT WORK");
+    const ORB_Sequence<Row> held = matrix.get()->rows();
+    for (int32_t i = 0; i < held.length; ++i) held[i].get()->clearCache();
+    const ORB_Sequence<Row> all = matrix.get()->rows();
+    std::string types;
+    for (int32_t i = 0; i < all.length; ++i) types += std::string(all[i]->type().chars());
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, "ABC") << "every row, in fetch order";
+    run("DROP TABLE row3");
+    run("COMMIT WORK");
+    EXPECT_EQ(matrix.get()->removeContents(), -1);
+    const std::string ofMatrix = " WHERE c_diagram = '" + text(matrix.objectId()) + "'";
+    for (const char* table : {"cell3", "label3", "compitr3", "propval3"}) {
+        EXPECT_EQ(select(std::string("SELECT COUNT(*) FROM ") + table + ofMatrix), "0\n") << table;
+    }
 }
 
 }  // namespace
