@@ -236,6 +236,10 @@ FSDir FileVersion_proxy::systemDirectory() {
     return owner == nullptr ? FSDir() : directoryOf(owner->system());
 }
 
+void FileVersion_proxy::followFile() {
+    setWorkingPath(systemDirectory());
+}
+
 void FileVersion_proxy::setWorkingPath(const FSDir& dir) {
     setPath(dir.path().isEmpty() ? PathName() : PathName(dir.path(), FSName(id()), String()));
 }

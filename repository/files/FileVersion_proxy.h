@@ -225,6 +225,9 @@ public:
     int location(FSDir& dir, String& name, String& key, int& isBinary) override;
     // 0 for status 3 and 5, else 1; the disk is not asked.
     int hasWorkingFile() override;
+    // The working path becomes the one in the directory of the file's system as it is now,
+    // after the version moved to another file; nothing moves on disk.
+    void followFile();
 
     // "filev": the table's base name.
     static const char* tableBaseName();

@@ -21,6 +21,7 @@
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
 #include "repository/files/FileVersionList_proxy.h"
+#include "repository/files/FileVersionMover.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
@@ -415,6 +416,27 @@ FileVersion File_proxy::newVersion(const Config& config, const FileVersion& base
         return FileVersion();
     }
     return version;
+}
+
+// ---- moving versions ----
+
+int File_proxy::moveVersion(const FileVersion& version, const SystemVersion& target, const Item& item,
+                            const ConfigVersion& context) {
+    return FileVersionMover(*this).moveVersion(version, target, item, context);
+}
+
+int File_proxy::moveReferences(const FileVersion& version, const SystemVersion& target, const File& targetFile,
+                               int sameSystemVersion) {
+    return FileVersionMover(*this).moveReferences(version, target, targetFile, sameSystemVersion);
+}
+
+int File_proxy::setItem(const Item& item) {
+    if (refusedNull(item) || ensureLoaded() != 0 || checkPermission(Controlled::Modify) != 0) return -1;
+    SystemCalls* holder = callsOf<SystemCalls>(fetchedSystem());
+    if (holder == nullptr || holder->fileItemChanged(File(this), item) != 0) return -1;
+    item_ = item;
+    name_ = qualifiedNameOf(item);
+    return updateRow();
 }
 
 File_proxy::VersionMaker File_proxy::setVersionMaker(int fileClass, VersionMaker maker) {

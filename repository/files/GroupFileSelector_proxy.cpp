@@ -3,7 +3,7 @@
 
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
-#include "repository/GroupVersion_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

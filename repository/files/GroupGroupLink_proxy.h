@@ -4,7 +4,7 @@
 #pragma once
 
 #include "repository/Group.h"
-#include "repository/Group_proxy.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/GroupGroupLink.h"
 #include "repository/GroupGroupLink_operations.h"
 #include "repository/files/GroupLink.h"

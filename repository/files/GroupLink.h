@@ -21,7 +21,7 @@
 
 #include "database/DatabaseObject.h"
 #include "repository/GroupVersion.h"
-#include "repository/GroupVersion_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
 #include "repository/Project.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/System.h"

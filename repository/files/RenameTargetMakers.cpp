@@ -6,12 +6,17 @@
 #include "repository/core/PropRefChanger.h"
 #include "repository/core/SysNameChanger.h"
 #include "repository/corporate/CompRefChanger.h"
+#include "repository/files/FileNameChanger.h"
 #include "repository/files/ItemPropRefChanger.h"
 
 namespace {
 
 NameChangeTarget* makeSystemTarget(const SystemVersion& version, const ConfigVersion& context) {
     return new SysNameChanger(version, context);
+}
+
+NameChangeTarget* makeFileTarget(const FileVersion& version, const ConfigVersion& context) {
+    return new FileNameChanger(version, context);
 }
 
 NameChangeTarget* makeComponentTarget(const OBID& row) {
@@ -29,8 +34,7 @@ NameChangeTarget* makeItemPropertyTarget(const OBID& row) {
 }  // namespace
 
 RenameTargetMakers defaultRenameTargetMakers() {
-    // The file name changer has not joined yet.
-    return RenameTargetMakers{&makeSystemTarget, nullptr, &makeComponentTarget, &makePropertyTarget,
+    return RenameTargetMakers{&makeSystemTarget, &makeFileTarget, &makeComponentTarget, &makePropertyTarget,
                               &makeItemPropertyTarget};
 }
 

@@ -6,7 +6,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
-#include "repository/Group_proxy.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/System_proxy.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/FullName.h"

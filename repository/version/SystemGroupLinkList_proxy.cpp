@@ -3,7 +3,7 @@
 #include "repository/version/SystemGroupLinkList_proxy.h"
 
 #include "base/String.h"
-#include "repository/Group_proxy.h"
+#include "repository/files/Group_proxy.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "repository/version/SystemGroupLink_proxy.h"
 
 #include "orb/ClassRegistry.h"
-#include "repository/Group_proxy.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/core/GroupKeyCalls.h"
 
 SystemGroupLink_proxy::SystemGroupLink_proxy(const OBID& id)

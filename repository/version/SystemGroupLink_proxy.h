@@ -8,7 +8,7 @@
 
 #include "repository/Group.h"
 #include "repository/GroupVersion.h"
-#include "repository/GroupVersion_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
 #include "repository/SystemGroupLink.h"
 #include "repository/SystemGroupLink_operations.h"
 #include "repository/version/SystemLink.h"

@@ -7,8 +7,8 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
+#include "repository/ConfigVersion_proxy.h"
 #include "repository/diagram/Diagram_proxy.h"
-#include "repository/GroupVersion_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/OBIDSet.h"
@@ -19,15 +19,18 @@
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
 #include "repository/files/FileVersion_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/version/DerivedVersions.h"
+#include "repository/version/ExternalLink_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemVersionList_proxy.h"
 #include "repository/version/SystemVersionQueries.h"
+#include "repository/version/Versionable_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -65,6 +68,22 @@ constexpr int kMessageNotActivated = 112121;
 constexpr int kMessageNotDeactivated = 112136;
 constexpr int kMessageNotWorking = 112175;
 constexpr int kMessageDeactivationComment = 112112;
+constexpr int kMessageExists = 112172;
+constexpr int kMessageOtherSystem = 112191;
+constexpr int kMessageNotDerived = 112137;
+constexpr int kMessageMarkedText = 112098;
+constexpr int kMessageMarked = 112242;
+constexpr int kMessageMarkedNotCopied = 112304;
+constexpr int kMessageNotCopied = 112132;
+constexpr int kMessageUsedElsewhere = 112184;
+constexpr int kMessageNotSelected = 112163;
+constexpr int kMessageNotDeselected = 112139;
+constexpr int kMessageNotRemoved = 112155;
+constexpr int kMessageMarkedNotRemoved = 112248;
+constexpr int kMessageNotDeleted = 112157;
+constexpr int kMessageLinked = 112182;
+constexpr int kMessageReferred = 112293;
+constexpr int kMessageOtherProject = 112186;
 
 // The lines of the raising sites.
 constexpr int kLineListNotCreated = 520;
@@ -86,15 +105,57 @@ constexpr int kLineNotActivated = 910;
 constexpr int kLineFileVersionNotDeactivated = 920;
 constexpr int kLineNotDeactivated = 925;
 constexpr int kLineContextNotWorking = 950;
+constexpr int kLineFileVersionPresent = 1060;
+constexpr int kLineFileVersionNotCreated = 1110;
+constexpr int kLineDeriveOtherSystem = 1205;
+constexpr int kLineDeriveOtherSystemClosed = 1206;
+constexpr int kLineDeriveMarked = 1210;
+constexpr int kLineDeriveMarkedClosed = 1211;
+constexpr int kLineNotDerived = 1220;
+constexpr int kLineCopyMarked = 1250;
+constexpr int kLineCopyMarkedClosed = 1251;
+constexpr int kLineUsedElsewhere = 1305;
+constexpr int kLineSelectOtherSystem = 1310;
+constexpr int kLineNotSelected = 1320;
+constexpr int kLineDeselectMarked = 1350;
+constexpr int kLineDeselectMarkedClosed = 1351;
+constexpr int kLineRemoveMarked = 1405;
+constexpr int kLineNotCopiedIn = 1460;
+constexpr int kLineDeselectNoLink = 1505;
+constexpr int kLineNotDeselected = 1510;
+constexpr int kLineRemoveNotLeaf = 1550;
+constexpr int kLineRemoveNotLeafClosed = 1551;
+constexpr int kLineRemoveNotCounted = 1555;
+constexpr int kLineLinkNotRemoved = 1560;
+constexpr int kLineRemoveLinked = 1565;
+constexpr int kLineRemoveReferred = 1566;
+constexpr int kLineVersionNotRemoved = 1570;
+constexpr int kLineReferenceOtherProject = 1605;
+constexpr int kLineReferenceExists = 1610;
+constexpr int kLineReferenceNotCreated = 1615;
+constexpr int kLineReferenceCopyOtherProject = 1630;
+constexpr int kLineReferenceNotCopied = 1635;
+constexpr int kLineReferenceOtherVersion = 1650;
+constexpr int kLineReferenceNotRemoved = 1655;
+constexpr int kLineLinkExists = 1705;
+constexpr int kLineExternalLinkNotCreated = 1710;
+constexpr int kLineExternalLinkNotCopied = 1730;
+constexpr int kLineExternalLinkOtherVersion = 1750;
+constexpr int kLineExternalLinkNotRemoved = 1755;
 
 // A selected file reference follows the configuration version; freezing fixes it.
 constexpr int kSelectedReference = 1;
 // The configuration versions follow a frozen version's links of this status.
 constexpr int kFollowingLink = 2;
+// The status of the links this version makes for its own selections.
+constexpr LinkObject::LinkStatus kOwnSelection = static_cast<LinkObject::LinkStatus>(1);
+// A version not yet stored, or whose row cannot be read.
+constexpr int kNoStatus = 0;
 // Undeclared items only, when a diagram lists the items it refers to.
 constexpr int kUndeclaredOnly = 1;
 constexpr char kVersionSeparator[] = ".";
-constexpr char kUnknownScope[] = "?";
+// What a message names for an object that is not there.
+constexpr char kUnknown[] = "?";
 
 template <class Handle>
 ControlledObject asControlledObject(const Handle& handle) {
@@ -577,7 +638,7 @@ void SystemVersion_proxy::scopeRefused(Item::Scope scope, int line) {
     if (scope >= 0 && scope <= Item::FileScope) {
         refusal << scope;
     } else {
-        refusal << String(kUnknownScope);
+        refusal << String(kUnknown);
     }
     refusal << persistentObjectText(this);
 }
@@ -784,4 +845,532 @@ ConfigVersion SystemVersion_proxy::findContext() {
         return ConfigVersion();
     }
     return SystemVersionQueries(*this).contextOf();
+}
+
+// ---- look-ups ----
+
+SystemFileLink SystemVersion_proxy::findFileVersionLink(const FileVersion& version) {
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    return list == nullptr ? SystemFileLink() : list->find(version);
+}
+
+SystemFileLink SystemVersion_proxy::findFileVersionLink(const File& file) {
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    return list == nullptr ? SystemFileLink() : list->find(file);
+}
+
+SystemFileLink SystemVersion_proxy::findFileVersionLink(const String& name, const FileType& type) {
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    return list == nullptr ? SystemFileLink() : list->find(name, type);
+}
+
+SystemFileLink SystemVersion_proxy::findFileVersionLink(const Item& item, const FileType& type) {
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    return list == nullptr ? SystemFileLink() : list->find(item, type);
+}
+
+namespace {
+
+FileVersion linkedVersion(const SystemFileLink& link) {
+    SystemFileLink_proxy* held = loadedProxy(link);
+    return held == nullptr ? FileVersion() : held->fileVersion();
+}
+
+}  // namespace
+
+FileVersion SystemVersion_proxy::findFileVersion(const File& file) {
+    return linkedVersion(findFileVersionLink(file));
+}
+
+FileVersion SystemVersion_proxy::findFileVersion(const String& name, const FileType& type) {
+    return linkedVersion(findFileVersionLink(name, type));
+}
+
+FileVersion SystemVersion_proxy::findFileVersion(const Item& item, const FileType& type) {
+    return linkedVersion(findFileVersionLink(item, type));
+}
+
+SystemFileReference SystemVersion_proxy::findFileReference(const String& name, const String& type) {
+    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
+    return list == nullptr ? SystemFileReference() : list->find(name, type);
+}
+
+ExternalLink SystemVersion_proxy::findExternalLink(const String& name, const String& type) {
+    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
+    return list == nullptr ? ExternalLink() : list->find(name, type);
+}
+
+int SystemVersion_proxy::checkFileVersionAbsent(const Item& item, const FileType& type, int raise) {
+    const int mark = ExceptionHandler::instance().count();
+    const FileVersion held = findFileVersion(item, type);
+    if (grewSince(mark)) return -1;
+    if (held.isNull()) return 0;
+    if (raise != 0) raiseServerError(kMessageExists, kModule, kLineFileVersionPresent);
+    return -1;
+}
+
+// ---- file versions ----
+
+int SystemVersion_proxy::closing(int message, int line, const RepositoryObject& object) {
+    raiseServerError(message, kModule, line) << object << persistentObjectText(this);
+    return -1;
+}
+
+FileVersion SystemVersion_proxy::createFileVersion(const String& name, const ItemType& itemType, int scopePhase,
+                                                   const FileType& type, File::FileClass fileClass,
+                                                   const ConfigVersion& configVersion) {
+    if (ensureLoaded() != 0) return FileVersion();
+    ProjectCalls* tables = callsOf<ProjectCalls>(project());
+    const Item item = tables == nullptr ? Item() : tables->findCreateItem(name, itemType, Item());
+    if (item.isNull()) return FileVersion();
+    return createFileVersion(item, scopePhase, type, fileClass, configVersion);
+}
+
+FileVersion SystemVersion_proxy::createFileVersion(const Item& item, int scopePhase, const FileType& type,
+                                                   File::FileClass fileClass, const ConfigVersion& configVersion) {
+    if (refusedNull(item)) {
+        raiseServerError(kMessageNotCreated, kModule, kLineFileVersionNotCreated) << String(kUnknown);
+        return FileVersion();
+    }
+    const FileVersion made = newFileVersion(item, scopePhase, type, fileClass, configVersion);
+    if (!made.isNull()) return made;
+    raiseServerError(kMessageNotCreated, kModule, kLineFileVersionNotCreated)
+        << File_proxy::makeFullName(loadedProxy(item)->name(), type).text();
+    return FileVersion();
+}
+
+// The steps of createFileVersion by item: null at the first failure, its messages pushed.
+FileVersion SystemVersion_proxy::newFileVersion(const Item& item, int scopePhase, const FileType& type,
+                                                File::FileClass fileClass, const ConfigVersion& configVersion) {
+    const int mark = ExceptionHandler::instance().count();
+    if (refusedNull(configVersion) || checkModify() != 0 || checkFileVersionAbsent(item, type, 1) != 0) {
+        return FileVersion();
+    }
+    System_proxy* holder = loadedProxy(system());
+    if (holder == nullptr) return FileVersion();
+    File file = holder->findFile(item, type);
+    if (grewSince(mark)) return FileVersion();
+    if (file.isNull()) file = holder->createFile(item, scopePhase, type, fileClass);
+    File_proxy* owner = loadedProxy(file);
+    ConfigVersion_proxy* context = loadedProxy(configVersion);
+    if (owner == nullptr || context == nullptr) return FileVersion();
+    const FileVersion made = owner->newVersion(context->config(), FileVersion());
+    FileVersion_proxy* version = loadedProxy(made);
+    if (version == nullptr || declareSelected(item, version->initialScope(), mark) != 0) return FileVersion();
+    if (linkTo(made, kOwnSelection) != 0) return FileVersion();
+    return made;
+}
+
+// A declaration that is only a phase reference counts as none.
+int SystemVersion_proxy::declareSelected(const Item& item, Item::Scope scope, int mark) {
+    const WorkItem held = findWorkItem(item);
+    if (grewSince(mark)) return -1;
+    WorkItem_proxy* declaration = loadedProxy(held);
+    if (declaration != nullptr && declaration->scope() != Item::PhaseRefScope) return 0;
+    const WorkItem declared = declareItem(item, scope);
+    return declared.isNull() || grewSince(mark) ? -1 : 0;
+}
+
+int SystemVersion_proxy::linkTo(const FileVersion& version, LinkObject::LinkStatus status) {
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    if (list == nullptr) return -1;
+    const Version owner(static_cast<Version_proxy*>(this));
+    return list->createLink(owner, Version(version.get()), status).isNull() ? -1 : 0;
+}
+
+// Whether the version's file belongs to this version's system.
+bool SystemVersion_proxy::ownSystem(FileVersion_proxy* version) {
+    return version->system() == system();
+}
+
+FileVersion SystemVersion_proxy::derive(const FileVersion& version, const ConfigVersion& configVersion) {
+    if (ensureLoaded() != 0) return FileVersion();
+    if (refusedNull(version)) {
+        closing(kMessageNotDerived, kLineNotDerived, RepositoryObject());
+        return FileVersion();
+    }
+    FileVersion_proxy* source = loadedProxy(version);
+    const RepositoryObject named = objectHandle(source);
+    if (!ownSystem(source)) {
+        raiseServerError(kMessageOtherSystem, kModule, kLineDeriveOtherSystem);
+        closing(kMessageNotDerived, kLineDeriveOtherSystemClosed, named);
+        return FileVersion();
+    }
+    if (source->status() == kMarked) {
+        raiseServerError(kMessageMarked, kModule, kLineDeriveMarked) << messageText(kMessageMarkedText) << named;
+        closing(kMessageNotDerived, kLineDeriveMarkedClosed, named);
+        return FileVersion();
+    }
+    const FileVersion made = source->deriveVersion(configVersion);
+    if (!made.isNull() && select(made, kOwnSelection) == 0) return made;
+    closing(kMessageNotDerived, kLineNotDerived, named);
+    return FileVersion();
+}
+
+FileVersion SystemVersion_proxy::copy(const FileVersion& version, const ConfigVersion&) {
+    if (ensureLoaded() != 0) return FileVersion();
+    if (refusedNull(version)) {
+        closing(kMessageNotCopied, kLineNotCopiedIn, RepositoryObject());
+        return FileVersion();
+    }
+    FileVersion_proxy* source = loadedProxy(version);
+    if (source->status() == kMarked) {
+        const RepositoryObject named = objectHandle(source);
+        raiseServerError(kMessageMarkedNotCopied, kModule, kLineCopyMarked) << messageText(kMessageMarkedText) << named;
+        closing(kMessageNotCopied, kLineCopyMarkedClosed, named);
+        return FileVersion();
+    }
+    return copyInFileVersion(version);
+}
+
+int SystemVersion_proxy::select(const FileVersion& version, LinkObject::LinkStatus status) {
+    if (refusedNull(version)) return closing(kMessageNotSelected, kLineNotSelected, RepositoryObject());
+    if (!findFileVersionLink(version).isNull()) return 0;
+    FileVersion_proxy* selected = loadedProxy(version);
+    const RepositoryObject named = objectHandle(selected);
+    if (selected->status() == kWorking) {
+        const SystemVersion holder = selected->workingSystemVersion();
+        if (!holder.isNull()) {
+            raiseServerError(kMessageUsedElsewhere, kModule, kLineUsedElsewhere) << named << objectHandle(holder.get());
+            return closing(kMessageNotSelected, kLineNotSelected, named);
+        }
+    }
+    if (checkModify() != 0 || selectChecked(version) != 0) return closing(kMessageNotSelected, kLineNotSelected, named);
+    if (linkTo(version, status) != 0 || selected->prepareSelection(SystemVersion(this)) != 0) {
+        return closing(kMessageNotSelected, kLineNotSelected, named);
+    }
+    return 0;
+}
+
+// A version without a file cannot be selected: that is a failure, not a selection done.
+int SystemVersion_proxy::selectChecked(const FileVersion& version) {
+    FileVersion_proxy* selected = loadedProxy(version);
+    File_proxy* file = loadedProxy(selected->file());
+    if (file == nullptr) return -1;
+    const int mark = ExceptionHandler::instance().count();
+    if (file->system() != system()) {
+        raiseServerError(kMessageOtherSystem, kModule, kLineSelectOtherSystem);
+        return -1;
+    }
+    const FileVersion previous = findFileVersion(File(file));
+    if (grewSince(mark)) return -1;
+    if (!previous.isNull() && deselect(previous) != 0) return -1;
+    return declareSelected(file->item(), selected->initialScope(), mark);
+}
+
+int SystemVersion_proxy::deselect(const FileVersion& version) {
+    if (refusedNull(version)) return closing(kMessageNotDeselected, kLineNotDeselected, RepositoryObject());
+    FileVersion_proxy* released = loadedProxy(version);
+    if (released->status() != kMarked) return deselectFileVersion(version);
+    const RepositoryObject named = objectHandle(released);
+    raiseServerError(kMessageMarked, kModule, kLineDeselectMarked) << messageText(kMessageMarkedText) << named;
+    return closing(kMessageNotDeselected, kLineDeselectMarkedClosed, named);
+}
+
+// A version whose row cannot be read is named without module and line.
+int SystemVersion_proxy::remove(const FileVersion& version) {
+    if (refusedNull(version)) return closing(kMessageNotRemoved, kLineVersionNotRemoved, RepositoryObject());
+    FileVersion_proxy* removed = loadedProxy(version);
+    const RepositoryObject named = objectHandle(removed);
+    const int current = removed->status();
+    if (current == kNoStatus) {
+        ExceptionHandler::instance().add(ERROR, kMessageNotRemoved) << named << persistentObjectText(this);
+        return -1;
+    }
+    if (current == kMarked) {
+        raiseServerError(kMessageMarkedNotRemoved, kModule, kLineRemoveMarked) << named;
+        return -1;
+    }
+    return removeFileVersion(version);
+}
+
+// ---- the internal file-version and link operations ----
+
+FileVersion SystemVersion_proxy::copyInFileVersion(const FileVersion& version) {
+    FileVersion_proxy* source = loadedProxy(version);
+    File_proxy* file = source == nullptr ? nullptr : loadedProxy(source->file());
+    if (file == nullptr) return FileVersion();
+    const FileVersion copied = copiedIn(source, file);
+    if (copied.isNull()) closing(kMessageNotCopied, kLineNotCopiedIn, objectHandle(source));
+    return copied;
+}
+
+// The steps of copyInFileVersion after the file: null at the first failure.
+FileVersion SystemVersion_proxy::copiedIn(FileVersion_proxy* source, File_proxy* file) {
+    const FileVersion version(source);
+    const int mark = ExceptionHandler::instance().count();
+    const System owner = file->system();
+    if (grewSince(mark)) return FileVersion();
+    if (owner == system() && source->status() != kWorking) {
+        return select(version, kOwnSelection) == 0 ? version : FileVersion();
+    }
+    ProjectCalls* tables = callsOf<ProjectCalls>(project());
+    const Item item = tables == nullptr ? Item() : tables->findCreateQualifiedItem(file->item());
+    if (item.isNull()) return FileVersion();
+    const FileType type = file->type();
+    FileVersion target = findFileVersion(item, type);
+    if (grewSince(mark)) return FileVersion();
+    if (target.isNull()) {
+        const int scopePhase = source->initialScope() == Item::SystemScope ? 0 : 1;
+        target = createFileVersion(item, scopePhase, type, file->fileClass(), currentContext());
+    }
+    FileVersion_proxy* receiver = loadedProxy(target);
+    return receiver != nullptr && receiver->copy(version) == 0 ? target : FileVersion();
+}
+
+int SystemVersion_proxy::deselectFileVersion(const FileVersion& version) {
+    FileVersion_proxy* released = loadedProxy(version);
+    const RepositoryObject named = objectHandle(released);
+    if (checkModify() != 0) return closing(kMessageNotDeselected, kLineNotDeselected, named);
+    const int mark = ExceptionHandler::instance().count();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    const SystemFileLink link = findFileVersionLink(version);
+    if (grewSince(mark)) return closing(kMessageNotDeselected, kLineNotDeselected, named);
+    if (link.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineDeselectNoLink)
+            << SystemFileLink_proxy::fullName(SystemVersion(this), version).text();
+        return closing(kMessageNotDeselected, kLineNotDeselected, named);
+    }
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    const LinkObject asLink(static_cast<LinkObject_proxy*>(link.get()));
+    if (list->removeLink(asLink) != 0 || link.get()->destroy() != 0 || putToRest(released) != 0) {
+        return closing(kMessageNotDeselected, kLineNotDeselected, named);
+    }
+    return level.commit();
+}
+
+// A version that no active system version links is deactivated, or frozen when an active
+// reference still uses it. A count that cannot be had fails rather than pass for a use.
+int SystemVersion_proxy::putToRest(FileVersion_proxy* version) {
+    const int links = version->referrerCount(1);
+    if (links != 0) return links < 0 ? -1 : 0;
+    const int references = version->referenceCount(1);
+    if (references < 0) return -1;
+    if (references == 0) return version->deactivate();
+    return version->status() == kWorking ? version->freeze(messageText(kMessageDeactivationComment)) : 0;
+}
+
+int SystemVersion_proxy::removeFileVersion(const FileVersion& version) {
+    if (checkModify() != 0) return -1;
+    FileVersion_proxy* removed = loadedProxy(version);
+    const RepositoryObject named = objectHandle(removed);
+    const int mark = ExceptionHandler::instance().count();
+    const SystemFileLink link = findFileVersionLink(version);
+    if (removed->isLeaf() != 1) {
+        raiseServerError(kMessageNotLeaf, kModule, kLineRemoveNotLeaf) << named;
+        raiseServerError(kMessageNotDeleted, kModule, kLineRemoveNotLeafClosed) << named;
+        return -1;
+    }
+    int links = removed->referrerCount(0);
+    const int references = removed->referenceCount(0);
+    if (grewSince(mark) || links < 0 || references < 0) {
+        raiseServerError(kMessageNotDeleted, kModule, kLineRemoveNotCounted) << named;
+        return -1;
+    }
+    if (!link.isNull() && references == 0 && links == 1) {
+        SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+        if (list->removeLink(LinkObject(static_cast<LinkObject_proxy*>(link.get()))) != 0 || link.get()->destroy() != 0) {
+            return closing(kMessageNotRemoved, kLineLinkNotRemoved, named);
+        }
+        links = 0;
+    }
+    if (links == 0 && references == 0) {
+        Versionable_proxy* file = loadedProxy(removed->Version_proxy::object());
+        if (file != nullptr && file->removeVersion(Version(static_cast<Version_proxy*>(removed)), 0) == 0) return 0;
+        raiseServerError(kMessageNotDeleted, kModule, kLineVersionNotRemoved) << named;
+        return -1;
+    }
+    if (links != 0) raiseServerError(kMessageLinked, kModule, kLineRemoveLinked) << named << links;
+    if (references != 0) raiseServerError(kMessageReferred, kModule, kLineRemoveReferred) << named << references;
+    raiseServerError(kMessageNotDeleted, kModule, kLineVersionNotRemoved) << named;
+    return -1;
+}
+
+// A frozen system version keeps its links.
+int SystemVersion_proxy::followVersion(const Version& newVersion, LinkObject::LinkStatus linkStatus) {
+    if (status() != kWorking) return 0;
+    const ORB_object object = asObject(newVersion.get());
+    if (!FileVersion::narrow(object).isNull()) {
+        SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+        return list == nullptr ? -1 : list->follow(newVersion, linkStatus);
+    }
+    if (!GroupVersion::narrow(object).isNull()) {
+        SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
+        return list == nullptr ? -1 : list->follow(newVersion, linkStatus);
+    }
+    return -1;
+}
+
+// ---- file references ----
+
+SystemFileReference SystemVersion_proxy::referenceNotCreated(const File& file, int status) {
+    raiseServerError(kMessageNotCreated, kModule, kLineReferenceNotCreated)
+        << SystemFileReference_proxy::fullName(SystemVersion(this), file, status).text();
+    return SystemFileReference();
+}
+
+SystemFileReference SystemVersion_proxy::createSelectedFileReference(const String& name, const String& type,
+                                                                     const File& refFile,
+                                                                     const ConfigVersion& refConfigVersion) {
+    if (refusedNull(refFile)) return referenceNotCreated(File(), SystemFileReference_proxy::kSelected);
+    File_proxy* file = loadedProxy(refFile);
+    if (checkModify() != 0) return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return SystemFileReference();
+    if (file->project() != project()) {
+        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherProject) << objectHandle(file);
+        return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
+    }
+    if (!findFileReference(name, type).isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineReferenceExists);
+        return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
+    }
+    const SystemFileReference made(
+        new SystemFileReference_proxy(name, type, SystemVersion(this), refConfigVersion, refFile));
+    if (storeReference(made) != 0) return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
+    return level.commit() == 0 ? made : SystemFileReference();
+}
+
+// A fixed reference of a name and type taken already is refused by its closing message alone.
+SystemFileReference SystemVersion_proxy::createFixedFileReference(const String& name, const String& type,
+                                                                  const FileVersion& refFileVersion,
+                                                                  const ConfigVersion& refConfigVersion) {
+    if (refusedNull(refFileVersion)) return referenceNotCreated(File(), SystemFileReference_proxy::kFixed);
+    FileVersion_proxy* target = loadedProxy(refFileVersion);
+    const File file = target->file();
+    if (checkModify() != 0) return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return SystemFileReference();
+    if (target->project() != project()) {
+        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherProject) << objectHandle(target);
+        return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
+    }
+    if (!findFileReference(name, type).isNull()) return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
+    const SystemFileReference made(
+        new SystemFileReference_proxy(name, type, SystemVersion(this), refConfigVersion, refFileVersion));
+    if (storeReference(made) != 0) return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
+    return level.commit() == 0 ? made : SystemFileReference();
+}
+
+int SystemVersion_proxy::storeReference(const SystemFileReference& reference) {
+    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
+    return list == nullptr || reference.get()->create() != 0 || list->insert(reference) != 0 ? -1 : 0;
+}
+
+// A reference of the name and type there is already stands for the copy, unchanged.
+SystemFileReference SystemVersion_proxy::copy(const SystemFileReference& reference) {
+    if (ensureLoaded() != 0) return SystemFileReference();
+    if (refusedNull(reference)) {
+        closing(kMessageNotCopied, kLineReferenceNotCopied, RepositoryObject());
+        return SystemFileReference();
+    }
+    SystemFileReference_proxy* source = loadedProxy(reference);
+    const RepositoryObject named = objectHandle(source);
+    if (source->project() != project()) {
+        raiseServerError(kMessageOtherProject, kModule, kLineReferenceCopyOtherProject) << named;
+        closing(kMessageNotCopied, kLineReferenceNotCopied, named);
+        return SystemFileReference();
+    }
+    const SystemFileReference existing = findFileReference(source->name(), source->type());
+    if (!existing.isNull()) return existing;
+    SystemFileReference made;
+    if (source->status() == SystemFileReference_proxy::kSelected) {
+        made = createSelectedFileReference(source->name(), source->type(), source->referredFile(),
+                                           source->configVersion());
+    } else if (!source->referredFileVersion().isNull()) {
+        made = createFixedFileReference(source->name(), source->type(), source->referredFileVersion(),
+                                        source->configVersion());
+    }
+    if (made.isNull() || made.get()->copyProperties(PropertyObject(source)) != 0) {
+        closing(kMessageNotCopied, kLineReferenceNotCopied, named);
+        return SystemFileReference();
+    }
+    return made;
+}
+
+int SystemVersion_proxy::remove(const SystemFileReference& reference) {
+    if (refusedNull(reference)) return closing(kMessageNotRemoved, kLineReferenceNotRemoved, RepositoryObject());
+    SystemFileReference_proxy* removed = loadedProxy(reference);
+    const RepositoryObject named = objectHandle(removed);
+    if (checkModify() != 0) return closing(kMessageNotRemoved, kLineReferenceNotRemoved, named);
+    if (removed->systemVersion() != SystemVersion(this)) {
+        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherVersion) << named;
+        return closing(kMessageNotRemoved, kLineReferenceNotRemoved, named);
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
+    if (list == nullptr || list->remove(reference) != 0 || removed->destroy() != 0) {
+        return closing(kMessageNotRemoved, kLineReferenceNotRemoved, named);
+    }
+    return level.commit();
+}
+
+// ---- external links ----
+
+ExternalLink SystemVersion_proxy::externalLinkNotCreated(const PathName& path) {
+    raiseServerError(kMessageNotCreated, kModule, kLineExternalLinkNotCreated)
+        << ExternalLink_proxy::fullName(SystemVersion(this), path).text();
+    return ExternalLink();
+}
+
+// The path names something outside the repository: it is kept as text, never opened.
+ExternalLink SystemVersion_proxy::createExternalLink(const String& name, const String& type, const PathName& path) {
+    if (checkModify() != 0) return externalLinkNotCreated(path);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ExternalLink();
+    const int mark = ExceptionHandler::instance().count();
+    const ExternalLink existing = findExternalLink(name, type);
+    if (grewSince(mark)) return externalLinkNotCreated(path);
+    if (!existing.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineLinkExists);
+        return externalLinkNotCreated(path);
+    }
+    const ExternalLink made(new ExternalLink_proxy(SystemVersion(this), name, type, path));
+    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
+    if (list == nullptr || made.get()->create() != 0 || list->insert(made) != 0) return externalLinkNotCreated(path);
+    return level.commit() == 0 ? made : ExternalLink();
+}
+
+ExternalLink SystemVersion_proxy::copy(const ExternalLink& link) {
+    if (ensureLoaded() != 0) return ExternalLink();
+    if (refusedNull(link)) {
+        closing(kMessageNotCopied, kLineExternalLinkNotCopied, RepositoryObject());
+        return ExternalLink();
+    }
+    ExternalLink_proxy* source = loadedProxy(link);
+    ExternalLink target = findExternalLink(source->linkName(), source->linkType());
+    bool placed = false;
+    if (target.isNull()) {
+        target = createExternalLink(source->linkName(), source->linkType(), source->path());
+        placed = !target.isNull();
+    } else {
+        placed = loadedProxy(target)->path(source->path()) == 0;
+    }
+    if (!placed || target.get()->copyProperties(PropertyObject(source)) != 0) {
+        closing(kMessageNotCopied, kLineExternalLinkNotCopied, objectHandle(source));
+        return ExternalLink();
+    }
+    return target;
+}
+
+// The level is open before the link is checked: a refusal ends it with the rest.
+int SystemVersion_proxy::remove(const ExternalLink& link) {
+    if (refusedNull(link)) return closing(kMessageNotRemoved, kLineExternalLinkNotRemoved, RepositoryObject());
+    ExternalLink_proxy* removed = loadedProxy(link);
+    const RepositoryObject named = objectHandle(removed);
+    if (checkModify() != 0) return closing(kMessageNotRemoved, kLineExternalLinkNotRemoved, named);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    if (removed->systemVersion() != SystemVersion(this)) {
+        raiseServerError(kMessageOtherProject, kModule, kLineExternalLinkOtherVersion) << named;
+        return closing(kMessageNotRemoved, kLineExternalLinkNotRemoved, named);
+    }
+    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
+    const ControlledObject member(static_cast<ControlledObject_proxy*>(removed));
+    if (list == nullptr || list->removeMember(member) != 0 || removed->destroy() != 0) {
+        return closing(kMessageNotRemoved, kLineExternalLinkNotRemoved, named);
+    }
+    return level.commit();
 }

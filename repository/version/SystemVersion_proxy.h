@@ -42,10 +42,32 @@
 //     112121 (910 activate: the status, the declarations, the file or group versions)
 //     112136 (920 deactivate: a file version could not be put away, naming it; 925 the file
 //             versions, the group versions or the declarations, naming the version)
-// and the queries' messages (SystemVersionQueries.h).
+//     112172 (1060 checkFileVersionAbsent: a file version of the item and type is held)
+//     112133 (1110 createFileVersion, the text of the file's full name; 1615 a file reference,
+//             the text of its full name; 1710 an external link, the text of its full name)
+//     derive, each closed by 112137 (1206, 1211, 1220): 112191 (1205 another system's
+//             version), 112242 (1210 a reused copy, with the text of 112098)
+//     copy, closed by 112132 (1251): 112304 (1250 a reused copy, with the text of 112098);
+//             copyInFileVersion's failures 112132 (1460)
+//     select, each closed by 112163 (1320): 112184 (1305 a working version selected
+//             elsewhere, naming that version), 112191 (1310 another system's version)
+//     deselect, each closed by 112139 (1351, 1510): 112242 (1350 a reused copy), 112173
+//             (1505 no link, the text of the link's full name)
+//     remove: 112248 (1405 a reused copy); 112155 without module and line when the version's
+//             row cannot be read; 112209 (1550 not a leaf), 112157 (1551, 1555 the uses could
+//             not be counted, 1570 not removed or still used), 112155 (1560 the link could not
+//             be removed), 112182 (1565 the links left), 112293 (1566 the references left)
+//     112186 (1605 a file reference to another project's file, 1630 a copied reference of
+//             another project, 1650 removing another version's reference, 1750 another
+//             version's external link), 112172 (1610 a selected reference's name and type,
+//             1705 an external link's, are taken), 112132 (1635, 1730 a copy failed), 112155
+//             (1655, 1755 a removal failed)
+// and the queries' messages (SystemVersionQueries.h). A null handle argument gets 112173 with
+// its class name, then the operation's closing message naming "?" for it.
 //
 // The class answers its rows, its table and keys, its creation, removal and rights, the
-// accessors, freezing, item keeping, activation and the linking queries here; the other
+// accessors, freezing, item keeping, activation, the linking queries, the look-ups, the
+// file versions, file references and external links here; the other
 // operations of its ORB rows are still to come, so the class is abstract and the program's
 // factory makes no system version from an identifier (fromRow then answers a null handle
 // for a row whose version is not in memory).
@@ -76,6 +98,8 @@
 #include <vector>
 
 class DatabaseObject;
+class FileVersion_proxy;
+class File_proxy;
 class ItemSaver;
 class OBIDSet;
 class PackedObject;
@@ -251,6 +275,83 @@ public:
     // link is looked up, nothing changes; 0.
     int touchFileLink(const File& file, const Item& newItem);
 
+    // ---- look-ups: the lists' members by their keys (the row and the list's loaded first);
+    // null for a key nothing matches or when the row cannot be loaded, without a message ----
+    FileVersion findFileVersion(const File& file) override;
+    FileVersion findFileVersion(const String& name, const FileType& type) override;
+    FileVersion findFileVersion(const Item& item, const FileType& type) override;
+    SystemFileLink findFileVersionLink(const FileVersion& version) override;
+    SystemFileLink findFileVersionLink(const File& file) override;
+    SystemFileLink findFileVersionLink(const String& name, const FileType& type) override;
+    SystemFileLink findFileVersionLink(const Item& item, const FileType& type) override;
+    SystemFileReference findFileReference(const String& name, const String& type) override;
+    ExternalLink findExternalLink(const String& name, const String& type) override;
+    // 0 when the version holds no file version of item and type; -1 when it does (after
+    // 112172 when raise is not 0) or when the look-up raised a message.
+    int checkFileVersionAbsent(const Item& item, const FileType& type, int raise);
+
+    // ---- file versions, one at a time; none opens a transaction level except the
+    // deselection ----
+    // A first version of the file of item (of name and item type, made in the project when
+    // missing) and type in the configuration of configVersion, the file made when the system
+    // has none, the item declared and the version selected with status 1; null after 112133.
+    FileVersion createFileVersion(const String& name, const ItemType& itemType, int scopePhase, const FileType& type,
+                                  File::FileClass fileClass, const ConfigVersion& configVersion) override;
+    FileVersion createFileVersion(const Item& item, int scopePhase, const FileType& type, File::FileClass fileClass,
+                                  const ConfigVersion& configVersion) override;
+    // A new version derived from version (of this system, not a reused copy) in the
+    // configuration of configVersion, selected with status 1 in its place; null after 112137.
+    FileVersion derive(const FileVersion& version, const ConfigVersion& configVersion) override;
+    // The file version that stands for version here (copyInFileVersion); null after 112132.
+    FileVersion copy(const FileVersion& version, const ConfigVersion& configVersion) override;
+    // version selected with status in place of the version of its file selected so far, its
+    // item declared, a deactivated version activated: 0 (also when it is selected already),
+    // or -1 after 112163.
+    int select(const FileVersion& version, LinkObject::LinkStatus status) override;
+    // version no longer selected (deselectFileVersion); -1 after 112139.
+    int deselect(const FileVersion& version) override;
+    // version no longer selected and removed where nothing else uses it (removeFileVersion):
+    // 0 or -1.
+    int remove(const FileVersion& version) override;
+    // A version of this system's own file that is not working, selected with status 1; any
+    // other version copied into this version's file version of the same item (by qualified
+    // name) and type, made when missing. The version that stands for version here; null after
+    // 112132.
+    FileVersion copyInFileVersion(const FileVersion& version);
+    // The link to version removed and destroyed in a transaction level; a version no active
+    // system version links any more is deactivated, or frozen when an active reference still
+    // uses it: 0, or -1 after 112139.
+    int deselectFileVersion(const FileVersion& version);
+    // The link to version removed when nothing else uses it, and version removed from its
+    // file when nothing links or refers to it: 0, or -1 after 112157.
+    int removeFileVersion(const FileVersion& version);
+    // A working version's link follows newVersion (a file or group version) with status; 0
+    // for a version that is not working, -1 for another kind of version.
+    int followVersion(const Version& newVersion, LinkObject::LinkStatus status);
+
+    // ---- file references and external links ----
+    // A new reference of name and type to refFile (selected) or refFileVersion (fixed),
+    // resolved in refConfigVersion, created and in the list, in a transaction level; null
+    // after 112133.
+    SystemFileReference createSelectedFileReference(const String& name, const String& type, const File& refFile,
+                                                    const ConfigVersion& refConfigVersion) override;
+    SystemFileReference createFixedFileReference(const String& name, const String& type,
+                                                 const FileVersion& refFileVersion,
+                                                 const ConfigVersion& refConfigVersion) override;
+    // This version's reference of the name and type of reference (made like it when there is
+    // none) with reference's properties; null after 112132.
+    SystemFileReference copy(const SystemFileReference& reference) override;
+    // reference out of the list and destroyed, in a transaction level: 0, or -1 after 112155.
+    int remove(const SystemFileReference& reference) override;
+    // A new external link of name and type to path, created and in the list, in a
+    // transaction level; null after 112133.
+    ExternalLink createExternalLink(const String& name, const String& type, const PathName& path) override;
+    // This version's link of the name and type of link (made when there is none) with link's
+    // path and properties; null after 112132.
+    ExternalLink copy(const ExternalLink& link) override;
+    // link out of the list and destroyed, in a transaction level: 0, or -1 after 112155.
+    int remove(const ExternalLink& link) override;
+
     // ---- item keeping ----
     // The phase version of the system's phase that context selects, as a finder; null when
     // none.
@@ -329,6 +430,31 @@ private:
     int refused(int message, int line);
     // Pushes 112215 naming scope and the version at line.
     void scopeRefused(Item::Scope scope, int line);
+    // Pushes message naming object and the version at line: -1.
+    int closing(int message, int line, const RepositoryObject& object);
+    // The steps of createFileVersion by item: null at the first failure, its messages pushed.
+    FileVersion newFileVersion(const Item& item, int scopePhase, const FileType& type, File::FileClass fileClass,
+                               const ConfigVersion& configVersion);
+    // Declares item with scope unless the version declares it already other than as a
+    // reference: 0, or -1 when that fails or the error stack grew past mark.
+    int declareSelected(const Item& item, Item::Scope scope, int mark);
+    // A link of this version to version with status, stored and in the list: 0 or -1.
+    int linkTo(const FileVersion& version, LinkObject::LinkStatus status);
+    // Whether version's file belongs to this version's system.
+    bool ownSystem(FileVersion_proxy* version);
+    // The checks and steps of select after the modify check, up to the declaration: 0 or -1.
+    int selectChecked(const FileVersion& version);
+    // The steps of copyInFileVersion after the file: null at the first failure.
+    FileVersion copiedIn(FileVersion_proxy* source, File_proxy* file);
+    // The file version left once no active system version links it: deactivated, or frozen
+    // while an active reference uses it: 0 or -1.
+    int putToRest(FileVersion_proxy* version);
+    // Pushes 112133 naming the reference of file with status, or the external link of path:
+    // null.
+    SystemFileReference referenceNotCreated(const File& file, int status);
+    ExternalLink externalLinkNotCreated(const PathName& path);
+    // reference created and in the list: 0 or -1.
+    int storeReference(const SystemFileReference& reference);
     // The steps of removeUnusedDeclarations: the declared items of the local files and what
     // the local diagrams refer to; the declared items the properties of objects kept here
     // name. 0, or -1 after a message.

@@ -1,8 +1,8 @@
 // The group versions, groups, group lists, group version lists, group links, filters and
 // selectors, corporate groups and corporate group versions as the program builds them: each
 // registered with its number of rows, every row dispatched under its text (the overloads each
-// under their own index), the selectors over their two bases, the placeholders making nothing
-// yet and the corporate groups' own classes made by their factories.
+// under their own index), the selectors over their two bases, the group version class making
+// nothing yet and the groups, group lists and corporate groups made by their factories.
 #include "RepositoryWorld.h"
 
 #include "repository/GroupList.h"
@@ -10,6 +10,8 @@
 #include "repository/Group.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
+#include "repository/files/GroupList_proxy.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
 #include "repository/files/GroupItemSelector_proxy.h"
 
@@ -52,11 +54,19 @@ TEST_F(GroupClassesTest, TheSelectorsOfTheProgramDeriveFromTheirSelectorAndTheRe
     SUCCEED();
 }
 
-TEST_F(GroupClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
+TEST_F(GroupClassesTest, TheGroupVersionClassMakesNothingForANewIdentifierYet) {
     EXPECT_TRUE(GroupVersion(idOf("GroupVersion", 1)).isNull());
-    EXPECT_TRUE(Group(idOf("Group", 2)).isNull());
-    EXPECT_TRUE(GroupList(idOf("GroupList", 3)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043, 120043}));
+    EXPECT_EQ(numbers(), (std::vector<int>{120043}));
+}
+
+TEST_F(GroupClassesTest, GroupsAndGroupListsAreMadeNotYetFetched) {
+    const Group group(idOf("Group", 2));
+    const GroupList list(idOf("GroupList", 3));
+    ASSERT_FALSE(group.isNull());
+    ASSERT_FALSE(list.isNull());
+    EXPECT_EQ(group.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_EQ(list.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(numbers().empty());
 }
 
 TEST_F(GroupClassesTest, TheCorporateGroupsAndTheirVersionsAreMadeNotYetFetched) {

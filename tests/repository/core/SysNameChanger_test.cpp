@@ -75,6 +75,7 @@ public:
     }
     // The renames make no path from it.
     FSDir directory() override { return FSDir(); }
+    int fileItemChanged(const File&, const Item&) override { return -1; }
 
     ORB_Sequence<SystemVersion> versions;
     int changeAnswer = 0;

@@ -58,6 +58,7 @@ public:
     Corporate corporate() override { return corp_; }
     int changeItem(const Item&) override { return -1; }
     FSDir directory() override { return FSDir(directory_); }
+    int fileItemChanged(const File&, const Item&) override { return -1; }
 
 private:
     Project project_;
@@ -65,13 +66,17 @@ private:
     String directory_;
 };
 
-// A project that records the versions it is asked to let follow, and answers followAnswer.
+// A project that records the versions it is asked to let follow, and answers followAnswer; with
+// ownItems set, its items are their own counterparts.
 class FollowingProject : public ProjectDouble, public virtual ProjectCalls {
 public:
     FollowingProject() : ORB_proxy(newId("Project"), kPresent) {}
     const std::type_info& typeId() const override { return typeid(FollowingProject); }
     Item findCreateItem(const String&, const ItemType&, Item) override { return Item(); }
-    Item findQualifiedItem(const Item&) override { return Item(); }
+    // The item itself when it is this project's and ownItems is set; else none.
+    Item findQualifiedItem(const Item& item) override {
+        return ownItems && !item.isNull() && item.get()->project().get() == this ? item : Item();
+    }
     Item findCreateQualifiedItem(const Item&) override { return Item(); }
     int checkConfigVersions(const Version& version, int linkStatus) override {
         followed.push_back(handleId(version));
@@ -82,6 +87,7 @@ public:
     std::vector<OBID> followed;
     std::vector<int> statuses;
     int followAnswer = 0;
+    bool ownItems = false;
 };
 
 // A configuration of a name, present and never stored.

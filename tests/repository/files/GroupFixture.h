@@ -1,11 +1,11 @@
-// Test support for the group version lists, group links and group filters: doubles over the
-// generated neutral doubles of configurations, groups (name, system, project, level), group
-// versions (group, configuration key, version number, properties), files (qualified name,
-// type), file versions (file, properties) and work items (item, no properties object); a
-// group-version loader of the tests' own that turns rows of "groupv3" (the columns "c_id" and
-// "c_object") into the group versions a test made; and a fixture over the property reference
-// fixture with the group tables made, the class records of the list and its owner at the
-// level, the loader and the configuration key installed, and one group.
+// Test support for the group version lists, group links and group filters: doubles of
+// configurations, groups (name, system, project, level; over the program's group class), group
+// versions (group, configuration, version number, properties; over TestGroupVersion), files
+// (qualified name, type), file versions (file, properties) and work items (item, no properties
+// object); a group-version loader of the tests' own that turns rows of "groupv3" (the columns
+// "c_id" and "c_object") into the group versions a test made; and a fixture over the property
+// reference fixture with the group tables made, the class records of the list and its owner at
+// the level, the loader installed, and one group.
 #pragma once
 
 #include "tests/repository/core/PropRefFixture.h"
@@ -20,8 +20,8 @@
 #include "repository/project/Config_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
-#include "repository/neutral/GroupVersion_neutral.h"
-#include "repository/neutral/Group_neutral.h"
+#include "repository/files/Group_proxy.h"
+#include "tests/repository/files/TestGroupVersion.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/repository/NeutralVersion.h"
@@ -68,7 +68,7 @@ private:
 };
 
 // A group of a system and project at the fixture's level; messages name it by its name.
-class GroupD : public NeutralVersionable<Group_neutral> {
+class GroupD : public Group_proxy {
 public:
     GroupD(std::string name, const System& system, const Project& project, const Corporate& corp,
            const SecurityLevel& level)
@@ -94,36 +94,26 @@ private:
 
 // A version of a group in a configuration with a version number, at the group's level; its
 // properties are the test's.
-class GroupVersionD : public NeutralVersion<GroupVersion_neutral> {
+class GroupVersionD : public TestGroupVersion {
 public:
     GroupVersionD(const Group& group, const Config& config, const char* number)
         : ORB_proxy(OBID::create("GroupVersion", kRunImplemId, kTableId), kPresent),
-          Version_proxy(GroupVersion_classInfo, TableOwner(static_cast<int>(kTableId)),
-                        Versionable::narrow(ORB_object(static_cast<ORB_proxy*>(group.get()))), Version(),
-                        VersionNumber(number)),
-          group_(group), configKey_(this, config) {}
+          TestGroupVersion(group, GroupVersion(), config, VersionNumber(number)), group_(group) {}
     String tableName() override { return String("groupv3"); }
     TableOwner* tableOwner() override { return group_.isNull() ? nullptr : group_.get()->tableOwner(); }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
     String fullName() override { return String("Version ") + versionNumber().text() + " of " + group_.get()->name(); }
     Group group() override { return group_; }
-    Config config() override { return configKey_.value(); }
     System system() override { return group_.get()->system(); }
     Project project() override { return group_.get()->project(); }
     Corporate corporate() override { return group_.get()->corporate(); }
     SecurityLevel securityLevel() override { return group_.get()->securityLevel(); }
     PropertyValue findProperty(const String& name) override { return properties.find(this, name); }
 
-    static KeyedValue<Config>* configKeyOf(const GroupVersion& version) {
-        auto* double_ = dynamic_cast<GroupVersionD*>(version.get());
-        return double_ == nullptr ? nullptr : &double_->configKey_;
-    }
-
     PropertiesD properties;
 
 private:
     Group group_;
-    KeyedValue<Config> configKey_;
 };
 
 // A file of a qualified name and type.
@@ -207,7 +197,7 @@ inline RepositoryObject versionFromRow(const DatabaseObject& row) {
 
 // The property reference fixture with "groupvl3", "groupv3", "grpfilink3", "grpgrlink3" and
 // "grpfilter3" made, the class records "GroupVersionList", "Group" and "GroupVersion", the
-// tests' group-version loader and configuration key installed, and the group "g".
+// tests' group-version loader installed, and the group "g".
 class GroupTest : public PropRefTest {
 protected:
     void SetUp() override {
@@ -222,12 +212,11 @@ protected:
         groupRecord = makeRecord("Group", kAllActions);
         versionRecord = makeRecord("GroupVersion", kAllActions);
         RowKinds::set("GroupVersion", {&describeVersionColumns, &versionFromRow});
-        GroupVersionList_proxy::setConfigKey(&GroupVersionD::configKeyOf);
         group = newGroup("g");
     }
     void TearDown() override {
         RowKinds::set("GroupVersion", {});
-        GroupVersionList_proxy::setConfigKey(nullptr);
+        GroupVersionList_proxy::setConfigKey(&GroupVersion_proxy::configKey);
         knownVersions().clear();
         group = Group();
         groupListRecord = groupRecord = versionRecord = ControlledClass();

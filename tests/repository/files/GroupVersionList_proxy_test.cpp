@@ -275,7 +275,7 @@ TEST_F(GroupVersionListTest, WithoutWhatTheVersionsAreReadByNoStatementRuns) {
         EXPECT_EQ(traceSince(traced).find("groupv3"), std::string::npos) << c.name;
         ExceptionHandler::instance().clear();
         RowKinds::set("GroupVersion", {&describeVersionColumns, &versionFromRow});
-        GroupVersionList_proxy::setConfigKey(&GroupVersionD::configKeyOf);
+        GroupVersionList_proxy::setConfigKey(&GroupVersion_proxy::configKey);
     }
 }
 

@@ -203,7 +203,7 @@ TEST_F(RenameSearchTest, AKindWithoutMakerFailsTheSearchThatMeetsItAndAddsNothin
     EXPECT_EQ(items.count(), 0u);
     ExceptionHandler::instance().clear();
     EXPECT_EQ(searchComponentRefs(search(versionD, Item::SystemScope), refs), 0) << "no row, nothing met";
-    EXPECT_EQ(defaultRenameTargetMakers().fileVersion, nullptr) << "the file name changer has not joined";
+    EXPECT_NE(defaultRenameTargetMakers().fileVersion, nullptr);
     EXPECT_NE(defaultRenameTargetMakers().itemPropertyRef, nullptr);
 }
 

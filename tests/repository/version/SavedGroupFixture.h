@@ -22,9 +22,8 @@
 #include "repository/files/FSName.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
-#include "repository/neutral/Group_neutral.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/neutral/System_neutral.h"
-#include "repository/version/GroupSavedGroupCalls.h"
 #include "repository/version/SavedGroupFileLink_proxy.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
@@ -139,6 +138,7 @@ public:
     }
     int changeItem(const Item&) override { return -1; }
     FSDir directory() override { return FSDir(String(directory_.c_str())); }
+    int fileItemChanged(const File&, const Item&) override { return -1; }
 
     int modifiable = 1;
 
@@ -151,7 +151,7 @@ private:
 
 // A group of the system that counts how often it is told to forget its saved group and
 // answers clearAnswer.
-class GroupD : public NeutralVersionable<Group_neutral>, public GroupSavedGroupCalls {
+class GroupD : public Group_proxy {
 public:
     GroupD() : ORB_proxy(newId("Group"), kPresent) {}
     const std::type_info& typeId() const override { return typeid(GroupD); }

@@ -20,16 +20,6 @@ namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
-// A group that does not know saved groups.
-class PlainGroup : public NeutralVersionable<Group_neutral> {
-public:
-    PlainGroup() : ORB_proxy(newId("Group"), kPresent) {}
-    const std::type_info& typeId() const override { return typeid(PlainGroup); }
-    String tableName() override { return String("group7"); }
-    TableOwner* tableOwner() override { return nullptr; }
-    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
-};
-
 class SavedGroupProxyTest : public SavedGroupTest {
 protected:
     // Marks version as promoted in its row and lets it read the row again.
@@ -320,20 +310,15 @@ TEST_F(SavedGroupProxyTest, ASavedGroupWithoutGroupTouchesNoGroup) {
 }
 
 TEST_F(SavedGroupProxyTest, AGroupThatKeepsItsLinkKeepsEverything) {
-    for (int answer = 0; answer < 2; ++answer) {
-        SCOPED_TRACE(answer == 0 ? "the group cannot forget saved groups" : "the group refuses");
-        const Group from = answer == 0 ? Group(new PlainGroup()) : group;
-        groupD->clearAnswer = -1;
-        const SavedGroup doomed = newSavedGroup("D", system, from);
-        newVersion({}, {}, doomed);
-        ExceptionHandler::instance().clear();
-        EXPECT_EQ(doomed.get()->destroy(), -1);
-        // A step failing without a message must still roll the level back.
-        EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112140 275"}));
-        EXPECT_EQ(rows("COUNT(*)", "svdgrpv7 WHERE c_object = '" + idText(doomed) + "'"), "1\n");
-        EXPECT_EQ(rows("COUNT(*)", "svdgrp7 WHERE c_id = '" + idText(doomed) + "'"), "1\n");
-        ExceptionHandler::instance().clear();
-    }
+    groupD->clearAnswer = -1;
+    const SavedGroup doomed = newSavedGroup("D", system, group);
+    newVersion({}, {}, doomed);
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(doomed.get()->destroy(), -1);
+    // A step failing without a message must still roll the level back.
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112140 275"}));
+    EXPECT_EQ(rows("COUNT(*)", "svdgrpv7 WHERE c_object = '" + idText(doomed) + "'"), "1\n");
+    EXPECT_EQ(rows("COUNT(*)", "svdgrp7 WHERE c_id = '" + idText(doomed) + "'"), "1\n");
 }
 
 TEST_F(SavedGroupProxyTest, ARefusedDestroyRightChangesNothing) {

@@ -23,8 +23,8 @@
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemFileReferenceList_proxy.h"
 #include "repository/project/Config_proxy.h"
-#include "repository/neutral/GroupVersion_neutral.h"
-#include "repository/neutral/Group_neutral.h"
+#include "repository/files/Group_proxy.h"
+#include "tests/repository/files/TestGroupVersion.h"
 #include "support/DumpWriter.h"
 
 #include <string>
@@ -60,13 +60,13 @@ private:
 };
 
 // A group, and a version of it.
-class GroupD : public NeutralVersionable<Group_neutral> {
+class GroupD : public Group_proxy {
 public:
     GroupD() : ORB_proxy(newId("Group"), kPresent) {}
     SYSTEM_TEST_NOT_STORED("group3")
 };
 
-class GroupVersionD : public NeutralVersion<GroupVersion_neutral> {
+class GroupVersionD : public TestGroupVersion {
 public:
     explicit GroupVersionD(const Group& group) : ORB_proxy(newId("GroupVersion"), kPresent), group_(group) {}
     SYSTEM_TEST_NOT_STORED("groupv3")

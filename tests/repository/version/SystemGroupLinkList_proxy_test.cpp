@@ -146,8 +146,8 @@ TEST_F(SystemGroupLinkListTest, RemovingWithoutTheModifyRightIsRefused) {
     EXPECT_TRUE(heldEverywhere(held, sharedVersion, shared, "shared"));
 }
 
-TEST_F(SystemGroupLinkListTest, AGroupWithoutNameKeyIsRefused) {
-    const GroupVersion unnamed = known(GroupVersion(new LinkedGroupVersion(Group(new GroupD()))));
+TEST_F(SystemGroupLinkListTest, AVersionWithoutGroupHasNoNameKeyAndIsRefused) {
+    const GroupVersion unnamed = known(GroupVersion(new LinkedGroupVersion(Group())));
     EXPECT_TRUE(groupLink(unnamed).isNull());
     EXPECT_TRUE(raisedLine("112147 190")) << raisedText();
     EXPECT_TRUE(groupList->find(unnamed).isNull());

@@ -9,7 +9,6 @@
 
 #include "SystemContentFixture.h"
 
-#include "repository/core/GroupKeyCalls.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
@@ -46,15 +45,11 @@ public:
     int checkPermission(int) override { return 0; }
 };
 
-// A group with a name key, and a version of it whose status a test sets.
-class NamedGroup : public GroupD, public GroupKeyCalls {
+// A group of a name (the group class's own name key), and a version of it whose status a test
+// sets.
+class NamedGroup : public GroupD {
 public:
-    explicit NamedGroup(const char* name) : ORB_proxy(newId("Group"), kPresent), name_(this, String(name)) {}
-    KeyedValue<String>& nameKey() override { return name_; }
-    String name() override { return name_.value(); }
-
-private:
-    KeyedValue<String> name_;
+    explicit NamedGroup(const char* name) : ORB_proxy(newId("Group"), kPresent) { nameKey() = String(name); }
 };
 
 class LinkedGroupVersion : public GroupVersionD {

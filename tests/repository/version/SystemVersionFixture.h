@@ -13,13 +13,11 @@
 #include "tests/repository/version/TestSystemVersion.h"
 
 #include "repository/ItemFinder.h"
-#include "repository/core/GroupKeyCalls.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
-#include "repository/neutral/GroupVersion_neutral.h"
-#include "repository/neutral/Group_neutral.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/neutral/PhaseSystemLink_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "repository/project/Phase_proxy.h"
@@ -28,6 +26,7 @@
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/files/TestFile.h"
+#include "tests/repository/files/TestGroupVersion.h"
 
 #include <map>
 #include <string>
@@ -76,12 +75,26 @@ RowKinds::Kind knownKind() {
     return {&RepositoryObject_proxy::describeColumns, &knownFromRow<kKind>};
 }
 
-// A project that takes every item as its own counterpart.
+// A project that takes every item as its own counterpart, and finds its items by name and
+// type (under a qualifier) among those it made, making one with a row in "item3" when there
+// is none.
 class ItemsProject : public FollowingProject {
 public:
     ItemsProject() : ORB_proxy(newId("Project"), kPresent) {}
     Item findQualifiedItem(const Item& item) override { return item; }
     Item findCreateQualifiedItem(const Item& item) override { return item; }
+    Item findCreateItem(const String& name, const ItemType& type, Item qual) override {
+        const std::string key = std::string(name.chars()) + "|" + type.chars() + "|" +
+                                (qual.isNull() ? "" : qual.get()->id().asString().chars());
+        const auto found = items.find(key);
+        if (found != items.end()) return found->second;
+        const Item made(new Item_proxy(newId("Item"), Project(this), qual, name, type));
+        if (made.get()->insertRow() != 0) return Item();
+        items[key] = made;
+        return made;
+    }
+
+    std::map<std::string, Item> items;
 };
 
 // A system in the fixture's directory named by an item, in a phase, with a version list.
@@ -93,7 +106,21 @@ public:
     Item item() override { return ownItem; }
     Phase phase() override { return inPhase; }
     SystemVersionList systemVersionList() override { return versionList; }
+    // The system's files are those it made or a test gave it.
+    File findFile(const Item& item, const FileType& type) override {
+        for (const File& file : files) {
+            if (file.get()->item() == item && file.get()->type() == type) return file;
+        }
+        return File();
+    }
+    File createFile(const Item& item, int scopePhase, const FileType& type, File::FileClass fileClass) override {
+        const File made(new TestFile(System(this), item, type, scopePhase, fileClass));
+        if (made.get()->create() != 0) return File();
+        files.push_back(made);
+        return made;
+    }
 
+    std::vector<File> files;
     Item ownItem;
     Phase inPhase;
     SystemVersionList versionList;
@@ -138,18 +165,13 @@ public:
 
 // A group, and a version of it stored in "groupv3" (its controlled object's and version's
 // columns) whose freeze is the version's common freeze.
-class GroupD : public NeutralVersionable<Group_neutral>, public GroupKeyCalls {
+class GroupD : public Group_proxy {
 public:
-    explicit GroupD(const String& name) : ORB_proxy(newId("Group"), kPresent), name_(this, name) {}
+    explicit GroupD(const String& name) : ORB_proxy(newId("Group"), kPresent) { nameKey() = name; }
     SYSV_TEST_NOT_STORED("group3")
-    KeyedValue<String>& nameKey() override { return name_; }
-    String name() override { return name_.value(); }
-
-private:
-    KeyedValue<String> name_;
 };
 
-class GroupVersionD : public NeutralVersion<GroupVersion_neutral> {
+class GroupVersionD : public TestGroupVersion {
 public:
     explicit GroupVersionD(const Group& group)
         : ORB_proxy(newId("GroupVersion"), kPresent), group_(group) {}
@@ -243,6 +265,8 @@ protected:
         systemProxy->ownItem = Item();
         systemProxy->inPhase = Phase();
         systemProxy->versionList = SystemVersionList();
+        systemProxy->files.clear();
+        itemsProxy->items.clear();
         phaseProxy = nullptr;
         FileVersionTest::TearDown();
     }
@@ -288,6 +312,7 @@ protected:
         const File made(new TestFile(fileSystem, storedItem(name), FileType("text"), 3,
                                      static_cast<File::FileClass>(fileClass)));
         EXPECT_EQ(inTransaction([&] { return made.get()->create(); }), 0) << raisedText();
+        systemProxy->files.push_back(made);
         return made;
     }
 

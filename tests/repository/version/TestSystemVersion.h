@@ -31,29 +31,6 @@ public:
     using Base::select;
 
     int copy(const SystemVersion&, const ConfigVersion&) override { return 0; }
-    FileVersion findFileVersion(const File&) override { return FileVersion(); }
-    FileVersion findFileVersion(const String&, const FileType&) override { return FileVersion(); }
-    FileVersion findFileVersion(const Item&, const FileType&) override { return FileVersion(); }
-    SystemFileLink findFileVersionLink(const FileVersion&) override { return SystemFileLink(); }
-    SystemFileLink findFileVersionLink(const File&) override { return SystemFileLink(); }
-    SystemFileLink findFileVersionLink(const String&, const FileType&) override { return SystemFileLink(); }
-    SystemFileLink findFileVersionLink(const Item&, const FileType&) override { return SystemFileLink(); }
-    FileVersion createFileVersion(const String&, const ItemType&, int, const FileType&, File::FileClass, const ConfigVersion&) override { return FileVersion(); }
-    FileVersion createFileVersion(const Item&, int, const FileType&, File::FileClass, const ConfigVersion&) override { return FileVersion(); }
-    FileVersion derive(const FileVersion&, const ConfigVersion&) override { return FileVersion(); }
-    FileVersion copy(const FileVersion&, const ConfigVersion&) override { return FileVersion(); }
-    int select(const FileVersion&, LinkObject::LinkStatus) override { return 0; }
-    int deselect(const FileVersion&) override { return 0; }
-    int remove(const FileVersion&) override { return 0; }
-    SystemFileReference createSelectedFileReference(const String&, const String&, const File&, const ConfigVersion&) override { return SystemFileReference(); }
-    SystemFileReference createFixedFileReference(const String&, const String&, const FileVersion&, const ConfigVersion&) override { return SystemFileReference(); }
-    SystemFileReference copy(const SystemFileReference&) override { return SystemFileReference(); }
-    SystemFileReference findFileReference(const String&, const String&) override { return SystemFileReference(); }
-    int remove(const SystemFileReference&) override { return 0; }
-    ExternalLink createExternalLink(const String&, const String&, const PathName&) override { return ExternalLink(); }
-    ExternalLink copy(const ExternalLink&) override { return ExternalLink(); }
-    ExternalLink findExternalLink(const String&, const String&) override { return ExternalLink(); }
-    int remove(const ExternalLink&) override { return 0; }
     int moveDefinition(const WorkItem&, const ConfigVersion&, const SystemVersion&) override { return 0; }
     GroupVersion findGroupVersion(const Group&) override { return GroupVersion(); }
     GroupVersion findGroupVersion(const String&) override { return GroupVersion(); }
@@ -96,6 +73,29 @@ public:
     const std::type_info& typeId() const override { return typeid(*this); }
 
     // The rows and getters that the system version answers itself.
+    FileVersion findFileVersion(const File&) override { return FileVersion(); }
+    FileVersion findFileVersion(const String&, const FileType&) override { return FileVersion(); }
+    FileVersion findFileVersion(const Item&, const FileType&) override { return FileVersion(); }
+    SystemFileLink findFileVersionLink(const FileVersion&) override { return SystemFileLink(); }
+    SystemFileLink findFileVersionLink(const File&) override { return SystemFileLink(); }
+    SystemFileLink findFileVersionLink(const String&, const FileType&) override { return SystemFileLink(); }
+    SystemFileLink findFileVersionLink(const Item&, const FileType&) override { return SystemFileLink(); }
+    FileVersion createFileVersion(const String&, const ItemType&, int, const FileType&, File::FileClass, const ConfigVersion&) override { return FileVersion(); }
+    FileVersion createFileVersion(const Item&, int, const FileType&, File::FileClass, const ConfigVersion&) override { return FileVersion(); }
+    FileVersion derive(const FileVersion&, const ConfigVersion&) override { return FileVersion(); }
+    FileVersion copy(const FileVersion&, const ConfigVersion&) override { return FileVersion(); }
+    int select(const FileVersion&, LinkObject::LinkStatus) override { return 0; }
+    int deselect(const FileVersion&) override { return 0; }
+    int remove(const FileVersion&) override { return 0; }
+    SystemFileReference createSelectedFileReference(const String&, const String&, const File&, const ConfigVersion&) override { return SystemFileReference(); }
+    SystemFileReference createFixedFileReference(const String&, const String&, const FileVersion&, const ConfigVersion&) override { return SystemFileReference(); }
+    SystemFileReference copy(const SystemFileReference&) override { return SystemFileReference(); }
+    SystemFileReference findFileReference(const String&, const String&) override { return SystemFileReference(); }
+    int remove(const SystemFileReference&) override { return 0; }
+    ExternalLink createExternalLink(const String&, const String&, const PathName&) override { return ExternalLink(); }
+    ExternalLink copy(const ExternalLink&) override { return ExternalLink(); }
+    ExternalLink findExternalLink(const String&, const String&) override { return ExternalLink(); }
+    int remove(const ExternalLink&) override { return 0; }
     ORB_Sequence<PhaseVersion> phaseVersions() override { return ORB_Sequence<PhaseVersion>(); }
     ORB_Sequence<PhaseSystemLink> phaseVersionLinks() override { return ORB_Sequence<PhaseSystemLink>(); }
     ORB_Sequence<FileVersion> localFileVersions() override { return ORB_Sequence<FileVersion>(); }

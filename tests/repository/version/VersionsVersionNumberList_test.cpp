@@ -3,9 +3,9 @@
 #include "VersionFixture.h"
 
 #include "repository/files/FileVersion_proxy.h"
-#include "repository/neutral/GroupVersion_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "tests/repository/version/TestSystemVersion.h"
+#include "tests/repository/files/TestGroupVersion.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/version/VersionsVersionNumberList.h"
 #include "tests/repository/NeutralKeeper.h"
@@ -33,6 +33,18 @@ public:
     explicit NumberedFileVersion(const char* number)
         : ORB_proxy(newId("Numbered"), ORB_proxy::kPresent),
           NeutralVersion(FileVersion_classInfo, File(), FileVersion(), Config(), VersionNumber(number), 0) {}
+    String tableName() override { return String("numbered7"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+};
+
+// A group version of no group numbered number, never stored: the group version's own creation
+// constructor builds its version part.
+class NumberedGroupVersion : public TestGroupVersion {
+public:
+    explicit NumberedGroupVersion(const char* number)
+        : ORB_proxy(newId("Numbered"), ORB_proxy::kPresent),
+          TestGroupVersion(Group(), GroupVersion(), Config(), VersionNumber(number)) {}
     String tableName() override { return String("numbered7"); }
     TableOwner* tableOwner() override { return nullptr; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
@@ -85,7 +97,7 @@ TEST_F(VersionsVersionNumberListTest, EveryVersionClassGivesItsNumbersInOrder) {
     EXPECT_EQ((numbersOf<SystemVersion, TestSystemVersion>()), expected);
     EXPECT_EQ((numbersOf<FileVersion, NumberedFileVersion>()), expected);
     EXPECT_EQ((numbersOf<CustomFileVersion, CustomFileVersion_proxy>()), expected);
-    EXPECT_EQ((numbersOf<GroupVersion, Numbered<NeutralVersion<GroupVersion_neutral>>>()), expected);
+    EXPECT_EQ((numbersOf<GroupVersion, NumberedGroupVersion>()), expected);
     EXPECT_EQ(raisedNumbers(), std::vector<int>{});
 }
 

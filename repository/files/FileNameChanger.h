@@ -1,0 +1,45 @@
+// FileNameChanger: the name-change target of a file version whose file is named by an item
+// (NameChangeTarget). When the item is renamed or replaced, the version follows: it becomes a
+// version of the file of the new item and the same type in its own system version (the one
+// its system selects in the rename's context), through File_proxy::moveVersion with no
+// context, after the new item's declaration was brought into that system version when
+// another keeper holds it. A rename to the item the file has already changes nothing.
+// retarget and rename do the same: the file's name is its item's, so the new name's text and
+// useOld are not used. source(), lockTarget() and target() all answer the version.
+//
+// Its messages are pushed with module file (our lines): ERROR 112158 (610 the version is not
+// working: the version and the name the file would get, then 112185 at 611; 620 the
+// declaration could not be moved in, 630 the version could not be moved: the version and the
+// new item). A null version or new item is refused with 112173 ("FileVersion", "Item") and 112158
+// (600). Nothing done
+// before a failure is undone here: the rename's transaction does that.
+#pragma once
+
+#include "repository/ConfigVersion.h"
+#include "repository/FileVersion.h"
+#include "repository/core/NameChangeTarget.h"
+
+class FileNameChanger : public NameChangeTarget {
+public:
+    FileNameChanger(const FileVersion& version, ConfigVersion context);
+    ~FileNameChanger() override;
+
+    // The version.
+    RepositoryObject source() override;
+    // The version's full name.
+    String description() override;
+    RepositoryObject lockTarget() override;
+    // The item of the version's file.
+    Item referencedItem() override;
+    // The version after the change: the same version.
+    RepositoryObject target() override;
+    // rename with newItem's name.
+    int retarget(const Item& newItem) override;
+    // The version follows newItem (see above): 0 or -1.
+    int rename(const Item& newItem, const String& newSpacedName, int useOld) override;
+
+private:
+    FileVersion version_;
+    FileVersion changedVersion_;
+    ConfigVersion context_;
+};

@@ -1,0 +1,335 @@
+// GroupVersion_proxy: one version of a group in one configuration (module groupv): a selection
+// of the files and work items of a system version, built from explicit member files, explicit
+// subgroups, filters and file and item selectors. This class keeps the record: the row, the
+// accessors and the four member indexes that a version loads on first use.
+//
+// The row lives in "groupv" followed by the table id of the group's project, which the
+// version's identifier carries: the controlled object's "c_id" and "c_hasacl", the version's
+// ten columns, then "c_config" (mandatory on reading: a nil one is fatal). The conversion
+// restores and converts the table through this column list. The configuration is a key: with
+// the version number it files the version in its group's version list (configKey,
+// versionNumberKey); clearCache keeps its value.
+//
+// Members are read from the member tables of the project, one SELECT per kind, into indexes
+// that are null until first use: explicit files ("grpfilink" joined with "file") by qualified
+// name and type, explicit subgroups ("grpgrlink" joined with "group") by name, file selectors
+// ("grpfisel") by item type and item selectors ("grpitsel") by file type and item type. A
+// second member of one key is refused by its index (112092 or 112093) and left out; loading
+// goes on. create installs the indexes empty, so a new version never reads its members;
+// readRow and clearCache forget them, so the next use reads them again.
+//
+// Members, filters and selectors. Reading needs the row loaded and right 8 (the system
+// versions that link the version excepted); changing needs the modify check (right 0x10 and a
+// working version, 112185). Filters and link rows are read on every call; the explicit members
+// and the selectors from their indexes, which the changes keep in step with the rows. The
+// members resolved in a system version are built in identifier sets: each appears once, in no
+// defined order. The subgroup walk expands each version once and never lists its start; the
+// selector closure alternates the item and the file selectors until nothing new is found.
+//
+// The lineage, copy and snapshot rows and the referrers and context of a version belong to
+// the concrete class; until it is complete the program makes no group version (its class
+// file's factory makes nothing).
+//
+// destroy obtains every link, filter and selector first and checks the leaf and the destroy
+// right before any row is deleted, so a refused removal deletes nothing. The system versions'
+// links to the version are not touched.
+//
+// Failures are raised with module groupv, the version named by its full name:
+//     112159 (150 a member SELECT failed, or the version has no project; the index stays
+//             unloaded; 200 fileLinks, 205 subgroupLinks, 300 filters: the query failed; 210
+//             systemVersions, 215 systemVersionLinks: the query failed, with the text of 112034;
+//             235 the link to remove could not be read, with the link's text)
+//     112209 (170 destroy of a version that is not a leaf, or whose leaf query failed)
+//     112140 (175 destroy refused by the destroy right)
+//     112334 (220 addExplicitSubgroup: never done here)
+//     112173 (230 removeExplicitSubgroup, 260 removeExplicitFile: not a member; the member)
+//     112155 (240 the link could not leave the index or its row could not go; 350 a selector
+//             this version does not hold, or whose row could not go; the link or selector, the
+//             version)
+//     112172 (250 a file already a member, 310 an equal filter, 330 and 340 a selector of keys
+//             already held)
+//     112133 (255 the new link, 315 the new filter, 335 and 345 the new selector could not be
+//             stored or indexed; the link, filter or selector)
+//     112210 (320 removeFilter of another version's filter; the filter, the version)
+// A null handle given (group, file, filter, selector, system version, context) gets 112173
+// with its class name first and the operation's failure value.
+#pragma once
+
+#include "base/String.h"
+#include "base/VersionNumber.h"
+#include "repository/Config.h"
+#include "repository/File.h"
+#include "repository/Group.h"
+#include "repository/GroupFileSelector.h"
+#include "repository/GroupItemSelector.h"
+#include "repository/GroupVersion.h"
+#include "repository/GroupVersion_operations.h"
+#include "repository/core/OBIDSet.h"
+#include "repository/Phase.h"
+#include "repository/Project.h"
+#include "repository/System.h"
+#include "repository/version/Version_proxy.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/AutoIndex.h"
+#include "templates/AutoIndex2.h"
+#include "templates/KeyedValue.h"
+
+#include <memory>
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+class TableOwner;
+
+class GroupVersion_proxy : public Version_proxy, public virtual GroupVersion_operations {
+public:
+    using FileIndex = AutoIndex2<File, String, String>;
+    using SubgroupIndex = AutoIndex<Group, String>;
+    using FileSelectorIndex = AutoIndex<GroupFileSelector, String>;
+    using ItemSelectorIndex = AutoIndex2<GroupItemSelector, String, String>;
+
+    // An existing version, not yet fetched: no configuration, no index loaded.
+    explicit GroupVersion_proxy(const OBID& id);
+    // The version of a result row; the row is read when read is not 0.
+    GroupVersion_proxy(const DatabaseObject& row, int read);
+    // A new version of group in config numbered number, derived from base (null for a first
+    // version), in the group's project's tables; present but not yet stored. create
+    // completes it.
+    GroupVersion_proxy(const Group& group, const GroupVersion& base, const Config& config, const VersionNumber& number);
+    ~GroupVersion_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(GroupVersion_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+    // The dispatch reaches these through the interface, not a like-named member of a
+    // hand-written base.
+    using GroupVersion_operations::baseGroupVersion;
+    using GroupVersion_operations::config;
+    using GroupVersion_operations::group;
+    using GroupVersion_operations::phase;
+    using GroupVersion_operations::project;
+    using GroupVersion_operations::system;
+
+    // The row loaded first; the empty value when that fails. versionName is the
+    // configuration's name, ".", and the number.
+    String versionName() override;
+    // The base version as a group version; null when there is none or it is of another
+    // class.
+    GroupVersion baseGroupVersion() override;
+    Group group() override;
+    // The group's system, that system's phase, and the group's project.
+    System system() override;
+    Phase phase() override;
+    Project project() override;
+    Config config() override;
+    // 1 while the version is working: only a working version takes changes.
+    int isChangeable() override;
+
+    // The explicit members, in their index's order, after the read check (the row loaded and
+    // right 8); empty on failure.
+    ORB_Sequence<File> explicitFiles() override;
+    ORB_Sequence<Group> explicitSubgroups() override;
+    // The link rows of the version, in the database's order, after the read check; empty
+    // after 112159 when the query fails.
+    ORB_Sequence<GroupFileLink> fileLinks() override;
+    ORB_Sequence<GroupGroupLink> subgroupLinks() override;
+    // The system versions that link the version, and their links, in the database's order;
+    // no right is asked. Empty after 112159 when the query fails.
+    ORB_Sequence<SystemVersion> systemVersions() override;
+    ORB_Sequence<SystemGroupLink> systemVersionLinks() override;
+
+    // Explicit subgroups are not added here: -1 after 112334, whatever the group.
+    int addExplicitSubgroup(const Group& group) override;
+    // After the change check (the row loaded, right 0x10, the version working): the group
+    // leaves the index and its link row goes. 0 or -1; a group held without a link row only
+    // leaves the index.
+    int removeExplicitSubgroup(const Group& group) override;
+    // After the change check: a file of the version's system, or the namesake of the version's
+    // system for a file of another (none: 0, nothing changed), joins as a new link: 0 or -1.
+    int addExplicitFile(const File& file) override;
+    // After the change check: the member file leaves the index and its link row goes: 0 or
+    // -1 (a file that is no member, a namesake of another system included, is refused).
+    int removeExplicitFile(const File& file) override;
+    // The version that systemVersion holds of the explicit subgroup or file of that name (and
+    // type), after the read check; null when there is none. The name is compared exactly.
+    GroupVersion findExplicitSubgroupVersion(const SystemVersion& systemVersion, const Group& group) override;
+    GroupVersion findExplicitSubgroupVersion(const SystemVersion& systemVersion, const String& name) override;
+    FileVersion findExplicitFileVersion(const SystemVersion& systemVersion, const File& file) override;
+    FileVersion findExplicitFileVersion(const SystemVersion& systemVersion, const String& name,
+                                        const FileType& type) override;
+
+    // The members resolved in systemVersion, after the read check; empty on failure. The
+    // orders of results built from identifier sets are not defined.
+    // Every subgroup version reached through explicit subgroups and subgroup filters, never
+    // this version itself.
+    ORB_Sequence<GroupVersion> subgroupVersions(const SystemVersion& systemVersion) override;
+    // The explicit subgroups' versions in systemVersion, in the subgroups' order.
+    ORB_Sequence<GroupVersion> explicitSubgroupVersions(const SystemVersion& systemVersion) override;
+    // The other group versions of systemVersion that a subgroup filter matches.
+    ORB_Sequence<GroupVersion> filterSubgroupVersions(const SystemVersion& systemVersion) override;
+    // The versions of the filter files, the subgroups' files and the explicit files, those of
+    // status 4 left out.
+    ORB_Sequence<FileVersion> fileVersions(const SystemVersion& systemVersion) override;
+    // The explicit files' versions, in the files' order, whatever their status.
+    ORB_Sequence<FileVersion> explicitFileVersions(const SystemVersion& systemVersion) override;
+    // The file versions of systemVersion that a file filter matches, in its order.
+    ORB_Sequence<FileVersion> filterFileVersions(const SystemVersion& systemVersion) override;
+    // The versions of the subgroups' filter and explicit files, whatever their status.
+    ORB_Sequence<FileVersion> subgroupFileVersions(const SystemVersion& systemVersion) override;
+    // The filter items of the version and of every subgroup version.
+    ORB_Sequence<WorkItem> items(const SystemVersion& systemVersion) override;
+    // The work items defined in systemVersion that an item filter matches, in its order.
+    ORB_Sequence<WorkItem> filterItems(const SystemVersion& systemVersion) override;
+    // The filter items of every subgroup version.
+    ORB_Sequence<WorkItem> subgroupItems(const SystemVersion& systemVersion) override;
+
+    // The filters of the version, read on every call, after the read check; empty after
+    // 112159 when the query fails. The typed lists keep their order.
+    ORB_Sequence<GroupFilter> filters() override;
+    ORB_Sequence<GroupFilter> subgroupFilters() override;
+    ORB_Sequence<GroupFilter> fileFilters() override;
+    ORB_Sequence<GroupFilter> itemFilters() override;
+    // The first filter of that type and those four texts (compared exactly), after the read
+    // check; null when none.
+    GroupFilter findFilter(const GroupFilter::GroupFilterType& filterType, const String& namePattern,
+                           const String& typePattern, const String& propName, const String& propPattern) override;
+    // After the change check, a new stored filter: null after 112172 for an equal one, or
+    // after the filter's own refusal and 112133.
+    GroupFilter addFilter(const GroupFilter::GroupFilterType& filterType, const String& namePattern,
+                          const String& typePattern, const String& propName, const String& propPattern) override;
+    // After the change check, the row of a filter of this version goes: 0 or -1 (112210 for
+    // another version's filter).
+    int removeFilter(const GroupFilter& filter) override;
+
+    // The selectors in their index's order, after the read check; empty on failure.
+    ORB_Sequence<GroupFileSelector> fileSelectors() override;
+    ORB_Sequence<GroupItemSelector> itemSelectors() override;
+    // The selector of those keys (exact), or the item selectors of a file type, after the
+    // read check; null or empty when none.
+    GroupFileSelector findFileSelector(const ItemType& itemType) override;
+    GroupItemSelector findItemSelector(const FileType& fileType, const ItemType& itemType) override;
+    ORB_Sequence<GroupItemSelector> findItemSelectors(const FileType& fileType) override;
+    // After the change check, a new stored and indexed selector: null after 112172 for keys
+    // already held, or after 112133 when it cannot be stored or indexed.
+    GroupFileSelector addFileSelector(const ItemType& itemType, Item::DecompositionFlags decompFlags,
+                                      const ORB_Sequence<String>& fileTypes) override;
+    GroupItemSelector addItemSelector(const FileType& fileType, const ItemType& itemType,
+                                      ItemSelector::QualifiedType qualType) override;
+    // After the change check, the selector leaves its index and its row goes: 0 or -1 (112155
+    // for one this version does not hold). By its keys: -1 without a message when there is
+    // none.
+    int removeFileSelector(const GroupFileSelector& selector) override;
+    int removeFileSelector(const ItemType& itemType) override;
+    int removeItemSelector(const GroupItemSelector& selector) override;
+    int removeItemSelector(const FileType& fileType, const ItemType& itemType) override;
+
+    // After the read check: the closure of the version's own selection in systemVersion
+    // under the selectors, every work item before the first file version.
+    ORB_Sequence<RepositoryObject> localSelectorEngine(const SystemVersion& systemVersion,
+                                                       const ConfigVersion& context) override;
+    // The local closures of the version and of each subgroup version, merged.
+    ORB_Sequence<RepositoryObject> selectorEngine(const SystemVersion& systemVersion,
+                                                  const ConfigVersion& context) override;
+    // Adds the identifiers of the closures of the version and of each subgroup version, each
+    // from its own start sets, to files and items: 0 or -1. No right is asked.
+    int collectSelected(const SystemVersion& systemVersion, const ConfigVersion& context, OBIDSet& files,
+                        OBIDSet& items);
+
+    // "groupv" followed by the table id of the identifier.
+    String tableName() override;
+    // The project's tables; null without a project.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void writeRow(DatabaseObject& row) override;
+    // The configuration through its key, then every member index is forgotten.
+    void readRow(const DatabaseObject& row) override;
+    // The version's part, the member indexes forgotten; the configuration keeps its value,
+    // its entries re-file.
+    void clearCache() override;
+    // Empty member indexes, the version's set-up, then the row: 0 or -1.
+    int create() override;
+    // In one transaction level: every link, filter and selector obtained and the leaf and
+    // the destroy right checked, then their rows, the version's part and the row deleted:
+    // 0 or -1, nothing deleted when a check refuses.
+    int destroy() override;
+
+    // "groupv": the table's base name.
+    static const char* tableBaseName();
+    // The controlled-object columns, the ten version columns, then "c_config".
+    static void describeColumns(DatabaseObject& row);
+    // The version of a fetched row: the proxy the ORB holds for its "c_id", else the
+    // factory's; a version not yet fetched or stale takes the row (joining the cache). Null
+    // when no proxy results.
+    static GroupVersion fromRow(const DatabaseObject& row);
+    // The keys of the group version list's index, the version fetched first when not yet
+    // fetched; null for a null handle.
+    static KeyedValue<Config>* configKey(const GroupVersion& version);
+    static KeyedValue<VersionNumber>* versionNumberKey(const GroupVersion& version);
+
+protected:
+    // For a derived class whose most derived part names the identity.
+    GroupVersion_proxy();
+
+    // The member indexes, loaded first when they are not: null after 112159 (the index stays
+    // unloaded, the next call reads again).
+    FileIndex* explicitFileIndex();
+    SubgroupIndex* explicitSubgroupIndex();
+    FileSelectorIndex* fileSelectorIndex();
+    ItemSelectorIndex* itemSelectorIndex();
+
+private:
+    // The access checks: the row loaded, then right 8, or the modify check (right 0x10 and a
+    // working version): 0, or -1 with the refusal on the stack.
+    int readAccess();
+    int changeAccess();
+    // The table base followed by the table id of the project; "" without a project.
+    String projectTable(const char* base);
+    // The link of the version to member (its class's fromRow over the row of table whose
+    // member column is column): 0 with link set, 1 when there is none, or -1 after 112159.
+    template <class Link>
+    int selectLink(const char* tableBase, const char* column, const OBID& member, Link& link);
+    // Takes member out of index and deletes link's row: 0, or -1 after 112155.
+    template <class Index, class Handle, class Link>
+    int dropLink(Index& index, const Handle& member, const Link& link);
+
+    // The resolution of members in systemVersion into the caller's sets: 0 or -1, what was
+    // added before a failure staying in the set.
+    int collectSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectFilterSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectExplicitSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectFilterFiles(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectExplicitFiles(OBIDSet& set);
+    int collectSubgroupFiles(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectFilterItems(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectSubgroupItems(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectItems(OBIDSet& set, const SystemVersion& systemVersion);
+    // The versions that systemVersion holds of the files, those of status 4 left out.
+    static ORB_Sequence<FileVersion> fileVersionsOf(const OBIDSet& files, const SystemVersion& systemVersion);
+    // The filters of that type, in the order of filters().
+    ORB_Sequence<GroupFilter> filtersOfType(GroupFilter::GroupFilterType type);
+
+    // The selector closure: the start sets, the iterations and the collection of this
+    // version's own closure.
+    ORB_Sequence<FileVersion> ownFileVersions(const SystemVersion& systemVersion);
+    ORB_Sequence<WorkItem> localItems(const SystemVersion& systemVersion);
+    int runSelectors(const SystemVersion& systemVersion, const ConfigVersion& context,
+                     const ORB_Sequence<FileVersion>& startFiles, const ORB_Sequence<WorkItem>& startItems,
+                     ORB_Sequence<FileVersion>& outFiles, ORB_Sequence<WorkItem>& outItems);
+    OBIDSet selectItems(OBIDSet& allItems, const OBIDSet& newFiles, const ConfigVersion& context);
+    OBIDSet selectFiles(const SystemVersion& systemVersion, OBIDSet& allFiles, const OBIDSet& newItems);
+    int collectLocalSelected(const SystemVersion& systemVersion, const ConfigVersion& context, OBIDSet& files,
+                             OBIDSet& items);
+
+    // Every member index null.
+    void forgetMembers();
+    // The member rows of the version (every link, filter and selector), then the version's
+    // parts, after the checks: 0 or -1.
+    int destroyInLevel();
+
+    KeyedValue<Config> config_;
+    std::unique_ptr<FileIndex> files_;
+    std::unique_ptr<SubgroupIndex> subgroups_;
+    std::unique_ptr<FileSelectorIndex> fileSelectors_;
+    std::unique_ptr<ItemSelectorIndex> itemSelectors_;
+};

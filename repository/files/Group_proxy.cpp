@@ -1,0 +1,394 @@
+// The groups of the systems (module group). See repository/files/Group_proxy.h.
+#include "repository/files/Group_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "repository/ConfigVersion_proxy.h"
+#include "repository/System_proxy.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/CachedRow.h"
+#include "repository/files/GroupList_proxy.h"
+#include "repository/files/GroupVersionList_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
+#include "repository/files/RowKinds.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/SavedGroup_proxy.h"
+#include "repository/version/VersionsVersionNumberList.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char kModule[] = "group";
+constexpr char kTableBase[] = "group";
+constexpr char kUnknownVersionText[] = "?";
+
+// The selection of a configuration version's group version: its tables with their aliases and
+// the conditions that join them.
+constexpr char kSelectedAlias[] = "sel";
+constexpr char kSelectedOfGroup[] = "sgl.c_group = ";
+constexpr char kSelectedInContext[] = "and cpl.c_configv = ";
+constexpr char kSelectedIsLinked[] = "and sel.c_id = sgl.c_groupv";
+constexpr char kSelectedSystem[] = "and sgl.c_systemv = psl.c_systemv";
+constexpr char kSelectedPhase[] = "and psl.c_phasev = cpl.c_phasev";
+struct AliasedTable {
+    const char* base;
+    const char* alias;
+};
+constexpr AliasedTable kSelectionTables[] = {
+    {"groupv", kSelectedAlias}, {"cnfphlink", "cpl"}, {"phsyslink", "psl"}, {"sysgrlink", "sgl"}};
+constexpr size_t kSelectionTableCount = sizeof kSelectionTables / sizeof kSelectionTables[0];
+
+constexpr int kMessageGroupText = 112026;
+constexpr int kMessageRightsNotPassed = 112125;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNoNumber = 112144;
+constexpr int kMessageNotSelected = 112160;
+
+// The lines of the raising sites.
+constexpr int kLineNotCreated = 200;
+constexpr int kLineNotDestroyed = 220;
+constexpr int kLineRightsNotPassed = 240;
+constexpr int kLineNotSelected = 280;
+constexpr int kLineNoNumber = 320;
+constexpr int kLineVersionsUnread = 330;
+constexpr int kLineNoVersionNumber = 335;
+constexpr int kLineNoMaker = 340;
+constexpr int kLineNotAdded = 345;
+
+Group_proxy::VersionMaker& installedMaker() {
+    static Group_proxy::VersionMaker maker = nullptr;
+    return maker;
+}
+
+// The tables of a new group of system: its project's, else those of table id 0.
+TableOwner tablesOf(const System& system) {
+    System_proxy* proxy = loadedProxy(system);
+    TableOwner* tables = proxy == nullptr ? nullptr : proxy->tableOwner();
+    return TableOwner(tables == nullptr ? 0 : tables->tableId());
+}
+
+int errorCount() {
+    return ExceptionHandler::instance().count();
+}
+
+// Queries that read whole group rows read them through this entry.
+const bool kRowKind =
+    (RowKinds::set("Group", {&Group_proxy::describeColumns, &objectFromRow<Group_proxy>}), true);
+
+}  // namespace
+
+Group_proxy::Group_proxy() : name_(this) {}
+
+Group_proxy::Group_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), Versionable_proxy(id), name_(this) {}
+
+Group_proxy::Group_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), Versionable_proxy(row, 0), name_(this) {
+    if (read != 0) readRow(row);
+}
+
+Group_proxy::Group_proxy(const System& system, const String& name)
+    : RepositoryObject_proxy(Group_classInfo, tablesOf(system)),
+      Versionable_proxy(Group_classInfo, tablesOf(system)),
+      system_(system),
+      name_(this, name) {}
+
+// The name key leaves every index that holds it with the member.
+Group_proxy::~Group_proxy() = default;
+
+// ---- attributes ----
+
+String Group_proxy::groupName() {
+    return ensureLoaded() == 0 ? name_.value() : String();
+}
+
+GroupVersionList Group_proxy::groupVersionList() {
+    return ensureLoaded() == 0 ? versionList_ : GroupVersionList();
+}
+
+SavedGroup Group_proxy::savedGroup() {
+    return ensureLoaded() == 0 ? savedGroup_ : SavedGroup();
+}
+
+System Group_proxy::system() {
+    return ensureLoaded() == 0 ? system_ : System();
+}
+
+Project Group_proxy::project() {
+    System_proxy* proxy = loadedProxy(system());
+    return proxy == nullptr ? Project() : proxy->project();
+}
+
+System Group_proxy::fetchedSystem() {
+    const System system = this->system();
+    loadedProxy(system);
+    return system;
+}
+
+VersionList Group_proxy::versionList() {
+    const GroupVersionList list = groupVersionList();
+    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+}
+
+ControlledList Group_proxy::ownerList() {
+    System_proxy* proxy = loadedProxy(system());
+    if (proxy == nullptr) return ControlledList();
+    const GroupList list = proxy->groupList();
+    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+}
+
+const char* Group_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+String Group_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* Group_proxy::tableOwner() {
+    Project_proxy* tables = loadedProxy(project());
+    return tables == nullptr ? nullptr : tables->tableOwner();
+}
+
+FullName Group_proxy::makeFullName(const String& name) {
+    FullName text(kMessageGroupText);
+    text << name;
+    return text;
+}
+
+String Group_proxy::fullName() {
+    return makeFullName(name()).text();
+}
+
+Corporate Group_proxy::corporate() {
+    const System system = fetchedSystem();
+    return system.isNull() ? Corporate() : system.get()->corporate();
+}
+
+SecurityLevel Group_proxy::securityLevel() {
+    Project_proxy* owner = loadedProxy(project());
+    return owner == nullptr ? SecurityLevel() : owner->securityLevel();
+}
+
+// ---- rows and keys ----
+
+void Group_proxy::describeColumns(DatabaseObject& row) {
+    ControlledObject_proxy::describeColumns(row);
+    row.addOBIDColumn("c_system");
+    row.addStringColumn("c_name");
+    row.addOBIDColumn("c_versionl");
+    row.addOBIDColumn("c_svdgrp");
+}
+
+void Group_proxy::writeRow(DatabaseObject& row) {
+    ControlledObject_proxy::writeRow(row);
+    row.add("c_system", handleId(system_));
+    row.add("c_name", name_.value());
+    row.add("c_versionl", handleId(versionList_));
+    row.add("c_svdgrp", handleId(savedGroup_));
+}
+
+void Group_proxy::readRow(const DatabaseObject& row) {
+    ControlledObject_proxy::readRow(row);
+    system_ = System(row.nextReference());
+    name_ = row.nextString();
+    versionList_ = GroupVersionList(row.nextReference());
+    // A nil identifier gives the null handle: no saved group yet.
+    savedGroup_ = SavedGroup(row.nextOBID());
+}
+
+void Group_proxy::clearCache() {
+    ControlledObject_proxy::clearCache();
+    system_ = System();
+    versionList_ = GroupVersionList();
+    savedGroup_ = SavedGroup();
+    name_.invalidateIndexes();
+}
+
+Group Group_proxy::fromRow(const DatabaseObject& row) {
+    return Group(cachedProxyFromRow<Group_proxy>(Group_classInfo, row));
+}
+
+KeyedValue<String>* Group_proxy::nameKey(const Group& group) {
+    Group_proxy* proxy = loadedProxy(group);
+    return proxy == nullptr ? nullptr : &proxy->name_;
+}
+
+Group_proxy* Group_proxy::loadedSelf() {
+    if (stateWord() == kNotFetched) ensureLoaded();
+    return this;
+}
+
+KeyedValue<String>& Group_proxy::nameKey() {
+    return loadedSelf()->name_;
+}
+
+// ---- creation, removal, rights ----
+
+int Group_proxy::create() {
+    versionList_ = GroupVersionList(new GroupVersionList_proxy(Group(this)));
+    if (versionList_.get()->create() != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNotCreated) << objectHandle(this);
+        return -1;
+    }
+    return ControlledObject_proxy::create();
+}
+
+int Group_proxy::destroy() {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || destroyInLevel() != 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineNotDestroyed) << objectHandle(this);
+        return -1;
+    }
+    return level.commit();
+}
+
+// The saved group is told only once the versionable part has agreed to the removal.
+int Group_proxy::destroyInLevel() {
+    if (ensureLoaded() != 0 || Versionable_proxy::destroy() != 0) return -1;
+    SavedGroup_proxy* saved = loadedProxy(savedGroup_);
+    if (saved != nullptr && saved->clearGroup() != 0) return -1;
+    return ControlledObject_proxy::destroy();
+}
+
+int Group_proxy::copyRights(const RightsIndex& rights) {
+    GroupVersionList_proxy* list = loadedProxy(groupVersionList());
+    if (list == nullptr || list->copyRights(rights) != 0) {
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineRightsNotPassed) << objectHandle(this);
+        return -1;
+    }
+    return ControlledObject_proxy::copyRights(rights);
+}
+
+// ---- versions ----
+
+ORB_Sequence<GroupVersion> Group_proxy::groupVersions() {
+    GroupVersionList_proxy* list = loadedProxy(groupVersionList());
+    return list == nullptr ? ORB_Sequence<GroupVersion>() : list->groupVersions();
+}
+
+ORB_Sequence<GroupVersion> Group_proxy::groupVersions(const Config& config) {
+    ORB_Sequence<GroupVersion> inConfig;
+    if (refusedNull(config)) return inConfig;
+    const ORB_Sequence<GroupVersion> all = groupVersions();
+    for (int32_t i = 0; i < all.length; ++i) {
+        GroupVersion_proxy* version = loadedProxy(all[i]);
+        if (version != nullptr && version->config() == config) *inConfig.at(inConfig.length, 1) = all[i];
+    }
+    return inConfig;
+}
+
+GroupVersion Group_proxy::notCreated(int line) {
+    const Versionable self(static_cast<Versionable_proxy*>(this));
+    raiseServerError(kMessageNotCreated, kModule, line)
+        << Version_proxy::versionFullName(String(kUnknownVersionText), self).text();
+    return GroupVersion();
+}
+
+VersionNumber Group_proxy::nextVersionNumber(const Config& config, const GroupVersion& base) {
+    const int before = errorCount();
+    const ORB_Sequence<GroupVersion> existing = groupVersions(config);
+    if (errorCount() > before) {
+        notCreated(kLineVersionsUnread);
+        return VersionNumber();
+    }
+    GroupVersion_proxy* from = loadedProxy(base);
+    const VersionNumber start = from == nullptr ? VersionNumber() : from->versionNumber();
+    const VersionNumber number = VersionNumber::nextFree(start, VersionsVersionNumberList(existing));
+    if (number.empty()) {
+        raiseServerError(kMessageNoNumber, kModule, kLineNoNumber);
+        notCreated(kLineNoVersionNumber);
+    }
+    return number;
+}
+
+GroupVersion Group_proxy::createVersion(const Config& config) {
+    return createVersion(config, GroupVersion());
+}
+
+GroupVersion Group_proxy::createVersion(const Config& config, const GroupVersion& base) {
+    const VersionNumber number = nextVersionNumber(config, base);
+    if (number.empty()) return GroupVersion();
+    const VersionMaker maker = installedMaker();
+    if (maker == nullptr) return notCreated(kLineNoMaker);
+    const GroupVersion version = maker(Group(this), base, config, number);
+    GroupVersion_proxy* made = loadedProxy(version);
+    GroupVersionList_proxy* list = loadedProxy(groupVersionList());
+    if (made == nullptr || made->create() != 0 || list == nullptr || list->add(version) != 0) {
+        return notCreated(kLineNotAdded);
+    }
+    return version;
+}
+
+Group_proxy::VersionMaker Group_proxy::setVersionMaker(VersionMaker maker) {
+    const VersionMaker replaced = installedMaker();
+    installedMaker() = maker;
+    return replaced;
+}
+
+GroupVersion Group_proxy::selectedVersion(const ConfigVersion& configVersion) {
+    DatabaseObject row;
+    GroupVersion_proxy::describeColumns(row);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return GroupVersion();
+    const int tables = static_cast<int>(id().extra);
+    String names[kSelectionTableCount];
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row, kSelectedAlias);
+    for (size_t i = 0; i < kSelectionTableCount; ++i) {
+        names[i] = ::tableName(kSelectionTables[i].base, tables);
+        db.from(names[i].chars(), kSelectionTables[i].alias);
+    }
+    db.where(kSelectedOfGroup, id());
+    db.where(kSelectedInContext, handleId(configVersion));
+    db.where(kSelectedIsLinked);
+    db.where(kSelectedSystem);
+    db.where(kSelectedPhase);
+    db.execute(query);
+    if (db.status() < 0) {
+        raiseServerError(kMessageNotSelected, kModule, kLineNotSelected) << objectHandle(this)
+                                                                        << objectHandle(configVersion.get());
+        return GroupVersion();
+    }
+    if (db.status() != 0 || level.commit() != 0) return GroupVersion();
+    row.rewind();
+    return GroupVersion_proxy::fromRow(row);
+}
+
+// ---- the saved group ----
+
+SavedGroup Group_proxy::findCreateSavedGroup() {
+    if (ensureLoaded() != 0) return SavedGroup();
+    if (!savedGroup_.isNull()) return savedGroup_;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return SavedGroup();
+    savedGroup_ = SavedGroup(new SavedGroup_proxy(system_, name_.value(), Group(this)));
+    if (savedGroup_.get()->create() != 0 || updateRow() != 0 || level.commit() != 0) {
+        savedGroup_ = SavedGroup();
+        return SavedGroup();
+    }
+    return savedGroup_;
+}
+
+int Group_proxy::unlinkSavedGroup() {
+    if (checkModify() != 0) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    savedGroup_ = SavedGroup();
+    if (updateRow() != 0) return -1;
+    return level.commit();
+}
+
+int Group_proxy::clearSavedGroup() {
+    return unlinkSavedGroup();
+}

@@ -1,0 +1,194 @@
+// Group_proxy: a named, versioned selection of the files and work items of one system (module
+// group). The group holds only its name, its system, its version list and the saved group
+// that keeps its snapshots; what it selects is defined per configuration by its versions
+// (GroupVersion_proxy). The system creates its groups and holds them in its group list
+// (GroupList_proxy); a group leaves that list when it is removed.
+//
+// The row lives in "group" followed by the table id of the system's project, which the
+// group's identifier carries: the controlled object's "c_id" and "c_hasacl", then "c_system"
+// (mandatory on reading), "c_name", "c_versionl" (mandatory on reading) and "c_svdgrp" (nil
+// while the group has no saved group). The conversion restores the table through this column
+// list. The name is a key that the group list and the system versions' group link lists index
+// groups by (nameKey); clearing the cache keeps its value and makes its entries re-file.
+//
+// New versions are numbered within their configuration from the base's number (empty for a
+// first version). They are made through the maker that the group version class installs
+// (setVersionMaker); without one no version is made.
+//
+// destroy refuses a group with versions before anything changes; the saved group is told to
+// forget the group in the same transaction level as the removal, so a refused removal leaves
+// it linked.
+//
+// Failures are raised with module group, the group named by its full name:
+//     112133 (200 create: the version list could not be created; createVersion, naming the
+//             version "?" of the group: 330 the existing versions could not be read, 335 no
+//             number, 340 no maker, 345 the new version could not be created or added)
+//     112140 (220 destroy failed), 112125 (240 copyRights: the version list refused)
+//     112144 (320 no free version number, before 335)
+//     112160 (280 selectedVersion: the statement failed; the group, the configuration
+//             version)
+// A null configuration given to groupVersions or createVersion gets 112173 ("Config") first;
+// a null configuration version given to selectedVersion selects nothing, without a message.
+#pragma once
+
+#include "base/String.h"
+#include "base/VersionNumber.h"
+#include "repository/Config.h"
+#include "repository/ConfigVersion.h"
+#include "repository/ControlledList.h"
+#include "repository/Corporate.h"
+#include "repository/Group.h"
+#include "repository/GroupVersion.h"
+#include "repository/GroupVersionList.h"
+#include "repository/Group_operations.h"
+#include "repository/Project.h"
+#include "repository/SavedGroup.h"
+#include "repository/SecurityLevel.h"
+#include "repository/System.h"
+#include "repository/core/FullName.h"
+#include "repository/core/GroupKeyCalls.h"
+#include "repository/version/GroupSavedGroupCalls.h"
+#include "repository/version/Versionable_proxy.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/KeyedValue.h"
+#include "templates/ORB_Sequence.h"
+
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+class TableOwner;
+
+// The image getter name() of the group's interface answers groupName(), so that the repository
+// object's name (its full name, what messages insert) stays apart from it.
+class GroupNames : public virtual Group_operations {
+public:
+    virtual String groupName() = 0;
+    String name() override { return groupName(); }
+};
+
+class Group_proxy : public Versionable_proxy,
+                    public virtual GroupNames,
+                    public virtual GroupKeyCalls,
+                    public virtual GroupSavedGroupCalls {
+public:
+    // How a new version is made: a version of group in config numbered number with the base
+    // (null for none), not yet created.
+    using VersionMaker = GroupVersion (*)(const Group& group, const GroupVersion& base, const Config& config,
+                                          const VersionNumber& number);
+
+    // An existing group, not yet fetched: no system, list or saved group, an empty name.
+    explicit Group_proxy(const OBID& id);
+    // The group of a result row; the row is read when read is not 0.
+    Group_proxy(const DatabaseObject& row, int read);
+    // A new group of system named name (stored as given), in the tables of the system's
+    // project; present but not yet stored, without version list until create.
+    Group_proxy(const System& system, const String& name);
+    ~Group_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(Group_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // The stored values, the row loaded first; "" or null handles when that fails.
+    using GroupNames::name;
+    String groupName() override;
+    GroupVersionList groupVersionList() override;
+    SavedGroup savedGroup() override;
+    System system() override;
+    // The system's project; null without a system.
+    Project project() override;
+    // The version list's versions (its read check, configuration then number); empty without
+    // a list.
+    ORB_Sequence<GroupVersion> groupVersions() override;
+    // The versions of that very configuration, in the list's index order; empty on failure.
+    ORB_Sequence<GroupVersion> groupVersions(const Config& config) override;
+    // A new, created version in config, numbered as a first version, entered in the version
+    // list; null on failure.
+    GroupVersion createVersion(const Config& config) override;
+    // The same derived from base (null: a first version).
+    GroupVersion createVersion(const Config& config, const GroupVersion& base);
+    // The version that the configuration version selects through its phase and system
+    // versions, in a transaction level; null when none (no message) or on failure.
+    GroupVersion selectedVersion(const ConfigVersion& configVersion) override;
+
+    // The saved group; when there is none, a new one of the group's system and name, created
+    // and stored in the row inside a transaction level. Null on failure, the failing step's
+    // message on the stack.
+    SavedGroup findCreateSavedGroup();
+    // After the modify check the saved group becomes null and the row is stored, inside a
+    // transaction level: 0 or -1.
+    int unlinkSavedGroup();
+    // What the saved group asks when it is destroyed: unlinkSavedGroup.
+    int clearSavedGroup() override;
+
+    // The version list as a VersionList.
+    VersionList versionList() override;
+    // The system's group list; null without a system.
+    ControlledList ownerList() override;
+
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
+    // No system, list or saved group; the name keeps its value, its entries re-file.
+    void clearCache() override;
+    // The version list (made here) and its row, then the group's row: 0 or -1.
+    int create() override;
+    // In one transaction level: the versionable's removal (refused while versions are left),
+    // the saved group's link dropped, then the row: 0 or -1.
+    int destroy() override;
+    // The version list takes the rights first, then the group: 0 or -1.
+    int copyRights(const RightsIndex& rights) override;
+
+    // The name key (GroupKeyCalls), the group fetched first when not yet fetched.
+    KeyedValue<String>& nameKey() override;
+
+    // "group" followed by the table id of the identifier.
+    String tableName() override;
+    // The system's project; null without one.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    // The text of makeFullName(name()).
+    String fullName() override;
+    // The system's corporate, and its project's security level (the project itself), at which
+    // the group's rights are evaluated.
+    Corporate corporate() override;
+    SecurityLevel securityLevel() override;
+
+    // "group": the table's base name.
+    static const char* tableBaseName();
+    // The controlled-object columns, then "c_system", "c_name", "c_versionl" and "c_svdgrp".
+    static void describeColumns(DatabaseObject& row);
+    // The group of a fetched row: the proxy the ORB holds for its "c_id", else the factory's;
+    // a group not yet fetched or stale takes the row (joining the cache). Null when no proxy
+    // results.
+    static Group fromRow(const DatabaseObject& row);
+    // Message 112026 with the name.
+    static FullName makeFullName(const String& name);
+    // The name key of group, fetched first when not yet fetched; null for a null handle.
+    static KeyedValue<String>* nameKey(const Group& group);
+    // Installs how versions are made (null: none); the maker it replaced.
+    static VersionMaker setVersionMaker(VersionMaker maker);
+
+protected:
+    // For a derived class whose most derived part names the identity.
+    Group_proxy();
+
+private:
+    // The system, fetched when not yet fetched.
+    System fetchedSystem();
+    // The proxy itself, fetched first when not yet fetched.
+    Group_proxy* loadedSelf();
+    // Raises 112133 at line naming the version "?" of the group; null.
+    GroupVersion notCreated(int line);
+    // The number of a new version in config derived from base; empty after 112133 (and
+    // 112144 when none is free).
+    VersionNumber nextVersionNumber(const Config& config, const GroupVersion& base);
+    // The steps of destroy inside its level: 0 or -1.
+    int destroyInLevel();
+
+    System system_;
+    GroupVersionList versionList_;
+    SavedGroup savedGroup_;
+    KeyedValue<String> name_;
+};

@@ -1,0 +1,188 @@
+// Test support for the groups, group lists and the group version record over the program's
+// classes: a system of the fixture's project and corporate holding a group list a test gives
+// it, a named configuration, the column definitions of a table from a class's column list,
+// and a fixture over the group fixture with the project's group, group list, full group
+// version, saved group, merge link, selection and member tables made, the class records of the lists and
+// the saved group, TestGroupVersion as the factory, maker and row kind of group versions, and
+// a project at the fixture's level with the system.
+#pragma once
+
+#include "GroupFixture.h"
+#include "TestGroupVersion.h"
+
+#include "repository/files/GroupFileSelector_proxy.h"
+#include "repository/files/GroupItemSelector_proxy.h"
+#include "repository/files/GroupList_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
+#include "repository/files/Group_proxy.h"
+#include "repository/version/MergeLink_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
+#include "repository/neutral/ConfigVersion_neutral.h"
+#include "repository/version/SavedGroup_proxy.h"
+#include "repository/version/SystemGroupLink_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+
+#include <map>
+#include <string>
+
+namespace grouprecordtest {
+
+using namespace groupstest;
+
+inline OBID newId(const char* className) {
+    return OBID::create(className, kRunImplemId, kTableId);
+}
+
+inline std::string idText(const OBID& id) {
+    return id.asString().chars();
+}
+
+template <class Handle>
+std::string idText(const Handle& handle) {
+    return idText(handleId(handle));
+}
+
+// "CREATE TABLE table (...)" with the columns of a class's column list.
+inline std::string tableFor(const std::string& table, void (*describe)(DatabaseObject&)) {
+    DatabaseObject row;
+    describe(row);
+    std::string columns;
+    for (int i = 0; i < row.count(); ++i) {
+        const std::string name = row.field(i).name();
+        const int type = row.field(i).type();
+        const bool number = type == dbDate || type == dbShort || type == dbInt || type == dbLong;
+        const char* sqlType = type == dbObid ? "VARCHAR(80)" : number ? "INTEGER" : "VARCHAR(254)";
+        columns += i == 0 ? "" : ", ";
+        // A long text is stored as its type and its text.
+        columns += type == dbLongString ? name + "_t SMALLINT, " + name + "_s LONG VARCHAR"
+                                        : name + " " + sqlType + (name == "c_id" ? " PRIMARY KEY" : "");
+    }
+    return "CREATE TABLE " + table + " (" + columns + ")";
+}
+
+// The project of the groups: table id 3 of the fixture's corporate at the fixture's level, where
+// the class records are.
+class GroupProjectD : public ProjectDouble {
+public:
+    GroupProjectD(const SecurityLevel& level, const Corporate& corp)
+        : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), level_(level), corp_(corp) {}
+    const std::type_info& typeId() const override { return typeid(GroupProjectD); }
+    SecurityLevel securityLevel() override { return level_; }
+    Corporate corporate() override { return corp_; }
+
+private:
+    SecurityLevel level_;
+    Corporate corp_;
+};
+
+// The system of the groups: of the groups' project and the fixture's corporate, with the group
+// list a test gives it.
+class GroupSystemD : public SystemDouble {
+public:
+    GroupSystemD(const SecurityLevel& level, const Project& project, const Corporate& corp)
+        : ORB_proxy(newId("System"), kPresent), SystemDouble(level), corp_(corp) {
+        inProject = project;
+        tables = project.get()->tableOwner();
+    }
+    Corporate corporate() override { return corp_; }
+    // Messages name it by its name.
+    String name() override { return String("System"); }
+    GroupList groupList() override { return groups; }
+    // The file of files under "name|type"; null when none.
+    using SystemDouble::findFile;
+    File findFile(const String& name, const FileType& type) override {
+        const auto found = files.find(std::string(name.chars()) + "|" + type.chars());
+        return found == files.end() ? File() : found->second;
+    }
+
+    GroupList groups;
+    std::map<std::string, File> files;
+
+private:
+    Corporate corp_;
+};
+
+// A configuration of the project with a name, present and never stored.
+class NamedConfig : public Config_proxy {
+public:
+    NamedConfig(const Project& project, const char* name)
+        : ORB_proxy(newId("Config"), kPresent), Config_proxy(project, String(name)) {}
+    const std::type_info& typeId() const override { return typeid(NamedConfig); }
+    String tableName() override { return String("config3"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+};
+
+// A configuration version, present and never stored.
+class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
+public:
+    ContextD() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
+    String tableName() override { return String("configv3"); }
+    TableOwner* tableOwner() override { return nullptr; }
+    void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
+};
+
+class GroupRecordTest : public GroupTest {
+protected:
+    void SetUp() override {
+        GroupTest::SetUp();
+        run("DROP TABLE groupv3");
+        run(tableFor("groupv3", &GroupVersion_proxy::describeColumns));
+        run(tableFor("group3", &Group_proxy::describeColumns));
+        run(tableFor("groupl3", &GroupList_proxy::describeColumns));
+        run(tableFor("svdgrp3", &SavedGroup_proxy::describeColumns));
+        run(tableFor("svdgrpv3", &SavedGroupVersion_proxy::describeColumns));
+        run(tableFor("file3", &File_proxy::describeColumns));
+        run(tableFor("mergelink3", &MergeLink_proxy::describeColumns));
+        run(tableFor("grpfisel3", &GroupFileSelector_proxy::describeColumns));
+        run(tableFor("grpitsel3", &GroupItemSelector_proxy::describeColumns));
+        run("CREATE TABLE cnfphlink3 (c_id VARCHAR(80) PRIMARY KEY, c_configv VARCHAR(80), c_phasev VARCHAR(80))");
+        run("CREATE TABLE phsyslink3 (c_id VARCHAR(80) PRIMARY KEY, c_phasev VARCHAR(80), c_systemv VARCHAR(80))");
+        run(tableFor("sysgrlink3", &SystemGroupLink_proxy::describeColumns));
+        run(tableFor("systemv3", &SystemVersion_proxy::describeColumns));
+        for (const char* classId : {"GroupList", "SavedGroup", "SavedGroupVersion"}) {
+            records.push_back(makeRecord(classId, kAllActions));
+        }
+        programFactory = useTestGroupVersions();
+        groupProject = Project(new GroupProjectD(level, corp));
+        systemProxy = new GroupSystemD(level, groupProject, corp);
+        groupSystem = System(systemProxy);
+        release = Config(new NamedConfig(groupProject, "Release"));
+        other = Config(new NamedConfig(groupProject, "Other"));
+        client.hold(level, role("owner"));
+    }
+    void TearDown() override {
+        client.clear();
+        release = other = Config();
+        groupSystem = System();
+        groupProject = Project();
+        records.clear();
+        stopTestGroupVersions();
+        ORB_admin::instance()->setFactory(GroupVersion_classInfo, programFactory);
+        GroupTest::TearDown();
+    }
+
+    // A new group of the system named name, created.
+    Group createdGroup(const char* name) {
+        const Group made(new Group_proxy(groupSystem, String(name)));
+        EXPECT_EQ(made.get()->create(), 0) << raisedText();
+        return made;
+    }
+
+    // The number texts of versions, in order.
+    static std::vector<std::string> numbers(const ORB_Sequence<GroupVersion>& versions) {
+        std::vector<std::string> all;
+        for (int32_t i = 0; i < versions.length; ++i) all.push_back(versions[i].get()->versionNumber().text().chars());
+        return all;
+    }
+
+    ORB_Factory programFactory = nullptr;
+    std::vector<ControlledClass> records;
+    Project groupProject;
+    GroupSystemD* systemProxy = nullptr;
+    System groupSystem;
+    Config release;
+    Config other;
+};
+
+}  // namespace grouprecordtest
