@@ -97,14 +97,23 @@ public:
     std::map<std::string, Item> items;
 };
 
-// A system in the fixture's directory named by an item, in a phase, with a version list.
+// A system in the fixture's directory named by an item, in a phase, with a version list and
+// the versions a test selects in configuration versions.
 class VersionedSystem : public DirectorySystem {
 public:
     VersionedSystem(const SecurityLevel& level, const Project& project, const Corporate& corp, const String& directory)
-        : ORB_proxy(newId("System"), kPresent), DirectorySystem(level, project, corp, directory) {}
+        : ORB_proxy(newId("System"), kPresent), DirectorySystem(level, project, corp, directory),
+          levelDirectory_(directory) {}
     String fullName() override { return String("System S"); }
+    // Its custom files live in its directory too.
+    const FSDir& levelDirectory() override { return levelDirectory_; }
     Item item() override { return ownItem; }
     Phase phase() override { return inPhase; }
+    // The version a test selects in a configuration version, by its identifier.
+    SystemVersion selectedVersion(const ConfigVersion& context) override {
+        const auto found = selected.find(context.isNull() ? "" : context.get()->id().asString().chars());
+        return found == selected.end() ? SystemVersion() : found->second;
+    }
     SystemVersionList systemVersionList() override { return versionList; }
     // The system's files are those it made or a test gave it.
     File findFile(const Item& item, const FileType& type) override {
@@ -121,9 +130,13 @@ public:
     }
 
     std::vector<File> files;
+    std::map<std::string, SystemVersion> selected;
     Item ownItem;
     Phase inPhase;
     SystemVersionList versionList;
+
+private:
+    FSDir levelDirectory_;
 };
 
 // A phase version that defines the items a test names.
@@ -270,6 +283,7 @@ protected:
         systemProxy->ownItem = Item();
         systemProxy->inPhase = Phase();
         systemProxy->versionList = SystemVersionList();
+        systemProxy->selected.clear();
         systemProxy->files.clear();
         itemsProxy->items.clear();
         phaseProxy = nullptr;

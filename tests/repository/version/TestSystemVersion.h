@@ -7,8 +7,8 @@
 // identifiers of system versions give test versions.
 //
 // OwnSystemVersion is the system version as the program has it, for the tests of the system
-// version itself: only the rows the class does not answer yet are neutral (and it has no
-// enclosing level version); useOwnSystemVersions makes it the factory.
+// version itself: only the rows the class does not answer yet are neutral;
+// useOwnSystemVersions makes it the factory.
 #pragma once
 
 #include "tests/repository/NeutralKeeper.h"
@@ -31,7 +31,6 @@ public:
     using Base::select;
 
     int copy(const SystemVersion&, const ConfigVersion&) override { return 0; }
-    int moveDefinition(const WorkItem&, const ConfigVersion&, const SystemVersion&) override { return 0; }
     GroupVersion findGroupVersion(const Group&) override { return GroupVersion(); }
     GroupVersion findGroupVersion(const String&) override { return GroupVersion(); }
     SystemGroupLink findGroupVersionLink(const String&) override { return SystemGroupLink(); }
@@ -158,7 +157,6 @@ public:
         : SystemVersionRowsToCome(system, base, config, number, initialScope) {}
 
     const std::type_info& typeId() const override { return typeid(*this); }
-    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
 
 protected:
     OwnSystemVersion() = default;
