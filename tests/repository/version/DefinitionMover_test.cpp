@@ -169,6 +169,20 @@ TEST_F(DefinitionMoverTest, AFileTwoLevelsBelowTheItemMovesAndASiblingItemsFileS
     EXPECT_EQ(ownerAndScope(sibling), row(source, 1));
 }
 
+// Restored item rows may qualify each other: the walk up such a chain ends without a match.
+TEST_F(DefinitionMoverTest, AFileWhoseQualifierChainComesBackToItsItemStays) {
+    const Item ring = storedItem("ring");
+    const FileVersion stays = linkedFile(ring);
+    const Item link = storedItem("link", ring);
+    run("UPDATE item3 SET c_qualifier = '" + idText(link) + "' WHERE c_id = '" + idText(ring) + "'");
+    run("COMMIT WORK");
+    ring.get()->clearCache();
+    ASSERT_EQ(move(definition, target), 0) << raisedText();
+    for (const int number : raisedNumbers()) EXPECT_EQ(number, 112403) << raisedText();
+    EXPECT_EQ(linkedBy(stays), idText(source) + "\n");
+    EXPECT_EQ(systemOf(stays), idText(fileSystem) + "\n");
+}
+
 // The second of three files cannot move: its item names a file of another class in the
 // target system. The third is not tried, and the outermost level undoes the whole move.
 TEST_F(DefinitionMoverTest, AFailingFileMoveStopsTheMoveAndTheOutermostLevelUndoesIt) {
