@@ -4,7 +4,7 @@
 #include "base/String.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/CompLabel_proxy.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/corporate/CompItemRefCalls.h"
 #include "repository/corporate/CompLabelCalls.h"

@@ -99,3 +99,11 @@ int Cell_proxy::updateFrom(const FICell& record) {
 Cell Cell_proxy::fromRow(const DatabaseObject& row) {
     return partHandle<Cell>(ORB_typedProxy<Cell_proxy>(Cell_classInfo, rowIdentifier(row)), row);
 }
+
+void Cell_proxy::adopt(const Diagram& diagram, const FICell& record) {
+    setDiagram(diagram);
+    takeType(record);
+    row_ = Row(record.rowId);
+    width_ = record.width;
+    setStateWord(kPresent);
+}

@@ -4,7 +4,7 @@
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
 #include "repository/generated/MatrixTransfer.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ProjectCalls.h"
 #include "repository/core/ServerMessages.h"

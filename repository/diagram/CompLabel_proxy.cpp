@@ -5,7 +5,7 @@
 #include "database/DatabaseObject.h"
 #include "database/LongValue.h"
 #include "orb/ClassRegistry.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"

@@ -50,6 +50,10 @@ String Component_proxy::type() {
     return ensureLoaded() == 0 ? type_ : String();
 }
 
+void Component_proxy::takeType(const FIComponent& record) {
+    type_ = record.type;
+}
+
 int Component_proxy::updateFrom(const FIComponent& record) {
     type_ = record.type;
     return storeRow();

@@ -40,6 +40,8 @@ public:
 
     // The record's type, then storeRow; the diagram never changes: 0 or -1.
     int updateFrom(const FIComponent& record);
+    // The record's type only, for a part taken over from a handle before its row exists.
+    void takeType(const FIComponent& record);
 
 protected:
     Component_proxy() = default;

@@ -108,3 +108,14 @@ int ConnectedNode_proxy::updateFrom(const FIConnectedNode& record) {
     sizeY_ = record.sizey;
     return Component_proxy::updateFrom(record);
 }
+
+void ConnectedNode_proxy::adopt(const Diagram& diagram, const FIConnectedNode& record) {
+    setDiagram(diagram);
+    takeType(record);
+    from_ = GraphComponent(record.fromId);
+    x_ = record.x;
+    y_ = record.y;
+    sizeX_ = record.sizex;
+    sizeY_ = record.sizey;
+    setStateWord(kPresent);
+}

@@ -60,6 +60,9 @@ public:
 
     // The record's from (a handle of its identifier), position and size, then the
     // component's update, which stores the row: 0 or -1.
+    // A proxy made by a handle before its row exists becomes the part of the record as the
+    // record constructor makes it (present, no row written).
+    void adopt(const Diagram& diagram, const FIConnectedNode& record);
     int updateFrom(const FIConnectedNode& record);
 
 protected:

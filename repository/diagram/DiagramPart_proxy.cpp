@@ -3,7 +3,7 @@
 
 #include "database/DatabaseObject.h"
 #include "repository/Corporate.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/Project.h"
 #include "repository/System.h"
 #include "repository/core/CacheControl.h"

@@ -122,3 +122,10 @@ int Row_proxy::updateFrom(const FIRow& record) {
 Row Row_proxy::fromRow(const DatabaseObject& row) {
     return partHandle<Row>(ORB_typedProxy<Row_proxy>(Row_classInfo, rowIdentifier(row)), row);
 }
+
+void Row_proxy::adopt(const Diagram& diagram, const FIRow& record) {
+    setDiagram(diagram);
+    takeType(record);
+    height_ = record.height;
+    setStateWord(kPresent);
+}

@@ -111,3 +111,12 @@ int Segment_proxy::updateFrom(const FISegment& record) {
     startY_ = record.starty;
     return Component_proxy::updateFrom(record);
 }
+
+void Segment_proxy::adopt(const Diagram& diagram, const FISegment& record) {
+    setDiagram(diagram);
+    takeType(record);
+    connector_ = Connector(record.connectorId);
+    startX_ = record.startx;
+    startY_ = record.starty;
+    setStateWord(kPresent);
+}

@@ -62,6 +62,9 @@ public:
 
     // The record's connector, neighbours (handles of their identifiers) and start point, then
     // the component's update, which stores the row: 0 or -1.
+    // A proxy made by a handle before its row exists becomes the part of the record as the
+    // record constructor makes it (present, no row written).
+    void adopt(const Diagram& diagram, const FISegment& record);
     int updateFrom(const FISegment& record);
 
 protected:

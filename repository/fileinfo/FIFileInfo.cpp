@@ -3,7 +3,7 @@
 
 #include "orb/ORB_object.h"
 #include "repository/diagram/CompLabel_proxy.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/core/PropertyObject_proxy.h"
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/fileinfo/FIPart.h"

@@ -3,7 +3,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "orb/ORB_object.h"
-#include "repository/Graph_proxy.h"
+#include "repository/diagram/Graph_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyObject_proxy.h"
 #include "repository/diagram/ConnectedNode_proxy.h"

@@ -5,7 +5,7 @@
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/CompLabel_proxy.h"
 #include "repository/diagram/Component_proxy.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Project_proxy.h"

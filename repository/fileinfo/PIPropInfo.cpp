@@ -4,7 +4,7 @@
 #include "base/ExceptionHandler.h"
 #include "database/ChangeRecord.h"
 #include "templates/ORB_Sequence.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/version/ItemProperties_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/core/HandleAccess.h"

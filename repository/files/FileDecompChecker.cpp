@@ -1,7 +1,7 @@
 // The decomposition search's diagram decisions. See repository/files/FileDecompChecker.h.
 #include "repository/files/FileDecompChecker.h"
 
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/FileVersion_operations.h"
 #include "repository/File_operations.h"
 #include "repository/files/File_proxy.h"

@@ -9,7 +9,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "repository/Diagram.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/File.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"

@@ -4,7 +4,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "database/ChangeRecord.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/ItemFinder.h"
 #include "repository/WorkItem.h"
 #include "repository/core/HandleAccess.h"

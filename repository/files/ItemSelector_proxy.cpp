@@ -6,7 +6,7 @@
 #include "orb/ProcessImplemId.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/Diagram.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/core/FullName.h"

@@ -10,10 +10,11 @@
 #include "repository/PropertyValue.h"
 #include "repository/Row.h"
 
-// The items of one row type that a client asks the row data of.
+// What a client asks the row data of: the parts whose item references carry the label type
+// and name items of the item type (any for an empty one); the third field is carried unread.
 struct RowItemSelection {
+    String labelType;
     String itemType;
-    String rowType;
     int scope = 0;
 };
 
@@ -33,11 +34,11 @@ struct RowData {
 };
 
 inline ORB_ostream& operator<<(ORB_ostream& s, const RowItemSelection& r) {
-    return s << r.itemType << r.rowType << r.scope;
+    return s << r.labelType << r.itemType << r.scope;
 }
 
 inline ORB_istream& operator>>(ORB_istream& s, RowItemSelection& r) {
-    return s >> r.itemType >> r.rowType >> r.scope;
+    return s >> r.labelType >> r.itemType >> r.scope;
 }
 
 inline ORB_ostream& operator<<(ORB_ostream& s, const CellData& r) {

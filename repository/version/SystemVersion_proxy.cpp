@@ -8,7 +8,7 @@
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
 #include "repository/ConfigVersion_proxy.h"
-#include "repository/Diagram_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/OBIDSet.h"

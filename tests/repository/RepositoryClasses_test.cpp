@@ -13,7 +13,7 @@
 #include "repository/files/ItemFinder_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/LinkObject.h"
-#include "repository/Matrix.h"
+#include "repository/PhaseVersion.h"
 #include "repository/SecurityLevel.h"
 #include "repository/core/RepositoryObject_proxy.h"
 #include "repository/core/Role_proxy.h"
@@ -127,17 +127,17 @@ TEST_F(RepositoryClassesTest, APlaceholderMakesNothingForANewIdentifier) {
         const char* what;
         std::function<bool()> isNull;
     } cases[] = {
-        {"concrete Matrix", [] { return Matrix(idOf("Matrix", 1)).isNull(); }},
+        {"concrete PhaseVersion", [] { return PhaseVersion(idOf("PhaseVersion", 1)).isNull(); }},
         {"abstract Version", [] { return Version(idOf("Version", 2)).isNull(); }},
         {"the root RepositoryObject", [] { return RepositoryObject(idOf("RepositoryObject", 3)).isNull(); }},
-        {"Matrix::create", [] { return Matrix::create(kLocalImp, 0).isNull(); }},
+        {"PhaseVersion::create", [] { return PhaseVersion::create(kLocalImp, 0).isNull(); }},
     };
     for (const Case& c : cases) {
         errors().clear();
         EXPECT_TRUE(c.isNull()) << c.what;
         EXPECT_EQ(numbers(), std::vector<int>{120043}) << c.what;
     }
-    EXPECT_EQ(ORB_admin::findProxy(idOf("Matrix", 1)), nullptr);
+    EXPECT_EQ(ORB_admin::findProxy(idOf("PhaseVersion", 1)), nullptr);
 }
 
 TEST_F(RepositoryClassesTest, TheAccessClassesFactoriesMakeTheirProxiesNotYetFetched) {

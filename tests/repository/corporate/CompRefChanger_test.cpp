@@ -11,7 +11,7 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/CompLabel_proxy.h"
-#include "repository/neutral/Diagram_neutral.h"
+#include "repository/diagram/Diagram_proxy.h"
 
 #include <memory>
 #include <string>
@@ -40,7 +40,7 @@ private:
         : RepositoryObject_proxy(id, kPresent), Item_proxy(id, Project(), Item(), String(name), ItemType()) {}
 };
 
-class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
+class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_proxy>> {
 public:
     // The item keeper and the file version both declare it: a diagram of no project.
     Project project() override { return Project(); }

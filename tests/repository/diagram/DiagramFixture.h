@@ -16,7 +16,7 @@
 #include "repository/diagram/Component_proxy.h"
 #include "repository/fileinfo/FIPart.h"
 #include "repository/diagram/GraphComponent_proxy.h"
-#include "repository/neutral/Graph_neutral.h"
+#include "repository/diagram/Graph_proxy.h"
 #include "tests/repository/corporate/RowLayout.h"
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
@@ -30,7 +30,7 @@ using namespace keepertest;
 constexpr int kOtherTableId = 8;
 
 // A graph of a project, never stored itself.
-class GraphD : public NeutralVersion<NeutralKeeperOf<Graph_neutral>> {
+class GraphD : public NeutralVersion<NeutralKeeperOf<Graph_proxy>> {
 public:
     explicit GraphD(const Project& project) : ORB_proxy(newId("Graph"), kPresent), project_(project) {}
     String tableName() override { return String("filev7"); }

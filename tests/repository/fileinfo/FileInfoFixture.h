@@ -16,7 +16,7 @@
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/CompLabel_proxy.h"
 #include "repository/diagram/GraphComponent_proxy.h"
-#include "repository/neutral/Diagram_neutral.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/NeutralKeeper.h"
@@ -86,7 +86,7 @@ public:
 
 // A diagram of table id table: its file (with an item qualified by another item), its project,
 // an edit that succeeds, a quit that answers quitAnswer, and declarations that record "find"/"declare" calls.
-class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
+class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_proxy>> {
 public:
     explicit DiagramD(uint32_t table = kDiagramTable)
         : ORB_proxy(OBID::create("Graph", kRunImplemId, table), kPresent),

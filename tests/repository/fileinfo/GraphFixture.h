@@ -35,7 +35,7 @@ struct SentChanges {
 };
 
 // A graph of a project, never stored itself.
-class GraphFileD : public NeutralVersion<NeutralKeeperOf<Graph_neutral>> {
+class GraphFileD : public NeutralVersion<NeutralKeeperOf<Graph_proxy>> {
 public:
     GraphFileD(const Project& project, const char* name) : ORB_proxy(newId("Graph"), kPresent), project_(project), name_(name) {}
     String tableName() override { return String("filev7"); }

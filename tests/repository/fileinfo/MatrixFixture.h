@@ -13,7 +13,7 @@
 #include "repository/diagram/PartQuery.h"
 #include "repository/diagram/Row_proxy.h"
 #include "repository/fileinfo/FSMatrix.h"
-#include "repository/neutral/Matrix_neutral.h"
+#include "repository/diagram/Matrix_proxy.h"
 
 #include <string>
 #include <vector>
@@ -32,7 +32,7 @@ struct SentChanges {
 };
 
 // A matrix of a project, never stored itself.
-class MatrixD : public NeutralVersion<NeutralKeeperOf<Matrix_neutral>> {
+class MatrixD : public NeutralVersion<NeutralKeeperOf<Matrix_proxy>> {
 public:
     MatrixD(const Project& project, const char* name) : ORB_proxy(newId("Matrix"), kPresent), project_(project), name_(name) {}
     String tableName() override { return String("filev7"); }

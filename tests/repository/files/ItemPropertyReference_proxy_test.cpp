@@ -17,7 +17,7 @@
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Config_proxy.h"
-#include "repository/neutral/Diagram_neutral.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
@@ -45,7 +45,7 @@ struct Declarations {
 };
 
 // A diagram version of a file, declaring the items a test sets.
-class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
+class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_proxy>> {
 public:
     // The item keeper and the file version both declare it: a diagram of no project.
     Project project() override { return Project(); }

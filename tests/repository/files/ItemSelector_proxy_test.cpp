@@ -7,12 +7,11 @@
 #include "tests/repository/NeutralVersion.h"
 
 #include "orb/HandleKeyTraits.h"
-#include "repository/files/DiagramRefCalls.h"
 #include "repository/files/ItemSelector_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
-#include "repository/neutral/Diagram_neutral.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -66,7 +65,7 @@ private:
 
 // A diagram of a file whose component item references and declarations a test sets; it
 // records the contexts its declarations are asked in.
-class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>>, public DiagramRefCalls {
+class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_proxy>> {
 public:
     // The item keeper and the file version both declare it: a diagram of no project.
     Project project() override { return Project(); }
@@ -90,8 +89,8 @@ private:
     File file_;
 };
 
-// A diagram that answers no component item references (it implements no DiagramRefCalls).
-class SilentDiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
+// A diagram whose version has no tables: it answers no component item references.
+class SilentDiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_proxy>> {
 public:
     // The item keeper and the file version both declare it: a diagram of no project.
     Project project() override { return Project(); }

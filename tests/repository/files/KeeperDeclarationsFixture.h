@@ -18,7 +18,7 @@
 #include "repository/files/RowKinds.h"
 #include "repository/diagram/Cell_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
-#include "repository/neutral/Diagram_neutral.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/diagram/Node_proxy.h"
@@ -95,7 +95,7 @@ private:
 
 // A diagram of a file in the project, keeping its declarations in "wrkitem7"; it counts the
 // look-ups of a declaration by item.
-class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_neutral>> {
+class DiagramD : public NeutralVersion<NeutralKeeperOf<Diagram_proxy>> {
 public:
     DiagramD(const Project& project, const File& file)
         : ORB_proxy(newId("Diagram"), kPresent), project_(project), file_(file) {}

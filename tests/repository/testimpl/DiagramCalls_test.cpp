@@ -153,7 +153,7 @@ TEST_F(DiagramCallsTest, LoadRowDataWithAnEmptySelectionAnswersAnEmptySequence) 
     *matrix.get()->answer4_rows.at(0, 1) = data;
     const auto oneSelection = [](ORB_ostream& s) {
         ORB_Sequence<RowItemSelection> selections;
-        selections.at(0, 1)->itemType = "class";
+        selections.at(0, 1)->labelType = "name";
         s << selections;
     };
     EXPECT_NE(call("Matrix", 4, idOf("Matrix", 12), oneSelection).body, zeroThenEmpty(1));
