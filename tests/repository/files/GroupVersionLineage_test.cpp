@@ -279,22 +279,26 @@ TEST_F(GroupVersionLineageTest, ADerivationWhoseCopyFailsIsReportedAndLeavesTheS
 }
 
 TEST_F(GroupVersionLineageTest, TheDerivedVersionsComeFromTheListInItsIndexOrder) {
-    const GroupVersion later = owner.get()->createVersion(release, version);
+    const GroupVersion first = owner.get()->createVersion(release, version);
     const GroupVersion elsewhere = owner.get()->createVersion(other, version);
-    const GroupVersion earlier = owner.get()->createVersion(release, version);
-    owner.get()->createVersion(release, later);
-    ASSERT_FALSE(earlier.isNull()) << raisedText();
+    const GroupVersion second = owner.get()->createVersion(release, version);
+    owner.get()->createVersion(release, first);
+    ASSERT_FALSE(second.isNull()) << raisedText();
     // The list orders by configuration, then by number: the expected order is the list's own.
     std::vector<std::string> listed;
     const ORB_Sequence<GroupVersion> all = owner.get()->groupVersionList().get()->groupVersions();
     for (int32_t i = 0; i < all.length; ++i) {
-        if (all[i] == later || all[i] == elsewhere || all[i] == earlier) listed.push_back(idText(all[i]));
+        if (all[i] == first || all[i] == elsewhere || all[i] == second) listed.push_back(idText(all[i]));
     }
     ASSERT_EQ(listed.size(), 3u);
+    // Created in the order first, elsewhere, second: the rows would come in that order.
+    run("COMMIT WORK");
+    const std::size_t traced = trace().size();
     std::vector<std::string> derived;
     const ORB_Sequence<GroupVersion> found = of(version)->derivedGroupVersions();
     for (int32_t i = 0; i < found.length; ++i) derived.push_back(idText(found[i]));
     EXPECT_EQ(derived, listed);
+    EXPECT_EQ(traceSince(traced).find("c_basev"), std::string::npos) << traceSince(traced);
     EXPECT_EQ(of(version)->derivedVersions().length, 3);
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
