@@ -36,6 +36,13 @@
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/core/FullName.h"
+#include "repository/core/ProjectCalls.h"
+#include "repository/core/Transaction.h"
+#include "repository/corporate/Corporate_proxy.h"
+#include "repository/files/RowKinds.h"
+#include "repository/version/DerivedVersions.h"
+#include "repository/version/SavedGroup_proxy.h"
+#include "orb/ORB_admin.h"
 
 #include <cstdint>
 
@@ -54,6 +61,16 @@ constexpr int kMessageNoMember = 112173;
 constexpr int kMessageNotLeaf = 112209;
 constexpr int kMessageOtherVersion = 112210;
 constexpr int kMessageRefused = 112334;
+constexpr int kMessageReferrersUnread = 112127;
+constexpr int kMessageNotCopied = 112132;
+constexpr int kMessageNotDerived = 112138;
+constexpr int kMessageNotFrozen = 112145;
+constexpr int kMessageNothingSelected = 112247;
+constexpr int kMessageNoSnapshot = 112254;
+// The text naming the versions of an object, and the comment of a version frozen for a
+// derivation.
+constexpr int kMessageVersionsText = 112068;
+constexpr int kMessageDeriveComment = 112114;
 // The text naming the level versions that select a version.
 constexpr int kMessageSelectingText = 112034;
 
@@ -81,9 +98,32 @@ constexpr int kLineFileSelectorNotCreated = 335;
 constexpr int kLineItemSelectorPresent = 340;
 constexpr int kLineItemSelectorNotCreated = 345;
 constexpr int kLineSelectorNotRemoved = 350;
+constexpr int kLineReferrerUnread = 400;
+constexpr int kLineFrozenReferrerUnread = 405;
+constexpr int kLineCountUnread = 410;
+constexpr int kLineDerivedUnread = 420;
+constexpr int kLineNotFollowed = 430;
+constexpr int kLineNotDerived = 440;
+constexpr int kLinePropertiesNotCopied = 450;
+constexpr int kLineSourceUnread = 455;
+constexpr int kLineNotAdded = 460;
+constexpr int kLineNothingSelected = 470;
+constexpr int kLineNoSnapshot = 475;
 
-// The status of a version taken over by reuse: it is no member of a group's files.
-constexpr int kMarked = 4;
+// The referrers' statements.
+constexpr char kLinkTableBase[] = "sysgrlink";
+constexpr char kSystemVersionColumn[] = "c_systemv";
+constexpr char kIdColumn[] = "c_id";
+constexpr char kCount[] = "count(*)";
+constexpr char kLinkedSystemVersion[] = "and systemv.c_id = link.c_systemv";
+constexpr char kLinkedSystemVersionAligned[] = "and systemv.c_id      = link.c_systemv";
+constexpr char kStatusIsNot[] = "and systemv.c_status != ";
+constexpr char kOfBase[] = "c_basev = ";
+// The link status that the configuration versions' links of a frozen version follow.
+constexpr int kFollowingLink = 2;
+// The reason of the locks that a snapshot takes on the file versions it freezes.
+constexpr char kSnapshotReason[] = "snapshot";
+
 // Member files are named by their qualified name with this separator.
 constexpr char kNameSeparator = '/';
 constexpr char kSubgroupColumn[] = "and c_subgroup = ";
@@ -227,8 +267,22 @@ int deleteRows(const ORB_Sequence<Handle>& elements) {
     return 0;
 }
 
-// The group version list finds the configuration key of its members here.
+// The text of a catalogue message, as a comment or an argument.
+String messageText(int number) {
+    return FullName(number).text();
+}
+
+String textWith(int number, const String& argument) {
+    FullName text(number);
+    text << argument;
+    return text.text();
+}
+
+// The group version list finds the configuration key of its members here, and the queries of
+// other classes read group version rows through the row kind.
 const bool kConfigKey = (GroupVersionList_proxy::setConfigKey(&GroupVersion_proxy::configKey), true);
+const bool kRowKind =
+    (RowKinds::set("GroupVersion", {&GroupVersion_proxy::describeColumns, &objectFromRow<GroupVersion_proxy>}), true);
 
 }  // namespace
 
@@ -757,6 +811,7 @@ ORB_Sequence<FileVersion> GroupVersion_proxy::fileVersionsOf(const OBIDSet& file
     for (OBID* file = walk.first(); file != nullptr; file = walk.next()) {
         const FileVersion version = holder->findFileVersion(handleOf<File>(*file));
         FileVersion_proxy* held = loadedProxy(version);
+        // A version taken over by reuse is no member of a group's files.
         if (held != nullptr && held->status() != kMarked) *versions.at(versions.length, 1) = version;
     }
     return versions;
@@ -1232,4 +1287,271 @@ ORB_Sequence<RepositoryObject> GroupVersion_proxy::selectorEngine(const SystemVe
     }
     setToSequence(objects, result);
     return result;
+}
+
+// ---- lineage ----
+
+ORB_Sequence<GroupVersion> GroupVersion_proxy::derivedGroupVersions() {
+    ORB_Sequence<GroupVersion> derived;
+    Group_proxy* holder = loadedProxy(group());
+    if (holder == nullptr) return derived;
+    const GroupVersionList list = holder->groupVersionList();
+    if (ORB_admin::findProxy(handleId(list)) != nullptr) {
+        const ORB_Sequence<GroupVersion> versions = loadedProxy(list)->groupVersions();
+        for (int32_t i = 0; i < versions.length; ++i) {
+            GroupVersion_proxy* version = loadedProxy(versions[i]);
+            if (static_cast<ORB_proxy*>(version->baseVersion().get()) == static_cast<ORB_proxy*>(this)) {
+                *derived.at(derived.length, 1) = versions[i];
+            }
+        }
+        return derived;
+    }
+    const String table = projectTable(kTableBase);
+    DatabaseObject row;
+    describeColumns(row);
+    const auto append = [&derived](const DatabaseObject& read) {
+        const GroupVersion version = fromRow(read);
+        if (!version.isNull()) *derived.at(derived.length, 1) = version;
+    };
+    if (table.isEmpty() || forEachRow(row, nullptr, {{table, nullptr}}, kOfBase, id(), nullptr, append) != 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineDerivedUnread)
+            << textWith(kMessageVersionsText, holder->fullName());
+        return ORB_Sequence<GroupVersion>();
+    }
+    return derived;
+}
+
+ORB_Sequence<Version> GroupVersion_proxy::derivedVersions() {
+    return derivedAsVersions<GroupVersion>([this] { return derivedGroupVersions(); });
+}
+
+// The derived version keeps the copy's partial work when a later step fails: the enclosing
+// transaction decides about it.
+GroupVersion GroupVersion_proxy::deriveVersion(const ConfigVersion& configVersion) {
+    if (ensureLoaded() != 0) return GroupVersion();
+    const GroupVersion self(this);
+    ConfigVersion_proxy* context = refusedNull(configVersion) ? nullptr : loadedProxy(configVersion);
+    const Config configuration = context == nullptr ? Config() : context->config();
+    Group_proxy* holder = configuration.isNull() ? nullptr : loadedProxy(group());
+    const GroupVersion made = holder == nullptr ? GroupVersion() : holder->createVersion(configuration, self);
+    GroupVersion_proxy* derived = loadedProxy(made);
+    if (derived != nullptr && derived->copy(self) == 0 &&
+        (status() != kWorking || freeze(messageText(kMessageDeriveComment)) == 0)) {
+        return made;
+    }
+    raiseServerError(kMessageNotDerived, kModule, kLineNotDerived) << objectHandle(this);
+    return GroupVersion();
+}
+
+// ---- status ----
+
+int GroupVersion_proxy::freeze(const String& comments) {
+    if (ensureLoaded() != 0 || freezeVersion(comments) != 0) return -1;
+    ProjectCalls* tables = callsOf<ProjectCalls>(project());
+    if (tables == nullptr ||
+        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kFollowingLink) != 0) {
+        raiseServerError(kMessageNotFrozen, kModule, kLineNotFollowed) << objectHandle(this);
+        return -1;
+    }
+    return 0;
+}
+
+int GroupVersion_proxy::activateIfDeactivated() {
+    return status() == kDeactivated ? activate() : 0;
+}
+
+int GroupVersion_proxy::deactivateIfUnused() {
+    if (checkNoActiveReferrer() != 0) return -1;
+    return deactivate();
+}
+
+// ---- referrers ----
+
+int GroupVersion_proxy::firstLinkingVersion(OBID& systemVersion) {
+    const String links = projectTable(kLinkTableBase);
+    if (links.isEmpty()) return -1;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(kSystemVersionColumn, &systemVersion);
+    db.from(links.chars());
+    db.where(kOfVersion, id());
+    db.execute(query);
+    return db.status();
+}
+
+RepositoryObject GroupVersion_proxy::referrer() {
+    OBID systemVersion;
+    const int status = firstLinkingVersion(systemVersion);
+    if (status < 0) raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << objectHandle(this);
+    return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+}
+
+RepositoryObject GroupVersion_proxy::frozenReferrer() {
+    const String links = projectTable(kLinkTableBase);
+    const String versions = projectTable(kSystemVersionAlias);
+    int status = -1;
+    OBID systemVersion;
+    if (!links.isEmpty()) {
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.select(kIdColumn, &systemVersion, kSystemVersionAlias);
+        db.from(links.chars(), kLinkAlias);
+        db.from(versions.chars(), kSystemVersionAlias);
+        db.where(kLinkedToVersion, id());
+        db.where(kLinkedSystemVersion);
+        db.where(kStatusIsNot, kWorking);
+        db.execute(query);
+        status = db.status();
+    }
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << objectHandle(this);
+    }
+    return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+}
+
+int GroupVersion_proxy::referrerCount(int notDeactivatedOnly) {
+    if (ensureLoaded() != 0) return -1;
+    const String links = projectTable(kLinkTableBase);
+    const String versions = projectTable(kSystemVersionAlias);
+    int count = 0;
+    int status = -1;
+    if (!links.isEmpty()) {
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.select(kCount, &count);
+        db.from(links.chars(), kLinkAlias);
+        if (notDeactivatedOnly != 0) db.from(versions.chars(), kSystemVersionAlias);
+        db.where(kLinkedToVersion, id());
+        if (notDeactivatedOnly != 0) {
+            db.where(kLinkedSystemVersionAligned);
+            db.where(kStatusIsNot, kDeactivated);
+        }
+        db.execute(query);
+        status = db.status();
+    }
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << objectHandle(this);
+        return -1;
+    }
+    return status == 100 ? 0 : count;
+}
+
+ConfigVersion GroupVersion_proxy::findContext() {
+    OBID systemVersion;
+    if (firstLinkingVersion(systemVersion) != 0) return ConfigVersion();
+    SystemVersion_proxy* holder = loadedProxy(SystemVersion(systemVersion));
+    return holder == nullptr || holder->stateWord() != kPresent ? ConfigVersion()
+                                                                : holder->Version_proxy::currentContext();
+}
+
+// ---- copy ----
+
+int GroupVersion_proxy::copy(const GroupVersion& other) {
+    const RepositoryObject source = objectHandle(other.get());
+    if (refusedNull(other)) {
+        raiseServerError(kMessageNotCopied, kModule, kLinePropertiesNotCopied) << source << objectHandle(this);
+        return -1;
+    }
+    if (ensureLoaded() != 0) return -1;
+    // A version copied onto itself already has its own properties: replacing them by
+    // themselves would only risk them.
+    const bool self = other.get() == this;
+    if (checkCopy(Version(static_cast<Version_proxy*>(other.get()))) != 0 ||
+        (!self && copyProperties(PropertyObject(other.get())) != 0)) {
+        raiseServerError(kMessageNotCopied, kModule, kLinePropertiesNotCopied) << source << objectHandle(this);
+        return -1;
+    }
+    return copyDefinition(loadedProxy(other));
+}
+
+// Everything of the source is read before the first addition, so that a copy onto itself
+// meets only what was there before it started.
+int GroupVersion_proxy::copyDefinition(GroupVersion_proxy* source) {
+    const RepositoryObject from = objectHandle(source);
+    const int before = errorCount();
+    const ORB_Sequence<GroupFilter> sourceFilters = source->filters();
+    const ORB_Sequence<File> sourceFiles = source->explicitFiles();
+    const ORB_Sequence<Group> sourceSubgroups = source->explicitSubgroups();
+    const ORB_Sequence<GroupFileSelector> sourceFileSelectors = source->fileSelectors();
+    const ORB_Sequence<GroupItemSelector> sourceItemSelectors = source->itemSelectors();
+    if (errorCount() > before) {
+        raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << from << objectHandle(this);
+        return -1;
+    }
+    bool added = true;
+    for (int32_t i = 0; added && i < sourceFilters.length; ++i) {
+        GroupFilter_proxy* filter = loadedProxy(sourceFilters[i]);
+        added = !addFilter(filter->filterType(), filter->namePattern(), filter->typePattern(), filter->propName(),
+                           filter->propPattern())
+                     .isNull();
+    }
+    for (int32_t i = 0; added && i < sourceFiles.length; ++i) added = addExplicitFile(sourceFiles[i]) == 0;
+    for (int32_t i = 0; added && i < sourceSubgroups.length; ++i) added = addExplicitSubgroup(sourceSubgroups[i]) == 0;
+    // The file types go over as the selector holds them, so that no type changes on the way.
+    for (int32_t i = 0; added && i < sourceFileSelectors.length; ++i) {
+        GroupFileSelector_proxy* selector = loadedProxy(sourceFileSelectors[i]);
+        added = !addFileSelector(selector->itemType(), static_cast<Item::DecompositionFlags>(selector->decompFlagBits()),
+                                 selector->fileTypes())
+                     .isNull();
+    }
+    for (int32_t i = 0; added && i < sourceItemSelectors.length; ++i) {
+        GroupItemSelector_proxy* selector = loadedProxy(sourceItemSelectors[i]);
+        added = !addItemSelector(selector->fileType(), selector->itemType(), selector->qualifiedType()).isNull();
+    }
+    if (added) return 0;
+    raiseServerError(kMessageNotCopied, kModule, kLineNotAdded) << from << objectHandle(this);
+    return -1;
+}
+
+// ---- snapshot ----
+
+SavedGroupVersion GroupVersion_proxy::snapshot(const SystemVersion& systemVersion, const ConfigVersion& context,
+                                               const String& comment) {
+    const SavedGroupVersion made = refusedNull(systemVersion) || refusedNull(context) || ensureLoaded() != 0
+                                       ? SavedGroupVersion()
+                                       : snapshotSelection(systemVersion, context, comment);
+    if (made.isNull()) raiseServerError(kMessageNoSnapshot, kModule, kLineNoSnapshot) << objectHandle(this);
+    return made;
+}
+
+SavedGroupVersion GroupVersion_proxy::snapshotSelection(const SystemVersion& systemVersion,
+                                                        const ConfigVersion& context, const String& comment) {
+    OBIDSet fileSet;
+    OBIDSet itemSet;
+    if (collectSelected(systemVersion, context, fileSet, itemSet) != 0) return SavedGroupVersion();
+    ORB_Sequence<FileVersion> fileVersions;
+    ORB_Sequence<WorkItem> workItems;
+    setToSequence(fileSet, fileVersions);
+    setToSequence(itemSet, workItems);
+    if (fileVersions.length == 0 && workItems.length == 0) {
+        raiseServerError(kMessageNothingSelected, kModule, kLineNothingSelected) << objectHandle(this);
+        return SavedGroupVersion();
+    }
+    if (freezeSelected(fileVersions, comment) != 0) return SavedGroupVersion();
+    Group_proxy* holder = loadedProxy(group());
+    SavedGroup_proxy* saved = holder == nullptr ? nullptr : loadedProxy(holder->findCreateSavedGroup());
+    const User creator = saved == nullptr ? User() : currentUser();
+    if (creator.isNull()) return SavedGroupVersion();
+    return saved->createVersion(fileVersions, workItems, comment, creator);
+}
+
+int GroupVersion_proxy::freezeSelected(const ORB_Sequence<FileVersion>& versions, const String& comment) {
+    for (int32_t i = 0; i < versions.length; ++i) {
+        FileVersion_proxy* version = loadedProxy(versions[i]);
+        if (version == nullptr) return -1;
+        if (version->status() != kWorking || version->incorporation() != 0) continue;
+        if (Transaction::addItem(objectHandle(version), String(kSnapshotReason)) != 0 ||
+            version->freeze(comment) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+User GroupVersion_proxy::currentUser() {
+    const int before = errorCount();
+    Project_proxy* tables = loadedProxy(project());
+    Corporate_proxy* corporation = tables == nullptr ? nullptr : loadedProxy(tables->corporate());
+    const User user = corporation == nullptr ? User() : corporation->currentUser();
+    return errorCount() > before ? User() : user;
 }

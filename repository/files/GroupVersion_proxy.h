@@ -26,9 +26,18 @@
 // defined order. The subgroup walk expands each version once and never lists its start; the
 // selector closure alternates the item and the file selectors until nothing new is found.
 //
-// The lineage, copy and snapshot rows and the referrers and context of a version belong to
-// the concrete class; until it is complete the program makes no group version (its class
-// file's factory makes nothing).
+// Lineage: the versions derived from a version are those whose base it is, answered from the
+// group's version list when the ORB holds it, else by a query. deriveVersion makes the next
+// version of the group for another configuration, copies this one into it and freezes this one
+// when it is working. The referrers are the system versions of the "sysgrlink" rows naming the
+// version; the context is that of the first of them. freeze asks the project to let its
+// configuration versions follow the frozen version.
+//
+// copy adds another version's properties, filters, explicit files and subgroups and selectors to
+// this one, in that order, and removes nothing: the first refused addition ends it, the earlier
+// ones staying. snapshot freezes the working file versions that the version selects in a system
+// version (each locked for the transaction first) and records the selection as a new version of
+// the group's saved group. Neither opens a transaction level of its own.
 //
 // destroy obtains every link, filter and selector first and checks the leaf and the destroy
 // right before any row is deleted, so a refused removal deletes nothing. The system versions'
@@ -51,8 +60,20 @@
 //     112133 (255 the new link, 315 the new filter, 335 and 345 the new selector could not be
 //             stored or indexed; the link, filter or selector)
 //     112210 (320 removeFilter of another version's filter; the filter, the version)
-// A null handle given (group, file, filter, selector, system version, context) gets 112173
-// with its class name first and the operation's failure value.
+//     112127 (400 referrer, 405 frozenReferrer, 410 referrerCount: the query failed)
+//     112159 (420 derivedGroupVersions: the query failed, with the text of 112068 for the group)
+//     112145 (430 freeze: the project's configuration versions could not follow)
+//     112138 (440 deriveVersion: no configuration, no new version, the copy or the freeze
+//             failed)
+//     112132 (450 copy: the properties, 455 the other version's definition could not be read,
+//             460 an addition failed; the other version, then this one)
+//     112247 (470 snapshot: the selection is empty), closed by 112254
+//     112254 (475 snapshot: the version could not be loaded, the selection could not be
+//             collected, a file version could not be locked or frozen, no saved group, no
+//             current user, or the saved group version could not be made)
+// A null handle given (group, file, filter, selector, system version, context, other version,
+// configuration version) gets 112173 with its class name first, then the operation's closing
+// message where it has one, and the operation's failure value.
 #pragma once
 
 #include "base/String.h"
@@ -64,10 +85,12 @@
 #include "repository/GroupItemSelector.h"
 #include "repository/GroupVersion.h"
 #include "repository/GroupVersion_operations.h"
+#include "repository/SavedGroupVersion.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/Phase.h"
 #include "repository/Project.h"
 #include "repository/System.h"
+#include "repository/User.h"
 #include "repository/version/Version_proxy.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/AutoIndex.h"
@@ -237,6 +260,45 @@ public:
     int collectSelected(const SystemVersion& systemVersion, const ConfigVersion& context, OBIDSet& files,
                         OBIDSet& items);
 
+    // ---- lineage, status and referrers ----
+
+    // The versions whose base is this version: from the group's version list in its index
+    // order when the ORB holds the list, else by a query in the database's order (112159 when
+    // it fails). Empty without a group.
+    ORB_Sequence<GroupVersion> derivedGroupVersions() override;
+    // derivedGroupVersions as versions; empty when that raised a message.
+    ORB_Sequence<Version> derivedVersions() override;
+    // The row loaded, the common freeze, then the project's configuration versions follow the
+    // version (112145 when they cannot; the freeze stays): 0 or -1.
+    int freeze(const String& comments) override;
+    // activate when the version is deactivated; else 0 and nothing changes.
+    virtual int activateIfDeactivated();
+    // deactivate when no system version that is not deactivated links the version; else -1
+    // after 112182.
+    virtual int deactivateIfUnused();
+    // A new version of the group in the configuration of configVersion, derived from this one,
+    // holding a copy of its definition; this version frozen with the text of 112114 when it
+    // is working. Null after 112138 (a version made before the failure stays to the
+    // enclosing transaction).
+    virtual GroupVersion deriveVersion(const ConfigVersion& configVersion);
+    // The referrers: the system versions of the "sysgrlink" rows naming this version.
+    RepositoryObject referrer() override;
+    RepositoryObject frozenReferrer() override;
+    int referrerCount(int notDeactivatedOnly) override;
+    // The current context of the first linking system version; null, without a message, when
+    // there is none or it cannot be loaded.
+    ConfigVersion findContext() override;
+
+    // ---- copy and snapshot ----
+
+    // Adds the definition of other to this version: 0, or -1 after 112132.
+    int copy(const GroupVersion& other) override;
+    // The version's selection in systemVersion and context recorded as a new version of the
+    // group's saved group, its working file versions frozen with the comment: the new saved
+    // group version, or null after 112254.
+    SavedGroupVersion snapshot(const SystemVersion& systemVersion, const ConfigVersion& context,
+                               const String& comment) override;
+
     // "groupv" followed by the table id of the identifier.
     String tableName() override;
     // The project's tables; null without a project.
@@ -321,6 +383,20 @@ private:
     OBIDSet selectFiles(const SystemVersion& systemVersion, OBIDSet& allFiles, const OBIDSet& newItems);
     int collectLocalSelected(const SystemVersion& systemVersion, const ConfigVersion& context, OBIDSet& files,
                              OBIDSet& items);
+
+    // The first "c_systemv" of the "sysgrlink" rows naming the version: the database status
+    // (0 with systemVersion set).
+    int firstLinkingVersion(OBID& systemVersion);
+    // The steps of copy after the property copy: 0, or -1 with the failing step's messages.
+    int copyDefinition(GroupVersion_proxy* source);
+    // The steps of snapshot after the row was loaded: the new version, or null with the
+    // failing step's messages (112247 for an empty selection).
+    SavedGroupVersion snapshotSelection(const SystemVersion& systemVersion, const ConfigVersion& context,
+                                        const String& comment);
+    // Locks and freezes each working, not incorporated file version of versions: 0 or -1.
+    static int freezeSelected(const ORB_Sequence<FileVersion>& versions, const String& comment);
+    // The current user of the corporate of the version's project; null when the stack grew.
+    User currentUser();
 
     // Every member index null.
     void forgetMembers();

@@ -61,11 +61,16 @@ constexpr int kLineNotSelected = 280;
 constexpr int kLineNoNumber = 320;
 constexpr int kLineVersionsUnread = 330;
 constexpr int kLineNoVersionNumber = 335;
-constexpr int kLineNoMaker = 340;
 constexpr int kLineNotAdded = 345;
 
+// The program's versions are group versions of the group version class.
+GroupVersion newGroupVersion(const Group& group, const GroupVersion& base, const Config& config,
+                             const VersionNumber& number) {
+    return GroupVersion(new GroupVersion_proxy(group, base, config, number));
+}
+
 Group_proxy::VersionMaker& installedMaker() {
-    static Group_proxy::VersionMaker maker = nullptr;
+    static Group_proxy::VersionMaker maker = &newGroupVersion;
     return maker;
 }
 
@@ -318,9 +323,7 @@ GroupVersion Group_proxy::createVersion(const Config& config) {
 GroupVersion Group_proxy::createVersion(const Config& config, const GroupVersion& base) {
     const VersionNumber number = nextVersionNumber(config, base);
     if (number.empty()) return GroupVersion();
-    const VersionMaker maker = installedMaker();
-    if (maker == nullptr) return notCreated(kLineNoMaker);
-    const GroupVersion version = maker(Group(this), base, config, number);
+    const GroupVersion version = installedMaker()(Group(this), base, config, number);
     GroupVersion_proxy* made = loadedProxy(version);
     GroupVersionList_proxy* list = loadedProxy(groupVersionList());
     if (made == nullptr || made->create() != 0 || list == nullptr || list->add(version) != 0) {
@@ -331,7 +334,7 @@ GroupVersion Group_proxy::createVersion(const Config& config, const GroupVersion
 
 Group_proxy::VersionMaker Group_proxy::setVersionMaker(VersionMaker maker) {
     const VersionMaker replaced = installedMaker();
-    installedMaker() = maker;
+    installedMaker() = maker == nullptr ? &newGroupVersion : maker;
     return replaced;
 }
 

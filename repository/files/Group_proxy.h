@@ -12,8 +12,8 @@
 // groups by (nameKey); clearing the cache keeps its value and makes its entries re-file.
 //
 // New versions are numbered within their configuration from the base's number (empty for a
-// first version). They are made through the maker that the group version class installs
-// (setVersionMaker); without one no version is made.
+// first version). They are group versions of the group version class, made through a maker that
+// tests may replace (setVersionMaker).
 //
 // destroy refuses a group with versions before anything changes; the saved group is told to
 // forget the group in the same transaction level as the removal, so a refused removal leaves
@@ -22,7 +22,7 @@
 // Failures are raised with module group, the group named by its full name:
 //     112133 (200 create: the version list could not be created; createVersion, naming the
 //             version "?" of the group: 330 the existing versions could not be read, 335 no
-//             number, 340 no maker, 345 the new version could not be created or added)
+//             number, 345 the new version could not be created or added)
 //     112140 (220 destroy failed), 112125 (240 copyRights: the version list refused)
 //     112144 (320 no free version number, before 335)
 //     112160 (280 selectedVersion: the statement failed; the group, the configuration
@@ -167,7 +167,8 @@ public:
     static FullName makeFullName(const String& name);
     // The name key of group, fetched first when not yet fetched; null for a null handle.
     static KeyedValue<String>* nameKey(const Group& group);
-    // Installs how versions are made (null: none); the maker it replaced.
+    // Installs how versions are made (null: the program's own maker again); the maker it
+    // replaced.
     static VersionMaker setVersionMaker(VersionMaker maker);
 
 protected:

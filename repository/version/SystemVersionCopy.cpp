@@ -34,18 +34,18 @@ constexpr int kMessageMarkedText = 112098;
 constexpr int kMessageSelectionRefused = 112306;
 constexpr int kMessageProgress = 112090;
 
-constexpr int kLineStartRefused = 2010;
-constexpr int kLineStartMarked = 2014;
-constexpr int kLineStartMarkedClosed = 2015;
-constexpr int kLineNotParsed = 2020;
-constexpr int kLineNotRun = 2025;
-constexpr int kLineSelectionMarked = 2035;
-constexpr int kLineSelectionRefused = 2040;
-constexpr int kLineDeclarationNotCopied = 2050;
-constexpr int kLineFileNotCopied = 2060;
-constexpr int kLineContentsDeclarationNotCopied = 2070;
-constexpr int kLineContentsNullFile = 2074;
-constexpr int kLineContentsFileNotCopied = 2075;
+constexpr int kLineStartRefused = 3010;
+constexpr int kLineStartMarked = 3014;
+constexpr int kLineStartMarkedClosed = 3015;
+constexpr int kLineNotParsed = 3020;
+constexpr int kLineNotRun = 3025;
+constexpr int kLineSelectionMarked = 3035;
+constexpr int kLineSelectionRefused = 3040;
+constexpr int kLineDeclarationNotCopied = 3050;
+constexpr int kLineFileNotCopied = 3060;
+constexpr int kLineContentsDeclarationNotCopied = 3070;
+constexpr int kLineContentsNullFile = 3074;
+constexpr int kLineContentsFileNotCopied = 3075;
 
 // A reused copy of a corporate group version: never copied.
 constexpr int kMarked = 4;

@@ -24,18 +24,18 @@
 // transaction level; work done before a failure stays unless the caller's level aborts.
 //
 // Failures are raised with module systemv, closed by 112132 (the object concerned, the version):
-//     2010 selective copy refused before any engine runs: a null start (after 112173), a start
+//     3010 selective copy refused before any engine runs: a null start (after 112173), a start
 //          without a file, no specification for a start that needs one; naming the start
-//     2015 a start that is a reused copy, after 112242 (2014, the text of 112098, the start);
+//     3015 a start that is a reused copy, after 112242 (3014, the text of 112098, the start);
 //          naming the start's source system version
-//     2020 a specification could not be parsed (after 112302), 2025 an engine run failed;
+//     3020 a specification could not be parsed (after 112302), 3025 an engine run failed;
 //          naming the source system version
-//     2040 copy engine: reused copies (each 112304 at 2035) or file versions without a file in
+//     3040 copy engine: reused copies (each 112304 at 3035) or file versions without a file in
 //          the selection, with the text of 112306
-//     2050 a declaration could not be taken over (the work item)
-//     2060 a file version could not be selected, made or given the contents (the version)
-//     2070 copyContents: a declaration (the work item), 2075 a file version (the version)
-//          could not be copied; 2074 a null file version after 112173
+//     3050 a declaration could not be taken over (the work item)
+//     3060 a file version could not be selected, made or given the contents (the version)
+//     3070 copyContents: a declaration (the work item), 3075 a file version (the version)
+//          could not be copied; 3074 a null file version after 112173
 #pragma once
 
 #include "repository/ConfigVersion.h"

@@ -40,19 +40,22 @@ constexpr int kMessageNotRemoved = 112155;
 constexpr int kMessageNotDeleted = 112157;
 constexpr int kMessageNotCopied = 112132;
 
-constexpr int kLineReusing = 2210;
-constexpr int kLineExists = 2215;
-constexpr int kLineNotCreated = 2220;
-constexpr int kLineSelectOtherSystem = 2240;
-constexpr int kLineLinkedElsewhere = 2245;
-constexpr int kLineNotSelected = 2250;
-constexpr int kLineNoLink = 2255;
-constexpr int kLineNotDeselected = 2260;
-constexpr int kLineNotLeaf = 2265;
-constexpr int kLineLinked = 2270;
-constexpr int kLineLinkNotRemoved = 2275;
-constexpr int kLineNotDeleted = 2280;
-constexpr int kLineNotCopied = 2290;
+constexpr int kLineReusing = 3210;
+constexpr int kLineExists = 3215;
+constexpr int kLineNotCreated = 3220;
+constexpr int kLineDeriveOtherSystem = 3230;
+constexpr int kLineDeriveOtherSystemClosed = 3231;
+constexpr int kLineNotDerived = 3235;
+constexpr int kLineSelectOtherSystem = 3240;
+constexpr int kLineLinkedElsewhere = 3245;
+constexpr int kLineNotSelected = 3250;
+constexpr int kLineNoLink = 3255;
+constexpr int kLineNotDeselected = 3260;
+constexpr int kLineNotLeaf = 3265;
+constexpr int kLineLinked = 3270;
+constexpr int kLineLinkNotRemoved = 3275;
+constexpr int kLineNotDeleted = 3280;
+constexpr int kLineNotCopied = 3290;
 
 constexpr int kWorking = 1;
 constexpr int kFrozen = 2;
@@ -168,6 +171,30 @@ GroupVersion SystemVersionGroups::newGroupVersion(const String& name) {
     const GroupVersion made = owner == nullptr ? GroupVersion() : owner->createVersion(version_.config());
     if (made.isNull() || select(made, kOwnSelection) != 0) return GroupVersion();
     return made;
+}
+
+// derive asks no modify right of its own: the selection of the new version does.
+GroupVersion SystemVersionGroups::derive(const GroupVersion& version, const ConfigVersion& configVersion) {
+    if (version_.ensureLoaded() != 0) return GroupVersion();
+    if (refusedNull(version)) {
+        closing(kMessageNotDerived, kLineNotDerived, RepositoryObject());
+        return GroupVersion();
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return GroupVersion();
+    GroupVersion_proxy* source = loadedProxy(version);
+    const RepositoryObject named = objectHandle(source);
+    if (!ownSystem(source)) {
+        raiseServerError(kMessageOtherSystem, kModule, kLineDeriveOtherSystem);
+        closing(kMessageNotDerived, kLineDeriveOtherSystemClosed, named);
+        return GroupVersion();
+    }
+    const GroupVersion made = source->deriveVersion(configVersion);
+    if (made.isNull() || select(made, kOwnSelection) != 0) {
+        closing(kMessageNotDerived, kLineNotDerived, named);
+        return GroupVersion();
+    }
+    return level.commit() == 0 ? made : GroupVersion();
 }
 
 // The modify check comes first, also for a version that is linked already.

@@ -16,21 +16,21 @@
 // any other mode copies nothing after the checks.
 //
 // Failures are raised with module systemv:
-//     112333 (2210 createGroupVersion: the system reuses corporate group versions)
-//     112172 (2215 createGroupVersion: a version of the group is selected already)
-//     112133 (2220 after each failed step of createGroupVersion: the text of the group's full
+//     112333 (3210 createGroupVersion: the system reuses corporate group versions)
+//     112172 (3215 createGroupVersion: a version of the group is selected already)
+//     112133 (3220 after each failed step of createGroupVersion: the text of the group's full
 //             name)
-//     112191 (2230 derive, 2240 select: a version of another system), 112137 (2231 after it,
-//             2235 the new version could not be made or selected; the version, the system
+//     112191 (3230 derive, 3240 select: a version of another system), 112137 (3231 after it,
+//             3235 the new version could not be made or selected; the version, the system
 //             version)
-//     112194 (2245 select: a working version is linked elsewhere), 112163 (2250 after each
+//     112194 (3245 select: a working version is linked elsewhere), 112163 (3250 after each
 //             failed step of select; the version, the system version)
-//     112173 (2255 deselect: no link, the text of the link's full name), 112139 (2260 after
+//     112173 (3255 deselect: no link, the text of the link's full name), 112139 (3260 after
 //             each failed step of deselect; the version, the system version)
-//     112209 (2265 remove: not a leaf), 112182 (2270 linked elsewhere, with the count),
-//             112155 (2275 its link could not be removed), 112157 (2280 after each failed
+//     112209 (3265 remove: not a leaf), 112182 (3270 linked elsewhere, with the count),
+//             112155 (3275 its link could not be removed), 112157 (3280 after each failed
 //             step; the version)
-//     112132 (2290 after each failed step of the copy; the version, the system version)
+//     112132 (3290 after each failed step of the copy; the version, the system version)
 // A null group version or filter gets 112173 with its class name first, then the operation's
 // closing message naming "?".
 #pragma once

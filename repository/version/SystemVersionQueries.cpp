@@ -42,6 +42,11 @@ constexpr char kPhaseLinkOfVersion[] = "psl.c_systemv = ";
 constexpr char kPhaseLinkToConfigLink[] = "and psl.c_phasev  = cpl.c_phasev";
 constexpr char kConfigLinkToConfigVersion[] = "and cpl.c_configv = cnfv.c_id";
 constexpr char kOfBase[] = "c_basev = ";
+constexpr char kFirstOfVersion[] = "l1.c_systemv = ";
+constexpr char kSecondOfVersion[] = "and l2.c_systemv = ";
+constexpr char kSamePhaseVersion[] = "and l1.c_phasev = l2.c_phasev";
+constexpr char kFirstAlias[] = "l1";
+constexpr char kSecondAlias[] = "l2";
 
 constexpr char kPhaseVersionColumn[] = "c_phasev";
 constexpr char kIdColumn[] = "c_id";
@@ -74,6 +79,7 @@ constexpr int kLineFirstNonWorkingNotRead = 935;
 constexpr int kLineLinkCountNotRead = 940;
 constexpr int kLineSeveralContexts = 955;
 constexpr int kLineContextNotRead = 960;
+constexpr int kLineNoSharedPhaseVersion = 1915;
 
 String textWith(int number, const String& argument) {
     FullName text(number);
@@ -246,6 +252,23 @@ int SystemVersionQueries::linkCount(int activeOnly) {
         return -1;
     }
     return db.status() == kNoRow ? 0 : count;
+}
+
+int SystemVersionQueries::sharePhaseVersion(const OBID& other) {
+    OBID phaseVersion;
+    const String links = table(kPhaseLinkTable);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(kPhaseVersionColumn, &phaseVersion, kFirstAlias);
+    db.from(links.chars(), kFirstAlias);
+    db.from(links.chars(), kSecondAlias);
+    db.where(kFirstOfVersion, version_.id());
+    db.where(kSecondOfVersion, other);
+    db.where(kSamePhaseVersion);
+    db.execute(query);
+    if (db.status() == 0) return 0;
+    linksNotRead(kLineNoSharedPhaseVersion);
+    return -1;
 }
 
 ConfigVersion SystemVersionQueries::contextOf() {

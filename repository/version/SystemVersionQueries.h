@@ -17,6 +17,8 @@
 //     112127 (930 firstLinkingVersion, 935 firstNonWorkingLinkingVersion, 940 linkCount:
 //             the version)
 //     112211 (955 contextOf: more than one configuration version holds the version)
+//     112127 (1915 sharePhaseVersion: the query failed or no phase version holds both; the
+//             version)
 #pragma once
 
 #include "orb/OBID.h"
@@ -50,6 +52,9 @@ public:
     RepositoryObject firstLinkingVersion();
     RepositoryObject firstNonWorkingLinkingVersion();
     int linkCount(int activeOnly);
+    // 0 when a phase version links both the version and other ("phsyslink" twice), else -1
+    // after 112127 (also when the query fails).
+    int sharePhaseVersion(const OBID& other);
     // The one configuration version holding the version through its phase versions; null
     // when none, after 112211 when more than one, after 112159 when the rows cannot be read.
     ConfigVersion contextOf();

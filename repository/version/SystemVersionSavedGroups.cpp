@@ -20,14 +20,14 @@ constexpr int kMessageOtherSystem = 112191;
 constexpr int kMessageNotRestored = 112271;
 constexpr int kMessageNotCopied = 112132;
 
-constexpr int kLineRestoreNull = 2105;
-constexpr int kLineRestoreOtherSystem = 2110;
-constexpr int kLineRestoreOtherSystemClosed = 2111;
-constexpr int kLineNotReselected = 2115;
-constexpr int kLineItemsNotRestored = 2120;
-constexpr int kLineCopyNull = 2125;
-constexpr int kLineItemsNotLoaded = 2130;
-constexpr int kLineContentsNotCopied = 2135;
+constexpr int kLineRestoreNull = 3105;
+constexpr int kLineRestoreOtherSystem = 3110;
+constexpr int kLineRestoreOtherSystemClosed = 3111;
+constexpr int kLineNotReselected = 3115;
+constexpr int kLineItemsNotRestored = 3120;
+constexpr int kLineCopyNull = 3125;
+constexpr int kLineItemsNotLoaded = 3130;
+constexpr int kLineContentsNotCopied = 3135;
 
 // Reading the saved version before its contents are copied.
 constexpr int kReadAction = 8;

@@ -13,12 +13,12 @@
 // declarations are dropped again.
 //
 // Neither opens a repository transaction level. Failures are raised with module systemv:
-//     112191 (2110 restore: the saved version belongs to another system)
-//     112271 (2111 after 2110; 2115 a file version could not be selected, 2120 the
-//             declarations could not be copied; 2105 after 112173 for a null saved version,
+//     112191 (3110 restore: the saved version belongs to another system)
+//     112271 (3111 after 3110; 3115 a file version could not be selected, 3120 the
+//             declarations could not be copied; 3105 after 112173 for a null saved version,
 //             naming "?"; the saved version)
-//     112132 (2130 copy: the declarations could not be loaded, 2135 the contents could not be
-//             copied or the declarations dropped, 2125 after 112173 for a null saved version;
+//     112132 (3130 copy: the declarations could not be loaded, 3135 the contents could not be
+//             copied or the declarations dropped, 3125 after 112173 for a null saved version;
 //             the saved version, the system version)
 #pragma once
 

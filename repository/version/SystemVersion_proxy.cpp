@@ -34,6 +34,8 @@
 #include "repository/version/SystemVersionGroups.h"
 #include "repository/version/SystemVersionQueries.h"
 #include "repository/version/SystemVersionSavedGroups.h"
+#include "repository/version/SystemVersionScopes.h"
+#include "repository/version/DefinitionMover.h"
 #include "repository/version/Versionable_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -146,6 +148,10 @@ constexpr int kLineExternalLinkNotCreated = 1710;
 constexpr int kLineExternalLinkNotCopied = 1730;
 constexpr int kLineExternalLinkOtherVersion = 1750;
 constexpr int kLineExternalLinkNotRemoved = 1755;
+constexpr int kLineNoConfigVersion = 2010;
+
+// The literal text of a custom file search without a configuration version.
+constexpr char kNoConfigVersionText[] = "ConfigVersion not supplied for %1.";
 
 // A selected file reference follows the configuration version; freezing fixes it.
 constexpr int kSelectedReference = 1;
@@ -735,6 +741,44 @@ int SystemVersion_proxy::isFileItem(const Item& item) {
         }
     }
     return 0;
+}
+
+int SystemVersion_proxy::import(const Item& item) {
+    return SystemVersionScopes(*this).import(item);
+}
+
+int SystemVersion_proxy::exportItem(const Item& item, int restricted) {
+    return SystemVersionScopes(*this).exportItem(item, restricted);
+}
+
+int SystemVersion_proxy::refer(const Item& item, int restricted) {
+    return SystemVersionScopes(*this).refer(item, restricted);
+}
+
+int SystemVersion_proxy::moveDefinition(const WorkItem& def, const ConfigVersion& context,
+                                        const SystemVersion& newKeeper) {
+    return DefinitionMover(*this).moveDefinition(def, context, newKeeper);
+}
+
+// ---- custom file versions ----
+
+// What the step made before it failed is kept: the level commits either way.
+CustomFileVersion SystemVersion_proxy::createCustomFileVersion(const String& name, const FileType& type) {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return CustomFileVersion();
+    const CustomFileVersion found = findOrCreateCustomFileVersion(name, type);
+    if (level.commit() != 0) return CustomFileVersion();
+    return found;
+}
+
+CustomLevelVersion SystemVersion_proxy::enclosingLevelVersion(const ConfigVersion& context) {
+    if (context.isNull()) {
+        raiseServerErrorText(kNoConfigVersionText, kModule, kLineNoConfigVersion) << fullName();
+        return CustomLevelVersion();
+    }
+    ConfigVersion_proxy* held = loadedProxy(context);
+    const PhaseVersion selected = held->findPhaseVersion(phase());
+    return CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(selected.get()));
 }
 
 // ---- activation ----
@@ -1427,6 +1471,10 @@ SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const Group& group) {
 
 GroupVersion SystemVersion_proxy::createGroupVersion(const String& name) {
     return SystemVersionGroups(*this).createGroupVersion(name);
+}
+
+GroupVersion SystemVersion_proxy::derive(const GroupVersion& version, const ConfigVersion& configVersion) {
+    return SystemVersionGroups(*this).derive(version, configVersion);
 }
 
 int SystemVersion_proxy::select(const GroupVersion& version, LinkObject::LinkStatus status) {

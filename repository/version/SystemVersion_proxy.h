@@ -62,17 +62,23 @@
 //             version's external link), 112172 (1610 a selected reference's name and type,
 //             1705 an external link's, are taken), 112132 (1635, 1730 a copy failed), 112155
 //             (1655, 1755 a removal failed)
-// and the queries' messages (SystemVersionQueries.h). A null handle argument gets 112173 with
-// its class name, then the operation's closing message naming "?" for it.
+//     the literal ERROR text "ConfigVersion not supplied for %1." (2010 enclosingLevelVersion:
+//             no configuration version; the version's full name)
+// and the messages of the queries (SystemVersionQueries.h), of import, export and refer
+// (SystemVersionScopes.h) and of moving a definition (DefinitionMover.h). A null handle
+// argument gets 112173 with its class name, then the operation's closing message naming "?"
+// for it.
 //
 // The class answers its rows, its table and keys, its creation, removal and rights, the
 // accessors, freezing, item keeping, activation, the linking queries, the look-ups, the
-// file versions, file references and external links here, and through helpers of their own
-// the copies of many file versions (SystemVersionCopy), the group versions
-// (SystemVersionGroups) and the saved group versions (SystemVersionSavedGroups); the other
-// operations of its ORB rows are still to come, so the class is abstract and the program's
-// factory makes no system version from an identifier (fromRow then answers a null handle
-// for a row whose version is not in memory).
+// file versions, file references and external links, the scopes of its declarations, the
+// move of a definition and its custom file versions here (copy, derive, select, deselect
+// and remove of a custom file version are the custom level version part's, reached alike
+// through both interfaces), and through helpers of their own the copies of many file
+// versions (SystemVersionCopy), the group versions (SystemVersionGroups) and the saved group
+// versions (SystemVersionSavedGroups); the other operations of its ORB rows are still to
+// come, so the class is abstract and the program's factory makes no system version from an
+// identifier (fromRow then answers a null handle for a row whose version is not in memory).
 #pragma once
 
 #include "base/VersionNumber.h"
@@ -384,6 +390,9 @@ public:
     // A new version of the group name selected with status 1, in a transaction level; null
     // after 112133.
     GroupVersion createGroupVersion(const String& name) override;
+    // A new version derived from version (of this system) in the configuration of
+    // configVersion, selected with status 1, in a transaction level; null after 112137.
+    GroupVersion derive(const GroupVersion& version, const ConfigVersion& configVersion) override;
     // version selected with status in place of its group's version selected so far: 0 or -1
     // after 112163.
     int select(const GroupVersion& version, LinkObject::LinkStatus status) override;
@@ -429,6 +438,34 @@ public:
     // -1 when item or one of its qualifiers is the item of a linked file, else 0; a walk ends
     // at an item met again.
     int isFileItem(const Item& item);
+    // Pushes 112215 naming scope ("?" outside 0 to 4) and the version at line.
+    void scopeRefused(Item::Scope scope, int line);
+
+    // ---- the scope of a declaration (SystemVersionScopes); none opens a transaction level ----
+    // item declared with scope 3 here: a definition in reach adopted, an own phase
+    // declaration made system-local, an own reference replaced. 0, or -1 after 112173 (null
+    // item), 112185, 112224 (qualified), 112215 (declared here with scope 3 or 4 already).
+    int import(const Item& item) override;
+    // The own declaration of item given scope 1: 0, or -1 after 112173, 112185, 112226
+    // (restricted), 112225 (qualified), 112232 (not declared here), 112233 (a system-local
+    // declaration the enclosing scope defines).
+    int exportItem(const Item& item, int restricted) override;
+    // item declared here as a reference (scope 2): 0, or -1 after 112173, 112185, 112226,
+    // 112228 (qualified), 112222 (the item of a linked file or one of its qualifiers).
+    int refer(const Item& item, int restricted) override;
+    // def (this version's definition of a top-level item) and every linked file under that
+    // item moved to newKeeper, a working version of the same phase version, in one
+    // transaction level (DefinitionMover): 0, or -1 with nothing moved at the outermost level.
+    int moveDefinition(const WorkItem& def, const ConfigVersion& context, const SystemVersion& newKeeper) override;
+
+    // ---- custom file versions: the custom level version part's operations ----
+    // findOrCreateCustomFileVersion in a transaction level that commits also after a failed
+    // step; null when that step failed or the level could not begin or commit.
+    CustomFileVersion createCustomFileVersion(const String& name, const FileType& type) override;
+    // The phase version context selects for the system's phase, as its custom level version
+    // part; null when none. A null context: null after the text "ConfigVersion not supplied
+    // for %1." naming the version.
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion& context) override;
 
     // ---- activation and the linking queries ----
     // Status 5, the declarations from the items file, the contents activated, then status 2
@@ -477,8 +514,6 @@ private:
     std::vector<ControlledObject> ownedLists();
     // Pushes message naming the version at line: -1.
     int refused(int message, int line);
-    // Pushes 112215 naming scope and the version at line.
-    void scopeRefused(Item::Scope scope, int line);
     // Pushes message naming object and the version at line: -1.
     int closing(int message, int line, const RepositoryObject& object);
     // The steps of createFileVersion by item: null at the first failure, its messages pushed.

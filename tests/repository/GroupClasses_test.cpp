@@ -1,8 +1,8 @@
 // The group versions, groups, group lists, group version lists, group links, filters and
 // selectors, corporate groups and corporate group versions as the program builds them: each
 // registered with its number of rows, every row dispatched under its text (the overloads each
-// under their own index), the selectors over their two bases, the group version class making
-// nothing yet and the groups, group lists and corporate groups made by their factories.
+// under their own index), the selectors over their two bases, the group versions made of their
+// class and the groups, group lists and corporate groups made by their factories.
 #include "RepositoryWorld.h"
 
 #include "repository/GroupList.h"
@@ -11,11 +11,13 @@
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
 #include "repository/files/GroupList_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
 #include "repository/files/GroupItemSelector_proxy.h"
 
 #include <type_traits>
+#include <typeinfo>
 
 namespace {
 
@@ -54,9 +56,13 @@ TEST_F(GroupClassesTest, TheSelectorsOfTheProgramDeriveFromTheirSelectorAndTheRe
     SUCCEED();
 }
 
-TEST_F(GroupClassesTest, TheGroupVersionClassMakesNothingForANewIdentifierYet) {
-    EXPECT_TRUE(GroupVersion(idOf("GroupVersion", 1)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043}));
+TEST_F(GroupClassesTest, GroupVersionsAreMadeOfTheirClassNotYetFetched) {
+    const GroupVersion version(idOf("GroupVersion", 1));
+    ASSERT_FALSE(version.isNull());
+    const ORB_proxy* made = version.get();
+    EXPECT_EQ(typeid(*made), typeid(GroupVersion_proxy));
+    EXPECT_EQ(version.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(numbers().empty());
 }
 
 TEST_F(GroupClassesTest, GroupsAndGroupListsAreMadeNotYetFetched) {

@@ -215,7 +215,7 @@ protected:
         group = newGroup("g");
     }
     void TearDown() override {
-        RowKinds::set("GroupVersion", {});
+        RowKinds::set("GroupVersion", {&GroupVersion_proxy::describeColumns, &objectFromRow<GroupVersion_proxy>});
         GroupVersionList_proxy::setConfigKey(&GroupVersion_proxy::configKey);
         knownVersions().clear();
         group = Group();

@@ -3,8 +3,8 @@
 // it, a named configuration, the column definitions of a table from a class's column list,
 // and a fixture over the group fixture with the project's group, group list, full group
 // version, saved group, merge link, selection and member tables made, the class records of the lists and
-// the saved group, TestGroupVersion as the factory, maker and row kind of group versions, and
-// a project at the fixture's level with the system.
+// the saved group, TestGroupVersion as the factory and maker of group versions (unless a fixture
+// asks for the program's), and a project at the fixture's level with the system.
 #pragma once
 
 #include "GroupFixture.h"
@@ -143,7 +143,7 @@ protected:
         for (const char* classId : {"GroupList", "SavedGroup", "SavedGroupVersion"}) {
             records.push_back(makeRecord(classId, kAllActions));
         }
-        programFactory = useTestGroupVersions();
+        if (!programVersions) programFactory = useTestGroupVersions();
         groupProject = Project(new GroupProjectD(level, corp));
         systemProxy = new GroupSystemD(level, groupProject, corp);
         groupSystem = System(systemProxy);
@@ -157,8 +157,10 @@ protected:
         groupSystem = System();
         groupProject = Project();
         records.clear();
-        stopTestGroupVersions();
-        ORB_admin::instance()->setFactory(GroupVersion_classInfo, programFactory);
+        if (!programVersions) {
+            stopTestGroupVersions();
+            ORB_admin::instance()->setFactory(GroupVersion_classInfo, programFactory);
+        }
         GroupTest::TearDown();
     }
 
@@ -176,6 +178,8 @@ protected:
         return all;
     }
 
+    // Set by a fixture before SetUp: the group versions are the program's, not test versions.
+    bool programVersions = false;
     ORB_Factory programFactory = nullptr;
     std::vector<ControlledClass> records;
     Project groupProject;

@@ -1,5 +1,5 @@
-// Group versions, the record: the columns, a new version in its group's tables and its name, a
-// dumped table restored and read back, a fetched proxy not read again, a nil configuration,
+// Group versions, the record: the columns, a new version in its group's tables and its name, the
+// program's version made from an identifier, a dumped table restored and read back, a fetched proxy not read again, a nil configuration,
 // the four member indexes (empty without a statement after create, read again after readRow,
 // retried after a failed statement, a duplicate left out), and removal (every member row
 // obtained and both refusals made before anything is deleted), over the real database.
@@ -21,8 +21,10 @@ TEST(GroupVersionColumns, TheControlledObjectAndVersionColumnsThenTheConfigurati
                                         "c_status 10", "c_comments 5", "c_creator 5", "c_updator 5",
                                         "c_createtime 12", "c_updatetime 12", "c_freezetime 12", "c_config 1"}));
     EXPECT_STREQ(GroupVersion_proxy::tableBaseName(), "groupv");
-    // The program reads no group version rows until the class is complete.
-    EXPECT_FALSE(RowKinds::find("GroupVersion").isSet());
+    // Other classes read group version rows through the program's entry.
+    const RowKinds::Kind kind = RowKinds::find("GroupVersion");
+    EXPECT_EQ(kind.describeColumns, &GroupVersion_proxy::describeColumns);
+    EXPECT_EQ(kind.fromRow, &objectFromRow<GroupVersion_proxy>);
 }
 
 // A version whose links and filters are the test's (the rows that read them come with the
@@ -158,8 +160,12 @@ TEST_F(GroupVersionRecordTest, ANewVersionLivesInItsGroupsTablesAndIsNamedAfterI
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
-TEST_F(GroupVersionRecordTest, TheProgramMakesNoGroupVersionFromAnIdentifier) {
-    EXPECT_EQ(programFactory(newId("GroupVersion")), nullptr);
+TEST_F(GroupVersionRecordTest, TheProgramMakesAGroupVersionNotYetFetchedFromAnIdentifier) {
+    auto* proxy = dynamic_cast<GroupVersion_proxy*>(programFactory(newId("GroupVersion")));
+    ASSERT_NE(proxy, nullptr);
+    const GroupVersion made(proxy);
+    EXPECT_EQ(typeid(*proxy), typeid(GroupVersion_proxy));
+    EXPECT_EQ(proxy->stateWord(), ORB_proxy::kNotFetched);
 }
 
 TEST_F(GroupVersionRecordTest, ADumpedTableRestoresAndReadsBackThroughFromRow) {

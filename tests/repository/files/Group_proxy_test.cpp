@@ -182,15 +182,12 @@ TEST_F(GroupProxyTest, AVersionThatCannotBeNumberedOrMadeIsNotCreated) {
         const char* name;
         Config config;
         GroupVersion base;
-        bool withMaker;
         std::vector<std::string> lines;
     } cases[] = {
-        {"no free number", release, base, true, {"112144 320", "112133 335"}},
-        {"no configuration", Config(), GroupVersion(), true, {"112173 0", "112133 330"}},
-        {"no maker", release, GroupVersion(), false, {"112133 340"}},
+        {"no free number", release, base, {"112144 320", "112133 335"}},
+        {"no configuration", Config(), GroupVersion(), {"112173 0", "112133 330"}},
     };
     for (const Case& c : cases) {
-        Group_proxy::setVersionMaker(c.withMaker ? &makeTestGroupVersion : nullptr);
         EXPECT_TRUE(made.get()->createVersion(c.config, c.base).isNull()) << c.name;
         EXPECT_EQ(raisedLines(), c.lines) << c.name << "\n" << raisedText();
         EXPECT_NE(raised().back().text.find("Version ? of Group 'g1' could not be created."), std::string::npos)

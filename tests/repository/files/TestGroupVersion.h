@@ -1,14 +1,13 @@
 // TestGroupVersion: a group version for the tests of the classes around it, over the program's
-// GroupVersion_proxy. The group version answers its record, rows, keys, members, filters and
-// selectors itself; what it leaves to the operations still to come (its lineage, copy and
-// snapshot, the version's referrers and context) answers neutral values here: null handles,
-// empty sequences, 0. Tests derive from it and override what they look at; the member indexes
-// are open to them.
+// GroupVersion_proxy. The group version answers its record, rows, keys, members, filters,
+// selectors, lineage, copy and snapshot itself; what leads out of the tables a test makes (the
+// linking system versions and the context, the derived versions, copy and snapshot) answers
+// neutral values here: null handles, empty sequences, 0. Tests derive from it and override what
+// they look at; the member indexes are open to them.
 //
-// useTestGroupVersions makes it the factory of "GroupVersion", the maker of the groups' new
-// versions and the row kind "GroupVersion", so that identifiers, rows and new versions of
-// group versions give test versions; the program has none of the three until the group
-// version class is complete.
+// useTestGroupVersions makes it the factory of "GroupVersion" and the maker of the groups' new
+// versions, so that identifiers, rows and new versions of group versions give test versions;
+// stopTestGroupVersions gives the groups the program's maker again.
 #pragma once
 
 #include "tests/repository/NeutralVersion.h"
@@ -55,8 +54,10 @@ inline GroupVersion makeTestGroupVersion(const Group& group, const GroupVersion&
 }
 
 // Makes TestGroupVersion the factory of "GroupVersion" in the ORB as it is now (a fresh ORB has
-// the program's again), the groups' version maker and the row kind "GroupVersion"; answers the
-// factory it replaced. stopTestGroupVersions takes the maker and the row kind back.
+// the program's again) and the groups' version maker; answers the factory it replaced. The row
+// kind "GroupVersion" reads rows through the factory, so rows give test versions too.
+// stopTestGroupVersions gives the groups the program's maker and the row kind the program's
+// entry again.
 inline ORB_Factory useTestGroupVersions() {
     Group_proxy::setVersionMaker(&makeTestGroupVersion);
     RowKinds::set("GroupVersion", {&GroupVersion_proxy::describeColumns, &objectFromRow<GroupVersion_proxy>});
@@ -65,5 +66,5 @@ inline ORB_Factory useTestGroupVersions() {
 
 inline void stopTestGroupVersions() {
     Group_proxy::setVersionMaker(nullptr);
-    RowKinds::set("GroupVersion", RowKinds::Kind());
+    RowKinds::set("GroupVersion", {&GroupVersion_proxy::describeColumns, &objectFromRow<GroupVersion_proxy>});
 }

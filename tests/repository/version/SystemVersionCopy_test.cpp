@@ -70,7 +70,6 @@ constexpr SystemVersion::Conflict kReportOnly = static_cast<SystemVersion::Confl
 constexpr SystemVersion::Conflict kStopOnConflict = static_cast<SystemVersion::Conflict>(1);
 constexpr SystemVersion::Conflict kOverwrite = static_cast<SystemVersion::Conflict>(2);
 constexpr SystemVersion::Conflict kKeepExisting = static_cast<SystemVersion::Conflict>(3);
-constexpr LinkObject::LinkStatus kOwn = static_cast<LinkObject::LinkStatus>(1);
 constexpr char kSpec[] = "ItemSelector|text|module|n";
 
 class SystemVersionCopyTest : public SystemVersionTest {
@@ -88,7 +87,7 @@ protected:
                                                     Item::SystemScope));
         ASSERT_EQ(inTransaction([&] { return source.get()->create(); }), 0) << raisedText();
         source.get()->setCurrentContext(context);
-        otherProxy->selected = source;
+        otherProxy->selected[idText(context)] = source;
         run("COMMIT WORK");
         ExceptionHandler::instance().clear();
     }
@@ -98,7 +97,7 @@ protected:
                                          static_cast<ItemKeeper_proxy*>(source.get())}) {
             keeper->clearCache();
         }
-        otherProxy->selected = SystemVersion();
+        otherProxy->selected.clear();
         otherProxy->ownItem = Item();
         otherProxy->files.clear();
         source = target = SystemVersion();
@@ -227,7 +226,7 @@ TEST_F(SystemVersionCopyTest, CallsWithoutASpecificationOrAFileForAStartAreRefus
         ExceptionHandler::instance().clear();
         ORB_Sequence<FileVersion> copied;
         EXPECT_EQ(copyInto(each.starts, each.texts, kOverwrite, copied), -1);
-        EXPECT_EQ(repositoryLines(), std::vector<std::string>{"112132 2010"}) << raisedText();
+        EXPECT_EQ(repositoryLines(), std::vector<std::string>{"112132 3010"}) << raisedText();
         EXPECT_NE(raisedText().find(each.named.get()->fullName().chars()), std::string::npos) << raisedText();
         EXPECT_TRUE(targetProxy->log.empty());
         EXPECT_EQ(copied.length, 0);
@@ -247,7 +246,7 @@ TEST_F(SystemVersionCopyTest, AReusedStartIsRefusedNamingItsSourceVersion) {
     setStoredStatus("filev3", a, 4);
     ORB_Sequence<FileVersion> copied;
     EXPECT_EQ(copyInto({a}, {kSpec}, kOverwrite, copied), -1);
-    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112242 2014", "112132 2015"})) << raisedText();
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112242 3014", "112132 3015"})) << raisedText();
     EXPECT_NE(raised().back().text.find(source.get()->fullName().chars()), std::string::npos) << raisedText();
     EXPECT_TRUE(targetProxy->log.empty());
 }
@@ -298,7 +297,7 @@ TEST_F(SystemVersionCopyTest, AnOwnFilesVersionIsSelectedUnderOverwriteAndLeftUn
     const FileVersion incoming = foreign("a");
     ASSERT_EQ(incoming.get()->setProperty(String("colour"), String("red")), 0) << raisedText();
     const FileVersion mine = own(storedItem("m"));
-    systemProxy->selected = target;
+    systemProxy->selected[idText(context)] = target;
     ORB_Sequence<FileVersion> copied;
     ASSERT_EQ(copyInto({mine, incoming}, {kSpec}, kOverwrite, copied), 0) << raisedText();
     ASSERT_EQ(copied.length, 2);
@@ -316,7 +315,7 @@ TEST_F(SystemVersionCopyTest, KeepExistingLeavesOwnVersionsAndExistingFilesAlone
     const FileVersion mine = own(storedItem("m"));
     const FileVersion present = own(incoming.get()->file()->item(), 1);
     link(target, present);
-    systemProxy->selected = target;
+    systemProxy->selected[idText(context)] = target;
     ORB_Sequence<FileVersion> copied;
     ASSERT_EQ(copyInto({mine, incoming}, {kSpec}, kKeepExisting, copied), 0) << raisedText();
     EXPECT_EQ(copied.length, 0);
@@ -333,7 +332,7 @@ TEST_F(SystemVersionCopyTest, AReusedCopyInTheSelectionStopsTheEngineBeforeAnyDe
     ORB_Sequence<FileVersion> copied;
     EXPECT_EQ(inTransaction([&] { return targetProxy->copySelection(sequence({fine, reused}), items, kOverwrite, copied); }),
               -1);
-    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112304 2035", "112132 2040"})) << raisedText();
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112304 3035", "112132 3040"})) << raisedText();
     EXPECT_NE(raised().back().text.find("reused copies"), std::string::npos) << raisedText();
     EXPECT_EQ(declaredItems(), itemLine(systemProxy->ownItem));
     EXPECT_EQ(copied.length, 0);

@@ -98,17 +98,24 @@ public:
     std::map<std::string, Item> items;
 };
 
-// A system in the fixture's directory named by an item, in a phase, with a version list.
+// A system in the fixture's directory named by an item, in a phase, with a version list and
+// the versions a test selects in configuration versions.
 class VersionedSystem : public DirectorySystem {
 public:
     VersionedSystem(const SecurityLevel& level, const Project& project, const Corporate& corp, const String& directory)
-        : ORB_proxy(newId("System"), kPresent), DirectorySystem(level, project, corp, directory) {}
+        : ORB_proxy(newId("System"), kPresent), DirectorySystem(level, project, corp, directory),
+          levelDirectory_(directory) {}
     String fullName() override { return String("System S"); }
+    // Its custom files live in its directory too.
+    const FSDir& levelDirectory() override { return levelDirectory_; }
     Item item() override { return ownItem; }
     Phase phase() override { return inPhase; }
+    // The version a test selects in a configuration version, by its identifier.
+    SystemVersion selectedVersion(const ConfigVersion& context) override {
+        const auto found = selected.find(context.isNull() ? "" : context.get()->id().asString().chars());
+        return found == selected.end() ? SystemVersion() : found->second;
+    }
     SystemVersionList systemVersionList() override { return versionList; }
-    // The version a test makes the selected one in every configuration version.
-    SystemVersion selectedVersion(const ConfigVersion&) override { return selected; }
     // The groups a test gave the system or it made through makeGroup (none without it).
     Group findGroup(const String& name) override {
         for (const Group& group : groups) {
@@ -136,12 +143,15 @@ public:
     }
 
     std::vector<File> files;
+    std::map<std::string, SystemVersion> selected;
     Item ownItem;
     Phase inPhase;
     SystemVersionList versionList;
-    SystemVersion selected;
     std::vector<Group> groups;
     std::function<Group(const String&)> makeGroup;
+
+private:
+    FSDir levelDirectory_;
 };
 
 // A phase version that defines the items a test names.
@@ -224,6 +234,7 @@ public:
     int freeze(const String& comments) override { return freezeVersion(comments); }
     int referrerCount(int) override { return links; }
     RepositoryObject referrer() override { return linkedBy; }
+    GroupVersion deriveVersion(const ConfigVersion&) override { return derivedAs; }
     // The versions whose contents it was given, by identifier.
     int copy(const GroupVersion& other) override {
         copiedFrom.push_back(other.get()->id().asString().chars());
@@ -232,6 +243,7 @@ public:
 
     int links = 0;
     RepositoryObject linkedBy;
+    GroupVersion derivedAs;
     std::vector<std::string> copiedFrom;
 
 private:
@@ -302,7 +314,7 @@ protected:
         systemProxy->ownItem = Item();
         systemProxy->inPhase = Phase();
         systemProxy->versionList = SystemVersionList();
-        systemProxy->selected = SystemVersion();
+        systemProxy->selected.clear();
         systemProxy->groups.clear();
         systemProxy->makeGroup = nullptr;
         systemProxy->files.clear();

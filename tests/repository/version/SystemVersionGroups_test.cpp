@@ -129,12 +129,12 @@ TEST_F(SystemVersionGroupTest, AWorkingVersionLinkedElsewhereOrOneOfAnotherSyste
     const GroupVersion working = groupVersion("g", 1, false);
     doubleOf(working)->linkedBy = RepositoryObject(newSystemVersion(1, SystemVersion(), "2").get());
     EXPECT_EQ(proxy->select(working, kOwn), -1);
-    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112194 2245", "112163 2250"})) << raisedText();
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112194 3245", "112163 3250"})) << raisedText();
     ExceptionHandler::instance().clear();
     auto* elsewhere = new VersionedSystem(level, project, corp, repoText());
     const GroupVersion foreign = groupVersion("f", 2, false, System(elsewhere));
     EXPECT_EQ(proxy->select(foreign, kOwn), -1);
-    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112191 2240", "112163 2250"})) << raisedText();
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112191 3240", "112163 3250"})) << raisedText();
     EXPECT_EQ(groupLinks(), "");
 }
 
@@ -167,12 +167,12 @@ TEST_F(SystemVersionGroupTest, CreatingAVersionOfASelectedNameOrWhileReusingIsRe
     groupVersion("g", 2);
     const std::string links = groupLinks();
     EXPECT_TRUE(proxy->createGroupVersion(String("g")).isNull());
-    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112172 2215", "112133 2220"})) << raisedText();
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112172 3215", "112133 3220"})) << raisedText();
     EXPECT_NE(raised().back().text.find("'g'"), std::string::npos) << raisedText();
     ExceptionHandler::instance().clear();
     systemProxy->reusing = 1;
     EXPECT_TRUE(proxy->createGroupVersion(String("other")).isNull());
-    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112333 2210", "112133 2220"})) << raisedText();
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112333 3210", "112133 3220"})) << raisedText();
     EXPECT_EQ(groupLinks(), links);
     EXPECT_EQ(systemProxy->groups.size(), 1u);
 }
@@ -183,14 +183,14 @@ TEST_F(SystemVersionGroupTest, DeselectingDeactivatesAVersionNoActiveVersionLink
     EXPECT_EQ(groupLinks(), "");
     EXPECT_EQ(stored("c_status", "groupv3", selected), "3\n");
     EXPECT_EQ(inTransaction([&] { return proxy->deselect(selected); }), -1);
-    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112173 2255", "112139 2260"})) << raisedText();
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112173 3255", "112139 3260"})) << raisedText();
 }
 
 TEST_F(SystemVersionGroupTest, AVersionLinkedElsewhereOrNotALeafIsNotRemoved) {
     const GroupVersion shared = groupVersion("g", 2);
     doubleOf(shared)->links = 2;
     EXPECT_EQ(inTransaction([&] { return proxy->remove(shared); }), -1);
-    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112182 2270", "112157 2280"})) << raisedText();
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112182 3270", "112157 3280"})) << raisedText();
     EXPECT_NE(raised().front().text.find(" 2 "), std::string::npos) << raisedText();
     EXPECT_EQ(groupLinks(), linkLine(shared));
 
@@ -198,7 +198,7 @@ TEST_F(SystemVersionGroupTest, AVersionLinkedElsewhereOrNotALeafIsNotRemoved) {
     const GroupVersion base = groupVersion("h", 2, false);
     run("INSERT INTO groupv3 (c_id, c_basev) VALUES ('" + idText(newId("GroupVersion")) + "', '" + idText(base) + "')");
     EXPECT_EQ(inTransaction([&] { return proxy->remove(base); }), -1);
-    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112209 2265", "112157 2280"})) << raisedText();
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112209 3265", "112157 3280"})) << raisedText();
 }
 
 TEST_F(SystemVersionGroupTest, CopyingFromItselfOrInAnUnknownModeChangesNothing) {
@@ -253,6 +253,33 @@ TEST_F(SystemVersionGroupTest, GroupOnlyOfAnotherSystemsVersionMakesTheGroupHere
     EXPECT_EQ(doubleOf(made)->copiedFrom, std::vector<std::string>{idText(foreign)});
 }
 
+// The derived version is selected in place of the one it derives from; another system's
+// version is not derived here.
+TEST_F(SystemVersionGroupTest, DerivingSelectsTheNewVersionAndRefusesAnotherSystemsVersion) {
+    const GroupVersion base = groupVersion("g", 2);
+    const GroupVersion next = storedVersion(base.get()->group(), 1);
+    doubleOf(base)->derivedAs = next;
+    GroupVersion made;
+    ASSERT_EQ(inTransaction([&] {
+                  made = proxy->derive(base, context);
+                  return made.isNull() ? -1 : 0;
+              }),
+              0)
+        << raisedText();
+    EXPECT_EQ(made, next);
+    EXPECT_EQ(groupLinks(), linkLine(next));
+    doubleOf(base)->derivedAs = GroupVersion();
+
+    auto* elsewhere = new VersionedSystem(level, project, corp, repoText());
+    const GroupVersion foreign = groupVersion("f", 2, false, System(elsewhere));
+    EXPECT_TRUE(proxy->derive(foreign, context).isNull());
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112191 3230", "112137 3231"})) << raisedText();
+    ExceptionHandler::instance().clear();
+    EXPECT_TRUE(proxy->derive(base, context).isNull());
+    EXPECT_EQ(repositoryLines(), std::vector<std::string>{"112137 3235"}) << raisedText();
+    EXPECT_EQ(groupLinks(), linkLine(next));
+}
+
 TEST_F(SystemVersionGroupTest, NullGroupVersionsAreRefusedNamingTheClassAndThenUnknown) {
     struct Case {
         std::function<int()> call;
@@ -262,6 +289,7 @@ TEST_F(SystemVersionGroupTest, NullGroupVersionsAreRefusedNamingTheClassAndThenU
         {[&] { return proxy->select(GroupVersion(), kOwn); }, 112163},
         {[&] { return proxy->deselect(GroupVersion()); }, 112139},
         {[&] { return proxy->remove(GroupVersion()); }, 112157},
+        {[&] { return proxy->derive(GroupVersion(), context).isNull() ? -1 : 0; }, 112137},
         {[&] { return proxy->copy(GroupVersion(), target, context, context, static_cast<SystemVersion::GroupVersionCopyMode>(0)); },
          112132}};
     for (const Case& each : cases) {

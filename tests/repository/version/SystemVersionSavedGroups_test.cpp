@@ -28,6 +28,7 @@ public:
     Project project() override { return project_; }
     ORB_Sequence<FileVersion> fileVersions() override { return versions; }
     ItemSaver* newItemSaver() override { return new ItemSaver(directory_, String("saved"), FSName(this)); }
+    using SavedGroupVersion_proxy::checkPermission;
     int checkPermission(int action) override {
         if ((action & refused) == 0) return 0;
         raiseServerError(112105, "testsvdgrpv", 1) << "read" << objectHandle(this) << "Role B";
@@ -103,7 +104,7 @@ TEST_F(SystemVersionSavedGroupTest, RestoringAnotherSystemsSnapshotIsRefusedAndC
     *foreignProxy->versions.at(0, 1) = version;
     const std::string items = ownedItems(idText(target));
     EXPECT_EQ(inTransaction([&] { return proxy->restore(foreign); }), -1);
-    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112191 2110", "112271 2111"})) << raisedText();
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112191 3110", "112271 3111"})) << raisedText();
     EXPECT_NE(raised().back().text.find("Saved group version 1"), std::string::npos) << raisedText();
     EXPECT_EQ(linksOf(target), "");
     EXPECT_EQ(ownedItems(idText(target)), items);

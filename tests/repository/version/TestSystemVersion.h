@@ -7,8 +7,8 @@
 // identifiers of system versions give test versions.
 //
 // OwnSystemVersion is the system version as the program has it, for the tests of the system
-// version itself: only the rows the class does not answer yet are neutral (and it has no
-// enclosing level version); useOwnSystemVersions makes it the factory.
+// version itself: only the rows the class does not answer yet are neutral;
+// useOwnSystemVersions makes it the factory.
 #pragma once
 
 #include "tests/repository/NeutralKeeper.h"
@@ -31,8 +31,6 @@ public:
     using Base::select;
 
     int copy(const SystemVersion&, const ConfigVersion&) override { return 0; }
-    int moveDefinition(const WorkItem&, const ConfigVersion&, const SystemVersion&) override { return 0; }
-    GroupVersion derive(const GroupVersion&, const ConfigVersion&) override { return GroupVersion(); }
     int reuse(const CorporateGroupVersion&, const ConfigVersion&) override { return 0; }
     int unuse(const CorporateGroupVersion&) override { return 0; }
     ORB_Sequence<CorporateGroupVersion> reused() override { return ORB_Sequence<CorporateGroupVersion>(); }
@@ -94,6 +92,7 @@ public:
     SystemGroupLink findGroupVersionLink(const GroupVersion&) override { return SystemGroupLink(); }
     SystemGroupLink findGroupVersionLink(const Group&) override { return SystemGroupLink(); }
     GroupVersion createGroupVersion(const String&) override { return GroupVersion(); }
+    GroupVersion derive(const GroupVersion&, const ConfigVersion&) override { return GroupVersion(); }
     int remove(const GroupVersion&) override { return 0; }
     int deselect(const GroupVersion&) override { return 0; }
     int select(const GroupVersion&, LinkObject::LinkStatus) override { return 0; }
@@ -164,7 +163,6 @@ public:
         : SystemVersionRowsToCome(system, base, config, number, initialScope) {}
 
     const std::type_info& typeId() const override { return typeid(*this); }
-    CustomLevelVersion enclosingLevelVersion(const ConfigVersion&) override { return CustomLevelVersion(); }
 
 protected:
     OwnSystemVersion() = default;
