@@ -128,7 +128,7 @@ int SystemVersionCopy::copy(const ORB_Sequence<FileVersion>& fileVers, const ORB
     return copySelection(selection.files, selection.items, atConflict, copied);
 }
 
-// A start that would read a specification that is not there, or has no file to take its type
+// A start that would read a selection text that is not there, or has no file to take its type
 // and system from, cannot be served: the call is refused before any engine runs.
 int SystemVersionCopy::refusedStarts(const ORB_Sequence<FileVersion>& fileVers,
                                      const ORB_Sequence<String>& confSpecs) {

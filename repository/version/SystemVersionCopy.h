@@ -3,7 +3,7 @@
 //
 // The selective copy widens start file versions into a selection through selection engines
 // (repository/version/SelectEngine_proxy.h), one per file type met: an engine reads the
-// specification of the first start of its type (with a single specification, the first engine
+// selection text of the first start of its type (with a single selection text, the first engine
 // serves every later start, whatever its type), and runs from each start in the system version
 // that the configuration version selects of the start's system. External starts are skipped.
 // The copy engine then takes the selected declarations over (unqualified items before
@@ -25,10 +25,10 @@
 //
 // Failures are raised with module systemv, closed by 112132 (the object concerned, the version):
 //     3010 selective copy refused before any engine runs: a null start (after 112173), a start
-//          without a file, no specification for a start that needs one; naming the start
+//          without a file, no selection text for a start that needs one; naming the start
 //     3015 a start that is a reused copy, after 112242 (3014, the text of 112098, the start);
 //          naming the start's source system version
-//     3020 a specification could not be parsed (after 112302), 3025 an engine run failed;
+//     3020 a selection text could not be parsed (after 112302), 3025 an engine run failed;
 //          naming the source system version
 //     3040 copy engine: reused copies (each 112304 at 3035) or file versions without a file in
 //          the selection, with the text of 112306

@@ -1,5 +1,5 @@
 // The copies of many file versions into a system version: the selective copy's engines (one
-// per file type, or one for every start with a single specification), the starts it skips and
+// per file type, or one for every start with a single selection text), the starts it skips and
 // the calls it refuses, the conflict modes of the copy engine, the order and progress of the
 // declarations and files, and the group copy.
 #include "SystemVersionFixture.h"
@@ -198,7 +198,7 @@ TEST_F(SystemVersionCopyTest, OneSpecificationPerStartMakesAnEnginePerTypeFromIt
     EXPECT_EQ(elements(copied), (std::vector<FileVersion>{a, b, c}));
 }
 
-// An external start runs nothing, and needs no specification.
+// An external start runs nothing, and needs no selection text.
 TEST_F(SystemVersionCopyTest, AnExternalStartIsSkipped) {
     const FileVersion outside = foreign("x", "text", Item(), true, File_proxy::kExternalText);
     const FileVersion a = foreign("a");
