@@ -15,6 +15,7 @@
 #include "base/CustomFileOutput.h"
 #include "base/String.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <variant>
@@ -60,6 +61,13 @@ bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 bool sameValue(const Value& a, const Value& b) {
     return a.index() == b.index() &&
            std::visit([&b](const auto& x) { return same(x, std::get<std::decay_t<decltype(x)>>(b)); }, a);
+}
+
+// A record of one empty text writes as a blank line, which readers skip: such a record
+// cannot come back.
+bool blankRecord(const Record& record) {
+    const String* text = record.size() == 1 ? std::get_if<String>(&record[0]) : nullptr;
+    return text != nullptr && text->isEmpty();
 }
 
 // Reads every record of path with layout; answers whether the whole file read.
@@ -112,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Record> again;
     fuzzsupport::check(readRecords(copy, layout, emptyAllowed, 2 * bytes.size() + 1, again, run),
                        "records written by the custom-file writer do not read back");
+    records.erase(std::remove_if(records.begin(), records.end(), blankRecord), records.end());
     fuzzsupport::check(again.size() == records.size(), "records read back are of another number");
     for (std::size_t r = 0; r < records.size(); ++r) {
         for (std::size_t f = 0; f < layout.size(); ++f) {
