@@ -62,7 +62,6 @@ constexpr int kReadAction = 8;
 // The status of a declaration another reuse holds, and of a reused copy.
 constexpr int kReusedStatus = 4;
 // A declaration of system scope makes its file for the system, not the phase.
-constexpr int kSystemScope = 3;
 constexpr int kSystemScopePhase = 0;
 constexpr int kPhaseScopePhase = 1;
 // Every link of a file version, of any system version.
@@ -258,7 +257,8 @@ int SystemVersionReuse::selectSiblingCopy(const FileVersion& corporate, const St
 int SystemVersionReuse::makeCopy(const FileVersion& corporate, SavedGroupVersion_proxy* saved,
                                  const ConfigVersion& context) {
     FileVersion_proxy* source = loadedProxy(corporate);
-    File_proxy* file = loadedProxy(source->file());
+    File_proxy* file = source == nullptr ? nullptr : loadedProxy(source->file());
+    if (file == nullptr) return -1;
     const Item item = file->item();
     WorkItem_proxy* declaration = loadedProxy(saved->findWorkItem(item));
     if (declaration == nullptr) {
@@ -269,7 +269,7 @@ int SystemVersionReuse::makeCopy(const FileVersion& corporate, SavedGroupVersion
     const Item::Scope scope = declaration->scope();
     WorkItem_proxy* declared = loadedProxy(version_.findDeclareItem(declaration->item(), scope));
     if (declared == nullptr) return -1;
-    const int scopePhase = static_cast<int>(scope) == kSystemScope ? kSystemScopePhase : kPhaseScopePhase;
+    const int scopePhase = scope == Item::SystemScope ? kSystemScopePhase : kPhaseScopePhase;
     FileVersion_proxy* made = loadedProxy(
         version_.createFileVersion(declared->item(), scopePhase, file->type(), file->fileClass(), context));
     if (made == nullptr || made->copy(corporate) != 0 || made->markReused() != 0) return -1;
