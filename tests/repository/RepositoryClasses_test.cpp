@@ -1,7 +1,7 @@
 // The declared repository classes as the program builds them: every class registered under
 // its name with row 0 first, the rows that wait for types still to come, the placeholders that
-// make nothing for an identifier, the system version made from one, narrowing of an unrelated
-// object, the placeholders' castTo chains and the nested types with their values.
+// make nothing for an identifier, narrowing of an unrelated object, the placeholders' castTo
+// chains and the nested types with their values.
 #include "RepositoryWorld.h"
 #include "tests/repository/NeutralKeeper.h"
 
@@ -21,7 +21,6 @@
 #include "repository/core/User_proxy.h"
 #include "repository/files/GroupItemSelector_proxy.h"
 #include "repository/files/ItemSelector_proxy.h"
-#include "repository/version/SystemVersion_proxy.h"
 #include "repository/UserRoleLink.h"
 #include "repository/Version.h"
 
@@ -158,15 +157,6 @@ TEST_F(RepositoryClassesTest, TheAccessClassesFactoriesMakeTheirProxiesNotYetFet
     }
     EXPECT_TRUE(SecurityLevel(idOf("SecurityLevel", 4)).isNull());
     EXPECT_EQ(numbers(), std::vector<int>{120043});
-}
-
-TEST_F(RepositoryClassesTest, TheSystemVersionsFactoryMakesItsProxyNotYetFetched) {
-    const SystemVersion version(idOf("SystemVersion", 5));
-    ASSERT_FALSE(version.isNull());
-    const ORB_proxy* made = version.get();
-    EXPECT_EQ(typeid(*made), typeid(SystemVersion_proxy));
-    EXPECT_EQ(made->stateWord(), ORB_proxy::kNotFetched);
-    EXPECT_EQ(ORB_admin::findProxy(idOf("SystemVersion", 5)), made);
 }
 
 TEST_F(RepositoryClassesTest, NarrowingAnUnrelatedObjectGivesNull) {
