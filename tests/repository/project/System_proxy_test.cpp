@@ -51,6 +51,14 @@ public:
     int copyRights(const RightsIndex&) override { return 0; }
     Config config() override { return config_; }
     Item::Scope initialScope() override { return scope_; }
+    // One link to a corporate group version when the test says so.
+    ORB_Sequence<SystemCorporateLink> corporateGroupVersionLinks() override {
+        ORB_Sequence<SystemCorporateLink> links;
+        if (reusing) links.at(links.length, 1);
+        return links;
+    }
+
+    bool reusing = false;
 
 private:
     Config config_;
@@ -348,6 +356,20 @@ TEST_F(SystemTest, FindGroupReducesTheNameAsItWasStored) {
     EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112172 1045", "112133 1046"})) << raisedText();
 }
 
+TEST_F(SystemTest, AnotherItemRenamesTheSystemAndItsRow) {
+    const System system = systemNamed("S");
+    ASSERT_FALSE(system.isNull()) << raisedText();
+    const Item qualifier(new NamedItemD(project, "Q"));
+    const Item renamed(new NamedItemD(project, "T", qualifier));
+    ASSERT_EQ(inTransaction([&] { return system.get()->changeItem(renamed); }), 0) << raisedText();
+    EXPECT_EQ(system.get()->name(), String("T"));
+    EXPECT_EQ(System_proxy::nameKey(system)->value(), String("Q/T"));
+    EXPECT_EQ(phaseSystems()->find(renamed, SystemType("DFD")).get(), system.get());
+    EXPECT_EQ(query("SELECT c_item FROM system7"), idText(renamed.get()->id()) + "\n");
+    EXPECT_EQ(system.get()->changeItem(Item()), -1);
+    EXPECT_EQ(coretest::raisedNumbers(), std::vector<int>{112173}) << raisedText();
+}
+
 // ---- the selected version ----
 
 class SelectedSystemVersionTest : public SystemTest {
@@ -480,6 +502,19 @@ TEST_F(NewSystemVersionTest, ANewVersionTakesTheScopeOfTheSystemOrOfItsBase) {
     EXPECT_EQ(system.get()->reusesCorporateGroups(), 0);
     EXPECT_TRUE(system.get()->findReusedFileVersion(FileVersion()).isNull());
     EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
+TEST_F(NewSystemVersionTest, AVersionReusingCorporateGroupsBarsNewGroups) {
+    auto* reusing = new NewVersionD(system, SystemVersion(), Config(new ConfigD()), VersionNumber(), Item::SystemScope);
+    const SystemVersion version(reusing);
+    SystemVersionList_proxy* list = system.get()->systemVersionList().get();
+    ASSERT_EQ(inTransaction([&] { return list->add(version); }), 0) << raisedText();
+    EXPECT_EQ(system.get()->reusesCorporateGroups(), 0);
+    reusing->reusing = true;
+    EXPECT_EQ(system.get()->reusesCorporateGroups(), 1);
+    EXPECT_EQ(inTransaction([&] { return system.get()->createGroup(String("G")).isNull() ? -1 : 0; }), -1);
+    EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112333 1035", "112133 1036"})) << raisedText();
+    EXPECT_EQ(query("SELECT count(*) FROM group7"), "0\n");
 }
 
 TEST_F(NewSystemVersionTest, WithoutTheVersionClassNoVersionIsMade) {
