@@ -6,7 +6,7 @@
 #include "database/DatabaseObject.h"
 #include "repository/Corporate.h"
 #include "repository/version/SystemVersion_proxy.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/core/ServerMessages.h"

@@ -9,7 +9,7 @@
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

@@ -24,7 +24,7 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"

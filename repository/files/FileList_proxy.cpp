@@ -8,7 +8,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "repository/project/Project_proxy.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"

@@ -2,7 +2,7 @@
 #include "repository/files/FileNameChanger.h"
 
 #include "base/ExceptionHandler.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/VersionCalls.h"

@@ -7,7 +7,7 @@
 #include "base/Messenger.h"
 #include "repository/PhaseVersion_proxy.h"
 #include "repository/PropertyReference.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/FSDir.h"

@@ -11,7 +11,7 @@
 #include "orb/ORB_object.h"
 #include "repository/ConfigVersion_proxy.h"
 #include "repository/PropertyReference.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ProjectCalls.h"

@@ -10,7 +10,7 @@
 #include "repository/files/FileList_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/SystemCalls.h"

@@ -13,7 +13,7 @@
 #include "repository/GroupFilter.h"
 #include "repository/GroupGroupLink.h"
 #include "repository/ConfigVersion_proxy.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"

@@ -15,7 +15,7 @@
 #include "repository/SavedGroupVersion.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/System_operations.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/Version.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

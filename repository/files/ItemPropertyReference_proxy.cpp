@@ -17,7 +17,7 @@
 #include "repository/project/Project_proxy.h"
 #include "repository/System.h"
 #include "repository/version/SystemVersion_proxy.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyReferenceList_proxy.h"

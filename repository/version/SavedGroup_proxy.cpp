@@ -7,7 +7,7 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "repository/files/Group_proxy.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

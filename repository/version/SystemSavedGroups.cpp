@@ -6,7 +6,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"

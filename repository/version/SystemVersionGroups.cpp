@@ -3,7 +3,7 @@
 #include "repository/version/SystemVersionGroups.h"
 
 #include "base/ExceptionHandler.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ServerMessages.h"

@@ -5,7 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "orb/BOA.h"
 #include "orb/ReplyContext.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyReferenceList_proxy.h"

@@ -50,7 +50,7 @@
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/ServerMessages.h"
-#include "repository/System_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"

@@ -1,7 +1,7 @@
 // The phases, phase versions, systems and their lists and links as the program builds them:
 // each registered with its number of rows, every row dispatched under its text (the rows that
-// overload a base's operations among them), the phase classes' factories making their own
-// proxies, and the placeholders of the others making nothing yet.
+// overload a base's operations among them), the phase and system classes' factories making
+// their own proxies, and the placeholders of the others making nothing yet.
 #include "RepositoryWorld.h"
 
 #include "repository/Phase.h"
@@ -9,9 +9,12 @@
 #include "repository/PhaseVersionList.h"
 #include "repository/PhaseVersion.h"
 #include "repository/System.h"
+#include "repository/SystemList.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/PhaseVersionList_proxy.h"
 #include "repository/project/Phase_proxy.h"
+#include "repository/project/SystemList_proxy.h"
+#include "repository/project/System_proxy.h"
 
 namespace {
 
@@ -39,22 +42,28 @@ TEST_F(PhaseClassesTest, EachClassDispatchesEveryRowUnderItsText) {
 
 TEST_F(PhaseClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
     EXPECT_TRUE(PhaseVersion(idOf("PhaseVersion", 2)).isNull());
-    EXPECT_TRUE(System(idOf("System", 3)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043, 120043}));
+    EXPECT_EQ(numbers(), (std::vector<int>{120043}));
 }
 
 TEST_F(PhaseClassesTest, ThePhaseClassesMakeTheirProxiesNotYetFetched) {
     const Phase phase(idOf("Phase", 1));
     const PhaseList list(idOf("PhaseList", 4));
     const PhaseVersionList versions(idOf("PhaseVersionList", 5));
+    const System system(idOf("System", 3));
+    const SystemList systems(idOf("SystemList", 6));
     ASSERT_FALSE(phase.isNull());
     ASSERT_FALSE(list.isNull());
     ASSERT_FALSE(versions.isNull());
+    ASSERT_FALSE(system.isNull());
+    ASSERT_FALSE(systems.isNull());
     EXPECT_EQ(typeid(*phase.get()), typeid(Phase_proxy));
     EXPECT_EQ(typeid(*list.get()), typeid(PhaseList_proxy));
     EXPECT_EQ(typeid(*versions.get()), typeid(PhaseVersionList_proxy));
+    EXPECT_EQ(typeid(*system.get()), typeid(System_proxy));
+    EXPECT_EQ(typeid(*systems.get()), typeid(SystemList_proxy));
     for (ORB_proxy* proxy : {static_cast<ORB_proxy*>(phase.get()), static_cast<ORB_proxy*>(list.get()),
-                             static_cast<ORB_proxy*>(versions.get())}) {
+                             static_cast<ORB_proxy*>(versions.get()), static_cast<ORB_proxy*>(system.get()),
+                             static_cast<ORB_proxy*>(systems.get())}) {
         EXPECT_EQ(proxy->stateWord(), ORB_proxy::kNotFetched);
     }
     EXPECT_TRUE(numbers().empty());

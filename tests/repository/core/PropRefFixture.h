@@ -13,7 +13,7 @@
 
 #include "database/LongValue.h"
 #include "tests/repository/version/TestSystemVersion.h"
-#include "repository/neutral/System_neutral.h"
+#include "repository/project/System_proxy.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/PropertyReference_proxy.h"
 
@@ -34,7 +34,7 @@ public:
 
 // A system of a type ("system" unless a test sets another) at a level, named by an item, with
 // the table owner and the project a test gives it (none unless set).
-class SystemDouble : public NeutralVersionable<System_neutral> {
+class SystemDouble : public System_proxy {
 public:
     explicit SystemDouble(const SecurityLevel& level)
         : ORB_proxy(OBID::create("System", kRunImplemId, kTableId), kPresent), level_(level) {}

@@ -14,7 +14,7 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
 #include "tests/repository/version/TestSystemVersion.h"
-#include "repository/neutral/System_neutral.h"
+#include "repository/project/System_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -60,7 +60,7 @@ private:
     std::string name_;
 };
 
-class SystemD : public NeutralVersionable<System_neutral>, public SystemCalls {
+class SystemD : public System_proxy {
 public:
     SystemD(Log& log, const Item& item) : ORB_proxy(newId("System"), kPresent), log_(log), item_(item) {}
     const std::type_info& typeId() const override { return typeid(SystemD); }

@@ -47,7 +47,7 @@ inline OBID newId(const char* className) {
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 
 // A system of the fixture's project whose directory a test gives.
-class DirectorySystem : public SystemDouble, public SystemCalls {
+class DirectorySystem : public SystemDouble {
 public:
     DirectorySystem(const SecurityLevel& level, const Project& project, const Corporate& corp, const String& directory)
         : ORB_proxy(newId("System"), kPresent), SystemDouble(level), project_(project), corp_(corp),

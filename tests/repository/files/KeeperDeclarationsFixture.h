@@ -22,7 +22,7 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/diagram/Node_proxy.h"
-#include "repository/neutral/System_neutral.h"
+#include "repository/project/System_proxy.h"
 
 #include <map>
 #include <string>
@@ -54,7 +54,7 @@ inline std::vector<std::string> decompositionTables(int tableId) {
 }
 
 // A system named by the test, of an item.
-class SystemD : public NeutralVersionable<System_neutral> {
+class SystemD : public System_proxy {
 public:
     SystemD(std::string name, const Item& item)
         : ORB_proxy(newId("System"), kPresent), name_(std::move(name)), item_(item) {}

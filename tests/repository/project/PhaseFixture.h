@@ -21,8 +21,8 @@
 #include "repository/files/RowKinds.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/neutral/PhaseVersion_neutral.h"
-#include "repository/neutral/SystemList_neutral.h"
-#include "repository/neutral/System_neutral.h"
+#include "repository/project/SystemList_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/project/ConfigList_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseList_proxy.h"
@@ -61,7 +61,7 @@ private:
 };
 
 // A system of an item and type, its row in "system7".
-class SystemD : public NeutralVersionable<System_neutral> {
+class SystemD : public System_proxy {
 public:
     SystemD(const Phase& phase, const Item& item, const SystemType& type, Item::Scope scope)
         : ORB_proxy(OBID::create("System", kRunImplemId, kProjectTable), kPresent),
@@ -78,8 +78,10 @@ public:
     Item item() override { return item_; }
     Phase phase() override { return phase_; }
 
-    // Its row alone: the system has no versions here.
+    // Its row alone: the system has no lists and versions here.
+    int create() override { return ControlledObject_proxy::create(); }
     int destroy() override { return ControlledObject_proxy::destroy(); }
+    int copyRights(const RightsIndex& rights) override { return ControlledObject_proxy::copyRights(rights); }
 
     Item::Scope scope() const { return scope_; }
 
@@ -91,7 +93,7 @@ private:
 };
 
 // A system list of a phase, its row in "systeml7"; its systems are kept in memory.
-class SystemListD : public SystemList_neutral, public SystemListCalls {
+class SystemListD : public SystemList_proxy {
 public:
     explicit SystemListD(const Phase& phase)
         : ORB_proxy(OBID::create("SystemList", kRunImplemId, kProjectTable), kPresent),
@@ -254,11 +256,10 @@ protected:
     void SetUp() override {
         CustomTest::SetUp();
         ASSERT_EQ(runProjectScript("proj_create", kProjectTable), 0) << raisedText();
-        run("CREATE TABLE systeml7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
-        run("CREATE TABLE system7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
         run("CREATE TABLE phasev7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80))");
-        for (const char* name : {"Phase", "PhaseList", "PhaseVersionList", "PhaseVersion", "System", "SystemList"}) {
+        for (const char* name : {"Phase", "PhaseList", "PhaseVersionList", "PhaseVersion", "System", "SystemList",
+                                 "SystemVersionList", "FileList", "GroupList", "File", "FileVersionList", "Group",
+                                 "GroupVersionList", "SystemVersion"}) {
             records.push_back(makeRecord(name, kAllActions));
         }
         corpProxy->repository = repoText();

@@ -34,6 +34,7 @@
 #include "repository/project/ConfigPhaseLink_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Phase_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/ExternalLink_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
@@ -122,6 +123,8 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
         {"configl7", &listColumns},
         {"configvl7", &listColumns},
         {"cnfphlink7", &ConfigPhaseLink_proxy::describeColumns},
+        {"system7", &System_proxy::describeColumns},
+        {"systeml7", &listColumns},
     };
     for (const auto& t : tables) EXPECT_EQ(tableColumns(t.table), columnNames(t.describe)) << t.table;
     const std::string count = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name GLOB '*[a-z]7'";

@@ -23,7 +23,7 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Group_proxy.h"
-#include "repository/neutral/System_neutral.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SavedGroupFileLink_proxy.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
@@ -118,7 +118,7 @@ private:
 
 // A system of the project named by the test, whose directory is the test's; its modify check
 // is refused with a literal message while modifiable is 0.
-class SystemD : public NeutralVersionable<System_neutral>, public SystemCalls {
+class SystemD : public System_proxy {
 public:
     SystemD(const char* name, const SecurityLevel& level, const Project& project, std::string directory)
         : ORB_proxy(newId("System"), kPresent), name_(name), level_(level), project_(project),

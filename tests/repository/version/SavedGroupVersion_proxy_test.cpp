@@ -126,22 +126,9 @@ TEST_F(SavedGroupVersionTest, ItKeepsEveryScopeItselfAndLooksNothingUpInAContext
     EXPECT_EQ(saver->itemsDirectory().path(), String(dir.file("system/items").c_str()));
 }
 
-TEST_F(SavedGroupVersionTest, ASystemWithoutDirectoryGivesNoSaver) {
-    // A system that cannot say where its directory is.
-    class NoDirectory : public NeutralVersionable<System_neutral> {
-    public:
-        explicit NoDirectory(const Project& project) : ORB_proxy(newId("System"), kPresent), project_(project) {}
-        const std::type_info& typeId() const override { return typeid(NoDirectory); }
-        String tableName() override { return String("system7"); }
-        TableOwner* tableOwner() override { return project_.get()->tableOwner(); }
-        void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
-        Project project() override { return project_; }
-
-    private:
-        Project project_;
-    };
-    const System bare(new NoDirectory(project));
-    const SavedGroup elsewhere(new SavedGroup_proxy(bare, String("E"), Group()));
+TEST_F(SavedGroupVersionTest, ASavedGroupWithoutSystemGivesNoSaver) {
+    // Every system says where its directory is; a saved group without one cannot.
+    const SavedGroup elsewhere(new SavedGroup_proxy(System(), String("E"), Group()));
     const SavedGroupVersion version(new SavedGroupVersion_proxy(elsewhere, 1, String("c"), corpProxy->user));
     EXPECT_EQ(version.get()->newItemSaver(), nullptr);
     EXPECT_EQ(raisedLines(), (std::vector<std::string>{"112173 380"}));

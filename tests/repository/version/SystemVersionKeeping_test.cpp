@@ -166,10 +166,9 @@ TEST_F(SystemVersionKeepingTest, TheItemsFileIsInTheSystemsDirectory) {
     EXPECT_EQ(declaredNames(), (std::vector<std::string>{"S", "kept"}));
 }
 
-TEST_F(SystemVersionKeepingTest, ASystemWithoutADirectoryGivesNoItemsFile) {
-    auto* bare = new SystemDouble(level);
-    const System bareSystem(bare);
-    const SystemVersion loose(new SystemVersion_proxy(bareSystem, SystemVersion(), config, VersionNumber("1"), Item::SystemScope));
+TEST_F(SystemVersionKeepingTest, AVersionWithoutASystemGivesNoItemsFile) {
+    // Every system says where its directory is; a version without one cannot.
+    const SystemVersion loose(new SystemVersion_proxy(System(), SystemVersion(), config, VersionNumber("1"), Item::SystemScope));
     EXPECT_EQ(loose.get()->newItemSaver(), nullptr);
     EXPECT_EQ(repositoryLines(), std::vector<std::string>{"112173 820"}) << raisedText();
 }

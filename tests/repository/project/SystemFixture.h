@@ -1,0 +1,116 @@
+// Test support for the systems and their lists: the phase fixture (project 7, its tables from
+// "proj_create") with the program's system makers installed, the tables of what a system owns
+// and reads made from the column lists of their classes ("systemvl7", "filel7", "groupl7",
+// "file7", "filevl7", "group7", "systemv7", "svdgrp7") and "phsyslink7", one phase "A", and
+// items of the project (qualified by another item when asked).
+#pragma once
+
+#include "tests/repository/project/PhaseFixture.h"
+
+#include "repository/files/FileList_proxy.h"
+#include "repository/files/FileVersionList_proxy.h"
+#include "repository/files/File_proxy.h"
+#include "repository/files/GroupList_proxy.h"
+#include "repository/files/Group_proxy.h"
+#include "repository/core/ControlledClass_proxy.h"
+#include "repository/project/SystemClassMakers.h"
+#include "repository/version/SavedGroup_proxy.h"
+#include "repository/version/SystemVersionList_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+
+#include <string>
+
+namespace systemtest {
+
+using namespace phasetest;
+
+// "CREATE TABLE table (...)" with the columns of a class's column list.
+inline std::string tableOf(const std::string& table, void (*describe)(DatabaseObject&)) {
+    DatabaseObject row;
+    describe(row);
+    std::string columns;
+    for (int i = 0; i < row.count(); ++i) {
+        const std::string name = row.field(i).name();
+        const int type = row.field(i).type();
+        const bool number = type == dbDate || type == dbShort || type == dbInt || type == dbLong;
+        const char* sqlType = type == dbObid ? "VARCHAR(80)" : number ? "INTEGER" : "VARCHAR(254)";
+        columns += i == 0 ? "" : ", ";
+        // A long text is stored as its type and its text.
+        columns += type == dbLongString ? name + "_t SMALLINT, " + name + "_s LONG VARCHAR"
+                                        : name + " " + sqlType + (name == "c_id" ? " PRIMARY KEY" : "");
+    }
+    return "CREATE TABLE " + table + " (" + columns + ")";
+}
+
+// An item of a project (project 7 unless given) named name, qualified by qualifier (none
+// unless given); present and never stored.
+class NamedItemD : public Item_proxy {
+public:
+    NamedItemD(const Project& project, const char* name, const Item& qualifier = Item(), uint32_t tableId = kProjectTable)
+        : NamedItemD(OBID::create("Item", kRunImplemId, tableId), project, name, qualifier) {}
+
+private:
+    NamedItemD(const OBID& id, const Project& project, const char* name, const Item& qualifier)
+        : RepositoryObject_proxy(id, kPresent), Item_proxy(id, project, qualifier, String(name), ItemType("I")) {}
+};
+
+class SystemTest : public PhaseTest {
+protected:
+    void SetUp() override {
+        PhaseTest::SetUp();
+        run(tableOf("systemvl7", &SystemVersionList_proxy::describeColumns));
+        run(tableOf("filel7", &FileList_proxy::describeColumns));
+        run(tableOf("groupl7", &GroupList_proxy::describeColumns));
+        run(tableOf("file7", &File_proxy::describeColumns));
+        run(tableOf("filevl7", &FileVersionList_proxy::describeColumns));
+        run(tableOf("group7", &Group_proxy::describeColumns));
+        run(tableOf("systemv7", &SystemVersion_proxy::describeColumns));
+        run(tableOf("svdgrp7", &SavedGroup_proxy::describeColumns));
+        run("CREATE TABLE phsyslink7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_status INTEGER, "
+            "c_phasev VARCHAR(80), c_system VARCHAR(80), c_systemv VARCHAR(80))");
+        // Files and system versions take their project as their level.
+        const SecurityLevel projectLevel(static_cast<SecurityLevel_proxy*>(projectProxy));
+        for (const char* name : {"File", "FileVersionList", "FileVersion", "SystemVersion"}) {
+            const ControlledClass made(new ControlledClass_proxy(String(name), String(name), kAllActions, projectLevel));
+            ASSERT_EQ(made.get()->create(), 0) << name << raisedText();
+            records.push_back(made);
+        }
+        client.hold(projectLevel, role("owner"));
+        PhaseMakers::install(&systemMakers);
+        phase = newPhase("A");
+        // The phase keeps its list by identifier: the test holds it.
+        systemList = phase.isNull() ? SystemList() : phase.get()->systemList();
+        run("COMMIT WORK");
+        ExceptionHandler::instance().clear();
+    }
+    void TearDown() override {
+        systems.clear();
+        systemList = SystemList();
+        phase = Phase();
+        PhaseTest::TearDown();
+    }
+
+    // A system of the phase named by item, made and entered in the phase's list in a committed
+    // transaction; null on failure.
+    System systemOf(const Item& item, const char* type = "DFD", int defineItem = 1) {
+        System made;
+        inTransaction([&] {
+            made = phase.get()->createSystem(item, SystemType(type), defineItem);
+            return made.isNull() ? -1 : 0;
+        });
+        if (!made.isNull()) systems.push_back(made);
+        return made;
+    }
+    System systemNamed(const char* name, const char* type = "DFD") {
+        return systemOf(Item(new NamedItemD(project, name)), type);
+    }
+
+    SystemList_proxy* phaseSystems() { return dynamic_cast<SystemList_proxy*>(systemList.get()); }
+
+    SystemClassMakers systemMakers;
+    Phase phase;
+    SystemList systemList;
+    std::vector<System> systems;
+};
+
+}  // namespace systemtest
