@@ -445,8 +445,14 @@ ORB_Sequence<SystemVersion> System_proxy::systemVersions() {
     return list == nullptr ? ORB_Sequence<SystemVersion>() : list->systemVersions();
 }
 
+// The system's own walk of its versions: no right asked.
+ORB_Sequence<SystemVersion> System_proxy::heldVersions() {
+    SystemVersionList_proxy* list = loadedProxy(systemVersionList());
+    return list == nullptr ? ORB_Sequence<SystemVersion>() : list->indexedVersions();
+}
+
 ORB_Sequence<SystemVersion> System_proxy::systemVersions(const Config& config) {
-    const ORB_Sequence<SystemVersion> all = systemVersions();
+    const ORB_Sequence<SystemVersion> all = heldVersions();
     ORB_Sequence<SystemVersion> ofConfig;
     for (int32_t i = 0; i < all.length; ++i) {
         if (all[i].get()->config().get() == config.get()) *ofConfig.at(ofConfig.length, 1) = all[i];
@@ -651,7 +657,7 @@ File System_proxy::makeFile(const Item& item, int scope, const FileType& type, F
 }
 
 int System_proxy::fileItemChanged(const File& file, const Item& item) {
-    const ORB_Sequence<SystemVersion> versions = systemVersions();
+    const ORB_Sequence<SystemVersion> versions = heldVersions();
     for (int32_t i = 0; i < versions.length; ++i) {
         SystemVersion_proxy* version = versions[i].get();
         if (version->status() == Version_proxy::kWorking) version->touchFileLink(file, item);

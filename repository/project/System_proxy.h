@@ -214,6 +214,8 @@ protected:
     System_proxy();
 
 private:
+    // The versions held in the version list's index, asking no right.
+    ORB_Sequence<SystemVersion> heldVersions();
     // The attributes of a system not yet read.
     void resetAttributes();
     // The phase's directory joined with the system's FSName, and the name key of the item.

@@ -71,6 +71,10 @@ ORB_Sequence<SystemVersion> SystemVersionList_proxy::systemVersions() {
     return readable() ? versionIndex_.elements() : ORB_Sequence<SystemVersion>();
 }
 
+ORB_Sequence<SystemVersion> SystemVersionList_proxy::indexedVersions() {
+    return ensureLoaded() == 0 ? versionIndex_.elements() : ORB_Sequence<SystemVersion>();
+}
+
 ORB_Sequence<ControlledObject> SystemVersionList_proxy::members() {
     const ORB_Sequence<SystemVersion> all = systemVersions();
     ORB_Sequence<ControlledObject> result;

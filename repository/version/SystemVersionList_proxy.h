@@ -57,6 +57,8 @@ public:
     ORB_Sequence<ControlledObject> members() override;
     ORB_Sequence<Version> versions() override;
     ORB_Sequence<SystemVersion> systemVersions() override;
+    // The members in index order as held, asking no right: for the system's own walks.
+    ORB_Sequence<SystemVersion> indexedVersions();
     // The version of that configuration and number, after the read check; else null.
     SystemVersion find(const Config& config, const VersionNumber& nr) override;
     // Reads the system's versions into the index in a level of its own: 0 or -1.

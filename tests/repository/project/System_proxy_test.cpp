@@ -455,6 +455,24 @@ TEST_F(SelectedSystemVersionTest, TheVersionsOfAConfigurationLeaveOthersOut) {
     EXPECT_EQ(system.get()->reusesCorporateGroups(), 0);
 }
 
+// The system's own walk by configuration asks no right of the version list: a user whose role
+// may not read the list still has its versions of the configuration found.
+TEST_F(SelectedSystemVersionTest, TheVersionsOfAConfigurationAskNoReadRight) {
+    const Config config(new ConfigD());
+    const SystemVersion mine(new NewVersionD(system, SystemVersion(), config, VersionNumber(), Item::SystemScope));
+    SystemVersionList_proxy* list = system.get()->systemVersionList().get();
+    ASSERT_EQ(inTransaction([&] { return list->add(mine); }), 0) << raisedText();
+    ASSERT_FALSE(list->createRight(role("B"), 1, 0, Controlled::Read).isNull()) << raisedText();
+    client.clear();
+    client.hold(level, role("B"));
+    EXPECT_EQ(system.get()->systemVersions().length, 0);
+    ExceptionHandler::instance().clear();
+    const ORB_Sequence<SystemVersion> found = system.get()->systemVersions(config);
+    ASSERT_EQ(found.length, 1);
+    EXPECT_EQ(found[0].get(), mine.get());
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
 // ---- new versions ----
 
 
