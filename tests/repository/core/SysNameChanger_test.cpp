@@ -77,6 +77,9 @@ public:
     FSDir directory() override { return FSDir(); }
     int fileItemChanged(const File&, const Item&) override { return -1; }
     int reusesCorporateGroups() override { return 0; }
+    // These tests make no system versions and reuse no corporate file versions.
+    SystemVersion createVersion(const ConfigVersion&, const SystemVersion&) override { return SystemVersion(); }
+    FileVersion findReusedFileVersion(const FileVersion&) override { return FileVersion(); }
 
     ORB_Sequence<SystemVersion> versions;
     int changeAnswer = 0;

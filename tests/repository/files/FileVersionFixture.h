@@ -60,6 +60,9 @@ public:
     FSDir directory() override { return FSDir(directory_); }
     int fileItemChanged(const File&, const Item&) override { return -1; }
     int reusesCorporateGroups() override { return reusing; }
+    // These tests make no system versions and reuse no corporate file versions.
+    SystemVersion createVersion(const ConfigVersion&, const SystemVersion&) override { return SystemVersion(); }
+    FileVersion findReusedFileVersion(const FileVersion&) override { return FileVersion(); }
 
     int reusing = 0;
 
