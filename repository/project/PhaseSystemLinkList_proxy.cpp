@@ -92,7 +92,8 @@ PhaseSystemLinkList_proxy::PhaseSystemLinkList_proxy(const DatabaseObject& row, 
 }
 
 PhaseSystemLinkList_proxy::PhaseSystemLinkList_proxy(const PhaseVersion& owner)
-    : LinkList_proxy(PhaseSystemLinkList_classInfo, ControlledObject(static_cast<ControlledObject_proxy*>(owner.get()))),
+    : LinkList_proxy(PhaseSystemLinkList_classInfo,
+                     ControlledObject(static_cast<ControlledObject_proxy*>(owner.get()))),
       versions_(&PhaseSystemLink_proxy::systemVersionKey),
       systems_(&PhaseSystemLink_proxy::systemKey),
       names_(&PhaseSystemLink_proxy::systemNameKey, &PhaseSystemLink_proxy::systemTypeKey),

@@ -523,7 +523,9 @@ RepositoryObject PhaseVersion_proxy::referrer() {
         db.execute(query);
         status = db.status();
     }
-    if (status < 0) raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << persistentObjectText(this);
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << persistentObjectText(this);
+    }
     return status == 0 ? RepositoryObject(configVersion) : RepositoryObject();
 }
 
@@ -831,9 +833,10 @@ int PhaseVersion_proxy::movePhaseDefinitions(const SystemVersion& version, const
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
     int result = 0;
-    const int read = conflicts(version, replaced, [this, &version, &result](const Item& item, const SystemVersion& other) {
+    const auto step = [this, &version, &result](const Item& item, const SystemVersion& other) {
         moveConflict(version, item, other, result);
-    });
+    };
+    const int read = conflicts(version, replaced, step);
     if (read != 0 || result != 0) return -1;
     return level.commit();
 }

@@ -282,8 +282,8 @@ protected:
     // A "cnfphlink7" row of configVersion selecting phaseVersion.
     OBID selects(const ConfigVersion& configVersion, const PhaseVersion& phaseVersion) {
         const OBID link = OBID::create("ConfigPhaseLink", kRunImplemId, kProjectTable);
-        run("INSERT INTO cnfphlink7 VALUES ('" + idText(link) + "', 0, 1, '" + idText(handleId(configVersion)) + "', '" +
-            idText(handleId(phase)) + "', '" + idText(handleId(phaseVersion)) + "')");
+        run("INSERT INTO cnfphlink7 VALUES ('" + idText(link) + "', 0, 1, '" + idText(handleId(configVersion)) +
+            "', '" + idText(handleId(phase)) + "', '" + idText(handleId(phaseVersion)) + "')");
         run("COMMIT WORK");
         return link;
     }

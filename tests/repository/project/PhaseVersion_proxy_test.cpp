@@ -351,8 +351,8 @@ TEST_F(PhaseVersionTestF, TheDerivedVersionsAreTheSameFromTheListAndFromTheTable
     EXPECT_EQ(idsOf(base.get()->derivedVersions()), expected);
     // Without the list in memory the table answers: the phase names a list the process has
     // not made, and the list class makes none.
-    const ORB_Factory listFactory =
-        ORB_admin::instance()->setFactory(PhaseVersionList_classInfo, [](const OBID&) -> ORB_proxy* { return nullptr; });
+    const ORB_Factory listFactory = ORB_admin::instance()->setFactory(
+        PhaseVersionList_classInfo, [](const OBID&) -> ORB_proxy* { return nullptr; });
     const OBID absent = OBID::create("PhaseVersionList", kRunImplemId, kProjectTable);
     run("UPDATE phase7 SET c_versionl = '" + idText(absent) + "' WHERE c_id = '" + idText(handleId(phase)) + "'");
     run("COMMIT WORK");
@@ -416,13 +416,28 @@ TEST_F(PhaseVersionStatusTest, DeactivatingTakesTheSystemVersionsNoActivePhaseVe
     systemVersionProxy(frozen)->activeReferrers = 1;
     EXPECT_EQ(inTransaction([&] { return version.get()->deactivate(); }), 0) << raisedText();
     EXPECT_EQ(version.get()->status(), Version_proxy::kDeactivated);
-    EXPECT_EQ(systemVersionProxy(working)->notes, (std::vector<std::string>{"freeze " + std::string(FullName(112112).text().chars()), "deactivate"}));
+    const std::string deactivationComment = FullName(112112).text().chars();
+    EXPECT_EQ(systemVersionProxy(working)->notes,
+              (std::vector<std::string>{"freeze " + deactivationComment, "deactivate"}));
     EXPECT_TRUE(systemVersionProxy(frozen)->notes.empty());
     systemVersionProxy(working)->notes.clear();
     EXPECT_EQ(inTransaction([&] { return version.get()->activate(); }), 0) << raisedText();
     EXPECT_EQ(version.get()->status(), Version_proxy::kFrozen);
     EXPECT_EQ(systemVersionProxy(working)->notes, (std::vector<std::string>{"activate"}));
     EXPECT_TRUE(systemVersionProxy(frozen)->notes.empty());
+}
+
+TEST_F(PhaseVersionStatusTest, OnlyLinksOfTheStatusFollowAndOnlyWhileTheVersionWorks) {
+    const System system = systemVersionProxy(working)->system();
+    const SystemVersion next = storedSystemVersion(system);
+    const Version asVersion(static_cast<Version_proxy*>(next.get()));
+    // The links were made with status 1: following links of status 2 moves none.
+    EXPECT_EQ(version.get()->followNewVersion(asVersion, LinkObject::LinkStatus(2)), 0) << raisedText();
+    EXPECT_EQ(listOf(version)->find(system).get()->systemVersion().get(), working.get());
+    ASSERT_EQ(version.get()->freeze(String("release")), 0) << raisedText();
+    EXPECT_EQ(version.get()->followNewVersion(asVersion, LinkObject::LinkStatus(1)), 0) << raisedText();
+    EXPECT_EQ(listOf(version)->find(system).get()->systemVersion().get(), working.get());
+    EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
 TEST_F(PhaseVersionStatusTest, DerivingAWorkingVersionFreezesItAndCopiesItIntoTheNewOne) {
