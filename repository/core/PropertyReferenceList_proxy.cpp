@@ -147,9 +147,27 @@ PropertyReference PropertyReferenceList_proxy::find(const String& name, const St
     return index_.find(name, type);
 }
 
+int PropertyReferenceList_proxy::load() {
+    const int before = stateWord();
+    return withMembers(before, ControlledList_proxy::load());
+}
+
+int PropertyReferenceList_proxy::reload() {
+    const int before = stateWord();
+    return withMembers(before, ControlledList_proxy::reload());
+}
+
+int PropertyReferenceList_proxy::withMembers(int before, int after) {
+    if (after != kPresent || (before != kNotFetched && before != kStale)) return after;
+    return loadMembers() == 0 ? kPresent : kNotFetched;
+}
+
+// The references are read afresh, so that loading twice (the row's fetch, then
+// loadWithMembers) files each reference once.
 int PropertyReferenceList_proxy::loadMembers() {
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
+    index_.clear();
     if (loadKind(fileKind(), kFileReferencesBase, kLineFileRow, kLineFileStatus) != 0) return -1;
     if (loadKind(itemKind(), kItemReferencesBase, kLineItemRow, kLineItemStatus) != 0) return -1;
     return level.commit();

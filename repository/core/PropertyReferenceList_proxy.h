@@ -73,8 +73,13 @@ public:
     ORB_Sequence<PropertyReference> propertyReferences() override;
     // The member of exactly that name and type, after the read check; else a null handle.
     PropertyReference find(const String& name, const String& type) override;
-    // Reads the file and the item references of the system version into the index: 0 or -1.
+    // Reads the file and the item references of the system version afresh into the index:
+    // 0 or -1.
     int loadMembers() override;
+    // Fetching the list's row (again) reads its references too; when they cannot be read the
+    // list stays unfetched (the next access reads again).
+    int load() override;
+    int reload() override;
 
     // The owner as a system version, and its system and project; no permission check.
     SystemVersion systemVersion() override;
@@ -101,6 +106,9 @@ public:
 private:
     // Whether the list is loaded and the client may read it.
     bool readable();
+    // The state after a fetch from state before answered after: the references read when the
+    // row was just fetched.
+    int withMembers(int before, int after);
     // The references of one kind from the table of base tableBase: 0, or -1 after 112159 at
     // rowLine or statusLine.
     int loadKind(const MemberKind& kind, const char* tableBase, int rowLine, int statusLine);

@@ -33,7 +33,10 @@
 #include "repository/version/SystemVersionCopy.h"
 #include "repository/version/SystemVersionGroups.h"
 #include "repository/version/SystemVersionQueries.h"
+#include "repository/version/SystemVersionPropertyReferences.h"
+#include "repository/version/SystemVersionReuse.h"
 #include "repository/version/SystemVersionSavedGroups.h"
+#include "repository/version/SystemVersionWholeCopy.h"
 #include "repository/version/SystemVersionScopes.h"
 #include "repository/version/DefinitionMover.h"
 #include "repository/version/Versionable_proxy.h"
@@ -1506,4 +1509,59 @@ int SystemVersion_proxy::restore(const SavedGroupVersion& version) {
 
 int SystemVersion_proxy::copy(const SavedGroupVersion& version, const ConfigVersion& ctx) {
     return SystemVersionSavedGroups(*this).copy(version, ctx);
+}
+
+// ---- reused corporate group versions ----
+
+int SystemVersion_proxy::reuse(const CorporateGroupVersion& version, const ConfigVersion& context) {
+    return SystemVersionReuse(*this).reuse(version, context);
+}
+
+int SystemVersion_proxy::unuse(const CorporateGroupVersion& version) {
+    return SystemVersionReuse(*this).unuse(version);
+}
+
+ORB_Sequence<CorporateGroupVersion> SystemVersion_proxy::reused() {
+    return SystemVersionReuse(*this).reused();
+}
+
+ORB_Sequence<CorporateGroupVersion> SystemVersion_proxy::reusedIn(const FileVersion& version) {
+    return SystemVersionReuse(*this).reusedIn(version);
+}
+
+int SystemVersion_proxy::checkReusedCopy(const FileVersion& candidate, const FileVersion& corporateVersion) {
+    return SystemVersionReuse(*this).checkReusedCopy(candidate, corporateVersion);
+}
+
+// ---- property references ----
+
+ItemPropertyReference SystemVersion_proxy::createItemPropRef(const String& name, const String& type,
+                                                             const Versionable& object, const Item& item) {
+    return SystemVersionPropertyReferences(*this).createItemPropRef(name, type, object, item);
+}
+
+FilePropertyReference SystemVersion_proxy::createFilePropRef(const String& name, const String& type, const File& file) {
+    return SystemVersionPropertyReferences(*this).createFilePropRef(name, type, file);
+}
+
+PropertyReference SystemVersion_proxy::copy(const PropertyReference& obj) {
+    return SystemVersionPropertyReferences(*this).copy(obj);
+}
+
+int SystemVersion_proxy::remove(const PropertyReference& obj) {
+    return SystemVersionPropertyReferences(*this).remove(obj);
+}
+
+PropertyReference SystemVersion_proxy::findPropertyReference(const String& name, const String& type) {
+    return SystemVersionPropertyReferences(*this).find(name, type);
+}
+
+// ---- the whole version ----
+
+int SystemVersion_proxy::copy(const SystemVersion& other, const ConfigVersion& configTo) {
+    return SystemVersionWholeCopy(*this).copy(other, configTo);
+}
+
+SystemVersion SystemVersion_proxy::deriveVersion(const ConfigVersion& context) {
+    return SystemVersionWholeCopy(*this).deriveVersion(context);
 }

@@ -65,7 +65,9 @@
 //     the literal ERROR text "ConfigVersion not supplied for %1." (2010 enclosingLevelVersion:
 //             no configuration version; the version's full name)
 // and the messages of the queries (SystemVersionQueries.h), of import, export and refer
-// (SystemVersionScopes.h) and of moving a definition (DefinitionMover.h). A null handle
+// (SystemVersionScopes.h), of moving a definition (DefinitionMover.h), of reuse
+// (SystemVersionReuse.h), of the property references (SystemVersionPropertyReferences.h)
+// and of the whole copy and derivation (SystemVersionWholeCopy.h). A null handle
 // argument gets 112173 with its class name, then the operation's closing message naming "?"
 // for it.
 //
@@ -75,10 +77,11 @@
 // move of a definition and its custom file versions here (copy, derive, select, deselect
 // and remove of a custom file version are the custom level version part's, reached alike
 // through both interfaces), and through helpers of their own the copies of many file
-// versions (SystemVersionCopy), the group versions (SystemVersionGroups) and the saved group
-// versions (SystemVersionSavedGroups); the other operations of its ORB rows are still to
-// come, so the class is abstract and the program's factory makes no system version from an
-// identifier (fromRow then answers a null handle for a row whose version is not in memory).
+// versions (SystemVersionCopy), the group versions (SystemVersionGroups), the saved group
+// versions (SystemVersionSavedGroups), the reused corporate group versions
+// (SystemVersionReuse), the property references (SystemVersionPropertyReferences) and the
+// copy and derivation of the whole version (SystemVersionWholeCopy). The program's factory
+// makes a system version from an identifier.
 #pragma once
 
 #include "base/VersionNumber.h"
@@ -130,8 +133,7 @@ public:
                         const VersionNumber& number, Item::Scope initialScope);
     ~SystemVersion_proxy() override;
 
-    // Its bases lead to the type apart: the implementation class answers.
-    const std::type_info& typeId() const override = 0;
+    const std::type_info& typeId() const override { return typeid(SystemVersion_proxy); }
     // Generated with the class file.
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
@@ -409,6 +411,41 @@ public:
     // ---- saved group versions (repository/version/SystemVersionSavedGroups.h) ----
     int restore(const SavedGroupVersion& version) override;
     int copy(const SavedGroupVersion& version, const ConfigVersion& ctx) override;
+
+    // ---- reused corporate group versions (repository/version/SystemVersionReuse.h) ----
+    // version's declarations and file versions taken over in a transaction level of its own
+    // (new file versions made in context): 0 or -1.
+    int reuse(const CorporateGroupVersion& version, const ConfigVersion& context) override;
+    // The reuse of version undone in the caller's transaction: 0 or -1 after 112255.
+    int unuse(const CorporateGroupVersion& version) override;
+    // The reused corporate group versions, and those of them holding a file version of
+    // version's file name and type.
+    ORB_Sequence<CorporateGroupVersion> reused() override;
+    ORB_Sequence<CorporateGroupVersion> reusedIn(const FileVersion& version) override;
+    // 0 when candidate is the system's reused copy of corporateVersion, else -1.
+    int checkReusedCopy(const FileVersion& candidate, const FileVersion& corporateVersion);
+
+    // ---- property references (repository/version/SystemVersionPropertyReferences.h); none
+    // opens a transaction level ----
+    // A new reference of name and type, stored and in the list; null after 112133.
+    ItemPropertyReference createItemPropRef(const String& name, const String& type, const Versionable& object,
+                                            const Item& item) override;
+    FilePropertyReference createFilePropRef(const String& name, const String& type, const File& file) override;
+    // The reference of obj's name and type: the one there is, or a new one with obj's
+    // properties; null after 112132.
+    PropertyReference copy(const PropertyReference& obj) override;
+    // obj out of the list and destroyed: 0, or -1 after 112155.
+    int remove(const PropertyReference& obj) override;
+    // The reference of that name and type; null when none.
+    PropertyReference findPropertyReference(const String& name, const String& type) override;
+
+    // ---- the whole version (repository/version/SystemVersionWholeCopy.h) ----
+    // other's contents copied in for configTo, committing after each new file version: 0 or
+    // -1.
+    int copy(const SystemVersion& other, const ConfigVersion& configTo) override;
+    // A new version of the system for context's configuration, based on this one (frozen
+    // first while working) and filled by the copy; null after 112138.
+    SystemVersion deriveVersion(const ConfigVersion& context);
 
     // ---- item keeping ----
     // The phase version of the system's phase that context selects, as a finder; null when

@@ -1,8 +1,7 @@
 // The items, the system content links and lists, the saved groups, their versions and file
 // links and the work items as the program builds them: each registered with its number of rows,
-// every row dispatched under its text, the factories of the items, work items, system file
-// references, saved groups and their versions making objects and the partial system version
-// nothing yet.
+// every row dispatched under its text, and the factories of the items, work items, system file
+// references, saved groups and their versions and system versions making objects.
 #include "RepositoryWorld.h"
 
 #include "repository/Item.h"
@@ -14,6 +13,7 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -76,10 +76,13 @@ TEST_F(ContentClassesTest, TheSavedGroupClassesMakeObjectsNotYetFetchedForANewId
     EXPECT_TRUE(numbers().empty());
 }
 
-// The system version while its class is partial.
-TEST_F(ContentClassesTest, ThePartialSystemVersionMakesNothingForANewIdentifier) {
-    EXPECT_TRUE(SystemVersion(idOf("SystemVersion", 5)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043}));
+TEST_F(ContentClassesTest, TheSystemVersionClassMakesAVersionNotYetFetchedForANewIdentifier) {
+    const SystemVersion version(idOf("SystemVersion", 5));
+    ASSERT_FALSE(version.isNull());
+    const ORB_proxy* made = version.get();
+    EXPECT_EQ(typeid(*made), typeid(SystemVersion_proxy));
+    EXPECT_EQ(made->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(numbers().empty());
 }
 
 }  // namespace

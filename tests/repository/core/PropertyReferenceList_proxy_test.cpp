@@ -1,6 +1,7 @@
 // Property reference lists: members by name then type, refusing a second pair, reading them
-// from the two kinds' tables, the read check on every reading answer, removal, a null
-// reference refused, and the navigation to the owning system version.
+// from the two kinds' tables (again when the list is fetched again), the read check on every
+// reading answer, removal, a null reference refused, and the navigation to the owning system
+// version.
 #include "PropRefFixture.h"
 #include "tests/support/SourceSelection.h"
 
@@ -122,6 +123,20 @@ TEST_F(PropertyReferenceListTest, MembersAreReadFromBothKindsAndOrderedByNameThe
     const ORB_Sequence<ControlledObject> members = read->members();
     ASSERT_EQ(members.length, 5);
     EXPECT_EQ(static_cast<ControlledObject_proxy*>(read->find(String("b"), String("x")).get()), members[3].get());
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{});
+}
+
+// A list whose cache was cleared reads its references again when it is next fetched, and
+// reading them once more files each one once.
+TEST_F(PropertyReferenceListTest, FetchingTheListAgainReadsItsReferences) {
+    insertRef("fipropref3", "a", "y");
+    insertRef("itpropref3", "b", "x");
+    PropertyReferenceList_proxy* read = fresh();
+    client.hold(level, role("A"));
+    EXPECT_EQ(pairs(read->propertyReferences()), (std::vector<std::string>{"a/y", "b/x"}));
+    EXPECT_FALSE(read->find(String("b"), String("x")).isNull());
+    EXPECT_EQ(read->loadMembers(), 0) << raisedText();
+    EXPECT_EQ(pairs(read->propertyReferences()), (std::vector<std::string>{"a/y", "b/x"}));
     EXPECT_EQ(raisedNumbers(), std::vector<int>{});
 }
 

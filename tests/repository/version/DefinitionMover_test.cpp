@@ -62,7 +62,7 @@ protected:
     // A new version of system, created in a committed transaction.
     SystemVersion versionOf(const System& system, const char* number = "1") {
         const SystemVersion made(
-            new OwnSystemVersion(system, SystemVersion(), config, VersionNumber(number), Item::SystemScope));
+            new SystemVersion_proxy(system, SystemVersion(), config, VersionNumber(number), Item::SystemScope));
         EXPECT_EQ(inTransaction([&] { return made.get()->create(); }), 0) << raisedText();
         return made;
     }

@@ -39,10 +39,10 @@ private:
 };
 
 // The system version as the program has it, its engines logging what they do.
-class CopyingVersion : public OwnSystemVersion {
+class CopyingVersion : public SystemVersion_proxy {
 public:
     CopyingVersion(const System& system, const Config& config)
-        : OwnSystemVersion(system, SystemVersion(), config, VersionNumber("1"), Item::SystemScope) {}
+        : SystemVersion_proxy(system, SystemVersion(), config, VersionNumber("1"), Item::SystemScope) {}
     std::unique_ptr<SelectEngine_proxy> newSelectEngine(const String& fileType) override {
         log.push_back("made " + std::string(fileType.chars()));
         return std::make_unique<RecordingEngine>(fileType, log);
@@ -83,7 +83,7 @@ protected:
         otherProxy = new VersionedSystem(level, project, corp, repoText());
         otherSystem = System(otherProxy);
         otherProxy->ownItem = storedItem("T");
-        source = SystemVersion(new OwnSystemVersion(otherSystem, SystemVersion(), config, VersionNumber("1"),
+        source = SystemVersion(new SystemVersion_proxy(otherSystem, SystemVersion(), config, VersionNumber("1"),
                                                     Item::SystemScope));
         ASSERT_EQ(inTransaction([&] { return source.get()->create(); }), 0) << raisedText();
         source.get()->setCurrentContext(context);

@@ -5,7 +5,7 @@
 // objects in), group versions with a stored row, and a fixture over the file version fixture
 // (real files and file versions, the system's directory in the temporary directory) with
 // every table a system version and its lists read, the class records of the lists and links,
-// OwnSystemVersion as the factory of system versions, and helpers that create a system
+// the program's factory of system versions, and helpers that create a system
 // version and link its contents.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
 #include "tests/repository/project/TestPhaseVersion.h"
@@ -117,18 +118,62 @@ public:
     }
     SystemVersionList systemVersionList() override { return versionList; }
     // The groups a test gave the system or it made through makeGroup (none without it).
+    ORB_Sequence<Group> groups() override {
+        ORB_Sequence<Group> all;
+        for (const Group& group : ownGroups) *all.at(all.length, 1) = group;
+        return all;
+    }
     Group findGroup(const String& name) override {
-        for (const Group& group : groups) {
+        for (const Group& group : ownGroups) {
             if (group.get()->name() == name) return group;
         }
         return Group();
     }
     Group createGroup(const String& name) override {
         const Group made = makeGroup ? makeGroup(name) : Group();
-        if (!made.isNull()) groups.push_back(made);
+        if (!made.isNull()) ownGroups.push_back(made);
         return made;
     }
+    // The versions of the system that a test registered or createVersion made.
+    ORB_Sequence<SystemVersion> systemVersions() override {
+        ORB_Sequence<SystemVersion> all;
+        for (const SystemVersion& version : ownVersions) *all.at(all.length, 1) = version;
+        return all;
+    }
+    // A new version for the configuration of config after base, numbered by how many the
+    // system has, created; the calls are counted.
+    SystemVersion createVersion(const ConfigVersion& config, const SystemVersion& base) override {
+        ++versionsMade;
+        if (refuseVersions) return SystemVersion();
+        const std::string number = std::to_string(ownVersions.size() + 1);
+        const SystemVersion made(new SystemVersion_proxy(System(this), base, config.get()->config(),
+                                                         VersionNumber(number.c_str()), Item::SystemScope));
+        if (made.get()->create() != 0) return SystemVersion();
+        ownVersions.push_back(made);
+        return made;
+    }
+    // The first corporate file version of the file name and type that a registered version
+    // reuses.
+    FileVersion findReusedFileVersion(const FileVersion& fileVersion) override {
+        File_proxy* of = fileVersion.get()->file().get();
+        const String name = of->qualifiedName('/');
+        const String type = String(of->type());
+        for (const SystemVersion& version : ownVersions) {
+            const ORB_Sequence<CorporateGroupVersion> reused = version.get()->reused();
+            for (int32_t i = 0; i < reused.length; ++i) {
+                const FileVersion found = reused[i].get()->findFileVersion(name, type);
+                if (!found.isNull()) return found;
+            }
+        }
+        return FileVersion();
+    }
     // The system's files are those it made or a test gave it.
+    File findFile(const String& name, const FileType& type) override {
+        for (const File& file : files) {
+            if (file.get()->qualifiedName('/') == name && file.get()->type() == type) return file;
+        }
+        return File();
+    }
     File findFile(const Item& item, const FileType& type) override {
         for (const File& file : files) {
             if (file.get()->item() == item && file.get()->type() == type) return file;
@@ -147,8 +192,11 @@ public:
     Item ownItem;
     Phase inPhase;
     SystemVersionList versionList;
-    std::vector<Group> groups;
+    std::vector<Group> ownGroups;
     std::function<Group(const String&)> makeGroup;
+    std::vector<SystemVersion> ownVersions;
+    int versionsMade = 0;
+    int refuseVersions = 0;
 
 private:
     FSDir levelDirectory_;
@@ -294,7 +342,7 @@ protected:
                  {kGroupVersionKind, knownKind<kGroupVersionKind>()}}) {
             RowKinds::set(name, kind);
         }
-        ORB_admin::instance()->setFactory(SystemVersion_classInfo, &makeOwnSystemVersion);
+        ORB_admin::instance()->setFactory(SystemVersion_classInfo, programSystemVersions);
         itemsProxy = new ItemsProject();
         followingProxy = itemsProxy;
         project = Project(itemsProxy);
@@ -318,7 +366,8 @@ protected:
         systemProxy->inPhase = Phase();
         systemProxy->versionList = SystemVersionList();
         systemProxy->selected.clear();
-        systemProxy->groups.clear();
+        systemProxy->ownGroups.clear();
+        systemProxy->ownVersions.clear();
         systemProxy->makeGroup = nullptr;
         systemProxy->files.clear();
         itemsProxy->items.clear();
@@ -392,7 +441,7 @@ protected:
     // transaction with the status (working unless given).
     SystemVersion newSystemVersion(int status = 1, const SystemVersion& base = SystemVersion(), const char* number = "1") {
         const SystemVersion made(
-            new OwnSystemVersion(fileSystem, base, config, VersionNumber(number), Item::SystemScope));
+            new SystemVersion_proxy(fileSystem, base, config, VersionNumber(number), Item::SystemScope));
         EXPECT_EQ(inTransaction([&] { return made.get()->create(); }), 0) << raisedText();
         if (status != 1) setStoredStatus("systemv3", made, status);
         return made;

@@ -80,7 +80,7 @@ TEST_F(SystemVersionFreezeTest, AllFileVersionsAreTheLocalOnesThenTheReferredOne
     documents->ownItem = storedItem("D");
     const System documentSystem(documents);
     const SystemVersion document(
-        new OwnSystemVersion(documentSystem, SystemVersion(), config, VersionNumber("1"), Item::SystemScope));
+        new SystemVersion_proxy(documentSystem, SystemVersion(), config, VersionNumber("1"), Item::SystemScope));
     ASSERT_EQ(inTransaction([&] { return document.get()->create(); }), 0) << raisedText();
     const FileVersion linked = versionOf("linked", 2);
     const FileVersion referred = versionOf("referred", 2);

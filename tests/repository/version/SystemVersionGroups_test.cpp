@@ -59,7 +59,7 @@ protected:
         group->inSystem = of.isNull() ? fileSystem : of;
         group->makeVersion = [this](const Group& owner) { return storedVersion(owner, 1); };
         groups.push_back(Group(group));
-        if (of.isNull()) systemProxy->groups.push_back(Group(group));
+        if (of.isNull()) systemProxy->ownGroups.push_back(Group(group));
         run("INSERT INTO group3 VALUES ('" + idText(group->id()) + "')");
         run("COMMIT WORK");
         return group;
@@ -156,11 +156,11 @@ TEST_F(SystemVersionGroupTest, CreatingAVersionMakesTheGroupAndSelectsTheVersion
               }),
               0)
         << raisedText();
-    ASSERT_EQ(systemProxy->groups.size(), 1u);
-    EXPECT_EQ(made.get()->group(), systemProxy->groups[0]);
+    ASSERT_EQ(systemProxy->ownGroups.size(), 1u);
+    EXPECT_EQ(made.get()->group(), systemProxy->ownGroups[0]);
     EXPECT_EQ(groupLinks(), linkLine(made));
     EXPECT_EQ(proxy->createGroupVersion(String("fresh")), GroupVersion());
-    EXPECT_EQ(systemProxy->groups.size(), 1u);
+    EXPECT_EQ(systemProxy->ownGroups.size(), 1u);
 }
 
 TEST_F(SystemVersionGroupTest, CreatingAVersionOfASelectedNameOrWhileReusingIsRefused) {
@@ -174,7 +174,7 @@ TEST_F(SystemVersionGroupTest, CreatingAVersionOfASelectedNameOrWhileReusingIsRe
     EXPECT_TRUE(proxy->createGroupVersion(String("other")).isNull());
     EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112333 3210", "112133 3220"})) << raisedText();
     EXPECT_EQ(groupLinks(), links);
-    EXPECT_EQ(systemProxy->groups.size(), 1u);
+    EXPECT_EQ(systemProxy->ownGroups.size(), 1u);
 }
 
 TEST_F(SystemVersionGroupTest, DeselectingDeactivatesAVersionNoActiveVersionLinksAndRefusesOneWithoutLink) {
@@ -246,10 +246,10 @@ TEST_F(SystemVersionGroupTest, GroupOnlyOfAnotherSystemsVersionMakesTheGroupHere
               }),
               0)
         << raisedText();
-    ASSERT_EQ(systemProxy->groups.size(), 1u);
+    ASSERT_EQ(systemProxy->ownGroups.size(), 1u);
     const GroupVersion made = proxy->findGroupVersion(String("g"));
     ASSERT_FALSE(made.isNull());
-    EXPECT_EQ(made.get()->group(), systemProxy->groups[0]);
+    EXPECT_EQ(made.get()->group(), systemProxy->ownGroups[0]);
     EXPECT_EQ(doubleOf(made)->copiedFrom, std::vector<std::string>{idText(foreign)});
 }
 

@@ -169,7 +169,7 @@ TEST_F(SystemVersionKeepingTest, TheItemsFileIsInTheSystemsDirectory) {
 TEST_F(SystemVersionKeepingTest, ASystemWithoutADirectoryGivesNoItemsFile) {
     auto* bare = new SystemDouble(level);
     const System bareSystem(bare);
-    const SystemVersion loose(new OwnSystemVersion(bareSystem, SystemVersion(), config, VersionNumber("1"), Item::SystemScope));
+    const SystemVersion loose(new SystemVersion_proxy(bareSystem, SystemVersion(), config, VersionNumber("1"), Item::SystemScope));
     EXPECT_EQ(loose.get()->newItemSaver(), nullptr);
     EXPECT_EQ(repositoryLines(), std::vector<std::string>{"112173 820"}) << raisedText();
 }

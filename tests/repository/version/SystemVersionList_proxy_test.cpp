@@ -182,11 +182,11 @@ TEST_F(SystemVersionListTest, RemovingNeedsTheModifyRight) {
     EXPECT_EQ(proxy->find(config, VersionNumber("1")), version);
 }
 
-// The program's factory makes no system version from an identifier.
+// A factory that makes no system version from an identifier: the row gives none.
 TEST_F(SystemVersionListTest, ARowGivingNoSystemVersionFailsTheReadingAndIndexesNothing) {
     insertVersionRow(config, 3, "1");
     run("COMMIT WORK");
-    ORB_admin::instance()->setFactory(SystemVersion_classInfo, programFactory);
+    ORB_admin::instance()->setFactory(SystemVersion_classInfo, [](const OBID&) -> ORB_proxy* { return nullptr; });
     List* proxy = restored();
     EXPECT_EQ(proxy->systemVersions().length, 0);
     EXPECT_TRUE(raisedLine("112159 131")) << raisedText();

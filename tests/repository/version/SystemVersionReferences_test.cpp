@@ -33,7 +33,7 @@ protected:
     // A new working version of the document system, created in a committed transaction.
     SystemVersion documentVersion(const char* number) {
         const SystemVersion made(
-            new OwnSystemVersion(documents, SystemVersion(), config, VersionNumber(number), Item::SystemScope));
+            new SystemVersion_proxy(documents, SystemVersion(), config, VersionNumber(number), Item::SystemScope));
         EXPECT_EQ(inTransaction([&] { return made.get()->create(); }), 0) << raisedText();
         return made;
     }

@@ -2,8 +2,8 @@
 // stored row read back and written again unchanged, a row read only into a version not yet
 // fetched or stale, the forgetting of its attributes, the keys of its system's version list,
 // the file link list forgetting its links, a nil mandatory reference, the program's factory
-// making no system version, a creation whose second list is refused, and removals refused
-// before anything is touched.
+// making a system version not yet fetched, a creation whose second list is refused, and
+// removals refused before anything is touched.
 #include "SystemContentFixture.h"
 
 #include "orb/ORB_object.h"
@@ -158,17 +158,17 @@ TEST_F(SystemVersionTest, ANilConfigurationInAStoredRowEndsTheProcess) {
     EXPECT_DEATH(version.get()->ensureLoaded(), "FATAL \\[110028\\]: .*'c_config'");
 }
 
-// Without the tests' factory the program has no system version for an identifier: the row
-// gives no object.
-TEST_F(SystemVersionTest, TheProgramsFactoryMakesNoSystemVersion) {
+// The program's factory makes a system version of the program's class from an identifier, not
+// yet fetched.
+TEST_F(SystemVersionTest, TheProgramsFactoryMakesASystemVersionNotYetFetched) {
     ORB_admin::instance()->setFactory(SystemVersion_classInfo, programFactory);
     const OBID id = OBID::create("SystemVersion", kRunImplemId, kTableId);
-    EXPECT_TRUE(SystemVersion(id).isNull());
-    EXPECT_EQ(ORB_admin::findProxy(id), nullptr);
-    ExceptionHandler::instance().clear();
-    DatabaseObject row;
-    row.add("c_id", id);
-    EXPECT_TRUE(SystemVersion_proxy::fromRow(row).isNull());
+    const SystemVersion version(id);
+    ASSERT_FALSE(version.isNull());
+    const ORB_proxy* made = version.get();
+    EXPECT_EQ(typeid(*made), typeid(SystemVersion_proxy));
+    EXPECT_EQ(made->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_EQ(ORB_admin::findProxy(id), made);
 }
 
 // The lists are made in their order; the second refused ends the creation before the

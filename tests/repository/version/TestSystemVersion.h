@@ -6,9 +6,8 @@
 // what they look at; useTestSystemVersions makes it the factory of "SystemVersion", so that
 // identifiers of system versions give test versions.
 //
-// OwnSystemVersion is the system version as the program has it, for the tests of the system
-// version itself: only the rows the class does not answer yet are neutral;
-// useOwnSystemVersions makes it the factory.
+// The tests of the system version itself use the program's SystemVersion_proxy, which the
+// program's factory makes.
 #pragma once
 
 #include "tests/repository/NeutralKeeper.h"
@@ -19,33 +18,7 @@
 
 #include <typeinfo>
 
-// The rows of the system version that the program's class does not answer yet.
-template <class Base>
-class SystemVersionRowsToCome : public Base {
-public:
-    using Base::Base;
-    using Base::copy;
-    using Base::derive;
-    using Base::deselect;
-    using Base::remove;
-    using Base::select;
-
-    int copy(const SystemVersion&, const ConfigVersion&) override { return 0; }
-    int reuse(const CorporateGroupVersion&, const ConfigVersion&) override { return 0; }
-    int unuse(const CorporateGroupVersion&) override { return 0; }
-    ORB_Sequence<CorporateGroupVersion> reused() override { return ORB_Sequence<CorporateGroupVersion>(); }
-    ORB_Sequence<CorporateGroupVersion> reusedIn(const FileVersion&) override { return ORB_Sequence<CorporateGroupVersion>(); }
-    ItemPropertyReference createItemPropRef(const String&, const String&, const Versionable&, const Item&) override { return ItemPropertyReference(); }
-    FilePropertyReference createFilePropRef(const String&, const String&, const File&) override { return FilePropertyReference(); }
-    int remove(const PropertyReference&) override { return 0; }
-    PropertyReference copy(const PropertyReference&) override { return PropertyReference(); }
-    PropertyReference findPropertyReference(const String&, const String&) override { return PropertyReference(); }
-
-protected:
-    SystemVersionRowsToCome() = default;
-};
-
-class TestSystemVersion : public NeutralLevelVersion<NeutralKeeperOf<SystemVersionRowsToCome<SystemVersion_proxy>>> {
+class TestSystemVersion : public NeutralLevelVersion<NeutralKeeperOf<SystemVersion_proxy>> {
 public:
     // A version not yet fetched: what the factory makes.
     explicit TestSystemVersion(const OBID& id) : ORB_proxy(id, kNotFetched) {}
@@ -63,6 +36,16 @@ public:
     using SystemVersion_proxy::select;
 
     // The rows and getters that the system version answers itself.
+    int copy(const SystemVersion&, const ConfigVersion&) override { return 0; }
+    int reuse(const CorporateGroupVersion&, const ConfigVersion&) override { return 0; }
+    int unuse(const CorporateGroupVersion&) override { return 0; }
+    ORB_Sequence<CorporateGroupVersion> reused() override { return ORB_Sequence<CorporateGroupVersion>(); }
+    ORB_Sequence<CorporateGroupVersion> reusedIn(const FileVersion&) override { return ORB_Sequence<CorporateGroupVersion>(); }
+    ItemPropertyReference createItemPropRef(const String&, const String&, const Versionable&, const Item&) override { return ItemPropertyReference(); }
+    FilePropertyReference createFilePropRef(const String&, const String&, const File&) override { return FilePropertyReference(); }
+    int remove(const PropertyReference&) override { return 0; }
+    PropertyReference copy(const PropertyReference&) override { return PropertyReference(); }
+    PropertyReference findPropertyReference(const String&, const String&) override { return PropertyReference(); }
     FileVersion findFileVersion(const File&) override { return FileVersion(); }
     FileVersion findFileVersion(const String&, const FileType&) override { return FileVersion(); }
     FileVersion findFileVersion(const Item&, const FileType&) override { return FileVersion(); }
@@ -151,28 +134,4 @@ inline ORB_proxy* makeTestSystemVersion(const OBID& id) {
 // has the program's again), and answers the factory it replaced.
 inline ORB_Factory useTestSystemVersions() {
     return ORB_admin::instance()->setFactory(SystemVersion_classInfo, &makeTestSystemVersion);
-}
-
-class OwnSystemVersion : public SystemVersionRowsToCome<SystemVersion_proxy> {
-public:
-    // A version not yet fetched: what the factory makes.
-    explicit OwnSystemVersion(const OBID& id) : ORB_proxy(id, kNotFetched) {}
-    // A new version of system, present and not yet stored.
-    OwnSystemVersion(const System& system, const SystemVersion& base, const Config& config,
-                     const VersionNumber& number, Item::Scope initialScope)
-        : SystemVersionRowsToCome(system, base, config, number, initialScope) {}
-
-    const std::type_info& typeId() const override { return typeid(*this); }
-
-protected:
-    OwnSystemVersion() = default;
-};
-
-inline ORB_proxy* makeOwnSystemVersion(const OBID& id) {
-    return new OwnSystemVersion(id);
-}
-
-// Makes OwnSystemVersion the factory of "SystemVersion", answering the factory it replaced.
-inline ORB_Factory useOwnSystemVersions() {
-    return ORB_admin::instance()->setFactory(SystemVersion_classInfo, &makeOwnSystemVersion);
 }
