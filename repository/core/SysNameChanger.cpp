@@ -6,7 +6,7 @@
 #include "base/Messenger.h"
 #include "repository/FileVersion.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/PhaseVersion_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/project/System_proxy.h"

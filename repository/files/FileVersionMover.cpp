@@ -5,7 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
-#include "repository/PhaseVersion_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/PropertyReference.h"
 #include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"

@@ -11,7 +11,7 @@
 #include "repository/GraphComponent_operations.h"
 #include "repository/Node.h"
 #include "repository/diagram/Node_proxy.h"
-#include "repository/PhaseVersion_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"

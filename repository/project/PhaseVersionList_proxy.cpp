@@ -7,7 +7,7 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/PhaseVersion_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"

@@ -10,7 +10,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "repository/ConfigVersion_proxy.h"
-#include "repository/PhaseVersion_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/SystemList_proxy.h"
 #include "repository/project/System_proxy.h"
 #include "repository/core/FullName.h"

@@ -26,6 +26,7 @@
 #include "repository/files/GroupList_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/RowKinds.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/SystemList_proxy.h"
@@ -39,6 +40,9 @@ namespace {
 constexpr char kModule[] = "system";
 constexpr char kTableBase[] = "system";
 constexpr char kNameSeparator = '/';
+// Queries that read whole system rows (the phase version's link list) read them through this entry.
+const bool kRowKind =
+    (RowKinds::set("System", {&System_proxy::describeColumns, &objectFromRow<System_proxy>}), true);
 // The name of a system without item.
 constexpr char kNoItemName[] = "<no item>";
 // What destroy names when saved groups are left.
@@ -280,6 +284,25 @@ KeyedValue<String>* System_proxy::typeKey(const System& system) {
 KeyedValue<String>* System_proxy::nameKey(const System& system) {
     System_proxy* proxy = loadedProxy(system);
     return proxy == nullptr ? nullptr : &proxy->name_;
+}
+
+void System_proxy::fetchIfNotFetched() {
+    if (stateWord() == ORB_proxy::kNotFetched) ensureLoaded();
+}
+
+KeyedValue<String>& System_proxy::nameKey() {
+    fetchIfNotFetched();
+    return name_;
+}
+
+KeyedValue<SystemType>& System_proxy::typeKey() {
+    fetchIfNotFetched();
+    return type_;
+}
+
+KeyedValue<Item>& System_proxy::itemKey() {
+    fetchIfNotFetched();
+    return item_;
 }
 
 FullName System_proxy::fullName(const String& name, const SystemType& type) {

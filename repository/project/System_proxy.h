@@ -66,6 +66,7 @@
 #include "repository/corporate/CustomLevel_proxy.h"
 #include "repository/files/FSDir.h"
 #include "repository/version/Versionable_proxy.h"
+#include "repository/core/SystemKeyCalls.h"
 #include "templates/KeyedValue.h"
 #include "templates/ORB_Sequence.h"
 
@@ -78,7 +79,8 @@ class PackedObject;
 class System_proxy : public virtual Versionable_proxy,
                      public virtual CustomLevel_proxy,
                      public virtual System_operations,
-                     public SystemCalls {
+                     public SystemCalls,
+                     public SystemKeyCalls {
 public:
     // An existing system, not yet fetched.
     explicit System_proxy(const OBID& id);
@@ -122,7 +124,7 @@ public:
     // The version that context selects of this system; null when none or on failure.
     SystemVersion selectedVersion(const ConfigVersion& context) override;
     // Empties the selected-version memo.
-    void forgetSelectionCache();
+    void forgetSelectionCache() override;
     // 1 when a version of the system links a corporate group version, else 0.
     int reusesCorporateGroups() override;
     // A new working version for config, numbered after base (none: the first free number),
@@ -206,6 +208,10 @@ public:
     static KeyedValue<Item>* itemKey(const System& system);
     static KeyedValue<String>* typeKey(const System& system);
     static KeyedValue<String>* nameKey(const System& system);
+    // The same keys as the phase-system link lists follow them, the system fetched first.
+    KeyedValue<String>& nameKey() override;
+    KeyedValue<SystemType>& typeKey() override;
+    KeyedValue<Item>& itemKey() override;
     // Message 112063 with the type, then the name: how messages name a system.
     static FullName fullName(const String& name, const SystemType& type);
 
@@ -214,6 +220,8 @@ protected:
     System_proxy();
 
 private:
+    // Reads the row when the system is not fetched yet (state 1).
+    void fetchIfNotFetched();
     // The versions held in the version list's index, asking no right.
     ORB_Sequence<SystemVersion> heldVersions();
     // The attributes of a system not yet read.

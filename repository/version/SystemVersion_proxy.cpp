@@ -9,7 +9,7 @@
 #include "orb/ORB_object.h"
 #include "repository/ConfigVersion_proxy.h"
 #include "repository/diagram/Diagram_proxy.h"
-#include "repository/PhaseVersion_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ProjectCalls.h"

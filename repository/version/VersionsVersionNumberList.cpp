@@ -5,7 +5,7 @@
 #include "repository/ConfigVersion_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
-#include "repository/PhaseVersion_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/version/Version_proxy.h"

@@ -78,6 +78,7 @@ protected:
 template <class Neutral>
 class NeutralFinderOf : public Neutral {
 public:
+    using Neutral::Neutral;
     const std::type_info& typeId() const override { return typeid(*this); }
     Corporate corporate() override { return placeholderCorporate(this); }
     ORB_Sequence<ItemKeeper> keeperList() override { return ORB_Sequence<ItemKeeper>(); }

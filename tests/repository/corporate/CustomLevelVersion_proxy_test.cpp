@@ -72,7 +72,7 @@ private:
     TableOwner owner_{static_cast<int>(kTableId)};
 };
 
-using PhaseLikeD = LevelD<NeutralFinderOf<PhaseVersion_neutral>>;
+using PhaseLikeD = LevelD<NeutralFinderOf<TestPhaseVersion>>;
 using ConfigLikeD = LevelD<ConfigVersion_neutral>;
 
 // A project-like level version, no version: its enclosing level version is the one given.

@@ -12,7 +12,7 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/diagram/Node_proxy.h"
-#include "repository/neutral/PhaseVersion_neutral.h"
+#include "tests/repository/project/TestPhaseVersion.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -80,7 +80,7 @@ public:
     ITEMTEST_NOT_STORED("wrkitem12")
 };
 
-class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_neutral>> {
+class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<TestPhaseVersion>> {
 public:
     PhaseVersionD() : ORB_proxy(newId("PhaseVersion"), kPresent) {}
     ITEMTEST_NOT_STORED("phasev12")

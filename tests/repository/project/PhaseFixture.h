@@ -17,10 +17,11 @@
 
 #include "tests/repository/project/ProjectScript.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/ProjectCalls.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/neutral/ConfigVersion_neutral.h"
-#include "repository/neutral/PhaseVersion_neutral.h"
+#include "tests/repository/project/TestPhaseVersion.h"
 #include "repository/project/SystemList_proxy.h"
 #include "repository/project/System_proxy.h"
 #include "repository/project/ConfigList_proxy.h"
@@ -42,7 +43,7 @@ constexpr int kProjectTable = 7;
 
 // Project 7 of the fixture's corporate at the fixture's level; its phase and configuration
 // lists are the ones the test gives it, and it finds its configurations in the latter.
-class ProjectD : public TestProject {
+class ProjectD : public TestProject, public ProjectCalls {
 public:
     ProjectD(const Corporate& corp, const SecurityLevel& level) : TestProject(corp, kProjectTable, String("P")), level_(level) {}
     const std::type_info& typeId() const override { return typeid(ProjectD); }
@@ -53,8 +54,20 @@ public:
         return configs.isNull() ? Config() : configs.get()->find(name);
     }
 
+    // No items of its own; the configuration versions follow a frozen version with
+    // followAnswer, each call noted ("<version identifier> <status>").
+    Item findCreateItem(const String&, const ItemType&, Item) override { return Item(); }
+    Item findQualifiedItem(const Item&) override { return Item(); }
+    Item findCreateQualifiedItem(const Item&) override { return Item(); }
+    int checkConfigVersions(const Version& version, int linkStatus) override {
+        followed.push_back(std::string(version.get()->id().asString().chars()) + " " + std::to_string(linkStatus));
+        return followAnswer;
+    }
+
     PhaseList phases;
     ConfigList configs;
+    std::vector<std::string> followed;
+    int followAnswer = 0;
 
 private:
     SecurityLevel level_;
@@ -149,13 +162,12 @@ private:
 };
 
 // A version of a phase in a configuration, its row in "phasev7" ("c_id", "c_object").
-class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_neutral>>, public PhaseVersionCalls {
+class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<TestPhaseVersion>> {
 public:
     PhaseVersionD(const Phase& phase, const Config& config, const VersionNumber& number)
         : ORB_proxy(OBID::create("PhaseVersion", kRunImplemId, kProjectTable), kPresent),
-          Version_proxy(PhaseVersion_classInfo, TableOwner(kProjectTable),
-                        Versionable(static_cast<Versionable_proxy*>(phase.get())), Version(), number),
-          phase_(phase), config_(this, config) {}
+          NeutralLevelVersion(phase, PhaseVersion(), config, number),
+          phase_(phase) {}
     const std::type_info& typeId() const override { return typeid(PhaseVersionD); }
     String tableName() override { return String("phasev7"); }
     TableOwner* tableOwner() override { return phase_.get()->tableOwner(); }
@@ -167,15 +179,14 @@ public:
     void readRow(const DatabaseObject&) override {}
     SecurityLevel securityLevel() override { return phase_.get()->securityLevel(); }
     String fullName() override { return String("Version ") + versionNumber().text(); }
-    Config config() override { return config_.value(); }
-    Phase phase() override { return phase_; }
-    KeyedValue<Config>* configKey() override { return &config_; }
     int checkSystemRename(const System&, const Item&) override {
         ++renameChecks;
         return renameAnswer;
     }
-    // Its insert is the controlled object's create: the row and the class's create right.
+    // Its insert is the controlled object's create: the row and the class's create right; it
+    // has no link list to pass rights to.
     int create() override { return ControlledObject_proxy::create(); }
+    int copyRights(const RightsIndex& rights) override { return ControlledObject_proxy::copyRights(rights); }
     int status() override { return statusValue; }
 
     int statusValue = kWorking;
@@ -184,7 +195,6 @@ public:
 
 private:
     Phase phase_;
-    KeyedValue<Config> config_;
 };
 
 // A configuration version, never stored: what a selection names.
@@ -256,7 +266,6 @@ protected:
     void SetUp() override {
         CustomTest::SetUp();
         ASSERT_EQ(runProjectScript("proj_create", kProjectTable), 0) << raisedText();
-        run("CREATE TABLE phasev7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80))");
         for (const char* name : {"Phase", "PhaseList", "PhaseVersionList", "PhaseVersion", "System", "SystemList",
                                  "SystemVersionList", "FileList", "GroupList", "File", "FileVersionList", "Group",
                                  "GroupVersionList", "SystemVersion"}) {

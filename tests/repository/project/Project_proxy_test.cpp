@@ -32,6 +32,8 @@
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/PhaseSystemLink_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/System_proxy.h"
@@ -125,6 +127,9 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
         {"cnfphlink7", &ConfigPhaseLink_proxy::describeColumns},
         {"system7", &System_proxy::describeColumns},
         {"systeml7", &listColumns},
+        {"phasev7", &PhaseVersion_proxy::describeColumns},
+        {"phsyslink7", &PhaseSystemLink_proxy::describeColumns},
+        {"phsyslinkl7", &listColumns},
     };
     for (const auto& t : tables) EXPECT_EQ(tableColumns(t.table), columnNames(t.describe)) << t.table;
     const std::string count = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name GLOB '*[a-z]7'";

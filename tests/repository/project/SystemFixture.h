@@ -66,8 +66,6 @@ protected:
         run(tableOf("group7", &Group_proxy::describeColumns));
         run(tableOf("systemv7", &SystemVersion_proxy::describeColumns));
         run(tableOf("svdgrp7", &SavedGroup_proxy::describeColumns));
-        run("CREATE TABLE phsyslink7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_status INTEGER, "
-            "c_phasev VARCHAR(80), c_system VARCHAR(80), c_systemv VARCHAR(80))");
         // Files and system versions take their project as their level.
         const SecurityLevel projectLevel(static_cast<SecurityLevel_proxy*>(projectProxy));
         for (const char* name : {"File", "FileVersionList", "FileVersion", "SystemVersion"}) {

@@ -5,6 +5,9 @@
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/SystemKeyCalls.h"
+#include "repository/files/RowKinds.h"
 #include "support/DumpWriter.h"
 #include "tests/repository/core/PropertyFixture.h"
 #include "tests/support/SourceSelection.h"
@@ -186,6 +189,30 @@ TEST_F(SystemTest, AQualifiedItemGivesAQualifiedNameKey) {
     EXPECT_EQ(System_proxy::itemKey(system)->value().get(), item.get());
     EXPECT_EQ(System_proxy::typeKey(system)->value(), String("DFD"));
     EXPECT_EQ(system.get()->name(), String("S"));
+}
+
+// The phase version's link lists reach the same keys through the system's core interface, and
+// read whole system rows through the "System" row kind.
+TEST_F(SystemTest, TheLinkListsReachTheSystemsOwnKeysAndRows) {
+    const System system = systemNamed("S");
+    ASSERT_FALSE(system.isNull()) << raisedText();
+    SystemKeyCalls* keys = callsOf<SystemKeyCalls>(system);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(&keys->nameKey(), System_proxy::nameKey(system));
+    EXPECT_EQ(&keys->itemKey(), System_proxy::itemKey(system));
+    EXPECT_EQ(keys->typeKey().value(), String("DFD"));
+    const RowKinds::Kind kind = RowKinds::find("System");
+    ASSERT_TRUE(kind.isSet());
+    DatabaseObject row;
+    kind.describeColumns(row);
+    Database& db = theDatabase();
+    Query* select = db.newSelect();
+    db.selectRow(row);
+    db.from("system7");
+    ASSERT_EQ(db.fetch(select), 0) << raisedText();
+    db.dropQuery(select);
+    row.rewind();
+    EXPECT_EQ(handleFromRow<System>(kind, row).get(), system.get());
 }
 
 // ---- creation and removal ----

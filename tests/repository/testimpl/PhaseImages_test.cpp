@@ -291,7 +291,7 @@ TEST_F(PhaseImagesTest, ThePhaseSystemLinkAndItsListFollowTheirLinkParts) {
     l->fullNameValue = "psll";
     l->ownerValue = ControlledObject(idOf("PhaseVersion", 30));
     l->phaseVersionValue = PhaseVersion(idOf("PhaseVersion", 30));
-    *l->linksValue.at(0, 1) = link;
+    *l->phaseSystemLinksValue.at(0, 1) = link;
     l->projectValue = Project(idOf("Project", 10));
     EXPECT_EQ(imageClasses(l), chainThen({"ControlledList", "LinkList", "PhaseSystemLinkList"}));
     EXPECT_EQ(imageHex(l), golden("phasesystemlinklist"));

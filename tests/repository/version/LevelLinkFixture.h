@@ -13,7 +13,7 @@
 #include "tests/repository/corporate/CustomFixture.h"
 
 #include "repository/neutral/ConfigVersion_neutral.h"
-#include "repository/neutral/PhaseVersion_neutral.h"
+#include "tests/repository/project/TestPhaseVersion.h"
 #include "repository/version/LevelCustomFileLinkList_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 
@@ -42,7 +42,7 @@ public:
 
 // A phase version of the tables of tableId: its status and the context it is seen in while
 // working are the test's.
-class PhaseLevelD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_neutral>> {
+class PhaseLevelD : public NeutralLevelVersion<NeutralFinderOf<TestPhaseVersion>> {
 public:
     PhaseLevelD(const SecurityLevel& level, const Corporate& corp, int tableId = static_cast<int>(kTableId))
         : ORB_proxy(OBID::create("PhaseVersion", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent),

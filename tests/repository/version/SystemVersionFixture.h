@@ -19,8 +19,8 @@
 #include "repository/files/RowKinds.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
-#include "repository/neutral/PhaseSystemLink_neutral.h"
-#include "repository/neutral/PhaseVersion_neutral.h"
+#include "repository/project/PhaseSystemLink_proxy.h"
+#include "tests/repository/project/TestPhaseVersion.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/version/SystemFileLinkList_proxy.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
@@ -203,7 +203,7 @@ private:
 };
 
 // A phase version that defines the items a test names.
-class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_neutral>> {
+class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<TestPhaseVersion>> {
 public:
     PhaseVersionD() : ORB_proxy(newId("PhaseVersion"), kPresent) {}
     SYSV_TEST_NOT_STORED("phasev3")
@@ -237,11 +237,14 @@ private:
     explicit PhaseD(const OBID& id) : ORB_proxy(id, kPresent), Phase_proxy(id) {}
 };
 
-class PhaseLinkD : public PhaseSystemLink_neutral {
+class PhaseLinkD : public PhaseSystemLink_proxy {
 public:
-    PhaseLinkD() : ORB_proxy(newId("PhaseSystemLink"), kPresent) {}
+    PhaseLinkD() : PhaseLinkD(newId("PhaseSystemLink")) {}
     const std::type_info& typeId() const override { return typeid(PhaseLinkD); }
     SYSV_TEST_NOT_STORED("phsyslink3")
+
+private:
+    explicit PhaseLinkD(const OBID& id) : ORB_proxy(id, kPresent), PhaseSystemLink_proxy(id) {}
 };
 
 // A group, and a version of it stored in "groupv3" (its controlled object's and version's

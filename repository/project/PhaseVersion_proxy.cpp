@@ -1,0 +1,842 @@
+// Phase versions (module phasev). See repository/project/PhaseVersion_proxy.h.
+#include "repository/project/PhaseVersion_proxy.h"
+
+#include "base/ExceptionHandler.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "database/TableName.h"
+#include "orb/ClassRegistry.h"
+#include "orb/ORB_admin.h"
+#include "orb/ORB_object.h"
+#include "repository/ConfigVersion_proxy.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ProjectCalls.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableOwner.h"
+#include "repository/core/TableText.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/CachedRow.h"
+#include "repository/files/Item_proxy.h"
+#include "repository/files/RowKinds.h"
+#include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/Config_proxy.h"
+#include "repository/project/PhaseList_proxy.h"
+#include "repository/project/PhaseSystemLinkList_proxy.h"
+#include "repository/project/PhaseVersionList_proxy.h"
+#include "repository/project/Phase_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/DerivedVersions.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
+
+#include <cstdint>
+#include <set>
+
+namespace {
+
+constexpr char kModule[] = "phasev";
+constexpr char kTableBase[] = "phasev";
+constexpr char kConfigLinkTable[] = "cnfphlink";
+constexpr char kConfigVersionTable[] = "configv";
+constexpr char kPhaseLinkTable[] = "phsyslink";
+constexpr char kWorkItemTable[] = "wrkitem";
+constexpr char kItemTable[] = "item";
+constexpr char kSystemVersionTable[] = "systemv";
+constexpr char kConfigVersionKind[] = "ConfigVersion";
+
+// The aliases and condition texts, blank runs included, as the queries have always sent them.
+constexpr char kLinkAlias[] = "link";
+constexpr char kConfigVersionAlias[] = "configv";
+constexpr char kContextLinkAlias[] = "cpl";
+constexpr char kContextVersionAlias[] = "cnfv";
+constexpr char kLinkOfVersion[] = "link.c_phasev = ";
+constexpr char kLinkToConfigVersion[] = "and link.c_configv = configv.c_id";
+constexpr char kConfigVersionOfLink[] = "and configv.c_id = link.c_configv";
+constexpr char kConfigVersionOfLinkAligned[] = "and configv.c_id      = link.c_configv";
+constexpr char kConfigStatusIsNot[] = "and configv.c_status != ";
+constexpr char kOfVersion[] = "c_phasev = ";
+constexpr char kOfBase[] = "c_basev = ";
+constexpr char kContextLinkOfVersion[] = "cpl.c_phasev = ";
+constexpr char kContextLinkToVersion[] = "and cpl.c_configv = cnfv.c_id";
+constexpr char kConfigVersionColumn[] = "c_configv";
+constexpr char kIdColumn[] = "c_id";
+constexpr char kCount[] = "count(*)";
+
+// findDefinition's query.
+constexpr char kDefinitionAlias[] = "wi";
+constexpr char kPhaseLinkAlias[] = "psl";
+constexpr char kDefinitionOfItem[] = "wi.c_item = ";
+constexpr char kDefinitionScope[] = "and wi.c_scope = ";
+constexpr char kDefinitionOwner[] = "and wi.c_owner = psl.c_systemv";
+constexpr char kDefinitionPhaseVersion[] = "and psl.c_phasev = ";
+
+// movePhaseDefinitions' query.
+constexpr char kOtherVersionAlias[] = "sysv";
+constexpr char kHeldAlias[] = "curwi";
+constexpr char kNewAlias[] = "newwi";
+constexpr char kItemAlias[] = "curi";
+constexpr char kHeldScope[] = "curwi.c_scope    = ";
+constexpr char kHeldOwner[] = "and curwi.c_owner    = psl.c_systemv";
+constexpr char kLinkPhaseVersion[] = "and   psl.c_phasev   = ";
+constexpr char kNotReplaced[] = "and psl.c_systemv != ";
+constexpr char kNewOwner[] = "and newwi.c_owner    = ";
+constexpr char kNewScope[] = "and newwi.c_scope    = ";
+constexpr char kSameItem[] = "and newwi.c_item     = curwi.c_item";
+constexpr char kItemOfNew[] = "and newwi.c_item     = curi.c_id";
+constexpr char kUnqualified[] = "and curi.c_qualifier = ";
+constexpr char kOtherOwner[] = "and sysv.c_id        = curwi.c_owner";
+constexpr char kNotVersion[] = "and sysv.c_id       != ";
+
+constexpr int kPhaseScope = 1;
+// The configuration versions follow a frozen version's links of this status.
+constexpr LinkObject::LinkStatus kFollowingLink = static_cast<LinkObject::LinkStatus>(2);
+// The status of a statement that found no row.
+constexpr int kNoRow = 100;
+// The separator of versionName.
+constexpr char kNameSeparator[] = ":";
+// The check flag of moveDeclaration: the usage checks are made.
+constexpr int kCheckedMove = 1;
+
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageRightsNotCopied = 112125;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageLevelVersionsText = 112034;
+constexpr int kMessageVersionsText = 112068;
+constexpr int kMessageDefinitionsText = 112268;
+constexpr int kMessageReferrersUnread = 112127;
+constexpr int kMessageSeveralContexts = 112211;
+constexpr int kMessageChainCycle = 112404;
+constexpr int kMessageNotFrozen = 112145;
+constexpr int kMessageNotActivated = 112121;
+constexpr int kMessageNotDeactivated = 112136;
+constexpr int kMessageNotDerived = 112138;
+constexpr int kMessageDeriveComment = 112114;
+constexpr int kMessageConflict = 112267;
+
+// The lines of the raising sites.
+constexpr int kLineListNotCreated = 100;
+constexpr int kLineListNotDestroyed = 110;
+constexpr int kLineListRightsNotCopied = 120;
+constexpr int kLineConfigVersionsNotRead = 200;
+constexpr int kLineConfigLinksNotRead = 205;
+constexpr int kLineContextNotRead = 210;
+constexpr int kLineDerivedNotRead = 220;
+constexpr int kLineDefinitionsNotRead = 230;
+constexpr int kLineReferrerUnread = 240;
+constexpr int kLineFrozenReferrerUnread = 245;
+constexpr int kLineCountUnread = 250;
+constexpr int kLineSeveralContexts = 255;
+constexpr int kLinePreviousCycle = 260;
+constexpr int kLineNextCycle = 261;
+constexpr int kLineSystemVersionNotFrozen = 300;
+constexpr int kLineNotFollowed = 305;
+constexpr int kLineNotActivated = 310;
+constexpr int kLineNotDeactivated = 320;
+constexpr int kLineNotDerived = 330;
+constexpr int kLineConflictWithoutContext = 340;
+constexpr int kLineConflictAfterFailure = 345;
+
+String textWith(int number, const String& argument) {
+    FullName text(number);
+    text << argument;
+    return text.text();
+}
+
+String messageText(int number) {
+    return FullName(number).text();
+}
+
+int errorCount() {
+    return ExceptionHandler::instance().count();
+}
+
+// The tables of a new version of phase: its project's, else those of table id 0.
+TableOwner tablesOf(const Phase& phase) {
+    Phase_proxy* proxy = loadedProxy(phase);
+    TableOwner* tables = proxy == nullptr ? nullptr : proxy->tableOwner();
+    return TableOwner(tables == nullptr ? 0 : tables->tableId());
+}
+
+Versionable asVersionable(const Phase& phase) {
+    return Versionable(static_cast<Versionable_proxy*>(phase.get()));
+}
+
+// Queries that read whole phase version rows read them through this entry.
+const bool kRowKind =
+    (RowKinds::set("PhaseVersion", {&PhaseVersion_proxy::describeColumns, &objectFromRow<PhaseVersion_proxy>}), true);
+
+}  // namespace
+
+PhaseVersion_proxy::PhaseVersion_proxy() : configuration_(this) {}
+
+PhaseVersion_proxy::PhaseVersion_proxy(const OBID& id)
+    : RepositoryObject_proxy(id, kNotFetched), ItemFinder_proxy(id, kNotFetched), Version_proxy(id),
+      configuration_(this) {}
+
+PhaseVersion_proxy::PhaseVersion_proxy(const DatabaseObject& row, int read)
+    : RepositoryObject_proxy(row), ItemFinder_proxy(row), Version_proxy(row, 0), configuration_(this) {
+    if (read != 0) readRow(row);
+}
+
+PhaseVersion_proxy::PhaseVersion_proxy(const Phase& phase, const PhaseVersion& base, const Config& config,
+                                       const VersionNumber& number)
+    : RepositoryObject_proxy(PhaseVersion_classInfo, tablesOf(phase)),
+      ItemFinder_proxy(PhaseVersion_classInfo, tablesOf(phase)),
+      Version_proxy(PhaseVersion_classInfo, tablesOf(phase), asVersionable(phase),
+                    Version(static_cast<Version_proxy*>(base.get())), number),
+      phase_(phase),
+      configuration_(this, config) {}
+
+// The members go in the reverse order of their declaration: the configuration key, which
+// leaves every index that holds it, then the link list and the phase.
+PhaseVersion_proxy::~PhaseVersion_proxy() = default;
+
+// ---- the row ----
+
+String PhaseVersion_proxy::tableName() {
+    return tableText(kTableBase, id());
+}
+
+TableOwner* PhaseVersion_proxy::tableOwner() {
+    Project_proxy* tables = loadedProxy(project());
+    return tables == nullptr ? nullptr : tables->tableOwner();
+}
+
+const char* PhaseVersion_proxy::tableBaseName() {
+    return kTableBase;
+}
+
+String PhaseVersion_proxy::projectTable(const char* base) {
+    TableOwner* tables = tableOwner();
+    return tables == nullptr ? String() : ::tableName(base, static_cast<int>(tables->tableId()));
+}
+
+void PhaseVersion_proxy::describeColumns(DatabaseObject& row) {
+    ControlledObject_proxy::describeColumns(row);
+    CustomLevelVersion_proxy::describeColumns(row);
+    Version_proxy::describeColumns(row);
+    row.addOBIDColumn("c_config");
+    row.addOBIDColumn("c_systemvlinkl");
+}
+
+void PhaseVersion_proxy::writeRow(DatabaseObject& row) {
+    ControlledObject_proxy::writeRow(row);
+    writeLevelVersionRow(row);
+    Version_proxy::writeRow(row);
+    row.add("c_config", handleId(configuration_.value()));
+    row.add("c_systemvlinkl", handleId(linkList_));
+}
+
+void PhaseVersion_proxy::readRow(const DatabaseObject& row) {
+    ControlledObject_proxy::readRow(row);
+    readLevelVersionRow(row);
+    Version_proxy::readRow(row);
+    configuration_ = Config(row.nextReference());
+    linkList_ = PhaseSystemLinkList(row.nextReference());
+    const Versionable object = Version_proxy::object();
+    phase_ = Phase::narrow(ORB_object(static_cast<ORB_proxy*>(object.get())));
+}
+
+void PhaseVersion_proxy::clearCache() {
+    Version_proxy::clearCache();
+    clearLevelVersionCache();
+    linkList_ = PhaseSystemLinkList();
+    phase_ = Phase();
+    configuration_.invalidateIndexes();
+}
+
+int PhaseVersion_proxy::create() {
+    linkList_ = PhaseSystemLinkList(new PhaseSystemLinkList_proxy(PhaseVersion(this)));
+    PhaseSystemLinkList_proxy* list = loadedProxy(linkList_);
+    if (list == nullptr || list->create() != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineListNotCreated) << persistentObjectText(this);
+        return -1;
+    }
+    if (Version_proxy::create() != 0 || createLevelVersion() != 0 || ControlledObject_proxy::create() != 0) return -1;
+    return 0;
+}
+
+int PhaseVersion_proxy::destroy() {
+    if (ensureLoaded() != 0) return -1;
+    PhaseSystemLinkList_proxy* list = loadedProxy(linkList_);
+    if (list == nullptr || list->destroy() != 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineListNotDestroyed) << persistentObjectText(this);
+        return -1;
+    }
+    if (Version_proxy::destroy() != 0 || destroyLevelVersion() != 0 || ControlledObject_proxy::destroy() != 0) {
+        return -1;
+    }
+    return 0;
+}
+
+int PhaseVersion_proxy::copyRights(const RightsIndex& rights) {
+    if (ensureLoaded() != 0) return -1;
+    PhaseSystemLinkList_proxy* list = loadedProxy(linkList_);
+    if (list == nullptr || list->copyRights(rights) != 0) {
+        raiseServerError(kMessageRightsNotCopied, kModule, kLineListRightsNotCopied) << persistentObjectText(this);
+        return -1;
+    }
+    if (copyLevelVersionRights(rights) != 0) return -1;
+    return ControlledObject_proxy::copyRights(rights);
+}
+
+PhaseVersion PhaseVersion_proxy::fromRow(const DatabaseObject& row) {
+    return PhaseVersion(cachedProxyFromRow<PhaseVersion_proxy>(PhaseVersion_classInfo, row));
+}
+
+PhaseVersion PhaseVersion_proxy::handleFromRow(PhaseVersion_proxy* proxy, const DatabaseObject& row) {
+    if (proxy == nullptr) return PhaseVersion();
+    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
+        proxy->readRow(row);
+        proxy->touchCache();
+    }
+    return PhaseVersion(proxy);
+}
+
+KeyedValue<Config>* PhaseVersion_proxy::configKey(const PhaseVersion& version) {
+    PhaseVersion_proxy* proxy = loadedProxy(version);
+    return proxy == nullptr ? nullptr : &proxy->configuration_;
+}
+
+KeyedValue<VersionNumber>* PhaseVersion_proxy::versionNumberKey(const PhaseVersion& version) {
+    return Version_proxy::versionNumberKey(version);
+}
+
+// ---- accessors ----
+
+Phase PhaseVersion_proxy::phase() {
+    return ensureLoaded() == 0 ? phase_ : Phase();
+}
+
+Config PhaseVersion_proxy::config() {
+    return ensureLoaded() == 0 ? configuration_.value() : Config();
+}
+
+PhaseSystemLinkList PhaseVersion_proxy::systemVersionLinkList() {
+    return ensureLoaded() == 0 ? linkList_ : PhaseSystemLinkList();
+}
+
+PhaseVersion PhaseVersion_proxy::basePhaseVersion() {
+    const Version base = baseVersion();
+    return PhaseVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+}
+
+Corporate PhaseVersion_proxy::corporate() {
+    Phase_proxy* held = ensureLoaded() == 0 ? loadedProxy(phase_) : nullptr;
+    return held == nullptr ? Corporate() : held->corporate();
+}
+
+Project PhaseVersion_proxy::project() {
+    Phase_proxy* held = ensureLoaded() == 0 ? loadedProxy(phase_) : nullptr;
+    return held == nullptr ? Project() : held->project();
+}
+
+SecurityLevel PhaseVersion_proxy::securityLevel() {
+    Phase_proxy* held = ensureLoaded() == 0 ? loadedProxy(phase_) : nullptr;
+    return held == nullptr ? SecurityLevel() : held->securityLevel();
+}
+
+CustomLevel PhaseVersion_proxy::customLevel() {
+    return CustomLevel(static_cast<CustomLevel_proxy*>(phase().get()));
+}
+
+String PhaseVersion_proxy::versionName() {
+    if (ensureLoaded() != 0) return String();
+    Config_proxy* configuration = loadedProxy(configuration_.value());
+    if (configuration == nullptr || configuration->stateWord() != kPresent) return String();
+    return configuration->name() + kNameSeparator + versionNumber().text();
+}
+
+String PhaseVersion_proxy::fullName() {
+    return Version_proxy::fullName();
+}
+
+int PhaseVersion_proxy::status() {
+    return Version_proxy::status();
+}
+
+int PhaseVersion_proxy::isChangeable() {
+    return Version_proxy::isWorking();
+}
+
+// ---- queries ----
+
+int PhaseVersion_proxy::selectingRows(ORB_Sequence<ConfigVersion>* versions, ORB_Sequence<ConfigPhaseLink>* links,
+                                      int line) {
+    const RowKinds::Kind kind = RowKinds::find(kConfigVersionKind);
+    const String linkTable = projectTable(kConfigLinkTable);
+    const String versionTable = projectTable(kConfigVersionTable);
+    const auto failed = [this, line] {
+        raiseServerError(kMessageNotRead, kModule, line)
+            << textWith(kMessageLevelVersionsText, persistentObjectText(this));
+        return -1;
+    };
+    if (!kind.isSet() || linkTable.isEmpty()) return failed();
+    DatabaseObject linkRow;
+    DatabaseObject versionRow;
+    ConfigPhaseLink_proxy::describeColumns(linkRow);
+    kind.describeColumns(versionRow);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    if (links != nullptr) db.selectRow(linkRow, kLinkAlias);
+    db.selectRow(versionRow, kConfigVersionAlias);
+    db.from(linkTable.chars(), kLinkAlias);
+    db.from(versionTable.chars(), kConfigVersionAlias);
+    db.where(kLinkOfVersion, id());
+    db.where(kLinkToConfigVersion);
+    bool complete = true;
+    while (db.fetch(query) == 0) {
+        versionRow.rewind();
+        const ConfigVersion version = ::handleFromRow<ConfigVersion>(kind, versionRow);
+        complete = complete && !version.isNull();
+        if (versions != nullptr && !version.isNull()) *versions->at(versions->length, 1) = version;
+        if (links != nullptr) {
+            linkRow.rewind();
+            const ConfigPhaseLink link = ConfigPhaseLink_proxy::fromRow(linkRow);
+            if (!link.isNull()) *links->at(links->length, 1) = link;
+        }
+    }
+    return db.status() < 0 || !complete ? failed() : 0;
+}
+
+ORB_Sequence<ConfigVersion> PhaseVersion_proxy::configVersions() {
+    TransactionOnLevel level;
+    ORB_Sequence<ConfigVersion> versions;
+    if (level.begin() != 0 || selectingRows(&versions, nullptr, kLineConfigVersionsNotRead) != 0 ||
+        level.commit() != 0) {
+        return ORB_Sequence<ConfigVersion>();
+    }
+    return versions;
+}
+
+ORB_Sequence<ConfigPhaseLink> PhaseVersion_proxy::configVersionLinks() {
+    TransactionOnLevel level;
+    ORB_Sequence<ConfigPhaseLink> links;
+    if (level.begin() != 0 || selectingRows(nullptr, &links, kLineConfigLinksNotRead) != 0 || level.commit() != 0) {
+        return ORB_Sequence<ConfigPhaseLink>();
+    }
+    return links;
+}
+
+ORB_Sequence<SystemVersion> PhaseVersion_proxy::systemVersions() {
+    PhaseSystemLinkList_proxy* list = ensureLoaded() == 0 ? loadedProxy(linkList_) : nullptr;
+    return list == nullptr ? ORB_Sequence<SystemVersion>() : list->systemVersions();
+}
+
+ORB_Sequence<PhaseSystemLink> PhaseVersion_proxy::systemVersionLinks() {
+    PhaseSystemLinkList_proxy* list = ensureLoaded() == 0 ? loadedProxy(linkList_) : nullptr;
+    return list == nullptr ? ORB_Sequence<PhaseSystemLink>() : list->phaseSystemLinks();
+}
+
+int PhaseVersion_proxy::queryDerivedVersions(const String& phaseText, ORB_Sequence<PhaseVersion>& derived) {
+    const String table = projectTable(kTableBase);
+    DatabaseObject row;
+    describeColumns(row);
+    if (!table.isEmpty()) {
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.selectRow(row);
+        db.from(table.chars());
+        db.where(kOfBase, id());
+        while (db.fetch(query) == 0) {
+            row.rewind();
+            const PhaseVersion version = fromRow(row);
+            if (!version.isNull()) *derived.at(derived.length, 1) = version;
+        }
+        if (db.status() >= 0) return 0;
+    }
+    raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << textWith(kMessageVersionsText, phaseText);
+    return -1;
+}
+
+// The list answers when the ORB holds it (no statement runs); else the table does.
+ORB_Sequence<PhaseVersion> PhaseVersion_proxy::derivedPhaseVersions() {
+    Phase_proxy* holder = ensureLoaded() == 0 ? loadedProxy(phase_) : nullptr;
+    if (holder == nullptr) return ORB_Sequence<PhaseVersion>();
+    const PhaseVersionList list = holder->phaseVersionList();
+    ORB_Sequence<PhaseVersion> derived;
+    if (ORB_admin::findProxy(handleId(list)) == nullptr) {
+        TransactionOnLevel level;
+        if (level.begin() != 0 || queryDerivedVersions(holder->fullName(), derived) != 0 || level.commit() != 0) {
+            return ORB_Sequence<PhaseVersion>();
+        }
+        return derived;
+    }
+    const ORB_Sequence<PhaseVersion> versions = loadedProxy(list)->indexedVersions();
+    for (int32_t i = 0; i < versions.length; ++i) {
+        const Version base = loadedProxy(versions[i])->baseVersion();
+        if (static_cast<ORB_proxy*>(base.get()) == static_cast<ORB_proxy*>(this)) {
+            *derived.at(derived.length, 1) = versions[i];
+        }
+    }
+    return derived;
+}
+
+ORB_Sequence<Version> PhaseVersion_proxy::derivedVersions() {
+    return derivedAsVersions<PhaseVersion>([this] { return derivedPhaseVersions(); });
+}
+
+PhaseVersion PhaseVersion_proxy::neighbour(const ConfigVersion& configV, bool forward, int line) {
+    if (refusedNull(configV) || ensureLoaded() != 0) return PhaseVersion();
+    Phase_proxy* own = loadedProxy(phase_);
+    if (own == nullptr) return PhaseVersion();
+    ConfigVersion_proxy* context = loadedProxy(configV);
+    std::set<const ORB_proxy*> passed{static_cast<const ORB_proxy*>(own)};
+    for (Phase at = forward ? own->next() : own->previous(); !at.isNull();) {
+        Phase_proxy* step = loadedProxy(at);
+        if (!passed.insert(static_cast<const ORB_proxy*>(step)).second) {
+            Project_proxy* holder = loadedProxy(own->project());
+            PhaseList_proxy* phases = holder == nullptr ? nullptr : loadedProxy(holder->phaseList());
+            raiseServerError(kMessageChainCycle, kModule, line)
+                << (phases == nullptr ? String() : phases->fullName()) << objectHandle(step);
+            return PhaseVersion();
+        }
+        const PhaseVersion found = context->findPhaseVersion(at);
+        if (!found.isNull()) return found;
+        at = forward ? step->next() : step->previous();
+    }
+    return PhaseVersion();
+}
+
+PhaseVersion PhaseVersion_proxy::previous(const ConfigVersion& configV) {
+    return neighbour(configV, false, kLinePreviousCycle);
+}
+
+PhaseVersion PhaseVersion_proxy::next(const ConfigVersion& configV) {
+    return neighbour(configV, true, kLineNextCycle);
+}
+
+// ---- referrers and context ----
+
+RepositoryObject PhaseVersion_proxy::referrer() {
+    const String links = projectTable(kConfigLinkTable);
+    OBID configVersion;
+    int status = -1;
+    if (!links.isEmpty()) {
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.select(kConfigVersionColumn, &configVersion);
+        db.from(links.chars());
+        db.where(kOfVersion, id());
+        db.execute(query);
+        status = db.status();
+    }
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << persistentObjectText(this);
+    }
+    return status == 0 ? RepositoryObject(configVersion) : RepositoryObject();
+}
+
+RepositoryObject PhaseVersion_proxy::frozenReferrer() {
+    const String links = projectTable(kConfigLinkTable);
+    const String versions = projectTable(kConfigVersionTable);
+    OBID configVersion;
+    int status = -1;
+    if (!links.isEmpty()) {
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.select(kIdColumn, &configVersion, kConfigVersionAlias);
+        db.from(links.chars(), kLinkAlias);
+        db.from(versions.chars(), kConfigVersionAlias);
+        db.where(kLinkOfVersion, id());
+        db.where(kConfigVersionOfLink);
+        db.where(kConfigStatusIsNot, kWorking);
+        db.execute(query);
+        status = db.status();
+    }
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << persistentObjectText(this);
+    }
+    return status == 0 ? RepositoryObject(configVersion) : RepositoryObject();
+}
+
+int PhaseVersion_proxy::referrerCount(int notDeactivatedOnly) {
+    if (ensureLoaded() != 0) return -1;
+    const String links = projectTable(kConfigLinkTable);
+    const String versions = projectTable(kConfigVersionTable);
+    int count = 0;
+    int status = -1;
+    if (!links.isEmpty()) {
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.select(kCount, &count);
+        db.from(links.chars(), kLinkAlias);
+        if (notDeactivatedOnly != 0) db.from(versions.chars(), kConfigVersionAlias);
+        db.where(kLinkOfVersion, id());
+        if (notDeactivatedOnly != 0) {
+            db.where(kConfigVersionOfLinkAligned);
+            db.where(kConfigStatusIsNot, kDeactivated);
+        }
+        db.execute(query);
+        status = db.status();
+    }
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << persistentObjectText(this);
+        return -1;
+    }
+    return status == kNoRow ? 0 : count;
+}
+
+// Runs while a caller's query may be open (movePhaseDefinitions): only its own query is
+// dropped.
+ConfigVersion PhaseVersion_proxy::findContext() {
+    const RowKinds::Kind kind = RowKinds::find(kConfigVersionKind);
+    const String links = projectTable(kConfigLinkTable);
+    const String versions = projectTable(kConfigVersionTable);
+    const auto failed = [this] {
+        raiseServerError(kMessageNotRead, kModule, kLineContextNotRead)
+            << textWith(kMessageLevelVersionsText, persistentObjectText(this));
+        return ConfigVersion();
+    };
+    if (!kind.isSet() || links.isEmpty()) return failed();
+    DatabaseObject row;
+    kind.describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelectDistinct();
+    db.selectRow(row, kContextVersionAlias);
+    db.from(links.chars(), kContextLinkAlias);
+    db.from(versions.chars(), kContextVersionAlias);
+    db.where(kContextLinkOfVersion, id());
+    db.where(kContextLinkToVersion);
+    if (db.fetch(query) != 0) return db.status() < 0 ? failed() : ConfigVersion();
+    row.rewind();
+    const ConfigVersion context = ::handleFromRow<ConfigVersion>(kind, row);
+    if (db.fetch(query) == 0) {
+        raiseServerError(kMessageSeveralContexts, kModule, kLineSeveralContexts) << persistentObjectText(this);
+        db.dropQuery(query);
+        return ConfigVersion();
+    }
+    return db.status() < 0 || context.isNull() ? failed() : context;
+}
+
+// ---- status ----
+
+int PhaseVersion_proxy::freezeSystemVersions(const String& comments) {
+    const int before = errorCount();
+    const ORB_Sequence<SystemVersion> versions = systemVersions();
+    if (errorCount() > before) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        SystemVersion_proxy* version = loadedProxy(versions[i]);
+        if (version->status() == kWorking && version->freeze(comments) != 0) return -1;
+    }
+    return 0;
+}
+
+int PhaseVersion_proxy::freezeInLevel(const String& comments) {
+    if (freezeSystemVersions(comments) != 0) {
+        raiseServerError(kMessageNotFrozen, kModule, kLineSystemVersionNotFrozen) << persistentObjectText(this);
+        return -1;
+    }
+    if (freezeCustomFileVersions(comments) != 0 || freezeVersion(comments) != 0) return -1;
+    ProjectCalls* tables = callsOf<ProjectCalls>(project());
+    if (tables == nullptr ||
+        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kFollowingLink) != 0) {
+        raiseServerError(kMessageNotFrozen, kModule, kLineNotFollowed) << persistentObjectText(this);
+        return -1;
+    }
+    return 0;
+}
+
+int PhaseVersion_proxy::freeze(const String& comments) {
+    if (ensureLoaded() != 0) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0 || freezeInLevel(comments) != 0) return -1;
+    return level.commit();
+}
+
+int PhaseVersion_proxy::activateSystemVersions() {
+    const int before = errorCount();
+    const ORB_Sequence<SystemVersion> versions = systemVersions();
+    if (errorCount() > before) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        SystemVersion_proxy* version = loadedProxy(versions[i]);
+        if (version->status() == kDeactivated && version->activate() != 0) return -1;
+    }
+    return 0;
+}
+
+int PhaseVersion_proxy::activate() {
+    if (Version_proxy::activate() != 0 || activateCustomFileVersions() != 0) return -1;
+    if (activateSystemVersions() != 0) {
+        raiseServerError(kMessageNotActivated, kModule, kLineNotActivated) << persistentObjectText(this);
+        return -1;
+    }
+    return 0;
+}
+
+int PhaseVersion_proxy::deactivateSystemVersions() {
+    const int before = errorCount();
+    const ORB_Sequence<SystemVersion> versions = systemVersions();
+    if (errorCount() > before) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        SystemVersion_proxy* version = loadedProxy(versions[i]);
+        if (version->activeReferrerCount() == 0 && version->deactivate() != 0) return -1;
+    }
+    return 0;
+}
+
+int PhaseVersion_proxy::deactivate() {
+    if (Version_proxy::deactivate() != 0 || deactivateCustomFileVersions() != 0) return -1;
+    if (deactivateSystemVersions() != 0) {
+        raiseServerError(kMessageNotDeactivated, kModule, kLineNotDeactivated) << persistentObjectText(this);
+        return -1;
+    }
+    return 0;
+}
+
+int PhaseVersion_proxy::followNewVersion(const Version& newVersion, LinkObject::LinkStatus status) {
+    if (ensureLoaded() != 0 || this->status() != kWorking) return 0;
+    const SystemVersion systemVersion = SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(newVersion.get())));
+    if (!systemVersion.isNull()) {
+        PhaseSystemLinkList_proxy* list = loadedProxy(linkList_);
+        return list == nullptr ? -1 : list->follow(newVersion, status);
+    }
+    const int before = errorCount();
+    const ORB_Sequence<SystemVersion> versions = systemVersions();
+    if (errorCount() > before) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        if (loadedProxy(versions[i])->followVersion(newVersion, status) != 0) return -1;
+    }
+    return 0;
+}
+
+PhaseVersion PhaseVersion_proxy::deriveSteps(const ConfigVersion& configVersion) {
+    if (refusedNull(configVersion) || ensureLoaded() != 0) return PhaseVersion();
+    Phase_proxy* holder = loadedProxy(phase_);
+    ConfigVersion_proxy* context = loadedProxy(configVersion);
+    const Config configuration = context->config();
+    const PhaseVersion made = holder == nullptr || configuration.isNull()
+                                  ? PhaseVersion()
+                                  : holder->createPhaseVersion(configuration, PhaseVersion(this));
+    PhaseVersion_proxy* derived = loadedProxy(made);
+    if (derived == nullptr) return PhaseVersion();
+    if (status() == kWorking && freeze(messageText(kMessageDeriveComment)) != 0) return PhaseVersion();
+    if (derived->copy(PhaseVersion(this)) != 0) return PhaseVersion();
+    return made;
+}
+
+// What was made before a failure stays: the caller's transaction decides about it.
+PhaseVersion PhaseVersion_proxy::derive(const ConfigVersion& configVersion) {
+    const PhaseVersion made = deriveSteps(configVersion);
+    if (made.isNull()) raiseServerError(kMessageNotDerived, kModule, kLineNotDerived) << persistentObjectText(this);
+    return made;
+}
+
+// ---- item finder ----
+
+ORB_Sequence<ItemKeeper> PhaseVersion_proxy::keeperList() {
+    const ORB_Sequence<SystemVersion> versions = systemVersions();
+    ORB_Sequence<ItemKeeper> keepers(static_cast<unsigned>(versions.length));
+    for (int32_t i = 0; i < versions.length; ++i) {
+        *keepers.at(keepers.length, 1) = ItemKeeper(static_cast<ItemKeeper_proxy*>(versions[i].get()));
+    }
+    return keepers;
+}
+
+ItemFinder PhaseVersion_proxy::enclosingScope(const ConfigVersion&) {
+    return ItemFinder();
+}
+
+WorkItem PhaseVersion_proxy::findDefinition(const Item& item, const ConfigVersion&) {
+    const String definitions = projectTable(kWorkItemTable);
+    const String links = projectTable(kPhaseLinkTable);
+    if (item.isNull() || definitions.isEmpty()) return WorkItem();
+    OBID found;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(kIdColumn, &found, kDefinitionAlias);
+    db.from(definitions.chars(), kDefinitionAlias);
+    db.from(links.chars(), kPhaseLinkAlias);
+    db.where(kDefinitionOfItem, handleId(item));
+    db.where(kDefinitionScope, kPhaseScope);
+    db.where(kDefinitionOwner);
+    db.where(kDefinitionPhaseVersion, id());
+    db.execute(query);
+    return db.status() == 0 ? WorkItem(found) : WorkItem();
+}
+
+int PhaseVersion_proxy::conflicts(const SystemVersion& version, const SystemVersion& replaced,
+                                  const std::function<void(const Item&, const SystemVersion&)>& step) {
+    const String systemVersions = projectTable(kSystemVersionTable);
+    const String links = projectTable(kPhaseLinkTable);
+    const String definitions = projectTable(kWorkItemTable);
+    const String items = projectTable(kItemTable);
+    if (!systemVersions.isEmpty()) {
+        DatabaseObject itemRow;
+        DatabaseObject versionRow;
+        Item_proxy::describeColumns(itemRow);
+        SystemVersion_proxy::describeColumns(versionRow);
+        Database& db = theDatabase();
+        Query* query = db.newSelectDistinct();
+        db.selectRow(itemRow, kItemAlias);
+        db.selectRow(versionRow, kOtherVersionAlias);
+        db.from(systemVersions.chars(), kOtherVersionAlias);
+        db.from(links.chars(), kPhaseLinkAlias);
+        db.from(definitions.chars(), kHeldAlias);
+        db.from(definitions.chars(), kNewAlias);
+        db.from(items.chars(), kItemAlias);
+        db.where(kHeldScope, kPhaseScope);
+        db.where(kHeldOwner);
+        db.where(kLinkPhaseVersion, id());
+        if (!replaced.isNull()) db.where(kNotReplaced, handleId(replaced));
+        db.where(kNewOwner, handleId(version));
+        db.where(kNewScope, kPhaseScope);
+        db.where(kSameItem);
+        db.where(kItemOfNew);
+        db.where(kUnqualified, OBID::nil());
+        db.where(kOtherOwner);
+        db.where(kNotVersion, handleId(version));
+        // The nested queries of a step leave this one current for the next fetch.
+        while (db.fetch(query) == 0) {
+            itemRow.rewind();
+            versionRow.rewind();
+            const Item item = Item_proxy::fromRow(itemRow);
+            const SystemVersion other = SystemVersion_proxy::fromRow(versionRow);
+            step(item, other);
+        }
+        if (db.status() >= 0) return 0;
+    }
+    raiseServerError(kMessageNotRead, kModule, kLineDefinitionsNotRead)
+        << textWith(kMessageDefinitionsText, persistentObjectText(this));
+    return -1;
+}
+
+void PhaseVersion_proxy::moveConflict(const SystemVersion& version, const Item& item, const SystemVersion& other,
+                                      int& result) {
+    SystemVersion_proxy* taker = loadedProxy(version);
+    if (result != 0) {
+        if (taker->checkNotDeclared(item, static_cast<Item::Scope>(kPhaseScope)) != 0) {
+            raiseServerError(kMessageConflict, kModule, kLineConflictAfterFailure)
+                << objectHandle(item.get()) << objectHandle(other.get());
+        }
+        return;
+    }
+    if (taker->declarationBlocked(item, static_cast<Item::Scope>(kPhaseScope)) == 0) return;
+    const ConfigVersion context = currentContext();
+    if (context.isNull()) {
+        raiseServerError(kMessageConflict, kModule, kLineConflictWithoutContext)
+            << objectHandle(item.get()) << objectHandle(other.get());
+        result = -1;
+        return;
+    }
+    const WorkItem definition = findDefinition(item, context);
+    if (definition.isNull() || taker->moveDeclaration(definition, kCheckedMove).isNull()) result = -1;
+}
+
+// The rows are read inside a transaction level, so that a nested step that fails cannot end
+// the outermost level (which drops every open query) while the SELECT is still being read; in
+// the caller's level, as select runs it, the level adds nothing.
+int PhaseVersion_proxy::movePhaseDefinitions(const SystemVersion& version, const SystemVersion& replaced) {
+    if (refusedNull(version)) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    int result = 0;
+    const auto step = [this, &version, &result](const Item& item, const SystemVersion& other) {
+        moveConflict(version, item, other, result);
+    };
+    const int read = conflicts(version, replaced, step);
+    if (read != 0 || result != 0) return -1;
+    return level.commit();
+}

@@ -1,0 +1,297 @@
+// PhaseVersion_proxy: one version of a phase made for one configuration (module phasev). A
+// configuration version selects it through a configuration-phase link; it selects system
+// versions through its PhaseSystemLinkList and custom file versions through its level version
+// part; it is the outermost item finder of its phase.
+//
+// The row lives in "phasev" followed by the table id of the phase's project, which the
+// version's identifier carries: the controlled object's "c_id" and "c_hasacl", the level
+// version's "c_customfvlinkl", the version's ten columns, then "c_config" and
+// "c_systemvlinkl", both mandatory on reading (a nil one is fatal, 110028). The conversion
+// converts that table through this column list. The configuration is a key: with the version
+// number it files the version in its phase's version list (configKey, versionNumberKey).
+//
+// A new version writes nothing until create: the link list is made and stored first, then the
+// version's, the level version's and the controlled object's parts (the row). destroy takes
+// the link list first, then the parts (a leaf only).
+//
+// Queries run over the project's tables: the configuration versions selecting the version
+// ("cnfphlink" joined with "configv", read through the row kind "ConfigVersion"), the versions
+// derived from it ("phasev", or the phase's version list when the ORB holds it), the referrers
+// and the context. The context is the one configuration version selecting the version; a
+// second one makes it null. previous and next walk the phase chain from the version's phase
+// and stop at a phase they passed already.
+//
+// freeze runs in a transaction level of its own: the working system versions, the custom file
+// versions, the version itself, then the project's configuration versions follow it. activate
+// and deactivate take the custom file versions and the system versions along (deactivate only
+// those no active phase version selects); derive makes the next version of the phase for the
+// configuration of a configuration version, freezing a working source first, and copies the
+// source into it.
+//
+// As item finder: a phase-scope definition of an item is a work item of scope 1 held by a
+// system version this version selects; no finder encloses a phase version. movePhaseDefinitions
+// hands a system version about to be selected the phase definitions of the items it defines at
+// phase scope too.
+//
+// The implementation does not answer the operations on system versions, the copy of a whole
+// phase version, the enclosing level version and the rename check yet: it is abstract, and the
+// program makes no phase version (the phase's makers refuse, 112133).
+//
+// Failures are raised with module phasev, the version named by its identifier:
+//     112133 (100 create: the link list could not be stored)
+//     112140 (110 destroy: the link list could not be destroyed)
+//     112125 (120 copyRights: the link list did not take the rights)
+//     112159 (200 configVersions, 205 configVersionLinks, 210 findContext: with the text of
+//             112034; 220 derivedPhaseVersions: with the text of 112068 for the phase; 230
+//             movePhaseDefinitions: with the text of 112268)
+//     112127 (240 referrer, 245 frozenReferrer, 250 referrerCount: the query failed)
+//     112211 (255 findContext: more than one configuration version selects the version)
+//     112404 (260 previous, 261 next: the phase chain comes back to a phase it passed)
+//     112145 (300 freeze: a working system version could not be frozen, 305 the configuration
+//             versions could not follow)
+//     112121 (310 activate: a deactivated system version could not be activated)
+//     112136 (320 deactivate: a system version could not be deactivated)
+//     112138 (330 derive: no new version, the freeze or the copy failed)
+//     112267 (340, 345 movePhaseDefinitions: a conflicting definition that cannot be moved;
+//             the item, the other system version)
+// A null configuration version given to previous, next or derive gets 112173 ("ConfigVersion")
+// first, and the operation's failure value.
+#pragma once
+
+#include "base/String.h"
+#include "base/VersionNumber.h"
+#include "repository/Config.h"
+#include "repository/ConfigPhaseLink.h"
+#include "repository/ConfigVersion.h"
+#include "repository/Corporate.h"
+#include "repository/CustomLevel.h"
+#include "repository/Item.h"
+#include "repository/ItemFinder.h"
+#include "repository/ItemKeeper.h"
+#include "repository/Phase.h"
+#include "repository/PhaseSystemLink.h"
+#include "repository/PhaseSystemLinkList.h"
+#include "repository/PhaseVersion.h"
+#include "repository/PhaseVersion_operations.h"
+#include "repository/Project.h"
+#include "repository/RepositoryObject.h"
+#include "repository/SecurityLevel.h"
+#include "repository/SystemVersion.h"
+#include "repository/WorkItem.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
+#include "repository/files/ItemFinder_proxy.h"
+#include "repository/project/PhaseMakers.h"
+#include "repository/version/Version_proxy.h"
+#include "orb/HandleKeyTraits.h"
+#include "templates/KeyedValue.h"
+#include "templates/ORB_Sequence.h"
+
+#include <functional>
+#include <typeinfo>
+
+class DatabaseObject;
+class PackedObject;
+class TableOwner;
+
+class PhaseVersion_proxy : public ItemFinder_proxy,
+                           public Version_proxy,
+                           public CustomLevelVersion_proxy,
+                           public virtual PhaseVersion_operations,
+                           public PhaseVersionCalls {
+public:
+    // An existing version, not yet fetched: no phase, link list or configuration.
+    explicit PhaseVersion_proxy(const OBID& id);
+    // The version of a result row; the row is read when read is not 0.
+    PhaseVersion_proxy(const DatabaseObject& row, int read);
+    // A new version of phase for config numbered number, derived from base (null for a first
+    // version), in the tables of the phase's project; present but not yet stored.
+    PhaseVersion_proxy(const Phase& phase, const PhaseVersion& base, const Config& config,
+                       const VersionNumber& number);
+    // The configuration key leaves its indexes, then the link list and the phase are released.
+    ~PhaseVersion_proxy() override;
+
+    const std::type_info& typeId() const override { return typeid(PhaseVersion_proxy); }
+    // Generated with the class file.
+    void* castTo(const std::type_info& type) override;
+    void packObject(PackedObject& image) override;
+
+    // The dispatch reaches these through the interface, not a like-named member of a
+    // hand-written base.
+    using PhaseVersion_operations::basePhaseVersion;
+    using PhaseVersion_operations::config;
+    using PhaseVersion_operations::configVersionLinks;
+    using PhaseVersion_operations::configVersions;
+    using PhaseVersion_operations::copy;
+    using CustomLevelVersion_operations::createCustomFileVersion;
+    using PhaseVersion_operations::createSystemVersion;
+    using PhaseVersion_operations::derive;
+    using PhaseVersion_operations::derivedPhaseVersions;
+    using PhaseVersion_operations::deselect;
+    using PhaseVersion_operations::findSystemVersion;
+    using PhaseVersion_operations::findSystemVersionLink;
+    using Version_operations::freeze;
+    using PhaseVersion_operations::next;
+    using PhaseVersion_operations::phase;
+    using PhaseVersion_operations::previous;
+    using PhaseVersion_operations::project;
+    using PhaseVersion_operations::remove;
+    using PhaseVersion_operations::select;
+    using PhaseVersion_operations::systemVersionLinkList;
+    using PhaseVersion_operations::systemVersionLinks;
+    using PhaseVersion_operations::systemVersions;
+    using ItemFinder_proxy::findDefinition;
+
+    // ---- the row ----
+    // "phasev" followed by the table id of the version's identifier, without loading.
+    String tableName() override;
+    // The project, as the table owner; null without one.
+    TableOwner* tableOwner() override;
+    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    // The controlled object's, the level version's and the version's parts, then the
+    // configuration and the link list (nil identifiers for null handles).
+    void writeRow(DatabaseObject& row) override;
+    // The same order; the configuration through its key; then the phase is the version's
+    // object as a Phase.
+    void readRow(const DatabaseObject& row) override;
+    // The parts' caches cleared, no phase or link list; the configuration keeps its value, its
+    // index entries re-file.
+    void clearCache() override;
+    // A new link list owned by the version, stored (112133), then the version's, the level
+    // version's and the controlled object's parts: 0 or -1.
+    int create() override;
+    // The link list destroyed (112140), then the version's (a leaf only), the level version's
+    // and the controlled object's parts: 0 or -1.
+    int destroy() override;
+    // The link list takes the rights (112125), then the level version's and the version's own:
+    // 0 or -1.
+    int copyRights(const RightsIndex& rights) override;
+
+    // ---- accessors: the row loaded first; null, empty, "" or 0 when it cannot be ----
+    Phase phase() override;
+    Config config() override;
+    PhaseSystemLinkList systemVersionLinkList() override;
+    // The base version as a phase version; null for a first version.
+    PhaseVersion basePhaseVersion() override;
+    // The phase's corporate, project and security level; the phase as the custom level.
+    Corporate corporate() override;
+    Project project() override;
+    SecurityLevel securityLevel() override;
+    CustomLevel customLevel() override;
+    // The configuration's name, ":", the version number; "" without a configuration.
+    String versionName() override;
+    String fullName() override;
+    int status() override;
+    // 1 while the version is working: only a working version changes its selections.
+    int isChangeable() override;
+
+    // ---- queries ----
+    // The configuration versions selecting the version and their links, in a transaction
+    // level of their own; empty after 112159.
+    ORB_Sequence<ConfigVersion> configVersions() override;
+    ORB_Sequence<ConfigPhaseLink> configVersionLinks() override;
+    // The selected system versions and their links, in the link list's order.
+    ORB_Sequence<SystemVersion> systemVersions() override;
+    ORB_Sequence<PhaseSystemLink> systemVersionLinks() override;
+    // The versions based on this one: a walk of the phase's version list when the ORB holds
+    // it, else a query of their rows; empty on failure.
+    ORB_Sequence<PhaseVersion> derivedPhaseVersions() override;
+    ORB_Sequence<Version> derivedVersions() override;
+    // The version configV holds of the nearest earlier (later) phase that it holds a version
+    // of; null at the chain's end, on failure, or after 112404 when the chain comes back.
+    PhaseVersion previous(const ConfigVersion& configV) override;
+    PhaseVersion next(const ConfigVersion& configV) override;
+
+    // ---- referrers and context ----
+    // A configuration version selecting the version, one that is not working, their number
+    // (notDeactivatedOnly: of those not deactivated); null or -1 after 112127.
+    RepositoryObject referrer() override;
+    RepositoryObject frozenReferrer() override;
+    int referrerCount(int notDeactivatedOnly) override;
+    // The one configuration version selecting the version; null when none, after 112211 when
+    // more than one, after 112159 when the rows cannot be read.
+    ConfigVersion findContext() override;
+
+    // ---- status ----
+    // The working system versions, the custom file versions, the version, then the
+    // configuration versions follow it, in a transaction level of its own: 0 or -1.
+    int freeze(const String& comments) override;
+    // The version, its custom file versions and its deactivated system versions: 0 or -1.
+    int activate() override;
+    // The version, its custom file versions and the system versions no active phase version
+    // selects any more: 0 or -1.
+    int deactivate() override;
+    // The steps of those on the system versions: 0, or -1 at the first failure.
+    int freezeSystemVersions(const String& comments);
+    int activateSystemVersions();
+    int deactivateSystemVersions();
+    // A working version's links follow newVersion with status: a system version through the
+    // link list, any other through each selected system version. 0 for a version that is not
+    // working; -1 at the first failure.
+    int followNewVersion(const Version& newVersion, LinkObject::LinkStatus status);
+    // The next version of the phase for the configuration of configVersion, based on this one,
+    // this one frozen first when working, then copied into it; null after 112138.
+    PhaseVersion derive(const ConfigVersion& configVersion);
+
+    // ---- item finder ----
+    // The selected system versions as item keepers.
+    ORB_Sequence<ItemKeeper> keeperList() override;
+    // The phase-scope definition of item among the selected system versions; the context is
+    // not used. Null, without a message, when there is none or the query fails.
+    WorkItem findDefinition(const Item& item, const ConfigVersion& context) override;
+    // Null: a phase version is the outermost item scope.
+    ItemFinder enclosingScope(const ConfigVersion& context) override;
+    // Before version is selected in place of replaced (null: none): the phase definitions held
+    // by other selected system versions of the unqualified items version defines at phase
+    // scope too move to version, in a transaction level (the caller's when there is one). 0,
+    // or -1 (after 112267 when a definition cannot move; after 112159 when the rows cannot be
+    // read).
+    int movePhaseDefinitions(const SystemVersion& version, const SystemVersion& replaced);
+
+    // The configuration key, which the phase version list indexes.
+    KeyedValue<Config>* configKey() override { return &configuration_; }
+
+    // "phasev": the table engine's base name.
+    static const char* tableBaseName();
+    // The controlled object's columns, "c_customfvlinkl", the version's ten, "c_config" and
+    // "c_systemvlinkl".
+    static void describeColumns(DatabaseObject& row);
+    // The version of a fetched row: the proxy the ORB holds for its "c_id", else the one the
+    // factory makes (none while the class is abstract), read from the row when it is not yet
+    // fetched or stale.
+    static PhaseVersion fromRow(const DatabaseObject& row);
+    static PhaseVersion handleFromRow(PhaseVersion_proxy* proxy, const DatabaseObject& row);
+    // The keys of the phase version lists' index, the version fetched first when not yet
+    // fetched. Null for a null handle.
+    static KeyedValue<Config>* configKey(const PhaseVersion& version);
+    static KeyedValue<VersionNumber>* versionNumberKey(const PhaseVersion& version);
+
+protected:
+    // For a derived double whose constructor names the identity.
+    PhaseVersion_proxy();
+
+private:
+    // The table of the project with that base name ("" without project).
+    String projectTable(const char* base);
+    // The configuration version rows selecting this version (with the link rows when links is
+    // not null), appended in fetch order: 0, or -1 after 112159 raised at line.
+    int selectingRows(ORB_Sequence<ConfigVersion>* versions, ORB_Sequence<ConfigPhaseLink>* links, int line);
+    // The derived versions by query appended to derived, in the caller's transaction level: 0,
+    // or -1 after 112159 (phaseText names the phase).
+    int queryDerivedVersions(const String& phaseText, ORB_Sequence<PhaseVersion>& derived);
+    // The walk of previous (forward false) and next.
+    PhaseVersion neighbour(const ConfigVersion& configV, bool forward, int line);
+    // The steps of freeze inside its level.
+    int freezeInLevel(const String& comments);
+    // The steps of derive; null on failure (the closing message is the caller's).
+    PhaseVersion deriveSteps(const ConfigVersion& configVersion);
+    // The conflicting rows of movePhaseDefinitions, each handed to step with its item and the
+    // other system version: the query's 0, or -1 after 112159.
+    int conflicts(const SystemVersion& version, const SystemVersion& replaced,
+                  const std::function<void(const Item&, const SystemVersion&)>& step);
+    // One conflict of movePhaseDefinitions; result is its running result.
+    void moveConflict(const SystemVersion& version, const Item& item, const SystemVersion& other, int& result);
+
+    Phase phase_;
+    PhaseSystemLinkList linkList_;
+    KeyedValue<Config> configuration_;
+};
