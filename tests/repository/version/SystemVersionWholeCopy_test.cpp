@@ -111,13 +111,18 @@ TEST_F(SystemVersionWholeCopyTest, SelectionsOnlyCommitNothingAndSendNoNotice) {
 }
 
 // Each working version of the source gives its contents to a new version here: committed at
-// once and announced, in the order of the source's links.
+// once and announced, in the order of the source's links (which follows their identifiers, so
+// it is read from the list rather than assumed).
 TEST_F(SystemVersionWholeCopyTest, NewFileVersionsAreCommittedAndAnnouncedInLinkOrder) {
-    std::vector<FileVersion> working;
+    std::vector<FileVersion> held;
     for (const char* name : {"c", "a", "b"}) {
-        working.push_back(versionOf(name));
-        link(source, working.back());
+        held.push_back(versionOf(name));
+        link(source, held.back());
     }
+    std::vector<FileVersion> working;
+    const ORB_Sequence<SystemFileLink> order = source.get()->fileVersionLinks();
+    ASSERT_EQ(order.length, 3);
+    for (int32_t i = 0; i < order.length; ++i) working.push_back(order[i].get()->fileVersion());
     ASSERT_EQ(copyThenAbort(target, source), 0) << raisedText();
     std::string expected;
     std::vector<std::string> made;
