@@ -16,6 +16,7 @@
 #include "convert/app/OldWorkItem_proxy.h"
 #include "convert/app/ReaderTables.h"
 #include "database/DatabaseObject.h"
+#include "tests/repository/corporate/RowLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+using corporatetest::layout;
 
 OBID newId(const char* className, uint32_t extra = 0) { return OBID::create(String(className), 1, extra); }
 
@@ -66,17 +69,6 @@ TEST(ReaderTables, EachNameIsOneTableForTheWholeRun) {
     const OBID level = newId("Project");
     customFileLevels().insert(newId("CustomFile"), level);
     EXPECT_TRUE(lookedUpId(createdObjectLevels(), level).isNil());
-}
-
-// The columns of a layout, "name type" each.
-std::vector<std::string> layout(void (*describe)(DatabaseObject&)) {
-    DatabaseObject row;
-    describe(row);
-    std::vector<std::string> columns;
-    for (int i = 0; i < row.count(); ++i) {
-        columns.push_back(std::string(row.field(i).name()) + " " + std::to_string(row.field(i).type()));
-    }
-    return columns;
 }
 
 void versionOnly(DatabaseObject& row) { OldVersion_proxy::describe(row); }
