@@ -1,0 +1,312 @@
+// The readers of the 6.1 tables of this conversion, each table run through its TableConverter
+// in the order of the passes: every 6.1 row gives exactly its 7.1 row as the stock client reads
+// it back, a second row takes nothing over from the first, the creator becomes the user's name
+// and "c_updator" stays empty; an empty dump converts no row; a later user row of the same id
+// gives the name.
+#include "ReaderFixture.h"
+
+#include "convert/app/OldConfig_proxy.h"
+#include "convert/app/OldControlledClass_proxy.h"
+#include "convert/app/OldCorporateGroup_proxy.h"
+#include "convert/app/OldCorporate_proxy.h"
+#include "convert/app/OldGroupVersion_proxy.h"
+#include "convert/app/OldPhaseVersion_proxy.h"
+#include "convert/app/OldPhase_proxy.h"
+#include "convert/app/OldProject_proxy.h"
+#include "convert/app/OldPropertyItemRef_proxy.h"
+#include "convert/app/OldPropertyValue_proxy.h"
+#include "convert/app/OldUser_proxy.h"
+#include "convert/app/OldWorkItem_proxy.h"
+#include "convert/app/ReaderTables.h"
+#include "repository/core/ControlledClass_proxy.h"
+#include "repository/core/ControlledList_proxy.h"
+#include "repository/core/PropertyItemRef_proxy.h"
+#include "repository/core/PropertyValue_proxy.h"
+#include "repository/core/RoleRight_proxy.h"
+#include "repository/core/User_proxy.h"
+#include "repository/corporate/CorporateGroup_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
+#include "repository/files/FSName.h"
+#include "repository/files/GroupVersion_proxy.h"
+#include "repository/project/Config_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
+#include "repository/project/Phase_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace readertest {
+namespace {
+
+using dumpwriter::DumpFile;
+using dumpwriter::DumpRecord;
+
+void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+
+// The on-disk name of an object.
+std::string onDisk(const OBID& id) { return FSName(id).chars(); }
+
+// The fields of one 7.1 row as the client prints them.
+std::string line(const std::vector<std::string>& fields) {
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : "|") + fields[i];
+    return text;
+}
+
+// One table of the passes: its 7.1 table and class columns, the 6.1 rows of its dump, the
+// conversion, and the rows it must leave (computed after the conversion).
+struct ReaderCase {
+    std::string table;
+    void (*describe)(DatabaseObject&);
+    std::vector<DumpRecord> dumped;
+    std::function<int()> convert;
+    std::function<std::vector<std::string>()> expected;
+};
+
+class RowReadersTest : public ReaderTest {
+protected:
+    void SetUp() override {
+        ReaderTest::SetUp();
+        const struct {
+            const char* table;
+            void (*describe)(DatabaseObject&);
+        } tables[] = {
+            {"user0", &User_proxy::describeColumns},
+            {"controlc0", &ControlledClass_proxy::describeColumns},
+            {"corporate0", &Corporate_proxy::describeColumns},
+            {"modell0", &listColumns},
+            {"roleright0", &RoleRight_proxy::describeColumns},
+            {"project0", &Project_proxy::describeColumns},
+            {"crpgrp0", &CorporateGroup_proxy::describeColumns},
+            {"phase7", &Phase_proxy::describeColumns},
+            {"phasev7", &PhaseVersion_proxy::describeColumns},
+            {"groupv7", &GroupVersion_proxy::describeColumns},
+            {"config7", &Config_proxy::describeColumns},
+            {"wrkitem7", &WorkItem_proxy::describeColumns},
+            {"propitr7", &PropertyItemRef_proxy::describeColumns},
+            {"propval7", &PropertyValue_proxy::describeColumns},
+        };
+        for (const auto& t : tables) createTable(t.table, t.describe);
+    }
+
+    // The model list the corporate conversion made for corporate.
+    std::string modelListOf(const OBID& corporate) {
+        return single("SELECT c_id FROM modell0 WHERE c_owner = '" + stored(corporate) + "'");
+    }
+};
+
+TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
+    const OBID nil = OBID::nil();
+    const OBID anna = dumpedId("User"), bert = dumpedId("User"), nobody = dumpedId("User");
+    const OBID corp = dumpedId("Corporate"), corp2 = dumpedId("Corporate");
+    const OBID corpFiles = dumpedId("CustomFileList"), corpLinks = dumpedId("LevelCustomFileLinkList");
+    const OBID projects = dumpedId("ProjectList");
+    const OBID record1 = dumpedId("ControlledClass"), record2 = dumpedId("ControlledClass");
+    const OBID project = dumpedId("Project"), project2 = dumpedId("Project");
+    const OBID projectFiles = dumpedId("CustomFileList"), projectLinks = dumpedId("LevelCustomFileLinkList");
+    const OBID configs = dumpedId("ConfigList"), phases = dumpedId("PhaseList");
+    const OBID group1 = dumpedId("CorporateGroup"), group2 = dumpedId("CorporateGroup");
+    const OBID saved1 = dumpedId("SavedGroup", 7), saved2 = dumpedId("SavedGroup", 5);
+    const OBID phase1 = dumpedId("Phase", 7), phase2 = dumpedId("Phase", 7), phaseFiles = dumpedId("CustomFileList", 7);
+    const OBID before = dumpedId("Phase", 7), after = dumpedId("Phase", 7);
+    const OBID phaseVersions = dumpedId("PhaseVersionList", 7), systems = dumpedId("SystemList", 7);
+    const OBID phaseV1 = dumpedId("PhaseVersion", 7), phaseV2 = dumpedId("PhaseVersion", 7);
+    const OBID phaseBase = dumpedId("PhaseVersion", 7), phaseLinks = dumpedId("LevelCustomFileLinkList", 7);
+    const OBID config1 = dumpedId("Config", 7), config2 = dumpedId("Config", 7);
+    const OBID configFiles = dumpedId("CustomFileList", 7), configVersions = dumpedId("ConfigVersionList", 7);
+    const OBID configV = dumpedId("ConfigVersion", 7), systemLinks = dumpedId("PhaseSystemLinkList", 7);
+    const OBID grp = dumpedId("Group", 7), grp2 = dumpedId("Group", 7);
+    const OBID groupV1 = dumpedId("GroupVersion", 7), groupV2 = dumpedId("GroupVersion", 7);
+    const OBID groupBase = dumpedId("GroupVersion", 7);
+    const OBID work1 = dumpedId("WorkItem", 7), work2 = dumpedId("WorkItem", 7);
+    const OBID props1 = dumpedId("ItemProperties", 7), props2 = dumpedId("ItemProperties", 7);
+    const OBID owner = dumpedId("SystemVersion", 7), item1 = dumpedId("Item", 7), item2 = dumpedId("Item", 7);
+    const OBID ref1 = dumpedId("PropertyItemRef", 7), ref2 = dumpedId("PropertyItemRef", 7);
+    const OBID value1 = dumpedId("PropertyValue", 7), value2 = dumpedId("PropertyValue", 7);
+    const OBID property = dumpedId("PropertyValue", 7), qualifier = dumpedId("Item", 7);
+    const OBID fileVersion = dumpedId("FileVersion", 7), diagram = dumpedId("Diagram", 7);
+
+    const std::vector<ReaderCase> cases = {
+        {"user0", &User_proxy::describeColumns,
+         {DumpRecord().obid(anna).string("anna").obid(corp), DumpRecord().obid(bert).string("bert").obid(nil)},
+         [this] { return convertTable<OldUser_proxy, User_proxy>(0); },
+         [&] {
+             return std::vector<std::string>{line({stored(anna), "anna", stored(corp)}),
+                                             line({stored(bert), "bert", "0"})};
+         }},
+        {"controlc0", &ControlledClass_proxy::describeColumns,
+         {DumpRecord().obid(record1).integer(1).string("Project").string("Project").shortValue(0x1f).obid(corp),
+          DumpRecord().obid(record2).integer(0).string("File").string("project").shortValue(0x1f).obid(nil)},
+         [this] { return convertTable<OldControlledClass_proxy, ControlledClass_proxy>(0); },
+         [&] {
+             return std::vector<std::string>{line({stored(record1), "1", "Project", "Project", "543", stored(corp)}),
+                                             line({stored(record2), "0", "File", "project", "31", "0"})};
+         }},
+        {"corporate0", &Corporate_proxy::describeColumns,
+         {DumpRecord().obid(corp).integer(1).obid(corpFiles).obid(corpLinks).string("corp1").integer(0).integer(9)
+              .string("QZ-6.1.0").string("/srv/repos").obid(projects),
+          DumpRecord().obid(corp2).integer(0).obid(nil).obid(nil).string("corp2").integer(0).integer(3)
+              .string("").string("").obid(nil)},
+         [this] { return convertTable<OldCorporate_proxy, Corporate_proxy>(0); },
+         [&] {
+             return std::vector<std::string>{
+                 line({stored(corp), "1", stored(corpFiles), stored(corpLinks), "corp1", "0", "9", "QZ-7.1.1",
+                       "/srv/repos", stored(projects), modelListOf(corp)}),
+                 line({stored(corp2), "0", "0", "0", "corp2", "0", "3", "QZ-7.1.1", ".", "0", modelListOf(corp2)})};
+         }},
+        {"project0", &Project_proxy::describeColumns,
+         {DumpRecord().obid(project).integer(1).obid(projectFiles).obid(projectLinks).obid(corp).integer(7)
+              .string("a/b").obid(configs).obid(phases),
+          DumpRecord().obid(project2).integer(0).obid(nil).obid(nil).obid(nil).integer(8).string("plain")
+              .obid(nil).obid(nil)},
+         [this] { return convertTable<OldProject_proxy, Project_proxy>(0); },
+         [&] {
+             return std::vector<std::string>{
+                 line({stored(project), "1", stored(withExtra(projectFiles, 7)), stored(withExtra(projectLinks, 7)),
+                       stored(corp), "7", "a_b", stored(configs), stored(phases), "1", onDisk(project)}),
+                 line({stored(project2), "0", "0", "0", "0", "8", "plain", "0", "0", "1", onDisk(project2)})};
+         }},
+        {"crpgrp0", &CorporateGroup_proxy::describeColumns,
+         {DumpRecord().obid(group1).integer(1).obid(corp).obid(saved1).string("grp1"),
+          DumpRecord().obid(group2).integer(0).obid(nil).obid(saved2).string("grp2")},
+         [this] { return convertTable<OldCorporateGroup_proxy, CorporateGroup_proxy>(0); },
+         [&] {
+             return std::vector<std::string>{
+                 line({stored(group1), "1", stored(corp), stored(project), stored(saved1), "grp1"}),
+                 line({stored(group2), "0", "0", "0", stored(saved2), "grp2"})};
+         }},
+        {"phase7", &Phase_proxy::describeColumns,
+         {DumpRecord().obid(phase1).integer(1).obid(phaseFiles).obid(project).string("x/y/z").string("a/b")
+              .obid(before).obid(after).obid(phaseVersions).obid(systems),
+          DumpRecord().obid(phase2).integer(0).obid(nil).obid(nil).string("plain").string("type").obid(nil)
+              .obid(nil).obid(nil).obid(nil)},
+         [this] { return convertTable<OldPhase_proxy, Phase_proxy>(7); },
+         [&] {
+             return std::vector<std::string>{
+                 line({stored(phase1), "1", stored(phaseFiles), stored(project), "x_y_z", "a-b", stored(before),
+                       stored(after), stored(phaseVersions), stored(systems)}),
+                 line({stored(phase2), "0", "0", "0", "plain", "type", "0", "0", "0", "0"})};
+         }},
+        {"phasev7", &PhaseVersion_proxy::describeColumns,
+         {DumpRecord().obid(phaseV1).integer(1).obid(phaseLinks).obid(phase1).obid(phaseBase).string("1.2")
+              .shortValue(2).string("frozen").obid(anna).integer(100).integer(200).integer(300).obid(configV)
+              .obid(systemLinks),
+          DumpRecord().obid(phaseV2).integer(0).obid(nil).obid(phase2).obid(nil).string("1").shortValue(1)
+              .string("").obid(nobody).integer(0).integer(0).integer(0).obid(nil).obid(nil)},
+         [this] { return convertTable<OldPhaseVersion_proxy, PhaseVersion_proxy>(7); },
+         [&] {
+             return std::vector<std::string>{
+                 line({stored(phaseV1), "1", stored(phaseLinks), stored(phase1), stored(phaseBase), "1.2", "2",
+                       "frozen", "anna", "", "100", "200", "300", stored(configV), stored(systemLinks)}),
+                 line({stored(phaseV2), "0", "0", stored(phase2), "0", "1", "1", "", "", "", "0", "0", "0", "0",
+                       "0"})};
+         }},
+        {"groupv7", &GroupVersion_proxy::describeColumns,
+         {DumpRecord().obid(groupV1).integer(1).obid(grp).obid(groupBase).string("2").shortValue(1)
+              .string("working").obid(bert).integer(5).integer(6).integer(7).obid(configV),
+          DumpRecord().obid(groupV2).integer(0).obid(grp2).obid(nil).string("3").shortValue(2).string("")
+              .obid(nil).integer(8).integer(9).integer(10).obid(nil)},
+         [this] { return convertTable<OldGroupVersion_proxy, GroupVersion_proxy>(7); },
+         [&] {
+             return std::vector<std::string>{
+                 line({stored(groupV1), "1", stored(grp), stored(groupBase), "2", "1", "working", "bert", "", "5",
+                       "6", "7", stored(configV)}),
+                 line({stored(groupV2), "0", stored(grp2), "0", "3", "2", "", "", "", "8", "9", "10", "0"})};
+         }},
+        {"config7", &Config_proxy::describeColumns,
+         {DumpRecord().obid(config1).integer(1).obid(configFiles).obid(project).string("r/s/t").obid(configVersions),
+          DumpRecord().obid(config2).integer(0).obid(nil).obid(nil).string("plain").obid(nil)},
+         [this] { return convertTable<OldConfig_proxy, Config_proxy>(7); },
+         [&] {
+             return std::vector<std::string>{
+                 line({stored(config1), "1", stored(configFiles), stored(project), "r_s_t", stored(configVersions)}),
+                 line({stored(config2), "0", "0", "0", "plain", "0"})};
+         }},
+        {"wrkitem7", &WorkItem_proxy::describeColumns,
+         {DumpRecord().obid(work1).obid(owner).obid(item1).obid(props1).shortValue(3).shortValue(1).integer(10)
+              .integer(20),
+          DumpRecord().obid(work2).obid(nil).obid(item2).obid(props2).shortValue(4).shortValue(0).integer(11)
+              .integer(21)},
+         [this] { return convertTable<OldWorkItem_proxy, WorkItem_proxy>(7); },
+         [&] {
+             return std::vector<std::string>{line({stored(work1), stored(owner), stored(item1), "3", "1", "10", "20"}),
+                                             line({stored(work2), "0", stored(item2), "4", "0", "11", "21"})};
+         }},
+        {"propitr7", &PropertyItemRef_proxy::describeColumns,
+         {DumpRecord().obid(ref1).obid(props1).obid(property).obid(item1).integer(1).integer(2).integer(3)
+              .string("Class").obid(qualifier),
+          DumpRecord().obid(ref2).obid(fileVersion).obid(nil).obid(nil).integer(0).integer(0).integer(0).string("")
+              .obid(nil)},
+         [this] { return convertTable<OldPropertyItemRef_proxy, PropertyItemRef_proxy>(7); },
+         [&] {
+             return std::vector<std::string>{
+                 line({stored(ref1), stored(work1), stored(property), stored(item1), "1", "2", "3", "Class",
+                       stored(qualifier)}),
+                 line({stored(ref2), stored(fileVersion), "0", "0", "0", "0", "0", "", "0"})};
+         }},
+        {"propval7", &PropertyValue_proxy::describeColumns,
+         {DumpRecord().obid(value1).obid(diagram).obid(props2).string("attribAccess").string("public"),
+          DumpRecord().obid(value2).obid(nil).obid(fileVersion).string("note").string("a longer text")},
+         [this] { return convertTable<OldPropertyValue_proxy, PropertyValue_proxy>(7); },
+         [&] {
+             return std::vector<std::string>{
+                 line({stored(value1), stored(diagram), stored(work2), "attrib_access", "public"}),
+                 line({stored(value2), "0", stored(fileVersion), "note", "a longer text"})};
+         }},
+    };
+
+    for (const ReaderCase& c : cases) {
+        SCOPED_TRACE(c.table);
+        DumpFile dump;
+        for (const DumpRecord& record : c.dumped) dump.record(record);
+        writeDump(c.table, dump);
+        ASSERT_EQ(c.convert(), 0) << raisedText();
+        EXPECT_EQ(rows(c.table, c.describe), c.expected());
+    }
+    // Nothing but the rows: no message was left for the driver.
+    EXPECT_TRUE(raised().empty()) << raisedText();
+    // The version rows' updators stay empty.
+    EXPECT_EQ(single("SELECT COUNT(*) FROM phasev7 WHERE c_updator = ''"), "2");
+    EXPECT_EQ(single("SELECT COUNT(*) FROM groupv7 WHERE c_updator = ''"), "2");
+}
+
+TEST_F(RowReadersTest, AnEmptyDumpConvertsNoRowAndCallsNoReader) {
+    const unsigned created = createdObjectLevels().count();
+    writeDump("corporate0", DumpFile());
+    ASSERT_EQ((convertTable<OldCorporate_proxy, Corporate_proxy>(0)), 0) << raisedText();
+    EXPECT_EQ(single("SELECT COUNT(*) FROM corporate0"), "0");
+    // The corporate reader would have made a model list and two class records.
+    EXPECT_EQ(single("SELECT COUNT(*) FROM modell0"), "0");
+    EXPECT_EQ(single("SELECT COUNT(*) FROM controlc0"), "0");
+    EXPECT_EQ(createdObjectLevels().count(), created);
+}
+
+class UserNamesTest : public ReaderTest {};
+
+TEST_F(UserNamesTest, TheLaterRowOfOneIdGivesTheName) {
+    // A table without a key, so that both rows are inserted.
+    createTable("user0", &User_proxy::describeColumns, false);
+    const OBID user = dumpedId("User");
+    const OBID other = dumpedId("User");
+    DumpFile dump;
+    dump.record(DumpRecord().obid(user).string("first").obid(OBID::nil()));
+    dump.record(DumpRecord().obid(other).string("other").obid(OBID::nil()));
+    dump.record(DumpRecord().obid(user).string("second").obid(OBID::nil()));
+    writeDump("user0", dump);
+    ASSERT_EQ((convertTable<OldUser_proxy, User_proxy>(0)), 0) << raisedText();
+    EXPECT_EQ(OldUser_proxy::userName(runId(user)), String("second"));
+    EXPECT_EQ(OldUser_proxy::userName(runId(other)), String("other"));
+    // The name is found whatever table id the asking identifier carries.
+    EXPECT_EQ(OldUser_proxy::userName(withExtra(runId(user), 12)), String("second"));
+    EXPECT_EQ(query("SELECT c_name FROM user0 ORDER BY rowid"), (std::vector<std::string>{"first", "other", "second"}));
+}
+
+TEST(UserName, IsEmptyForNilAndUnknownIds) {
+    EXPECT_EQ(OldUser_proxy::userName(OBID::nil()), String());
+    EXPECT_EQ(OldUser_proxy::userName(dumpedId("User")), String());
+}
+
+}  // namespace
+}  // namespace readertest
