@@ -56,6 +56,10 @@ int ControlledClass_proxy::hasPermission(Controlled::Action action) {
     return access(action, securityLevel(), 0) == 1 ? 1 : 0;
 }
 
+const char* ControlledClass_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 void ControlledClass_proxy::describeColumns(DatabaseObject& row) {
     Controlled_proxy::describeColumns(row);
     row.addStringColumn("c_classid");

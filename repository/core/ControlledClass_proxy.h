@@ -62,6 +62,8 @@ public:
     TableOwner* tableOwner() override;
     void describeRow(DatabaseObject& row) override { describeColumns(row); }
 
+    // "controlc": the table engine's base name.
+    static const char* tableBaseName();
     // Controlled_proxy's columns, then "c_classid", "c_name", "c_actions", "c_level".
     static void describeColumns(DatabaseObject& row);
     // The record of a fetched "controlc" row: the proxy the ORB holds for its "c_id", else a

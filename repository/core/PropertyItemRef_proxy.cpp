@@ -65,6 +65,10 @@ Corporate PropertyItemRef_proxy::corporate() {
     return owner.isNull() ? Corporate() : owner.get()->corporate();
 }
 
+const char* PropertyItemRef_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 void PropertyItemRef_proxy::describeColumns(DatabaseObject& row) {
     RepositoryObject_proxy::describeColumns(row);
     row.addOBIDColumn("c_object");

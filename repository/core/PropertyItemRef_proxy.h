@@ -69,6 +69,8 @@ public:
     // State 1, every field reset.
     void unload() override;
 
+    // "propitr": the table engine's base name.
+    static const char* tableBaseName();
     // The root's column, then the eight columns of the table in order.
     static void describeColumns(DatabaseObject& row);
 

@@ -87,6 +87,10 @@ Corporate PropertyValue_proxy::corporate() {
     return owner.isNull() ? Corporate() : owner.get()->corporate();
 }
 
+const char* PropertyValue_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 void PropertyValue_proxy::describeColumns(DatabaseObject& row) {
     RepositoryObject_proxy::describeColumns(row);
     row.addOBIDColumn("c_diagram");

@@ -87,6 +87,8 @@ public:
     int create() { return insertRow(); }
     int destroy() { return deleteRow(); }
 
+    // "propval": the table engine's base name.
+    static const char* tableBaseName();
     // The root's column, then "c_diagram", "c_object", "c_name", "c_value".
     static void describeColumns(DatabaseObject& row);
     // The value of a fetched "propval" row: the proxy the ORB holds for its "c_id" (a present

@@ -89,6 +89,10 @@ Role User_proxy::personalRole() {
     return personalRole_;
 }
 
+const char* User_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 void User_proxy::describeColumns(DatabaseObject& row) {
     PropertyObject_proxy::describeColumns(row);
     row.addStringColumn("c_name");

@@ -85,6 +85,8 @@ public:
     // 1 from the start of destroy until it fails.
     int destroying() const { return destroying_; }
 
+    // "user": the table engine's base name.
+    static const char* tableBaseName();
     // The root's column, the (absent) property columns, then "c_name" and "c_corporate".
     static void describeColumns(DatabaseObject& row);
     // The user of a fetched "user" row: the proxy the ORB holds for its "c_id", else a new one.
