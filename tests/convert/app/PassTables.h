@@ -6,6 +6,7 @@
 #include "database/DatabaseObject.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/ControlledList_proxy.h"
+#include "repository/core/ControlledObject_proxy.h"
 #include "repository/core/PropertyItemRef_proxy.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/PropertyReferenceStore_proxy.h"
@@ -16,6 +17,7 @@
 #include "repository/core/User_proxy.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/CustomFileList_proxy.h"
 #include "repository/corporate/CustomFileVersionList_proxy.h"
@@ -76,6 +78,7 @@
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersionList_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/Version_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 #include <vector>
@@ -96,19 +99,9 @@ inline void listColumns(DatabaseObject& row) { ControlledList_proxy::describeCol
 // controlled object's, its custom file version link list, the version columns, and its
 // configuration-phase link list.
 inline void configVersionColumns(DatabaseObject& row) {
-    row.addOBIDColumn("c_id");
-    row.addIntColumn("c_hasacl");
-    row.addOBIDColumn("c_customfvlinkl");
-    row.addOBIDColumn("c_object");
-    row.addOBIDColumn("c_basev");
-    row.addVersionColumn("c_versionnr");
-    row.addShortColumn("c_status");
-    row.addStringColumn("c_comments");
-    row.addStringColumn("c_creator");
-    row.addStringColumn("c_updator");
-    row.addDateColumn("c_createtime");
-    row.addDateColumn("c_updatetime");
-    row.addDateColumn("c_freezetime");
+    ControlledObject_proxy::describeColumns(row);
+    CustomLevelVersion_proxy::describeColumns(row);
+    Version_proxy::describeColumns(row);
     row.addOBIDColumn("c_phasevlinkl");
 }
 

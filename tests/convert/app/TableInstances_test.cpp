@@ -2,13 +2,17 @@
 // project pass and of the first corporate pass in their order, each with its base name, and
 // each restoring a dump file written by the test dump writer into its table with the table
 // suffixes 0, 7 and 12, every column read back by a second connection; the list tables in the
-// one list layout; and the base names of the classes the converted steps fill.
+// one list layout; the project pass's restored steps as one pass over the tables "proj_create"
+// makes; and the base names of the classes the converted steps fill.
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/ProjectTablePass.h"
 
 #include "tests/convert/RestoreFixture.h"
 #include "tests/convert/app/PassTables.h"
 #include "tests/repository/corporate/RowLayout.h"
+#include "tests/repository/project/ProjectScript.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -198,5 +202,71 @@ const SuffixCase kSuffixCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Suffixes, RestoredTableTest, testing::ValuesIn(kSuffixCases));
+
+// The project pass's restored steps as one pass over the tables "proj_create" makes for table
+// id 7, each table's dump file holding one row.
+class RestoredProjectPassTest : public RestoreTest {
+protected:
+    static constexpr int kTableId = 7;
+
+    void SetUp() override {
+        RestoreTest::SetUp();
+        watcher->watched = "sqlite_master";
+        {
+            DbTransaction scope(db());
+            ASSERT_EQ(projecttest::runProjectScript("proj_create", kTableId, kDatabaseName), 0) << stackText();
+            ASSERT_EQ(scope.commit(0), 0) << stackText();
+        }
+        for (const PassTable& table : kProjectRestoredTables) {
+            writeDump(nameOf(table), DumpFile().record(sampleRow(table.describe, kTableId).record));
+        }
+    }
+
+    static std::string nameOf(const PassTable& table) { return table.baseName + std::to_string(kTableId); }
+
+    // Runs the restored steps as one pass, with the messenger's output captured.
+    int runPass() {
+        testing::internal::CaptureStdout();
+        const int result = runTablePass(projectRestoredTableSteps(), dumpDir(), kTableId);
+        output = testing::internal::GetCapturedStdout();
+        return result;
+    }
+
+    // The first count tables hold their row, the others none.
+    void expectFilled(std::size_t count) {
+        for (std::size_t i = 0; i < kProjectRestoredTables.size(); ++i) {
+            EXPECT_EQ(outsideCount(nameOf(kProjectRestoredTables[i])), i < count ? 1 : 0) << "step " << i + 1;
+        }
+    }
+
+    std::string output;
+};
+
+TEST_F(RestoredProjectPassTest, FillsEveryTableOfTheTableIdInTheOrderOfThePass) {
+    EXPECT_EQ(runPass(), 0) << stackText();
+    std::string expected;
+    for (const PassTable& table : kProjectRestoredTables) expected += "Restoring table " + nameOf(table) + " ...\n";
+    EXPECT_EQ(output, expected);
+    expectFilled(kProjectRestoredTables.size());
+    EXPECT_TRUE(stackEntries().empty()) << stackText();
+}
+
+TEST_F(RestoredProjectPassTest, WithoutTheFirstDumpFileNoTableIsFilled) {
+    ASSERT_EQ(::unlink(dir.file("cell7.tbl").c_str()), 0);
+    EXPECT_EQ(runPass(), -1);
+    EXPECT_EQ(output, "Restoring table cell7 ...\n");
+    ASSERT_FALSE(stackEntries().empty());
+    EXPECT_EQ(stackEntries().front().number, 195007) << stackText();
+    expectFilled(0);
+}
+
+TEST_F(RestoredProjectPassTest, AFailingStepKeepsTheTablesOfTheStepsBefore) {
+    // Step 30, "lvlcflink", has no dump file.
+    constexpr std::size_t kFailingStep = 30;
+    ASSERT_STREQ(kProjectRestoredTables[kFailingStep - 1].baseName, "lvlcflink");
+    ASSERT_EQ(::unlink(dir.file("lvlcflink7.tbl").c_str()), 0);
+    EXPECT_EQ(runPass(), -1);
+    expectFilled(kFailingStep - 1);
+}
 
 }  // namespace
