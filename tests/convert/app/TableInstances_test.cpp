@@ -112,7 +112,9 @@ void expectStepsInOrder(const TableSteps& steps, const std::vector<PassTable>& t
     for (std::size_t i = 0; i < steps.size(); ++i) {
         EXPECT_STREQ(steps[i].baseName, tables[i].baseName) << "step " << i + 1;
         EXPECT_EQ(steps[i].kind, TableStepKind::restored) << tables[i].baseName;
-        if (tables[i].list) EXPECT_EQ(layout(tables[i].describe), layout(&listColumns)) << tables[i].baseName;
+        if (tables[i].list) {
+            EXPECT_EQ(layout(tables[i].describe), layout(&listColumns)) << tables[i].baseName;
+        }
     }
 }
 
