@@ -100,6 +100,10 @@ void PropertyReferenceList_proxy::clearCache() {
     index_.clear();
 }
 
+const char* PropertyReferenceList_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 String PropertyReferenceList_proxy::tableName() {
     return tableText(kTableBase, id());
 }

@@ -91,6 +91,8 @@ public:
     // ref leaves the index after the modify-list check; it is not destroyed: 0 or -1.
     int remove(const PropertyReference& ref);
 
+    // "proprefl": the table engine's base name; the row is ControlledList_proxy's.
+    static const char* tableBaseName();
     // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
     // the row and entered in the cache when it was not yet fetched or stale.
     static PropertyReferenceList fromRow(const DatabaseObject& row);

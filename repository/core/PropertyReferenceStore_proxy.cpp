@@ -48,6 +48,10 @@ void PropertyReferenceStore_proxy::readRow(const DatabaseObject& row) {
     reference_ = ItemPropertyReference(row.nextReference());
 }
 
+const char* PropertyReferenceStore_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 void PropertyReferenceStore_proxy::describeColumns(DatabaseObject& row) {
     PropertyObject_proxy::describeColumns(row);
     row.addOBIDColumn("c_propref");

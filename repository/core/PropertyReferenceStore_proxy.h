@@ -34,6 +34,8 @@ public:
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
+    // "proprefst": the table engine's base name.
+    static const char* tableBaseName();
     // The PropertyObject_proxy part, then "c_propref" (mandatory on reading).
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;

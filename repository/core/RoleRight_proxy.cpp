@@ -58,6 +58,10 @@ Corporate RoleRight_proxy::corporate() {
     return target.isNull() ? Corporate() : target.get()->corporate();
 }
 
+const char* RoleRight_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 void RoleRight_proxy::describeColumns(DatabaseObject& row) {
     RepositoryObject_proxy::describeColumns(row);
     row.addOBIDColumn("c_object");

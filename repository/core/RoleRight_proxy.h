@@ -86,6 +86,8 @@ public:
     int prohibit(Controlled::Action action);
     int undefine(Controlled::Action action);
 
+    // "roleright": the table engine's base name.
+    static const char* tableBaseName();
     // The root's column, then "c_object", "c_role", "c_type", "c_allowed", "c_prohibited".
     static void describeColumns(DatabaseObject& row);
     // The right of a fetched "roleright" row: the proxy the ORB holds for its "c_id", else a

@@ -94,6 +94,10 @@ String Role_proxy::roleName() {
     return ensureLoaded() == 0 ? name_.value() : String();
 }
 
+const char* Role_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 void Role_proxy::describeColumns(DatabaseObject& row) {
     PropertyObject_proxy::describeColumns(row);
     row.addStringColumn("c_name");

@@ -89,6 +89,8 @@ public:
     // Destroys the role's links at every project's level, then at the corporate's: 0 or -1.
     int destroyUserLinks();
 
+    // "role": the table engine's base name.
+    static const char* tableBaseName();
     // The root's column, the (absent) property columns, then "c_name" and "c_corporate".
     static void describeColumns(DatabaseObject& row);
     // The role of a fetched "role" row: the proxy the ORB holds for its "c_id", else a new one.

@@ -129,6 +129,10 @@ Corporate UserRoleLink_proxy::corporate() {
     return owner.isNull() ? Corporate() : owner.get()->corporate();
 }
 
+const char* UserRoleLink_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 void UserRoleLink_proxy::describeColumns(DatabaseObject& row) {
     PropertyObject_proxy::describeColumns(row);
     row.addOBIDColumn("c_user");

@@ -84,6 +84,8 @@ public:
     // Whether the role bears the user's name.
     int isPersonal();
 
+    // "usrolink": the table engine's base name.
+    static const char* tableBaseName();
     // The root's column, the (absent) property columns, then "c_user", "c_role", "c_level"
     // and "c_linkuse".
     static void describeColumns(DatabaseObject& row);

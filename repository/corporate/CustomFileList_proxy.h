@@ -78,6 +78,8 @@ public:
     // file leaves the index after the modify-list check; it is not destroyed: 0 or -1.
     int remove(const CustomFile& file);
 
+    // "customfl": the table engine's base name; the row is ControlledList_proxy's.
+    static const char* tableBaseName();
     // Message 112014 with the level.
     static FullName fullName(const CustomLevel& level);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.

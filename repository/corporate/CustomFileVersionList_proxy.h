@@ -70,6 +70,8 @@ public:
     // version joins the list (insert permission, new-child rights) and the index: 0 or -1.
     int add(const CustomFileVersion& version);
 
+    // "customfvl": the table engine's base name; the row is ControlledList_proxy's.
+    static const char* tableBaseName();
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static CustomFileVersionList fromRow(const DatabaseObject& row);
     // Reads row into proxy when it is not yet fetched or stale (joining the cache).

@@ -92,6 +92,7 @@ protected:
         for (const char* name : {"Config", "ConfigList", "ConfigVersionList", "ConfigVersion"}) {
             records.push_back(makeRecord(name, kAllActions));
         }
+        run("DROP TABLE IF EXISTS configv7");
         run("CREATE TABLE configv7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80))");
         RowKinds::set("ConfigVersion", {&describeVersionColumns, &configVersionFromRow});
         ConfigVersionMaker::install(&versionMaker);

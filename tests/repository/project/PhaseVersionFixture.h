@@ -219,6 +219,7 @@ protected:
             "c_updatetime INTEGER, c_freezetime INTEGER, c_config VARCHAR(80), c_sysfilinkl VARCHAR(80), "
             "c_sysfirefl VARCHAR(80), c_extlinkl VARCHAR(80), c_sysgrlinkl VARCHAR(80), c_syscplinkl VARCHAR(80), "
             "c_proprefl VARCHAR(80), c_iscope SMALLINT)");
+        run("DROP TABLE IF EXISTS configv7");
         run("CREATE TABLE configv7 (c_id VARCHAR(80) PRIMARY KEY, c_status SMALLINT)");
         previousFactory_ = useTestPhaseVersions();
         PhaseMakers::install(&versionMakers_);

@@ -71,6 +71,7 @@ protected:
         EXPECT_EQ(made->Persistent_proxy::insertRow(), 0) << raisedText();
         EXPECT_EQ(made->setStatus(status), 0) << raisedText();
         EXPECT_EQ(list()->enter(Project(made)), 0) << raisedText();
+        run("DROP TABLE IF EXISTS svdgrpv" + std::to_string(tableId));
         run("CREATE TABLE svdgrpv" + std::to_string(tableId) + " (c_id VARCHAR(80) PRIMARY KEY, c_crpgrpv VARCHAR(80))");
         run("COMMIT WORK");
         return made;

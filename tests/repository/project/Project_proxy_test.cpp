@@ -7,12 +7,14 @@
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
 #include "repository/core/ControlledClass_proxy.h"
+#include "repository/core/ControlledObject_proxy.h"
 #include "repository/core/PropertyItemRef_proxy.h"
 #include "repository/core/PropertyReferenceStore_proxy.h"
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/core/RoleRight_proxy.h"
 #include "repository/core/UserRoleLink_proxy.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
@@ -24,11 +26,15 @@
 #include "repository/diagram/Node_proxy.h"
 #include "repository/diagram/Segment_proxy.h"
 #include "repository/files/FilePropertyReference_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
 #include "repository/files/GroupFilter_proxy.h"
 #include "repository/files/GroupGroupLink_proxy.h"
 #include "repository/files/GroupItemSelector_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
@@ -41,7 +47,14 @@
 #include "repository/version/LevelCustomFileLink_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
 #include "repository/version/SavedGroupFileLink_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
+#include "repository/version/SavedGroup_proxy.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
+#include "repository/version/SystemFileLink_proxy.h"
+#include "repository/version/SystemFileReference_proxy.h"
+#include "repository/version/SystemGroupLink_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/Version_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/repository/core/PropertyFixture.h"
@@ -62,6 +75,14 @@ const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new coretest::Ve
 using corporatetest::columnNames;
 
 void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+// A configuration version's row: the controlled object's columns, its custom file version link
+// list, the version columns and its configuration-phase link list.
+void configVersionColumns(DatabaseObject& row) {
+    ControlledObject_proxy::describeColumns(row);
+    CustomLevelVersion_proxy::describeColumns(row);
+    Version_proxy::describeColumns(row);
+    row.addOBIDColumn("c_phasevlinkl");
+}
 
 TEST(ProjectRow, ItsColumnsInOrder) {
     EXPECT_EQ(corporatetest::layout(&Project_proxy::describeColumns),
@@ -125,11 +146,31 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
         {"configl7", &listColumns},
         {"configvl7", &listColumns},
         {"cnfphlink7", &ConfigPhaseLink_proxy::describeColumns},
+        {"cnfphlinkl7", &listColumns},
+        {"configv7", &configVersionColumns},
         {"system7", &System_proxy::describeColumns},
         {"systeml7", &listColumns},
         {"phasev7", &PhaseVersion_proxy::describeColumns},
         {"phsyslink7", &PhaseSystemLink_proxy::describeColumns},
         {"phsyslinkl7", &listColumns},
+        {"systemv7", &SystemVersion_proxy::describeColumns},
+        {"systemvl7", &listColumns},
+        {"sysfilink7", &SystemFileLink_proxy::describeColumns},
+        {"sysfilinkl7", &listColumns},
+        {"sysgrlink7", &SystemGroupLink_proxy::describeColumns},
+        {"sysgrlinkl7", &listColumns},
+        {"sysfiref7", &SystemFileReference_proxy::describeColumns},
+        {"sysfirefl7", &listColumns},
+        {"syscplinkl7", &listColumns},
+        {"file7", &File_proxy::describeColumns},
+        {"filel7", &listColumns},
+        {"filev7", &FileVersion_proxy::describeColumns},
+        {"filevl7", &listColumns},
+        {"group7", &Group_proxy::describeColumns},
+        {"groupl7", &listColumns},
+        {"groupv7", &GroupVersion_proxy::describeColumns},
+        {"svdgrp7", &SavedGroup_proxy::describeColumns},
+        {"svdgrpv7", &SavedGroupVersion_proxy::describeColumns},
     };
     for (const auto& t : tables) EXPECT_EQ(tableColumns(t.table), columnNames(t.describe)) << t.table;
     const std::string count = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name GLOB '*[a-z]7'";

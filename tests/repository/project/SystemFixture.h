@@ -1,8 +1,7 @@
 // Test support for the systems and their lists: the phase fixture (project 7, its tables from
-// "proj_create") with the program's system makers installed, the tables of what a system owns
-// and reads made from the column lists of their classes ("systemvl7", "filel7", "groupl7",
-// "file7", "filevl7", "group7", "systemv7", "svdgrp7") and "phsyslink7", one phase "A", and
-// items of the project (qualified by another item when asked).
+// "proj_create", among them those of what a system owns and reads) with the program's system
+// makers installed, one phase "A", and items of the project (qualified by another item when
+// asked).
 #pragma once
 
 #include "tests/repository/project/PhaseFixture.h"
@@ -24,24 +23,6 @@ namespace systemtest {
 
 using namespace phasetest;
 
-// "CREATE TABLE table (...)" with the columns of a class's column list.
-inline std::string tableOf(const std::string& table, void (*describe)(DatabaseObject&)) {
-    DatabaseObject row;
-    describe(row);
-    std::string columns;
-    for (int i = 0; i < row.count(); ++i) {
-        const std::string name = row.field(i).name();
-        const int type = row.field(i).type();
-        const bool number = type == dbDate || type == dbShort || type == dbInt || type == dbLong;
-        const char* sqlType = type == dbObid ? "VARCHAR(80)" : number ? "INTEGER" : "VARCHAR(254)";
-        columns += i == 0 ? "" : ", ";
-        // A long text is stored as its type and its text.
-        columns += type == dbLongString ? name + "_t SMALLINT, " + name + "_s LONG VARCHAR"
-                                        : name + " " + sqlType + (name == "c_id" ? " PRIMARY KEY" : "");
-    }
-    return "CREATE TABLE " + table + " (" + columns + ")";
-}
-
 // An item of a project (project 7 unless given) named name, qualified by qualifier (none
 // unless given); present and never stored.
 class NamedItemD : public Item_proxy {
@@ -58,14 +39,6 @@ class SystemTest : public PhaseTest {
 protected:
     void SetUp() override {
         PhaseTest::SetUp();
-        run(tableOf("systemvl7", &SystemVersionList_proxy::describeColumns));
-        run(tableOf("filel7", &FileList_proxy::describeColumns));
-        run(tableOf("groupl7", &GroupList_proxy::describeColumns));
-        run(tableOf("file7", &File_proxy::describeColumns));
-        run(tableOf("filevl7", &FileVersionList_proxy::describeColumns));
-        run(tableOf("group7", &Group_proxy::describeColumns));
-        run(tableOf("systemv7", &SystemVersion_proxy::describeColumns));
-        run(tableOf("svdgrp7", &SavedGroup_proxy::describeColumns));
         // Files and system versions take their project as their level.
         const SecurityLevel projectLevel(static_cast<SecurityLevel_proxy*>(projectProxy));
         for (const char* name : {"File", "FileVersionList", "FileVersion", "SystemVersion"}) {

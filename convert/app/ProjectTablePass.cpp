@@ -1,0 +1,134 @@
+// The project table pass's restored steps. See convert/app/ProjectTablePass.h.
+#include "convert/app/ProjectTablePass.h"
+
+#include "database/DatabaseObject.h"
+#include "repository/core/ControlledClass_proxy.h"
+#include "repository/core/ControlledList_proxy.h"
+#include "repository/core/PropertyReferenceList_proxy.h"
+#include "repository/core/PropertyReferenceStore_proxy.h"
+#include "repository/core/RoleRight_proxy.h"
+#include "repository/core/UserRoleLink_proxy.h"
+#include "repository/corporate/CustomFileList_proxy.h"
+#include "repository/corporate/CustomFileVersionList_proxy.h"
+#include "repository/diagram/Cell_proxy.h"
+#include "repository/diagram/CompItemRef_proxy.h"
+#include "repository/diagram/CompLabel_proxy.h"
+#include "repository/diagram/ConnectedNode_proxy.h"
+#include "repository/diagram/Connector_proxy.h"
+#include "repository/diagram/Node_proxy.h"
+#include "repository/diagram/Row_proxy.h"
+#include "repository/diagram/Segment_proxy.h"
+#include "repository/files/FileList_proxy.h"
+#include "repository/files/FilePropertyReference_proxy.h"
+#include "repository/files/FileVersionList_proxy.h"
+#include "repository/files/File_proxy.h"
+#include "repository/files/GroupFileLink_proxy.h"
+#include "repository/files/GroupFileSelector_proxy.h"
+#include "repository/files/GroupFilter_proxy.h"
+#include "repository/files/GroupGroupLink_proxy.h"
+#include "repository/files/GroupItemSelector_proxy.h"
+#include "repository/files/GroupList_proxy.h"
+#include "repository/files/GroupVersionList_proxy.h"
+#include "repository/files/Group_proxy.h"
+#include "repository/files/ItemPropertyReference_proxy.h"
+#include "repository/files/Item_proxy.h"
+#include "repository/project/ConfigList_proxy.h"
+#include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/ConfigVersionList_proxy.h"
+#include "repository/project/PhaseList_proxy.h"
+#include "repository/project/PhaseSystemLinkList_proxy.h"
+#include "repository/project/PhaseSystemLink_proxy.h"
+#include "repository/project/PhaseVersionList_proxy.h"
+#include "repository/project/SystemList_proxy.h"
+#include "repository/project/System_proxy.h"
+#include "repository/version/ExternalLinkList_proxy.h"
+#include "repository/version/ExternalLink_proxy.h"
+#include "repository/version/LevelCustomFileLinkList_proxy.h"
+#include "repository/version/LevelCustomFileLink_proxy.h"
+#include "repository/version/SavedGroupFileLink_proxy.h"
+#include "repository/version/SavedGroup_proxy.h"
+#include "repository/version/SystemCorporateLinkList_proxy.h"
+#include "repository/version/SystemCorporateLink_proxy.h"
+#include "repository/version/SystemFileLinkList_proxy.h"
+#include "repository/version/SystemFileLink_proxy.h"
+#include "repository/version/SystemFileReferenceList_proxy.h"
+#include "repository/version/SystemFileReference_proxy.h"
+#include "repository/version/SystemGroupLinkList_proxy.h"
+#include "repository/version/SystemGroupLink_proxy.h"
+#include "repository/version/SystemVersionList_proxy.h"
+
+namespace {
+
+// The table of the configuration-phase link lists, "cnfphlinkl", in the layout that every
+// list table shares. Its class, ConfigPhaseLinkList_proxy, is still the generated placeholder,
+// which names no table.
+struct ConfigPhaseLinkListTable {
+    static const char* tableBaseName() { return "cnfphlinkl"; }
+    static void describeColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+};
+
+TableSteps makeRestoredSteps() {
+    return {
+        restoredStep<Cell_proxy>(),
+        restoredStep<CompItemRef_proxy>(),
+        restoredStep<ConfigList_proxy>(),
+        restoredStep<ConfigVersionList_proxy>(),
+        restoredStep<ConfigPhaseLink_proxy>(),
+        restoredStep<ConfigPhaseLinkListTable>(),
+        restoredStep<ConnectedNode_proxy>(),
+        restoredStep<Connector_proxy>(),
+        restoredStep<ControlledClass_proxy>(),
+        restoredStep<CustomFileList_proxy>(),
+        restoredStep<CustomFileVersionList_proxy>(),
+        restoredStep<ExternalLink_proxy>(),
+        restoredStep<ExternalLinkList_proxy>(),
+        restoredStep<SystemFileReference_proxy>(),
+        restoredStep<SystemFileReferenceList_proxy>(),
+        restoredStep<SystemCorporateLink_proxy>(),
+        restoredStep<SystemCorporateLinkList_proxy>(),
+        restoredStep<File_proxy>(),
+        restoredStep<FileList_proxy>(),
+        restoredStep<FileVersionList_proxy>(),
+        restoredStep<Group_proxy>(),
+        restoredStep<GroupList_proxy>(),
+        restoredStep<GroupVersionList_proxy>(),
+        restoredStep<GroupItemSelector_proxy>(),
+        restoredStep<GroupFileSelector_proxy>(),
+        restoredStep<GroupFileLink_proxy>(),
+        restoredStep<GroupFilter_proxy>(),
+        restoredStep<GroupGroupLink_proxy>(),
+        restoredStep<CompLabel_proxy>(),
+        restoredStep<LevelCustomFileLink_proxy>(),
+        restoredStep<LevelCustomFileLinkList_proxy>(),
+        restoredStep<Node_proxy>(),
+        restoredStep<PhaseList_proxy>(),
+        restoredStep<PhaseVersionList_proxy>(),
+        restoredStep<PhaseSystemLink_proxy>(),
+        restoredStep<PhaseSystemLinkList_proxy>(),
+        restoredStep<RoleRight_proxy>(),
+        restoredStep<Row_proxy>(),
+        restoredStep<Segment_proxy>(),
+        restoredStep<SavedGroupFileLink_proxy>(),
+        restoredStep<SavedGroup_proxy>(),
+        restoredStep<SystemFileLink_proxy>(),
+        restoredStep<SystemFileLinkList_proxy>(),
+        restoredStep<SystemGroupLink_proxy>(),
+        restoredStep<SystemGroupLinkList_proxy>(),
+        restoredStep<System_proxy>(),
+        restoredStep<SystemList_proxy>(),
+        restoredStep<SystemVersionList_proxy>(),
+        restoredStep<UserRoleLink_proxy>(),
+        restoredStep<Item_proxy>(),
+        restoredStep<PropertyReferenceList_proxy>(),
+        restoredStep<FilePropertyReference_proxy>(),
+        restoredStep<ItemPropertyReference_proxy>(),
+        restoredStep<PropertyReferenceStore_proxy>(),
+    };
+}
+
+}  // namespace
+
+const TableSteps& projectRestoredTableSteps() {
+    static const TableSteps steps = makeRestoredSteps();
+    return steps;
+}
