@@ -1,11 +1,20 @@
-// The project table pass's restored steps. See convert/app/ProjectTablePass.h.
+// The project table pass. See convert/app/ProjectTablePass.h.
 #include "convert/app/ProjectTablePass.h"
 
+#include "convert/app/OldConfig_proxy.h"
+#include "convert/app/OldGroupVersion_proxy.h"
+#include "convert/app/OldPhaseVersion_proxy.h"
+#include "convert/app/OldPhase_proxy.h"
+#include "convert/app/OldPropertyItemRef_proxy.h"
+#include "convert/app/OldPropertyValue_proxy.h"
+#include "convert/app/OldWorkItem_proxy.h"
 #include "database/DatabaseObject.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/ControlledList_proxy.h"
+#include "repository/core/PropertyItemRef_proxy.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/PropertyReferenceStore_proxy.h"
+#include "repository/core/PropertyValue_proxy.h"
 #include "repository/core/RoleRight_proxy.h"
 #include "repository/core/UserRoleLink_proxy.h"
 #include "repository/corporate/CustomFileList_proxy.h"
@@ -29,16 +38,20 @@
 #include "repository/files/GroupItemSelector_proxy.h"
 #include "repository/files/GroupList_proxy.h"
 #include "repository/files/GroupVersionList_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigList_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
 #include "repository/project/ConfigVersionList_proxy.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/PhaseSystemLinkList_proxy.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
 #include "repository/project/PhaseVersionList_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
+#include "repository/project/Phase_proxy.h"
 #include "repository/project/SystemList_proxy.h"
 #include "repository/project/System_proxy.h"
 #include "repository/version/ExternalLinkList_proxy.h"
@@ -56,6 +69,7 @@
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersionList_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 
 namespace {
 
@@ -126,9 +140,35 @@ TableSteps makeRestoredSteps() {
     };
 }
 
+TableSteps makeConvertedSteps() {
+    return {
+        convertedStep<OldPhase_proxy, Phase_proxy>(),
+        convertedStep<OldPhaseVersion_proxy, PhaseVersion_proxy>(),
+        convertedStep<OldGroupVersion_proxy, GroupVersion_proxy>(),
+        convertedStep<OldConfig_proxy, Config_proxy>(),
+        convertedStep<OldWorkItem_proxy, WorkItem_proxy>(),
+        convertedStep<OldPropertyItemRef_proxy, PropertyItemRef_proxy>(),
+        convertedStep<OldPropertyValue_proxy, PropertyValue_proxy>(),
+    };
+}
+
 }  // namespace
 
 const TableSteps& projectRestoredTableSteps() {
     static const TableSteps steps = makeRestoredSteps();
     return steps;
+}
+
+const TableSteps& projectConvertedTableSteps() {
+    static const TableSteps steps = makeConvertedSteps();
+    return steps;
+}
+
+const TableSteps& projectPassSteps() {
+    static const TableSteps steps = joinedSteps(projectRestoredTableSteps(), projectConvertedTableSteps());
+    return steps;
+}
+
+int restoreProjectTables(const String& dumpDir, int tableSuffix) {
+    return runTablePass(projectPassSteps(), dumpDir, tableSuffix);
 }
