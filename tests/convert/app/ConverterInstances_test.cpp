@@ -5,34 +5,9 @@
 // 0, 7 and 12 and a row of table id 5 read with suffix 0.
 #include "convert/TablePass.h"
 
+#include "tests/convert/app/ConverterCases.h"
 #include "tests/convert/app/ReaderFixture.h"
 #include "tests/convert/app/SampleRows.h"
-
-#include "convert/app/OldControlledClass_proxy.h"
-#include "convert/app/OldCorporateGroup_proxy.h"
-#include "convert/app/OldCorporate_proxy.h"
-#include "convert/app/OldConfig_proxy.h"
-#include "convert/app/OldGroupVersion_proxy.h"
-#include "convert/app/OldPhaseVersion_proxy.h"
-#include "convert/app/OldPhase_proxy.h"
-#include "convert/app/OldProject_proxy.h"
-#include "convert/app/OldPropertyItemRef_proxy.h"
-#include "convert/app/OldPropertyValue_proxy.h"
-#include "convert/app/OldUser_proxy.h"
-#include "convert/app/OldWorkItem_proxy.h"
-#include "repository/core/ControlledClass_proxy.h"
-#include "repository/core/ControlledList_proxy.h"
-#include "repository/core/PropertyItemRef_proxy.h"
-#include "repository/core/PropertyValue_proxy.h"
-#include "repository/core/User_proxy.h"
-#include "repository/corporate/CorporateGroup_proxy.h"
-#include "repository/corporate/Corporate_proxy.h"
-#include "repository/files/GroupVersion_proxy.h"
-#include "repository/project/Config_proxy.h"
-#include "repository/project/PhaseVersion_proxy.h"
-#include "repository/project/Phase_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/WorkItem_proxy.h"
 
 #include <gtest/gtest.h>
 
@@ -44,62 +19,10 @@
 namespace {
 
 using namespace readertest;
-using sampletest::Describe;
+using convertertest::ConverterCase;
+using convertertest::converterCases;
+using convertertest::HelperTable;
 using sampletest::SampleRow;
-
-// A table a reader writes into or looks up while it converts.
-struct HelperTable {
-    const char* name;
-    Describe describe;
-};
-
-void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
-
-// The corporate's reader adds a model list and two class records per row; the corporate
-// group's looks its project up.
-const std::vector<HelperTable> kCorporateHelpers = {{"modell0", &listColumns},
-                                                    {"controlc0", &ControlledClass_proxy::describeColumns}};
-const std::vector<HelperTable> kGroupHelpers = {{"project0", &Project_proxy::describeColumns}};
-
-struct ConverterCase {
-    const char* baseName;
-    TableStep step;
-    Describe describeOld;
-    Describe describeNew;
-    // TableConverter's tableName() and dumpName() when built with a suffix.
-    std::string (*nameBeforeRows)(int suffix);
-    std::string (*dumpName)(int suffix);
-    std::vector<HelperTable> helpers;
-};
-
-template <class OldX_proxy, class X_proxy>
-ConverterCase converterCase(const char* baseName, std::vector<HelperTable> helpers = {}) {
-    return {baseName,
-            convertedStep<OldX_proxy, X_proxy>(),
-            &OldX_proxy::describe,
-            &X_proxy::describeColumns,
-            [](int suffix) { return std::string(TableConverter<OldX_proxy, X_proxy>(suffix).tableName().chars()); },
-            [](int suffix) { return std::string(TableConverter<OldX_proxy, X_proxy>(suffix).dumpName().chars()); },
-            std::move(helpers)};
-}
-
-const std::vector<ConverterCase>& converterCases() {
-    static const std::vector<ConverterCase> cases = {
-        converterCase<OldUser_proxy, User_proxy>("user"),
-        converterCase<OldControlledClass_proxy, ControlledClass_proxy>("controlc"),
-        converterCase<OldCorporate_proxy, Corporate_proxy>("corporate", kCorporateHelpers),
-        converterCase<OldProject_proxy, Project_proxy>("project"),
-        converterCase<OldCorporateGroup_proxy, CorporateGroup_proxy>("crpgrp", kGroupHelpers),
-        converterCase<OldPropertyValue_proxy, PropertyValue_proxy>("propval"),
-        converterCase<OldPhase_proxy, Phase_proxy>("phase"),
-        converterCase<OldPhaseVersion_proxy, PhaseVersion_proxy>("phasev"),
-        converterCase<OldGroupVersion_proxy, GroupVersion_proxy>("groupv"),
-        converterCase<OldConfig_proxy, Config_proxy>("config"),
-        converterCase<OldWorkItem_proxy, WorkItem_proxy>("wrkitem"),
-        converterCase<OldPropertyItemRef_proxy, PropertyItemRef_proxy>("propitr"),
-    };
-    return cases;
-}
 
 // A converter case, the suffix it is built with and the table id its row carries.
 struct Conversion {
