@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ using namespace readertest;
 using handlertest::CurrentDirectory;
 using handlertest::HookRoot;
 using passtest::PassTable;
+using Templates = std::map<std::string, std::string>;
 
 // The database the corporate restore creates, beside the fixture's "repo".
 constexpr char kNewDatabase[] = "converted";
@@ -142,7 +144,7 @@ TEST_F(RestoreStepTest, ANewDatabaseGetsTheCorporateTables) {
 }
 
 TEST_F(RestoreStepTest, DropsThatAllFailOnAnExistingDatabaseWarnOnceAndTheCreationGoesOn) {
-    const HookRoot templates({{"corp_droptables", kFailingDrops}});
+    const HookRoot templates(Templates{{"corp_droptables", kFailingDrops}});
     ASSERT_EQ(SSADbHandler::of(theDatabase())->disconnect(), 0) << raisedText();
     EXPECT_EQ(captured([&] { return recreateCorporateTables(theDatabase(), 1); }), 0) << raisedText();
     // Connected to the existing database, not a new one.
@@ -174,7 +176,7 @@ TEST_F(RestoreStepTest, TheInstallationsDropScriptClearsTheOldCorporateTables) {
 }
 
 TEST_F(RestoreStepTest, ACreationScriptStopsAtItsFirstFailingStatement) {
-    const HookRoot templates({{"corp_create", kFailingSecondStatement}});
+    const HookRoot templates(Templates{{"corp_create", kFailingSecondStatement}});
     forNewDatabase();
     EXPECT_EQ(captured([&] { return recreateCorporateTables(theDatabase(), 0); }), -1);
     ASSERT_FALSE(raised().empty());
@@ -289,7 +291,7 @@ TEST_F(ProjectStepTest, ADumpDirectoryWithoutTheProjectsOwnDirectoryFails) {
 }
 
 TEST_F(ProjectStepTest, ACreationScriptThatFailsEndsTheStepBeforeThePass) {
-    const HookRoot templates({{"proj_create", kFailingSecondStatement}});
+    const HookRoot templates(Templates{{"proj_create", kFailingSecondStatement}});
     makeProjectDirectories();
     EXPECT_EQ(convert(repositoryDir()), -1);
     EXPECT_EQ(output, "Converting the tables of project 'alpha' ...\n");
@@ -300,7 +302,7 @@ TEST_F(ProjectStepTest, ACreationScriptThatFailsEndsTheStepBeforeThePass) {
 }
 
 TEST_F(ProjectStepTest, OnAnExistingDatabaseFailingDropsWarnAndTheTablesAndThePassFollow) {
-    const HookRoot templates({{"proj_droptables", kFailingDrops}});
+    const HookRoot templates(Templates{{"proj_droptables", kFailingDrops}});
     makeProjectDirectories();
     // The pass finds no dump file of its first table.
     EXPECT_EQ(convert(repositoryDir(), 1), -1);
