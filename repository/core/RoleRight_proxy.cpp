@@ -126,6 +126,10 @@ int RoleRight_proxy::undefines(Controlled::Action action) {
     return access(action) == AccessUndefined ? 1 : 0;
 }
 
+const char* RoleRight_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 String RoleRight_proxy::tableName() {
     return tableText(kTableBase, id());
 }

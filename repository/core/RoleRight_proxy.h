@@ -69,6 +69,8 @@ public:
     int undefines(Controlled::Action action) override;
 
     String tableName() override;
+    // "roleright": the table's base name.
+    static const char* tableBaseName();
     // The object's table owner; null when the right cannot be loaded.
     TableOwner* tableOwner() override;
     void describeRow(DatabaseObject& row) override { describeColumns(row); }

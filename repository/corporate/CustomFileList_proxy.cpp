@@ -78,6 +78,10 @@ void CustomFileList_proxy::clearCache() {
     index_.clear();
 }
 
+const char* CustomFileList_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 String CustomFileList_proxy::tableName() {
     return tableText(kTableBase, id());
 }

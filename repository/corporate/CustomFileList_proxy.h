@@ -54,6 +54,8 @@ public:
     void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
     // "customfl" followed by the table id of the list's identifier.
     String tableName() override;
+    // "customfl": the table's base name.
+    static const char* tableBaseName();
     // The level's table owner; null without a level.
     TableOwner* tableOwner() override;
 

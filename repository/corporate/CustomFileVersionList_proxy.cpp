@@ -56,6 +56,10 @@ void CustomFileVersionList_proxy::clearCache() {
     index_.clear();
 }
 
+const char* CustomFileVersionList_proxy::tableBaseName() {
+    return kTableBase;
+}
+
 String CustomFileVersionList_proxy::tableName() {
     return tableText(kTableBase, id());
 }

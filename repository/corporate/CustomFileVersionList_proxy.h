@@ -48,6 +48,8 @@ public:
     void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
     // "customfvl" followed by the table id of the list's identifier.
     String tableName() override;
+    // "customfvl": the table's base name.
+    static const char* tableBaseName();
     // The file's table owner; null without a file.
     TableOwner* tableOwner() override;
 
