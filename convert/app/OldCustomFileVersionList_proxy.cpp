@@ -11,5 +11,6 @@ void OldCustomFileVersionList_proxy::describe(DatabaseObject& row) {
 }
 
 int OldCustomFileVersionList_proxy::convert(const DatabaseObject& oldRow, DatabaseObject& newRow) {
-    return convertListRow(oldRow, newRow, lookedUpId(customFileLevels(), oldRow.getOBID("c_owner")));
+    const bool ownerMoves = true;
+    return convertListRow(oldRow, newRow, lookedUpId(customFileLevels(), oldRow.getOBID("c_owner")), ownerMoves);
 }

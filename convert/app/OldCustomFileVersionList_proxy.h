@@ -5,7 +5,8 @@
 //
 // The list follows its custom file: when the custom-file reader recorded a project as the
 // file's level (customFileLevels), the list moves into that project's tables
-// (convert/app/ProjectTables.h), or is left out with the file when the project is unknown.
+// (convert/app/ProjectTables.h) and names its file as it was moved ("c_owner" gets the
+// project's table id), or is left out with the file when the project is unknown.
 //
 // Like every reader of a 6.1 table, the class has no instances.
 #pragma once

@@ -10,5 +10,7 @@ void OldLevelCustomFileLinkList_proxy::describe(DatabaseObject& row) {
 }
 
 int OldLevelCustomFileLinkList_proxy::convert(const DatabaseObject& oldRow, DatabaseObject& newRow) {
-    return convertListRow(oldRow, newRow, projectLevelOf(oldRow.getOBID("c_owner")));
+    // The owner is the project itself, whose row stays where it is.
+    const bool ownerMoves = false;
+    return convertListRow(oldRow, newRow, projectLevelOf(oldRow.getOBID("c_owner")), ownerMoves);
 }

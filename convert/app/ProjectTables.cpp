@@ -48,17 +48,19 @@ int moveToProject(const OBID& id, const OBID& project, uint32_t& tableId) {
     return 0;
 }
 
-int convertListRow(const DatabaseObject& oldRow, DatabaseObject& newRow, const OBID& project) {
+int convertListRow(const DatabaseObject& oldRow, DatabaseObject& newRow, const OBID& project, bool ownerMoves) {
     OBID id = oldRow.getOBID("c_id");
+    OBID owner = oldRow.getOBID("c_owner");
     if (!project.isNil()) {
         uint32_t tableId = 0;
         const int moved = moveToProject(id, project, tableId);
         if (moved != 0) return moved;
         id = inTables(id, tableId);
+        if (ownerMoves) owner = inTables(owner, tableId);
     }
     newRow.set("c_id", id);
     newRow.set("c_hasacl", oldRow.getInt("c_hasacl"));
-    newRow.set("c_owner", oldRow.getOBID("c_owner"));
+    newRow.set("c_owner", owner);
     newRow.set("c_hasncacl", oldRow.getInt("c_hasncacl"));
     return 0;
 }

@@ -39,5 +39,6 @@ class DatabaseObject;
 
 // The row of a controlled list ("c_id", "c_hasacl", "c_owner", "c_hasncacl") copied into
 // newRow; when project is not nil the list is of that project's level and moves into its
-// tables (moveToProject): 0, or moveToProject's -2 or -1.
-int convertListRow(const DatabaseObject& oldRow, DatabaseObject& newRow, const OBID& project);
+// tables (moveToProject), its owner too when ownerMoves (an owner moved with the project's
+// rows, not the project itself): 0, or moveToProject's -2 or -1.
+int convertListRow(const DatabaseObject& oldRow, DatabaseObject& newRow, const OBID& project, bool ownerMoves);
