@@ -25,9 +25,6 @@
 #include "repository/version/LevelCustomFileLinkList_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <functional>
 #include <map>
 #include <set>
@@ -48,12 +45,6 @@ constexpr int kRowFailed = 195024;
 constexpr int kNoDirectory = 195026;
 
 void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
-
-std::string line(const std::vector<std::string>& fields) {
-    std::string text;
-    for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : "|") + fields[i];
-    return text;
-}
 
 DumpRecord fileRow(const OBID& file, const OBID& level, const char* name, const char* type, const OBID& versions) {
     return DumpRecord().obid(file).integer(1).obid(level).string(name).string(type).obid(versions);
@@ -80,19 +71,6 @@ DumpRecord linkRow(const OBID& link, const OBID& levelVersion, const OBID& file,
 }
 DumpRecord rightRow(const OBID& right, const OBID& object, const OBID& role) {
     return DumpRecord().obid(right).obid(object).obid(role).integer(1).integer(0x1f).integer(0x20);
-}
-
-// The entries of a directory.
-std::set<std::string> entries(const std::string& directory) {
-    std::set<std::string> names;
-    DIR* stream = ::opendir(directory.c_str());
-    if (stream == nullptr) return names;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-    }
-    ::closedir(stream);
-    return names;
 }
 
 // One table of the passes: its dump (base name and table id), the 6.1 rows, the conversion,
@@ -303,26 +281,17 @@ protected:
         ASSERT_EQ((convertTable<OldCustomFile_proxy, CustomFile_proxy>(kTree)), 0) << raisedText();
     }
 
-    // Converts the one version with the process in an empty directory of its own: the
-    // converter's answer; whatever it made there is in madeInCurrentDirectory.
+    // Converts the one version in an empty current directory (inEmptyDirectory).
     int convertInEmptyDirectory(const OBID& version, const OBID& file, int status) {
         writeDump("customfv5", DumpFile().record(versionRow(version, file, OBID::nil(), status)));
-        const std::string empty = dir.file("current");
-        makeDirectories(empty);
-        char* previous = ::getcwd(nullptr, 0);
-        EXPECT_EQ(::chdir(empty.c_str()), 0);
-        const int result = convertTable<OldCustomFileVersion_proxy, CustomFileVersion_proxy>(kTree);
-        EXPECT_EQ(::chdir(previous), 0);
-        ::free(previous);
-        madeInCurrentDirectory = entries(empty);
-        return result;
+        return inEmptyDirectory(
+            [this] { return convertTable<OldCustomFileVersion_proxy, CustomFileVersion_proxy>(kTree); });
     }
 
     // A phase level that has no row, and so no directory.
     const OBID nowhere = dumpedId("Phase", kTree);
     const OBID notes = dumpedId("CustomFile", kTree);
     const OBID phases = dumpedId("CustomFile", kTree);
-    std::set<std::string> madeInCurrentDirectory;
 };
 
 TEST_F(NoLevelDirectoryTest, FileWorkWithoutTheLevelsDirectoryIsRefusedAndNothingIsMadeInTheCurrentDirectory) {

@@ -16,9 +16,6 @@
 #include "convert/app/StoreDirectory.h"
 #include "repository/files/FSDir.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -105,19 +102,6 @@ ItemsFile itemsFile() {
             "@(#)ITEMS 1.1\n1\n" + item + conversiontest::block({{"attrib_access", "public", {}}})};
 }
 
-// The entries of a directory.
-std::set<std::string> entries(const std::string& directory) {
-    std::set<std::string> names;
-    DIR* stream = ::opendir(directory.c_str());
-    if (stream == nullptr) return names;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-    }
-    ::closedir(stream);
-    return names;
-}
-
 class VersionReadersTest : public ProjectTreeTest {
 protected:
     void SetUp() override {
@@ -155,21 +139,6 @@ protected:
         return DumpRecord().obid(group).integer(0).obid(of).string("sg").obid(OBID::nil()).obid(OBID::nil());
     }
 
-    // Runs convert with the process in an empty directory of its own: the converter's answer;
-    // whatever it made there is in madeInCurrentDirectory.
-    template <class Convert>
-    int inEmptyDirectory(Convert convert) {
-        const std::string empty = dir.file("current");
-        makeDirectories(empty);
-        char* previous = ::getcwd(nullptr, 0);
-        EXPECT_EQ(::chdir(empty.c_str()), 0);
-        const int result = convert();
-        EXPECT_EQ(::chdir(previous), 0);
-        ::free(previous);
-        madeInCurrentDirectory = entries(empty);
-        return result;
-    }
-
     std::string itemsDir() const { return systemDir() + "/items"; }
 
     const OBID diagramFile = dumpedId("File", kTreeTable);
@@ -180,7 +149,6 @@ protected:
     const OBID lostSystem = dumpedId("System", kTreeTable);
     const OBID savedGroup = dumpedId("SavedGroup", kTreeTable);
     const OBID orphanGroup = dumpedId("SavedGroup", kTreeTable);
-    std::set<std::string> madeInCurrentDirectory;
 };
 
 TEST_F(VersionReadersTest, ADeactivatedFileVersionMovesItsContentsAndADiagramAlsoItsItems) {
@@ -227,7 +195,7 @@ TEST_F(VersionReadersTest, ADeactivatedFileVersionMovesItsContentsAndADiagramAls
     EXPECT_EQ(storedVersion(itemsDir(), runId(diagramFile), matrix), "matrix items\n");
     EXPECT_EQ(storedVersion(systemDir(), runId(textFile), text), "plain\n");
     // Only the diagram file has a history in "items".
-    EXPECT_EQ(entries(itemsDir() + "/BACKUP"), (std::set<std::string>{onDisk(diagramFile), onDisk(diagramFile) + ".e",
+    EXPECT_EQ(storetest::listing(itemsDir() + "/BACKUP"), (std::set<std::string>{onDisk(diagramFile), onDisk(diagramFile) + ".e",
                                                                        onDisk(diagramFile) + ".s"}));
     for (const OBID& untouched : {working, frozen}) {
         EXPECT_EQ(storedVersion(systemDir(), runId(diagramFile), untouched), "<none>");

@@ -31,6 +31,10 @@
 #include "repository/version/SystemVersion_proxy.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
 
 #include <string>
 
@@ -40,8 +44,6 @@ namespace readertest {
 constexpr int kTreeTable = 5;
 // The name of the corporate, and so of the repository directory in the temporary directory.
 constexpr char kTreeName[] = "tree";
-
-inline std::string onDisk(const OBID& id) { return FSName(id).chars(); }
 
 // Makes the directory path and every missing directory above it.
 inline void makeDirectories(const std::string& path) {
@@ -91,6 +93,21 @@ protected:
         return conversiontest::storedContents(directory + "/BACKUP", object, version, dir.file("retrieved"));
     }
 
+    // Runs convert with the process in an empty directory of its own: the converter's answer;
+    // the names of what it made there are in madeInCurrentDirectory.
+    template <class Convert>
+    int inEmptyDirectory(Convert convert) {
+        const std::string empty = dir.file("current");
+        makeDirectories(empty);
+        char* previous = ::getcwd(nullptr, 0);
+        EXPECT_EQ(::chdir(empty.c_str()), 0);
+        const int result = convert();
+        EXPECT_EQ(::chdir(previous), 0);
+        ::free(previous);
+        madeInCurrentDirectory = storetest::listing(empty);
+        return result;
+    }
+
     // A user of the name, converted by its reader: the creator of versions.
     OBID convertedUser(const char* name) {
         const OBID user = dumpedId("User");
@@ -105,6 +122,7 @@ protected:
     const OBID config = dumpedId("Config", kTreeTable);
     const OBID system = dumpedId("System", kTreeTable);
     const OBID systemItem = dumpedId("Item", kTreeTable);
+    std::set<std::string> madeInCurrentDirectory;
 
 private:
     // The rows of the tree, as the passes leave them before the tables of this issue.
