@@ -80,10 +80,14 @@ void RoleRight_proxy::writeRow(DatabaseObject& row) {
     row.add("c_prohibited", static_cast<int>(prohibited_));
 }
 
+// The object and the role are read as they are stored: a right may hold the nil identifier
+// for either (the conversion stores a right of no role where the corporate had none, and of
+// no object where its object was not moved), and such a right reads as a null handle there:
+// it grants nothing to nobody, and reading it must not end the process.
 void RoleRight_proxy::readRow(const DatabaseObject& row) {
     RepositoryObject_proxy::readRow(row);
-    object_ = Controlled(row.nextReference());
-    role_ = Role(row.nextReference());
+    object_ = Controlled(row.nextOBID());
+    role_ = Role(row.nextOBID());
     type_ = row.nextInt();
     allowed_ = static_cast<Controlled::ActionMap>(row.nextInt());
     prohibited_ = static_cast<Controlled::ActionMap>(row.nextInt());

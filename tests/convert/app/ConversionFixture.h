@@ -84,6 +84,21 @@ inline void preloadCatalogues() {
     Message module195(WARNING, 195025);
 }
 
+// What the compressed history of object in historyDir holds under "V" + the version's name,
+// retrieved into the file scratch, or "<none>" after the store's messages were taken off the
+// stack again.
+inline std::string storedContents(const std::string& historyDir, const OBID& object, const OBID& version,
+                                  const std::string& scratch) {
+    const int mark = ExceptionHandler::instance().count();
+    const PathName target(scratch.c_str());
+    const String key = String("V") + FSName(version);
+    if (retrieveVersion(String(historyDir.c_str()), FSName(object), key, target) != 0) {
+        ExceptionHandler::instance().removeFrom(mark);
+        return "<none>";
+    }
+    return testsupport::TempDir::read(scratch);
+}
+
 class ConversionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,14 +140,7 @@ protected:
     // What the compressed history of object holds under "V" + the version's name, or
     // "<none>" after the store's messages were taken off the stack again.
     std::string stored(const OBID& object, const OBID& version) {
-        const int mark = ExceptionHandler::instance().count();
-        const PathName target((dir.file("retrieved")).c_str());
-        const String key = String("V") + FSName(version);
-        if (retrieveVersion(String(historyDir().c_str()), FSName(object), key, target) != 0) {
-            ExceptionHandler::instance().removeFrom(mark);
-            return "<none>";
-        }
-        return testsupport::TempDir::read(dir.file("retrieved"));
+        return storedContents(historyDir(), object, version, dir.file("retrieved"));
     }
 
     testsupport::TempDir dir;

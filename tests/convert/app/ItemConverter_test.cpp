@@ -5,10 +5,10 @@
 
 #include "convert/app/OldFiles.h"
 #include "tests/convert/app/ConversionFixture.h"
+#include "tests/convert/app/ItemsFileText.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,38 +53,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"stereotype", "External", "stereotype", "External", 0}));
 
 // ---- items files ----
-
-std::string idText(const OBID& id) {
-    std::ostringstream text;
-    text << id;
-    return text.str();
-}
-
-// A property record of a block: its name, a one-line value and its item-reference records.
-struct Property {
-    std::string name;
-    std::string value;
-    std::vector<std::string> refs;
-};
-
-// An item reference over characters begin..begin+length of the value, unqualified.
-std::string itemRef(const std::string& type, int begin, int length) {
-    return type + "\n1\n" + std::to_string(begin) + "\n" + std::to_string(length) + "\n" + idText(OBID::nil()) + "\n";
-}
-
-std::string block(const std::vector<Property>& properties) {
-    std::string text = std::to_string(properties.size()) + "\n";
-    for (const Property& property : properties) {
-        text += property.name + "\n1\n" + property.value + "\n" + std::to_string(property.refs.size()) + "\n";
-        for (const std::string& ref : property.refs) text += ref;
-    }
-    return text;
-}
-
-std::string workItem(int scope) {
-    return idText(newId("WorkItem")) + "\n" + idText(newId("Item")) + "\n" + std::to_string(scope) + "\n2\n" +
-           "760000000\n760000100\n";
-}
 
 std::string withCrLf(const std::string& text) {
     std::string converted;

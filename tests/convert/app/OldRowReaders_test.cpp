@@ -45,16 +45,6 @@ using dumpwriter::DumpRecord;
 
 void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
 
-// The on-disk name of an object.
-std::string onDisk(const OBID& id) { return FSName(id).chars(); }
-
-// The fields of one 7.1 row as the client prints them.
-std::string line(const std::vector<std::string>& fields) {
-    std::string text;
-    for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : "|") + fields[i];
-    return text;
-}
-
 // One table of the passes: its 7.1 table and class columns, the 6.1 rows of its dump, the
 // conversion, and the rows it must leave (computed after the conversion).
 struct ReaderCase {

@@ -18,6 +18,7 @@
 #include "orb/ORB_admin.h"
 #include "repository/Registration.h"
 #include "repository/core/Transaction.h"
+#include "repository/files/FSName.h"
 #include "support/DumpWriter.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,16 @@ inline OBID withExtra(const OBID& id, std::uint32_t extra) {
 // of the identifier as this run reads it.
 inline std::string stored(const OBID& dumped) {
     return dumped.isNil() ? "0" : runId(dumped).asString().chars();
+}
+
+// The on-disk name of an object.
+inline std::string onDisk(const OBID& id) { return FSName(id).chars(); }
+
+// The fields of one 7.1 row as the client prints them.
+inline std::string line(const std::vector<std::string>& fields) {
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : "|") + fields[i];
+    return text;
 }
 
 // A 6.1 corporate row of the name.

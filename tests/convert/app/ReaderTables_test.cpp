@@ -5,12 +5,22 @@
 #include "convert/app/OldControlledClass_proxy.h"
 #include "convert/app/OldCorporateGroup_proxy.h"
 #include "convert/app/OldCorporate_proxy.h"
+#include "convert/app/OldCustomFileList_proxy.h"
+#include "convert/app/OldCustomFileVersionList_proxy.h"
+#include "convert/app/OldCustomFileVersion_proxy.h"
+#include "convert/app/OldCustomFile_proxy.h"
+#include "convert/app/OldFileVersion_proxy.h"
+#include "convert/app/OldLevelCustomFileLinkList_proxy.h"
+#include "convert/app/OldLevelCustomFileLink_proxy.h"
 #include "convert/app/OldGroupVersion_proxy.h"
 #include "convert/app/OldPhaseVersion_proxy.h"
 #include "convert/app/OldPhase_proxy.h"
 #include "convert/app/OldProject_proxy.h"
 #include "convert/app/OldPropertyItemRef_proxy.h"
 #include "convert/app/OldPropertyValue_proxy.h"
+#include "convert/app/OldRoleRight_proxy.h"
+#include "convert/app/OldSavedGroupVersion_proxy.h"
+#include "convert/app/OldSystemVersion_proxy.h"
 #include "convert/app/OldUser_proxy.h"
 #include "convert/app/OldVersion_proxy.h"
 #include "convert/app/OldWorkItem_proxy.h"
@@ -79,6 +89,7 @@ TEST(OldLayouts, TheDumpOrderAndKindsOfEveryReader) {
     const std::vector<std::string> version = {"c_object 1",   "c_basev 1",      "c_versionnr 5",  "c_status 10",
                                               "c_comments 5", "c_creator 1",    "c_createtime 12", "c_updatetime 12",
                                               "c_freezetime 12"};
+    const std::vector<std::string> list = {"c_id 1", "c_hasacl 11", "c_owner 1", "c_hasncacl 11"};
     auto with = [](std::vector<std::string> head, const std::vector<std::string>& middle,
                    const std::vector<std::string>& tail) {
         head.insert(head.end(), middle.begin(), middle.end());
@@ -128,6 +139,31 @@ TEST(OldLayouts, TheDumpOrderAndKindsOfEveryReader) {
         {"propval",
          &OldPropertyValue_proxy::describe,
          {"c_id 1", "c_diagram 1", "c_object 1", "c_name 5", "c_value 6"}},
+        {"systemv",
+         &OldSystemVersion_proxy::describe,
+         with({"c_id 1", "c_hasacl 11", "c_customfvlinkl 1"}, version,
+              {"c_config 1", "c_sysfilinkl 1", "c_sysfirefl 1", "c_extlinkl 1", "c_sysgrlinkl 1", "c_syscplinkl 1",
+               "c_proprefl 1", "c_iscope 10"})},
+        {"filev",
+         &OldFileVersion_proxy::describe,
+         with({"c_id 1", "c_hasacl 11"}, version, {"c_config 1", "c_incorporate 10", "c_iscope 10"})},
+        {"svdgrpv",
+         &OldSavedGroupVersion_proxy::describe,
+         {"c_id 1", "c_hasacl 11", "c_object 1", "c_versionnr 11", "c_comments 5", "c_creator 1", "c_createtime 12",
+          "c_crpgrpv 1"}},
+        {"customf",
+         &OldCustomFile_proxy::describe,
+         {"c_id 1", "c_hasacl 11", "c_level 1", "c_name 5", "c_type 5", "c_versionl 1"}},
+        {"customfl", &OldCustomFileList_proxy::describe, list},
+        {"customfv", &OldCustomFileVersion_proxy::describe, with({"c_id 1", "c_hasacl 11"}, version, {})},
+        {"customfvl", &OldCustomFileVersionList_proxy::describe, list},
+        {"lvlcflink",
+         &OldLevelCustomFileLink_proxy::describe,
+         {"c_id 1", "c_hasacl 11", "c_levelv 1", "c_customf 1", "c_customfv 1"}},
+        {"lvlcflinkl", &OldLevelCustomFileLinkList_proxy::describe, list},
+        {"roleright",
+         &OldRoleRight_proxy::describe,
+         {"c_id 1", "c_object 1", "c_role 1", "c_type 11", "c_allowed 11", "c_prohibited 11"}},
     };
     for (const auto& c : cases) EXPECT_EQ(layout(c.describe), c.columns) << c.reader;
 }

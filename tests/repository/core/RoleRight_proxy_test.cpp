@@ -166,5 +166,26 @@ TEST_F(RoleRightTest, UnloadingKeepsTheRoleSoTheRightStaysFoundByIt) {
     EXPECT_EQ(right.get()->object().get(), door.get());
 }
 
+TEST_F(RoleRightTest, ARowOfNoObjectAndNoRoleReadsAsNullHandlesAndGrantsNothing) {
+    // A right as a conversion may store it: nil object and role identifiers.
+    DatabaseObject row;
+    RoleRight_proxy::describeColumns(row);
+    row.set("c_id", OBID::create("RoleRight", kRunImplemId, 0));
+    row.set("c_object", OBID::nil());
+    row.set("c_role", OBID::nil());
+    row.set("c_type", 1);
+    row.set("c_allowed", 0x10);
+    row.set("c_prohibited", 0);
+    row.rewind();
+    const RoleRight right = RoleRight_proxy::fromRow(row);
+    ASSERT_FALSE(right.isNull());
+    EXPECT_TRUE(right.get()->object().isNull());
+    EXPECT_TRUE(right.get()->role().isNull());
+    EXPECT_EQ(right.get()->tableOwner(), nullptr);
+    EXPECT_TRUE(right.get()->corporate().isNull());
+    EXPECT_EQ(right.get()->type(), 1);
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
 }  // namespace
 }  // namespace coretest
