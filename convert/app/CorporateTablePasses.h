@@ -10,6 +10,14 @@
 // links ("usrolink"). The corporate's reader writes the 7.1 release into "corporate0", which
 // opening the corporate afterwards requires.
 //
+// The final pass, finishCorporateTables, runs after every project has been converted. It
+// converts the corporate's property values ("propval"), custom files ("customf"), custom file
+// lists ("customfl"), custom file versions ("customfv"), custom file version lists
+// ("customfvl"), level custom file links ("lvlcflink") and their lists ("lvlcflinkl") and role
+// rights ("roleright"), in that order, and ends with the role-right fix-up
+// (addLevelRoleRights, convert/app/OldCorporate_proxy.h): the rights on the objects the first
+// pass created.
+//
 // The readers share process-wide look-up tables (convert/app/ReaderTables.h) that earlier
 // tables fill for later ones, hence the fixed order. A pass reports nothing itself: the
 // messages come from the table steps and the readers. One thread.
@@ -25,5 +33,10 @@ const TableSteps& corporateRestoredTableSteps();
 // The first corporate pass: the converted steps, then the restored ones.
 const TableSteps& firstCorporatePassSteps();
 
+// The final corporate pass: its eight converted steps, then the role-right fix-up.
+const TableSteps& finalCorporatePassSteps();
+
 // Runs the first corporate pass on dumpDir: 0, or the first failing step's -1.
 int restoreCorporateTables(const String& dumpDir);
+// Runs the final corporate pass on dumpDir: 0, or the first failing step's -1.
+int finishCorporateTables(const String& dumpDir);

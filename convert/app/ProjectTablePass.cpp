@@ -2,11 +2,16 @@
 #include "convert/app/ProjectTablePass.h"
 
 #include "convert/app/OldConfig_proxy.h"
+#include "convert/app/OldCustomFileVersion_proxy.h"
+#include "convert/app/OldCustomFile_proxy.h"
+#include "convert/app/OldFileVersion_proxy.h"
 #include "convert/app/OldGroupVersion_proxy.h"
 #include "convert/app/OldPhaseVersion_proxy.h"
 #include "convert/app/OldPhase_proxy.h"
 #include "convert/app/OldPropertyItemRef_proxy.h"
 #include "convert/app/OldPropertyValue_proxy.h"
+#include "convert/app/OldSavedGroupVersion_proxy.h"
+#include "convert/app/OldSystemVersion_proxy.h"
 #include "convert/app/OldWorkItem_proxy.h"
 #include "database/DatabaseObject.h"
 #include "repository/core/ControlledClass_proxy.h"
@@ -19,6 +24,8 @@
 #include "repository/core/UserRoleLink_proxy.h"
 #include "repository/corporate/CustomFileList_proxy.h"
 #include "repository/corporate/CustomFileVersionList_proxy.h"
+#include "repository/corporate/CustomFileVersion_proxy.h"
+#include "repository/corporate/CustomFile_proxy.h"
 #include "repository/diagram/Cell_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/CompLabel_proxy.h"
@@ -30,6 +37,7 @@
 #include "repository/files/FileList_proxy.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/files/FileVersionList_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
@@ -59,6 +67,7 @@
 #include "repository/version/LevelCustomFileLinkList_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 #include "repository/version/SavedGroupFileLink_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
@@ -69,6 +78,7 @@
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersionList_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 namespace {
@@ -146,6 +156,11 @@ TableSteps makeConvertedSteps() {
         convertedStep<OldPhaseVersion_proxy, PhaseVersion_proxy>(),
         convertedStep<OldGroupVersion_proxy, GroupVersion_proxy>(),
         convertedStep<OldConfig_proxy, Config_proxy>(),
+        convertedStep<OldSystemVersion_proxy, SystemVersion_proxy>(),
+        convertedStep<OldFileVersion_proxy, FileVersion_proxy>(),
+        convertedStep<OldCustomFile_proxy, CustomFile_proxy>(),
+        convertedStep<OldCustomFileVersion_proxy, CustomFileVersion_proxy>(),
+        convertedStep<OldSavedGroupVersion_proxy, SavedGroupVersion_proxy>(),
         convertedStep<OldWorkItem_proxy, WorkItem_proxy>(),
         convertedStep<OldPropertyItemRef_proxy, PropertyItemRef_proxy>(),
         convertedStep<OldPropertyValue_proxy, PropertyValue_proxy>(),

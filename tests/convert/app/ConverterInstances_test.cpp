@@ -2,12 +2,12 @@
 // base name, its table name before any row, and one dumped row in the layout of its 6.1
 // reader, converted in a pass of its own: the converter built with a suffix reads the dump
 // file of that suffix and fills the table of the table id the row carries, with the suffixes
-// 0, 7 and 12 and a row of table id 5 read with suffix 0.
+// 0, 7 and 12 and a row of table id 5 read with suffix 0. The saved group versions' reader
+// needs a saved group of the project tree, so its rows are of the tree's table id 5, read with
+// the suffixes 0 and 5.
 #include "convert/TablePass.h"
 
 #include "tests/convert/app/ConverterCases.h"
-#include "tests/convert/app/ReaderFixture.h"
-#include "tests/convert/app/SampleRows.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 using namespace readertest;
 using convertertest::ConverterCase;
 using convertertest::converterCases;
-using convertertest::HelperTable;
+using convertertest::Needs;
 using sampletest::SampleRow;
 
 // A converter case, the suffix it is built with and the table id its row carries.
@@ -38,14 +38,20 @@ std::ostream& operator<<(std::ostream& out, const Conversion& c) {
 
 std::vector<Conversion> conversions() {
     std::vector<Conversion> all;
+    constexpr std::uint32_t kMoved = 5;
+    static_assert(kMoved == kTreeTable, "the moved rows are of the tree's table id");
     for (std::size_t i = 0; i < converterCases().size(); ++i) {
-        for (int suffix : {0, 7, 12}) all.push_back({i, suffix, static_cast<std::uint32_t>(suffix)});
-        all.push_back({i, 0, 5});
+        if (converterCases()[i].needs == Needs::savedGroup) {
+            all.push_back({i, kTreeTable, kMoved});
+        } else {
+            for (int suffix : {0, 7, 12}) all.push_back({i, suffix, static_cast<std::uint32_t>(suffix)});
+        }
+        all.push_back({i, 0, kMoved});
     }
     return all;
 }
 
-class ConverterInstanceTest : public ReaderTest, public testing::WithParamInterface<Conversion> {};
+class ConverterInstanceTest : public convertertest::ConverterTreeTest, public testing::WithParamInterface<Conversion> {};
 
 TEST_P(ConverterInstanceTest, ReadsTheDumpOfItsSuffixAndFillsTheTableOfTheRowsTableId) {
     const Conversion& c = GetParam();
@@ -58,11 +64,8 @@ TEST_P(ConverterInstanceTest, ReadsTheDumpOfItsSuffixAndFillsTheTableOfTheRowsTa
     EXPECT_EQ(converter.dumpName(c.suffix), base + std::to_string(c.suffix));
 
     const std::string target = base + std::to_string(c.rowTableId);
-    createTable(target, converter.describeNew);
-    for (const HelperTable& helper : converter.helpers) {
-        if (helper.name != target) createTable(helper.name, helper.describe);
-    }
-    const SampleRow row = sampletest::sampleRow(converter.describeOld, c.rowTableId, kDumpImplemId, kRunImplemId);
+    ensureTable(target, converter.describeNew);
+    const SampleRow row = preparedRow(converter, c.rowTableId);
     writeDump(base + std::to_string(c.suffix), dumpwriter::DumpFile().record(row.record));
     run("COMMIT WORK");
 
@@ -71,7 +74,7 @@ TEST_P(ConverterInstanceTest, ReadsTheDumpOfItsSuffixAndFillsTheTableOfTheRowsTa
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, 0) << raisedText();
     EXPECT_EQ(output, "Converting table " + base + std::to_string(c.suffix) + " ...\n");
-    EXPECT_EQ(query("SELECT c_id FROM " + target), std::vector<std::string>{stored(row.firstId)});
+    EXPECT_EQ(rowsOf(target, row.firstId), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Converters, ConverterInstanceTest, testing::ValuesIn(conversions()),

@@ -1,15 +1,20 @@
 // The corporate table passes against a real database file whose tables the installation's
 // "corp_create" made, with 6.1 dump files from the test dump writer: the first pass converts
 // its five tables through their readers and restores four in its order, and its first failing
-// table ends it with the tables before committed and none after filled.
+// table ends it with the tables before committed and none after filled; the final pass
+// converts its eight tables in its order and then gives the objects the conversion created
+// their rights, runs no fix-up after a failing table, and fails when the fix-up does, with its
+// eight tables committed.
 #include "convert/app/CorporateTablePasses.h"
 
+#include "tests/convert/app/ConverterCases.h"
 #include "tests/convert/app/PassTables.h"
 #include "tests/convert/app/ReaderFixture.h"
 #include "tests/convert/app/SampleRows.h"
 #include "tests/repository/project/ProjectScript.h"
 
 #include "convert/app/OldUser_proxy.h"
+#include "convert/app/ReaderTables.h"
 
 #include <unistd.h>
 
@@ -132,6 +137,91 @@ TEST_F(FirstCorporatePassTest, AFailingTableKeepsTheTablesBeforeAndFillsNoneAfte
     EXPECT_EQ(raised().back().number, 195011) << raisedText();
     EXPECT_EQ(counts(), (std::vector<std::string>{"user 2", "controlc 4", "corporate 1", "project 1", "crpgrp 1",
                                                   "crpgrpv 1", "projectl 1", "role 0", "usrolink 0"}));
+}
+
+// ---- the final pass ----
+
+// The project tree's corporate tables, with a dump file of one row for each table of the final
+// pass, and one object that the conversion created in the corporate.
+class FinalCorporatePassTest : public convertertest::ConverterTreeTest {
+protected:
+    void SetUp() override {
+        ConverterTreeTest::SetUp();
+        for (const PassTable& table : passtest::kCorporateFinalTables) {
+            const convertertest::ConverterCase* converter = convertertest::converterCaseOf(table.baseName);
+            ASSERT_NE(converter, nullptr) << table.baseName;
+            const sampletest::SampleRow row = preparedRow(*converter, 0);
+            writeDump(std::string(table.baseName) + "0", DumpFile().record(row.record));
+            rowIds.push_back(row.firstId);
+        }
+        // A right of the corporate's owner role, which the role-right fix-up passes on.
+        run("INSERT INTO roleright0 (c_id, c_object, c_role, c_type, c_allowed, c_prohibited) VALUES ('" +
+            stored(dumpedId("RoleRight")) + "', '" + stored(corporate) + "', '" + stored(ownerRole) + "', 1, 1, 0)");
+        createdObjectLevels().insert(created, runId(corporate));
+        run("COMMIT WORK");
+    }
+
+    // Runs the final pass with the messenger's output captured.
+    int runPass() {
+        testing::internal::CaptureStdout();
+        const int result = finishCorporateTables(String(dumpDir().c_str()));
+        output = testing::internal::GetCapturedStdout();
+        return result;
+    }
+
+    // Whether the row of each of the first count tables is there, the others' not.
+    void expectFilled(std::size_t count) {
+        for (std::size_t i = 0; i < rowIds.size(); ++i) {
+            const std::string table = std::string(passtest::kCorporateFinalTables[i].baseName) + "0";
+            EXPECT_EQ(rowsOf(table, rowIds[i]), i < count ? "1" : "0") << table;
+        }
+    }
+
+    // The rights on the created object: "<role>|<type>|<allowed>|<prohibited>" lines.
+    std::vector<std::string> createdRights() {
+        return query("SELECT c_role, c_type, c_allowed, c_prohibited FROM roleright0 WHERE c_object = '" +
+                     std::string(created.asString().chars()) + "'");
+    }
+
+    const OBID ownerRole = dumpedId("Role");
+    // A model list of this run, as the corporate's reader makes them.
+    const OBID created = OBID::create(String("ModelList"), kRunImplemId, 0);
+    std::vector<OBID> rowIds;
+    std::string output;
+};
+
+TEST_F(FinalCorporatePassTest, ConvertsEightTablesThenGivesTheCreatedObjectsTheirRights) {
+    ASSERT_EQ(runPass(), 0) << raisedText();
+    std::string expected;
+    for (const PassTable& table : passtest::kCorporateFinalTables) {
+        expected += std::string("Converting table ") + table.baseName + "0 ...\n";
+    }
+    EXPECT_EQ(output, expected);
+    expectFilled(rowIds.size());
+    EXPECT_EQ(createdRights(), std::vector<std::string>{stored(ownerRole) + "|1|1|0"});
+    EXPECT_EQ(DbTransaction::innermost(), nullptr);
+}
+
+TEST_F(FinalCorporatePassTest, AFailingRoleRightTableKeepsTheSevenBeforeAndRunsNoFixUp) {
+    ASSERT_STREQ(passtest::kCorporateFinalTables.back().baseName, "roleright");
+    ASSERT_EQ(::unlink(dir.file("roleright0.tbl").c_str()), 0);
+    EXPECT_EQ(runPass(), -1);
+    ASSERT_FALSE(raised().empty());
+    EXPECT_EQ(raised().front().number, 195007) << raisedText();
+    expectFilled(rowIds.size() - 1);
+    EXPECT_TRUE(createdRights().empty());
+}
+
+TEST_F(FinalCorporatePassTest, AFailingFixUpFailsThePassWithItsEightTablesCommitted) {
+    // The database refuses the created object's right.
+    const std::vector<std::string> refused = query("CREATE TRIGGER refuse BEFORE INSERT ON roleright0 WHEN NEW.c_object = '" +
+                                      std::string(created.asString().chars()) +
+                                      "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ASSERT_TRUE(refused.empty()) << refused[0];
+    EXPECT_EQ(runPass(), -1);
+    EXPECT_FALSE(raised().empty());
+    expectFilled(rowIds.size());
+    EXPECT_TRUE(createdRights().empty());
 }
 
 }  // namespace

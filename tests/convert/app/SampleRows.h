@@ -9,6 +9,7 @@
 #include "support/DumpWriter.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace sampletest {
@@ -26,9 +27,10 @@ struct SampleRow {
 };
 
 // The row of describe's columns; its identifiers are of the class "Sample" with the
-// implementation id dumpImplemId and the extra word tableId, read back with runImplemId.
+// implementation id dumpImplemId and the extra word tableId, read back with runImplemId, except
+// the identifier columns named (as dumped).
 inline SampleRow sampleRow(Describe describe, std::uint32_t tableId, std::uint32_t dumpImplemId,
-                           std::uint32_t runImplemId) {
+                           std::uint32_t runImplemId, const std::map<std::string, OBID>& named = {}) {
     DatabaseObject row;
     describe(row);
     SampleRow sample;
@@ -39,7 +41,8 @@ inline SampleRow sampleRow(Describe describe, std::uint32_t tableId, std::uint32
         std::string value;
         switch (field.type()) {
             case dbObid: {
-                OBID id = OBID::create(String("Sample"), dumpImplemId, tableId);
+                const auto given = named.find(name);
+                OBID id = given != named.end() ? given->second : OBID::create(String("Sample"), dumpImplemId, tableId);
                 if (i == 0) sample.firstId = id;
                 sample.record.obid(id);
                 id.implemId = runImplemId;

@@ -105,6 +105,15 @@ TEST(ConvertedTableSteps, TheFirstCorporatePassConvertsItsFiveTablesThenRestores
     expectStepsInOrder(restored, kCorporateRestoredTables);
 }
 
+TEST(ConvertedTableSteps, TheFinalCorporatePassConvertsItsEightTablesThenFixesTheRoleRights) {
+    const TableSteps& steps = finalCorporatePassSteps();
+    ASSERT_EQ(steps.size(), passtest::kCorporateFinalTables.size() + 1);
+    expectStepsInOrder(TableSteps(steps.begin(), steps.end() - 1), passtest::kCorporateFinalTables,
+                       TableStepKind::converted);
+    EXPECT_EQ(steps.back().kind, TableStepKind::fixUp);
+    EXPECT_EQ(steps.back().baseName, nullptr);
+}
+
 // The classes whose tables the passes convert name their tables too.
 TEST(RestoredTableSteps, TheConvertedTablesClassesNameTheirTables) {
     const struct {
