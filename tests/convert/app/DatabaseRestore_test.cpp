@@ -8,10 +8,12 @@
 
 #include "tests/convert/app/PassTables.h"
 #include "tests/convert/app/ReaderFixture.h"
+#include "tests/convert/app/SampleRows.h"
 #include "tests/database/HandlerTestSupport.h"
 
 #include "database/EngineTools.h"
 #include "repository/corporate/Corporate_proxy.h"
+#include "repository/diagram/Cell_proxy.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,14 +306,20 @@ TEST_F(ProjectStepTest, ACreationScriptThatFailsEndsTheStepBeforeThePass) {
 TEST_F(ProjectStepTest, OnAnExistingDatabaseFailingDropsWarnAndTheTablesAndThePassFollow) {
     const HookRoot templates(Templates{{"proj_droptables", kFailingDrops}});
     makeProjectDirectories();
-    // The pass finds no dump file of its first table.
+    // The pass reads the project's dump directory with its table id: the first table's dump
+    // is there, the second's is not.
+    const sampletest::SampleRow cell =
+        sampletest::sampleRow(&Cell_proxy::describeColumns, kProjectTableId, kDumpImplemId, kRunImplemId);
+    ASSERT_TRUE(dumpwriter::DumpFile().record(cell.record).writeTo(ownDirectory() + "/DBDUMP/cell7.tbl"));
     EXPECT_EQ(convert(repositoryDir(), 1), -1);
-    EXPECT_EQ(output, "Converting the tables of project 'alpha' ...\nRestoring table cell7 ...\n");
+    EXPECT_EQ(output,
+              "Converting the tables of project 'alpha' ...\nRestoring table cell7 ...\nRestoring table compitr7 ...\n");
     EXPECT_NE(errorOutput.find("195012"), std::string::npos) << errorOutput;
     EXPECT_EQ(errorOutput.find("never7"), std::string::npos) << errorOutput;
     EXPECT_EQ(raisedNumbers().front(), 195007) << raisedText();
-    EXPECT_TRUE(hasTable(coretest::kDatabaseName, "cell7"));
+    // Every table made; the table finished before the failure stays committed.
     EXPECT_TRUE(hasTable(coretest::kDatabaseName, "propval7"));
+    EXPECT_EQ(outside(coretest::kDatabaseName, "SELECT c_id FROM cell7"), stored(cell.firstId) + "\n");
     EXPECT_EQ(DbTransaction::innermost(), nullptr);
 }
 
