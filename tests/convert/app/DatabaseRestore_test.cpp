@@ -329,4 +329,15 @@ TEST_F(ProjectStepTest, ANullProjectIsRefused) {
     EXPECT_EQ(output, "");
 }
 
+// A project whose row cannot be fetched has no directory of its own to go by: the corporate's
+// dump directory is not taken for its.
+TEST_F(ProjectStepTest, AProjectWhoseRowCannotBeFetchedIsNotConverted) {
+    ASSERT_EQ(::mkdir(dumpDirectory().c_str(), 0755), 0);
+    const Project unreadable(new TestProject(OBID::create(String("Project"), kRunImplemId, 0)));
+    EXPECT_EQ(captured([&] { return convertProject(String(repositoryDir().c_str()), unreadable, 0); }), -1);
+    EXPECT_EQ(output, "Converting the tables of project '' ...\n");
+    EXPECT_FALSE(raised().empty());
+    EXPECT_FALSE(hasTable(coretest::kDatabaseName, "cell0"));
+}
+
 }  // namespace
