@@ -96,10 +96,14 @@ std::string itemsFile(const std::vector<WorkEntry>& entries, bool converted) {
     return text;
 }
 
-// The work items the deactivated system version put away: every rule of the rename, values
-// it leaves alone, a value of two lines with an item reference, and a phase reference.
+// The work items the deactivated system version put away: every rule of the rename, a value
+// it leaves alone, a value of two lines with an item reference, and a phase reference. A work
+// item's properties have distinct names, before the rename and after it.
 std::vector<WorkEntry> systemItems() {
-    const ItemRef amount{"Attribute", kSystemScope, 0, 6, idOf(O::ClassItem)};
+    // Unqualified: the item converter reads a qualifier into the running repository (its
+    // table id and implementation id change), so a qualified reference would not come out as
+    // fixed bytes; the graph's items file, moved as it is, has the qualified one.
+    const ItemRef amount{"Attribute", kSystemScope, 0, 6, OBID::nil()};
     return {
         {O::OldClassWork, O::ClassItem, kSystemScope, 1,
          {renamed("attrib_access", "public", "attrib_visibility", "public"),
@@ -107,7 +111,7 @@ std::vector<WorkEntry> systemItems() {
         {O::OldAttributeWork, O::AttributeItem, kFileScope, 0,
          {renamed("attribAccess", "private", "attrib_access", "private"),
           renamed("class_interface", "External", "class_interface", "External Class"),
-          kept("attrib_access", "read-only"), kept("description", "amount of the order\nin cents", {amount})}},
+          kept("description", "amount of the order\nin cents", {amount})}},
         {O::OldPhaseWork, O::ClassItem, kPhaseReferenceScope, 2, {}},
     };
 }
@@ -115,26 +119,26 @@ std::vector<WorkEntry> systemItems() {
 // The deactivated graph's work item: its properties could be renamed, but a diagram's items
 // file is moved as it is.
 std::vector<WorkEntry> graphItems() {
+    const ItemRef amount{"Attribute", kSystemScope, 0, 6, idOf(O::ClassItem)};
     return {{O::OldGraphWork, O::ClassItem, kFileScope, 0,
-             {kept("attrib_access", "public"), kept("class_interface", "External")}}};
+             {kept("attrib_access", "public"), kept("class_interface", "External"), kept("label", "amount", {amount})}}};
 }
 
+// The saved group's two versions: every rule of the rename between them, and values it leaves
+// alone. A work item's properties have distinct names, before the rename and after it.
 std::vector<WorkEntry> savedFirstItems() {
     return {{O::SavedClassWork, O::ClassItem, kSystemScope, 0,
              {renamed("attrib_access", "public", "attrib_visibility", "public"),
               renamed("attrib_manipulator", "", "attrib_access", ""),
-              renamed("attribAccess", "protected", "attrib_access", "protected"),
               renamed("class_interface", "External", "class_interface", "External Class")}}};
 }
 
 std::vector<WorkEntry> savedSecondItems() {
     return {{O::SavedClassWork, O::ClassItem, kSystemScope, 0,
-             {renamed("class_interface", "External", "class_interface", "External Class"),
-              kept("class_interface", "Internal")}},
+             {renamed("attribAccess", "protected", "attrib_access", "protected"),
+              kept("class_interface", "Internal"), kept("stereotype", "entity")}},
             {O::SavedAttributeWork, O::AttributeItem, kFileScope, 1,
-             {renamed("attrib_access", "package", "attrib_visibility", "package"), kept("attrib_access", ""),
-              renamed("attrib_manipulator", "get", "attrib_access", "get"),
-              renamed("attribAccess", "public", "attrib_access", "public")}}};
+             {kept("attrib_access", ""), renamed("class_interface", "External", "class_interface", "External Class")}}};
 }
 
 // ---- the other contents ----
