@@ -30,7 +30,7 @@ const Named kNamed[] = {
     {Object::Developer, "Role", kCorporateTable},
     {Object::AliceSuperUser, "UserRoleLink", kCorporateTable},
     {Object::ProjectClass, "ControlledClass", kCorporateTable},
-    {Object::FileClass, "ControlledClass", kCorporateTable},
+    {Object::CorporateClass, "ControlledClass", kCorporateTable},
     {Object::SharedGroup, "CorporateGroup", kCorporateTable},
     {Object::SharedGroupVersion, "CorporateGroupVersion", kCorporateTable},
     {Object::PhasesFile, "CustomFile", kCorporateTable},

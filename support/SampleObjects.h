@@ -28,7 +28,9 @@ constexpr std::uint32_t kDumpImplemId = 0x00050001u;
 // The host id and time stamp of every identifier: 192.0.2.1 and a day in 1994.
 constexpr std::uint32_t kSampleHost = 0xC0000201u;
 constexpr std::uint32_t kSampleTime = 760000000u;
-// The first sequence number of the files a scaled sample adds, and of the rows it copies.
+// The first sequence number of the class records that have no name here (the corporate's,
+// then the project's), of the files a scaled sample adds, and of the rows it copies.
+constexpr std::uint32_t kClassRecordSequence = 90000u;
 constexpr std::uint32_t kGeneratedSequence = 100000u;
 constexpr std::uint32_t kCopiedSequence = 0x40000000u;
 // The versions each added file of a scaled sample has, all deactivated.
@@ -47,8 +49,8 @@ enum class Object : std::uint32_t {
     SuperUser,             // role
     Developer,             // role
     AliceSuperUser,        // user-role link at the corporate
-    ProjectClass,          // controlled class "Project"
-    FileClass,             // controlled class "File"
+    ProjectClass,          // class record "Project" (of the corporate's eleven)
+    CorporateClass,        // class record "Corporate"
     SharedGroup,           // corporate group of project one's saved group
     SharedGroupVersion,
     PhasesFile,            // the corporate's custom file "phases"
@@ -187,7 +189,7 @@ enum class Object : std::uint32_t {
     ComponentItemRef,
     MatrixRow,
     MatrixCell,
-    PhaseClass,            // controlled class of the project
+    PhaseClass,            // class record "Phase" (of the project's 48)
     ChecklistFile,         // custom file "checklist" of the phase
     ChecklistVersions,
     ChecklistWorking,

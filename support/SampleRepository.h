@@ -13,8 +13,9 @@
 //                      has no user row, so its versions get an empty creator name); roles
 //                      "SuperUser" (alice's link at the corporate, and the allowed type-1 right
 //                      on the corporate that the rights of the created model objects copy) and
-//                      "Developer" (a type-2 right on the corporate beside it); the controlled
-//                      classes "Project" (0x1f, gains 0x200) and "File"; the corporate (release
+//                      "Developer" (a type-2 right on the corporate beside it); the corporate's
+//                      eleven class records ("Project" with 0x1f, which gains 0x200; the model
+//                      classes are 7.1's); the corporate (release
 //                      "QZ-6.1.0", an old Windows directory) with its project list; projects
 //                      "A/b" (table id 1) and "Plain" (table id 2); a corporate group of project
 //                      one's saved group and its version; custom files of three levels: the
@@ -39,7 +40,7 @@
 //                      items, work items with item properties, property values and an item
 //                      reference on them, groups with their selectors, filter and links, a saved
 //                      group with two versions, the content of the working graph and matrix, the
-//                      project's class record, role right and user-role link.
+//                      project's 48 class records, a role right and a user-role link.
 //     BACKUP/          the 6.1 edit history of "report" (its deactivated version); the working
 //                      "report" beside it.
 //     <config>/, <phase>/ (the working "checklist"), <phase>/<system>/:
@@ -75,9 +76,11 @@ struct SampleOptions {
     // project directories.
     bool withoutProjects = false;
     OrphanGroupValue orphanGroupValue = OrphanGroupValue::None;
-    // Rows added to project one's tables (every table but "svdgrpv", whose rows each convert
-    // a stored file), spread evenly: copies of the table's first row under new identifiers,
-    // names with a number appended; none needs file work.
+    // Rows added to project one's tables, spread evenly over all but four: copies of the
+    // table's first row under new identifiers, names with a number appended; none needs file
+    // work. Not copied: the saved group versions (each converts its items file), the class
+    // records, user-role links and role rights (access control finds them by their level or
+    // object, so copies would be ambiguous).
     int extraRows = 0;
     // Deactivated versions of added external text files of project one's system, each with
     // its 6.1 edit history, kVersionsPerExtraFile to a file.

@@ -28,9 +28,16 @@ constexpr int kFileScope = 4;
 constexpr int kSelected = 1;
 constexpr int kUseCorporate = 2;
 constexpr int kUseProject = 1;
-// Actions of the corporate's class records, and of the project's.
-constexpr int kProjectActions = 0x1f;
-constexpr int kFileActions = 0x0f;
+// The actions of the class records: of lists, of objects read, changed and their rights
+// changed, of those created too, of groups, of owned objects (destroyed and their status set
+// too), of versions (frozen and unfrozen too). "Project" has 6.1's actions, without the status.
+constexpr int kListActions = 0x79;
+constexpr int kPlainActions = 0x19;
+constexpr int kCreatedActions = 0x1b;
+constexpr int kGroupActions = 0x1d;
+constexpr int kOwnedActions = 0x21f;
+constexpr int kVersionActions = 0x39f;
+constexpr int kProjectActions61 = 0x1f;
 // The right type the level role is found by, and another.
 constexpr int kRightType = 1;
 constexpr int kOtherRightType = 2;
@@ -91,17 +98,103 @@ private:
     TableRows rows_;
 };
 
+// A class record of a level: its class name and its actions.
+struct ClassRecord {
+    const char* name;
+    int actions;
+    O named;  // its named object, or kCount for a record of a generated identifier
+};
+
+// The class records of a 6.1 corporate: every class of its level but the model classes, which
+// 7.1 adds.
+const ClassRecord kCorporateRecords[] = {
+    {"Corporate", kPlainActions, O::CorporateClass},
+    {"ProjectList", kListActions, O::kCount},
+    {"Project", kProjectActions61, O::ProjectClass},
+    {"CustomFileList", kListActions, O::kCount},
+    {"CustomFile", kCreatedActions, O::kCount},
+    {"CustomFileVersionList", kListActions, O::kCount},
+    {"CustomFileVersion", kVersionActions, O::kCount},
+    {"LevelCustomFileLinkList", kListActions, O::kCount},
+    {"LevelCustomFileLink", kOwnedActions, O::kCount},
+    {"CorporateGroup", kPlainActions, O::kCount},
+    {"CorporateGroupVersion", kPlainActions, O::kCount},
+};
+constexpr std::uint32_t kCorporateRecordCount = sizeof kCorporateRecords / sizeof kCorporateRecords[0];
+
+// The class records of a project: every class of its level.
+const ClassRecord kProjectRecords[] = {
+    {"ItemPropertyReference", kOwnedActions, O::kCount},
+    {"FilePropertyReference", kOwnedActions, O::kCount},
+    {"PropertyReferenceList", kListActions, O::kCount},
+    {"Config", kCreatedActions, O::kCount},
+    {"ConfigList", kListActions, O::kCount},
+    {"ConfigPhaseLink", kOwnedActions, O::kCount},
+    {"ConfigPhaseLinkList", kListActions, O::kCount},
+    {"ConfigVersion", kVersionActions, O::kCount},
+    {"ConfigVersionList", kListActions, O::kCount},
+    {"CorporateGroup", kGroupActions, O::kCount},
+    {"CorporateGroupVersion", kCreatedActions, O::kCount},
+    {"CustomFile", kCreatedActions, O::kCount},
+    {"CustomFileList", kListActions, O::kCount},
+    {"CustomFileVersion", kVersionActions, O::kCount},
+    {"CustomFileVersionList", kListActions, O::kCount},
+    {"ExternalLink", kOwnedActions, O::kCount},
+    {"ExternalLinkList", kListActions, O::kCount},
+    {"File", kCreatedActions, O::kCount},
+    {"FileList", kListActions, O::kCount},
+    {"FileVersion", kVersionActions, O::kCount},
+    {"FileVersionList", kListActions, O::kCount},
+    {"Group", kCreatedActions, O::kCount},
+    {"GroupGroupLink", kOwnedActions, O::kCount},
+    {"GroupList", kListActions, O::kCount},
+    {"GroupVersion", kVersionActions, O::kCount},
+    {"GroupVersionList", kListActions, O::kCount},
+    {"LevelCustomFileLink", kOwnedActions, O::kCount},
+    {"LevelCustomFileLinkList", kListActions, O::kCount},
+    {"Phase", kCreatedActions, O::PhaseClass},
+    {"PhaseList", kListActions, O::kCount},
+    {"PhaseSystemLink", kOwnedActions, O::kCount},
+    {"PhaseSystemLinkList", kListActions, O::kCount},
+    {"PhaseVersion", kVersionActions, O::kCount},
+    {"PhaseVersionList", kListActions, O::kCount},
+    {"SavedGroup", kGroupActions, O::kCount},
+    {"SavedGroupVersion", kCreatedActions, O::kCount},
+    {"System", kCreatedActions, O::kCount},
+    {"SystemCorporateLink", kOwnedActions, O::kCount},
+    {"SystemCorporateLinkList", kListActions, O::kCount},
+    {"SystemFileLink", kOwnedActions, O::kCount},
+    {"SystemFileLinkList", kListActions, O::kCount},
+    {"SystemFileReference", kOwnedActions, O::kCount},
+    {"SystemFileReferenceList", kListActions, O::kCount},
+    {"SystemGroupLink", kOwnedActions, O::kCount},
+    {"SystemGroupLinkList", kListActions, O::kCount},
+    {"SystemList", kListActions, O::kCount},
+    {"SystemVersion", kVersionActions, O::kCount},
+    {"SystemVersionList", kListActions, O::kCount},
+};
+
+// The class records of level; those without a named object take identifiers from
+// kClassRecordSequence + first on.
+template <std::size_t N>
+void addClassRecords(Tables& t, Scope scope, O level, const ClassRecord (&records)[N], std::uint32_t first) {
+    const std::uint32_t table = level == O::Corporate ? 0 : kProjectOneTable;
+    for (std::uint32_t i = 0; i < N; ++i) {
+        const ClassRecord& record = records[i];
+        const Value self = record.named != O::kCount ? id(record.named)
+                                                     : Value(sampleId("ControlledClass", kClassRecordSequence + first + i, table));
+        t.add("controlc", scope,
+              row({{"c_id", self}, {"c_hasacl", 0}, {"c_classid", record.name}, {"c_name", record.name},
+                   {"c_actions", record.actions}, {"c_level", id(level)}}));
+    }
+}
+
 void addCorporateStructure(Tables& t) {
     const Scope c = Scope::Corporate;
     const Scope p = Scope::Projects;
     t.add("user", c, row({{"c_id", id(O::Alice)}, {"c_name", "alice"}, {"c_corporate", id(O::Corporate)}}));
     t.add("user", c, row({{"c_id", id(O::Bob)}, {"c_name", "bob"}, {"c_corporate", id(O::Corporate)}}));
-    t.add("controlc", c,
-          row({{"c_id", id(O::ProjectClass)}, {"c_hasacl", 0}, {"c_classid", "Project"}, {"c_name", "Project"},
-               {"c_actions", kProjectActions}, {"c_level", id(O::Corporate)}}));
-    t.add("controlc", c,
-          row({{"c_id", id(O::FileClass)}, {"c_hasacl", 0}, {"c_classid", "File"}, {"c_name", "File"},
-               {"c_actions", kFileActions}, {"c_level", id(O::Corporate)}}));
+    addClassRecords(t, c, O::Corporate, kCorporateRecords, 0);
     t.add("corporate", c,
           row({{"c_id", id(O::Corporate)}, {"c_hasacl", 1}, {"c_customfl", id(O::CorporateFiles)},
                {"c_customfvlinkl", id(O::CorporateLinks)}, {"c_name", "sample"}, {"c_tableid", 0},
@@ -279,9 +372,7 @@ void addProjectCustomFiles(Tables& t) {
     t.add("lvlcflinkl", p, list(O::PhaseVersionLinks, O::PhaseVersion));
     t.add("lvlcflinkl", p, list(O::SystemVersionLinks, O::SystemWorking));
     t.add("lvlcflink", p, levelLink(O::PhaseLink, O::PhaseVersion, O::ChecklistFile, O::ChecklistWorking));
-    t.add("controlc", p,
-          row({{"c_id", id(O::PhaseClass)}, {"c_hasacl", 0}, {"c_classid", "Phase"}, {"c_name", "Phase"},
-               {"c_actions", kFileActions}, {"c_level", id(O::ProjectOne)}}));
+    addClassRecords(t, p, O::ProjectOne, kProjectRecords, kCorporateRecordCount);
     t.add("roleright", p, right(O::RightOnPhase, O::Phase, O::Developer, kRightType, 1));
     t.add("usrolink", p,
           row({{"c_id", id(O::BobDeveloper)}, {"c_user", id(O::Bob)}, {"c_role", id(O::Developer)},
@@ -508,13 +599,24 @@ Row copyOf(const Row& original, std::uint32_t& sequence, int number) {
     return copy;
 }
 
-// The copies of a scaled sample, spread over every table of project one that has a row,
-// except the saved group versions (each converts its items file).
+// The tables a scaled sample copies no row of: the saved group versions (each converts its
+// items file) and the rows that access control looks up through an index of their level or
+// object (class records, user-role links, role rights), which copies would make ambiguous.
+const char* const kNotCopied[] = {"svdgrpv", "controlc", "usrolink", "roleright"};
+
+bool isCopied(const std::string& table) {
+    for (const char* excluded : kNotCopied) {
+        if (table == excluded) return false;
+    }
+    return true;
+}
+
+// The copies of a scaled sample, spread over the other tables of project one.
 void addCopies(TableRows& rows, const SampleOptions& options) {
     if (options.extraRows <= 0) return;
     std::vector<std::string> tables;
     for (const std::string& table : projectTables()) {
-        if (table != "svdgrpv" && !rows[table].empty()) tables.push_back(table);
+        if (isCopied(table) && !rows[table].empty()) tables.push_back(table);
     }
     std::uint32_t sequence = kCopiedSequence;
     const int share = options.extraRows / static_cast<int>(tables.size());

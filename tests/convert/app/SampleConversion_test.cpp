@@ -147,12 +147,14 @@ TEST_F(SampleConversionTest, TheFirstCorporatePassGivesTheSamplesCorporateRows) 
     EXPECT_EQ(rows("user0", &User_proxy::describeColumns),
               (std::vector<std::string>{line({at(Object::Alice), "alice", at(Object::Corporate)}),
                                         line({at(Object::Bob), "bob", at(Object::Corporate)})}));
-    // The two class records, "Project" with bit 0x200, and the two classes the corporate made.
-    EXPECT_EQ(query("SELECT c_name, c_actions, c_level FROM controlc0 ORDER BY rowid"),
-              (std::vector<std::string>{line({"Project", "543", at(Object::Corporate)}),
-                                        line({"File", "15", at(Object::Corporate)}),
-                                        line({"Model", "543", at(Object::Corporate)}),
-                                        line({"ModelList", "121", at(Object::Corporate)})}));
+    // The eleven class records, "Project" with bit 0x200, and the two classes the corporate
+    // made, all of the corporate.
+    EXPECT_EQ(query("SELECT c_name, c_actions FROM controlc0 WHERE c_name LIKE '%Project%' OR c_name LIKE 'Model%' "
+                    "ORDER BY rowid"),
+              (std::vector<std::string>{line({"ProjectList", "121"}), line({"Project", "543"}),
+                                        line({"Model", "543"}), line({"ModelList", "121"})}));
+    EXPECT_EQ(single("SELECT COUNT(*) FROM controlc0 WHERE c_level = '" + at(Object::Corporate) + "'"), "13");
+    EXPECT_EQ(single("SELECT c_id FROM controlc0 WHERE c_name = 'Corporate'"), at(Object::CorporateClass));
     const std::string models = single("SELECT c_id FROM modell0 WHERE c_owner = '" + at(Object::Corporate) + "'");
     EXPECT_EQ(models.rfind("ModelList:", 0), 0u) << models;
     EXPECT_EQ(rows("corporate0", &Corporate_proxy::describeColumns),
