@@ -16,7 +16,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 namespace sample {
@@ -142,10 +141,7 @@ private:
     }
 
     bool writeFile(const std::string& relative, const std::string& bytes) {
-        std::ofstream out(path(relative), std::ios::binary | std::ios::trunc);
-        out << bytes;
-        out.close();
-        if (out) return true;
+        if (dumpwriter::writeBytes(path(relative), bytes)) return true;
         error_ = systemError("cannot write", path(relative));
         return false;
     }

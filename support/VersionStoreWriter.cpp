@@ -1,11 +1,12 @@
 // A writer of compressed-store histories from the store's format (support/VersionStoreWriter.h).
 #include "support/VersionStoreWriter.h"
 
+#include "support/DumpWriter.h"
+
 #include <sys/stat.h>
 
 #include <zlib.h>
 
-#include <fstream>
 
 namespace versionstorewriter {
 
@@ -14,13 +15,6 @@ namespace {
 constexpr mode_t kDirectoryMode = 0755;
 constexpr char kMapName[] = "map";
 constexpr char kSeparator = '|';
-
-bool writePlainFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    return static_cast<bool>(out);
-}
 
 }  // namespace
 
@@ -42,11 +36,11 @@ bool CompressedHistory::writeTo(const std::string& base, const std::string& name
     for (std::size_t number = 0; number < versions_.size(); ++number) {
         if (!writeGzipFile(directory + "/" + std::to_string(number), versions_[number].second)) return false;
     }
-    return writePlainFile(directory + "/" + kMapName, mapBytes());
+    return dumpwriter::writeBytes(directory + "/" + kMapName, mapBytes());
 }
 
 bool writeGzipFile(const std::string& path, const std::string& bytes) {
-    if (bytes.empty()) return writePlainFile(path, bytes);
+    if (bytes.empty()) return dumpwriter::writeBytes(path, bytes);
     gzFile file = gzopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     const int written = gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size()));

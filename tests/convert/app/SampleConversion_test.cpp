@@ -92,45 +92,14 @@ protected:
     std::string corporateDumps() const { return root + "/DBDUMP"; }
     std::string projectOneDumps() const { return root + "/" + sample::projectOneDir() + "/DBDUMP"; }
 
-    // The table through TableConverter<OldX_proxy, X_proxy> from the dumps of dumpDir, in a pass
-    // of its own: the converter's answer (-1 also when the pass cannot commit).
-    template <class OldX_proxy, class X_proxy>
-    int convert(const std::string& dumpDir, int tableId) {
-        run("COMMIT WORK");
-        testing::internal::CaptureStdout();
-        int result = -1;
-        {
-            DbTransaction pass(theDatabase());
-            TableConverter<OldX_proxy, X_proxy> converter(tableId);
-            result = converter.convert(String(dumpDir.c_str()));
-            if (pass.commit(0) != 0) result = -1;
-        }
-        testing::internal::GetCapturedStdout();
-        return result;
-    }
-    template <class X_proxy>
-    int restore(const std::string& dumpDir, int tableId) {
-        run("COMMIT WORK");
-        testing::internal::CaptureStdout();
-        int result = -1;
-        {
-            DbTransaction pass(theDatabase());
-            TableDump<X_proxy> dumper(tableId);
-            result = dumper.restore(String(dumpDir.c_str()));
-            if (pass.commit(0) != 0) result = -1;
-        }
-        testing::internal::GetCapturedStdout();
-        return result;
-    }
-
     // The first corporate pass's tables, in its order.
     void convertFirstCorporatePass() {
-        ASSERT_EQ((convert<OldUser_proxy, User_proxy>(corporateDumps(), 0)), 0) << raisedText();
-        ASSERT_EQ((convert<OldControlledClass_proxy, ControlledClass_proxy>(corporateDumps(), 0)), 0) << raisedText();
-        ASSERT_EQ((convert<OldCorporate_proxy, Corporate_proxy>(corporateDumps(), 0)), 0) << raisedText();
-        ASSERT_EQ((convert<OldProject_proxy, Project_proxy>(corporateDumps(), 0)), 0) << raisedText();
-        ASSERT_EQ((convert<OldCorporateGroup_proxy, CorporateGroup_proxy>(corporateDumps(), 0)), 0) << raisedText();
-        ASSERT_EQ(restore<CorporateGroupVersion_proxy>(corporateDumps(), 0), 0) << raisedText();
+        ASSERT_EQ((convertTable<OldUser_proxy, User_proxy>(0, corporateDumps())), 0) << raisedText();
+        ASSERT_EQ((convertTable<OldControlledClass_proxy, ControlledClass_proxy>(0, corporateDumps())), 0) << raisedText();
+        ASSERT_EQ((convertTable<OldCorporate_proxy, Corporate_proxy>(0, corporateDumps())), 0) << raisedText();
+        ASSERT_EQ((convertTable<OldProject_proxy, Project_proxy>(0, corporateDumps())), 0) << raisedText();
+        ASSERT_EQ((convertTable<OldCorporateGroup_proxy, CorporateGroup_proxy>(0, corporateDumps())), 0) << raisedText();
+        ASSERT_EQ(restoreTable<CorporateGroupVersion_proxy>(0, corporateDumps()), 0) << raisedText();
     }
 
     // The property values of a table: object, name and value (its lines joined by '/').
@@ -182,13 +151,13 @@ TEST_F(SampleConversionTest, TheFirstCorporatePassGivesTheSamplesCorporateRows) 
 TEST_F(SampleConversionTest, ProjectOnesTablesAndTheCorporateValuesGiveTheirRows) {
     convertFirstCorporatePass();
     const std::string one = projectOneDumps();
-    ASSERT_EQ((convert<OldPhase_proxy, Phase_proxy>(one, 1)), 0) << raisedText();
-    ASSERT_EQ((convert<OldPhaseVersion_proxy, PhaseVersion_proxy>(one, 1)), 0) << raisedText();
-    ASSERT_EQ((convert<OldGroupVersion_proxy, GroupVersion_proxy>(one, 1)), 0) << raisedText();
-    ASSERT_EQ((convert<OldConfig_proxy, Config_proxy>(one, 1)), 0) << raisedText();
-    ASSERT_EQ((convert<OldWorkItem_proxy, WorkItem_proxy>(one, 1)), 0) << raisedText();
-    ASSERT_EQ((convert<OldPropertyItemRef_proxy, PropertyItemRef_proxy>(one, 1)), 0) << raisedText();
-    ASSERT_EQ((convert<OldPropertyValue_proxy, PropertyValue_proxy>(one, 1)), 0) << raisedText();
+    ASSERT_EQ((convertTable<OldPhase_proxy, Phase_proxy>(1, one)), 0) << raisedText();
+    ASSERT_EQ((convertTable<OldPhaseVersion_proxy, PhaseVersion_proxy>(1, one)), 0) << raisedText();
+    ASSERT_EQ((convertTable<OldGroupVersion_proxy, GroupVersion_proxy>(1, one)), 0) << raisedText();
+    ASSERT_EQ((convertTable<OldConfig_proxy, Config_proxy>(1, one)), 0) << raisedText();
+    ASSERT_EQ((convertTable<OldWorkItem_proxy, WorkItem_proxy>(1, one)), 0) << raisedText();
+    ASSERT_EQ((convertTable<OldPropertyItemRef_proxy, PropertyItemRef_proxy>(1, one)), 0) << raisedText();
+    ASSERT_EQ((convertTable<OldPropertyValue_proxy, PropertyValue_proxy>(1, one)), 0) << raisedText();
 
     EXPECT_EQ(query("SELECT c_name, c_type, c_project FROM phase1"),
               (std::vector<std::string>{line({"Analysis_Design", "OO-A", at(Object::ProjectOne)})}));
@@ -218,7 +187,7 @@ TEST_F(SampleConversionTest, ProjectOnesTablesAndTheCorporateValuesGiveTheirRows
 
     // The final pass's first table: the values of the project, its corporate group and group
     // version move to project one's table; the item properties' value goes to its work item.
-    ASSERT_EQ((convert<OldPropertyValue_proxy, PropertyValue_proxy>(corporateDumps(), 0)), 0) << raisedText();
+    ASSERT_EQ((convertTable<OldPropertyValue_proxy, PropertyValue_proxy>(0, corporateDumps())), 0) << raisedText();
     EXPECT_EQ(values("propval0"),
               (std::vector<std::string>{
                   line({at(Object::ValueOnCorporate), "0", at(Object::Corporate), "description", "The sample repository"}),
