@@ -15,10 +15,10 @@
 //                      on the corporate that the rights of the created model objects copy) and
 //                      "Developer" (a type-2 right on the corporate beside it); the corporate's
 //                      eleven class records ("Project" with 0x1f, which gains 0x200; the model
-//                      classes are 7.1's); the corporate (release
-//                      "QZ-6.1.0", an old Windows directory) with its project list; projects
-//                      "A/b" (table id 1) and "Plain" (table id 2); a corporate group of project
-//                      one's saved group and its version; custom files of three levels: the
+//                      classes are 7.1's); the corporate (release "QZ-6.1.0", an old Windows
+//                      directory; 7.1 finds it under the sample's own) with its project list;
+//                      projects "A/b" (table id 1) and "Plain" (table id 2); a corporate group of
+//                      project one's saved group and its version; custom files of three levels: the
 //                      corporate's "phases" (empty type; one deactivated version, one working,
 //                      a link, a right: stay in the corporate tables), project one's "report"
 //                      (type "template"; deactivated and working versions, version list, the
@@ -43,13 +43,19 @@
 //                      project's 48 class records, a role right and a user-role link.
 //     BACKUP/          the 6.1 edit history of "report" (its deactivated version); the working
 //                      "report" beside it.
-//     <config>/, <phase>/ (the working "checklist"), <phase>/<system>/:
-//       BACKUP/        edit histories of the text file (deactivated version) and the graph
-//                      file (its graph file), the compressed history of the class-4 file;
-//       items/BACKUP/  edit histories of the system's items (the deactivated system version)
-//                      the graph's items (unchanged by the conversion, renamable names and
-//                      all) and the saved group's items (both versions, every rename rule);
-//                      working files of the text file's working and frozen versions.
+//     <config>/, <phase>/ (the working "checklist"), <phase>/<system>/, each with BACKUP/;
+//     in the system's:
+//       BACKUP/        edit histories of the text file (its deactivated version) and of the
+//                      graph file (the graph file of its deactivated version), and the
+//                      compressed history of the class-4 file (its deactivated version);
+//       items/BACKUP/  edit histories of the items of the deactivated system version (every
+//                      rename rule, a value of two lines, a reference, a phase reference), of the
+//                      deactivated graph version (moved unchanged: renamable names, a qualified
+//                      reference) and of the saved group's two versions (between them every
+//                      rename rule); a work item's property names are distinct before and after
+//                      the rename, and the references the item converter rewrites unqualified,
+//                      so that the converted bytes are fixed;
+//       the working files of the text file's working and frozen versions.
 //   <project two>/DBDUMP/  all 67 dumps; only its configuration and phase lists have a row.
 //   BACKUP/            the edit history of "phases" (its deactivated version); the working
 //                      "phases" beside it (the conversion rewrites both, every '/' to '_').
