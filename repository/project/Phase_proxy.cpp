@@ -9,7 +9,7 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/ConfigVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/SystemList_proxy.h"
 #include "repository/project/System_proxy.h"

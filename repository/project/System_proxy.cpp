@@ -9,7 +9,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/ConfigVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/files/FileVersion_proxy.h"

@@ -21,7 +21,7 @@ namespace phasetest {
 
 // A numbered version of a configuration, its row in "configv7" ("c_id", "c_object"); its
 // status is what the test sets.
-class NumberedConfigVersionD : public NeutralLevelVersion<ConfigVersion_neutral> {
+class NumberedConfigVersionD : public NeutralLevelVersion<TestConfigVersion> {
 public:
     NumberedConfigVersionD(const Config& config, const VersionNumber& number)
         : ORB_proxy(OBID::create("ConfigVersion", kRunImplemId, kProjectTable), kPresent),
@@ -92,6 +92,7 @@ protected:
         for (const char* name : {"Config", "ConfigList", "ConfigVersionList", "ConfigVersion"}) {
             records.push_back(makeRecord(name, kAllActions));
         }
+        run("DROP TABLE IF EXISTS configv7");
         run("CREATE TABLE configv7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80))");
         RowKinds::set("ConfigVersion", {&describeVersionColumns, &configVersionFromRow});
         ConfigVersionMaker::install(&versionMaker);

@@ -46,6 +46,14 @@ std::string idOf(const Handle& handle) {
     return handle.get()->id().asString().chars();
 }
 
+// The identifiers of the system versions a phase version selects, in its list's order.
+std::vector<std::string> selectedIds(const PhaseVersion& version) {
+    std::vector<std::string> ids;
+    const ORB_Sequence<SystemVersion> selected = version.get()->systemVersions();
+    for (int32_t i = 0; i < selected.length; ++i) ids.push_back(idOf(selected[i]));
+    return ids;
+}
+
 // The raising sites of the messages on the stack, "number file:line" each.
 std::vector<std::string> sites() {
     std::vector<std::string> all;
@@ -85,7 +93,7 @@ TEST(PhaseVersionRow, TheColumnListInOrder) {
 using PhaseVersionTestF = PhaseVersionTest;
 
 TEST_F(PhaseVersionTestF, ANewVersionTakesThePhasesTablesAndWritesNothing) {
-    const PhaseVersion version(new TestPhaseVersion(phase, PhaseVersion(), config, VersionNumber("1")));
+    const PhaseVersion version(new PhaseVersion_proxy(phase, PhaseVersion(), config, VersionNumber("1")));
     EXPECT_EQ(version.get()->id().extra, static_cast<uint32_t>(kProjectTable));
     EXPECT_EQ(version.get()->tableName(), String("phasev7"));
     EXPECT_EQ(version.get()->tableOwner()->tableId(), kProjectTable);
@@ -160,7 +168,7 @@ TEST_F(PhaseVersionTestF, ARestoredRowIsLoadedByIdentifier) {
     OBID runList = list;
     runList.implemId = kRunImplemId;
     EXPECT_EQ(handleId(read.get()->systemVersionLinkList()), runList);
-    EXPECT_EQ(typeid(*read.get()), typeid(TestPhaseVersion));
+    EXPECT_EQ(typeid(*read.get()), typeid(PhaseVersion_proxy));
 }
 
 TEST_F(PhaseVersionTestF, AfterClearingTheCacheTheConfigurationIndexRegenerates) {
@@ -368,6 +376,9 @@ class PhaseVersionStatusTest : public PhaseVersionTest {
 protected:
     void SetUp() override {
         PhaseVersionTest::SetUp();
+        // The caller holds a read lock on every object: a derived version saves the copied
+        // properties.
+        locks.held = {LockClientDouble::kFirstLock};
         version = phaseVersion(phase);
         ASSERT_FALSE(version.isNull()) << raisedText();
         working = storedSystemVersion(storedSystem(storedItem("S1")));
@@ -446,7 +457,7 @@ TEST_F(PhaseVersionStatusTest, DerivingAWorkingVersionFreezesItAndCopiesItIntoTh
     ASSERT_FALSE(made.isNull()) << raisedText();
     EXPECT_EQ(made.get()->basePhaseVersion().get(), version.get());
     EXPECT_EQ(made.get()->config().get(), configVersionProxy(target)->config().get());
-    EXPECT_EQ(dynamic_cast<TestPhaseVersion*>(made.get())->copiedFrom, idOf(version));
+    EXPECT_EQ(selectedIds(made), selectedIds(version));
     EXPECT_EQ(version.get()->status(), Version_proxy::kFrozen);
     EXPECT_EQ(version.get()->comments(), FullName(112114).text());
     EXPECT_EQ(made.get()->status(), Version_proxy::kWorking);
@@ -461,7 +472,7 @@ TEST_F(PhaseVersionStatusTest, DerivingAFrozenVersionFreezesNothing) {
     EXPECT_EQ(version.get()->comments(), String("release"));
     EXPECT_TRUE(projectProxy->followed.empty());
     EXPECT_TRUE(systemVersionProxy(working)->notes.empty());
-    EXPECT_EQ(dynamic_cast<TestPhaseVersion*>(made.get())->copiedFrom, idOf(version));
+    EXPECT_EQ(selectedIds(made), selectedIds(version));
 }
 
 TEST_F(PhaseVersionStatusTest, AFailedDerivationIsReported) {

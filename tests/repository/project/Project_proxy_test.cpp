@@ -32,6 +32,7 @@
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -125,6 +126,8 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
         {"configl7", &listColumns},
         {"configvl7", &listColumns},
         {"cnfphlink7", &ConfigPhaseLink_proxy::describeColumns},
+        {"cnfphlinkl7", &listColumns},
+        {"configv7", &ConfigVersion_proxy::describeColumns},
         {"system7", &System_proxy::describeColumns},
         {"systeml7", &listColumns},
         {"phasev7", &PhaseVersion_proxy::describeColumns},
