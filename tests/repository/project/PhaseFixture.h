@@ -271,7 +271,7 @@ protected:
             records.push_back(makeRecord(name, kAllActions));
         }
         corpProxy->repository = repoText();
-        projectProxy = new ProjectD(corp, level);
+        projectProxy = newProject();
         project = Project(projectProxy);
         ASSERT_EQ(projectProxy->directory().create(1), 0) << raisedText();
         listProxy = new PhaseList_proxy(project);
@@ -293,6 +293,9 @@ protected:
         project = Project();
         CustomTest::TearDown();
     }
+
+    // The project of the test, not yet created: a test may give its own class.
+    virtual ProjectD* newProject() { return new ProjectD(corp, level); }
 
     // Runs a project script of the installation for the table id: 0 or -1.
     int runProjectScript(const char* name, int tableId) {
