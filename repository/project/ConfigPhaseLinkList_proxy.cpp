@@ -52,10 +52,11 @@ ControlledObject asMember(const ConfigPhaseLink& link) {
     return ControlledObject(static_cast<ControlledObject_proxy*>(link.get()));
 }
 
-// The phase of a link forgets its selected version.
+// The phase of a link forgets its selected version, and its systems theirs (through the
+// phase's count of selection changes).
 void forgetSelections(const Phase& phase) {
     Phase_proxy* proxy = phase.get();
-    if (proxy != nullptr) proxy->forgetSelectedVersion();
+    if (proxy != nullptr) proxy->selectionChanged();
 }
 
 }  // namespace

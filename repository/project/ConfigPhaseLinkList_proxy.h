@@ -13,10 +13,11 @@
 //
 // Reading needs the list loaded and read permission (8), else it answers empty; links() needs
 // the list loaded only. A link joins through insertLink (insert permission 0x20, every index;
-// its phase forgets its selected version; its phase version takes the link's configuration
-// version as its current context, which only a working version keeps) and leaves through
-// removeLink (modify-list permission 0x40, every index; the phase forgets its selected
-// version, the phase version its context); the link's row is left to its owner.
+// its phase forgets its selected version and its systems theirs; its phase version takes the
+// link's configuration version as its current context, which only a working version keeps)
+// and leaves through removeLink (modify-list permission 0x40, every index; the phase and its
+// systems forget their selections, the phase version its context); the link's row is left to
+// its owner.
 //
 // Failures are raised with module cnfphlinkl naming the list (and the link first):
 //     112159 (181 reading the links failed)

@@ -483,6 +483,11 @@ void Phase_proxy::forgetSelectedVersion() {
     memoVersion_ = OBID::nil();
 }
 
+void Phase_proxy::selectionChanged() {
+    forgetSelectedVersion();
+    ++selectionChanges_;
+}
+
 PhaseVersion Phase_proxy::selectedVersion(const ConfigVersion& context) {
     if (handleId(context).compare(memoContext_) == 0) {
         return memoVersion_.isNil() ? PhaseVersion() : PhaseVersion(memoVersion_);

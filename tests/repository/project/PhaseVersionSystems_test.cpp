@@ -2,7 +2,8 @@
 // of a system the phase already has one of, selecting again, a version of another phase, the
 // copy of a system version within the phase and across phases (a failed contents copy leaves
 // what was committed before it, the notice on standard output), the copy of a whole phase
-// version, the enclosing level version and the rename check.
+// version, the enclosing level version and the rename check; and a system's selected version
+// after a configuration version selects another version of the phase.
 #include "ConfigVersionFixture.h"
 
 #include "tests/repository/core/PropertyFixture.h"
@@ -203,6 +204,22 @@ TEST_F(SystemSelectionTest, TheEnclosingLevelVersionIsTheContextAndRenamesAreNoC
     EXPECT_NE(raisedText().find("ConfigVersion not supplied for "), std::string::npos) << raisedText();
     ExceptionHandler::instance().clear();
     EXPECT_EQ(version.get()->checkSystemRename(System(), Item()), 0);
+}
+
+// ---- a system's selected version ----
+
+TEST_F(SystemSelectionTest, ASystemAnswersTheVersionOfTheNewlySelectedPhaseVersion) {
+    const System system = storedSystem(storedItem("S"));
+    const SystemVersion ofA = storedSystemVersion(system, Version_proxy::kFrozen);
+    const SystemVersion ofB = storedSystemVersion(system, Version_proxy::kFrozen);
+    const PhaseVersion other = versionOf(phase);
+    ASSERT_FALSE(select(version, ofA).isNull()) << raisedText();
+    ASSERT_FALSE(select(other, ofB).isNull()) << raisedText();
+    EXPECT_EQ(system.get()->selectedVersion(context).get(), ofA.get()) << raisedText();
+    ASSERT_EQ(choose(context, other), 0) << raisedText();
+    EXPECT_EQ(system.get()->selectedVersion(context).get(), ofB.get()) << raisedText();
+    ASSERT_EQ(choose(context, version), 0) << raisedText();
+    EXPECT_EQ(system.get()->selectedVersion(context).get(), ofA.get()) << raisedText();
 }
 
 }  // namespace
