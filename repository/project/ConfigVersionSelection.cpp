@@ -15,6 +15,7 @@
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/project/SelectionSteps.h"
 
 #include <cstdint>
 
@@ -24,20 +25,13 @@ constexpr char kModule[] = "configv";
 
 // The status of the links made for the versions created, derived or copied here.
 constexpr LinkObject::LinkStatus kFixedLink = static_cast<LinkObject::LinkStatus>(1);
-// The flag of removeVersion: a version that may not go is frozen instead.
-constexpr int kFreezeWhenKept = 1;
-// selectionCount over every selecting configuration version, deactivated ones included.
-constexpr int kAllSelections = 0;
 
 constexpr int kMessageNotSelected = 112163;
 constexpr int kMessageOtherProject = 112189;
 constexpr int kMessageSelectedElsewhere = 112184;
 constexpr int kMessageNotDeselected = 112139;
 constexpr int kMessageMissing = 112173;
-constexpr int kMessageNotLeaf = 112209;
 constexpr int kMessageNotDeleted = 112157;
-constexpr int kMessageLinkNotRemoved = 112155;
-constexpr int kMessageUsedBy = 112182;
 constexpr int kMessageNotCreated = 112133;
 constexpr int kMessageExists = 112172;
 constexpr int kMessageNotBefore = 112179;
@@ -96,6 +90,13 @@ constexpr int kLineLinksNotListed = 575;
 constexpr int kLineNotCopied = 580;
 constexpr int kLineNullCopied = 581;
 
+// The lines of the steps shared with the other selecting versions.
+constexpr SelectionSteps::Lines kSelectionLines = {
+    kLineLinkNotDropped, kLineNotDeactivated, kLineNotLeaf,    kLineNotLeafClosing,
+    kLineNotCounted,     kLineOwnLinkNotRemoved, kLineUsedBy, kLineUsedByClosing,
+    kLineNotRemovedFromPhase,
+};
+
 int errorCount() {
     return ExceptionHandler::instance().count();
 }
@@ -107,6 +108,10 @@ Version asVersion(Version_proxy* proxy) {
 }  // namespace
 
 // ---- helpers ----
+
+SelectionSteps ConfigVersionSelection::steps() const {
+    return SelectionSteps(kModule, kSelectionLines, version_);
+}
 
 ConfigPhaseLinkList_proxy* ConfigVersionSelection::list() {
     return loadedProxy(version_.phaseVersionLinkList());
@@ -186,52 +191,21 @@ int ConfigVersionSelection::deselectSteps(const PhaseVersion& version) {
             << ConfigPhaseLink_proxy::linkFullName(ConfigVersion(&version_), version).text();
         return refuse(kMessageNotDeselected, kLineNotSelectedHereClosing, named);
     }
-    if (links->removeLink(LinkObject(link.get())) != 0 || link.get()->destroy() != 0) {
-        return refuse(kMessageNotDeselected, kLineLinkNotDropped, named);
-    }
-    PhaseVersion_proxy* held = loadedProxy(version);
-    const int active = held->activeReferrerCount();
-    if (active < 0 || (active == 0 && held->deactivate() != 0)) {
-        return refuse(kMessageNotDeselected, kLineNotDeactivated, named);
-    }
-    return 0;
+    return steps().dropSelection(*links, LinkObject(link.get()), asVersion(loadedProxy(version)));
 }
 
 // ---- remove ----
 
 int ConfigVersionSelection::remove(const PhaseVersion& version) {
-    const RepositoryObject named = objectHandle(version.get());
-    const auto notDeleted = [&named](int line) {
-        raiseServerError(kMessageNotDeleted, kModule, line) << named;
+    if (refusedNull(version)) {
+        raiseServerError(kMessageNotDeleted, kModule, kLineNullRemoved) << objectHandle(version.get());
         return -1;
-    };
-    if (refusedNull(version)) return notDeleted(kLineNullRemoved);
+    }
     if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return -1;
     const int before = errorCount();
     ConfigPhaseLinkList_proxy* links = list();
     const ConfigPhaseLink link = links == nullptr ? ConfigPhaseLink() : links->find(version);
-    PhaseVersion_proxy* held = loadedProxy(version);
-    if (held->isLeaf() != 1) {
-        raiseServerError(kMessageNotLeaf, kModule, kLineNotLeaf) << named;
-        return notDeleted(kLineNotLeafClosing);
-    }
-    int count = held->referrerCount(kAllSelections);
-    if (links == nullptr || errorCount() > before) return notDeleted(kLineNotCounted);
-    if (!link.isNull() && count == 1) {
-        if (links->removeLink(LinkObject(link.get())) != 0 || link.get()->destroy() != 0) {
-            return refuse(kMessageLinkNotRemoved, kLineOwnLinkNotRemoved, named);
-        }
-        count = 0;
-    }
-    if (count != 0) {
-        raiseServerError(kMessageUsedBy, kModule, kLineUsedBy) << named << count;
-        return notDeleted(kLineUsedByClosing);
-    }
-    Phase_proxy* phase = loadedProxy(held->phase());
-    if (phase == nullptr || phase->removeVersion(asVersion(held), kFreezeWhenKept) != 0) {
-        return notDeleted(kLineNotRemovedFromPhase);
-    }
-    return 0;
+    return steps().remove(links, LinkObject(link.get()), before, asVersion(loadedProxy(version)));
 }
 
 // ---- creating phase versions ----

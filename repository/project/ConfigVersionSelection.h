@@ -59,6 +59,7 @@
 
 class ConfigVersion_proxy;
 class ConfigPhaseLinkList_proxy;
+class SelectionSteps;
 
 class ConfigVersionSelection {
 public:
@@ -106,6 +107,8 @@ private:
     int copySteps(const ConfigVersion& other);
     // The link list of the version, fetched when it is not yet; null without one.
     ConfigPhaseLinkList_proxy* list();
+    // The steps shared with the other selecting versions, raising in this module.
+    SelectionSteps steps() const;
     // Whether project is the version's.
     bool ofThisProject(const Project& project);
     // message at line with the object's full name and the version's identifier: -1.

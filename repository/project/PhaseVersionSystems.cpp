@@ -18,6 +18,7 @@
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/project/SelectionSteps.h"
 #include "repository/project/System_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -32,10 +33,6 @@ constexpr char kModule[] = "phasev";
 constexpr LinkObject::LinkStatus kFixedLink = static_cast<LinkObject::LinkStatus>(1);
 // A copy across phases defines the item of the system it makes.
 constexpr int kDefineItem = 1;
-// The flag of removeVersion: a version that may not go is frozen instead.
-constexpr int kFreezeWhenKept = 1;
-// selectionCount over every selecting phase version, deactivated ones included.
-constexpr int kAllSelections = 0;
 constexpr int kPhaseScope = 1;
 
 constexpr int kMessageNotCreated = 112133;
@@ -50,10 +47,7 @@ constexpr int kMessageSelectedElsewhere = 112184;
 constexpr int kMessageDefinedElsewhere = 112216;
 constexpr int kMessageNotDeselected = 112139;
 constexpr int kMessageMissing = 112173;
-constexpr int kMessageNotLeaf = 112209;
 constexpr int kMessageNotDeleted = 112157;
-constexpr int kMessageLinkNotRemoved = 112155;
-constexpr int kMessageUsedBy = 112182;
 constexpr int kMessageCopyOtherPhase = 112188;
 
 // The lines of the raising sites.
@@ -113,6 +107,13 @@ constexpr int kLineLinksNotListed = 615;
 constexpr int kLineVersionNotCopied = 620;
 constexpr int kLineNullVersionCopied = 621;
 
+// The lines of the steps shared with the other selecting versions.
+constexpr SelectionSteps::Lines kSelectionLines = {
+    kLineLinkNotDropped, kLineNotDeactivated, kLineNotLeaf,    kLineNotLeafClosing,
+    kLineNotCounted,     kLineOwnLinkNotRemoved, kLineUsedBy, kLineUsedByClosing,
+    kLineNotRemovedFromSystem,
+};
+
 int errorCount() {
     return ExceptionHandler::instance().count();
 }
@@ -128,6 +129,10 @@ bool same(const ORB_proxy* a, const ORB_proxy* b) {
 }  // namespace
 
 // ---- helpers ----
+
+SelectionSteps PhaseVersionSystems::steps() const {
+    return SelectionSteps(kModule, kSelectionLines, version_);
+}
 
 PhaseSystemLinkList_proxy* PhaseVersionSystems::list() {
     return loadedProxy(version_.systemVersionLinkList());
@@ -360,52 +365,21 @@ int PhaseVersionSystems::deselectSteps(const SystemVersion& version) {
             << PhaseSystemLink_proxy::linkFullName(PhaseVersion(&version_), version).text();
         return refuse(kMessageNotDeselected, kLineNotLinkedClosing, named);
     }
-    if (links->removeLink(LinkObject(link.get())) != 0 || link.get()->destroy() != 0) {
-        return refuse(kMessageNotDeselected, kLineLinkNotDropped, named);
-    }
-    SystemVersion_proxy* held = loadedProxy(version);
-    const int active = held->activeReferrerCount();
-    if (active < 0 || (active == 0 && held->deactivate() != 0)) {
-        return refuse(kMessageNotDeselected, kLineNotDeactivated, named);
-    }
-    return 0;
+    return steps().dropSelection(*links, LinkObject(link.get()), asVersion(loadedProxy(version)));
 }
 
 // ---- remove ----
 
 int PhaseVersionSystems::remove(const SystemVersion& version) {
-    const RepositoryObject named = objectHandle(version.get());
-    const auto notDeleted = [&named](int line) {
-        raiseServerError(kMessageNotDeleted, kModule, line) << named;
+    if (refusedNull(version)) {
+        raiseServerError(kMessageNotDeleted, kModule, kLineNullRemoved) << objectHandle(version.get());
         return -1;
-    };
-    if (refusedNull(version)) return notDeleted(kLineNullRemoved);
+    }
     if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return -1;
     const int before = errorCount();
     PhaseSystemLinkList_proxy* links = list();
     const PhaseSystemLink link = links == nullptr ? PhaseSystemLink() : links->find(version);
-    SystemVersion_proxy* held = loadedProxy(version);
-    if (held->isLeaf() != 1) {
-        raiseServerError(kMessageNotLeaf, kModule, kLineNotLeaf) << named;
-        return notDeleted(kLineNotLeafClosing);
-    }
-    int count = held->referrerCount(kAllSelections);
-    if (links == nullptr || errorCount() > before) return notDeleted(kLineNotCounted);
-    if (!link.isNull() && count == 1) {
-        if (links->removeLink(LinkObject(link.get())) != 0 || link.get()->destroy() != 0) {
-            return refuse(kMessageLinkNotRemoved, kLineOwnLinkNotRemoved, named);
-        }
-        count = 0;
-    }
-    if (count != 0) {
-        raiseServerError(kMessageUsedBy, kModule, kLineUsedBy) << named << count;
-        return notDeleted(kLineUsedByClosing);
-    }
-    Versionable_proxy* system = loadedProxy(held->object());
-    if (system == nullptr || system->removeVersion(asVersion(held), kFreezeWhenKept) != 0) {
-        return notDeleted(kLineNotRemovedFromSystem);
-    }
-    return 0;
+    return steps().remove(links, LinkObject(link.get()), before, asVersion(loadedProxy(version)));
 }
 
 // ---- copying another version of the phase ----

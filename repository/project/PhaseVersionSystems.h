@@ -69,6 +69,7 @@
 
 class PhaseSystemLinkList_proxy;
 class PhaseVersion_proxy;
+class SelectionSteps;
 class SystemVersion_proxy;
 
 class PhaseVersionSystems {
@@ -118,6 +119,8 @@ private:
     int selectionRefusal(SystemVersion_proxy* version, PhaseSystemLinkList_proxy* links);
     // The link list of the version, fetched when it is not yet; null without one.
     PhaseSystemLinkList_proxy* list();
+    // The steps shared with the other selecting versions, raising in this module.
+    SelectionSteps steps() const;
     // message at line with the object's full name and the version's identifier: -1.
     int refuse(int message, int line, const RepositoryObject& object);
     // Tells the client of the current request that version was made.
