@@ -35,7 +35,6 @@ namespace {
 constexpr char kModule[] = "configv";
 constexpr char kTableBase[] = "configv";
 constexpr char kLinkListColumn[] = "c_phasevlinkl";
-constexpr char kOfBase[] = "c_basev = ";
 
 // No configuration version selects a configuration version: it counts as its own one user.
 constexpr int kOwnUse = 1;
@@ -323,22 +322,7 @@ PhaseVersion ConfigVersion_proxy::lastPhaseVersion() {
 // ---- lineage ----
 
 int ConfigVersion_proxy::queryDerivedVersions(ORB_Sequence<ConfigVersion>& derived) {
-    const String table = projectTable(kTableBase);
-    if (!table.isEmpty()) {
-        DatabaseObject row;
-        describeColumns(row);
-        Database& db = theDatabase();
-        Query* query = db.newSelect();
-        db.selectRow(row);
-        db.from(table.chars());
-        db.where(kOfBase, id());
-        while (db.fetch(query) == 0) {
-            row.rewind();
-            const ConfigVersion version = fromRow(row);
-            if (!version.isNull()) *derived.at(derived.length, 1) = version;
-        }
-        if (db.status() >= 0) return 0;
-    }
+    if (selectDerivedRows<ConfigVersion_proxy>(projectTable(kTableBase), id(), derived) == 0) return 0;
     FullName text(kMessageVersionsText);
     text << objectHandle(config().get());
     raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << text.text();

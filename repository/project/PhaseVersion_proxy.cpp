@@ -58,7 +58,6 @@ constexpr char kConfigVersionOfLink[] = "and configv.c_id = link.c_configv";
 constexpr char kConfigVersionOfLinkAligned[] = "and configv.c_id      = link.c_configv";
 constexpr char kConfigStatusIsNot[] = "and configv.c_status != ";
 constexpr char kOfVersion[] = "c_phasev = ";
-constexpr char kOfBase[] = "c_basev = ";
 constexpr char kContextLinkOfVersion[] = "cpl.c_phasev = ";
 constexpr char kContextLinkToVersion[] = "and cpl.c_configv = cnfv.c_id";
 constexpr char kConfigVersionColumn[] = "c_configv";
@@ -437,22 +436,7 @@ ORB_Sequence<PhaseSystemLink> PhaseVersion_proxy::systemVersionLinks() {
 }
 
 int PhaseVersion_proxy::queryDerivedVersions(const String& phaseText, ORB_Sequence<PhaseVersion>& derived) {
-    const String table = projectTable(kTableBase);
-    DatabaseObject row;
-    describeColumns(row);
-    if (!table.isEmpty()) {
-        Database& db = theDatabase();
-        Query* query = db.newSelect();
-        db.selectRow(row);
-        db.from(table.chars());
-        db.where(kOfBase, id());
-        while (db.fetch(query) == 0) {
-            row.rewind();
-            const PhaseVersion version = fromRow(row);
-            if (!version.isNull()) *derived.at(derived.length, 1) = version;
-        }
-        if (db.status() >= 0) return 0;
-    }
+    if (selectDerivedRows<PhaseVersion_proxy>(projectTable(kTableBase), id(), derived) == 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << textWith(kMessageVersionsText, phaseText);
     return -1;
 }

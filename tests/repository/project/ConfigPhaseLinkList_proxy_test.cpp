@@ -28,18 +28,6 @@ OBID asDumped(OBID id) {
     return id;
 }
 
-// The raising sites of the messages on the stack, "number" or "number "module", line n" each.
-std::vector<std::string> sites() {
-    std::vector<std::string> all;
-    for (const Raised& entry : raised()) {
-        const std::size_t quote = entry.text.find('"');
-        const std::size_t end = entry.text.find(':', quote);
-        all.push_back(std::to_string(entry.number) +
-                      (quote == std::string::npos ? std::string() : " " + entry.text.substr(quote, end - quote)));
-    }
-    return all;
-}
-
 int occurrences(const std::string& trace, const std::string& text) {
     int found = 0;
     for (std::size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1)) ++found;
@@ -133,7 +121,7 @@ TEST_F(ConfigPhaseLinkListTest, ASecondLinkOfAPhaseOrOfAPhaseVersionIsRefusedByT
     ExceptionHandler::instance().clear();
     for (const PhaseVersion& again : {second, first}) {
         EXPECT_TRUE(link(again).isNull());
-        const std::vector<std::string> at = sites();
+        const std::vector<std::string> at = raisedSites();
         ASSERT_GE(at.size(), 2u) << raisedText();
         EXPECT_EQ(at[0], "112092");
         EXPECT_EQ(at[1], "112147 \"cnfphlinkl\", line 244");
@@ -158,7 +146,7 @@ TEST_F(ConfigPhaseLinkListTest, APhaseOfATakenNameAndTypeIsRefusedByTheNameIndex
     ASSERT_FALSE(other.isNull()) << raisedText();
     ExceptionHandler::instance().clear();
     EXPECT_TRUE(link(other).isNull());
-    const std::vector<std::string> at = sites();
+    const std::vector<std::string> at = raisedSites();
     ASSERT_GE(at.size(), 2u) << raisedText();
     EXPECT_EQ(at[0], "112093");
     EXPECT_EQ(at[1], "112147 \"cnfphlinkl\", line 244");

@@ -19,22 +19,10 @@ namespace {
 // Messages name their module and line.
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new coretest::VerboseMessages);
 
-// The raising sites of the messages on the stack, "number" or "number "module", line n" each.
-std::vector<std::string> sites() {
-    std::vector<std::string> all;
-    for (const Raised& entry : raised()) {
-        const std::size_t quote = entry.text.find('"');
-        const std::size_t end = entry.text.find(':', quote);
-        all.push_back(std::to_string(entry.number) +
-                      (quote == std::string::npos ? std::string() : " " + entry.text.substr(quote, end - quote)));
-    }
-    return all;
-}
-
 // The sites of this class's messages and of the modify check.
 std::vector<std::string> ownSites() {
     std::vector<std::string> own;
-    for (const std::string& site : sites()) {
+    for (const std::string& site : raisedSites()) {
         if (site.find("\"configv\"") != std::string::npos || site.rfind("112185", 0) == 0) own.push_back(site);
     }
     return own;

@@ -34,34 +34,6 @@ std::string idOf(const Handle& handle) {
     return handle.get()->id().asString().chars();
 }
 
-// The raising sites of the messages on the stack, "number" or "number "module", line n" each.
-std::vector<std::string> sites() {
-    std::vector<std::string> all;
-    for (const Raised& entry : raised()) {
-        const std::size_t quote = entry.text.find('"');
-        const std::size_t end = entry.text.find(':', quote);
-        all.push_back(std::to_string(entry.number) +
-                      (quote == std::string::npos ? std::string() : " " + entry.text.substr(quote, end - quote)));
-    }
-    return all;
-}
-
-// The sites of this class's messages.
-std::vector<std::string> ownSites() {
-    std::vector<std::string> own;
-    for (const std::string& site : sites()) {
-        if (site.find("\"configv\"") != std::string::npos) own.push_back(site);
-    }
-    return own;
-}
-
-bool raisedNumber(int number) {
-    for (const int raisedOne : raisedNumbers()) {
-        if (raisedOne == number) return true;
-    }
-    return false;
-}
-
 TEST(ConfigVersionRow, TheColumnListInOrder) {
     EXPECT_EQ(corporatetest::layout(&ConfigVersion_proxy::describeColumns),
               (std::vector<std::string>{"c_id 1", "c_hasacl 11", "c_customfvlinkl 1", "c_object 1", "c_basev 1",
@@ -141,7 +113,7 @@ TEST_F(ConfigVersionTestF, CreateStoresTheLinkListBeforeTheVersionsRow) {
 TEST_F(ConfigVersionTestF, ARefusedLinkListLeavesNoRowOfTheVersion) {
     refuseCreation("ConfigPhaseLinkList");
     EXPECT_TRUE(newConfigVersion().isNull());
-    const std::vector<std::string> at = ownSites();
+    const std::vector<std::string> at = raisedSitesOf("configv");
     EXPECT_EQ(at, (std::vector<std::string>{"112133 \"configv\", line 100"})) << raisedText();
     EXPECT_EQ(query("SELECT count(*) FROM configv7"), "0\n");
     EXPECT_EQ(query("SELECT count(*) FROM cnfphlinkl7"), "0\n");
@@ -169,7 +141,7 @@ TEST_F(ConfigVersionTestF, AVersionWithADerivedOneIsNoLeafAndStays) {
     EXPECT_EQ(base.get()->isRemovable(), 0);
     EXPECT_EQ(derived.get()->isRemovable(), 1);
     EXPECT_EQ(inTransaction([&] { return base.get()->destroy(); }), -1);
-    EXPECT_TRUE(raisedNumber(112209)) << raisedText();
+    EXPECT_TRUE(ExceptionHandler::instance().contains(112209)) << raisedText();
     EXPECT_EQ(query("SELECT count(*) FROM configv7"), "2\n");
 }
 
@@ -209,7 +181,7 @@ TEST_F(ConfigVersionTestF, TheTableGivesTheSameDerivedVersionsAsTheList) {
     // An unreadable table: the configuration's name in the message.
     run("DROP TABLE configv7");
     EXPECT_EQ(base.get()->derivedConfigVersions().length, 0);
-    EXPECT_EQ(ownSites(), (std::vector<std::string>{"112159 \"configv\", line 200"})) << raisedText();
+    EXPECT_EQ(raisedSitesOf("configv"), (std::vector<std::string>{"112159 \"configv\", line 200"})) << raisedText();
     EXPECT_EQ(base.get()->isRemovable(), 0);
 }
 
@@ -282,14 +254,14 @@ TEST_F(ConfigChainTest, AChainComingBackToAPhaseStopsTheWalkWithThePhaseListsMes
     // D's next is B again; the walk from A meets B a second time.
     relink(d, "c_next", b);
     EXPECT_TRUE(version.get()->firstPhaseVersion().isNull());
-    EXPECT_EQ(ownSites(), (std::vector<std::string>{"112404 \"configv\", line 210"})) << raisedText();
+    EXPECT_EQ(raisedSitesOf("configv"), (std::vector<std::string>{"112404 \"configv\", line 210"})) << raisedText();
     EXPECT_NE(raisedText().find("comes back to"), std::string::npos) << raisedText();
     ExceptionHandler::instance().clear();
     relink(d, "c_next", Phase());
     // A's previous is C; the walk back from D meets C a second time.
     relink(phase, "c_previous", c);
     EXPECT_TRUE(version.get()->lastPhaseVersion().isNull());
-    EXPECT_EQ(ownSites(), (std::vector<std::string>{"112404 \"configv\", line 211"})) << raisedText();
+    EXPECT_EQ(raisedSitesOf("configv"), (std::vector<std::string>{"112404 \"configv\", line 211"})) << raisedText();
 }
 
 // ---- status changes ----
@@ -338,7 +310,7 @@ TEST_F(ConfigStatusTest, FreezingFreezesTheWorkingPhaseVersionsWithTheSameCommen
 TEST_F(ConfigStatusTest, FreezingAFrozenVersionOutsideAnyLevelLeavesItsPhaseVersionsWorking) {
     forceStatus(version, Version_proxy::kFrozen);
     EXPECT_EQ(version.get()->freeze(String("again")), -1);
-    EXPECT_TRUE(raisedNumber(112175)) << raisedText();
+    EXPECT_TRUE(ExceptionHandler::instance().contains(112175)) << raisedText();
     EXPECT_EQ(storedStatus("phasev7", handleId(selected)), "1\n");
     EXPECT_EQ(selected.get()->status(), Version_proxy::kWorking);
     EXPECT_EQ(storedStatus("configv7", handleId(version)), "2\n");
@@ -364,7 +336,7 @@ TEST_F(ConfigStatusTest, TheRefusedStatusChangesChangeNothing) {
         forceStatus(version, c.status);
         ExceptionHandler::instance().clear();
         EXPECT_EQ(c.activate ? version.get()->activate() : version.get()->deactivate(), -1) << c.name;
-        EXPECT_EQ(ownSites(), c.lines) << c.name << "\n" << raisedText();
+        EXPECT_EQ(raisedSitesOf("configv"), c.lines) << c.name << "\n" << raisedText();
         EXPECT_EQ(storedStatus("configv7", handleId(version)), std::to_string(c.status) + "\n") << c.name;
         EXPECT_EQ(storedStatus("phasev7", handleId(selected)), "1\n") << c.name;
     }
@@ -374,12 +346,12 @@ TEST_F(ConfigStatusTest, WithoutTheStatusChangeRightNeitherDeactivationNorActiva
     ASSERT_EQ(version.get()->freeze(String("release")), 0) << raisedText();
     prohibit(version.get(), 0x200);
     EXPECT_EQ(version.get()->deactivate(), -1);
-    EXPECT_EQ(ownSites(), (std::vector<std::string>{"112136 \"configv\", line 314"})) << raisedText();
+    EXPECT_EQ(raisedSitesOf("configv"), (std::vector<std::string>{"112136 \"configv\", line 314"})) << raisedText();
     EXPECT_EQ(storedStatus("configv7", handleId(version)), "2\n");
     forceStatus(version, Version_proxy::kDeactivated);
     ExceptionHandler::instance().clear();
     EXPECT_EQ(version.get()->activate(), -1);
-    EXPECT_EQ(ownSites(), (std::vector<std::string>{"112121 \"configv\", line 322"})) << raisedText();
+    EXPECT_EQ(raisedSitesOf("configv"), (std::vector<std::string>{"112121 \"configv\", line 322"})) << raisedText();
     EXPECT_EQ(storedStatus("configv7", handleId(version)), "3\n");
 }
 
@@ -476,7 +448,7 @@ TEST_F(FollowingTest, ADeactivatedVersionAsksNoConfigurationVersion) {
 TEST_F(FollowingTest, AnInoperableProjectOrANullVersionFollowsNothing) {
     projectProxy->setStatus(Project_proxy::kOffline);
     EXPECT_EQ(follow(next), -1);
-    EXPECT_TRUE(raisedNumber(118010)) << raisedText();
+    EXPECT_TRUE(ExceptionHandler::instance().contains(118010)) << raisedText();
     EXPECT_EQ(chainProject->configVersionQueries, 0);
     projectProxy->setStatus(Project_proxy::kOperable);
     ExceptionHandler::instance().clear();

@@ -23,27 +23,6 @@ std::string idOf(const Handle& handle) {
     return handle.get()->id().asString().chars();
 }
 
-// The raising sites of the messages on the stack, "number" or "number "module", line n" each.
-std::vector<std::string> sites() {
-    std::vector<std::string> all;
-    for (const Raised& entry : raised()) {
-        const std::size_t quote = entry.text.find('"');
-        const std::size_t end = entry.text.find(':', quote);
-        all.push_back(std::to_string(entry.number) +
-                      (quote == std::string::npos ? std::string() : " " + entry.text.substr(quote, end - quote)));
-    }
-    return all;
-}
-
-// The sites of the phase version's messages.
-std::vector<std::string> ownSites() {
-    std::vector<std::string> own;
-    for (const std::string& site : sites()) {
-        if (site.find("\"phasev\"") != std::string::npos) own.push_back(site);
-    }
-    return own;
-}
-
 class SystemSelectionTest : public ConfigVersionTest {
 protected:
     void SetUp() override {
@@ -100,12 +79,12 @@ TEST_F(SystemSelectionTest, AVersionOfAnotherPhaseIsNeitherSelectedNorDerived) {
     const Phase b = newPhase("B");
     const SystemVersion foreign = newSystemVersion("S", b);
     EXPECT_EQ(inTransaction([&] { return version.get()->select(foreign, LinkObject::LinkStatus(1)); }), -1);
-    EXPECT_EQ(ownSites(),
+    EXPECT_EQ(raisedSitesOf("phasev"),
               (std::vector<std::string>{"112190 \"phasev\", line 509", "112163 \"phasev\", line 510"}))
         << raisedText();
     ExceptionHandler::instance().clear();
     EXPECT_TRUE(version.get()->derive(foreign, context).isNull());
-    EXPECT_EQ(ownSites(),
+    EXPECT_EQ(raisedSitesOf("phasev"),
               (std::vector<std::string>{"112190 \"phasev\", line 435", "112137 \"phasev\", line 436"}))
         << raisedText();
     EXPECT_EQ(linksOfVersion(version), "0\n");
@@ -116,7 +95,7 @@ TEST_F(SystemSelectionTest, ASystemWithASelectedVersionGetsNoOtherMadeHere) {
     ASSERT_EQ(inTransaction([&] { return version.get()->select(selected, LinkObject::LinkStatus(1)); }), 0);
     const Item item = selected.get()->system().get()->item();
     EXPECT_TRUE(version.get()->createSystemVersion(item, SystemType("DFD"), context, 1).isNull());
-    EXPECT_EQ(ownSites(),
+    EXPECT_EQ(raisedSitesOf("phasev"),
               (std::vector<std::string>{"112172 \"phasev\", line 404", "112133 \"phasev\", line 405"}))
         << raisedText();
     EXPECT_EQ(query("SELECT count(*) FROM systemv7"), "1\n");
@@ -138,7 +117,7 @@ TEST_F(SystemSelectionTest, ACopyAcrossPhasesWhoseContentsFailLeavesTheNewVersio
     testing::internal::CaptureStdout();
     EXPECT_TRUE(version.get()->copy(source, context).isNull());
     const std::string out = testing::internal::GetCapturedStdout();
-    const std::vector<std::string> at = ownSites();
+    const std::vector<std::string> at = raisedSitesOf("phasev");
     ASSERT_FALSE(at.empty()) << raisedText();
     EXPECT_EQ(at.back(), "112132 \"phasev\", line 475") << raisedText();
     ASSERT_EQ(configMakers.systems.size(), 1u);
@@ -176,7 +155,7 @@ TEST_F(SystemSelectionTest, CopyingAWholeVersionOfAnotherPhaseCopiesNothing) {
     const PhaseVersion other = versionOf(b);
     ASSERT_FALSE(select(other, newSystemVersion("S", b)).isNull()) << raisedText();
     EXPECT_EQ(inTransaction([&] { return version.get()->copy(other); }), -1);
-    EXPECT_EQ(ownSites(),
+    EXPECT_EQ(raisedSitesOf("phasev"),
               (std::vector<std::string>{"112188 \"phasev\", line 610", "112132 \"phasev\", line 611"}))
         << raisedText();
     EXPECT_EQ(linksOfVersion(version), "0\n");
@@ -198,7 +177,7 @@ TEST_F(SystemSelectionTest, TheEnclosingLevelVersionIsTheContextAndRenamesAreNoC
               static_cast<CustomLevelVersion_proxy*>(context.get()));
     EXPECT_TRUE(raised().empty()) << raisedText();
     EXPECT_TRUE(version.get()->enclosingLevelVersion(ConfigVersion()).isNull());
-    const std::vector<std::string> at = ownSites();
+    const std::vector<std::string> at = raisedSitesOf("phasev");
     ASSERT_EQ(at.size(), 1u) << raisedText();
     EXPECT_NE(at[0].find("\"phasev\", line 630"), std::string::npos) << raisedText();
     EXPECT_NE(raisedText().find("ConfigVersion not supplied for "), std::string::npos) << raisedText();
