@@ -4,6 +4,7 @@
 #include "orb/OBID.h"
 
 #include <cstring>
+#include <fstream>
 
 namespace dumpwriter {
 
@@ -72,11 +73,14 @@ DumpFile& DumpFile::record(const DumpRecord& row, std::initializer_list<std::siz
     return *this;
 }
 
-bool DumpFile::writeTo(const std::string& path) const {
+bool writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
     return static_cast<bool>(out);
 }
+
+bool DumpFile::writeTo(const std::string& path) const { return writeBytes(path, bytes_); }
 
 DumpFileStream::DumpFileStream(const std::string& path, const std::string& tag)
     : out_(path, std::ios::binary | std::ios::trunc) {

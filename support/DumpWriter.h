@@ -72,6 +72,10 @@ private:
 // the data (possibly empty). The sizes must not add up to more than the record's data.
 std::string markedRecord(const DumpRecord& row, std::initializer_list<std::size_t> sizes = {});
 
+// Writes bytes to path, replacing the file; answers whether the writes and the close worked.
+// The writers of this folder write their files through it.
+bool writeBytes(const std::string& path, const std::string& bytes);
+
 // ---- a whole file in memory ----
 
 class DumpFile {

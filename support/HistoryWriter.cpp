@@ -1,8 +1,9 @@
 // A writer of 6.1 edit histories from the history file format (support/HistoryWriter.h).
 #include "support/HistoryWriter.h"
 
+#include "support/DumpWriter.h"
+
 #include <cstdio>
-#include <fstream>
 
 namespace historywriter {
 
@@ -18,13 +19,6 @@ std::string headerLine(long first, long latest, long tableOffset) {
 }
 
 std::string identificationLine() { return std::string("R ") + kUser + "   " + kDate + "\n"; }
-
-bool writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    return static_cast<bool>(out);
-}
 
 }  // namespace
 
@@ -93,8 +87,8 @@ bool EditHistory::writeTo(const std::string& directory, const std::string& modul
 bool EditHistory::writeTo(const std::string& directory, const std::string& module,
                           const std::string& history) const {
     const std::string base = directory + "/" + module;
-    const bool wroteHistory = writeFile(base + ".e", history);
-    const bool wroteSource = writeFile(base + ".s", sourceBytes());
+    const bool wroteHistory = dumpwriter::writeBytes(base + ".e", history);
+    const bool wroteSource = dumpwriter::writeBytes(base + ".s", sourceBytes());
     return wroteHistory && wroteSource;
 }
 

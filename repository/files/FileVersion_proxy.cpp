@@ -9,7 +9,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/ConfigVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/PropertyReference.h"
 #include "repository/project/System_proxy.h"
 #include "repository/core/FullName.h"

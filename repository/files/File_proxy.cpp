@@ -6,7 +6,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
-#include "repository/ConfigVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/files/FileList_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"

@@ -12,7 +12,7 @@
 #include "repository/GroupFileLink.h"
 #include "repository/GroupFilter.h"
 #include "repository/GroupGroupLink.h"
-#include "repository/ConfigVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"

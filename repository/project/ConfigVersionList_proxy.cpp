@@ -7,12 +7,12 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/ConfigVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/Version_proxy.h"
@@ -114,6 +114,10 @@ ORB_Sequence<ControlledObject> ConfigVersionList_proxy::members() {
 
 ConfigVersion ConfigVersionList_proxy::find(const VersionNumber& nr) {
     return readable() ? index_.find(nr) : ConfigVersion();
+}
+
+ORB_Sequence<ConfigVersion> ConfigVersionList_proxy::indexedVersions() {
+    return ensureLoaded() == 0 ? index_.elements() : ORB_Sequence<ConfigVersion>();
 }
 
 int ConfigVersionList_proxy::selectById() {

@@ -6,8 +6,8 @@
 // (112092).
 //
 // The configuration version class tells the list how its rows are read (the entry
-// "ConfigVersion" of RowKinds); until it joins the program the members cannot be read:
-// loading runs no statement and fails with 112159.
+// "ConfigVersion" of RowKinds); while that entry is unset the members cannot be read: loading
+// runs no statement and fails with 112159.
 //
 // Reading (members, versions, configVersions, find) needs the list loaded and read permission
 // (8); otherwise it answers empty, adding no message of its own. find takes the number as
@@ -70,6 +70,8 @@ public:
     ORB_Sequence<ConfigVersion> configVersions() override;
     // The version of exactly that number, after the read check; else null.
     ConfigVersion find(const VersionNumber& nr) override;
+    // The members in index order as held, asking no right: for the versions' own walks.
+    ORB_Sequence<ConfigVersion> indexedVersions();
     // Reads the configuration's versions into the emptied index in a level of its own: 0 or -1.
     int loadMembers() override;
     // The list's row, then its members: 0 or -1.

@@ -8,7 +8,6 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/ConfigVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ProjectCalls.h"
@@ -20,10 +19,13 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/PhaseSystemLinkList_proxy.h"
+#include "repository/project/PhaseSystemLink_proxy.h"
 #include "repository/project/PhaseVersionList_proxy.h"
+#include "repository/project/PhaseVersionSystems.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/DerivedVersions.h"
@@ -56,7 +58,6 @@ constexpr char kConfigVersionOfLink[] = "and configv.c_id = link.c_configv";
 constexpr char kConfigVersionOfLinkAligned[] = "and configv.c_id      = link.c_configv";
 constexpr char kConfigStatusIsNot[] = "and configv.c_status != ";
 constexpr char kOfVersion[] = "c_phasev = ";
-constexpr char kOfBase[] = "c_basev = ";
 constexpr char kContextLinkOfVersion[] = "cpl.c_phasev = ";
 constexpr char kContextLinkToVersion[] = "and cpl.c_configv = cnfv.c_id";
 constexpr char kConfigVersionColumn[] = "c_configv";
@@ -137,6 +138,10 @@ constexpr int kLineNotDeactivated = 320;
 constexpr int kLineNotDerived = 330;
 constexpr int kLineConflictWithoutContext = 340;
 constexpr int kLineConflictAfterFailure = 345;
+constexpr int kLineNoConfigVersion = 630;
+
+// enclosingLevelVersion's text without a context.
+constexpr char kNoConfigVersionText[] = "ConfigVersion not supplied for %1.";
 
 String textWith(int number, const String& argument) {
     FullName text(number);
@@ -431,22 +436,7 @@ ORB_Sequence<PhaseSystemLink> PhaseVersion_proxy::systemVersionLinks() {
 }
 
 int PhaseVersion_proxy::queryDerivedVersions(const String& phaseText, ORB_Sequence<PhaseVersion>& derived) {
-    const String table = projectTable(kTableBase);
-    DatabaseObject row;
-    describeColumns(row);
-    if (!table.isEmpty()) {
-        Database& db = theDatabase();
-        Query* query = db.newSelect();
-        db.selectRow(row);
-        db.from(table.chars());
-        db.where(kOfBase, id());
-        while (db.fetch(query) == 0) {
-            row.rewind();
-            const PhaseVersion version = fromRow(row);
-            if (!version.isNull()) *derived.at(derived.length, 1) = version;
-        }
-        if (db.status() >= 0) return 0;
-    }
+    if (selectDerivedRows<PhaseVersion_proxy>(projectTable(kTableBase), id(), derived) == 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << textWith(kMessageVersionsText, phaseText);
     return -1;
 }
@@ -721,6 +711,100 @@ PhaseVersion PhaseVersion_proxy::deriveSteps(const ConfigVersion& configVersion)
 PhaseVersion PhaseVersion_proxy::derive(const ConfigVersion& configVersion) {
     const PhaseVersion made = deriveSteps(configVersion);
     if (made.isNull()) raiseServerError(kMessageNotDerived, kModule, kLineNotDerived) << persistentObjectText(this);
+    return made;
+}
+
+// ---- system versions ----
+
+PhaseSystemLink PhaseVersion_proxy::findSystemVersionLink(const SystemVersion& version) {
+    PhaseSystemLinkList_proxy* list = ensureLoaded() == 0 ? loadedProxy(linkList_) : nullptr;
+    return list == nullptr ? PhaseSystemLink() : list->find(version);
+}
+
+PhaseSystemLink PhaseVersion_proxy::findSystemVersionLink(const System& system) {
+    PhaseSystemLinkList_proxy* list = ensureLoaded() == 0 ? loadedProxy(linkList_) : nullptr;
+    return list == nullptr ? PhaseSystemLink() : list->find(system);
+}
+
+PhaseSystemLink PhaseVersion_proxy::findSystemVersionLink(const String& name, const SystemType& type) {
+    PhaseSystemLinkList_proxy* list = ensureLoaded() == 0 ? loadedProxy(linkList_) : nullptr;
+    return list == nullptr ? PhaseSystemLink() : list->find(name, type);
+}
+
+PhaseSystemLink PhaseVersion_proxy::findSystemVersionLink(const Item& item, const SystemType& type) {
+    PhaseSystemLinkList_proxy* list = ensureLoaded() == 0 ? loadedProxy(linkList_) : nullptr;
+    return list == nullptr ? PhaseSystemLink() : list->find(item, type);
+}
+
+SystemVersion PhaseVersion_proxy::findSystemVersion(const System& system) {
+    PhaseSystemLink_proxy* link = loadedProxy(findSystemVersionLink(system));
+    return link == nullptr ? SystemVersion() : link->systemVersion();
+}
+
+SystemVersion PhaseVersion_proxy::findSystemVersion(const String& name, const SystemType& type) {
+    PhaseSystemLink_proxy* link = loadedProxy(findSystemVersionLink(name, type));
+    return link == nullptr ? SystemVersion() : link->systemVersion();
+}
+
+SystemVersion PhaseVersion_proxy::findSystemVersion(const Item& item, const SystemType& type) {
+    PhaseSystemLink_proxy* link = loadedProxy(findSystemVersionLink(item, type));
+    return link == nullptr ? SystemVersion() : link->systemVersion();
+}
+
+SystemVersion PhaseVersion_proxy::createSystemVersion(const String& name, const ItemType& itemType,
+                                                      const SystemType& type, const ConfigVersion& configVersion,
+                                                      int itemDef) {
+    return PhaseVersionSystems(*this).createSystemVersion(name, itemType, type, configVersion, itemDef);
+}
+
+SystemVersion PhaseVersion_proxy::createSystemVersion(const Item& item, const SystemType& type,
+                                                      const ConfigVersion& configVersion, int itemDef) {
+    return PhaseVersionSystems(*this).createSystemVersion(item, type, configVersion, itemDef);
+}
+
+SystemVersion PhaseVersion_proxy::derive(const SystemVersion& version, const ConfigVersion& configVersion) {
+    return PhaseVersionSystems(*this).derive(version, configVersion);
+}
+
+SystemVersion PhaseVersion_proxy::copy(const SystemVersion& version, const ConfigVersion& configVersion) {
+    return PhaseVersionSystems(*this).copy(version, configVersion);
+}
+
+int PhaseVersion_proxy::select(const SystemVersion& version, LinkObject::LinkStatus status) {
+    return PhaseVersionSystems(*this).select(version, status);
+}
+
+int PhaseVersion_proxy::deselect(const SystemVersion& version) {
+    return PhaseVersionSystems(*this).deselect(version);
+}
+
+int PhaseVersion_proxy::remove(const SystemVersion& version) {
+    return PhaseVersionSystems(*this).remove(version);
+}
+
+int PhaseVersion_proxy::copy(const PhaseVersion& other) {
+    return PhaseVersionSystems(*this).copy(other);
+}
+
+int PhaseVersion_proxy::checkSystemRename(const System&, const Item&) {
+    return 0;
+}
+
+// ---- the level version ----
+
+CustomLevelVersion PhaseVersion_proxy::enclosingLevelVersion(const ConfigVersion& context) {
+    if (context.isNull()) {
+        raiseServerErrorText(kNoConfigVersionText, kModule, kLineNoConfigVersion) << persistentObjectText(this);
+        return CustomLevelVersion();
+    }
+    return CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(context.get()));
+}
+
+CustomFileVersion PhaseVersion_proxy::createCustomFileVersion(const String& name, const FileType& type) {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return CustomFileVersion();
+    const CustomFileVersion made = createAndSelectCustomFileVersion(name, type);
+    if (level.commit() != 0) return CustomFileVersion();
     return made;
 }
 

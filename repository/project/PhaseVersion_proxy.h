@@ -33,9 +33,10 @@
 // hands a system version about to be selected the phase definitions of the items it defines at
 // phase scope too.
 //
-// The implementation does not answer the operations on system versions, the copy of a whole
-// phase version, the enclosing level version and the rename check yet: it is abstract, and the
-// program makes no phase version (the phase's makers refuse, 112133).
+// The selection of system versions and the copy of a whole phase version are
+// PhaseVersionSystems' (repository/project/PhaseVersionSystems.h). The level version enclosing a
+// phase version in a search is the configuration version of the context; a phase version never
+// refuses a new item for a system of its phase.
 //
 // Failures are raised with module phasev, the version named by its identifier:
 //     112133 (100 create: the link list could not be stored)
@@ -54,6 +55,7 @@
 //     112138 (330 derive: no new version, the freeze or the copy failed)
 //     112267 (340, 345 movePhaseDefinitions: a conflicting definition that cannot be moved;
 //             the item, the other system version)
+//     "ConfigVersion not supplied for %1." (630 enclosingLevelVersion: no context; the version)
 // A null configuration version given to previous, next or derive gets 112173 ("ConfigVersion")
 // first, and the operation's failure value.
 #pragma once
@@ -64,7 +66,9 @@
 #include "repository/ConfigPhaseLink.h"
 #include "repository/ConfigVersion.h"
 #include "repository/Corporate.h"
+#include "repository/CustomFileVersion.h"
 #include "repository/CustomLevel.h"
+#include "repository/CustomLevelVersion.h"
 #include "repository/Item.h"
 #include "repository/ItemFinder.h"
 #include "repository/ItemKeeper.h"
@@ -76,7 +80,9 @@
 #include "repository/Project.h"
 #include "repository/RepositoryObject.h"
 #include "repository/SecurityLevel.h"
+#include "repository/System.h"
 #include "repository/SystemVersion.h"
+#include "repository/Types.h"
 #include "repository/WorkItem.h"
 #include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/files/ItemFinder_proxy.h"
@@ -231,6 +237,35 @@ public:
     // The next version of the phase for the configuration of configVersion, based on this one,
     // this one frozen first when working, then copied into it; null after 112138.
     PhaseVersion derive(const ConfigVersion& configVersion);
+
+    // ---- system versions: the look-ups through the link list (null when there is none),
+    // the rest PhaseVersionSystems' ----
+    SystemVersion findSystemVersion(const System& system) override;
+    SystemVersion findSystemVersion(const String& name, const SystemType& type) override;
+    SystemVersion findSystemVersion(const Item& item, const SystemType& type) override;
+    PhaseSystemLink findSystemVersionLink(const SystemVersion& version) override;
+    PhaseSystemLink findSystemVersionLink(const System& system) override;
+    PhaseSystemLink findSystemVersionLink(const String& name, const SystemType& type) override;
+    PhaseSystemLink findSystemVersionLink(const Item& item, const SystemType& type) override;
+    SystemVersion createSystemVersion(const String& name, const ItemType& itemType, const SystemType& type,
+                                      const ConfigVersion& configVersion, int itemDef) override;
+    SystemVersion createSystemVersion(const Item& item, const SystemType& type, const ConfigVersion& configVersion,
+                                      int itemDef) override;
+    SystemVersion derive(const SystemVersion& version, const ConfigVersion& configVersion) override;
+    SystemVersion copy(const SystemVersion& version, const ConfigVersion& configVersion) override;
+    int select(const SystemVersion& version, LinkObject::LinkStatus status) override;
+    int deselect(const SystemVersion& version) override;
+    int remove(const SystemVersion& version) override;
+    int copy(const PhaseVersion& other) override;
+    // 0: a phase version lets a system of its phase take any item.
+    int checkSystemRename(const System& system, const Item& newItem) override;
+
+    // ---- the level version ----
+    // The configuration version of the context; null after the text above without one.
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion& context) override;
+    // createAndSelectCustomFileVersion in a transaction level of its own: its result, or null
+    // when the level cannot begin or commit.
+    CustomFileVersion createCustomFileVersion(const String& name, const FileType& type) override;
 
     // ---- item finder ----
     // The selected system versions as item keepers.

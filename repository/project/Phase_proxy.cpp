@@ -9,7 +9,7 @@
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/ConfigVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/SystemList_proxy.h"
 #include "repository/project/System_proxy.h"
@@ -481,6 +481,11 @@ PhaseVersion Phase_proxy::createPhaseVersion(const Config& config, const PhaseVe
 void Phase_proxy::forgetSelectedVersion() {
     memoContext_ = OBID::nil();
     memoVersion_ = OBID::nil();
+}
+
+void Phase_proxy::selectionChanged() {
+    forgetSelectedVersion();
+    ++selectionChanges_;
 }
 
 PhaseVersion Phase_proxy::selectedVersion(const ConfigVersion& context) {

@@ -20,7 +20,10 @@
 //
 // selectedVersion remembers its last answer (the configuration version and the phase version
 // identifiers); a look-up that finds nothing leaves the memo empty, and clearCache,
-// forgetSelectedVersion and a question for another configuration version empty it.
+// forgetSelectedVersion and a question for another configuration version empty it. A change
+// of a configuration version's selection of this phase (selectionChanged) empties it as well
+// and counts the change, so that the systems of the phase can tell that the selected-version
+// memos they keep are stale (selectionChanges).
 //
 // Failures are raised with module phase:
 //     112133 (298 the name or type holds '/' or '\', after 112300; 308 the directory or a
@@ -112,6 +115,11 @@ public:
     PhaseVersion selectedVersion(const ConfigVersion& context) override;
     // Empties the selected-version memo.
     void forgetSelectedVersion();
+    // A configuration version selected or deselected a version of the phase: the memo emptied
+    // and the change counted.
+    void selectionChanged();
+    // The changes counted so far (never reset, not even by clearCache).
+    unsigned selectionChanges() const { return selectionChanges_; }
     VersionList versionList() override;
     // The project's phase list.
     ControlledList ownerList() override;
@@ -206,4 +214,5 @@ private:
     KeyedValue<String> type_;
     OBID memoContext_;
     OBID memoVersion_;
+    unsigned selectionChanges_ = 0;
 };

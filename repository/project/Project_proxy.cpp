@@ -18,6 +18,7 @@
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/OwnerDirectory.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 namespace {
@@ -426,6 +427,22 @@ int Project_proxy::requireOnline() {
     if ((status_ & kOffline) != 0) {
         raiseStateError(kMessageOffline, name_.value());
         return -1;
+    }
+    return 0;
+}
+
+// ---- following frozen versions ----
+
+int Project_proxy::checkConfigVersions(const Version& version, int linkStatus) {
+    if (requireOperable() != 0 || refusedNull(version)) return -1;
+    if (version->status() == Version_proxy::kDeactivated) return 0;
+    const int before = ExceptionHandler::instance().count();
+    const ORB_Sequence<ConfigVersion> versions = configVersions();
+    if (ExceptionHandler::instance().count() > before) return -1;
+    const auto status = static_cast<LinkObject::LinkStatus>(linkStatus);
+    for (int32_t i = 0; i < versions.length; ++i) {
+        ConfigVersion_proxy* proxy = loadedProxy(versions[i]);
+        if (proxy == nullptr || proxy->followNewVersion(version, status) != 0) return -1;
     }
     return 0;
 }

@@ -22,9 +22,13 @@
 //
 // The project's own rights are those of the record "Project" at the corporate's level.
 //
-// Creating and removing a project, its configurations, phases and items and the passing of
-// rights are not here: those members stay pure, so the class is abstract and the program makes
-// no project (its class factory makes nothing).
+// The freezes of versions ask the project (as ProjectCalls) to let the links of its
+// configuration versions follow the new version (checkConfigVersions): the project must be
+// operable; a deactivated version is followed by no link.
+//
+// Creating and removing a project, its configurations, phases and items, the passing of rights
+// and the counterpart look-ups of items are not here: those members stay pure, so the class is
+// abstract and the program makes no project (its class factory makes nothing).
 //
 // Failures are raised with module project:
 //     112172 (1806 rename to a name a project has)    112276 (context of a failed rename)
@@ -42,6 +46,7 @@
 #include "repository/PhaseList.h"
 #include "repository/Project.h"
 #include "repository/Project_operations.h"
+#include "repository/core/ProjectCalls.h"
 #include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/TableOwner.h"
 #include "repository/corporate/CustomLevelVersion_proxy.h"
@@ -60,7 +65,8 @@ class Project_proxy : public TableOwner,
                       public virtual CustomLevel_proxy,
                       public virtual CustomLevelVersion_proxy,
                       public virtual Project_operations,
-                      public virtual ProjectStateCalls {
+                      public virtual ProjectStateCalls,
+                      public virtual ProjectCalls {
 public:
     // The status bits.
     static constexpr int kOperable = 0x1;
@@ -141,6 +147,13 @@ public:
     // 0 when the reused sources are operable, else -1 after 118008.
     int requireOperableSources();
 
+    // ---- following frozen versions ----
+    // 0 when the project is operable and version (not null) is deactivated; otherwise each
+    // configuration version's followNewVersion(version, linkStatus) in the order of
+    // configVersions(): 0, or -1 at the first failure (the configuration versions unread, an
+    // inoperable project, a null version).
+    int checkConfigVersions(const Version& version, int linkStatus) override;
+
     // ---- the project's part of the bases ----
     String tableName() override;
     TableOwner* tableOwner() override { return this; }
@@ -176,6 +189,9 @@ public:
     int create() override = 0;
     int destroy() override = 0;
     int copyRights(const RightsIndex& rights) override = 0;
+    Item findCreateItem(const String& name, const ItemType& type, Item qual) override = 0;
+    Item findQualifiedItem(const Item& item) override = 0;
+    Item findCreateQualifiedItem(const Item& item) override = 0;
 
     // "project": the table engine's base name.
     static const char* tableBaseName();

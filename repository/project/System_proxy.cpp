@@ -9,7 +9,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/ConfigVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
@@ -488,8 +488,13 @@ void System_proxy::forgetSelectionCache() {
     cachedSelected_ = OBID::nil();
 }
 
+unsigned System_proxy::phaseSelectionChanges() {
+    const Phase of = phase();
+    return of.isNull() ? 0 : of.get()->selectionChanges();
+}
+
 SystemVersion System_proxy::selectedVersion(const ConfigVersion& context) {
-    if (handleId(context).compare(cachedContext_) == 0) {
+    if (handleId(context).compare(cachedContext_) == 0 && phaseSelectionChanges() == cachedChanges_) {
         return cachedSelected_.isNil() ? SystemVersion() : SystemVersion(cachedSelected_);
     }
     forgetSelectionCache();
@@ -499,6 +504,7 @@ SystemVersion System_proxy::selectedVersion(const ConfigVersion& context) {
     if (found.isNull() || level.commit() != 0) return SystemVersion();
     cachedContext_ = handleId(context);
     cachedSelected_ = handleId(found);
+    cachedChanges_ = phaseSelectionChanges();
     return found;
 }
 

@@ -13,8 +13,10 @@
 // link list; the name is not stored but rebuilt with the directory by every row read.
 //
 // selectedVersion remembers its last answer (the configuration version and the system version
-// identifiers); a look-up that finds nothing leaves the memo empty, and clearCache,
-// forgetSelectionCache and a question for another configuration version empty it.
+// identifiers, with the phase's count of selection changes); a look-up that finds nothing
+// leaves the memo empty, and clearCache, forgetSelectionCache, a question for another
+// configuration version and a changed count (a configuration version selected another version
+// of the phase) empty it.
 //
 // Failures are raised with module system:
 //     112133 (346 the directory or a list could not be created; 366 no item for
@@ -242,6 +244,8 @@ private:
     Group queryGroup(const String& key);
     // The query of selectedVersion inside its level.
     SystemVersion querySelectedVersion(const ConfigVersion& context);
+    // The phase's count of selection changes (the row loaded first); 0 without a phase.
+    unsigned phaseSelectionChanges();
 
     FSDir directory_;
     Phase phase_;
@@ -254,4 +258,5 @@ private:
     KeyedValue<String> name_;
     OBID cachedContext_;
     OBID cachedSelected_;
+    unsigned cachedChanges_ = 0;
 };

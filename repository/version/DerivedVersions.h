@@ -1,9 +1,14 @@
 // DerivedVersions: the versions derived from a version of a concrete class (its own derived
 // query, as handles of that class) answered as Version handles for the version base's
-// derivedVersions, in the same order; empty when the query raised a message.
+// derivedVersions, in the same order; empty when the query raised a message. And the query
+// itself where a class reads its table: the rows whose base is the version.
 #pragma once
 
 #include "base/ExceptionHandler.h"
+#include "base/String.h"
+#include "database/Database.h"
+#include "database/DatabaseObject.h"
+#include "orb/OBID.h"
 #include "repository/Version.h"
 #include "repository/version/Version_proxy.h"
 #include "templates/ORB_Sequence.h"
@@ -21,4 +26,25 @@ ORB_Sequence<Version> derivedAsVersions(Query query) {
         *all.at(all.length, 1) = Version(static_cast<Version_proxy*>(derived[i].get()));
     }
     return all;
+}
+
+// The versions of table (a class's table in its project) whose base is base, each made from
+// its row by Proxy::fromRow, added to derived: 0, or -1 when table is empty or the statement
+// failed, for the caller to raise its message.
+template <class Proxy, class Handle>
+int selectDerivedRows(const String& table, const OBID& base, ORB_Sequence<Handle>& derived) {
+    if (table.isEmpty()) return -1;
+    DatabaseObject row;
+    Proxy::describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where("c_basev = ", base);
+    while (db.fetch(query) == 0) {
+        row.rewind();
+        const Handle version = Proxy::fromRow(row);
+        if (!version.isNull()) *derived.at(derived.length, 1) = version;
+    }
+    return db.status() >= 0 ? 0 : -1;
 }

@@ -4,7 +4,7 @@
 
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
-#include "repository/ConfigVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/core/FullName.h"

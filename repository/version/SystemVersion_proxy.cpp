@@ -7,7 +7,7 @@
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/ConfigVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/diagram/Diagram_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/core/FullName.h"

@@ -7,7 +7,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
-#include "repository/ConfigVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/version/Versionable_proxy.h"
 #include "repository/core/HandleAccess.h"

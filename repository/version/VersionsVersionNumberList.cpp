@@ -2,7 +2,7 @@
 // repository/version/VersionsVersionNumberList.h.
 #include "repository/version/VersionsVersionNumberList.h"
 
-#include "repository/ConfigVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"

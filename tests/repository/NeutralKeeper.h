@@ -5,14 +5,13 @@
 // moving declarations, putting them away, their property differences, the decompositions and
 // renaming are the keeper's and finder's own. The persistent row operations stay to the test.
 //
-// NeutralKeeperOf<X_neutral> and NeutralFinderOf<X_neutral> do the same over the program's
-// placeholders of the keeper and finder classes (NeutralKeeperOf also over the diagram
-// classes, for doubles of diagrams that are never stored): what neither the placeholder's
-// neutral nor its hand-written bases answer. Their type is the double's own; the finder's corporate (a
-// slot apart from the repository object's until the concrete class answers both) and the
-// keeper's current context are those of the version part; a keeper without one has the
-// repository object's corporate and a null context. Each takes the constructors of the class
-// it is over.
+// NeutralKeeperOf<X> and NeutralFinderOf<X> do the same over the keeper and finder classes
+// (NeutralKeeperOf also over the diagram classes, for doubles of diagrams that are never
+// stored): what the keeper and finder parts leave to the class they are over. Their type is
+// the double's own; the finder's corporate (a slot apart from the repository object's until
+// the concrete class answers both) and the keeper's current context are those of the version
+// part; a keeper without one has the repository object's corporate and a null context. Each
+// takes the constructors of the class it is over.
 #pragma once
 
 #include "repository/core/RepositoryObject_proxy.h"

@@ -1,11 +1,11 @@
-// NeutralVersion and NeutralVersionable: test doubles over the program's placeholders of the
-// version and versioned classes (their X_neutral) that also answer what the hand-written
-// bases leave to every concrete class: a version has no referrer (counts of 0) and is seen in
-// no configuration version; a versioned object is held by no owner list. Tests derive from
-// them and override what they look at. NeutralLevelVersion is the version double of a level
-// version class (configuration, phase and system versions), whose placeholder leaves the
-// enclosing level version to the concrete class: it has none. Both take the constructors of the
-// class they are over.
+// NeutralVersion and NeutralVersionable: test doubles over the version and versioned classes
+// (the program's classes, or the tests' neutral versions of them such as TestConfigVersion)
+// that answer what a version's referrers and context and a versioned object's owner list
+// would ask of stored neighbours: a version has no referrer (counts of 0) and is seen in no
+// configuration version; a versioned object is held by no owner list. Tests derive from them
+// and override what they look at. NeutralLevelVersion is the version double of a level version
+// class (configuration, phase and system versions): it has no enclosing level version. Both
+// take the constructors of the class they are over.
 #pragma once
 
 #include "repository/ConfigVersion.h"

@@ -1,7 +1,7 @@
 // The phases, phase versions, systems and their lists and links as the program builds them:
 // each registered with its number of rows, every row dispatched under its text (the rows that
-// overload a base's operations among them), the phase and system classes' factories making
-// their own proxies, and the placeholders of the others making nothing yet.
+// overload a base's operations among them), and the factories of the phase, phase version and
+// system classes making their own proxies.
 #include "RepositoryWorld.h"
 
 #include "repository/Phase.h"
@@ -12,6 +12,7 @@
 #include "repository/SystemList.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/PhaseVersionList_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/SystemList_proxy.h"
 #include "repository/project/System_proxy.h"
@@ -40,30 +41,28 @@ TEST_F(PhaseClassesTest, EachClassDispatchesEveryRowUnderItsText) {
     for (const RowsCase& c : cases) expectEveryRowDispatched(c);
 }
 
-TEST_F(PhaseClassesTest, ThePlaceholdersMakeNothingForANewIdentifier) {
-    EXPECT_TRUE(PhaseVersion(idOf("PhaseVersion", 2)).isNull());
-    EXPECT_EQ(numbers(), (std::vector<int>{120043}));
-}
-
 TEST_F(PhaseClassesTest, ThePhaseClassesMakeTheirProxiesNotYetFetched) {
     const Phase phase(idOf("Phase", 1));
     const PhaseList list(idOf("PhaseList", 4));
     const PhaseVersionList versions(idOf("PhaseVersionList", 5));
     const System system(idOf("System", 3));
     const SystemList systems(idOf("SystemList", 6));
+    const PhaseVersion version(idOf("PhaseVersion", 2));
     ASSERT_FALSE(phase.isNull());
     ASSERT_FALSE(list.isNull());
     ASSERT_FALSE(versions.isNull());
     ASSERT_FALSE(system.isNull());
     ASSERT_FALSE(systems.isNull());
+    ASSERT_FALSE(version.isNull());
     EXPECT_EQ(typeid(*phase.get()), typeid(Phase_proxy));
     EXPECT_EQ(typeid(*list.get()), typeid(PhaseList_proxy));
     EXPECT_EQ(typeid(*versions.get()), typeid(PhaseVersionList_proxy));
     EXPECT_EQ(typeid(*system.get()), typeid(System_proxy));
     EXPECT_EQ(typeid(*systems.get()), typeid(SystemList_proxy));
+    EXPECT_EQ(typeid(*version.get()), typeid(PhaseVersion_proxy));
     for (ORB_proxy* proxy : {static_cast<ORB_proxy*>(phase.get()), static_cast<ORB_proxy*>(list.get()),
                              static_cast<ORB_proxy*>(versions.get()), static_cast<ORB_proxy*>(system.get()),
-                             static_cast<ORB_proxy*>(systems.get())}) {
+                             static_cast<ORB_proxy*>(systems.get()), static_cast<ORB_proxy*>(version.get())}) {
         EXPECT_EQ(proxy->stateWord(), ORB_proxy::kNotFetched);
     }
     EXPECT_TRUE(numbers().empty());

@@ -14,6 +14,7 @@
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/LinkObject.h"
 #include "repository/PhaseVersion.h"
+#include "repository/Project.h"
 #include "repository/SecurityLevel.h"
 #include "repository/core/RepositoryObject_proxy.h"
 #include "repository/core/Role_proxy.h"
@@ -121,23 +122,23 @@ TEST_F(RepositoryClassesTest, TheVersionItemAndSystemVersionClassesDispatchEvery
     for (const RowsCase& c : cases) expectEveryRowDispatched(c);
 }
 
-TEST_F(RepositoryClassesTest, APlaceholderMakesNothingForANewIdentifier) {
-    // Concrete and abstract classes alike while their implementation classes are placeholders.
+TEST_F(RepositoryClassesTest, AnAbstractClassMakesNothingForANewIdentifier) {
+    // The project's implementation class is abstract, as the bases are.
     struct Case {
         const char* what;
         std::function<bool()> isNull;
     } cases[] = {
-        {"concrete PhaseVersion", [] { return PhaseVersion(idOf("PhaseVersion", 1)).isNull(); }},
+        {"abstract Project", [] { return Project(idOf("Project", 1)).isNull(); }},
         {"abstract Version", [] { return Version(idOf("Version", 2)).isNull(); }},
         {"the root RepositoryObject", [] { return RepositoryObject(idOf("RepositoryObject", 3)).isNull(); }},
-        {"PhaseVersion::create", [] { return PhaseVersion::create(kLocalImp, 0).isNull(); }},
+        {"Project::create", [] { return Project::create(kLocalImp, 0).isNull(); }},
     };
     for (const Case& c : cases) {
         errors().clear();
         EXPECT_TRUE(c.isNull()) << c.what;
         EXPECT_EQ(numbers(), std::vector<int>{120043}) << c.what;
     }
-    EXPECT_EQ(ORB_admin::findProxy(idOf("PhaseVersion", 1)), nullptr);
+    EXPECT_EQ(ORB_admin::findProxy(idOf("Project", 1)), nullptr);
 }
 
 TEST_F(RepositoryClassesTest, TheAccessClassesFactoriesMakeTheirProxiesNotYetFetched) {

@@ -183,11 +183,11 @@ protected:
         ASSERT_TRUE(file.writeTo(dir.file(table + ".tbl")));
     }
 
-    // Converts the dump of the table of X_proxy with table id tableId through
-    // TableConverter<OldX_proxy, X_proxy> in a pass of its own, as the driver's passes run
-    // them: the converter's answer (-1 also when the pass cannot commit).
+    // Converts the dump of the table of X_proxy with table id tableId (from dumpDir(), or the
+    // directory given) through TableConverter<OldX_proxy, X_proxy> in a pass of its own, as the
+    // driver's passes run them: the converter's answer (-1 also when the pass cannot commit).
     template <class OldX_proxy, class X_proxy>
-    int convertTable(int tableId) {
+    int convertTable(int tableId, const std::string& from = std::string()) {
         run("COMMIT WORK");
         testing::internal::CaptureStdout();
         int result = -1;
@@ -195,24 +195,24 @@ protected:
             DbTransaction pass(theDatabase());
             EXPECT_EQ(pass.status(), 0) << raisedText();
             TableConverter<OldX_proxy, X_proxy> converter(tableId);
-            result = converter.convert(String(dumpDir().c_str()));
+            result = converter.convert(String((from.empty() ? dumpDir() : from).c_str()));
             if (pass.commit(0) != 0) result = -1;
         }
         testing::internal::GetCapturedStdout();
         return result;
     }
 
-    // Restores the dump of the unchanged table of X_proxy through TableDump<X_proxy> in a pass
-    // of its own: the dumper's answer.
+    // Restores the dump of the unchanged table of X_proxy (from dumpDir(), or the directory
+    // given) through TableDump<X_proxy> in a pass of its own: the dumper's answer.
     template <class X_proxy>
-    int restoreTable(int tableId) {
+    int restoreTable(int tableId, const std::string& from = std::string()) {
         run("COMMIT WORK");
         testing::internal::CaptureStdout();
         int result = -1;
         {
             DbTransaction pass(theDatabase());
             TableDump<X_proxy> dumper(tableId);
-            result = dumper.restore(String(dumpDir().c_str()));
+            result = dumper.restore(String((from.empty() ? dumpDir() : from).c_str()));
             if (pass.commit(0) != 0) result = -1;
         }
         testing::internal::GetCapturedStdout();

@@ -245,6 +245,27 @@ inline std::vector<int> raisedNumbers() {
     return numbers;
 }
 
+// The raising sites of the messages on the stack, "number" or "number "module", line n" each.
+inline std::vector<std::string> raisedSites() {
+    std::vector<std::string> all;
+    for (const Raised& entry : raised()) {
+        const std::size_t quote = entry.text.find('"');
+        const std::size_t end = entry.text.find(':', quote);
+        all.push_back(std::to_string(entry.number) +
+                      (quote == std::string::npos ? std::string() : " " + entry.text.substr(quote, end - quote)));
+    }
+    return all;
+}
+
+// The sites of the messages raised in module.
+inline std::vector<std::string> raisedSitesOf(const std::string& module) {
+    std::vector<std::string> own;
+    for (const std::string& site : raisedSites()) {
+        if (site.find("\"" + module + "\"") != std::string::npos) own.push_back(site);
+    }
+    return own;
+}
+
 inline std::string raisedText() {
     std::string text;
     for (const Raised& entry : raised()) text += std::to_string(entry.number) + " " + entry.text + "\n";

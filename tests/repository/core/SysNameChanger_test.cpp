@@ -12,7 +12,7 @@
 #include "repository/core/SystemCalls.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
-#include "tests/repository/project/TestPhaseVersion.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "tests/repository/version/TestSystemVersion.h"
 #include "repository/project/System_proxy.h"
 #include "repository/project/Phase_proxy.h"
@@ -89,7 +89,7 @@ private:
     Item item_;
 };
 
-class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<TestPhaseVersion>> {
+class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_proxy>> {
 public:
     explicit PhaseVersionD(Log& log) : ORB_proxy(newId("PhaseVersion"), kPresent), log_(log) {}
     NOT_STORED("phasev3")

@@ -72,8 +72,8 @@ private:
     TableOwner owner_{static_cast<int>(kTableId)};
 };
 
-using PhaseLikeD = LevelD<NeutralFinderOf<TestPhaseVersion>>;
-using ConfigLikeD = LevelD<ConfigVersion_neutral>;
+using PhaseLikeD = LevelD<NeutralFinderOf<PhaseVersion_proxy>>;
+using ConfigLikeD = LevelD<TestConfigVersion>;
 
 // A project-like level version, no version: its enclosing level version is the one given.
 class ProjectLikeD : public ProjectDouble {

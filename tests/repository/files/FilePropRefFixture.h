@@ -8,10 +8,10 @@
 #pragma once
 
 #include "tests/repository/core/PropRefFixture.h"
+#include "tests/repository/project/TestConfigVersion.h"
 
 #include "repository/core/HandleAccess.h"
 #include "repository/files/FilePropertyReference_proxy.h"
-#include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "tests/repository/NeutralVersion.h"
@@ -30,7 +30,7 @@ using namespace coretest;
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 
 // A configuration version that a reference is asked in.
-class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<TestConfigVersion> {
 public:
     ContextD() : ORB_proxy(OBID::create("ConfigVersion", kRunImplemId, kTableId), kPresent) {}
     FILES_TEST_NOT_STORED("configv3")

@@ -3,12 +3,12 @@
 // file versions through the item finder, over the neutral doubles of items, work items and
 // system versions.
 #include "tests/repository/RepositoryWorld.h"
+#include "tests/repository/project/TestConfigVersion.h"
 
 #include "orb/HandleKeyTraits.h"
 #include "orb/ProcessImplemId.h"
 #include "repository/files/FileSelector_proxy.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/version/TestSystemVersion.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -48,7 +48,7 @@ public:
     SELECTOR_TEST_NOT_STORED("wrkitem3")
 };
 
-class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<TestConfigVersion> {
 public:
     explicit ContextD(uint32_t sequence) : ORB_proxy(idOf("ConfigVersion", sequence), kPresent) {}
     SELECTOR_TEST_NOT_STORED("configv3")

@@ -10,6 +10,7 @@
 
 #include "tests/repository/core/PropRefFixture.h"
 #include "tests/repository/files/TestFile.h"
+#include "tests/repository/project/TestConfigVersion.h"
 #include "tests/repository/version/TestSystemVersion.h"
 
 #include "base/Message.h"
@@ -27,7 +28,6 @@
 #include "repository/files/FileVersionList_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/project/Config_proxy.h"
 
 #include <string>
@@ -111,7 +111,7 @@ private:
 };
 
 // A configuration version of a configuration.
-class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<TestConfigVersion> {
 public:
     explicit ContextD(const Config& config) : ORB_proxy(newId("ConfigVersion"), kPresent), config_(config) {}
     FILEV_TEST_NOT_STORED("configv3")

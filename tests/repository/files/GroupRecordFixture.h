@@ -17,10 +17,10 @@
 #include "repository/files/Group_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
-#include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
+#include "tests/repository/project/TestConfigVersion.h"
 
 #include <map>
 #include <string>
@@ -114,7 +114,7 @@ public:
 };
 
 // A configuration version, present and never stored.
-class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<TestConfigVersion> {
 public:
     ContextD() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
     String tableName() override { return String("configv3"); }

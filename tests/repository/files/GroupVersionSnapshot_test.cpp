@@ -4,6 +4,7 @@
 // the comment; the saved group version holding every selected file version and declaring the
 // work items' items in its items file; the first snapshot making the group's saved group and the
 // second adding a version to it; and a file version that cannot be frozen ending the snapshot.
+#include "tests/repository/project/TestConfigVersion.h"
 #include "tests/repository/version/SavedGroupFixture.h"
 
 #include "repository/files/GroupFileLink_proxy.h"
@@ -13,7 +14,6 @@
 #include "repository/files/GroupItemSelector_proxy.h"
 #include "repository/files/GroupVersionList_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
-#include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
@@ -231,7 +231,7 @@ protected:
         void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
     };
     // A configuration version, present and never stored.
-    class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
+    class ContextD : public NeutralLevelVersion<TestConfigVersion> {
     public:
         ContextD() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
         String tableName() override { return String("configv7"); }

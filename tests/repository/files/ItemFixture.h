@@ -12,7 +12,7 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "repository/diagram/Node_proxy.h"
-#include "tests/repository/project/TestPhaseVersion.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -80,7 +80,7 @@ public:
     ITEMTEST_NOT_STORED("wrkitem12")
 };
 
-class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<TestPhaseVersion>> {
+class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_proxy>> {
 public:
     PhaseVersionD() : ORB_proxy(newId("PhaseVersion"), kPresent) {}
     ITEMTEST_NOT_STORED("phasev12")

@@ -5,12 +5,12 @@
 #include "tests/repository/core/AccessFixture.h"
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
+#include "tests/repository/project/TestConfigVersion.h"
 
 #include "orb/HandleKeyTraits.h"
 #include "repository/files/ItemSelector_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
-#include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/diagram/Diagram_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
@@ -36,7 +36,7 @@ OBID newId(const char* className) { return OBID::create(className, kRunImplemId,
     TableOwner* tableOwner() override { return nullptr; } \
     void describeRow(DatabaseObject& row) override { RepositoryObject_proxy::describeColumns(row); }
 
-class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<TestConfigVersion> {
 public:
     ContextD() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
     SELECTOR_TEST_NOT_STORED("configv3")

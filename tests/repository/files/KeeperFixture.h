@@ -12,6 +12,7 @@
 
 #include "tests/repository/core/PropRefFixture.h"
 #include "tests/repository/core/PropertyFixture.h"
+#include "tests/repository/project/TestConfigVersion.h"
 
 #include "base/ExceptionHandler.h"
 #include "database/Database.h"
@@ -24,7 +25,6 @@
 #include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/System.h"
-#include "repository/neutral/ConfigVersion_neutral.h"
 #include "tests/repository/version/TestSystemVersion.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/NeutralKeeper.h"
@@ -102,7 +102,7 @@ struct SaverPlace {
 };
 
 // A configuration version, never stored.
-class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<TestConfigVersion> {
 public:
     ContextD() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
     String tableName() override { return String("configv7"); }

@@ -21,7 +21,7 @@ namespace phasetest {
 
 // A numbered version of a configuration, its row in "configv7" ("c_id", "c_object"); its
 // status is what the test sets.
-class NumberedConfigVersionD : public NeutralLevelVersion<ConfigVersion_neutral> {
+class NumberedConfigVersionD : public NeutralLevelVersion<TestConfigVersion> {
 public:
     NumberedConfigVersionD(const Config& config, const VersionNumber& number)
         : ORB_proxy(OBID::create("ConfigVersion", kRunImplemId, kProjectTable), kPresent),

@@ -14,14 +14,13 @@
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
 #include "tests/repository/project/TestProject.h"
+#include "tests/repository/project/TestConfigVersion.h"
 
 #include "tests/repository/project/ProjectScript.h"
 #include "repository/core/HandleAccess.h"
-#include "repository/core/ProjectCalls.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
-#include "repository/neutral/ConfigVersion_neutral.h"
-#include "tests/repository/project/TestPhaseVersion.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/SystemList_proxy.h"
 #include "repository/project/System_proxy.h"
 #include "repository/project/ConfigList_proxy.h"
@@ -43,7 +42,7 @@ constexpr int kProjectTable = 7;
 
 // Project 7 of the fixture's corporate at the fixture's level; its phase and configuration
 // lists are the ones the test gives it, and it finds its configurations in the latter.
-class ProjectD : public TestProject, public ProjectCalls {
+class ProjectD : public TestProject {
 public:
     ProjectD(const Corporate& corp, const SecurityLevel& level) : TestProject(corp, kProjectTable, String("P")), level_(level) {}
     const std::type_info& typeId() const override { return typeid(ProjectD); }
@@ -162,7 +161,7 @@ private:
 };
 
 // A version of a phase in a configuration, its row in "phasev7" ("c_id", "c_object").
-class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<TestPhaseVersion>> {
+class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_proxy>> {
 public:
     PhaseVersionD(const Phase& phase, const Config& config, const VersionNumber& number)
         : ORB_proxy(OBID::create("PhaseVersion", kRunImplemId, kProjectTable), kPresent),
@@ -198,7 +197,7 @@ private:
 };
 
 // A configuration version, never stored: what a selection names.
-class ConfigVersionD : public NeutralLevelVersion<ConfigVersion_neutral> {
+class ConfigVersionD : public NeutralLevelVersion<TestConfigVersion> {
 public:
     ConfigVersionD() : ORB_proxy(OBID::create("ConfigVersion", kRunImplemId, kProjectTable), kPresent) {}
     const std::type_info& typeId() const override { return typeid(ConfigVersionD); }
@@ -272,7 +271,7 @@ protected:
             records.push_back(makeRecord(name, kAllActions));
         }
         corpProxy->repository = repoText();
-        projectProxy = new ProjectD(corp, level);
+        projectProxy = newProject();
         project = Project(projectProxy);
         ASSERT_EQ(projectProxy->directory().create(1), 0) << raisedText();
         listProxy = new PhaseList_proxy(project);
@@ -294,6 +293,9 @@ protected:
         project = Project();
         CustomTest::TearDown();
     }
+
+    // The project of the test, not yet created: a test may give its own class.
+    virtual ProjectD* newProject() { return new ProjectD(corp, level); }
 
     // Runs a project script of the installation for the table id: 0 or -1.
     int runProjectScript(const char* name, int tableId) {

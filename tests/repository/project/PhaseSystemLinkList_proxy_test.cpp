@@ -36,18 +36,6 @@ std::set<std::string> idsOf(const ORB_Sequence<Handle>& handles) {
     return ids;
 }
 
-// The raising sites of the messages on the stack, "number file:line" each.
-std::vector<std::string> sites() {
-    std::vector<std::string> all;
-    for (const Raised& entry : raised()) {
-        const std::size_t quote = entry.text.find('"');
-        const std::size_t end = entry.text.find(':', quote);
-        all.push_back(std::to_string(entry.number) +
-                      (quote == std::string::npos ? std::string() : " " + entry.text.substr(quote, end - quote)));
-    }
-    return all;
-}
-
 TEST(PhaseSystemLinkListRow, TheColumnListInOrder) {
     EXPECT_EQ(corporatetest::layout(&PhaseSystemLinkList_proxy::describeColumns),
               (std::vector<std::string>{"c_id 1", "c_hasacl 11", "c_owner 1", "c_hasncacl 11"}));
@@ -131,7 +119,7 @@ TEST_F(PhaseSystemLinkListTest, AnUnsetRowKindFailsTheLoad) {
     list()->unload();
     RowKinds::set(kSystemKind, {});
     EXPECT_EQ(list()->systemVersions().length, 0);
-    const std::vector<std::string> at = sites();
+    const std::vector<std::string> at = raisedSites();
     ASSERT_FALSE(at.empty());
     EXPECT_EQ(at.front(), "112159 \"phsyslinkl\", line 196") << raisedText();
 }
@@ -169,7 +157,7 @@ TEST_F(PhaseSystemLinkListTest, ASecondVersionOfOneSystemIsRefusedByTheSystemInd
     const PhaseSystemLink held = select(version, first);
     ExceptionHandler::instance().clear();
     EXPECT_TRUE(select(version, second).isNull());
-    const std::vector<std::string> at = sites();
+    const std::vector<std::string> at = raisedSites();
     ASSERT_GE(at.size(), 2u) << raisedText();
     EXPECT_EQ(at[0], "112092");
     EXPECT_EQ(at[1], "112147 \"phsyslinkl\", line 257");
@@ -183,7 +171,7 @@ TEST_F(PhaseSystemLinkListTest, ASystemOfATakenNameAndTypeIsRefusedByTheNameInde
     const SystemVersion namesake = newSystemVersion("A");
     ExceptionHandler::instance().clear();
     EXPECT_TRUE(select(version, namesake).isNull());
-    const std::vector<std::string> at = sites();
+    const std::vector<std::string> at = raisedSites();
     ASSERT_GE(at.size(), 2u) << raisedText();
     EXPECT_EQ(at[0], "112093");
     EXPECT_EQ(at[1], "112147 \"phsyslinkl\", line 257");
@@ -254,7 +242,7 @@ TEST_F(PhaseSystemLinkListTest, UnderAPhaseVersionWithoutContextAWorkingVersionG
 
 TEST_F(PhaseSystemLinkListTest, RemovingALinkOfAnotherClassIsRefused) {
     EXPECT_EQ(list()->removeMember(ControlledObject(static_cast<ControlledObject_proxy*>(version.get()))), -1);
-    EXPECT_EQ(sites(), (std::vector<std::string>{"112156 \"phsyslinkl\", line 273"}));
+    EXPECT_EQ(raisedSites(), (std::vector<std::string>{"112156 \"phsyslinkl\", line 273"}));
 }
 
 TEST_F(PhaseSystemLinkListTest, FindLinkGoesByTheVersionsSystem) {

@@ -1,17 +1,16 @@
 // Test support for the phase versions and their system links: the phase fixture (project 7's
-// tables from "proj_create", the project, its phase list) with TestPhaseVersion as the factory
-// of "PhaseVersion" and as what the phase's makers make, the class's own row kind, and doubles
-// of what lands beside the phase version: configuration versions stored in "configv7" ("c_id",
-// "c_status") that find the phase versions a test gives them, systems stored in "system7"
-// ("c_id", "c_hasacl", "c_item", "c_type") with the keys the link lists follow, and system
-// versions stored in "systemv7" ("c_id", "c_status") of those systems whose status, freezing,
+// tables from "proj_create", the project, its phase list) with the phase version class as what
+// the phase's makers make, the class's own row kind, and doubles of what lands beside the phase
+// version: configuration versions stored in "configv7" (only "c_id" and "c_status" written)
+// that find the phase versions a test gives them, systems stored in "system7" ("c_id",
+// "c_hasacl", "c_item", "c_type") with the keys the link lists follow, and system versions
+// stored in "systemv7" ("c_id", "c_status") of those systems whose status, freezing,
 // activation and selections are the test's. The three are read back through row kinds of the
 // tests' own ("c_id" alone, the object a test made), which note the order they make objects
 // known in.
 #pragma once
 
 #include "tests/repository/project/PhaseFixture.h"
-#include "tests/repository/project/TestPhaseVersion.h"
 #include "tests/repository/version/TestSystemVersion.h"
 
 #include "repository/core/SystemKeyCalls.h"
@@ -149,6 +148,7 @@ public:
     String fullName() override { return String("Version of ") + system_.get()->fullName(); }
     System system() override { return system_; }
     Project project() override { return system_.get()->project(); }
+    Phase phase() override { return system_.get()->phase(); }
     int status() override { return statusValue; }
     // The version's part (working, its context kept) and the row.
     int create() override { return Version_proxy::create() != 0 ? -1 : ControlledObject_proxy::create(); }
@@ -183,7 +183,7 @@ private:
     System system_;
 };
 
-// The phase fixture's makers, whose new phase versions are TestPhaseVersions.
+// The phase fixture's makers, whose new phase versions are of the phase version class.
 class VersionMakersD : public PhaseMakers {
 public:
     explicit VersionMakersD(MakersD& others) : others_(others) {}
@@ -193,7 +193,7 @@ public:
     }
     PhaseVersion newPhaseVersion(const Phase& phase, const PhaseVersion& base, const Config& config,
                                  const VersionNumber& number) override {
-        return PhaseVersion(new TestPhaseVersion(phase, base, config, number));
+        return PhaseVersion(new PhaseVersion_proxy(phase, base, config, number));
     }
 
 private:
@@ -219,9 +219,6 @@ protected:
             "c_updatetime INTEGER, c_freezetime INTEGER, c_config VARCHAR(80), c_sysfilinkl VARCHAR(80), "
             "c_sysfirefl VARCHAR(80), c_extlinkl VARCHAR(80), c_sysgrlinkl VARCHAR(80), c_syscplinkl VARCHAR(80), "
             "c_proprefl VARCHAR(80), c_iscope SMALLINT)");
-        run("DROP TABLE IF EXISTS configv7");
-        run("CREATE TABLE configv7 (c_id VARCHAR(80) PRIMARY KEY, c_status SMALLINT)");
-        previousFactory_ = useTestPhaseVersions();
         PhaseMakers::install(&versionMakers_);
         RowKinds::set("PhaseVersion", {&PhaseVersion_proxy::describeColumns, &objectFromRow<PhaseVersion_proxy>});
         RowKinds::set(kSystemKind, knownRowKind<kSystemKind>());
@@ -243,7 +240,6 @@ protected:
         configVersions.clear();
         config = Config();
         phase = Phase();
-        ORB_admin::instance()->setFactory(PhaseVersion_classInfo, previousFactory_);
         PhaseTest::TearDown();
         RowKinds::set("PhaseVersion", {&PhaseVersion_proxy::describeColumns, &objectFromRow<PhaseVersion_proxy>});
     }
@@ -272,7 +268,8 @@ protected:
     // A configuration version of the configuration with a "configv7" row of the status.
     ConfigVersion configVersion(int status = Version_proxy::kWorking, Config of = Config()) {
         const ConfigVersion made(new StoredConfigVersionD(of.isNull() ? config : of));
-        run("INSERT INTO configv7 VALUES ('" + idText(handleId(made)) + "', " + std::to_string(status) + ")");
+        run("INSERT INTO configv7 (c_id, c_status) VALUES ('" + idText(handleId(made)) + "', " +
+            std::to_string(status) + ")");
         run("COMMIT WORK");
         know(made);
         configVersions.push_back(made);
@@ -357,7 +354,6 @@ protected:
     std::vector<SystemVersion> systemVersions;
 
 private:
-    ORB_Factory previousFactory_ = nullptr;
     VersionMakersD versionMakers_{makers};
 };
 

@@ -46,25 +46,12 @@ std::string idOf(const Handle& handle) {
     return handle.get()->id().asString().chars();
 }
 
-// The raising sites of the messages on the stack, "number file:line" each.
-std::vector<std::string> sites() {
-    std::vector<std::string> all;
-    for (const Raised& entry : raised()) {
-        const std::size_t quote = entry.text.find('"');
-        const std::size_t end = entry.text.find(':', quote);
-        all.push_back(std::to_string(entry.number) + " " +
-                      (quote == std::string::npos ? std::string() : entry.text.substr(quote, end - quote)));
-    }
-    return all;
-}
-
-// The sites of the messages of this class (those the database layer pushes left out).
-std::vector<std::string> ownSites() {
-    std::vector<std::string> own;
-    for (const std::string& site : sites()) {
-        if (site.find("\"phasev\"") != std::string::npos) own.push_back(site);
-    }
-    return own;
+// The identifiers of the system versions a phase version selects, in its list's order.
+std::vector<std::string> selectedIds(const PhaseVersion& version) {
+    std::vector<std::string> ids;
+    const ORB_Sequence<SystemVersion> selected = version.get()->systemVersions();
+    for (int32_t i = 0; i < selected.length; ++i) ids.push_back(idOf(selected[i]));
+    return ids;
 }
 
 std::string messageNumbers() {
@@ -85,7 +72,7 @@ TEST(PhaseVersionRow, TheColumnListInOrder) {
 using PhaseVersionTestF = PhaseVersionTest;
 
 TEST_F(PhaseVersionTestF, ANewVersionTakesThePhasesTablesAndWritesNothing) {
-    const PhaseVersion version(new TestPhaseVersion(phase, PhaseVersion(), config, VersionNumber("1")));
+    const PhaseVersion version(new PhaseVersion_proxy(phase, PhaseVersion(), config, VersionNumber("1")));
     EXPECT_EQ(version.get()->id().extra, static_cast<uint32_t>(kProjectTable));
     EXPECT_EQ(version.get()->tableName(), String("phasev7"));
     EXPECT_EQ(version.get()->tableOwner()->tableId(), kProjectTable);
@@ -115,7 +102,7 @@ TEST_F(PhaseVersionTestF, CreateStoresTheLinkListBeforeTheVersionsRow) {
 TEST_F(PhaseVersionTestF, ARefusedLinkListLeavesNoRowOfTheVersion) {
     refuseCreation("PhaseSystemLinkList");
     EXPECT_TRUE(phaseVersion(phase).isNull());
-    const std::vector<std::string> at = sites();
+    const std::vector<std::string> at = raisedSites();
     EXPECT_NE(std::find(at.begin(), at.end(), "112133 \"phasev\", line 100"), at.end()) << raisedText();
     EXPECT_EQ(query("SELECT count(*) FROM phasev7"), "0\n");
     EXPECT_EQ(query("SELECT count(*) FROM phsyslinkl7"), "0\n");
@@ -160,7 +147,7 @@ TEST_F(PhaseVersionTestF, ARestoredRowIsLoadedByIdentifier) {
     OBID runList = list;
     runList.implemId = kRunImplemId;
     EXPECT_EQ(handleId(read.get()->systemVersionLinkList()), runList);
-    EXPECT_EQ(typeid(*read.get()), typeid(TestPhaseVersion));
+    EXPECT_EQ(typeid(*read.get()), typeid(PhaseVersion_proxy));
 }
 
 TEST_F(PhaseVersionTestF, AfterClearingTheCacheTheConfigurationIndexRegenerates) {
@@ -223,7 +210,7 @@ TEST_F(PhaseVersionTestF, UnreadableConfigurationVersionsAreReported) {
     RowKinds::set(kConfigVersionKind, {});
     EXPECT_EQ(version.get()->configVersions().length, 0);
     EXPECT_EQ(version.get()->configVersionLinks().length, 0);
-    EXPECT_EQ(sites(), (std::vector<std::string>{"112159 \"phasev\", line 200", "112159 \"phasev\", line 205"}));
+    EXPECT_EQ(raisedSites(), (std::vector<std::string>{"112159 \"phasev\", line 200", "112159 \"phasev\", line 205"}));
 }
 
 TEST_F(PhaseVersionTestF, ReferrersCountDeactivatedSelectorsOnlyWhenAsked) {
@@ -250,7 +237,7 @@ TEST_F(PhaseVersionTestF, UncountableReferrersAreReported) {
     run("DROP TABLE configv7");
     EXPECT_EQ(version.get()->referrerCount(1), -1);
     EXPECT_TRUE(version.get()->frozenReferrer().isNull());
-    EXPECT_EQ(ownSites(), (std::vector<std::string>{"112127 \"phasev\", line 250", "112127 \"phasev\", line 245"}));
+    EXPECT_EQ(raisedSitesOf("phasev"), (std::vector<std::string>{"112127 \"phasev\", line 250", "112127 \"phasev\", line 245"}));
     run("CREATE TABLE configv7 (c_id VARCHAR(80) PRIMARY KEY, c_status SMALLINT)");
 }
 
@@ -264,7 +251,7 @@ TEST_F(PhaseVersionTestF, TheContextIsTheOneSelectingConfigurationVersion) {
     EXPECT_EQ(version.get()->currentContext().get(), first.get());
     selects(configVersion(), version);
     EXPECT_TRUE(version.get()->findContext().isNull());
-    EXPECT_EQ(sites(), (std::vector<std::string>{"112211 \"phasev\", line 255"}));
+    EXPECT_EQ(raisedSites(), (std::vector<std::string>{"112211 \"phasev\", line 255"}));
 }
 
 TEST_F(PhaseVersionTestF, TheContextQueryLeavesAnOuterQueryCurrent) {
@@ -337,7 +324,7 @@ TEST_F(PhaseChainTest, AStoredChainThatComesBackStopsTheWalk) {
     chain[3].get()->unload();
     configVersionProxy(context)->held.clear();
     EXPECT_TRUE(versions[1].get()->next(context).isNull());
-    EXPECT_EQ(sites(), (std::vector<std::string>{"112404 \"phasev\", line 261"}));
+    EXPECT_EQ(raisedSites(), (std::vector<std::string>{"112404 \"phasev\", line 261"}));
     EXPECT_EQ(configVersionProxy(context)->lookUps, 2);
 }
 
@@ -368,6 +355,9 @@ class PhaseVersionStatusTest : public PhaseVersionTest {
 protected:
     void SetUp() override {
         PhaseVersionTest::SetUp();
+        // The caller holds a read lock on every object: a derived version saves the copied
+        // properties.
+        locks.held = {LockClientDouble::kFirstLock};
         version = phaseVersion(phase);
         ASSERT_FALSE(version.isNull()) << raisedText();
         working = storedSystemVersion(storedSystem(storedItem("S1")));
@@ -400,7 +390,7 @@ TEST_F(PhaseVersionStatusTest, FreezingFreezesTheWorkingSystemVersionsOnlyAndThe
 TEST_F(PhaseVersionStatusTest, AFailedSystemVersionFreezeUndoesTheFreeze) {
     systemVersionProxy(working)->freezeAnswer = -1;
     EXPECT_EQ(version.get()->freeze(String("release")), -1);
-    EXPECT_EQ(sites(), (std::vector<std::string>{"112145 \"phasev\", line 300"}));
+    EXPECT_EQ(raisedSites(), (std::vector<std::string>{"112145 \"phasev\", line 300"}));
     EXPECT_TRUE(projectProxy->followed.empty());
     EXPECT_EQ(query("SELECT c_status FROM phasev7"), "1\n");
 }
@@ -408,7 +398,7 @@ TEST_F(PhaseVersionStatusTest, AFailedSystemVersionFreezeUndoesTheFreeze) {
 TEST_F(PhaseVersionStatusTest, ConfigurationVersionsThatCannotFollowFailTheFreeze) {
     projectProxy->followAnswer = -1;
     EXPECT_EQ(version.get()->freeze(String("release")), -1);
-    EXPECT_EQ(sites(), (std::vector<std::string>{"112145 \"phasev\", line 305"}));
+    EXPECT_EQ(raisedSites(), (std::vector<std::string>{"112145 \"phasev\", line 305"}));
     EXPECT_EQ(query("SELECT c_status FROM phasev7"), "1\n");
 }
 
@@ -446,7 +436,7 @@ TEST_F(PhaseVersionStatusTest, DerivingAWorkingVersionFreezesItAndCopiesItIntoTh
     ASSERT_FALSE(made.isNull()) << raisedText();
     EXPECT_EQ(made.get()->basePhaseVersion().get(), version.get());
     EXPECT_EQ(made.get()->config().get(), configVersionProxy(target)->config().get());
-    EXPECT_EQ(dynamic_cast<TestPhaseVersion*>(made.get())->copiedFrom, idOf(version));
+    EXPECT_EQ(selectedIds(made), selectedIds(version));
     EXPECT_EQ(version.get()->status(), Version_proxy::kFrozen);
     EXPECT_EQ(version.get()->comments(), FullName(112114).text());
     EXPECT_EQ(made.get()->status(), Version_proxy::kWorking);
@@ -461,7 +451,7 @@ TEST_F(PhaseVersionStatusTest, DerivingAFrozenVersionFreezesNothing) {
     EXPECT_EQ(version.get()->comments(), String("release"));
     EXPECT_TRUE(projectProxy->followed.empty());
     EXPECT_TRUE(systemVersionProxy(working)->notes.empty());
-    EXPECT_EQ(dynamic_cast<TestPhaseVersion*>(made.get())->copiedFrom, idOf(version));
+    EXPECT_EQ(selectedIds(made), selectedIds(version));
 }
 
 TEST_F(PhaseVersionStatusTest, AFailedDerivationIsReported) {

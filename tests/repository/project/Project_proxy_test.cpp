@@ -38,6 +38,7 @@
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -75,14 +76,6 @@ const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new coretest::Ve
 using corporatetest::columnNames;
 
 void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
-// A configuration version's row: the controlled object's columns, its custom file version link
-// list, the version columns and its configuration-phase link list.
-void configVersionColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-    row.addOBIDColumn("c_phasevlinkl");
-}
 
 TEST(ProjectRow, ItsColumnsInOrder) {
     EXPECT_EQ(corporatetest::layout(&Project_proxy::describeColumns),
@@ -147,7 +140,7 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
         {"configvl7", &listColumns},
         {"cnfphlink7", &ConfigPhaseLink_proxy::describeColumns},
         {"cnfphlinkl7", &listColumns},
-        {"configv7", &configVersionColumns},
+        {"configv7", &ConfigVersion_proxy::describeColumns},
         {"system7", &System_proxy::describeColumns},
         {"systeml7", &listColumns},
         {"phasev7", &PhaseVersion_proxy::describeColumns},

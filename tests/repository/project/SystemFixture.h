@@ -1,7 +1,7 @@
 // Test support for the systems and their lists: the phase fixture (project 7, its tables from
-// "proj_create", among them those of what a system owns and reads) with the program's system
-// makers installed, one phase "A", and items of the project (qualified by another item when
-// asked).
+// "proj_create", among them those of what a system owns and reads) with the program's makers of
+// what a phase owns installed, one phase "A", and items of the project (qualified by another item
+// when asked).
 #pragma once
 
 #include "tests/repository/project/PhaseFixture.h"
@@ -12,7 +12,7 @@
 #include "repository/files/GroupList_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/core/ControlledClass_proxy.h"
-#include "repository/project/SystemClassMakers.h"
+#include "repository/project/PhaseClassMakers.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "repository/version/SystemVersionList_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
@@ -78,7 +78,7 @@ protected:
 
     SystemList_proxy* phaseSystems() { return dynamic_cast<SystemList_proxy*>(systemList.get()); }
 
-    SystemClassMakers systemMakers;
+    PhaseClassMakers systemMakers;
     Phase phase;
     SystemList systemList;
     std::vector<System> systems;

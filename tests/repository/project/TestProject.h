@@ -1,7 +1,7 @@
 // TestProject: the project class made concrete for tests. The program makes no project yet:
-// creating and removing projects, their configurations, phases and items are the project
-// class's pure members until they are written. TestProject answers those with nothing (null
-// handles, empty sequences, -1) and, for the creation, removal and passing of rights, what a
+// creating and removing projects, their configurations, phases and items (and the counterpart
+// look-ups of items) are the project class's pure members until they are written. TestProject
+// answers those with nothing (null handles, empty sequences, -1) and, for the creation, removal and passing of rights, what a
 // test sets; everything else is the project class's own. Tests make it the factory of
 // "Project" (useTestProjects) so that rows and identifiers give TestProjects.
 #pragma once
@@ -60,6 +60,8 @@ public:
     Phase createPhaseBehind(const String&, const PhaseType&, const Phase&) override { return Phase(); }
     Item findItem(const String&, const ItemType&, Item) override { return Item(); }
     Item findCreateItem(const String&, const ItemType&, Item) override { return Item(); }
+    Item findQualifiedItem(const Item&) override { return Item(); }
+    Item findCreateQualifiedItem(const Item&) override { return Item(); }
 
     int createAnswer = 0;
     int copyRightsAnswer = 0;

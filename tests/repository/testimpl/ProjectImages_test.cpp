@@ -242,8 +242,8 @@ TEST_F(ProjectImagesTest, AConfigPhaseLinkListCarriesItsLinksInPhaseOrderOrTheCo
     // Created as 85 then 86, the owner's phase chain holds 86 first.
     *l->membersValue.at(0, 1) = ControlledObject(idOf("ConfigPhaseLink", 85));
     *l->membersValue.at(1, 1) = ControlledObject(idOf("ConfigPhaseLink", 86));
-    *l->linksValue.at(0, 1) = ConfigPhaseLink(idOf("ConfigPhaseLink", 86));
-    *l->linksValue.at(1, 1) = ConfigPhaseLink(idOf("ConfigPhaseLink", 85));
+    *l->phaseVersionLinksValue.at(0, 1) = ConfigPhaseLink(idOf("ConfigPhaseLink", 86));
+    *l->phaseVersionLinksValue.at(1, 1) = ConfigPhaseLink(idOf("ConfigPhaseLink", 85));
     EXPECT_EQ(imageHex(l), golden("configphaselinklist"));
 }
 

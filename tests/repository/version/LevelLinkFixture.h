@@ -11,9 +11,9 @@
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/core/PropRefFixture.h"
 #include "tests/repository/corporate/CustomFixture.h"
+#include "tests/repository/project/TestConfigVersion.h"
 
-#include "repository/neutral/ConfigVersion_neutral.h"
-#include "tests/repository/project/TestPhaseVersion.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/version/LevelCustomFileLinkList_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 
@@ -31,7 +31,7 @@ using namespace customtest;
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
 
 // A configuration version, never stored.
-class ContextD : public NeutralLevelVersion<ConfigVersion_neutral> {
+class ContextD : public NeutralLevelVersion<TestConfigVersion> {
 public:
     ContextD() : ORB_proxy(OBID::create("ConfigVersion", kRunImplemId, kTableId), kPresent) {}
     String fullName() override { return String("Context"); }
@@ -42,7 +42,7 @@ public:
 
 // A phase version of the tables of tableId: its status and the context it is seen in while
 // working are the test's.
-class PhaseLevelD : public NeutralLevelVersion<NeutralFinderOf<TestPhaseVersion>> {
+class PhaseLevelD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_proxy>> {
 public:
     PhaseLevelD(const SecurityLevel& level, const Corporate& corp, int tableId = static_cast<int>(kTableId))
         : ORB_proxy(OBID::create("PhaseVersion", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent),

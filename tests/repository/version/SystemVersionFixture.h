@@ -20,7 +20,7 @@
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
-#include "tests/repository/project/TestPhaseVersion.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/version/SystemFileLinkList_proxy.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
@@ -203,7 +203,7 @@ private:
 };
 
 // A phase version that defines the items a test names.
-class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<TestPhaseVersion>> {
+class PhaseVersionD : public NeutralLevelVersion<NeutralFinderOf<PhaseVersion_proxy>> {
 public:
     PhaseVersionD() : ORB_proxy(newId("PhaseVersion"), kPresent) {}
     SYSV_TEST_NOT_STORED("phasev3")

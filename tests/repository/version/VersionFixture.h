@@ -12,10 +12,10 @@
 
 #include "tests/repository/core/AccessFixture.h"
 #include "tests/repository/NeutralVersion.h"
+#include "tests/repository/project/TestConfigVersion.h"
 
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
-#include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/version/MergeLinkList_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
 #include "repository/version/VersionList_proxy.h"
@@ -74,7 +74,7 @@ private:
 };
 
 // A configuration version, never stored.
-class ContextDouble : public NeutralLevelVersion<ConfigVersion_neutral> {
+class ContextDouble : public NeutralLevelVersion<TestConfigVersion> {
 public:
     ContextDouble() : ORB_proxy(newId("ConfigVersion"), kPresent) {}
     String fullName() override { return String("Context"); }

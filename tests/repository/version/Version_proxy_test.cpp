@@ -422,8 +422,9 @@ TEST_F(VersionStatusTest, UnfreezingAVersionNotUsedExactlyOnceIsRefusedWithTheCo
     }
 }
 
-// A configuration version of the tests' own, stored like a DocVersion.
-class DocConfigVersion_proxy : public DocVersion_proxy, public virtual ConfigVersion_neutral {
+// A configuration version of the tests' own, stored like a DocVersion: its row, referrers and
+// freeze are the DocVersion's, its level, names and status changes any version's.
+class DocConfigVersion_proxy : public DocVersion_proxy, public virtual TestConfigVersion {
 public:
     DocConfigVersion_proxy(const Versionable& doc, const VersionNumber& number)
         : Version_proxy(kDocVersionInfo, TableOwner(kVersionTableId), doc, Version(), number),
@@ -436,6 +437,29 @@ public:
         return DocVersion_proxy::castTo(type);
     }
     void packObject(PackedObject& image) override { ConfigVersion_proxy::packObject(image); }
+
+    void describeRow(DatabaseObject& row) override { DocVersion_proxy::describeRow(row); }
+    void writeRow(DatabaseObject& row) override { DocVersion_proxy::writeRow(row); }
+    void readRow(const DatabaseObject& row) override { DocVersion_proxy::readRow(row); }
+    void clearCache() override { DocVersion_proxy::clearCache(); }
+    int create() override { return DocVersion_proxy::create(); }
+    int destroy() override { return DocVersion_proxy::destroy(); }
+    String tableName() override { return DocVersion_proxy::tableName(); }
+    TableOwner* tableOwner() override { return DocVersion_proxy::tableOwner(); }
+    ConfigVersion findContext() override { return DocVersion_proxy::findContext(); }
+    RepositoryObject referrer() override { return DocVersion_proxy::referrer(); }
+    RepositoryObject frozenReferrer() override { return DocVersion_proxy::frozenReferrer(); }
+    int referrerCount(int notDeactivatedOnly) override { return DocVersion_proxy::referrerCount(notDeactivatedOnly); }
+    int freeze(const String& comments) override { return DocVersion_proxy::freeze(comments); }
+
+    SecurityLevel securityLevel() override { return Version_proxy::securityLevel(); }
+    Corporate corporate() override { return Version_proxy::corporate(); }
+    String fullName() override { return Version_proxy::fullName(); }
+    int status() override { return Version_proxy::status(); }
+    ConfigVersion currentContext() override { return Version_proxy::currentContext(); }
+    ORB_Sequence<Version> derivedVersions() override { return Version_proxy::derivedVersions(); }
+    int activate() override { return Version_proxy::activate(); }
+    int deactivate() override { return Version_proxy::deactivate(); }
 };
 
 TEST_F(VersionStatusTest, OnlyAConfigurationVersionUnfreezesWithVersionsDerivedFromIt) {

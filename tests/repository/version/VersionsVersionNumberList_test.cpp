@@ -3,7 +3,7 @@
 #include "VersionFixture.h"
 
 #include "repository/files/FileVersion_proxy.h"
-#include "tests/repository/project/TestPhaseVersion.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "tests/repository/version/TestSystemVersion.h"
 #include "tests/repository/files/TestGroupVersion.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
@@ -52,11 +52,11 @@ public:
 
 // A phase version of no phase numbered number, never stored: the phase version's own creation
 // constructor builds its version part.
-class NumberedPhaseVersion : public TestPhaseVersion {
+class NumberedPhaseVersion : public PhaseVersion_proxy {
 public:
     explicit NumberedPhaseVersion(const char* number)
         : ORB_proxy(newId("Numbered"), ORB_proxy::kPresent),
-          TestPhaseVersion(Phase(), PhaseVersion(), Config(), VersionNumber(number)) {}
+          PhaseVersion_proxy(Phase(), PhaseVersion(), Config(), VersionNumber(number)) {}
     String tableName() override { return String("numbered7"); }
     TableOwner* tableOwner() override { return nullptr; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
@@ -104,7 +104,7 @@ protected:
 
 TEST_F(VersionsVersionNumberListTest, EveryVersionClassGivesItsNumbersInOrder) {
     const std::vector<std::string> expected = {"2", "1.1", "10"};
-    EXPECT_EQ((numbersOf<ConfigVersion, Numbered<NeutralLevelVersion<ConfigVersion_neutral>>>()), expected);
+    EXPECT_EQ((numbersOf<ConfigVersion, Numbered<NeutralLevelVersion<TestConfigVersion>>>()), expected);
     EXPECT_EQ((numbersOf<PhaseVersion, NumberedPhaseVersion>()), expected);
     EXPECT_EQ((numbersOf<SystemVersion, TestSystemVersion>()), expected);
     EXPECT_EQ((numbersOf<FileVersion, NumberedFileVersion>()), expected);

@@ -8,11 +8,11 @@
 #include "tests/repository/core/PropRefFixture.h"
 #include "tests/repository/core/PropertyFixture.h"
 #include "tests/repository/files/KeeperFixture.h"
+#include "tests/repository/project/TestConfigVersion.h"
 
 #include "repository/ConfigVersion.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
-#include "repository/neutral/ConfigVersion_neutral.h"
 #include "repository/version/ItemProperties_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/NeutralKeeper.h"

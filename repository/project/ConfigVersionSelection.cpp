@@ -1,0 +1,372 @@
+// The selection of phase versions by a configuration version (module configv). See
+// repository/project/ConfigVersionSelection.h.
+#include "repository/project/ConfigVersionSelection.h"
+
+#include "base/ExceptionHandler.h"
+#include "orb/ORB_object.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/project/ConfigPhaseLinkList_proxy.h"
+#include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
+#include "repository/project/Config_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
+#include "repository/project/Phase_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/project/SelectionSteps.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char kModule[] = "configv";
+
+// The status of the links made for the versions created, derived or copied here.
+constexpr LinkObject::LinkStatus kFixedLink = static_cast<LinkObject::LinkStatus>(1);
+
+constexpr int kMessageNotSelected = 112163;
+constexpr int kMessageOtherProject = 112189;
+constexpr int kMessageSelectedElsewhere = 112184;
+constexpr int kMessageNotDeselected = 112139;
+constexpr int kMessageMissing = 112173;
+constexpr int kMessageNotDeleted = 112157;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageExists = 112172;
+constexpr int kMessageNotBefore = 112179;
+constexpr int kMessageNotBehind = 112180;
+constexpr int kMessageNotDerived = 112137;
+constexpr int kMessageNoNewVersion = 112138;
+constexpr int kMessageFrozenForDerivation = 112114;
+constexpr int kMessageCopyOtherProject = 112187;
+constexpr int kMessageNotCopied = 112132;
+
+// The lines of the raising sites.
+constexpr int kLineSelectRefused = 400;
+constexpr int kLineSelectOtherProject = 405;
+constexpr int kLineSelectOtherProjectClosing = 406;
+constexpr int kLineSelectedElsewhere = 410;
+constexpr int kLineSelectedElsewhereClosing = 411;
+constexpr int kLineNotActivated = 415;
+constexpr int kLineLookUpFailed = 420;
+constexpr int kLineEarlierNotDeselected = 425;
+constexpr int kLineNoLink = 430;
+constexpr int kLineDeselectRefused = 440;
+constexpr int kLineDeselectLookUpFailed = 445;
+constexpr int kLineNotSelectedHere = 450;
+constexpr int kLineNotSelectedHereClosing = 451;
+constexpr int kLineLinkNotDropped = 455;
+constexpr int kLineNotDeactivated = 460;
+constexpr int kLineNotLeaf = 470;
+constexpr int kLineNotLeafClosing = 471;
+constexpr int kLineNotCounted = 475;
+constexpr int kLineOwnLinkNotRemoved = 480;
+constexpr int kLineUsedBy = 485;
+constexpr int kLineUsedByClosing = 486;
+constexpr int kLineNotRemovedFromPhase = 490;
+constexpr int kLineNullRemoved = 491;
+constexpr int kLinePhaseVersionLookUp = 500;
+constexpr int kLineExists = 505;
+constexpr int kLineExistsClosing = 506;
+constexpr int kLinePhaseLookUp = 510;
+constexpr int kLineNoPhase = 515;
+constexpr int kLineNotBefore = 520;
+constexpr int kLineNotBeforeClosing = 521;
+constexpr int kLineNotBehind = 525;
+constexpr int kLineNotBehindClosing = 526;
+constexpr int kLineNoPhaseVersion = 530;
+constexpr int kLineDeriveOtherProject = 540;
+constexpr int kLineDeriveOtherProjectClosing = 541;
+constexpr int kLineNotDerived = 545;
+constexpr int kLineNullDerived = 546;
+constexpr int kLineNoReadRight = 550;
+constexpr int kLineNotFrozen = 555;
+constexpr int kLineNoNewVersion = 560;
+constexpr int kLineNewVersionNotCopied = 565;
+constexpr int kLineCopyOtherProject = 570;
+constexpr int kLineCopyOtherProjectClosing = 571;
+constexpr int kLineLinksNotListed = 575;
+constexpr int kLineNotCopied = 580;
+constexpr int kLineNullCopied = 581;
+
+// The lines of the steps shared with the other selecting versions.
+constexpr SelectionSteps::Lines kSelectionLines = {
+    kLineLinkNotDropped, kLineNotDeactivated, kLineNotLeaf,    kLineNotLeafClosing,
+    kLineNotCounted,     kLineOwnLinkNotRemoved, kLineUsedBy, kLineUsedByClosing,
+    kLineNotRemovedFromPhase,
+};
+
+int errorCount() {
+    return ExceptionHandler::instance().count();
+}
+
+Version asVersion(Version_proxy* proxy) {
+    return Version(proxy);
+}
+
+}  // namespace
+
+// ---- helpers ----
+
+SelectionSteps ConfigVersionSelection::steps() const {
+    return SelectionSteps(kModule, kSelectionLines, version_);
+}
+
+ConfigPhaseLinkList_proxy* ConfigVersionSelection::list() {
+    return loadedProxy(version_.phaseVersionLinkList());
+}
+
+bool ConfigVersionSelection::ofThisProject(const Project& project) {
+    return !project.isNull() && project.get() == version_.project().get();
+}
+
+void ConfigVersionSelection::raiseNamingVersion(int message, int line) {
+    raiseServerError(message, kModule, line) << persistentObjectText(&version_);
+}
+
+int ConfigVersionSelection::refuse(int message, int line, const RepositoryObject& object) {
+    raiseServerError(message, kModule, line) << object << persistentObjectText(&version_);
+    return -1;
+}
+
+PhaseVersion ConfigVersionSelection::notCreated(int line, const String& phaseText) {
+    raiseServerError(kMessageNotCreated, kModule, line) << phaseText;
+    return PhaseVersion();
+}
+
+// ---- select ----
+
+int ConfigVersionSelection::select(const PhaseVersion& version, LinkObject::LinkStatus status) {
+    const int before = errorCount();
+    const RepositoryObject named = objectHandle(version.get());
+    const auto notSelected = [this, &named](int line) { return refuse(kMessageNotSelected, line, named); };
+    if (refusedNull(version) || version_.ensureLoaded() != 0 || version_.checkModify() != 0) {
+        return notSelected(kLineSelectRefused);
+    }
+    PhaseVersion_proxy* selected = loadedProxy(version);
+    if (!ofThisProject(selected->project())) {
+        raiseServerError(kMessageOtherProject, kModule, kLineSelectOtherProject);
+        return notSelected(kLineSelectOtherProjectClosing);
+    }
+    ConfigPhaseLinkList_proxy* links = list();
+    if (links == nullptr) return notSelected(kLineLookUpFailed);
+    if (!links->find(version).isNull()) return 0;
+    if (selected->status() == Version_proxy::kWorking) {
+        const RepositoryObject other = selected->referrer();
+        if (!other.isNull()) {
+            raiseServerError(kMessageSelectedElsewhere, kModule, kLineSelectedElsewhere) << named << other;
+            return notSelected(kLineSelectedElsewhereClosing);
+        }
+    } else if (selected->status() == Version_proxy::kDeactivated && selected->activate() != 0) {
+        return notSelected(kLineNotActivated);
+    }
+    const ConfigPhaseLink earlier = links->find(selected->phase());
+    if (errorCount() > before) return notSelected(kLineLookUpFailed);
+    if (!earlier.isNull() && deselect(earlier.get()->phaseVersion()) != 0) return notSelected(kLineEarlierNotDeselected);
+    if (links->createLink(asVersion(&version_), asVersion(selected), status).isNull()) return notSelected(kLineNoLink);
+    return 0;
+}
+
+// ---- deselect ----
+
+int ConfigVersionSelection::deselect(const PhaseVersion& version) {
+    const RepositoryObject named = objectHandle(version.get());
+    if (refusedNull(version) || version_.ensureLoaded() != 0 || version_.checkModify() != 0) {
+        return refuse(kMessageNotDeselected, kLineDeselectRefused, named);
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0 || deselectSteps(version) != 0) return -1;
+    return level.commit();
+}
+
+int ConfigVersionSelection::deselectSteps(const PhaseVersion& version) {
+    const RepositoryObject named = objectHandle(version.get());
+    const int before = errorCount();
+    ConfigPhaseLinkList_proxy* links = list();
+    const ConfigPhaseLink link = links == nullptr ? ConfigPhaseLink() : links->find(version);
+    if (links == nullptr || errorCount() > before) return refuse(kMessageNotDeselected, kLineDeselectLookUpFailed, named);
+    if (link.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineNotSelectedHere)
+            << ConfigPhaseLink_proxy::linkFullName(ConfigVersion(&version_), version).text();
+        return refuse(kMessageNotDeselected, kLineNotSelectedHereClosing, named);
+    }
+    return steps().dropSelection(*links, LinkObject(link.get()), asVersion(loadedProxy(version)));
+}
+
+// ---- remove ----
+
+int ConfigVersionSelection::remove(const PhaseVersion& version) {
+    if (refusedNull(version)) {
+        raiseServerError(kMessageNotDeleted, kModule, kLineNullRemoved) << objectHandle(version.get());
+        return -1;
+    }
+    if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return -1;
+    const int before = errorCount();
+    ConfigPhaseLinkList_proxy* links = list();
+    const ConfigPhaseLink link = links == nullptr ? ConfigPhaseLink() : links->find(version);
+    return steps().remove(links, LinkObject(link.get()), before, asVersion(loadedProxy(version)));
+}
+
+// ---- creating phase versions ----
+
+PhaseVersion ConfigVersionSelection::createPhaseVersion(const String& name, const PhaseType& type) {
+    return create(name, type, Place::Anywhere, Phase());
+}
+
+PhaseVersion ConfigVersionSelection::createPhaseVersionBefore(const String& name, const PhaseType& type,
+                                                              const Phase& next) {
+    return create(name, type, Place::Before, next);
+}
+
+PhaseVersion ConfigVersionSelection::createPhaseVersionBehind(const String& name, const PhaseType& type,
+                                                              const Phase& previous) {
+    return create(name, type, Place::Behind, previous);
+}
+
+PhaseVersion ConfigVersionSelection::create(const String& name, const PhaseType& type, Place place,
+                                            const Phase& neighbour) {
+    if (version_.ensureLoaded() != 0) return PhaseVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return PhaseVersion();
+    const PhaseVersion made = createSteps(name, type, place, neighbour);
+    if (made.isNull() || level.commit() != 0) return PhaseVersion();
+    return made;
+}
+
+PhaseVersion ConfigVersionSelection::createSteps(const String& name, const PhaseType& type, Place place,
+                                                 const Phase& neighbour) {
+    const String phaseText = Phase_proxy::phaseFullName(name, type).text();
+    const int before = errorCount();
+    const PhaseVersion held = version_.findPhaseVersion(name, type);
+    if (errorCount() > before) return notCreated(kLinePhaseVersionLookUp, phaseText);
+    if (!held.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineExists);
+        return notCreated(kLineExistsClosing, phaseText);
+    }
+    Phase_proxy* phase = loadedProxy(placedPhase(name, type, place, neighbour, phaseText));
+    if (phase == nullptr) return PhaseVersion();
+    const PhaseVersion made = phase->createPhaseVersion(version_.config());
+    if (made.isNull() || select(made, kFixedLink) != 0) return notCreated(kLineNoPhaseVersion, phaseText);
+    return made;
+}
+
+Phase ConfigVersionSelection::placedPhase(const String& name, const PhaseType& type, Place place,
+                                          const Phase& neighbour, const String& phaseText) {
+    Project_proxy* project = loadedProxy(version_.project());
+    const int before = errorCount();
+    const Phase found = project == nullptr ? Phase() : project->findPhase(name, type);
+    if (project == nullptr || errorCount() > before) {
+        notCreated(kLinePhaseLookUp, phaseText);
+        return Phase();
+    }
+    if (found.isNull()) {
+        const Phase made = place == Place::Behind ? project->createPhaseBehind(name, type, neighbour)
+                                                  : project->createPhaseBefore(name, type, neighbour);
+        if (made.isNull()) notCreated(kLineNoPhase, phaseText);
+        return made;
+    }
+    Phase_proxy* existing = loadedProxy(found);
+    const bool misplaced = (place == Place::Before && existing->next().get() != neighbour.get()) ||
+                           (place == Place::Behind && existing->previous().get() != neighbour.get());
+    if (!misplaced) return found;
+    const bool ahead = place == Place::Before;
+    raiseServerError(ahead ? kMessageNotBefore : kMessageNotBehind, kModule, ahead ? kLineNotBefore : kLineNotBehind)
+        << objectHandle(existing) << objectHandle(neighbour.get());
+    notCreated(ahead ? kLineNotBeforeClosing : kLineNotBehindClosing, phaseText);
+    return Phase();
+}
+
+// ---- derive a phase version ----
+
+PhaseVersion ConfigVersionSelection::derive(const PhaseVersion& version) {
+    if (version_.ensureLoaded() != 0) return PhaseVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return PhaseVersion();
+    const PhaseVersion made = deriveSteps(version);
+    if (made.isNull() || level.commit() != 0) return PhaseVersion();
+    return made;
+}
+
+PhaseVersion ConfigVersionSelection::deriveSteps(const PhaseVersion& version) {
+    const RepositoryObject named = objectHandle(version.get());
+    if (refusedNull(version)) {
+        refuse(kMessageNotDerived, kLineNullDerived, named);
+        return PhaseVersion();
+    }
+    PhaseVersion_proxy* base = loadedProxy(version);
+    if (!ofThisProject(base->project())) {
+        raiseServerError(kMessageOtherProject, kModule, kLineDeriveOtherProject);
+        refuse(kMessageNotDerived, kLineDeriveOtherProjectClosing, named);
+        return PhaseVersion();
+    }
+    const PhaseVersion made = base->derive(ConfigVersion(&version_));
+    if (made.isNull() || select(made, kFixedLink) != 0) {
+        refuse(kMessageNotDerived, kLineNotDerived, named);
+        return PhaseVersion();
+    }
+    return made;
+}
+
+// ---- derive and copy the configuration version ----
+
+ConfigVersion ConfigVersionSelection::derive() {
+    if (version_.ensureLoaded() != 0) return ConfigVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ConfigVersion();
+    const ConfigVersion made = deriveVersionSteps();
+    if (made.isNull() || level.commit() != 0) return ConfigVersion();
+    return made;
+}
+
+ConfigVersion ConfigVersionSelection::deriveVersionSteps() {
+    const auto notDerived = [this](int line) {
+        raiseNamingVersion(kMessageNoNewVersion, line);
+        return ConfigVersion();
+    };
+    if (version_.checkPermission(Controlled::Read) != 0) return notDerived(kLineNoReadRight);
+    if (version_.status() == Version_proxy::kWorking &&
+        version_.freeze(FullName(kMessageFrozenForDerivation).text()) != 0) {
+        return notDerived(kLineNotFrozen);
+    }
+    const ConfigVersion self(&version_);
+    Config_proxy* configuration = loadedProxy(version_.config());
+    const ConfigVersion made = configuration == nullptr ? ConfigVersion() : configuration->createVersion(self);
+    if (made.isNull()) return notDerived(kLineNoNewVersion);
+    if (made.get()->copy(self) != 0) return notDerived(kLineNewVersionNotCopied);
+    return made;
+}
+
+int ConfigVersionSelection::copy(const ConfigVersion& other) {
+    if (version_.ensureLoaded() != 0) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0 || copySteps(other) != 0) return -1;
+    return level.commit();
+}
+
+// Where both select a version of one phase, other's replaces this one's; where both select
+// the same version, its link keeps this version's status.
+int ConfigVersionSelection::copySteps(const ConfigVersion& other) {
+    const RepositoryObject named = objectHandle(other.get());
+    if (refusedNull(other)) return refuse(kMessageNotCopied, kLineNullCopied, named);
+    ConfigVersion_proxy* source = loadedProxy(other);
+    if (!ofThisProject(source->project())) {
+        raiseServerError(kMessageCopyOtherProject, kModule, kLineCopyOtherProject);
+        return refuse(kMessageNotCopied, kLineCopyOtherProjectClosing, named);
+    }
+    if (version_.checkCopy(asVersion(source)) != 0 ||
+        version_.copyCustomFileVersionsFrom(CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(source))) != 0 ||
+        version_.copyProperties(PropertyObject(static_cast<PropertyObject_proxy*>(source))) != 0) {
+        return -1;
+    }
+    const int before = errorCount();
+    const ORB_Sequence<ConfigPhaseLink> links = source->phaseVersionLinks();
+    if (errorCount() > before) return refuse(kMessageNotCopied, kLineLinksNotListed, named);
+    for (int32_t i = 0; i < links.length; ++i) {
+        ConfigPhaseLink_proxy* link = loadedProxy(links[i]);
+        if (select(link->phaseVersion(), static_cast<LinkObject::LinkStatus>(link->status())) != 0) {
+            return refuse(kMessageNotCopied, kLineNotCopied, named);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,417 @@
+// The selection of system versions by a phase version (module phasev). See
+// repository/project/PhaseVersionSystems.h.
+#include "repository/project/PhaseVersionSystems.h"
+
+#include "base/ExceptionHandler.h"
+#include "orb/BOA.h"
+#include "orb/ReplyContext.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ProjectCalls.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/Transaction.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/files/Item_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
+#include "repository/project/PhaseSystemLinkList_proxy.h"
+#include "repository/project/PhaseSystemLink_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
+#include "repository/project/Phase_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/project/SelectionSteps.h"
+#include "repository/project/System_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char kModule[] = "phasev";
+
+// The status of the links made for the versions created, derived or copied here.
+constexpr LinkObject::LinkStatus kFixedLink = static_cast<LinkObject::LinkStatus>(1);
+// A copy across phases defines the item of the system it makes.
+constexpr int kDefineItem = 1;
+constexpr int kPhaseScope = 1;
+
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageExists = 112172;
+constexpr int kMessageNotDerived = 112137;
+constexpr int kMessageOtherProject = 112189;
+constexpr int kMessageOtherPhase = 112190;
+constexpr int kMessageNotCopied = 112132;
+constexpr int kMessageNewVersion = 112089;
+constexpr int kMessageNotSelected = 112163;
+constexpr int kMessageSelectedElsewhere = 112184;
+constexpr int kMessageDefinedElsewhere = 112216;
+constexpr int kMessageNotDeselected = 112139;
+constexpr int kMessageMissing = 112173;
+constexpr int kMessageNotDeleted = 112157;
+constexpr int kMessageCopyOtherPhase = 112188;
+
+// The lines of the raising sites.
+constexpr int kLineSystemLookUp = 400;
+constexpr int kLineExists = 404;
+constexpr int kLineExistsClosing = 405;
+constexpr int kLineSystemNotFound = 410;
+constexpr int kLineNoSystem = 415;
+constexpr int kLineNoVersion = 420;
+constexpr int kLineNoItem = 425;
+constexpr int kLineNullItem = 426;
+constexpr int kLineDeriveOtherProject = 430;
+constexpr int kLineDeriveOtherProjectClosing = 431;
+constexpr int kLineDeriveOtherPhase = 435;
+constexpr int kLineDeriveOtherPhaseClosing = 436;
+constexpr int kLineNotDerived = 440;
+constexpr int kLineNullDerived = 441;
+constexpr int kLineNotSelectedHere = 450;
+constexpr int kLineCopyLookUp = 455;
+constexpr int kLineNamesakeNotDeselected = 460;
+constexpr int kLineNoCopy = 465;
+constexpr int kLineNotPermanent = 470;
+constexpr int kLineContentsNotCopied = 475;
+constexpr int kLineNullCopied = 476;
+constexpr int kLineSelectRefused = 500;
+constexpr int kLineSelectOtherProject = 504;
+constexpr int kLineSelectOtherProjectClosing = 505;
+constexpr int kLineSelectOtherPhase = 509;
+constexpr int kLineSelectOtherPhaseClosing = 510;
+constexpr int kLineSelectedElsewhere = 514;
+constexpr int kLineSelectedElsewhereClosing = 515;
+constexpr int kLineNotActivated = 520;
+constexpr int kLineLookUpFailed = 525;
+constexpr int kLineNotReplaced = 530;
+constexpr int kLineDefinedElsewhere = 534;
+constexpr int kLineDefinedElsewhereClosing = 535;
+constexpr int kLineNoLink = 540;
+constexpr int kLineNullSelected = 541;
+constexpr int kLineDeselectRefused = 550;
+constexpr int kLineDeselectLookUp = 555;
+constexpr int kLineNotLinked = 559;
+constexpr int kLineNotLinkedClosing = 560;
+constexpr int kLineLinkNotDropped = 565;
+constexpr int kLineNotDeactivated = 570;
+constexpr int kLineNullDeselected = 571;
+constexpr int kLineNotLeaf = 580;
+constexpr int kLineNotLeafClosing = 581;
+constexpr int kLineNotCounted = 585;
+constexpr int kLineOwnLinkNotRemoved = 590;
+constexpr int kLineUsedBy = 595;
+constexpr int kLineUsedByClosing = 596;
+constexpr int kLineNotRemovedFromSystem = 600;
+constexpr int kLineNullRemoved = 601;
+constexpr int kLineCopyOtherPhase = 610;
+constexpr int kLineCopyOtherPhaseClosing = 611;
+constexpr int kLineLinksNotListed = 615;
+constexpr int kLineVersionNotCopied = 620;
+constexpr int kLineNullVersionCopied = 621;
+
+// The lines of the steps shared with the other selecting versions.
+constexpr SelectionSteps::Lines kSelectionLines = {
+    kLineLinkNotDropped, kLineNotDeactivated, kLineNotLeaf,    kLineNotLeafClosing,
+    kLineNotCounted,     kLineOwnLinkNotRemoved, kLineUsedBy, kLineUsedByClosing,
+    kLineNotRemovedFromSystem,
+};
+
+int errorCount() {
+    return ExceptionHandler::instance().count();
+}
+
+Version asVersion(Version_proxy* proxy) {
+    return Version(proxy);
+}
+
+bool same(const ORB_proxy* a, const ORB_proxy* b) {
+    return a != nullptr && a == b;
+}
+
+}  // namespace
+
+// ---- helpers ----
+
+SelectionSteps PhaseVersionSystems::steps() const {
+    return SelectionSteps(kModule, kSelectionLines, version_);
+}
+
+PhaseSystemLinkList_proxy* PhaseVersionSystems::list() {
+    return loadedProxy(version_.systemVersionLinkList());
+}
+
+int PhaseVersionSystems::refuse(int message, int line, const RepositoryObject& object) {
+    raiseServerError(message, kModule, line) << object << persistentObjectText(&version_);
+    return -1;
+}
+
+void PhaseVersionSystems::announce(const SystemVersion& version) {
+    FullName notice(kMessageNewVersion);
+    notice << objectHandle(version.get());
+    String line = notice.text();
+    line += String("\n");
+    BOA::currentContext()->info(line);
+}
+
+// ---- creating ----
+
+SystemVersion PhaseVersionSystems::createSystemVersion(const Item& item, const SystemType& type,
+                                                       const ConfigVersion& configVersion, int itemDef) {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return SystemVersion();
+    const SystemVersion made = createSteps(item, type, configVersion, itemDef);
+    if (made.isNull() || level.commit() != 0) return SystemVersion();
+    return made;
+}
+
+SystemVersion PhaseVersionSystems::createSteps(const Item& item, const SystemType& type,
+                                               const ConfigVersion& configVersion, int itemDef) {
+    const String name = item.isNull() ? String() : item.get()->name();
+    const String systemText = System_proxy::fullName(name, type).text();
+    const auto notCreated = [&systemText](int line) {
+        raiseServerError(kMessageNotCreated, kModule, line) << systemText;
+        return SystemVersion();
+    };
+    if (refusedNull(item) || refusedNull(configVersion)) return notCreated(kLineNullItem);
+    int before = errorCount();
+    const SystemVersion held = version_.findSystemVersion(name, type);
+    if (errorCount() > before) return notCreated(kLineSystemLookUp);
+    if (!held.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineExists);
+        return notCreated(kLineExistsClosing);
+    }
+    Phase_proxy* phase = loadedProxy(version_.phase());
+    before = errorCount();
+    System system = phase == nullptr ? System() : phase->findSystem(name, type);
+    if (phase == nullptr || errorCount() > before) return notCreated(kLineSystemNotFound);
+    if (system.isNull()) system = phase->createSystem(item, type, itemDef);
+    if (system.isNull()) return notCreated(kLineNoSystem);
+    const SystemVersion made = loadedProxy(system)->createVersion(configVersion, SystemVersion());
+    if (made.isNull() || select(made, kFixedLink) != 0) return notCreated(kLineNoVersion);
+    return made;
+}
+
+// The item is found or made before the Item form's level begins.
+SystemVersion PhaseVersionSystems::createSystemVersion(const String& name, const ItemType& itemType,
+                                                       const SystemType& type, const ConfigVersion& configVersion,
+                                                       int itemDef) {
+    if (version_.ensureLoaded() != 0) return SystemVersion();
+    Project_proxy* project = loadedProxy(version_.project());
+    const Item item = project == nullptr ? Item() : project->findCreateItem(name, itemType, Item());
+    if (item.isNull()) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNoItem) << System_proxy::fullName(name, type).text();
+        return SystemVersion();
+    }
+    return createSystemVersion(item, type, configVersion, itemDef);
+}
+
+// ---- deriving and copying a system version ----
+
+SystemVersion PhaseVersionSystems::derive(const SystemVersion& version, const ConfigVersion& configVersion) {
+    if (version_.ensureLoaded() != 0) return SystemVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return SystemVersion();
+    const SystemVersion made = deriveSteps(version, configVersion);
+    if (made.isNull() || level.commit() != 0) return SystemVersion();
+    return made;
+}
+
+SystemVersion PhaseVersionSystems::deriveSteps(const SystemVersion& version, const ConfigVersion& configVersion) {
+    const RepositoryObject named = objectHandle(version.get());
+    const auto notDerived = [this, &named](int line) {
+        refuse(kMessageNotDerived, line, named);
+        return SystemVersion();
+    };
+    if (refusedNull(version) || refusedNull(configVersion)) return notDerived(kLineNullDerived);
+    SystemVersion_proxy* base = loadedProxy(version);
+    if (!same(base->project().get(), version_.project().get())) {
+        raiseServerError(kMessageOtherProject, kModule, kLineDeriveOtherProject);
+        return notDerived(kLineDeriveOtherProjectClosing);
+    }
+    if (!same(base->phase().get(), version_.phase().get())) {
+        raiseServerError(kMessageOtherPhase, kModule, kLineDeriveOtherPhase);
+        return notDerived(kLineDeriveOtherPhaseClosing);
+    }
+    const SystemVersion made = base->deriveVersion(configVersion);
+    if (made.isNull() || select(made, kFixedLink) != 0) return notDerived(kLineNotDerived);
+    return made;
+}
+
+SystemVersion PhaseVersionSystems::copy(const SystemVersion& version, const ConfigVersion& configVersion) {
+    if (version_.ensureLoaded() != 0) return SystemVersion();
+    if (!version.isNull() && version.get()->ensureLoaded() != 0) return SystemVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return SystemVersion();
+    const SystemVersion selected = copySteps(version, configVersion);
+    if (selected.isNull() || level.commit() != 0) return SystemVersion();
+    return selected;
+}
+
+SystemVersion PhaseVersionSystems::copySteps(const SystemVersion& version, const ConfigVersion& configVersion) {
+    const RepositoryObject named = objectHandle(version.get());
+    if (refusedNull(version) || refusedNull(configVersion)) {
+        refuse(kMessageNotCopied, kLineNullCopied, named);
+        return SystemVersion();
+    }
+    SystemVersion_proxy* source = loadedProxy(version);
+    if (same(source->project().get(), version_.project().get()) && same(source->phase().get(), version_.phase().get())) {
+        if (select(version, kFixedLink) == 0) return version;
+        refuse(kMessageNotCopied, kLineNotSelectedHere, named);
+        return SystemVersion();
+    }
+    return copyAcross(source, configVersion);
+}
+
+// What was made before the contents are copied is committed: a failed content copy leaves the
+// new version and its selection.
+SystemVersion PhaseVersionSystems::copyAcross(SystemVersion_proxy* source, const ConfigVersion& configVersion) {
+    const RepositoryObject named = objectHandle(source);
+    const auto notCopied = [this, &named](int line) {
+        refuse(kMessageNotCopied, line, named);
+        return SystemVersion();
+    };
+    const int before = errorCount();
+    System_proxy* system = loadedProxy(source->system());
+    const SystemVersion namesake =
+        system == nullptr ? SystemVersion() : version_.findSystemVersion(system->name(), system->type());
+    if (system == nullptr || errorCount() > before) return notCopied(kLineCopyLookUp);
+    if (!namesake.isNull() && deselect(namesake) != 0) return notCopied(kLineNamesakeNotDeselected);
+    ProjectCalls* project = callsOf<ProjectCalls>(version_.project());
+    const Item item = project == nullptr ? Item() : project->findCreateQualifiedItem(system->item());
+    const SystemVersion made =
+        item.isNull() ? SystemVersion() : createSystemVersion(item, system->type(), configVersion, kDefineItem);
+    if (made.isNull()) return notCopied(kLineNoCopy);
+    if (Transaction::commit() != 0 || Transaction::begin() != 0) return notCopied(kLineNotPermanent);
+    announce(made);
+    if (loadedProxy(made)->copy(SystemVersion(source), configVersion) != 0) return notCopied(kLineContentsNotCopied);
+    return made;
+}
+
+// ---- select ----
+
+int PhaseVersionSystems::select(const SystemVersion& version, LinkObject::LinkStatus status) {
+    const RepositoryObject named = objectHandle(version.get());
+    if (version_.ensureLoaded() != 0) return -1;
+    if (refusedNull(version)) return refuse(kMessageNotSelected, kLineNullSelected, named);
+    if (version_.checkModify() != 0) return refuse(kMessageNotSelected, kLineSelectRefused, named);
+    SystemVersion_proxy* selected = loadedProxy(version);
+    PhaseSystemLinkList_proxy* links = list();
+    if (links == nullptr) return refuse(kMessageNotSelected, kLineLookUpFailed, named);
+    const int line = selectionRefusal(selected, links);
+    if (line < 0) return 0;
+    if (line > 0) return refuse(kMessageNotSelected, line, named);
+    if (links->createLink(asVersion(&version_), asVersion(selected), status).isNull()) {
+        return refuse(kMessageNotSelected, kLineNoLink, named);
+    }
+    return 0;
+}
+
+// -1 when the version is selected here already (nothing to do), 0 when the link is to be made.
+int PhaseVersionSystems::selectionRefusal(SystemVersion_proxy* version, PhaseSystemLinkList_proxy* links) {
+    const SystemVersion handle(version);
+    if (!same(version->project().get(), version_.project().get())) {
+        raiseServerError(kMessageOtherProject, kModule, kLineSelectOtherProject);
+        return kLineSelectOtherProjectClosing;
+    }
+    if (!same(version->phase().get(), version_.phase().get())) {
+        raiseServerError(kMessageOtherPhase, kModule, kLineSelectOtherPhase);
+        return kLineSelectOtherPhaseClosing;
+    }
+    if (!links->find(handle).isNull()) return -1;
+    if (version->status() == Version_proxy::kWorking) {
+        const RepositoryObject other = version->referrer();
+        if (!other.isNull()) {
+            raiseServerError(kMessageSelectedElsewhere, kModule, kLineSelectedElsewhere) << objectHandle(version) << other;
+            return kLineSelectedElsewhereClosing;
+        }
+    } else if (version->status() == Version_proxy::kDeactivated && version->activate() != 0) {
+        return kLineNotActivated;
+    }
+    const int mark = errorCount();
+    const PhaseSystemLink earlier = links->find(version->system());
+    if (errorCount() > mark) return kLineLookUpFailed;
+    const SystemVersion replaced = earlier.isNull() ? SystemVersion() : earlier.get()->systemVersion();
+    if (version_.movePhaseDefinitions(handle, replaced) != 0 || (!replaced.isNull() && deselect(replaced) != 0)) {
+        return kLineNotReplaced;
+    }
+    if (version->initialScope() != kPhaseScope) return 0;
+    System_proxy* system = loadedProxy(version->system());
+    const Item item = system == nullptr ? Item() : system->item();
+    WorkItem_proxy* definition = loadedProxy(version_.findDefinition(item, ConfigVersion()));
+    const ItemKeeper owner = definition == nullptr ? ItemKeeper() : definition->owner();
+    if (definition == nullptr || handleId(owner).compare(version->id()) == 0) return 0;
+    raiseServerError(kMessageDefinedElsewhere, kModule, kLineDefinedElsewhere) << objectHandle(item.get()) << owner;
+    return kLineDefinedElsewhereClosing;
+}
+
+// ---- deselect ----
+
+int PhaseVersionSystems::deselect(const SystemVersion& version) {
+    const RepositoryObject named = objectHandle(version.get());
+    if (version_.ensureLoaded() != 0) return -1;
+    if (refusedNull(version)) return refuse(kMessageNotDeselected, kLineNullDeselected, named);
+    if (version_.checkModify() != 0) return refuse(kMessageNotDeselected, kLineDeselectRefused, named);
+    TransactionOnLevel level;
+    if (level.begin() != 0 || deselectSteps(version) != 0) return -1;
+    return level.commit();
+}
+
+int PhaseVersionSystems::deselectSteps(const SystemVersion& version) {
+    const RepositoryObject named = objectHandle(version.get());
+    const int before = errorCount();
+    PhaseSystemLinkList_proxy* links = list();
+    const PhaseSystemLink link = links == nullptr ? PhaseSystemLink() : links->find(version);
+    if (links == nullptr || errorCount() > before) return refuse(kMessageNotDeselected, kLineDeselectLookUp, named);
+    if (link.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineNotLinked)
+            << PhaseSystemLink_proxy::linkFullName(PhaseVersion(&version_), version).text();
+        return refuse(kMessageNotDeselected, kLineNotLinkedClosing, named);
+    }
+    return steps().dropSelection(*links, LinkObject(link.get()), asVersion(loadedProxy(version)));
+}
+
+// ---- remove ----
+
+int PhaseVersionSystems::remove(const SystemVersion& version) {
+    if (refusedNull(version)) {
+        raiseServerError(kMessageNotDeleted, kModule, kLineNullRemoved) << objectHandle(version.get());
+        return -1;
+    }
+    if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return -1;
+    const int before = errorCount();
+    PhaseSystemLinkList_proxy* links = list();
+    const PhaseSystemLink link = links == nullptr ? PhaseSystemLink() : links->find(version);
+    return steps().remove(links, LinkObject(link.get()), before, asVersion(loadedProxy(version)));
+}
+
+// ---- copying another version of the phase ----
+
+int PhaseVersionSystems::copy(const PhaseVersion& other) {
+    if (version_.ensureLoaded() != 0) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0 || copyVersionSteps(other) != 0) return -1;
+    return level.commit();
+}
+
+int PhaseVersionSystems::copyVersionSteps(const PhaseVersion& other) {
+    const RepositoryObject named = objectHandle(other.get());
+    if (refusedNull(other)) return refuse(kMessageNotCopied, kLineNullVersionCopied, named);
+    PhaseVersion_proxy* source = loadedProxy(other);
+    if (!same(source->phase().get(), version_.phase().get())) {
+        raiseServerError(kMessageCopyOtherPhase, kModule, kLineCopyOtherPhase);
+        return refuse(kMessageNotCopied, kLineCopyOtherPhaseClosing, named);
+    }
+    if (version_.checkCopy(asVersion(source)) != 0 ||
+        version_.copyCustomFileVersionsFrom(CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(source))) != 0 ||
+        version_.copyProperties(PropertyObject(static_cast<PropertyObject_proxy*>(source))) != 0) {
+        return -1;
+    }
+    const int before = errorCount();
+    const ORB_Sequence<PhaseSystemLink> links = source->systemVersionLinks();
+    if (errorCount() > before) return refuse(kMessageNotCopied, kLineLinksNotListed, named);
+    for (int32_t i = 0; i < links.length; ++i) {
+        PhaseSystemLink_proxy* link = loadedProxy(links[i]);
+        if (select(link->systemVersion(), static_cast<LinkObject::LinkStatus>(link->status())) != 0) {
+            return refuse(kMessageNotCopied, kLineVersionNotCopied, named);
+        }
+    }
+    return 0;
+}
