@@ -1,6 +1,7 @@
 // The project table pass. See convert/app/ProjectTablePass.h.
 #include "convert/app/ProjectTablePass.h"
 
+#include "convert/app/OldConfigVersion_proxy.h"
 #include "convert/app/OldConfig_proxy.h"
 #include "convert/app/OldCustomFileVersion_proxy.h"
 #include "convert/app/OldCustomFile_proxy.h"
@@ -13,9 +14,7 @@
 #include "convert/app/OldSavedGroupVersion_proxy.h"
 #include "convert/app/OldSystemVersion_proxy.h"
 #include "convert/app/OldWorkItem_proxy.h"
-#include "database/DatabaseObject.h"
 #include "repository/core/ControlledClass_proxy.h"
-#include "repository/core/ControlledList_proxy.h"
 #include "repository/core/PropertyItemRef_proxy.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/PropertyReferenceStore_proxy.h"
@@ -52,7 +51,9 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigList_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/ConfigPhaseLinkList_proxy.h"
 #include "repository/project/ConfigVersionList_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/PhaseSystemLinkList_proxy.h"
@@ -83,14 +84,6 @@
 
 namespace {
 
-// The table of the configuration-phase link lists, "cnfphlinkl", in the layout that every
-// list table shares. Its class, ConfigPhaseLinkList_proxy, is still the generated placeholder,
-// which names no table.
-struct ConfigPhaseLinkListTable {
-    static const char* tableBaseName() { return "cnfphlinkl"; }
-    static void describeColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
-};
-
 TableSteps makeRestoredSteps() {
     return {
         restoredStep<Cell_proxy>(),
@@ -98,7 +91,7 @@ TableSteps makeRestoredSteps() {
         restoredStep<ConfigList_proxy>(),
         restoredStep<ConfigVersionList_proxy>(),
         restoredStep<ConfigPhaseLink_proxy>(),
-        restoredStep<ConfigPhaseLinkListTable>(),
+        restoredStep<ConfigPhaseLinkList_proxy>(),
         restoredStep<ConnectedNode_proxy>(),
         restoredStep<Connector_proxy>(),
         restoredStep<ControlledClass_proxy>(),
@@ -156,6 +149,7 @@ TableSteps makeConvertedSteps() {
         convertedStep<OldPhaseVersion_proxy, PhaseVersion_proxy>(),
         convertedStep<OldGroupVersion_proxy, GroupVersion_proxy>(),
         convertedStep<OldConfig_proxy, Config_proxy>(),
+        convertedStep<OldConfigVersion_proxy, ConfigVersion_proxy>(),
         convertedStep<OldSystemVersion_proxy, SystemVersion_proxy>(),
         convertedStep<OldFileVersion_proxy, FileVersion_proxy>(),
         convertedStep<OldCustomFile_proxy, CustomFile_proxy>(),

@@ -13,6 +13,7 @@
 #include "convert/TablePass.h"
 #include "convert/app/OldControlledClass_proxy.h"
 #include "convert/app/OldCorporateGroup_proxy.h"
+#include "convert/app/OldConfigVersion_proxy.h"
 #include "convert/app/OldConfig_proxy.h"
 #include "convert/app/OldCorporate_proxy.h"
 #include "convert/app/OldCustomFileList_proxy.h"
@@ -47,6 +48,7 @@
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
@@ -131,6 +133,7 @@ inline const std::vector<ConverterCase>& converterCases() {
         converterCase<OldPhaseVersion_proxy, PhaseVersion_proxy>("phasev"),
         converterCase<OldGroupVersion_proxy, GroupVersion_proxy>("groupv"),
         converterCase<OldConfig_proxy, Config_proxy>("config"),
+        converterCase<OldConfigVersion_proxy, ConfigVersion_proxy>("configv"),
         converterCase<OldWorkItem_proxy, WorkItem_proxy>("wrkitem"),
         converterCase<OldPropertyItemRef_proxy, PropertyItemRef_proxy>("propitr"),
         converterCase<OldCustomFile_proxy, CustomFile_proxy>("customf"),

@@ -39,6 +39,7 @@ using sampletest::SampleRow;
 constexpr int kProjectRestoredSteps = 54;
 constexpr int kCorporateRestoredSteps = 4;
 constexpr int kCorporateConvertedSteps = 5;
+constexpr int kProjectConvertedSteps = 13;
 
 // The column declaration of a field in the engine's dialect, as the table scripts write it.
 std::string columnDefinitions(const DBOField& field) {
@@ -114,6 +115,16 @@ TEST(ConvertedTableSteps, TheFinalCorporatePassConvertsItsEightTablesThenFixesTh
     EXPECT_EQ(steps.back().baseName, nullptr);
 }
 
+TEST(ConvertedTableSteps, TheProjectPassRestoresItsTablesThenConvertsThirteen) {
+    ASSERT_EQ(static_cast<int>(passtest::kProjectConvertedTables.size()), kProjectConvertedSteps);
+    expectStepsInOrder(projectConvertedTableSteps(), passtest::kProjectConvertedTables, TableStepKind::converted);
+    const TableSteps& steps = projectPassSteps();
+    ASSERT_EQ(steps.size(), projectRestoredTableSteps().size() + projectConvertedTableSteps().size());
+    const auto split = steps.begin() + kProjectRestoredSteps;
+    expectStepsInOrder(TableSteps(steps.begin(), split), kProjectRestoredTables);
+    expectStepsInOrder(TableSteps(split, steps.end()), passtest::kProjectConvertedTables, TableStepKind::converted);
+}
+
 // The classes whose tables the passes convert name their tables too.
 TEST(RestoredTableSteps, TheConvertedTablesClassesNameTheirTables) {
     const struct {
@@ -137,6 +148,7 @@ TEST(RestoredTableSteps, TheConvertedTablesClassesNameTheirTables) {
         {PhaseVersion_proxy::tableBaseName(), "phasev"},
         {GroupVersion_proxy::tableBaseName(), "groupv"},
         {Config_proxy::tableBaseName(), "config"},
+        {ConfigVersion_proxy::tableBaseName(), "configv"},
         {SystemVersion_proxy::tableBaseName(), "systemv"},
         {FileVersion_proxy::tableBaseName(), "filev"},
         {SavedGroupVersion_proxy::tableBaseName(), "svdgrpv"},
