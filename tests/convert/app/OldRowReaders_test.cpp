@@ -10,6 +10,7 @@
 #include "convert/app/OldCorporateGroup_proxy.h"
 #include "convert/app/OldCorporate_proxy.h"
 #include "convert/app/OldGroupVersion_proxy.h"
+#include "convert/app/OldConfigVersion_proxy.h"
 #include "convert/app/OldPhaseVersion_proxy.h"
 #include "convert/app/OldPhase_proxy.h"
 #include "convert/app/OldProject_proxy.h"
@@ -29,6 +30,7 @@
 #include "repository/files/FSName.h"
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -74,6 +76,7 @@ protected:
             {"phasev7", &PhaseVersion_proxy::describeColumns},
             {"groupv7", &GroupVersion_proxy::describeColumns},
             {"config7", &Config_proxy::describeColumns},
+            {"configv7", &ConfigVersion_proxy::describeColumns},
             {"wrkitem7", &WorkItem_proxy::describeColumns},
             {"propitr7", &PropertyItemRef_proxy::describeColumns},
             {"propval7", &PropertyValue_proxy::describeColumns},
@@ -107,6 +110,8 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
     const OBID config1 = dumpedId("Config", 7), config2 = dumpedId("Config", 7);
     const OBID configFiles = dumpedId("CustomFileList", 7), configVersions = dumpedId("ConfigVersionList", 7);
     const OBID configV = dumpedId("ConfigVersion", 7), systemLinks = dumpedId("PhaseSystemLinkList", 7);
+    const OBID configV2 = dumpedId("ConfigVersion", 7), configVFiles = dumpedId("LevelCustomFileLinkList", 7);
+    const OBID configPhaseLinks = dumpedId("ConfigPhaseLinkList", 7);
     const OBID grp = dumpedId("Group", 7), grp2 = dumpedId("Group", 7);
     const OBID groupV1 = dumpedId("GroupVersion", 7), groupV2 = dumpedId("GroupVersion", 7);
     const OBID groupBase = dumpedId("GroupVersion", 7);
@@ -193,6 +198,20 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
                  line({stored(phaseV2), "0", "0", stored(phase2), "0", "1", "1", "", "", "", "0", "0", "0", "0",
                        "0"})};
          }},
+        {"configv7", &ConfigVersion_proxy::describeColumns,
+         {DumpRecord().obid(configV).integer(1).obid(configVFiles).obid(config1).obid(nil).string("1")
+              .shortValue(2).string("released").obid(bert).integer(11).integer(12).integer(13)
+              .obid(configPhaseLinks),
+          DumpRecord().obid(configV2).integer(0).obid(nil).obid(config1).obid(configV).string("2")
+              .shortValue(1).string("").obid(nobody).integer(0).integer(0).integer(0).obid(nil)},
+         [this] { return convertTable<OldConfigVersion_proxy, ConfigVersion_proxy>(7); },
+         [&] {
+             return std::vector<std::string>{
+                 line({stored(configV), "1", stored(configVFiles), stored(config1), "0", "1", "2", "released", "bert",
+                       "", "11", "12", "13", stored(configPhaseLinks)}),
+                 line({stored(configV2), "0", "0", stored(config1), stored(configV), "2", "1", "", "", "", "0", "0",
+                       "0", "0"})};
+         }},
         {"groupv7", &GroupVersion_proxy::describeColumns,
          {DumpRecord().obid(groupV1).integer(1).obid(grp).obid(groupBase).string("2").shortValue(1)
               .string("working").obid(bert).integer(5).integer(6).integer(7).obid(configV),
@@ -260,6 +279,7 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
     // The version rows' updators stay empty.
     EXPECT_EQ(single("SELECT COUNT(*) FROM phasev7 WHERE c_updator = ''"), "2");
     EXPECT_EQ(single("SELECT COUNT(*) FROM groupv7 WHERE c_updator = ''"), "2");
+    EXPECT_EQ(single("SELECT COUNT(*) FROM configv7 WHERE c_updator = ''"), "2");
 }
 
 TEST_F(RowReadersTest, AnEmptyDumpConvertsNoRowAndCallsNoReader) {

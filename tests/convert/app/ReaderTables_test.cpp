@@ -1,6 +1,7 @@
 // The readers' look-up tables and 6.1 layouts: keys found whatever extra word they carry, a
 // second setting replacing the value but not the stored key, absent keys answering nil, one
 // table per name for the whole run; and the 6.1 column lists in dump order with their kinds.
+#include "convert/app/OldConfigVersion_proxy.h"
 #include "convert/app/OldConfig_proxy.h"
 #include "convert/app/OldControlledClass_proxy.h"
 #include "convert/app/OldCorporateGroup_proxy.h"
@@ -10,9 +11,9 @@
 #include "convert/app/OldCustomFileVersion_proxy.h"
 #include "convert/app/OldCustomFile_proxy.h"
 #include "convert/app/OldFileVersion_proxy.h"
+#include "convert/app/OldGroupVersion_proxy.h"
 #include "convert/app/OldLevelCustomFileLinkList_proxy.h"
 #include "convert/app/OldLevelCustomFileLink_proxy.h"
-#include "convert/app/OldGroupVersion_proxy.h"
 #include "convert/app/OldPhaseVersion_proxy.h"
 #include "convert/app/OldPhase_proxy.h"
 #include "convert/app/OldProject_proxy.h"
@@ -127,6 +128,9 @@ TEST(OldLayouts, TheDumpOrderAndKindsOfEveryReader) {
         {"phasev",
          &OldPhaseVersion_proxy::describe,
          with({"c_id 1", "c_hasacl 11", "c_customfvlinkl 1"}, version, {"c_config 1", "c_systemvlinkl 1"})},
+        {"configv",
+         &OldConfigVersion_proxy::describe,
+         with({"c_id 1", "c_hasacl 11", "c_customfvlinkl 1"}, version, {"c_phasevlinkl 1"})},
         {"groupv", &OldGroupVersion_proxy::describe, with({"c_id 1", "c_hasacl 11"}, version, {"c_config 1"})},
         {"wrkitem",
          &OldWorkItem_proxy::describe,

@@ -7,6 +7,7 @@
 // cross-references and the readers' rules give; nothing is left on the error stack.
 #include "ReaderFixture.h"
 
+#include "convert/app/OldConfigVersion_proxy.h"
 #include "convert/app/OldConfig_proxy.h"
 #include "convert/app/OldControlledClass_proxy.h"
 #include "convert/app/OldCorporateGroup_proxy.h"
@@ -29,6 +30,7 @@
 #include "repository/corporate/CorporateGroup_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
@@ -82,6 +84,7 @@ protected:
             {"phasev1", &PhaseVersion_proxy::describeColumns},
             {"groupv1", &GroupVersion_proxy::describeColumns},
             {"config1", &Config_proxy::describeColumns},
+            {"configv1", &ConfigVersion_proxy::describeColumns},
             {"wrkitem1", &WorkItem_proxy::describeColumns},
             {"propitr1", &PropertyItemRef_proxy::describeColumns},
             {"propval1", &PropertyValue_proxy::describeColumns},
@@ -155,6 +158,7 @@ TEST_F(SampleConversionTest, ProjectOnesTablesAndTheCorporateValuesGiveTheirRows
     ASSERT_EQ((convertTable<OldPhaseVersion_proxy, PhaseVersion_proxy>(1, one)), 0) << raisedText();
     ASSERT_EQ((convertTable<OldGroupVersion_proxy, GroupVersion_proxy>(1, one)), 0) << raisedText();
     ASSERT_EQ((convertTable<OldConfig_proxy, Config_proxy>(1, one)), 0) << raisedText();
+    ASSERT_EQ((convertTable<OldConfigVersion_proxy, ConfigVersion_proxy>(1, one)), 0) << raisedText();
     ASSERT_EQ((convertTable<OldWorkItem_proxy, WorkItem_proxy>(1, one)), 0) << raisedText();
     ASSERT_EQ((convertTable<OldPropertyItemRef_proxy, PropertyItemRef_proxy>(1, one)), 0) << raisedText();
     ASSERT_EQ((convertTable<OldPropertyValue_proxy, PropertyValue_proxy>(1, one)), 0) << raisedText();
@@ -165,6 +169,8 @@ TEST_F(SampleConversionTest, ProjectOnesTablesAndTheCorporateValuesGiveTheirRows
               (std::vector<std::string>{line({"Release_1", at(Object::ConfigVersions)})}));
     EXPECT_EQ(query("SELECT c_object, c_creator, c_updator, c_config FROM phasev1"),
               (std::vector<std::string>{line({at(Object::Phase), "bob", "", at(Object::Config)})}));
+    EXPECT_EQ(query("SELECT c_object, c_creator, c_updator FROM configv1"),
+              (std::vector<std::string>{line({at(Object::Config), "alice", ""})}));
     EXPECT_EQ(query("SELECT c_object, c_creator, c_updator FROM groupv1"),
               (std::vector<std::string>{line({at(Object::Group), "alice", ""})}));
     EXPECT_EQ(query("SELECT c_id, c_owner, c_item, c_scope, c_reused FROM wrkitem1 ORDER BY rowid"),

@@ -5,16 +5,27 @@
 // column or a value of the wrong kind.
 #include "support/SampleLayouts.h"
 
+#include "convert/app/OldConfigVersion_proxy.h"
 #include "convert/app/OldConfig_proxy.h"
 #include "convert/app/OldControlledClass_proxy.h"
 #include "convert/app/OldCorporateGroup_proxy.h"
 #include "convert/app/OldCorporate_proxy.h"
+#include "convert/app/OldCustomFileList_proxy.h"
+#include "convert/app/OldCustomFileVersionList_proxy.h"
+#include "convert/app/OldCustomFileVersion_proxy.h"
+#include "convert/app/OldCustomFile_proxy.h"
+#include "convert/app/OldFileVersion_proxy.h"
 #include "convert/app/OldGroupVersion_proxy.h"
+#include "convert/app/OldLevelCustomFileLinkList_proxy.h"
+#include "convert/app/OldLevelCustomFileLink_proxy.h"
 #include "convert/app/OldPhaseVersion_proxy.h"
 #include "convert/app/OldPhase_proxy.h"
 #include "convert/app/OldProject_proxy.h"
 #include "convert/app/OldPropertyItemRef_proxy.h"
 #include "convert/app/OldPropertyValue_proxy.h"
+#include "convert/app/OldRoleRight_proxy.h"
+#include "convert/app/OldSavedGroupVersion_proxy.h"
+#include "convert/app/OldSystemVersion_proxy.h"
 #include "convert/app/OldUser_proxy.h"
 #include "convert/app/OldWorkItem_proxy.h"
 #include "database/DatabaseObject.h"
@@ -181,6 +192,17 @@ const ProgramLayout kReaders[] = {
     {"wrkitem", &OldWorkItem_proxy::describe},
     {"propitr", &OldPropertyItemRef_proxy::describe},
     {"propval", &OldPropertyValue_proxy::describe},
+    {"configv", &OldConfigVersion_proxy::describe},
+    {"customf", &OldCustomFile_proxy::describe},
+    {"customfl", &OldCustomFileList_proxy::describe},
+    {"customfv", &OldCustomFileVersion_proxy::describe},
+    {"customfvl", &OldCustomFileVersionList_proxy::describe},
+    {"lvlcflink", &OldLevelCustomFileLink_proxy::describe},
+    {"lvlcflinkl", &OldLevelCustomFileLinkList_proxy::describe},
+    {"roleright", &OldRoleRight_proxy::describe},
+    {"systemv", &OldSystemVersion_proxy::describe},
+    {"filev", &OldFileVersion_proxy::describe},
+    {"svdgrpv", &OldSavedGroupVersion_proxy::describe},
 };
 
 TEST(SampleLayouts, ThePassesTablesHaveOneLayoutEachAndTwentyThreeAreConverted) {
