@@ -34,3 +34,9 @@ int runTablePass(const TableSteps& steps, const String& dumpDir, int tableSuffix
     TablePass pass(steps, dumpDir, tableSuffix);
     return pass.run();
 }
+
+TableSteps joinedSteps(const TableSteps& first, const TableSteps& second) {
+    TableSteps steps = first;
+    steps.insert(steps.end(), second.begin(), second.end());
+    return steps;
+}

@@ -3,7 +3,8 @@
 //
 // A step names the base name of the table it fills, says whether the table is restored
 // unchanged (TableDump, convert/TableDump.h) or converted from its 6.1 layout (TableConverter,
-// convert/TableConverter.h), and holds the function that runs it. That function builds the
+// convert/TableConverter.h), and holds the function that runs it. A pass may end with a fix-up
+// step, a repair over the tables filled before it that names no table. That function builds the
 // step's table instance on its own stack frame with the pass's table suffix, runs it on the
 // pass's dump directory and, when it gave 0, runs the rest of the pass (runRest) while the
 // instance still lives. So every instance built lives until the pass ends, instances the pass
@@ -36,10 +37,12 @@ class TablePass;
 enum class TableStepKind {
     restored,   // TableDump::restore: the dumped rows as they are
     converted,  // TableConverter::convert: each 6.1 row through its reader
+    fixUp,      // a repair over the tables of the steps before; it fills no table of its own
 };
 
 struct TableStep {
-    // The table's base name; its table is this name followed by the pass's table suffix.
+    // The table's base name; its table is this name followed by the pass's table suffix. Null
+    // for a fix-up.
     const char* baseName;
     TableStepKind kind;
     // Builds the instance, runs it and, on 0, the rest of the pass: the pass's result from
@@ -78,6 +81,9 @@ private:
 // Runs steps as one pass on dumpDir with tableSuffix: 0 or -1.
 int runTablePass(const TableSteps& steps, const String& dumpDir, int tableSuffix);
 
+// The steps of first followed by those of second.
+TableSteps joinedSteps(const TableSteps& first, const TableSteps& second);
+
 // ---- the step functions ----
 
 // Builds a Table (a TableDump<X_proxy> as a rule) with the pass's suffix and restores it.
@@ -108,4 +114,18 @@ template <class OldX_proxy, class X_proxy>
 TableStep convertedStep() {
     return {X_proxy::tableBaseName(), TableStepKind::converted,
             &convertTableStep<TableConverter<OldX_proxy, X_proxy>>};
+}
+
+// Runs the fix-up FixUp (0 or -1, the cause on the error stack) and, on 0, the rest of the
+// pass.
+template <int (*FixUp)()>
+int runFixUp(TablePass& pass) {
+    const int result = FixUp();
+    return result != 0 ? result : pass.runRest();
+}
+
+// The step that runs FixUp over the tables of the steps before it.
+template <int (*FixUp)()>
+TableStep fixUpStep() {
+    return {nullptr, TableStepKind::fixUp, &runFixUp<FixUp>};
 }

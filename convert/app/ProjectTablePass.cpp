@@ -1,15 +1,30 @@
-// The project table pass's restored steps. See convert/app/ProjectTablePass.h.
+// The project table pass. See convert/app/ProjectTablePass.h.
 #include "convert/app/ProjectTablePass.h"
 
-#include "database/DatabaseObject.h"
+#include "convert/app/OldConfigVersion_proxy.h"
+#include "convert/app/OldConfig_proxy.h"
+#include "convert/app/OldCustomFileVersion_proxy.h"
+#include "convert/app/OldCustomFile_proxy.h"
+#include "convert/app/OldFileVersion_proxy.h"
+#include "convert/app/OldGroupVersion_proxy.h"
+#include "convert/app/OldPhaseVersion_proxy.h"
+#include "convert/app/OldPhase_proxy.h"
+#include "convert/app/OldPropertyItemRef_proxy.h"
+#include "convert/app/OldPropertyValue_proxy.h"
+#include "convert/app/OldSavedGroupVersion_proxy.h"
+#include "convert/app/OldSystemVersion_proxy.h"
+#include "convert/app/OldWorkItem_proxy.h"
 #include "repository/core/ControlledClass_proxy.h"
-#include "repository/core/ControlledList_proxy.h"
+#include "repository/core/PropertyItemRef_proxy.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/PropertyReferenceStore_proxy.h"
+#include "repository/core/PropertyValue_proxy.h"
 #include "repository/core/RoleRight_proxy.h"
 #include "repository/core/UserRoleLink_proxy.h"
 #include "repository/corporate/CustomFileList_proxy.h"
 #include "repository/corporate/CustomFileVersionList_proxy.h"
+#include "repository/corporate/CustomFileVersion_proxy.h"
+#include "repository/corporate/CustomFile_proxy.h"
 #include "repository/diagram/Cell_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/CompLabel_proxy.h"
@@ -21,6 +36,7 @@
 #include "repository/files/FileList_proxy.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/files/FileVersionList_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
@@ -29,16 +45,22 @@
 #include "repository/files/GroupItemSelector_proxy.h"
 #include "repository/files/GroupList_proxy.h"
 #include "repository/files/GroupVersionList_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigList_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/ConfigPhaseLinkList_proxy.h"
 #include "repository/project/ConfigVersionList_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
+#include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/PhaseSystemLinkList_proxy.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
 #include "repository/project/PhaseVersionList_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
+#include "repository/project/Phase_proxy.h"
 #include "repository/project/SystemList_proxy.h"
 #include "repository/project/System_proxy.h"
 #include "repository/version/ExternalLinkList_proxy.h"
@@ -46,6 +68,7 @@
 #include "repository/version/LevelCustomFileLinkList_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 #include "repository/version/SavedGroupFileLink_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
@@ -56,16 +79,10 @@
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersionList_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 
 namespace {
-
-// The table of the configuration-phase link lists, "cnfphlinkl", in the layout that every
-// list table shares. Its class, ConfigPhaseLinkList_proxy, is still the generated placeholder,
-// which names no table.
-struct ConfigPhaseLinkListTable {
-    static const char* tableBaseName() { return "cnfphlinkl"; }
-    static void describeColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
-};
 
 TableSteps makeRestoredSteps() {
     return {
@@ -74,7 +91,7 @@ TableSteps makeRestoredSteps() {
         restoredStep<ConfigList_proxy>(),
         restoredStep<ConfigVersionList_proxy>(),
         restoredStep<ConfigPhaseLink_proxy>(),
-        restoredStep<ConfigPhaseLinkListTable>(),
+        restoredStep<ConfigPhaseLinkList_proxy>(),
         restoredStep<ConnectedNode_proxy>(),
         restoredStep<Connector_proxy>(),
         restoredStep<ControlledClass_proxy>(),
@@ -126,9 +143,41 @@ TableSteps makeRestoredSteps() {
     };
 }
 
+TableSteps makeConvertedSteps() {
+    return {
+        convertedStep<OldPhase_proxy, Phase_proxy>(),
+        convertedStep<OldPhaseVersion_proxy, PhaseVersion_proxy>(),
+        convertedStep<OldGroupVersion_proxy, GroupVersion_proxy>(),
+        convertedStep<OldConfig_proxy, Config_proxy>(),
+        convertedStep<OldConfigVersion_proxy, ConfigVersion_proxy>(),
+        convertedStep<OldSystemVersion_proxy, SystemVersion_proxy>(),
+        convertedStep<OldFileVersion_proxy, FileVersion_proxy>(),
+        convertedStep<OldCustomFile_proxy, CustomFile_proxy>(),
+        convertedStep<OldCustomFileVersion_proxy, CustomFileVersion_proxy>(),
+        convertedStep<OldSavedGroupVersion_proxy, SavedGroupVersion_proxy>(),
+        convertedStep<OldWorkItem_proxy, WorkItem_proxy>(),
+        convertedStep<OldPropertyItemRef_proxy, PropertyItemRef_proxy>(),
+        convertedStep<OldPropertyValue_proxy, PropertyValue_proxy>(),
+    };
+}
+
 }  // namespace
 
 const TableSteps& projectRestoredTableSteps() {
     static const TableSteps steps = makeRestoredSteps();
     return steps;
+}
+
+const TableSteps& projectConvertedTableSteps() {
+    static const TableSteps steps = makeConvertedSteps();
+    return steps;
+}
+
+const TableSteps& projectPassSteps() {
+    static const TableSteps steps = joinedSteps(projectRestoredTableSteps(), projectConvertedTableSteps());
+    return steps;
+}
+
+int restoreProjectTables(const String& dumpDir, int tableSuffix) {
+    return runTablePass(projectPassSteps(), dumpDir, tableSuffix);
 }

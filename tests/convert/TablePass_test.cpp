@@ -2,7 +2,8 @@
 // steps in order in one scope, the instances built one by one and destroyed in the reverse
 // order while the scope still exists, the first failure ending the pass (later instances never
 // built, earlier tables committed, the failing table rolled back), the table suffix naming
-// every dump file and table, a scope that cannot begin, and the two step builders.
+// every dump file and table, a scope that cannot begin, the three step builders, and a fix-up
+// step after the tables.
 #include "convert/TablePass.h"
 
 #include "tests/convert/RestoreFixture.h"
@@ -72,6 +73,18 @@ struct TrackedConverter : TableConverter<OldX_proxy, X_proxy> {
     ~TrackedConverter() override { noteDestruction(this->dumpName()); }
 };
 
+// The fix-up of the tests: notes that it ran, the scope it ran in and what it found committed
+// in "alpha0", and answers fixUpAnswer.
+int fixUpAnswer = 0;
+int fixUpSawAlpha = -1;
+CommitWatcher* fixUpWatcher = nullptr;
+
+int testFixUp() {
+    events.push_back(std::string("fix-up") + (DbTransaction::innermost() != nullptr ? " in scope" : " after scope"));
+    fixUpSawAlpha = fixUpWatcher->visibleRows("alpha0");
+    return fixUpAnswer;
+}
+
 template <class X_proxy>
 TableStep trackedRestore() {
     return {X_proxy::tableBaseName(), TableStepKind::restored, &restoreTableStep<TrackedDump<X_proxy>>};
@@ -112,6 +125,9 @@ protected:
     void SetUp() override {
         RestoreTest::SetUp();
         events.clear();
+        fixUpAnswer = 0;
+        fixUpSawAlpha = -1;
+        fixUpWatcher = watcher.get();
         watcher->watched = "alpha0";
         for (const char* table : {"alpha", "beta", "gamma"}) {
             for (int suffix : {0, 7}) createTable(sampleTableDefinition(table + std::to_string(suffix)));
@@ -224,6 +240,51 @@ TEST_F(TablePassTest, TheStepBuildersBindTheClassesBaseNameKindAndTable) {
     EXPECT_EQ(outsideRows("alpha7", "c_name"), (std::vector<std::string>{"a1", "a2"}));
     EXPECT_EQ(outsideRows("beta0", "c_name"), (std::vector<std::string>{"new b1"}));
     EXPECT_EQ(outsideRows("beta7", "c_name"), (std::vector<std::string>{"new c"}));
+}
+
+// A fix-up closes the pass: it runs after every table is committed, inside the pass's scope,
+// and its answer is the pass's.
+TEST_F(TablePassTest, AFixUpRunsAfterTheTablesAndItsFailureEndsThePass) {
+    const TableStep fixUp = fixUpStep<&testFixUp>();
+    EXPECT_EQ(fixUp.baseName, nullptr);
+    EXPECT_EQ(fixUp.kind, TableStepKind::fixUp);
+    const TableSteps withFixUp = {trackedRestore<Alpha_proxy>(), fixUp};
+    writeDump("alpha0", rows(1, 2, "a"));
+
+    for (int answer : {0, -1}) {
+        SCOPED_TRACE(answer);
+        events.clear();
+        fixUpAnswer = answer;
+        fixUpSawAlpha = -1;
+        // An empty table for each run (createTable runs any statement in a committed scope);
+        // the watcher looks at a table that is there meanwhile.
+        watcher->watched = "sqlite_master";
+        createTable("DROP TABLE alpha0");
+        createTable(sampleTableDefinition("alpha0"));
+        watcher->watched = "alpha0";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(runTablePass(withFixUp, dumpDir(), 0), answer) << stackText();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(events, (std::vector<std::string>{"build alpha0", "fix-up in scope", "destroy alpha0 in scope"}));
+        EXPECT_EQ(fixUpSawAlpha, 2);
+        // A failing fix-up leaves the committed table as it is.
+        EXPECT_EQ(outsideCount("alpha0"), 2);
+        EXPECT_EQ(DbTransaction::innermost(), nullptr);
+        EXPECT_EQ(db().inTransaction(), 0);
+    }
+}
+
+// A table that fails ends the pass before the fix-up.
+TEST_F(TablePassTest, AFailingTableRunsNoFixUp) {
+    const TableSteps withFixUp = {trackedRestore<Alpha_proxy>(), trackedConvert<Beta_proxy>(), fixUpStep<&testFixUp>()};
+    writeDump("alpha0", rows(1, 1, "a"));
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runTablePass(withFixUp, dumpDir(), 0), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(events, (std::vector<std::string>{"build alpha0", "build beta0", "destroy beta0 in scope",
+                                                "destroy alpha0 in scope"}));
+    EXPECT_EQ(outsideCount("alpha0"), 1);
 }
 
 }  // namespace

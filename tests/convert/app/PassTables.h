@@ -6,7 +6,6 @@
 #include "database/DatabaseObject.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/ControlledList_proxy.h"
-#include "repository/core/ControlledObject_proxy.h"
 #include "repository/core/PropertyItemRef_proxy.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/PropertyReferenceStore_proxy.h"
@@ -17,7 +16,6 @@
 #include "repository/core/User_proxy.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
-#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/CustomFileList_proxy.h"
 #include "repository/corporate/CustomFileVersionList_proxy.h"
@@ -48,8 +46,10 @@
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigList_proxy.h"
+#include "repository/project/ConfigPhaseLinkList_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
 #include "repository/project/ConfigVersionList_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/PhaseSystemLinkList_proxy.h"
@@ -78,7 +78,6 @@
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersionList_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
-#include "repository/version/Version_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 #include <vector>
@@ -95,16 +94,6 @@ struct PassTable {
 
 inline void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
 
-// The columns of a configuration version's row ("configv"), as its class declares them: the
-// controlled object's, its custom file version link list, the version columns, and its
-// configuration-phase link list.
-inline void configVersionColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-    row.addOBIDColumn("c_phasevlinkl");
-}
-
 // The project pass: its restored tables, then its converted tables.
 inline const std::vector<PassTable> kProjectRestoredTables = {
     {"cell", &Cell_proxy::describeColumns, false},
@@ -112,7 +101,7 @@ inline const std::vector<PassTable> kProjectRestoredTables = {
     {"configl", &ConfigList_proxy::describeColumns, true},
     {"configvl", &ConfigVersionList_proxy::describeColumns, true},
     {"cnfphlink", &ConfigPhaseLink_proxy::describeColumns, false},
-    {"cnfphlinkl", &listColumns, true},
+    {"cnfphlinkl", &ConfigPhaseLinkList_proxy::describeColumns, true},
     {"cono", &ConnectedNode_proxy::describeColumns, false},
     {"conn", &Connector_proxy::describeColumns, false},
     {"controlc", &ControlledClass_proxy::describeColumns, false},
@@ -168,7 +157,7 @@ inline const std::vector<PassTable> kProjectConvertedTables = {
     {"phasev", &PhaseVersion_proxy::describeColumns, false},
     {"groupv", &GroupVersion_proxy::describeColumns, false},
     {"config", &Config_proxy::describeColumns, false},
-    {"configv", &configVersionColumns, false},
+    {"configv", &ConfigVersion_proxy::describeColumns, false},
     {"systemv", &SystemVersion_proxy::describeColumns, false},
     {"filev", &FileVersion_proxy::describeColumns, false},
     {"customf", &CustomFile_proxy::describeColumns, false},

@@ -9,6 +9,7 @@
 
 #include "tests/convert/RestoreFixture.h"
 #include "tests/convert/app/PassTables.h"
+#include "tests/convert/app/SampleRows.h"
 #include "tests/repository/corporate/RowLayout.h"
 #include "tests/repository/project/ProjectScript.h"
 
@@ -33,9 +34,12 @@ using passtest::kCorporateRestoredTables;
 using passtest::kProjectRestoredTables;
 using passtest::listColumns;
 using passtest::PassTable;
+using sampletest::SampleRow;
 
 constexpr int kProjectRestoredSteps = 54;
 constexpr int kCorporateRestoredSteps = 4;
+constexpr int kCorporateConvertedSteps = 5;
+constexpr int kProjectConvertedSteps = 13;
 
 // The column declaration of a field in the engine's dialect, as the table scripts write it.
 std::string columnDefinitions(const DBOField& field) {
@@ -65,53 +69,16 @@ std::string tableDefinition(const std::string& table, Describe describe) {
     return text + ")";
 }
 
-// One dumped row of describe's layout whose identifiers carry tableId, a value of its type in
-// every column (each column's own), and what a second connection reads back from the columns
-// of selectList, joined with '|'.
-struct SampleRow {
-    DumpRecord record;
-    std::string selectList;
-    std::string expected;
-};
-
 SampleRow sampleRow(Describe describe, std::uint32_t tableId) {
-    DatabaseObject row;
-    describe(row);
-    SampleRow sample;
-    for (int i = 0; i < row.count(); ++i) {
-        const DBOField& field = row.field(i);
-        const std::string name = field.name();
-        std::string column = name;
-        std::string value;
-        switch (field.type()) {
-            case dbObid: {
-                OBID id = dumpedId(static_cast<std::uint32_t>(100 + i), tableId);
-                sample.record.obid(id);
-                id.implemId = kRunImplemId;
-                value = id.asString().chars();
-                break;
-            }
-            case dbString: value = "text" + std::to_string(i); sample.record.string(value); break;
-            case dbLongString:
-                value = "long text " + std::to_string(i);
-                sample.record.string(value);
-                column = name + "_s";
-                break;
-            case dbShort: sample.record.shortValue(static_cast<short>(-i)); value = std::to_string(-i); break;
-            case dbFloat: sample.record.floatValue(i + 0.5f); value = std::to_string(i) + ".5"; break;
-            default: sample.record.integer(70000 + i); value = std::to_string(70000 + i); break;
-        }
-        sample.selectList += (i > 0 ? ", " : "") + column;
-        sample.expected += (i > 0 ? "|" : "") + value;
-    }
-    return sample;
+    return sampletest::sampleRow(describe, tableId, kDumpImplemId, kRunImplemId);
 }
 
-void expectStepsInOrder(const TableSteps& steps, const std::vector<PassTable>& tables) {
+void expectStepsInOrder(const TableSteps& steps, const std::vector<PassTable>& tables,
+                        TableStepKind kind = TableStepKind::restored) {
     ASSERT_EQ(steps.size(), tables.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
         EXPECT_STREQ(steps[i].baseName, tables[i].baseName) << "step " << i + 1;
-        EXPECT_EQ(steps[i].kind, TableStepKind::restored) << tables[i].baseName;
+        EXPECT_EQ(steps[i].kind, kind) << tables[i].baseName;
         if (tables[i].list) {
             EXPECT_EQ(layout(tables[i].describe), layout(&listColumns)) << tables[i].baseName;
         }
@@ -126,6 +93,36 @@ TEST(RestoredTableSteps, TheProjectPassRestoresItsTablesInItsOrder) {
 TEST(RestoredTableSteps, TheFirstCorporatePassRestoresItsFourTablesInItsOrder) {
     ASSERT_EQ(static_cast<int>(kCorporateRestoredTables.size()), kCorporateRestoredSteps);
     expectStepsInOrder(corporateRestoredTableSteps(), kCorporateRestoredTables);
+}
+
+TEST(ConvertedTableSteps, TheFirstCorporatePassConvertsItsFiveTablesThenRestoresItsFour) {
+    expectStepsInOrder(corporateConvertedTableSteps(), passtest::kCorporateConvertedTables, TableStepKind::converted);
+    const TableSteps& steps = firstCorporatePassSteps();
+    ASSERT_EQ(steps.size(), corporateConvertedTableSteps().size() + corporateRestoredTableSteps().size());
+    ASSERT_EQ(static_cast<int>(passtest::kCorporateConvertedTables.size()), kCorporateConvertedSteps);
+    const auto split = steps.begin() + kCorporateConvertedSteps;
+    const TableSteps converted(steps.begin(), split), restored(split, steps.end());
+    expectStepsInOrder(converted, passtest::kCorporateConvertedTables, TableStepKind::converted);
+    expectStepsInOrder(restored, kCorporateRestoredTables);
+}
+
+TEST(ConvertedTableSteps, TheFinalCorporatePassConvertsItsEightTablesThenFixesTheRoleRights) {
+    const TableSteps& steps = finalCorporatePassSteps();
+    ASSERT_EQ(steps.size(), passtest::kCorporateFinalTables.size() + 1);
+    expectStepsInOrder(TableSteps(steps.begin(), steps.end() - 1), passtest::kCorporateFinalTables,
+                       TableStepKind::converted);
+    EXPECT_EQ(steps.back().kind, TableStepKind::fixUp);
+    EXPECT_EQ(steps.back().baseName, nullptr);
+}
+
+TEST(ConvertedTableSteps, TheProjectPassRestoresItsTablesThenConvertsThirteen) {
+    ASSERT_EQ(static_cast<int>(passtest::kProjectConvertedTables.size()), kProjectConvertedSteps);
+    expectStepsInOrder(projectConvertedTableSteps(), passtest::kProjectConvertedTables, TableStepKind::converted);
+    const TableSteps& steps = projectPassSteps();
+    ASSERT_EQ(steps.size(), projectRestoredTableSteps().size() + projectConvertedTableSteps().size());
+    const auto split = steps.begin() + kProjectRestoredSteps;
+    expectStepsInOrder(TableSteps(steps.begin(), split), kProjectRestoredTables);
+    expectStepsInOrder(TableSteps(split, steps.end()), passtest::kProjectConvertedTables, TableStepKind::converted);
 }
 
 // The classes whose tables the passes convert name their tables too.
@@ -151,6 +148,7 @@ TEST(RestoredTableSteps, TheConvertedTablesClassesNameTheirTables) {
         {PhaseVersion_proxy::tableBaseName(), "phasev"},
         {GroupVersion_proxy::tableBaseName(), "groupv"},
         {Config_proxy::tableBaseName(), "config"},
+        {ConfigVersion_proxy::tableBaseName(), "configv"},
         {SystemVersion_proxy::tableBaseName(), "systemv"},
         {FileVersion_proxy::tableBaseName(), "filev"},
         {SavedGroupVersion_proxy::tableBaseName(), "svdgrpv"},

@@ -1,0 +1,144 @@
+// The corporate restore from end to end against the stand-in server as this process's broker
+// and lock manager (tests/support/ServicesProcess.h), a new database made by the engine tools
+// of this build and the installation's table scripts, and 6.1 dump files of a small
+// repository: the corporate comes back opened from the row the first pass converted, pointed
+// at the repository directory named, with the process's user made a super-user of it; and
+// without the super-user role among the restored roles no corporate comes back.
+#include "convert/app/DatabaseRestore.h"
+
+#include "tests/convert/app/ReaderFixture.h"
+#include "tests/database/HandlerTestSupport.h"
+#include "tests/repository/corporate/StandInOrb.h"
+
+#include "base/ZQHost.h"
+#include "database/EngineTools.h"
+#include "repository/core/Role_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
+#include "repository/files/FSActionLogFile.h"
+#include "services/LockCallBack.h"
+#include "services/LockManager.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace readertest;
+using dumpwriter::DumpFile;
+using dumpwriter::DumpRecord;
+
+constexpr char kNewDatabase[] = "converted";
+constexpr char kSuperUser[] = "SuperUser";
+
+class CorporateRestoreTest : public ReaderTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(services.start()) << services.errors();
+        ReaderTest::SetUp();
+        previousLog_ = FSActionLogFile::setUp();
+        ASSERT_EQ(corporatetest::openStandInOrb(services, "restore_test"), 0) << raisedText();
+        ExceptionHandler::instance().clear();
+        ASSERT_EQ(::mkdir(repositoryDir().c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(dumpDir().c_str(), 0755), 0);
+        ASSERT_EQ(SSADbHandler::of(theDatabase())->disconnect(), 0) << raisedText();
+        theDatabase().setDatabaseName(String(kNewDatabase));
+        writeRepository(kSuperUser);
+    }
+    void TearDown() override {
+        if (Transaction::active()) Transaction::abort();
+        FSActionLogFile::instance().abort();
+        FSActionLogFile::instance().releaseRecord();
+        FSActionLog::install(previousLog_);
+        restored = Corporate();
+        LockCallBack::uninstall();
+        LockManager::releaseInstance();
+        ReaderTest::TearDown();
+        corporatetest::closeStandInOrb();
+        ExceptionHandler::instance().clear();
+        if (services.running()) {
+            EXPECT_EQ(services.stop(), 0) << services.errors();
+        }
+    }
+
+    std::string repositoryDir() const { return dir.file("acme"); }
+    std::string dumpDir() const { return repositoryDir() + "/DBDUMP"; }
+    void writeDump(const std::string& table, const DumpFile& file) {
+        ASSERT_TRUE(file.writeTo(dumpDir() + "/" + table + ".tbl"));
+    }
+
+    // The dump files of a 6.1 repository "acme" with one user and the role of that name: every
+    // table of the first pass, those that hold no row with the header only.
+    void writeRepository(const char* roleName) {
+        writeDump("user0", DumpFile().record(DumpRecord().obid(dumpedId("User")).string("alice").obid(corporate)));
+        writeDump("controlc0", DumpFile());
+        writeDump("corporate0", DumpFile().record(corporateRow(corporate, "acme")));
+        for (const char* table : {"project0", "crpgrp0", "crpgrpv0", "projectl0", "usrolink0"}) {
+            writeDump(table, DumpFile());
+        }
+        writeDump("role0", DumpFile().record(DumpRecord().obid(role).string(roleName).obid(corporate)));
+    }
+
+    Corporate restore() {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const Corporate corporate = restoreCorporate(String(repositoryDir().c_str()), 0);
+        output = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        return corporate;
+    }
+
+    std::string outside(const std::string& sql) const {
+        const testsupport::ProgramResult result =
+            testsupport::runProgram({"sqlite3", dir.file(std::string(kNewDatabase) + ".db"), sql});
+        return result.output + result.errors;
+    }
+
+    testsupport::ServicesProcess services;
+    handlertest::Setting toolDirectory{EngineTools::kToolDirectoryVariable, STRATMIG_TOOL_DIR};
+    const OBID corporate = dumpedId("Corporate");
+    const OBID role = dumpedId("Role");
+    Corporate restored;
+    std::string output;
+
+private:
+    FSActionLog* previousLog_ = nullptr;
+};
+
+TEST_F(CorporateRestoreTest, GivesTheOpenedCorporateWithTheProcesssUserAsSuperUser) {
+    restored = restore();
+    ASSERT_FALSE(restored.isNull()) << raisedText();
+    EXPECT_TRUE(raised().empty()) << raisedText();
+    EXPECT_EQ(output,
+              "Restoring the corporate tables ...\nCreating the database ...\n"
+              "Converting table user0 ...\nConverting table controlc0 ...\nConverting table corporate0 ...\n"
+              "Converting table project0 ...\nConverting table crpgrp0 ...\nRestoring table crpgrpv0 ...\n"
+              "Restoring table projectl0 ...\nRestoring table role0 ...\nRestoring table usrolink0 ...\n");
+    // The corporate of the converted row, opened on the new database, found where it was named.
+    EXPECT_EQ(restored.get()->id(), runId(corporate));
+    EXPECT_EQ(Database::connected(), &theDatabase());
+    EXPECT_EQ(restored.get()->release(), String(Corporate_proxy::kRelease));
+    EXPECT_EQ(std::string(restored.get()->repositoryDirectory().path().chars()), repositoryDir());
+    EXPECT_EQ(outside("SELECT c_directory, c_name FROM corporate0"), dir.path() + "|acme\n");
+    // The process's user, new beside the converted one, linked to the super-user role.
+    const std::string me = ZQ_Host::userName();
+    ASSERT_FALSE(me.empty());
+    EXPECT_EQ(outside("SELECT COUNT(*) FROM user0 WHERE c_name = 'alice'"), "1\n");
+    EXPECT_EQ(outside("SELECT COUNT(*) FROM usrolink0 l, user0 u WHERE l.c_user = u.c_id AND u.c_name = '" + me +
+                      "' AND l.c_role = '" + stored(role) + "' AND l.c_level = '" + stored(corporate) + "'"),
+              "1\n");
+}
+
+TEST_F(CorporateRestoreTest, WithoutTheSuperUserRoleNoCorporateComesBack) {
+    writeRepository("Designer");
+    EXPECT_TRUE(restore().isNull());
+    const std::vector<int> numbers = raisedNumbers();
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 112173), numbers.end()) << raisedText();
+    EXPECT_EQ(outside("SELECT COUNT(*) FROM usrolink0"), "0\n");
+}
+
+}  // namespace
