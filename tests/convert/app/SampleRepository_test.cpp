@@ -12,6 +12,7 @@
 #include "support/SampleLayouts.h"
 #include "support/SampleObjects.h"
 #include "support/SampleTables.h"
+#include "tests/support/DirectoryTree.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -33,16 +34,7 @@ using sample::Object;
 using sample::SampleManifest;
 using sample::SampleOptions;
 using testsupport::TempDir;
-
-// Every entry below root by its path relative to root: a file's bytes, "<dir>" for a directory.
-std::map<std::string, std::string> treeOf(const std::string& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root).string();
-        tree[relative] = entry.is_directory() ? "<dir>" : TempDir::read(entry.path().string());
-    }
-    return tree;
-}
+using testsupport::treeOf;
 
 std::string relativeTo(const std::string& root, const std::string& path) {
     return fs::relative(fs::path(path), fs::path(root)).string();
