@@ -6,12 +6,19 @@
 #include "base/PathName.h"
 #include "orb/ProcessImplemId.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 // The name server holds a definition under the name already.
 constexpr int kNameTaken = 120069;
 // The repository's server could not be defined.
 constexpr int kNotDefined = 112116;
+
+// The names that stand for a directory relative to the one they are in.
+constexpr char kCurrent[] = ".";
+constexpr char kParent[] = "..";
 
 ExceptionHandler& errors() { return ExceptionHandler::instance(); }
 
@@ -24,15 +31,21 @@ int notDefined() {
 }  // namespace
 
 String ConversionServer::nameOf(const String& repositoryDir) {
-    return fileOf(withoutTrailingSeparators(repositoryDir));
+    const String name = fileOf(withoutTrailingSeparators(repositoryDir));
+    if (name != String(kCurrent) && name != String(kParent)) return name;
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(repositoryDir.chars(), failed);
+    if (failed) return name;
+    const String resolved = fileOf(withoutTrailingSeparators(String(absolute.lexically_normal().c_str())));
+    return resolved.isEmpty() ? name : resolved;
 }
 
 int ConversionServer::define(const String& name) {
     name_ = name;
     definedHere_ = 0;
-    const int mark = errors().mark();
+    const int before = errors().count();
     const implemId_t id = definition_.define(name);
-    if (errors().count() <= mark && id != 0) {
+    if (errors().count() == before && id != 0) {
         definedHere_ = 1;
         return 0;
     }

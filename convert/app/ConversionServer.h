@@ -26,13 +26,14 @@ public:
     static constexpr char kNotFetched[] = "Unable to obtain implementation Id";
 
     // The server name of repositoryDir: the file part of the directory without the
-    // separators that end it, so that "data/repo/" is "repo".
+    // separators that end it, so that "data/repo/" is "repo"; a directory named by "." or
+    // ".." (as "." or "data/repo/..") is named by the directory it stands for, made absolute
+    // against the current directory.
     static String nameOf(const String& repositoryDir);
 
     // Defines the server name, or takes over the definition the name server holds under it,
     // and sets theImplemId: 0, or -1 with the reason on the error stack (112116, or the text
-    // kNotFetched after the stack was cleared). Any message pushed since the stack's mark
-    // fails a fresh definition.
+    // kNotFetched after the stack was cleared). Any message the definition pushes fails it.
     int define(const String& name);
     // 1 when define made a fresh definition, 0 when it took one over (or failed).
     int definedHere() const { return definedHere_; }

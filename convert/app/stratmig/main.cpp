@@ -77,13 +77,21 @@ void printBanner(const String& banner) {
     std::exit(code);
 }
 
-// Ends the run with status 1 when the error stack holds more messages than its mark.
-void checkStack() {
-    if (errors().count() > errors().mark()) exitProgram(kFailure, nullptr);
+// Sets the error stack's mark to its size and answers it. The driver keeps its own copy: the
+// layers below move the stack's mark for their own checks.
+int markStack() {
+    errors().setMark(errors().count());
+    return errors().mark();
 }
 
-// Converts every project of corporate, in its list's order.
-void convertProjects(const Corporate& corporate, const String& repositoryDir) {
+// Ends the run with status 1 when the error stack holds more messages than mark.
+void checkStack(int mark) {
+    if (errors().count() > mark) exitProgram(kFailure, nullptr);
+}
+
+// Converts every project of corporate, in its list's order; any message left on the stack
+// since mark ends the run after the project.
+void convertProjects(const Corporate& corporate, const String& repositoryDir, int mark) {
     ORB_Sequence<Project> projects = corporate->projects();
     std::cerr << "Converting projects ..." << std::endl;
     for (int index = 0; index < projects.length; ++index) {
@@ -94,7 +102,7 @@ void convertProjects(const Corporate& corporate, const String& repositoryDir) {
         if (convertProject(repositoryDir, project, kNewDatabase) == -1) {
             exitProgram(kFailure, "Error converting project tables.");
         }
-        checkStack();
+        checkStack(mark);
     }
 }
 
@@ -118,7 +126,7 @@ int main(int argc, char** argv) {
     BOA::pushContext(new RepositoryClient());
 
     const String serverName = ConversionServer::nameOf(repositoryDir);
-    errors().setMark(errors().count());
+    markStack();
     ConversionServer server;
     if (server.define(serverName) != 0) exitProgram(kFailure, nullptr);
 
@@ -127,14 +135,14 @@ int main(int argc, char** argv) {
         server.cancel();
         exitProgram(kFailure, "Repository not converted.");
     }
-    errors().setMark(errors().count());
+    const int mark = markStack();
     server.acknowledge();
-    checkStack();
+    checkStack(mark);
 
-    convertProjects(corporate, repositoryDir);
+    convertProjects(corporate, repositoryDir, mark);
     if (finishCorporateTables(repositoryDir / String(kDumpDirectory)) == -1) exitProgram(kFailure, nullptr);
     // The final pass's readers may leave what failed on the stack without failing the pass.
-    checkStack();
+    checkStack(mark);
 
     if (server.share() == -1) exitProgram(kFailure, "Faild to adjust server definition.");
     if (SSADbHandler::of(theDatabase())->disconnect() == -1) exitProgram(kFailure, "Error disconnecting database.");
