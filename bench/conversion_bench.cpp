@@ -27,6 +27,7 @@
 #include "orb/ImpDescriptor.h"
 #include "orb/ProcessImplemId.h"
 #include "platform/esql/DatabaseFile.h"
+#include "support/LayoutColumns.h"
 #include "support/SampleLayouts.h"
 #include "support/SampleObjects.h"
 #include "support/SampleRepository.h"
@@ -116,19 +117,7 @@ public:
     LayoutDumper(const sample::TableLayout& layout, int tableId)
         : CommonTableDumper(layout.baseName, tableId, &theDatabase()), layout_(layout) {}
 
-    void describe(DatabaseObject& row) override {
-        for (const sample::Column& column : layout_.columns) {
-            switch (column.type) {
-                case sample::ColumnType::Id: row.addOBIDColumn(column.name); break;
-                case sample::ColumnType::Text: row.addStringColumn(column.name); break;
-                case sample::ColumnType::LongText: row.addLongTextColumn(column.name); break;
-                case sample::ColumnType::Short: row.addShortColumn(column.name); break;
-                case sample::ColumnType::Int: row.addIntColumn(column.name); break;
-                case sample::ColumnType::Long: row.addLongColumn(column.name); break;
-                case sample::ColumnType::Float: row.addFloatColumn(column.name); break;
-            }
-        }
-    }
+    void describe(DatabaseObject& row) override { sample::describeLayout(layout_, row); }
 
     // CREATE TABLE of the layout: the first column the key, a long text as its two columns.
     std::string definition() const {

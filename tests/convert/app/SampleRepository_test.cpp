@@ -9,6 +9,7 @@
 #include "database/DumpStream.h"
 #include "base/PathName.h"
 #include "repository/files/FSName.h"
+#include "support/LayoutColumns.h"
 #include "support/SampleLayouts.h"
 #include "support/SampleObjects.h"
 #include "support/SampleTables.h"
@@ -51,17 +52,7 @@ SampleManifest written(const std::string& directory, const SampleOptions& option
 // table's layout: -1 unless the tag is right and the file ends after a whole row.
 int rowsRead(const std::string& path, const sample::TableLayout& layout) {
     DatabaseObject row;
-    for (const sample::Column& column : layout.columns) {
-        switch (column.type) {
-            case sample::ColumnType::Id: row.addOBIDColumn(column.name); break;
-            case sample::ColumnType::Text: row.addStringColumn(column.name); break;
-            case sample::ColumnType::LongText: row.addLongTextColumn(column.name); break;
-            case sample::ColumnType::Short: row.addShortColumn(column.name); break;
-            case sample::ColumnType::Int: row.addIntColumn(column.name); break;
-            case sample::ColumnType::Long: row.addLongColumn(column.name); break;
-            case sample::ColumnType::Float: row.addFloatColumn(column.name); break;
-        }
-    }
+    sample::describeLayout(layout, row);
     DumpStream in;
     in.open(PathName(path.c_str()), std::ios::in);
     String tag;
