@@ -75,10 +75,12 @@ TEST_F(StratmigTest, SmallCases) {
             fs::create_directory(repository());
         }
         const std::string database = "db" + std::to_string(&c - kSmallCases);
+        const int reports = exitReports(c.status);
         const ProgramResult run = c.help ? testsupport::runProgram({stratmig(), services.brokerPortArgument(), "-help"})
                                          : convert(database, repository());
         EXPECT_EQ(run.status, c.status) << run.output << run.errors;
         EXPECT_TRUE(endsWithEndBanner(run.output, c.message)) << run.output;
+        EXPECT_TRUE(awaitExitReports(c.status, reports + 1)) << services.errors();
 
         int projects = 0;
         for (const std::string& line : linesOf(run.errors)) projects += line.rfind("Converting project '", 0) == 0;

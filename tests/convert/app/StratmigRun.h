@@ -21,10 +21,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace stratmigtest {
@@ -155,6 +157,27 @@ protected:
         ExceptionHandler::instance().removeFrom(mark);
         return found;
     }
+
+    // The exit reports with code that the stand-in logged.
+    int exitReports(int code) const {
+        const std::string report = "reported its exit with code " + std::to_string(code) + "\n";
+        const std::string log = services.errors();
+        int count = 0;
+        for (std::size_t at = log.find(report); at != std::string::npos; at = log.find(report, at + 1)) ++count;
+        return count;
+    }
+    // Whether the stand-in logs count exit reports with code within kReportPatienceMs (the
+    // report is a call without reply).
+    bool awaitExitReports(int code, int count) const {
+        for (int waited = 0; waited < kReportPatienceMs; waited += kReportPollMs) {
+            if (exitReports(code) >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kReportPollMs));
+        }
+        return exitReports(code) >= count;
+    }
+
+    static constexpr int kReportPatienceMs = 5000;
+    static constexpr int kReportPollMs = 20;
 
     testsupport::TempDir dir;
     testsupport::ServicesProcess services;
