@@ -101,8 +101,9 @@ double runProgram(const std::string& name) {
     if (!services.start()) fail("the stand-in did not start: " + services.errors());
     const Clock::time_point start = Clock::now();
     const testsupport::ProgramResult run =
-        testsupport::runProgram({std::string(STRATMIG_BENCH_BINARY_DIR) + "/bin/stratmig", services.brokerPortArgument(),
-                                 kOrbTimeout, "-d", workspace().path(), "-P", kPassword, name, workspace().file(name)});
+        testsupport::runProgram({std::string(STRATMIG_BENCH_BINARY_DIR) + "/bin/stratmig",
+                                 services.brokerPortArgument(), kOrbTimeout, "-d", workspace().path(), "-P",
+                                 kPassword, name, workspace().file(name)});
     const double seconds = secondsSince(start);
     if (run.status != 0) fail("stratmig failed:\n" + run.output + run.errors);
     if (services.stop() != 0) fail("the stand-in did not stop: " + services.errors());
