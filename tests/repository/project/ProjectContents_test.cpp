@@ -199,6 +199,15 @@ TEST_F(ProjectContentsTest, AConfigurationOfAnotherProjectOrNoneGetsNoVersion) {
     EXPECT_EQ(beta.get()->configVersions().length, 0);
 }
 
+TEST_F(ProjectContentsTest, UnreadableConfigurationVersionsGiveNone) {
+    ASSERT_FALSE(project()->createConfigVersion(String("Main")).isNull()) << raisedText();
+    run("DROP TABLE configv" + std::to_string(project()->ownerId()));
+    run("COMMIT WORK");
+    EXPECT_EQ(project()->configVersions().length, 0);
+    EXPECT_EQ(raisedSitesOf("project"), std::vector<std::string>{"112159 \"project\", line 1285"}) << raisedText();
+    EXPECT_NE(raisedText().find("The configuration versions of Project 'Alpha'"), std::string::npos) << raisedText();
+}
+
 TEST_F(ProjectContentsTest, OnlyALeafVersionIsRemoved) {
     const ConfigVersion base = project()->createConfigVersion(String("Main"));
     ASSERT_FALSE(base.isNull()) << raisedText();
@@ -244,6 +253,14 @@ TEST_F(ProjectContentsTest, AnItemIsReadFromItsTableWhenTheCacheDoesNotHoldIt) {
     EXPECT_NE(traceSince(before).find("item" + std::to_string(project()->ownerId())), std::string::npos);
     EXPECT_TRUE(project()->findItem(String("stored"), ItemType("other"), Item()).isNull());
     EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
+TEST_F(ProjectContentsTest, AnUnreadableItemTableFindsNothing) {
+    run("DROP TABLE item" + std::to_string(project()->ownerId()));
+    run("COMMIT WORK");
+    EXPECT_TRUE(project()->findItem(String("gone"), ItemType(kType), Item()).isNull());
+    EXPECT_EQ(raisedSitesOf("project"), std::vector<std::string>{"112143 \"project\", line 1681"}) << raisedText();
+    EXPECT_NE(raisedText().find("gone"), std::string::npos) << raisedText();
 }
 
 TEST_F(ProjectContentsTest, AQualifierWithoutCounterpartFindsNothingBesideAnUnqualifiedNamesake) {

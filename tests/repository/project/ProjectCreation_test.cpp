@@ -134,6 +134,19 @@ TEST_F(CreatedProjectTest, PromotedSavedGroupVersionsKeepTheProjectWhole) {
     expectWhole(made);
 }
 
+TEST_F(CreatedProjectTest, PromotedVersionsThatCannotBeCountedKeepTheProject) {
+    const Project made = created("Alpha");
+    ASSERT_FALSE(made.isNull()) << raisedText();
+    run("DROP TABLE svdgrpv" + std::to_string(made->ownerId()));
+    run("COMMIT WORK");
+    EXPECT_EQ(made.get()->destroyProject(), -1);
+    EXPECT_EQ(raisedSitesOf("project"),
+              (std::vector<std::string>{"112157 \"project\", line 1159", "112140 \"project\", line 1160"}))
+        << raisedText();
+    EXPECT_EQ(rowsOf("project0", "c_id = '" + idText(made->id()) + "'"), 1);
+    EXPECT_EQ(modeOf(projectDirectory(made)), 0755);
+}
+
 TEST_F(CreatedProjectTest, SavedGroupVersionsThatWereNotPromotedDoNotStopTheRemoval) {
     const Project made = created("Alpha");
     ASSERT_FALSE(made.isNull()) << raisedText();
