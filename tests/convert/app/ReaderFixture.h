@@ -9,7 +9,9 @@
 #pragma once
 
 #include "tests/repository/core/RowFixture.h"
-#include "tests/repository/project/TestProject.h"
+#include "orb/ORB_admin.h"
+#include "repository/project/Project_proxy.h"
+#include "tests/repository/core/RowFixture.h"
 
 #include "convert/TableConverter.h"
 #include "convert/TableDump.h"
@@ -166,7 +168,6 @@ protected:
         ORB_clearClassList();
         repository_registerClasses();
         ORB_admin::instance()->fillRegistry();
-        useTestProjects();
     }
     void TearDown() override {
         if (Transaction::active()) Transaction::abort();
