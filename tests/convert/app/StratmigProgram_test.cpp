@@ -1,8 +1,9 @@
 // The program stratmig's own paths (tests/convert/app/StratmigRun.h runs it): the server
 // definition under the repository directory's own name, made fresh and acknowledged, or taken
 // over from an earlier run and changed for the new database only once every pass succeeded;
-// and a table of the small cases that end early or after one pass, each with its status, its
-// last line, its console streams, its database, its definition and the 6.1 files it leaves.
+// and a table of the small cases that end early, after a pass or after a whole run, each with
+// its status, its last line, its console streams, its database, its definition and the 6.1
+// files it leaves.
 #include "tests/convert/app/StratmigRun.h"
 
 #include <string>
@@ -15,6 +16,12 @@ using namespace stratmigtest;
 SampleOptions withoutProjects() {
     SampleOptions options;
     options.withoutProjects = true;
+    return options;
+}
+
+SampleOptions orphanValue(SampleOptions::OrphanGroupValue where) {
+    SampleOptions options;
+    options.orphanGroupValue = where;
     return options;
 }
 
@@ -61,6 +68,13 @@ struct SmallCase {
 const SmallCase kSmallCases[] = {
     {"no DBDUMP", false, SampleOptions(), false, 1, "Repository not converted.", 0, false, false, false, nullptr, 0},
     {"a corporate without projects", true, withoutProjects(), false, 0, "", 0, true, true, true, "project0", 0},
+    // A property value on a corporate group without row: in project one's dump the run ends
+    // after that project, its tables committed (the value among them); in the corporate dump
+    // the final pass leaves the fetch's messages, after it moved the other values.
+    {"an orphan value in a project dump", true, orphanValue(SampleOptions::OrphanGroupValue::InProjectDump), false, 1,
+     "", 1, false, true, true, "propval1", 7},
+    {"an orphan value in the corporate dump", true, orphanValue(SampleOptions::OrphanGroupValue::InCorporateDump),
+     false, 1, "", 2, false, true, true, "propval1", 9},
     {"-help", true, SampleOptions(), true, 1, "", 0, false, false, false, nullptr, 0},
 };
 
