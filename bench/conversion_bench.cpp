@@ -12,8 +12,8 @@
 //     the program moves every stored version into the compressed store. Counter: stored
 //     versions per second.
 // The program's time is its process's, from start to exit (the database creation and the
-// server definition included). A run that fails, or rows that do not arrive, end the benchmark
-// with status 1.
+// server definition included). A run that fails, a converted project one without the added
+// rows, or a bare restore that does not hold every dumped row, ends the benchmark with status 1.
 //
 //     ZQ_HOME=$PWD/home build/bench/bench/conversion_bench
 #include "base/ExceptionHandler.h"
@@ -110,6 +110,18 @@ double runProgram(const std::string& name) {
     return seconds;
 }
 
+// The rows of table in the database file, read by the stock sqlite3 client.
+long tableRows(const std::string& databaseFile, const std::string& table) {
+    return std::atol(testsupport::sqlite3Output(databaseFile, "SELECT count(*) FROM " + table).c_str());
+}
+
+// The rows of every table of the sample's tables with the table id given, in the database file.
+long tablesRows(const std::string& databaseFile, const std::vector<std::string>& tables, int tableId) {
+    long rows = 0;
+    for (const std::string& baseName : tables) rows += tableRows(databaseFile, baseName + std::to_string(tableId));
+    return rows;
+}
+
 // ---- the bare restore ----
 
 // A table of a 6.1 dump layout, restored as it is.
@@ -177,8 +189,8 @@ std::vector<LayoutDumper*> makeTables(const std::vector<std::string>& tables, in
     return dumpers;
 }
 
-// Restores the sample in directory name bare; its time.
-double restoreBare(const std::string& name) {
+// Restores the sample in directory name, written with options, bare; its time.
+double restoreBare(const std::string& name, const sample::SampleOptions& options) {
     connectBareDatabase();
     const std::string root = workspace().file(name);
     const struct {
@@ -202,6 +214,10 @@ double restoreBare(const std::string& name) {
     for (auto& set : dumpers) {
         for (LayoutDumper* dumper : set) delete dumper;
     }
+    if (SSADbHandler::of(theDatabase())->disconnect() != 0) fail("cannot disconnect the bare database");
+    long restored = 0;
+    for (const auto& set : sets) restored += tablesRows(workspace().file("bare.db"), set.tables, set.tableId);
+    if (restored != sampleRows(options)) fail("the bare restore wrote " + std::to_string(restored) + " rows");
     return seconds;
 }
 
@@ -214,7 +230,9 @@ void BM_ConvertRows(benchmark::State& state) {
     const long rows = sampleRows(options);
     for (auto _ : state) {
         const double program = runProgram("rows");
-        const double bare = restoreBare("rows");
+        const long converted = tablesRows(workspace().file("rows.db"), sample::projectTables(), kProjectOneTable);
+        if (converted < kAddedRows) fail("project one holds " + std::to_string(converted) + " rows");
+        const double bare = restoreBare("rows", options);
         state.SetIterationTime(program);
         state.counters["rows"] = static_cast<double>(rows);
         state.counters["program_rows_per_s"] = static_cast<double>(rows) / program;
