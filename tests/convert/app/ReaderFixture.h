@@ -8,7 +8,6 @@
 // identifiers (OBID::create) and never depends on what earlier tests recorded.
 #pragma once
 
-#include "tests/repository/core/RowFixture.h"
 #include "orb/ORB_admin.h"
 #include "repository/project/Project_proxy.h"
 #include "tests/repository/core/RowFixture.h"
