@@ -154,6 +154,12 @@ String fileOf(const String& text) {
     return tail(text, static_cast<unsigned>(last) + 1);
 }
 
+String withoutTrailingSeparators(const String& text) {
+    int length = static_cast<int>(text.length());
+    while (length > 1 && isPathSeparator(text.chars()[length - 1])) --length;
+    return String(text.chars(), static_cast<unsigned>(length));
+}
+
 int isRelative(const String& text) {
     return !text.isEmpty() && isPathSeparator(text[0]) ? 0 : 1;
 }

@@ -57,6 +57,9 @@ String directoryOf(const String& text);
 // The file part of text: the whole text when it holds no separator, else the part after
 // the last separator.
 String fileOf(const String& text);
+// The text without the separators ('/' or '\') that end it, as shell completion writes a
+// directory; a text of separators only keeps its first one (the root).
+String withoutTrailingSeparators(const String& text);
 
 // 0 when text begins with a separator ('/' or '\'), 1 for everything else.
 int isRelative(const String& text);

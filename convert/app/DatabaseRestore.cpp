@@ -84,13 +84,6 @@ int createTables(Database& database, const char* name, int tableSuffix) {
     return -1;
 }
 
-// The text without the separators that end it; a root keeps its one separator.
-String withoutTrailingSeparators(const String& text) {
-    int length = static_cast<int>(text.length());
-    while (length > 1 && isPathSeparator(text.chars()[length - 1])) --length;
-    return String(text.chars(), static_cast<unsigned>(length));
-}
-
 // An UPDATE of every row of "corporate0" setting column to value: 0, or -1 on a negative
 // status.
 int setCorporateColumn(Database& database, const char* column, const String& value) {

@@ -41,6 +41,15 @@ void append(ORB_Sequence<LockId>& locks, LockId lock) {
     *locks.at(locks.length, 1) = lock;
 }
 
+// Takes every occurrence of lock out of locks.
+void withdraw(ORB_Sequence<LockId>& locks, LockId lock) {
+    ORB_Sequence<LockId> kept;
+    for (int32_t i = 0; i < locks.length; ++i) {
+        if (*locks.at(i, 0) != lock) append(kept, *locks.at(i, 0));
+    }
+    if (kept.length != locks.length) locks = kept;
+}
+
 bool contains(const ORB_Sequence<LockId>& locks, LockId lock) {
     for (int32_t i = 0; i < locks.length; ++i) {
         if (locks[i] == lock) return true;
@@ -90,12 +99,17 @@ void CacheCallBack::giveUp(const OBID& cacheLock) {
 
 // An entry without root has no cache lock. Otherwise the process is registered first, then
 // the root's cache lock created; a refused one pushes ERROR 112170 and resets the cache.
-// The entry is not stored anywhere yet, so a reset here cannot reach it.
+// The entry is not stored anywhere yet, so a reset here cannot reach it. The lock manager
+// answers the lock this client holds on the root already: when an entry of the root went in
+// this transaction, its lock is the new entry's and is no longer to be released.
 CacheControl::CacheControl(const OBID& root) {
     if (root.compare(OBID::nil()) == 0) return;
     if (!ensureRegistered()) return;
     lock_ = LockClient::instance().createCacheLock(root, cache().clientId);
-    if (lock_ != 0) return;
+    if (lock_ != 0) {
+        withdraw(cache().released, lock_);
+        return;
+    }
     pushCacheLockFailure(root);
     reset();
 }

@@ -9,7 +9,8 @@
 // every member of the entry is unloaded and its observers told; the next fetch of a member
 // renews the lock (refresh). The repository commit announces, commits or rolls back the
 // locks of the entries it changed and releases the locks of entries that lost their last
-// member.
+// member; a lock the lock manager hands again to a new entry of the same root before that
+// release is the new entry's and is not released.
 //
 // A cache lock the lock manager refuses, or an answer -3 (the lock manager no longer knows
 // this client), resets the whole cache: every object the ORB holds is unloaded, every entry

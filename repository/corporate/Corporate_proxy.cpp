@@ -31,6 +31,7 @@
 #include "repository/corporate/ModelList_proxy.h"
 #include "repository/corporate/Model_proxy.h"
 #include "repository/corporate/NameCharacters.h"
+#include "repository/corporate/OwnerDirectory.h"
 #include "repository/corporate/ProjectMakers.h"
 #include "repository/corporate/RepositoryServerDefinition.h"
 #include "repository/files/FSActionLogFile.h"
@@ -229,13 +230,6 @@ String onNetworkShare(const String& path, const String& share) {
     const int colon = path.index(':');
     if (colon < 0) return path;
     return share + String(path.chars() + colon + 1);
-}
-
-// A name that is exactly one path component, so that the directory built from it lies
-// inside the directory of all repositories.
-bool isPlainName(const String& name) {
-    if (name.isEmpty() || name == "." || name == "..") return false;
-    return name.index('/') < 0 && name.index('\\') < 0;
 }
 
 ControlledObject asControlled(ControlledObject_proxy* proxy) {
@@ -1171,7 +1165,7 @@ int Corporate_proxy::createModelList() {
 int Corporate_proxy::destroy() {
     // A name that is no plain component would make the tree removed lie outside the
     // repository (an empty name makes it the directory of all repositories).
-    if (!isPlainName(name_)) {
+    if (!isPlainDirectoryName(name_)) {
         raiseServerError(kMessageNotPlainName, kModule, kLineNotPlainName) << repositoryDirectory_.path();
         raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyRefused) << id().asString();
         return -1;

@@ -29,3 +29,8 @@ int freeOwnerDirectoryName(const FSDir& parent, const char* prefix, long tableId
         if (exists < 0) return -1;
     }
 }
+
+bool isPlainDirectoryName(const String& name) {
+    if (name.isEmpty() || name == "." || name == "..") return false;
+    return name.index('/') < 0 && name.index('\\') < 0;
+}

@@ -11,3 +11,8 @@ class FSDir;
 // "-1", "-2", ... while an entry of that path exists. 0, or -1 when the existence of a
 // candidate cannot be told (the system error stays on the stack; name holds that candidate).
 int freeOwnerDirectoryName(const FSDir& parent, const char* prefix, long tableId, String& name);
+
+// Whether name is exactly one path component (not empty, ".", "..", nor holding '/' or '\'),
+// so that the directory built from it lies inside its parent: a removal of such a directory
+// never reaches the parent itself or a path outside it.
+bool isPlainDirectoryName(const String& name);

@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/DbToolOptions.h"
 #include "orb/ProcessImplemId.h"
+#include "orb/ServerRecord.h"
 #include "services/NameServerHandle.h"
 #include "services/NameServer_proxy.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr unsigned short kVersion = 1;
 constexpr unsigned short kSharedPolicy = 0;
 constexpr char kProtocol[] = "tcp";
+constexpr char kSharedPolicyName[] = "shared";
 constexpr int kPermanent = 0;
 
 String settingOr(const char* key, const char* fallback) {
@@ -69,4 +71,21 @@ int RepositoryServerDefinition::acknowledge() {
     const NameServer names = fetchedNameServer();
     if (names.isNull() || id_ == 0) return -1;
     return names->acknowledgeServerDefinition(id_);
+}
+
+int RepositoryServerDefinition::fetch(const String& name, implemId_t& id) {
+    const NameServer names = fetchedNameServer();
+    ServerRecord record;
+    if (names.isNull() || names->getServerByName(name, record) != 0) return -1;
+    id = record.implemId();
+    return 0;
+}
+
+int RepositoryServerDefinition::changeToShared(implemId_t id, const String& name) {
+    const NameServer names = fetchedNameServer();
+    if (names.isNull()) return -1;
+    return names->changeServerDefinition(static_cast<unsigned short>(implementationNumber(id)),
+                                         static_cast<unsigned short>(implementationVersion(id)), name,
+                                         String(kSharedPolicyName), String(kProtocol), program(),
+                                         commandLine(theDatabase()), host());
 }

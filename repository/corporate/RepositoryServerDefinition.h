@@ -2,7 +2,9 @@
 // family's name server (ORB_admin::nameServer), as a new repository makes it and as the
 // conversion driver names the same server: the installation's program of the repository
 // server and its default host, the server's command line built from a Database, and the
-// define, cancel and acknowledge calls of one definition.
+// define, cancel and acknowledge calls of one definition; and, for a definition that exists
+// already under a name, the look-up of its implementation id and its change to the shared
+// policy.
 //
 // The program and the host are settings of the installation (home/etc/zqenv.zqenv); where the
 // installation sets neither, the values written there are the defaults. The command line
@@ -44,6 +46,14 @@ public:
     void cancel();
     // Confirms the definition made here: the name server's answer, 0 or -1.
     int acknowledge();
+
+    // The definition the name server holds under name (getServerByName): 0 with its
+    // implementation id in id, or -1 (the name server's messages on the stack).
+    static int fetch(const String& name, implemId_t& id);
+    // Changes the definition id under name to the policy "shared", protocol "tcp", program(),
+    // the command line of the process-wide Database and host(): the name server's answer, 0
+    // or -1.
+    static int changeToShared(implemId_t id, const String& name);
 
 private:
     implemId_t id_ = 0;

@@ -13,12 +13,23 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
+#include "repository/core/Role_proxy.h"
+#include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CorporateDirectoryCalls.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/OwnerDirectory.h"
+#include "database/DatabaseTemplate.h"
+#include "repository/files/ItemCache.h"
+#include "repository/files/Item_proxy.h"
+#include "repository/project/ConfigList_proxy.h"
+#include "repository/project/ConfigVersionList_proxy.h"
 #include "repository/project/ConfigVersion_proxy.h"
+#include "repository/project/Config_proxy.h"
+#include "repository/project/PhaseList_proxy.h"
+#include "repository/project/Phase_proxy.h"
+#include "repository/project/ProjectList_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 namespace {
@@ -31,16 +42,70 @@ constexpr char kDefinedBase[] = "svdgrpv";
 constexpr char kReusedBase[] = "syscplink";
 constexpr char kReusedText[] = "SystemCorporateLink";
 
+constexpr char kCreateTemplate[] = "proj_create";
+constexpr char kDestroyTemplate[] = "proj_destroy";
+
+constexpr int kMessageConfigText = 112004;
+constexpr int kMessageConfigVersionsText = 112006;
 constexpr int kMessageFullName = 112042;
+constexpr int kMessageRightsFailed = 112125;
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNotDestroyed = 112140;
+constexpr int kMessageNoIndex = 112143;
+constexpr int kMessageNotRemoved = 112155;
+constexpr int kMessageNotCounted = 112157;
 constexpr int kMessageNotRead = 112159;
 constexpr int kMessageNameTaken = 112172;
 constexpr int kMessageMissing = 112173;
+constexpr int kMessageOtherProject = 112186;
+constexpr int kMessageNotLeaf = 112209;
+constexpr int kMessagePromoted = 112250;
+constexpr int kMessageTemplateMissing = 112260;
+constexpr int kMessageScriptFailed = 112262;
+constexpr int kMessageNotPlainName = 112405;
 constexpr int kMessageRenameFailed = 112276;
 constexpr int kMessageSourcesUnusable = 118008;
 constexpr int kMessageKeptOffline = 118009;
 constexpr int kMessageOffline = 118010;
 
 // The lines of the raising sites.
+constexpr int kLineNameRefused = 1100;
+constexpr int kLineCreateRefused = 1105;
+constexpr int kLineNoDirectory = 1110;
+constexpr int kLineNoLists = 1115;
+constexpr int kLineTemplateMissing = 1120;
+constexpr int kLineScriptFailed = 1125;
+constexpr int kLinePhaseLookup = 1130;
+constexpr int kLinePhaseExists = 1135;
+constexpr int kLinePhaseExistsClose = 1136;
+constexpr int kLinePhaseInsert = 1140;
+constexpr int kLineDropFailed = 1150;
+constexpr int kLineNotCounted = 1159;
+constexpr int kLineNotCountedClose = 1160;
+constexpr int kLinePromoted = 1164;
+constexpr int kLinePromotedClose = 1165;
+constexpr int kLineNotPlainName = 1169;
+constexpr int kLineNotPlainNameClose = 1170;
+constexpr int kLineListRefused = 1175;
+constexpr int kLineStorageKept = 1180;
+constexpr int kLineListRights = 1190;
+constexpr int kLineConfigLookup = 1241;
+constexpr int kLineConfigExists = 1244;
+constexpr int kLineConfigExistsClose = 1245;
+constexpr int kLineConfigInsert = 1253;
+constexpr int kLineConfigVersionsRead = 1285;
+constexpr int kLineConfigVersionLookup = 1331;
+constexpr int kLineOtherProject = 1361;
+constexpr int kLineOtherProjectClose = 1362;
+constexpr int kLineNullConfigClose = 1363;
+constexpr int kLineNotLeaf = 1388;
+constexpr int kLineNotLeafClose = 1389;
+constexpr int kLineNotRemoved = 1396;
+constexpr int kLineFirstPhaseRead = 1488;
+constexpr int kLineFirstPhaseMove = 1496;
+constexpr int kLinePhaseBeforeMove = 1526;
+constexpr int kLinePhaseBehindMove = 1556;
+constexpr int kLineItemRead = 1681;
 constexpr int kLineNameTaken = 1806;
 constexpr int kLineDefinedNotRead = 1840;
 constexpr int kLineReusedNotRead = 1864;
@@ -110,9 +175,23 @@ constexpr DefaultRecord kDefaultRecords[] = {
     {"SystemVersionList", kListActions},
 };
 
+// The handle, its object fetched first when it is not yet fetched.
+template <class Handle>
+Handle heldLoaded(const Handle& handle) {
+    loadedProxy(handle);
+    return handle;
+}
+
 uint32_t corporateTableId(const Corporate& corporate) {
     return tableOwnerIdOf(corporate);
 }
+
+// The use of the creator's "SuperUser" link: activated on request.
+constexpr UserRoleLink::Use kCreatorLinkUse = UserRoleLink::ActivateOnRequest;
+// The creator's link is stored without the class-level create check.
+constexpr int kUncheckedLink = 0;
+// The project scripts stop at the first failing statement.
+constexpr int kStopAtFailure = 0;
 
 // Pushed without module and line: the project's state, not a failing statement.
 void raiseStateError(int number, const String& name) {
@@ -125,19 +204,19 @@ void raiseStateError(int number, const String& name) {
 
 // The virtual bases are the most derived class's to build; each constructor gives the object
 // its identity when that class left it without one.
-Project_proxy::Project_proxy(const OBID& id) : name_(this) {
+Project_proxy::Project_proxy(const OBID& id) : name_(this), items_(new ItemCache(this)) {
     if (stateWord() == kNoId) setId(id, kNotFetched);
     resetAttributes();
 }
 
-Project_proxy::Project_proxy(const DatabaseObject& row, int read) : name_(this) {
+Project_proxy::Project_proxy(const DatabaseObject& row, int read) : name_(this), items_(new ItemCache(this)) {
     if (stateWord() == kNoId) setId(rowIdentifier(row), kPresent);
     resetAttributes();
     if (read != 0) readRow(row);
 }
 
 Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const String& name)
-    : TableOwner(static_cast<int>(tableId)), name_(this, name) {
+    : TableOwner(static_cast<int>(tableId)), name_(this, name), items_(new ItemCache(this)) {
     if (stateWord() == kNoId) setId(newObjectId(Project_classInfo, corporateTableId(corporate)), kPresent);
     corporate_ = corporate;
     directoryUnknown_ = freeOwnerDirectoryName(corporateDirectory(), kTableBase, tableId, directoryName_) != 0;
@@ -145,7 +224,7 @@ Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const Str
 }
 
 Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const DatabaseObject& row)
-    : TableOwner(static_cast<int>(tableId)), name_(this, row.getString("c_name")) {
+    : TableOwner(static_cast<int>(tableId)), name_(this, row.getString("c_name")), items_(new ItemCache(this)) {
     if (stateWord() == kNoId) setId(rowIdentifier(row), kPresent);
     corporate_ = corporate;
     configListId_ = row.getOBID("c_configl");
@@ -240,6 +319,7 @@ void Project_proxy::clearCache() {
     clearCustomLevelCache();
     clearLevelVersionCache();
     resetAttributes();
+    items_.reset(new ItemCache(this));
     name_.invalidateIndexes();
 }
 
@@ -542,4 +622,533 @@ int Project_proxy::createControlledClasses() {
         if (record.get()->create() != 0) return -1;
     }
     return 0;
+}
+
+// ---- creation ----
+
+int Project_proxy::create() {
+    if (Corporate_proxy::checkName(String(kNameKind), name()) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNameRefused) << fullName();
+        return -1;
+    }
+    const ControlledClass record = controlledClass();
+    if (record.isNull() || record.get()->checkPermission(Controlled::Create) != 0 || createTables() != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineCreateRefused) << fullName();
+        return -1;
+    }
+    if (createParts() == 0) return 0;
+    dropTables();
+    return -1;
+}
+
+// The directory name was chosen by the constructor; a project that could not tell a free one
+// fails like a directory that cannot be made.
+int Project_proxy::createParts() {
+    if (directoryUnknown_ || directory_.create(0) != 0 || grantCreatorSuperUser() != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNoDirectory) << fullName();
+        return -1;
+    }
+    if (SecurityLevel_proxy::create() != 0) return -1;
+    if (createLists() != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNoLists) << fullName();
+        return -1;
+    }
+    if (createCustomLevel() != 0 || createLevelVersion() != 0) return -1;
+    return ControlledObject_proxy::create();
+}
+
+int Project_proxy::createLists() {
+    const ConfigList configs(new ConfigList_proxy(Project(this)));
+    const PhaseList phases(new PhaseList_proxy(Project(this)));
+    configListId_ = configs.get()->id();
+    phaseListId_ = phases.get()->id();
+    return configs.get()->create() == 0 && phases.get()->create() == 0 ? 0 : -1;
+}
+
+int Project_proxy::runTableScript(const char* name) {
+    Corporate_proxy* corp = loadedProxy(corporate_);
+    if (corp == nullptr) return 1;
+    DatabaseTemplate script{String(name), String(DatabaseTemplate::kExtension)};
+    script.setVariable("repositoryName", corp->corporateName());
+    script.setVariable("databaseName", corp->databaseName());
+    script.setVariable("databaseUser", corp->databaseUser());
+    script.setVariable("databaseServer", corp->databaseServer());
+    script.setVariable("databaseHost", corp->databaseHost());
+    script.setVariable("databaseDirectory", corp->databaseDirectory().text());
+    script.setVariable("projectName", name_.value());
+    script.setVariable("tableSuffix", TableOwner::tableId());
+    if (script.loaded() == 0 || script.expand() != 0) return 1;
+    return theDatabase().runScript(script.text(), kStopAtFailure) == 0 ? 0 : -1;
+}
+
+int Project_proxy::createTables() {
+    const int outcome = runTableScript(kCreateTemplate);
+    if (outcome > 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineTemplateMissing) << FullName(kMessageTemplateMissing).text();
+        return -1;
+    }
+    if (outcome < 0) {
+        // The script's own messages tell what failed; the clean-up's would only repeat it.
+        ExceptionHandler& errors = ExceptionHandler::instance();
+        const int before = errors.count();
+        dropTables();
+        errors.removeFrom(before);
+        raiseServerError(kMessageNotCreated, kModule, kLineScriptFailed) << FullName(kMessageScriptFailed).text();
+        return -1;
+    }
+    return 0;
+}
+
+int Project_proxy::dropTables() {
+    if (runTableScript(kDestroyTemplate) == 0) return 0;
+    raiseServerError(kMessageNotDestroyed, kModule, kLineDropFailed) << FullName(kMessageScriptFailed).text();
+    return -1;
+}
+
+int Project_proxy::grantCreatorSuperUser() {
+    Corporate_proxy* corp = loadedProxy(corporate_);
+    if (corp == nullptr) return -1;
+    const User user = corp->currentUser();
+    if (user.isNull()) return -1;
+    const Role role = corp->findRole(Role_proxy::superUserName());
+    if (role.isNull()) return -1;
+    return createUserRoleLinkLocal(user, role, kCreatorLinkUse, kUncheckedLink).isNull() ? -1 : 0;
+}
+
+// ---- removal ----
+
+int Project_proxy::destroyProject() {
+    if (ensureLoaded() != 0) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0 || destroyRow() != 0) return -1;
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int Project_proxy::destroyRow() {
+    if (ensureLoaded() != 0 || removalAllowed() != 0) return -1;
+    return removeSteps();
+}
+
+// The directory name comes from the row, which a dump may have written: only one plain
+// component keeps the removal inside the project's own directory.
+int Project_proxy::removalAllowed() {
+    if (!isPlainDirectoryName(directoryName_)) {
+        raiseServerError(kMessageNotPlainName, kModule, kLineNotPlainName) << directoryName_;
+        raiseServerError(kMessageNotDestroyed, kModule, kLineNotPlainNameClose) << fullName();
+        return -1;
+    }
+    const String table = ::tableName(kDefinedBase, TableOwner::tableId());
+    int count = 0;
+    Database& db = theDatabase();
+    db.newSelect();
+    db.select("count(*)", &count);
+    db.from(table.chars());
+    db.where("c_crpgrpv != ", OBID::nil());
+    db.execute();
+    if (db.status() < 0) {
+        raiseServerError(kMessageNotCounted, kModule, kLineNotCounted) << fullName();
+        raiseServerError(kMessageNotDestroyed, kModule, kLineNotCountedClose) << fullName();
+        return -1;
+    }
+    if (count != 0) {
+        raiseServerError(kMessagePromoted, kModule, kLinePromoted) << fullName() << count;
+        raiseServerError(kMessageNotDestroyed, kModule, kLinePromotedClose) << fullName();
+        return -1;
+    }
+    return 0;
+}
+
+int Project_proxy::removeSteps() {
+    Transaction::logChanged(loadedProxy(corporate_));
+    const ProjectList list = corporate_.isNull() ? ProjectList() : heldLoaded(corporate_.get()->projectList());
+    if (list.isNull() || list.get()->remove(Project(this)) != 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineListRefused) << fullName();
+        return -1;
+    }
+    if (ControlledObject_proxy::destroy() != 0) return -1;
+    SecurityLevel_proxy::destroy();
+    if (directory_.remove(0) != 0 || dropTables() != 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineStorageKept) << fullName();
+        return -1;
+    }
+    return 0;
+}
+
+// ---- rights ----
+
+int Project_proxy::copyRights(const RightsIndex& rights) {
+    const ConfigList configs = heldLoaded(configList());
+    const PhaseList phases = heldLoaded(phaseList());
+    if (configs.isNull() || configs.get()->copyRights(rights) != 0 || phases.isNull() ||
+        phases.get()->copyRights(rights) != 0) {
+        raiseServerError(kMessageRightsFailed, kModule, kLineListRights) << fullName();
+        return -1;
+    }
+    if (copyLevelVersionRights(rights) != 0 || copyCustomLevelRights(rights) != 0 ||
+        SecurityLevel_proxy::copyRights(rights) != 0 || ControlledObject_proxy::copyRights(rights) != 0) {
+        return -1;
+    }
+    return 0;
+}
+
+// ---- phases ----
+
+Phase Project_proxy::newPhase(const String& name, const PhaseType& type) {
+    if (requireOperable() != 0) return Phase();
+    const String key = removeWhiteSpace(name, kMaxNameLength);
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const PhaseList list = heldLoaded(phaseList());
+    const Phase found = list.isNull() ? Phase() : list.get()->find(key, type);
+    if (errors.count() > before || list.isNull()) {
+        raiseServerError(kMessageNotCreated, kModule, kLinePhaseLookup) << Phase_proxy::phaseFullName(key, type).text();
+        return Phase();
+    }
+    if (!found.isNull()) {
+        raiseServerError(kMessageNameTaken, kModule, kLinePhaseExists);
+        raiseServerError(kMessageNotCreated, kModule, kLinePhaseExistsClose) << found.get()->fullName();
+        return Phase();
+    }
+    const Phase made(new Phase_proxy(Project(this), key, type));
+    if (made.get()->create() != 0) return Phase();
+    if (list.get()->add(made) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLinePhaseInsert) << made.get()->fullName();
+        return Phase();
+    }
+    return made;
+}
+
+PhaseList Project_proxy::operablePhaseList() {
+    if (requireOperable() != 0 || ensureLoaded() != 0) return PhaseList();
+    return heldLoaded(PhaseList(phaseListId_));
+}
+
+ORB_Sequence<Phase> Project_proxy::phases() {
+    const PhaseList list = operablePhaseList();
+    return list.isNull() ? ORB_Sequence<Phase>() : list.get()->phases();
+}
+
+Phase Project_proxy::findPhase(const String& name, const PhaseType& type) {
+    const PhaseList list = operablePhaseList();
+    return list.isNull() ? Phase() : list.get()->find(name, type);
+}
+
+Phase Project_proxy::firstPhase() {
+    const PhaseList list = operablePhaseList();
+    return list.isNull() ? Phase() : list.get()->first();
+}
+
+Phase Project_proxy::lastPhase() {
+    const PhaseList list = operablePhaseList();
+    return list.isNull() ? Phase() : list.get()->last();
+}
+
+Phase Project_proxy::createFirstPhase(const String& name, const PhaseType& type) {
+    if (requireOperable() != 0) return Phase();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Phase();
+    const Phase made = createFirstPhaseSteps(name, type);
+    if (made.isNull() || level.commit() != 0) return Phase();
+    return made;
+}
+
+Phase Project_proxy::createFirstPhaseSteps(const String& name, const PhaseType& type) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const Phase first = firstPhase();
+    if (errors.count() > before) {
+        raiseServerError(kMessageNotCreated, kModule, kLineFirstPhaseRead) << Phase_proxy::phaseFullName(name, type).text();
+        return Phase();
+    }
+    const Phase made = newPhase(name, type);
+    if (made.isNull() || first.isNull()) return made;
+    if (made.get()->moveBefore(first) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineFirstPhaseMove) << made.get()->fullName();
+        return Phase();
+    }
+    return made;
+}
+
+Phase Project_proxy::createPhaseBefore(const String& name, const PhaseType& type, const Phase& next) {
+    return placedPhase(name, type, &Phase_proxy::moveBefore, next, kLinePhaseBeforeMove);
+}
+
+Phase Project_proxy::createPhaseBehind(const String& name, const PhaseType& type, const Phase& previous) {
+    return placedPhase(name, type, &Phase_proxy::moveBehind, previous, kLinePhaseBehindMove);
+}
+
+// A null neighbour goes to the move as given: the phase decides where that places it.
+Phase Project_proxy::placedPhase(const String& name, const PhaseType& type, int (Phase_proxy::*move)(const Phase&),
+                                 const Phase& other, int line) {
+    if (requireOperable() != 0) return Phase();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Phase();
+    const Phase made = newPhase(name, type);
+    if (made.isNull()) return Phase();
+    if ((made.get()->*move)(other) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, line) << made.get()->fullName();
+        return Phase();
+    }
+    return level.commit() == 0 ? made : Phase();
+}
+
+// ---- configurations ----
+
+namespace {
+
+// How messages name a configuration of that name.
+String configText(const String& name) {
+    FullName text(kMessageConfigText);
+    text << name;
+    return text.text();
+}
+
+}  // namespace
+
+ConfigList Project_proxy::operableConfigList() {
+    if (requireOperable() != 0 || ensureLoaded() != 0) return ConfigList();
+    return heldLoaded(ConfigList(configListId_));
+}
+
+ORB_Sequence<Config> Project_proxy::configs() {
+    const ConfigList list = operableConfigList();
+    return list.isNull() ? ORB_Sequence<Config>() : list.get()->configs();
+}
+
+Config Project_proxy::findConfig(const String& name) {
+    const ConfigList list = operableConfigList();
+    return list.isNull() ? Config() : list.get()->find(name);
+}
+
+Config Project_proxy::createConfig(const String& name) {
+    if (requireOperable() != 0) return Config();
+    const String clean = removeWhiteSpace(name, kMaxNameLength);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Config();
+    const Config made = createConfigSteps(clean);
+    if (made.isNull() || level.commit() != 0) return Config();
+    return made;
+}
+
+Config Project_proxy::createConfigSteps(const String& clean) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const ConfigList list = heldLoaded(configList());
+    const Config found = list.isNull() ? Config() : list.get()->find(clean);
+    if (errors.count() > before || list.isNull()) {
+        raiseServerError(kMessageNotCreated, kModule, kLineConfigLookup) << configText(clean);
+        return Config();
+    }
+    if (!found.isNull()) {
+        raiseServerError(kMessageNameTaken, kModule, kLineConfigExists);
+        raiseServerError(kMessageNotCreated, kModule, kLineConfigExistsClose) << configText(clean);
+        return Config();
+    }
+    const Config made(new Config_proxy(Project(this), clean));
+    if (made.get()->create() != 0) return Config();
+    if (list.get()->add(made) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineConfigInsert) << configText(clean);
+        return Config();
+    }
+    return made;
+}
+
+ORB_Sequence<ConfigVersion> Project_proxy::configVersions() {
+    if (ensureLoaded() != 0 || requireOperable() != 0) return ORB_Sequence<ConfigVersion>();
+    const ConfigList held(configListId_);
+    ConfigList_proxy* list = loadedProxy(held);
+    if (list == nullptr || list->checkPermission(Controlled::Read) != 0) return ORB_Sequence<ConfigVersion>();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ORB_Sequence<ConfigVersion>();
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const ORB_Sequence<ConfigVersion> found = selectConfigVersions();
+    if (errors.count() > before || level.commit() != 0) return ORB_Sequence<ConfigVersion>();
+    return found;
+}
+
+ORB_Sequence<ConfigVersion> Project_proxy::selectConfigVersions() {
+    const String table = ::tableName(ConfigVersion_proxy::tableBaseName(), TableOwner::tableId());
+    DatabaseObject row;
+    ConfigVersion_proxy::describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    ORB_Sequence<ConfigVersion> found;
+    while (db.fetch(query) == 0) {
+        *found.at(found.length, 1) = ConfigVersion_proxy::fromRow(row);
+    }
+    if (db.status() >= 0) return found;
+    FullName text(kMessageConfigVersionsText);
+    text << fullName();
+    raiseServerError(kMessageNotRead, kModule, kLineConfigVersionsRead) << text.text();
+    return ORB_Sequence<ConfigVersion>();
+}
+
+ConfigVersion Project_proxy::findConfigVersion(const String& name, const VersionNumber& nr) {
+    const ConfigList list = operableConfigList();
+    const Config config = list.isNull() ? Config() : list.get()->find(name);
+    Config_proxy* found = loadedProxy(config);
+    const ConfigVersionList versions = found == nullptr ? ConfigVersionList() : found->configVersionList();
+    ConfigVersionList_proxy* inList = loadedProxy(versions);
+    return inList == nullptr ? ConfigVersion() : inList->find(nr);
+}
+
+ConfigVersion Project_proxy::createConfigVersion(const Config& config) {
+    if (requireOperable() != 0) return ConfigVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ConfigVersion();
+    if (refusedNull(config)) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNullConfigClose) << configText(String());
+        return ConfigVersion();
+    }
+    Config_proxy* proxy = loadedProxy(config);
+    if (proxy->project().get() != this) {
+        raiseServerError(kMessageOtherProject, kModule, kLineOtherProject) << objectHandle(proxy);
+        raiseServerError(kMessageNotCreated, kModule, kLineOtherProjectClose) << objectHandle(proxy);
+        return ConfigVersion();
+    }
+    const ConfigVersion made = proxy->createVersion();
+    if (made.isNull() || level.commit() != 0) return ConfigVersion();
+    return made;
+}
+
+ConfigVersion Project_proxy::createConfigVersion(const String& name) {
+    if (requireOperable() != 0) return ConfigVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ConfigVersion();
+    const ConfigVersion made = createConfigVersionSteps(name);
+    if (made.isNull() || level.commit() != 0) return ConfigVersion();
+    return made;
+}
+
+// The three operations through the project's own virtual table.
+ConfigVersion Project_proxy::createConfigVersionSteps(const String& name) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    Config config = findConfig(name);
+    if (errors.count() > before) {
+        raiseServerError(kMessageNotCreated, kModule, kLineConfigVersionLookup) << configText(name);
+        return ConfigVersion();
+    }
+    if (config.isNull()) config = createConfig(name);
+    if (config.isNull()) return ConfigVersion();
+    return createConfigVersion(config);
+}
+
+int Project_proxy::remove(const ConfigVersion& configVersion) {
+    if (ensureLoaded() != 0 || requireOperable() != 0 || refusedNull(configVersion)) return -1;
+    ConfigVersion_proxy* version = loadedProxy(configVersion);
+    if (version->isLeaf() == 0) {
+        raiseServerError(kMessageNotLeaf, kModule, kLineNotLeaf) << objectHandle(version);
+        raiseServerError(kMessageNotRemoved, kModule, kLineNotLeafClose) << objectHandle(version) << fullName();
+        return -1;
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    const Config config = version->config();
+    Config_proxy* owner = loadedProxy(config);
+    if (owner == nullptr || owner->removeVersion(Version(version), 0) != 0) {
+        raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(version) << fullName();
+        return -1;
+    }
+    return level.commit() == 0 ? 0 : -1;
+}
+
+// ---- items ----
+
+Item Project_proxy::findItem(const String& name, const ItemType& type, Item qual) {
+    String key;
+    if (requireOperable() != 0 || Item_proxy::checkName(name, key) != 0) return Item();
+    const Item qualifier = findQualifiedItem(qual);
+    if (!qual.isNull() && qualifier.isNull()) return Item();
+    const Item cached = items_->find(key, type, qualifier);
+    if (!cached.isNull()) return cached;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Item();
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const Item found = selectItem(key, type, qualifier);
+    if (errors.count() > before) return Item();
+    return level.commit() == 0 ? found : Item();
+}
+
+Item Project_proxy::selectItem(const String& key, const ItemType& type, const Item& qualifier) {
+    const String table = ::tableName(Item_proxy::tableBaseName(), TableOwner::tableId());
+    DatabaseObject row;
+    Item_proxy::describeColumns(row);
+    Database& db = theDatabase();
+    db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where("c_name = ", key);
+    db.where("and c_type = ", String(type));
+    db.where("and c_qualifier = ", handleId(qualifier));
+    db.execute();
+    if (db.status() < 0) {
+        raiseServerError(kMessageNoIndex, kModule, kLineItemRead) << Item_proxy::itemText(key, type, qualifier);
+        return Item();
+    }
+    if (db.status() != 0) return Item();
+    const Item found = Item_proxy::fromRow(row);
+    items_->insert(found);
+    return found;
+}
+
+Item Project_proxy::findCreateItem(const String& name, const ItemType& type, Item qual) {
+    String key;
+    if (requireOperable() != 0 || Item_proxy::checkName(name, key) != 0) return Item();
+    const Item qualifier = findCreateQualifiedItem(qual);
+    if (!qual.isNull() && qualifier.isNull()) return Item();
+    const Item found = findItem(name, type, qualifier);
+    if (!found.isNull()) return found;
+    const Item made(new Item_proxy(Item_classInfo, Project(this), qualifier, key, type));
+    if (made.get()->insertRow() != 0) return Item();
+    items_->insert(made);
+    return made;
+}
+
+Item Project_proxy::findQualifiedItem(const Item& item) {
+    return counterpart(item, false);
+}
+
+Item Project_proxy::findCreateQualifiedItem(const Item& item) {
+    return counterpart(item, true);
+}
+
+// The qualifier chain is translated from the outermost qualifier inwards; each level asks the
+// project's own finder, which translates the item's qualifier again (from the cache).
+Item Project_proxy::counterpart(const Item& item, bool create) {
+    Item_proxy* proxy = loadedProxy(item);
+    if (proxy == nullptr) return Item();
+    if (proxy->project().get() == this) return item;
+    const Item qualifier = proxy->qualifier();
+    if (!qualifier.isNull() && counterpart(qualifier, create).isNull()) return Item();
+    const String name = proxy->itemName();
+    const ItemType type = proxy->itemType();
+    return create ? findCreateItem(name, type, qualifier) : findItem(name, type, qualifier);
+}
+
+// ---- custom file versions ----
+
+CustomFileVersion Project_proxy::createCustomFileVersion(const String& name, const FileType& type) {
+    if (requireOperable() != 0) return CustomFileVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return CustomFileVersion();
+    // A failed creation is not committed: the level ends without it and takes back its rows.
+    const CustomFileVersion made = findOrCreateCustomFileVersion(name, type);
+    if (made.isNull() || level.commit() != 0) return CustomFileVersion();
+    return made;
+}
+
+int Project_proxy::remove(const CustomFileVersion& version) {
+    if (requireOperable() != 0) return -1;
+    return CustomLevelVersion_proxy::remove(version);
+}
+
+CustomLevelVersion Project_proxy::enclosingLevelVersion(const ConfigVersion&) {
+    if (ensureLoaded() != 0 || requireOperable() != 0) return CustomLevelVersion();
+    Corporate_proxy* corp = loadedProxy(corporate_);
+    return corp == nullptr ? CustomLevelVersion() : CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(corp));
 }

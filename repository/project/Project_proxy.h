@@ -26,11 +26,42 @@
 // configuration versions follow the new version (checkConfigVersions): the project must be
 // operable; a deactivated version is followed by no link.
 //
-// Creating and removing a project, its configurations, phases and items, the passing of rights
-// and the counterpart look-ups of items are not here: those members stay pure, so the class is
-// abstract and the program makes no project (its class factory makes nothing).
+// Creating a project makes its tables ("proj_create"), its directory, the creator's
+// "SuperUser" link at its level, its 48 class records, its two lists and custom file parts and
+// finally its row; removing it (the ORB's destroy, destroyProject here) takes it out of the
+// corporate's list, deletes its row and rights, removes its directory and drops its tables
+// ("proj_destroy"). A project whose saved group versions were promoted to corporate group
+// versions is not removed; nor one whose directory name is not one plain component (a dump may
+// give any), which would make the removal reach outside the project's own directory.
+//
+// Configurations and their versions go through the configuration list and the configurations;
+// phases through the phase list and the phases' moves. Items are looked up by name (white space
+// removed), type and qualifier, first in the project's item cache, then in its "item" table;
+// an item of another project is translated into this project's item of the same chain of names
+// and types. Custom file versions are searched here first, then at the corporate.
 //
 // Failures are raised with module project:
+//     112133 (creation failed: 1100 the name was refused, 1105 the class record, its create
+//             right or the tables, 1110 the directory or the creator's link, 1115 the lists;
+//             the project. 1120 "proj_create" missing or not expandable, 1125 it failed;
+//             112260's or 112262's text. newPhase: 1130 the look-up raised, 1136 after 112172
+//             at 1135 the phase exists, 1140 the insert failed; the phase)
+//     112140 (removal failed: 1150 "proj_destroy" failed, 112262's text; 1160 after 112157 at
+//             1159 the promoted versions could not be counted, 1165 after 112250 at 1164
+//             (the project, the count) promoted versions, 1170 after 112405 at 1169 (the
+//             directory name) not one plain directory name, 1175 the list refused, 1180 the
+//             directory or the tables; the project)
+//     112125 (1190 the configuration or phase list refused the rights; the project)
+//     configurations: 112133 (1241 the look-up raised, 1245 after 112172 at 1244, 1253 the
+//             insert failed; 112004's text with the name. 1331 createConfigVersion's look-up
+//             raised; the name as given. 1362 after 112186 at 1361 (another project's), 1363
+//             after 112173 (a null one); the configuration), 112159 (1285 the configuration
+//             versions could not be read; 112006's text), 112155 (1389 after 112209 at 1388,
+//             1396 the configuration could not remove the version; the version, the project)
+//     phases: 112133 (1488 the first phase could not be read, 112039's text with name and
+//             type; 1496 createFirstPhase, 1526 createPhaseBefore, 1556 createPhaseBehind the
+//             move failed; the phase)
+//     112143 (1681 the item table could not be read; the item's text)
 //     112172 (1806 rename to a name a project has)    112276 (context of a failed rename)
 //     112159 (1840 the defined versions could not be read; the table name.
 //             1864 the reused versions could not be read; "SystemCorporateLink")
@@ -43,6 +74,9 @@
 #include "repository/ConfigList.h"
 #include "repository/Corporate.h"
 #include "repository/CorporateGroupVersion.h"
+#include "repository/CustomFileVersion.h"
+#include "repository/Item.h"
+#include "repository/Phase.h"
 #include "repository/PhaseList.h"
 #include "repository/Project.h"
 #include "repository/Project_operations.h"
@@ -55,10 +89,13 @@
 #include "repository/files/FSDir.h"
 #include "templates/KeyedValue.h"
 
+#include <memory>
 #include <typeinfo>
 
 class DatabaseObject;
+class ItemCache;
 class PackedObject;
+class Phase_proxy;
 
 class Project_proxy : public TableOwner,
                       public virtual SecurityLevel_proxy,
@@ -175,23 +212,75 @@ public:
     const FSDir& levelDirectory() override { return directory(); }
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
-    // The bases' caches, then status 1, table id 0, directory name ".", null handles; the name
-    // key's indexes are told.
+    // The bases' caches, then status 1, table id 0, directory name ".", null handles, an empty
+    // item cache; the name key's indexes are told.
     void clearCache() override;
     // The 48 default class records of a project's level: 0, or -1 at the first failure.
     int createControlledClasses() override;
 
-    // The interface's two remove rows: a configuration version (left to the configurations)
-    // and a custom file version (the custom level version's).
-    using Project_operations::remove;
+    // ---- creation and removal ----
+    // Everything of a new project, its row last: 0 or -1 (the tables dropped again after a
+    // failure from the directory on; what was made before stays).
+    int create() override;
+    // The ORB's removal: destroyRow inside a transaction level of its own: 0 or -1.
+    int destroyProject() override;
+    // The controlled-object and security-level slot of destruction.
+    int destroy() override { return destroyRow(); }
+    // Removes the project from its corporate, its row, rights, directory and tables: 0 or -1.
+    virtual int destroyRow();
+    // Expands and runs "proj_create" / "proj_destroy": 0 or -1.
+    int createTables();
+    int dropTables();
+    // The corporate's current user gets "SuperUser" at the project: 0 or -1.
+    int grantCreatorSuperUser();
+    // The project's row alone.
+    int insertOwnRow() { return Persistent_proxy::insertRow(); }
+    // The rights passed to both lists, then to the custom file parts, the level and the object.
+    int copyRights(const RightsIndex& rights) override;
+    // A new phase of the project (unlinked), in the phase list; null on failure.
+    Phase newPhase(const String& name, const PhaseType& type);
 
-    // ---- left to the creation and removal of projects ----
-    int create() override = 0;
-    int destroy() override = 0;
-    int copyRights(const RightsIndex& rights) override = 0;
-    Item findCreateItem(const String& name, const ItemType& type, Item qual) override = 0;
-    Item findQualifiedItem(const Item& item) override = 0;
-    Item findCreateQualifiedItem(const Item& item) override = 0;
+    // ---- configurations ----
+    ORB_Sequence<Config> configs() override;
+    // Every version of every configuration, in the database's order.
+    ORB_Sequence<ConfigVersion> configVersions() override;
+    Config findConfig(const String& name) override;
+    Config createConfig(const String& name) override;
+    // Null, without a message, when no configuration has that name.
+    ConfigVersion findConfigVersion(const String& name, const VersionNumber& nr) override;
+    // A new working version without a base of a configuration of this project.
+    ConfigVersion createConfigVersion(const Config& config) override;
+    // The same for the named configuration, created first when missing.
+    ConfigVersion createConfigVersion(const String& name) override;
+    // A leaf version removed through its configuration: 0 or -1.
+    int remove(const ConfigVersion& configVersion) override;
+
+    // ---- phases ----
+    // The chain from the first phase.
+    ORB_Sequence<Phase> phases() override;
+    Phase findPhase(const String& name, const PhaseType& type) override;
+    Phase firstPhase() override;
+    Phase lastPhase() override;
+    // A new phase at the head of the chain, before next, behind previous; null on failure.
+    Phase createFirstPhase(const String& name, const PhaseType& type) override;
+    Phase createPhaseBefore(const String& name, const PhaseType& type, const Phase& next) override;
+    Phase createPhaseBehind(const String& name, const PhaseType& type, const Phase& previous) override;
+
+    // ---- items and custom file versions ----
+    // The item of that name (white space removed), type and qualifier (its counterpart here);
+    // null when there is none or on failure.
+    Item findItem(const String& name, const ItemType& type, Item qual) override;
+    // The same, the item (and the qualifier's counterpart chain) created when missing, in the
+    // caller's transaction.
+    Item findCreateItem(const String& name, const ItemType& type, Item qual) override;
+    Item findQualifiedItem(const Item& item) override;
+    Item findCreateQualifiedItem(const Item& item) override;
+    // The version selected here for name and type, else a new one of the project's custom
+    // file, selected here; null on failure.
+    CustomFileVersion createCustomFileVersion(const String& name, const FileType& type) override;
+    int remove(const CustomFileVersion& version) override;
+    // The corporate's custom level version, the next level outward (the context unused).
+    CustomLevelVersion enclosingLevelVersion(const ConfigVersion& context) override;
 
     // "project": the table engine's base name.
     static const char* tableBaseName();
@@ -221,6 +310,31 @@ private:
     // The "c_crpgrpv" identifiers of table, nil ones kept or not; empty after 112159 at line.
     ORB_Sequence<CorporateGroupVersion> groupVersionsOf(const char* base, bool keepNil, int line,
                                                         const String& failedText);
+    // The list, fetched, of an operable project whose row loads; else null.
+    PhaseList operablePhaseList();
+    ConfigList operableConfigList();
+    // The steps of creation after the tables exist: 0 or -1.
+    int createParts();
+    int createLists();
+    // The steps of destroyRow after the row is loaded: 0 or -1.
+    int removalAllowed();
+    int removeSteps();
+    // A project template run with the eight variables: 0, 1 when it is missing or cannot be
+    // expanded, -1 when its script failed.
+    int runTableScript(const char* name);
+    // The steps of the operations inside their transaction levels.
+    Config createConfigSteps(const String& clean);
+    ORB_Sequence<ConfigVersion> selectConfigVersions();
+    ConfigVersion createConfigVersionSteps(const String& name);
+    Phase createFirstPhaseSteps(const String& name, const PhaseType& type);
+    // A new phase moved next to other inside a transaction level; 112133 at line when the move
+    // fails.
+    Phase placedPhase(const String& name, const PhaseType& type, int (Phase_proxy::*move)(const Phase&),
+                      const Phase& other, int line);
+    // The item of the key read from the item table into the cache; null when none or on failure.
+    Item selectItem(const String& key, const ItemType& type, const Item& qualifier);
+    // The counterpart walk of findQualifiedItem (create 0) and findCreateQualifiedItem.
+    Item counterpart(const Item& item, bool create);
 
     Corporate corporate_;
     // The lists as identifiers: their handles are made when asked for.
@@ -231,4 +345,5 @@ private:
     int status_ = kOperable;
     KeyedValue<String> name_;
     bool directoryUnknown_ = false;
+    std::unique_ptr<ItemCache> items_;
 };

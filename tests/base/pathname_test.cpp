@@ -237,6 +237,16 @@ TEST(DirectoryAndFileOf, TextsWrittenWithBackslashes) {
     }
 }
 
+TEST(WithoutTrailingSeparators, DropsTheSeparatorsEndingAText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"repo", "repo"},       {"repo/", "repo"},   {"a/repo//", "a/repo"}, {"a\\repo\\/", "a\\repo"},
+        {"/", "/"},             {"///", "/"},        {"", ""},               {"a/b", "a/b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(str(withoutTrailingSeparators(c.first)), c.second) << c.first;
+    // The file part after them is the directory's own name.
+    EXPECT_EQ(str(fileOf(withoutTrailingSeparators("data/sample61/"))), "sample61");
+}
+
 TEST(Separators, FirstAndLastOfEitherKind) {
     EXPECT_EQ(firstSeparator("abc"), -1);
     EXPECT_EQ(lastSeparator("abc"), -1);

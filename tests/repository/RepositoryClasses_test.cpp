@@ -20,6 +20,7 @@
 #include "repository/core/Role_proxy.h"
 #include "repository/core/UserRoleLink_proxy.h"
 #include "repository/core/User_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/files/GroupItemSelector_proxy.h"
 #include "repository/files/ItemSelector_proxy.h"
 #include "repository/UserRoleLink.h"
@@ -123,22 +124,29 @@ TEST_F(RepositoryClassesTest, TheVersionItemAndSystemVersionClassesDispatchEvery
 }
 
 TEST_F(RepositoryClassesTest, AnAbstractClassMakesNothingForANewIdentifier) {
-    // The project's implementation class is abstract, as the bases are.
     struct Case {
         const char* what;
         std::function<bool()> isNull;
     } cases[] = {
-        {"abstract Project", [] { return Project(idOf("Project", 1)).isNull(); }},
         {"abstract Version", [] { return Version(idOf("Version", 2)).isNull(); }},
         {"the root RepositoryObject", [] { return RepositoryObject(idOf("RepositoryObject", 3)).isNull(); }},
-        {"Project::create", [] { return Project::create(kLocalImp, 0).isNull(); }},
+        {"Version::create", [] { return Version::create(kLocalImp, 0).isNull(); }},
     };
     for (const Case& c : cases) {
         errors().clear();
         EXPECT_TRUE(c.isNull()) << c.what;
         EXPECT_EQ(numbers(), std::vector<int>{120043}) << c.what;
     }
-    EXPECT_EQ(ORB_admin::findProxy(idOf("Project", 1)), nullptr);
+    EXPECT_EQ(ORB_admin::findProxy(idOf("Version", 2)), nullptr);
+}
+
+TEST_F(RepositoryClassesTest, TheProjectFactoryMakesAProjectNotYetFetched) {
+    errors().clear();
+    const Project project(idOf("Project", 1));
+    ASSERT_FALSE(project.isNull());
+    EXPECT_EQ(typeid(*project.get()), typeid(Project_proxy));
+    EXPECT_EQ(project.get()->stateWord(), ORB_proxy::kNotFetched);
+    EXPECT_TRUE(numbers().empty());
 }
 
 TEST_F(RepositoryClassesTest, TheAccessClassesFactoriesMakeTheirProxiesNotYetFetched) {

@@ -248,7 +248,7 @@ protected:
     void SetUp() override {
         RestoreStepTest::SetUp();
         corporate = Corporate(new Corporate_proxy(String("acme"), String(dir.path().c_str())));
-        project = Project(new TestProject(corporate, kProjectTableId, String("alpha")));
+        project = Project(new Project_proxy(corporate, kProjectTableId, String("alpha")));
         ASSERT_EQ(std::string(project.get()->directory().path().chars()), ownDirectory());
     }
 
@@ -333,7 +333,7 @@ TEST_F(ProjectStepTest, ANullProjectIsRefused) {
 // dump directory is not taken for its.
 TEST_F(ProjectStepTest, AProjectWhoseRowCannotBeFetchedIsNotConverted) {
     ASSERT_EQ(::mkdir(dumpDirectory().c_str(), 0755), 0);
-    const Project unreadable(new TestProject(OBID::create(String("Project"), kRunImplemId, 0)));
+    const Project unreadable(new Project_proxy(OBID::create(String("Project"), kRunImplemId, 0)));
     EXPECT_EQ(captured([&] { return convertProject(String(repositoryDir().c_str()), unreadable, 0); }), -1);
     EXPECT_EQ(output, "Converting the tables of project '' ...\n");
     EXPECT_FALSE(raised().empty());

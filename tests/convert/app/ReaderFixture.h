@@ -8,8 +8,9 @@
 // identifiers (OBID::create) and never depends on what earlier tests recorded.
 #pragma once
 
+#include "orb/ORB_admin.h"
+#include "repository/project/Project_proxy.h"
 #include "tests/repository/core/RowFixture.h"
-#include "tests/repository/project/TestProject.h"
 
 #include "convert/TableConverter.h"
 #include "convert/TableDump.h"
@@ -166,7 +167,6 @@ protected:
         ORB_clearClassList();
         repository_registerClasses();
         ORB_admin::instance()->fillRegistry();
-        useTestProjects();
     }
     void TearDown() override {
         if (Transaction::active()) Transaction::abort();

@@ -9,9 +9,11 @@
 #include "database/DumpStream.h"
 #include "base/PathName.h"
 #include "repository/files/FSName.h"
+#include "support/LayoutColumns.h"
 #include "support/SampleLayouts.h"
 #include "support/SampleObjects.h"
 #include "support/SampleTables.h"
+#include "tests/support/DirectoryTree.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -33,16 +35,7 @@ using sample::Object;
 using sample::SampleManifest;
 using sample::SampleOptions;
 using testsupport::TempDir;
-
-// Every entry below root by its path relative to root: a file's bytes, "<dir>" for a directory.
-std::map<std::string, std::string> treeOf(const std::string& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root).string();
-        tree[relative] = entry.is_directory() ? "<dir>" : TempDir::read(entry.path().string());
-    }
-    return tree;
-}
+using testsupport::treeOf;
 
 std::string relativeTo(const std::string& root, const std::string& path) {
     return fs::relative(fs::path(path), fs::path(root)).string();
@@ -59,17 +52,7 @@ SampleManifest written(const std::string& directory, const SampleOptions& option
 // table's layout: -1 unless the tag is right and the file ends after a whole row.
 int rowsRead(const std::string& path, const sample::TableLayout& layout) {
     DatabaseObject row;
-    for (const sample::Column& column : layout.columns) {
-        switch (column.type) {
-            case sample::ColumnType::Id: row.addOBIDColumn(column.name); break;
-            case sample::ColumnType::Text: row.addStringColumn(column.name); break;
-            case sample::ColumnType::LongText: row.addLongTextColumn(column.name); break;
-            case sample::ColumnType::Short: row.addShortColumn(column.name); break;
-            case sample::ColumnType::Int: row.addIntColumn(column.name); break;
-            case sample::ColumnType::Long: row.addLongColumn(column.name); break;
-            case sample::ColumnType::Float: row.addFloatColumn(column.name); break;
-        }
-    }
+    sample::describeLayout(layout, row);
     DumpStream in;
     in.open(PathName(path.c_str()), std::ios::in);
     String tag;

@@ -80,6 +80,26 @@ TEST_F(CacheTest, TwoPartsOfOneOwnerShareItsLockReleasedAtTheNextReleaseLocks) {
     EXPECT_EQ(locks.calls.back(), "releaseLocks [101]") << "nothing left to send";
 }
 
+TEST_F(CacheTest, AnEntryMadeAgainBeforeTheReleaseKeepsTheLockTheLockManagerGivesAgain) {
+    locks.oneCacheLockPerObject = true;
+    const OBID id = insertThing("again");
+    Thing first = thing(id);
+    ASSERT_EQ(first->fetched(), ORB_proxy::kPresent);
+    ASSERT_NE(first->cacheEntry(), nullptr);
+    const LockId lock = first->cacheEntry()->lock();
+    first = Thing();
+    EXPECT_EQ(locksText(CacheControl::releasedLocks()), "[" + std::to_string(lock) + "]");
+
+    // Fetched again in the same transaction: the same lock, which must not be released now.
+    Thing second = thing(id);
+    ASSERT_EQ(second->fetched(), ORB_proxy::kPresent);
+    ASSERT_NE(second->cacheEntry(), nullptr);
+    EXPECT_EQ(second->cacheEntry()->lock(), lock);
+    EXPECT_EQ(locksText(CacheControl::releasedLocks()), "[]");
+    second = Thing();
+    EXPECT_EQ(locksText(CacheControl::releasedLocks()), "[" + std::to_string(lock) + "]") << "released once";
+}
+
 TEST_F(CacheTest, APartWhoseOwnerIsNotInMemoryStaysWithoutAnEntry) {
     const OBID absent = OBID::create(kThingInfo.className, kRunImplemId, kTableId);
     Thing part(new Thing_proxy(String("orphan"), absent));

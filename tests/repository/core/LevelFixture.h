@@ -1,14 +1,16 @@
 // Test support for the security levels, roles, users and user-role links: a top level (the
 // corporate of table id 0, over the generated Corporate placeholder, with real roles and users
 // found by name and made through RoleCreator), a project level below it (table id 3, a
-// TestProject), a controlled class of table id 0 (Gate, table "gate0") beside Door of table id 3, and a fixture over the row fixture with the tables of both owners made,
+// project), a controlled class of table id 0 (Gate, table "gate0") beside Door of table id 3, and a fixture over the row fixture with the tables of both owners made,
 // the scripted client installed (user name "owner", holding nothing) and the users "owner" and
 // "admin" made without checks, "admin" linked to "SuperUser" at the top level with use 2.
 #pragma once
 
 #include "AccessFixture.h"
 
-#include "tests/repository/project/TestProject.h"
+#include "orb/ORB_admin.h"
+#include "repository/project/Project_proxy.h"
+#include "tests/repository/core/RowFixture.h"
 #include "repository/core/RoleCreator.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/SecurityLevel_proxy.h"
@@ -81,11 +83,13 @@ public:
 };
 
 // A project below the top level, of table id kTableId.
-class ProjectLevel : public TestProject {
+class ProjectLevel : public Project_proxy {
 public:
     explicit ProjectLevel(const Corporate& corp)
-        : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), TestProject(static_cast<int>(kTableId)),
-          corp_(corp) {}
+        : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent),
+          Project_proxy(OBID::create("Project", kRunImplemId, kTableId)), corp_(corp) {
+        setTableId(static_cast<int>(kTableId));
+    }
     const std::type_info& typeId() const override { return typeid(ProjectLevel); }
 
     Corporate corporate() override { return corp_; }

@@ -36,8 +36,14 @@ public:
         return number("registerLockClient");
     }
     LockId createCacheLock(const OBID& objectId, LockClientId client) override {
-        note("createCacheLock " + std::string(objectId.asString().chars()) + " " + std::to_string(client));
-        return number("createCacheLock");
+        const std::string object = objectId.asString().chars();
+        note("createCacheLock " + object + " " + std::to_string(client));
+        if (!oneCacheLockPerObject) return number("createCacheLock");
+        const auto given = cacheLocks_.find(object);
+        if (given != cacheLocks_.end()) return given->second;
+        const LockId lock = number("createCacheLock");
+        if (lock != 0) cacheLocks_[object] = lock;
+        return lock;
     }
     LockId lock(const OBID& objectId, LockType type, int pid, const String& host, const String& user,
                 const String& reason) override {
@@ -71,6 +77,14 @@ public:
     }
     int releaseLocks(const ORB_Sequence<LockId>& locks) override {
         note("releaseLocks " + list(locks));
+        for (int32_t i = 0; i < locks.length; ++i) {
+            for (auto held = cacheLocks_.begin(); held != cacheLocks_.end(); ++held) {
+                if (held->second == locks[i]) {
+                    cacheLocks_.erase(held);
+                    break;
+                }
+            }
+        }
         return status("releaseLocks");
     }
     ORB_Sequence<LockId> findLocks(const LockDescription& desc) override {
@@ -128,6 +142,9 @@ public:
     std::vector<LockId> held;
     // Locks whose update or commit is refused (-1).
     std::vector<LockId> refusedLocks;
+    // When set, createCacheLock answers the lock it gave for the object until that lock is
+    // released, as the lock manager answers a client's lock on an object it holds already.
+    bool oneCacheLockPerObject = false;
     std::vector<std::string> calls;
 
 private:
@@ -173,6 +190,7 @@ private:
     LockCallBack* receiver_ = nullptr;
     const OBID callBack_ = OBID::create("LockCallBack", 0x630001, 0);
     LockId next_ = kFirstLock;
+    std::map<std::string, LockId> cacheLocks_;
 };
 
 }  // namespace coretest

@@ -8,7 +8,9 @@
 #include "repository/core/PIPropItemRef.h"
 #include "repository/core/PIProperty.h"
 #include "repository/core/ProjectCalls.h"
-#include "tests/repository/project/TestProject.h"
+#include "orb/ORB_admin.h"
+#include "repository/project/Project_proxy.h"
+#include "tests/repository/core/RowFixture.h"
 
 #include <climits>
 #include <string>
@@ -19,10 +21,13 @@ using namespace coretest;
 namespace {
 
 // A project that makes the items it is asked for and records each question.
-class CreatingProject : public TestProject, public virtual ProjectCalls {
+class CreatingProject : public Project_proxy {
 public:
     CreatingProject()
-        : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent), TestProject(static_cast<int>(kTableId)) {}
+        : ORB_proxy(OBID::create("Project", kRunImplemId, kTableId), kPresent),
+          Project_proxy(OBID::create("Project", kRunImplemId, kTableId)) {
+        setTableId(static_cast<int>(kTableId));
+    }
     const std::type_info& typeId() const override { return typeid(CreatingProject); }
     int createControlledClasses() override { return -1; }
     // The project has no configuration versions to follow a frozen version.

@@ -9,7 +9,9 @@
 #include "AccessFixture.h"
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
-#include "tests/repository/project/TestProject.h"
+#include "orb/ORB_admin.h"
+#include "repository/project/Project_proxy.h"
+#include "tests/repository/core/RowFixture.h"
 
 #include "database/LongValue.h"
 #include "tests/repository/version/TestSystemVersion.h"
@@ -24,10 +26,13 @@ namespace coretest {
 
 // A project that is the table owner of its table id (kTableId unless given), which its
 // identifier carries too.
-class ProjectDouble : public TestProject {
+class ProjectDouble : public Project_proxy {
 public:
     explicit ProjectDouble(int tableId = static_cast<int>(kTableId))
-        : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent), TestProject(tableId) {}
+        : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent),
+          Project_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId))) {
+        setTableId(tableId);
+    }
     const std::type_info& typeId() const override { return typeid(ProjectDouble); }
     int createControlledClasses() override { return -1; }
 };

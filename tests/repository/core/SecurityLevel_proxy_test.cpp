@@ -191,7 +191,8 @@ TEST_F(SecurityLevelTest, TheClientsRolesAndActivationGoThroughTheClientInForce)
     EXPECT_EQ(topLevel->effectiveRoles().length, 0);
     EXPECT_EQ(project->activate(String("A")), 0);
     EXPECT_EQ(project->deactivate(String("B")), 0);
-    EXPECT_EQ(project->destroy(), 0);
+    // The level's own part of a destruction (a project's whole one removes the project).
+    EXPECT_EQ(projectProxy->SecurityLevel_proxy::destroy(), 0);
     const std::string key = projectProxy->id().asString().chars();
     EXPECT_EQ(client.changes,
               (std::vector<std::string>{"activate " + key + " A", "deactivate " + key + " B", "forgetLevel " + key}));

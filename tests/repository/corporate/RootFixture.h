@@ -12,7 +12,7 @@
 #include "repository/corporate/ProjectMakers.h"
 #include "repository/project/ProjectClassMakers.h"
 #include "repository/project/ProjectList_proxy.h"
-#include "tests/repository/project/TestProject.h"
+#include "repository/project/Project_proxy.h"
 
 #include <map>
 #include <string>
@@ -37,16 +37,20 @@ public:
 
 // A project of the corporate with its own table id, present; its create step answers what
 // the test sets, storing its row when that is 0.
-class ProjectD : public TestProject {
+class ProjectD : public Project_proxy {
 public:
-    ProjectD(const Corporate& corporate, long tableId, const String& name) : TestProject(corporate, tableId, name) {}
+    ProjectD(const Corporate& corporate, long tableId, const String& name) : Project_proxy(corporate, tableId, name) {}
     // A project of no corporate whose identifier carries its table id.
     ProjectD(const String& name, int tableId)
         : ORB_proxy(OBID::create("Project", kRunImplemId, static_cast<uint32_t>(tableId)), kPresent),
-          TestProject(Corporate(), tableId, name) {}
+          Project_proxy(Corporate(), tableId, name) {}
     const std::type_info& typeId() const override { return typeid(ProjectD); }
     int createControlledClasses() override { return 0; }
     int create() override { return createAnswer != 0 ? createAnswer : Persistent_proxy::insertRow(); }
+    // A project made so has no lists to pass rights to: its own part takes them.
+    int copyRights(const RightsIndex& rights) override { return ControlledObject_proxy::copyRights(rights); }
+
+    int createAnswer = 0;
 };
 
 // The corporate's project list, stored in "projectl0"; passing rights fails without a word when
@@ -66,7 +70,7 @@ public:
 };
 
 // The project classes' makers over the doubles: each call is logged; a new project's create
-// step answers projectAnswer.
+// step answers projectAnswer, unless the test asks for real projects.
 class MakersD : public ProjectClassMakers {
 public:
     ProjectList newProjectList(const Corporate& corporate) override {
@@ -77,6 +81,7 @@ public:
     }
     Project newProject(const Corporate& corporate, long tableId, const String& name) override {
         log.push_back("newProject " + std::string(name.chars()) + " " + std::to_string(tableId));
+        if (realProjects) return ProjectClassMakers::newProject(corporate, tableId, name);
         auto* made = new ProjectD(corporate, tableId, name);
         made->createAnswer = projectAnswer;
         return Project(made);
@@ -89,6 +94,8 @@ public:
     ProjectListD* list = nullptr;
     int projectAnswer = 0;
     bool refuseList = false;
+    // New projects are the project class's own, not doubles.
+    bool realProjects = false;
     std::vector<std::string> log;
 };
 
@@ -102,7 +109,6 @@ protected:
         ORB_clearClassList();
         repository_registerClasses();
         ORB_admin::instance()->fillRegistry();
-        useTestProjects();
         ProjectMakers::install(&makers);
 #ifdef STRATMIG_TOOL_DIR
         ZQUBEnvironment::instance()->set("ZQ_dbtooldir", STRATMIG_TOOL_DIR, ZQVar::PW);

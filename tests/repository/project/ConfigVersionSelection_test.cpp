@@ -128,7 +128,7 @@ TEST_F(SelectionTest, ADeactivatedVersionIsActivatedBeforeItIsLinked) {
 }
 
 TEST_F(SelectionTest, AVersionOfAnotherProjectIsRefused) {
-    const Project elsewhere(new TestProject(8));
+    const Project elsewhere(new Project_proxy(Corporate(), 8, String("Elsewhere")));
     const Phase foreignPhase(new Phase_proxy(elsewhere, String("X"), String("T")));
     const PhaseVersion foreign(new PhaseVersion_proxy(foreignPhase, PhaseVersion(), cfg, VersionNumber("1")));
     EXPECT_EQ(choose(version, foreign), -1);
@@ -323,7 +323,7 @@ TEST_F(SelectionTest, CopyingTakesTheOthersSelectionInChainOrder) {
 TEST_F(SelectionTest, CopyingAVersionOfAnotherProjectCopiesNothing) {
     const PhaseVersion mine = versionOf(phase);
     ASSERT_EQ(choose(version, mine), 0) << raisedText();
-    const ConfigVersion foreign(new ForeignConfigVersionD(Project(new TestProject(8))));
+    const ConfigVersion foreign(new ForeignConfigVersionD(Project(new Project_proxy(Corporate(), 8, String("Elsewhere")))));
     EXPECT_EQ(inTransaction([&] { return version.get()->copy(foreign); }), -1);
     EXPECT_EQ(ownSites(),
               (std::vector<std::string>{"112187 \"configv\", line 570", "112132 \"configv\", line 571"}))

@@ -1,4 +1,4 @@
-// Test support for the phases and their lists: a project of table id 7 (a TestProject of the
+// Test support for the phases and their lists: a project of table id 7 (a project of the
 // access fixture's corporate, at the fixture's level, its directory under the test's
 // repository directory, its phase list the fixture's, its configuration list the one a test
 // gives it), doubles of the classes that land after the phase (a system list stored in
@@ -13,7 +13,9 @@
 #include "tests/repository/corporate/CustomFixture.h"
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
-#include "tests/repository/project/TestProject.h"
+#include "orb/ORB_admin.h"
+#include "repository/project/Project_proxy.h"
+#include "tests/repository/core/RowFixture.h"
 #include "tests/repository/project/TestConfigVersion.h"
 
 #include "tests/repository/project/ProjectScript.h"
@@ -42,9 +44,9 @@ constexpr int kProjectTable = 7;
 
 // Project 7 of the fixture's corporate at the fixture's level; its phase and configuration
 // lists are the ones the test gives it, and it finds its configurations in the latter.
-class ProjectD : public TestProject {
+class ProjectD : public Project_proxy {
 public:
-    ProjectD(const Corporate& corp, const SecurityLevel& level) : TestProject(corp, kProjectTable, String("P")), level_(level) {}
+    ProjectD(const Corporate& corp, const SecurityLevel& level) : Project_proxy(corp, kProjectTable, String("P")), level_(level) {}
     const std::type_info& typeId() const override { return typeid(ProjectD); }
     SecurityLevel securityLevel() override { return level_; }
     PhaseList phaseList() override { return phases; }

@@ -1,5 +1,5 @@
 // Test support for the projects and their list: the corporate of the corporate tests, built in
-// the temporary directory (its tables from "corp_create"), TestProject as the factory of
+// the temporary directory (its tables from "corp_create"), the project class as the factory of
 // "Project", the client holding "SuperUser" at the corporate, and helpers that store project
 // rows with the tables "proj_create" makes, corporate group versions a project defines (rows of
 // "crpgrp0", "crpgrpv0" and the project's "svdgrpv", with the saved group doubles of the
@@ -64,8 +64,8 @@ protected:
 
     // A project of the corporate with its tables, its row stored with status and entered in
     // the list.
-    TestProject* storedProject(const char* name, int tableId, int status = 1) {
-        auto* made = new TestProject(corp, tableId, String(name));
+    Project_proxy* storedProject(const char* name, int tableId, int status = 1) {
+        auto* made = new Project_proxy(corp, tableId, String(name));
         projects.push_back(Project(made));
         EXPECT_EQ(runProjectScript("proj_create", tableId), 0) << raisedText();
         EXPECT_EQ(made->Persistent_proxy::insertRow(), 0) << raisedText();
@@ -84,7 +84,7 @@ protected:
 
     // A corporate group version that project definer defines (its group, its version row and
     // a saved group version row in the definer's "svdgrpv").
-    OBID definedVersion(TestProject* definer) {
+    OBID definedVersion(Project_proxy* definer) {
         const uint32_t tableId = static_cast<uint32_t>(definer->ownerId());
         const OBID group = OBID::create("CorporateGroup", kRunImplemId, 0);
         const OBID version = OBID::create("CorporateGroupVersion", kRunImplemId, 0);
@@ -106,7 +106,7 @@ protected:
     }
 
     // A system version of project user that reuses version (a row of the user's "syscplink").
-    void reuse(TestProject* user, const OBID& version) {
+    void reuse(Project_proxy* user, const OBID& version) {
         auto* made = new SystemVersionD(Project(user), user->ownerId());
         systemVersions.push_back(SystemVersion(made));
         const std::string tid = std::to_string(user->ownerId());

@@ -71,7 +71,7 @@ TEST_F(ProjectListTest, ARestoredRowLoadsAsTheCorporatesList) {
 TEST_F(ProjectListTest, NamesAreFoundWithoutWhiteSpaceAndCutTo80) {
     const std::string eighty(80, 'n');
     storedProject(eighty.c_str(), 7);
-    TestProject* plain = storedProject("MyProject", 8);
+    Project_proxy* plain = storedProject("MyProject", 8);
     EXPECT_EQ(list()->find(String(" My\tPro ject \n")).get(), plain);
     EXPECT_EQ(list()->find(String((eighty + std::string(20, 'x')).c_str())).get()->ownerId(), 7);
     EXPECT_TRUE(list()->find(String("Other")).isNull());
@@ -105,7 +105,7 @@ TEST_F(ProjectListTest, AFailingQueryLoadsNothing) {
 }
 
 TEST_F(ProjectListTest, ARenameMovesTheProjectWithoutReloading) {
-    TestProject* alpha = storedProject("Alpha", 7);
+    Project_proxy* alpha = storedProject("Alpha", 7);
     storedProject("Beta", 8);
     storedProject("Gamma", 9);
     EXPECT_EQ(namesOf(corpProxy->projects()), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
@@ -144,12 +144,12 @@ TEST_F(ProjectListTest, WhatCannotBeReadIsEmpty) {
 
 TEST_F(ProjectListTest, InsertAndRemoveKeepTheIndex) {
     storedProject("Alpha", 7);
-    const Project twin(new TestProject(corp, 8, String("Alpha")));
+    const Project twin(new ProjectD(corp, 8, String("Alpha")));
     EXPECT_EQ(list()->insert(twin), -1);
     EXPECT_EQ(raisedNumbers(), (std::vector<int>{112092, 112147}));
     EXPECT_NE(raisedText().find("143"), std::string::npos) << raisedText();
     ExceptionHandler::instance().clear();
-    const Project beta(new TestProject(corp, 9, String("Beta")));
+    const Project beta(new ProjectD(corp, 9, String("Beta")));
     EXPECT_EQ(list()->insert(beta), 0) << raisedText();
     EXPECT_EQ(list()->find(String("Beta")), beta);
     EXPECT_EQ(list()->remove(beta), 0) << raisedText();
@@ -168,7 +168,7 @@ TEST_F(ProjectListTest, InsertAndRemoveKeepTheIndex) {
 }
 
 TEST_F(ProjectListTest, RemovingNeedsTheModifyListRight) {
-    TestProject* alpha = storedProject("Alpha", 7);
+    Project_proxy* alpha = storedProject("Alpha", 7);
     client.clear();
     ExceptionHandler::instance().clear();
     EXPECT_EQ(list()->remove(Project(alpha)), -1);
@@ -177,31 +177,40 @@ TEST_F(ProjectListTest, RemovingNeedsTheModifyListRight) {
     EXPECT_EQ(list()->find(String("Alpha")).get(), alpha);
 }
 
-TEST_F(ProjectListTest, TheProgramsMakersMakeListsButNoProjects) {
+TEST_F(ProjectListTest, TheProgramsMakersMakeListsAndProjects) {
     ProjectClassMakers::install();
     ProjectMakers& makers = ProjectMakers::current();
     const ProjectList made = makers.newProjectList(corp);
     ASSERT_NE(dynamic_cast<ProjectList_proxy*>(made.get()), nullptr);
     EXPECT_EQ(made->owner().get(), static_cast<ControlledObject_proxy*>(corpProxy));
-    EXPECT_TRUE(makers.newProject(corp, 5, String("p")).isNull());
-    EXPECT_EQ(raisedNumbers(), std::vector<int>{112133});
-    ExceptionHandler::instance().clear();
+    // A new project is the project class's, present and not yet stored.
+    const Project fresh = makers.newProject(corp, 5, String("p"));
+    ASSERT_NE(dynamic_cast<Project_proxy*>(fresh.get()), nullptr);
+    EXPECT_EQ(fresh.get()->stateWord(), ORB_proxy::kPresent);
+    EXPECT_EQ(fresh->ownerId(), 5);
+    EXPECT_EQ(fresh->name(), String("p"));
+    EXPECT_EQ(query("SELECT count(*) FROM project0"), "0\n");
+    // A project taken over from a row keeps the row's name, off line, with the table id given.
+    Project_proxy* stored = storedProject("Row", 7);
+    DatabaseObject row;
+    Project_proxy::describeColumns(row);
+    theDatabase().newSelect();
+    theDatabase().selectRow(row);
+    theDatabase().from("project0");
+    theDatabase().where("c_id = ", stored->id());
+    ASSERT_EQ(theDatabase().execute(), 0) << raisedText();
+    const Project taken = makers.projectFromRow(corp, 11, row);
+    ASSERT_NE(dynamic_cast<Project_proxy*>(taken.get()), nullptr);
+    EXPECT_EQ(taken->ownerId(), 11);
+    EXPECT_EQ(taken->name(), String("Row"));
+    EXPECT_EQ(taken.get()->isOnline(), 0);
+    EXPECT_TRUE(raised().empty()) << raisedText();
     // A project the corporate inserted goes into the list's index.
-    const Project beta(new TestProject(corp, 9, String("Beta")));
+    const Project beta(new Project_proxy(corp, 9, String("Beta")));
     EXPECT_EQ(makers.addToIndex(corpProxy->projectList(), beta), 0) << raisedText();
-    EXPECT_EQ(namesOf(list()->projects()), std::vector<std::string>{"Beta"});
-    EXPECT_EQ(makers.securityLevels(corpProxy->projectList()).length, 1);
+    EXPECT_EQ(namesOf(list()->projects()), (std::vector<std::string>{"Beta", "Row"}));
+    EXPECT_EQ(makers.securityLevels(corpProxy->projectList()).length, 2);
     EXPECT_EQ(makers.securityLevels(ProjectList()).length, 0);
-    // The corporate's creation of a project fails with nothing made.
-    const long before = corpProxy->maxTableId();
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(corpProxy->createProject(String("New")).isNull());
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(raisedNumbers(), std::vector<int>{112133});
-    EXPECT_EQ(corpProxy->maxTableId(), before + 1);
-    EXPECT_TRUE(corpProxy->findProject(String("New")).isNull());
 }
 
 }  // namespace

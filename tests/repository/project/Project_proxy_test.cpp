@@ -229,7 +229,7 @@ TEST_F(RestoredProjectTest, AConvertedRowLoadsItsNameTableIdAndDirectory) {
     restore({projectRecord(dumped, owner, 7, "Alpha", -1, "00000000000000000abc")});
     const Project read(asRead(dumped));
     ASSERT_FALSE(read.isNull()) << raisedText();
-    EXPECT_NE(dynamic_cast<TestProject*>(read.get()), nullptr);
+    EXPECT_NE(dynamic_cast<Project_proxy*>(read.get()), nullptr);
     EXPECT_EQ(read.get()->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_EQ(read.get()->name(), String("Alpha"));
     EXPECT_EQ(read.get()->ownerId(), 7);
@@ -276,7 +276,7 @@ TEST_F(RestoredProjectTest, TheCorporatesProjectsComeInNameOrder) {
 }
 
 TEST_F(ProjectTest, RowsWriteWhatTheyRead) {
-    TestProject* made = storedProject("Alpha", 7, 3);
+    Project_proxy* made = storedProject("Alpha", 7, 3);
     EXPECT_EQ(query("SELECT c_corporate = '" + idText(corpProxy->id()) +
                     "', c_tableid, c_name, c_status, c_directory FROM project0"),
               "1|7|Alpha|3|project007\n");
@@ -292,10 +292,10 @@ TEST_F(ProjectTest, RowsWriteWhatTheyRead) {
 }
 
 TEST_F(ProjectTest, AnAdoptedRowIsOffLineWithTheChosenTableId) {
-    TestProject* stored = storedProject("Alpha", 7);
+    Project_proxy* stored = storedProject("Alpha", 7);
     DatabaseObject row;
     stored->writeRow(row);
-    const Project adopted(new TestProject(corp, 9, row));
+    const Project adopted(new Project_proxy(corp, 9, row));
     EXPECT_EQ(adopted.get()->projectStatus(), Project_proxy::kOffline);
     EXPECT_EQ(adopted.get()->ownerId(), 9);
     EXPECT_EQ(adopted.get()->name(), String("Alpha"));
@@ -306,17 +306,17 @@ TEST_F(ProjectTest, AnAdoptedRowIsOffLineWithTheChosenTableId) {
 
 TEST_F(ProjectTest, ANewProjectTakesTheFirstFreeDirectoryName) {
     const std::string base = corpProxy->repositoryDirectory().path().chars();
-    const Project seven(new TestProject(corp, 7, String("p")));
+    const Project seven(new Project_proxy(corp, 7, String("p")));
     EXPECT_EQ(seven.get()->repositoryDirectory(), Location("project007"));
     EXPECT_EQ(seven.get()->directory().path(), String((base + "/project007").c_str()));
     EXPECT_EQ(seven.get()->projectStatus(), Project_proxy::kOperable);
     EXPECT_EQ(seven.get()->id().extra, 0u);
     EXPECT_TRUE(seven.get()->directoryKnown());
-    const Project big(new TestProject(corp, 12345, String("p")));
+    const Project big(new Project_proxy(corp, 12345, String("p")));
     EXPECT_EQ(big.get()->repositoryDirectory(), Location("project12345"));
     ASSERT_EQ(::mkdir((base + "/project007").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((base + "/project007-1").c_str(), 0755), 0);
-    const Project third(new TestProject(corp, 7, String("p")));
+    const Project third(new Project_proxy(corp, 7, String("p")));
     EXPECT_EQ(third.get()->repositoryDirectory(), Location("project007-2"));
     // Nothing was written.
     EXPECT_EQ(query("SELECT COUNT(*) FROM project0"), "0\n");
@@ -326,7 +326,7 @@ TEST_F(ProjectTest, ANewProjectTakesTheFirstFreeDirectoryName) {
 TEST_F(ProjectTest, ADirectorySearchThatCannotTellEndsWithTheSystemError) {
     const std::string deep(5000, 'd');
     const Corporate far(new Corporate_proxy(String("far"), String(("/tmp/" + deep).c_str())));
-    const Project lost(new TestProject(far, 7, String("p")));
+    const Project lost(new Project_proxy(far, 7, String("p")));
     EXPECT_FALSE(lost.get()->directoryKnown());
     EXPECT_EQ(lost.get()->repositoryDirectory(), Location("project007"));
     EXPECT_FALSE(raised().empty());
@@ -335,7 +335,7 @@ TEST_F(ProjectTest, ADirectorySearchThatCannotTellEndsWithTheSystemError) {
 // ---- status writes ----
 
 TEST_F(ProjectTest, AnUnchangedStatusWritesNothing) {
-    TestProject* made = storedProject("Alpha", 7, 1);
+    Project_proxy* made = storedProject("Alpha", 7, 1);
     const std::size_t mark = trace().size();
     EXPECT_EQ(made->setStatus(1), 0);
     EXPECT_EQ(updatesOf("project0", mark), 0);
@@ -350,7 +350,7 @@ TEST_F(ProjectTest, AnUnchangedStatusWritesNothing) {
 // ---- name ----
 
 TEST_F(ProjectTest, ARenameStoresTheNameWithoutWhiteSpace) {
-    TestProject* made = storedProject("Alpha", 7);
+    Project_proxy* made = storedProject("Alpha", 7);
     EXPECT_EQ(made->name(String(" New  Name ")), 0) << raisedText();
     EXPECT_EQ(made->name(), String("NewName"));
     EXPECT_EQ(query("SELECT c_name, c_directory FROM project0"), "NewName|project007\n");
@@ -358,7 +358,7 @@ TEST_F(ProjectTest, ARenameStoresTheNameWithoutWhiteSpace) {
 }
 
 TEST_F(ProjectTest, ARenameToATakenNameLeavesTheRow) {
-    TestProject* made = storedProject("Alpha", 7);
+    Project_proxy* made = storedProject("Alpha", 7);
     storedProject("Beta", 8);
     const struct {
         const char* name;
@@ -392,7 +392,7 @@ protected:
 };
 
 TEST_F(UnrecordedProjectTest, ARenameNeedsTheModifyRight) {
-    TestProject* made = storedProject("Alpha", 7);
+    Project_proxy* made = storedProject("Alpha", 7);
     dropRecord();
     EXPECT_EQ(made->name(String("Other")), -1);
     EXPECT_EQ(raisedNumbers(), (std::vector<int>{112173, 112276}));
@@ -425,7 +425,7 @@ TEST_F(ProjectTest, TheStateTableWithUsableSources) {
     };
     int tableId = 10;
     for (const auto& c : cases) {
-        TestProject* made = storedProject(c.what, ++tableId, c.before);
+        Project_proxy* made = storedProject(c.what, ++tableId, c.before);
         EXPECT_EQ(c.operation(made), c.result) << c.what << raisedText();
         EXPECT_EQ(made->projectStatus(), c.after) << c.what;
         EXPECT_EQ(storedStatus(made), std::to_string(c.after) + "\n") << c.what;
@@ -434,7 +434,7 @@ TEST_F(ProjectTest, TheStateTableWithUsableSources) {
 }
 
 TEST_F(ProjectTest, OnlineOfAnOperableProjectWritesNothing) {
-    TestProject* made = storedProject("Alpha", 7, 1);
+    Project_proxy* made = storedProject("Alpha", 7, 1);
     const std::size_t mark = trace().size();
     EXPECT_EQ(made->online(), 0);
     EXPECT_EQ(updatesOf("project0", mark), 0);
@@ -456,7 +456,7 @@ TEST_F(ProjectTest, TheRequirementsNameWhatIsMissing) {
     int tableId = 10;
     for (const auto& c : cases) {
         ++tableId;
-        TestProject* made = storedProject(("p" + std::to_string(tableId)).c_str(), tableId, c.status);
+        Project_proxy* made = storedProject(("p" + std::to_string(tableId)).c_str(), tableId, c.status);
         ExceptionHandler::instance().clear();
         EXPECT_EQ(made->requireOperable(), c.numbers.empty() ? 0 : -1) << c.status;
         EXPECT_EQ(raisedNumbers(), c.numbers) << c.status;
@@ -465,7 +465,7 @@ TEST_F(ProjectTest, TheRequirementsNameWhatIsMissing) {
         EXPECT_EQ(made->requireOnline(), c.online) << c.status;
     }
     // 118009 and 118010 come without module or line, with the name.
-    TestProject* kept = storedProject("Kept", 30, 6);
+    Project_proxy* kept = storedProject("Kept", 30, 6);
     ExceptionHandler::instance().clear();
     kept->requireOnline();
     ASSERT_EQ(ExceptionHandler::instance().count(), 1);
@@ -474,7 +474,7 @@ TEST_F(ProjectTest, TheRequirementsNameWhatIsMissing) {
 }
 
 TEST_F(UnrecordedProjectTest, StateChangesNeedTheStatusRight) {
-    TestProject* made = storedProject("Alpha", 7, 1);
+    Project_proxy* made = storedProject("Alpha", 7, 1);
     dropRecord();
     EXPECT_EQ(made->offline(), -1);
     EXPECT_EQ(raisedNumbers(), std::vector<int>{112173});
@@ -487,8 +487,8 @@ TEST_F(UnrecordedProjectTest, StateChangesNeedTheStatusRight) {
 // ---- corporate group versions ----
 
 TEST_F(ProjectTest, DefinedAndReusedVersionsComeAsStored) {
-    TestProject* a = storedProject("A", 7);
-    TestProject* b = storedProject("B", 8);
+    Project_proxy* a = storedProject("A", 7);
+    Project_proxy* b = storedProject("B", 8);
     const OBID version = definedVersion(a);
     run("INSERT INTO svdgrpv7 VALUES ('" + idText(OBID::create("SavedGroupVersion", kRunImplemId, 7)) + "', '0')");
     reuse(b, version);
@@ -507,7 +507,7 @@ TEST_F(ProjectTest, DefinedAndReusedVersionsComeAsStored) {
 }
 
 TEST_F(ProjectTest, UnreadableVersionTablesGiveNothing) {
-    TestProject* a = storedProject("A", 7);
+    Project_proxy* a = storedProject("A", 7);
     definedVersion(a);
     reuse(a, OBID::nil());
     run("DROP TABLE svdgrpv7");
@@ -524,8 +524,8 @@ TEST_F(ProjectTest, UnreadableVersionTablesGiveNothing) {
 }
 
 TEST_F(ProjectTest, OffLineMarksTheReusingProjectOnceAndOnLineClearsIt) {
-    TestProject* a = storedProject("A", 7);
-    TestProject* b = storedProject("B", 8);
+    Project_proxy* a = storedProject("A", 7);
+    Project_proxy* b = storedProject("B", 8);
     const OBID version = definedVersion(a);
     reuse(b, version);
     reuse(b, version);
@@ -556,7 +556,7 @@ TEST_F(ProjectTest, OffLineMarksTheReusingProjectOnceAndOnLineClearsIt) {
 }
 
 TEST_F(ProjectTest, AReusedVersionWithoutItsRowMarksTheUser) {
-    TestProject* b = storedProject("B", 8);
+    Project_proxy* b = storedProject("B", 8);
     reuse(b, OBID::create("CorporateGroupVersion", kRunImplemId, 0));
     EXPECT_EQ(b->reusedSourcesOperable(), 0);
     EXPECT_EQ(storedStatus(b), "8\n");
@@ -566,8 +566,8 @@ TEST_F(ProjectTest, AReusedVersionWithoutItsRowMarksTheUser) {
 }
 
 TEST_F(ProjectTest, AFailedCountMeansTheVersionIsGone) {
-    TestProject* a = storedProject("A", 7);
-    TestProject* b = storedProject("B", 8);
+    Project_proxy* a = storedProject("A", 7);
+    Project_proxy* b = storedProject("B", 8);
     reuse(b, definedVersion(a));
     run("DROP TABLE crpgrpv0");
     EXPECT_EQ(b->reusedSourcesOperable(), 0);
@@ -578,7 +578,7 @@ TEST_F(ProjectTest, AFailedCountMeansTheVersionIsGone) {
 // ---- default class records ----
 
 TEST_F(ProjectTest, TheDefaultClassRecordsComeInOrderWithTheirActionSets) {
-    TestProject* made = storedProject("Alpha", 7);
+    Project_proxy* made = storedProject("Alpha", 7);
     ASSERT_EQ(made->createControlledClasses(), 0) << raisedText();
     const std::string rows = query("SELECT c_classid = c_name, c_name, c_actions, c_level = '" + idText(made->id()) +
                                    "' FROM controlc7 ORDER BY rowid");
@@ -607,7 +607,7 @@ TEST_F(ProjectTest, TheDefaultClassRecordsComeInOrderWithTheirActionSets) {
 }
 
 TEST_F(ProjectTest, WithoutARoleNamedAfterTheUserTheFirstRecordEndsTheRun) {
-    TestProject* made = storedProject("Alpha", 7);
+    Project_proxy* made = storedProject("Alpha", 7);
     run("DELETE FROM role0 WHERE c_name = 'owner'");
     corpProxy->unload();
     ASSERT_EQ(corpProxy->ensureLoaded(), 0);
@@ -619,7 +619,7 @@ TEST_F(ProjectTest, WithoutARoleNamedAfterTheUserTheFirstRecordEndsTheRun) {
 // ---- rights ----
 
 TEST_F(ProjectTest, TheProjectsRightsAreThoseOfItsRecordAtTheCorporate) {
-    TestProject* made = storedProject("Alpha", 7);
+    Project_proxy* made = storedProject("Alpha", 7);
     const ControlledClass record = made->controlledClass();
     ASSERT_FALSE(record.isNull()) << raisedText();
     EXPECT_EQ(record.get()->className(), String("Project"));

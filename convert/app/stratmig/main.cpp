@@ -1,0 +1,152 @@
+// stratmig: upgrades one repository of release 6.1 to release 7.1.
+//   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain] databaseName repositoryDir
+// It defines the repository's database server with the name server under the repository
+// directory's own name (the implementation id every restored identifier carries), creates the
+// new database, restores and converts the corporate tables, every project's tables and the
+// final corporate tables from the dump files under repositoryDir, settles the server
+// definition, disconnects the database and deletes the 6.1 files the conversion replaced.
+// Settings on the command line (+ZQ_name=value, -ZQ_name=value) are taken by the ORB first.
+//
+// Every end goes through exitProgram: the error stack on the log stream (standard error), the
+// message of the end and the end banner on standard output, status 0 only after a complete
+// run. A run that fails after the database was made leaves it as far as it was filled: a new
+// run takes a new database name (or the database is erased first). Besides the numbered
+// messages, the lines on the console are fixed texts that scripts watching a run may match;
+// their spelling is kept as the tool family has always printed it.
+#include "base/Banner.h"
+#include "base/ExceptionHandler.h"
+#include "base/PathName.h"
+#include "base/String.h"
+#include "base/ToolOptions.h"
+#include "convert/app/ConversionServer.h"
+#include "convert/app/CorporateTablePasses.h"
+#include "convert/app/DatabaseRestore.h"
+#include "convert/app/OldFiles.h"
+#include "database/Database.h"
+#include "database/DbToolOptions.h"
+#include "database/SSADbHandler.h"
+#include "orb/BOA.h"
+#include "orb/ORB_admin.h"
+#include "orb/ORB_open.h"
+#include "orb/WSA.h"
+#include "repository/Corporate.h"
+#include "repository/Project.h"
+#include "repository/Registration.h"
+#include "repository/core/RepositoryClient.h"
+#include "repository/corporate/Corporate_proxy.h"
+#include "repository/files/FSActionLogFile.h"
+#include "repository/project/Project_proxy.h"
+#include "services/Broker.h"
+#include "services/Broker_proxy.h"
+#include "services/LockCallBack.h"
+#include "services/StubServiceSeam.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+constexpr char kProgramName[] = "stratmig";
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+// The existing-database flag of the restore steps: this program always makes a new database.
+constexpr int kNewDatabase = 0;
+constexpr char kDumpDirectory[] = "DBDUMP";
+
+// The socket layer's start-up, held for the whole run.
+WSA theWSA;
+
+ExceptionHandler& errors() { return ExceptionHandler::instance(); }
+
+// A banner between empty lines on standard output.
+void printBanner(const String& banner) {
+    std::cout << "\n" << banner << "\n" << std::endl;
+}
+
+// Ends the process with code: the lock call-back undone, the exit told to the broker (when
+// the ORB bound one), the error stack printed on the log stream (not cleared), message (when
+// given) and the end banner on standard output.
+[[noreturn]] void exitProgram(int code, const char* message) {
+    static_cast<void>(LockCallBack::uninstall());
+    const Broker broker = Broker::narrow(ORB_admin::instance()->broker());
+    if (!broker.isNull()) broker->reportServerExit(code);
+    errors().print();
+    if (message != nullptr) std::cout << message << std::endl;
+    printBanner(endBanner(kProgramName));
+    std::cerr.flush();
+    std::exit(code);
+}
+
+// Sets the error stack's mark to its size and answers it. The driver keeps its own copy: the
+// layers below move the stack's mark for their own checks.
+int markStack() {
+    errors().setMark(errors().count());
+    return errors().mark();
+}
+
+// Ends the run with status 1 when the error stack holds more messages than mark.
+void checkStack(int mark) {
+    if (errors().count() > mark) exitProgram(kFailure, nullptr);
+}
+
+// Converts every project of corporate, in its list's order; any message left on the stack
+// since mark ends the run after the project.
+void convertProjects(const Corporate& corporate, const String& repositoryDir, int mark) {
+    ORB_Sequence<Project> projects = corporate->projects();
+    std::cerr << "Converting projects ..." << std::endl;
+    for (int index = 0; index < projects.length; ++index) {
+        std::cout << std::endl;
+        const Project project = *projects.at(index, 1);
+        if (project.isNull()) exitProgram(kFailure, "Error initializing project.");
+        std::cerr << "Converting project '" << project->name() << "'" << std::endl;
+        if (convertProject(repositoryDir, project, kNewDatabase) == -1) {
+            exitProgram(kFailure, "Error converting project tables.");
+        }
+        checkStack(mark);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DbToolOptions options(theDatabase(), argc, argv);
+    printBanner(startBanner(kProgramName));
+    if (theWSA.start() != 0) exitProgram(kFailure, "Can't find usable WINSOCK.DLL");
+    services_setUp();
+    repository_registerClasses();
+    FSActionLogFile::setUp();
+    if (ORB_open(argc, argv) != 0) exitProgram(kFailure, "Error opening ORB");
+
+    String repositoryDir(".");
+    options.addArg("repositoryDir", ToolDirectory(&repositoryDir));
+    if (options.parse() != 0) exitProgram(kFailure, nullptr);
+    // A directory written with trailing separators (as shell completion writes it) is the
+    // same directory; its own name names the server.
+    repositoryDir = withoutTrailingSeparators(repositoryDir);
+    BOA::pushContext(new RepositoryClient());
+
+    const String serverName = ConversionServer::nameOf(repositoryDir);
+    markStack();
+    ConversionServer server;
+    if (server.define(serverName) != 0) exitProgram(kFailure, nullptr);
+
+    const Corporate corporate = restoreCorporate(repositoryDir, kNewDatabase);
+    if (corporate.isNull()) {
+        server.cancel();
+        exitProgram(kFailure, "Repository not converted.");
+    }
+    const int mark = markStack();
+    server.acknowledge();
+    checkStack(mark);
+
+    convertProjects(corporate, repositoryDir, mark);
+    if (finishCorporateTables(repositoryDir / String(kDumpDirectory)) == -1) exitProgram(kFailure, nullptr);
+    // The final pass's readers may leave what failed on the stack without failing the pass.
+    checkStack(mark);
+
+    if (server.share() == -1) exitProgram(kFailure, "Faild to adjust server definition.");
+    if (SSADbHandler::of(theDatabase())->disconnect() == -1) exitProgram(kFailure, "Error disconnecting database.");
+    std::cerr << "Convertion was succesfull, cleaning up ..." << std::endl;
+    obsoleteFiles().removeAll();
+    exitProgram(kSuccess, nullptr);
+}
