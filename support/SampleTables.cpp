@@ -398,7 +398,7 @@ void addSystemVersionLinks(Tables& t) {
                {"c_reffile", id(O::TextFile)}, {"c_reffilev", id(O::TextFrozen)}}));
     t.add("extlinkl", p, list(O::ExternalLinks, O::SystemWorking));
     t.add("extlink", p,
-          row({{"c_id", id(O::ExternalLink)}, {"c_hasacl", 0}, {"c_name", "specification"}, {"c_type", "document"},
+          row({{"c_id", id(O::ExternalLink)}, {"c_hasacl", 0}, {"c_name", "requirements"}, {"c_type", "document"},
                {"c_systemv", id(O::SystemWorking)}, {"c_path", "/doc/order/spec.txt"}}));
     t.add("sysgrlinkl", p, list(O::GroupLinks, O::SystemWorking));
     t.add("sysgrlink", p, systemLink(O::GroupLink, O::Group, O::GroupVersion, "c_group", "c_groupv"));
