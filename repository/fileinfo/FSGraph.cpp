@@ -26,6 +26,7 @@ constexpr int kMessageNotWritten = 170003;
 constexpr int kMessageExpected = 170005;
 constexpr int kMessageNotGraph = 170006;
 constexpr int kMessageNoForm = 170008;
+constexpr int kMessageLineBreak = 170009;
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -322,6 +323,10 @@ FISegment* FSGraph::newSegment(const Segment& segment, int asNew) {
 int FSGraph::save(const PathName& path) {
     if (const FIObject* off = withoutForm(*this)) {
         errors().add(ERROR, kMessageNoForm) << path << off->id.asString();
+        return -1;
+    }
+    if (const FIObject* breaking = FSComponent::lineBreaking(*this)) {
+        errors().add(ERROR, kMessageLineBreak) << path << breaking->id.asString();
         return -1;
     }
     std::ofstream out(path.fullName(), std::ios::out | std::ios::trunc);

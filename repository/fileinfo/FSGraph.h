@@ -35,6 +35,8 @@
 //     load: the records end early    170001 with the path (what was read stays; no end is
 //                                    resolved and no qualifier linked)
 //     save: content without its form 170008 with the path and the record's identifier (no file)
+//     save: a line feed in a one-line field (FSComponent.h)
+//                                    170009 with the path and the record's identifier (no file)
 //     save: writing failed           170003 with the path
 #pragma once
 

@@ -26,6 +26,7 @@ constexpr int kMessageNotWritten = 170003;
 constexpr int kMessageExpected = 170005;
 constexpr int kMessageNotMatrix = 170006;
 constexpr int kMessageOffChain = 170008;
+constexpr int kMessageLineBreak = 170009;
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -151,6 +152,10 @@ FICell* FSMatrix::newCell(const Cell& cell, int asNew) {
 int FSMatrix::save(const PathName& path) {
     if (const FIObject* off = offChain(*this)) {
         errors().add(ERROR, kMessageOffChain) << path << off->id.asString();
+        return -1;
+    }
+    if (const FIObject* breaking = FSComponent::lineBreaking(*this)) {
+        errors().add(ERROR, kMessageLineBreak) << path << breaking->id.asString();
         return -1;
     }
     std::ofstream out(path.fullName(), std::ios::out | std::ios::trunc);

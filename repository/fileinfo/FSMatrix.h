@@ -27,6 +27,8 @@
 //     load: the rows end early       170001 with the path (what was read stays; no qualifier is
 //                                    linked)
 //     save: content off its chains   170008 with the path and the record's identifier (no file)
+//     save: a line feed in a one-line field (FSComponent.h)
+//                                    170009 with the path and the record's identifier (no file)
 //     save: writing failed           170003 with the path
 #pragma once
 

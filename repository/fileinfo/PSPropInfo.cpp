@@ -21,6 +21,7 @@ constexpr int kMessageNotRead = 170002;
 constexpr int kMessageNotWritten = 170004;
 constexpr int kMessageExpected = 170005;
 constexpr int kMessageNotProperties = 170007;
+constexpr int kMessageLineBreak = 170009;
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -56,8 +57,19 @@ PIPropItemRef* PSPropInfo::newItemRef(const PropertyItemRef& ref, int copy) {
     return keptItemRef(new PSPropItemRef(this, ref, copy));
 }
 
+const PIObject* PSPropInfo::lineBreaking() const {
+    for (int i = 0; i < properties().count(); ++i) {
+        if (const PIObject* found = PSProperty::lineBreaking(*properties().at(i))) return found;
+    }
+    return nullptr;
+}
+
 void PSPropInfo::write(std::ostream& out) {
     if (!out.good()) return;
+    if (lineBreaking() != nullptr) {
+        out.setstate(std::ios::failbit);
+        return;
+    }
     out << properties().count() << '\n';
     for (int i = 0; i < properties().count() && out.good(); ++i) PSProperty::writeRecord(out, *properties().at(i));
 }
@@ -83,6 +95,10 @@ void PSPropInfo::read(std::istream& in) {
 }
 
 int PSPropInfo::save(const PathName& path) {
+    if (const PIObject* breaking = lineBreaking()) {
+        errors().add(ERROR, kMessageLineBreak) << path << breaking->id.asString();
+        return -1;
+    }
     std::ofstream out(path.fullName(), std::ios::out | std::ios::trunc);
     if (!out.is_open()) return cannotOpen(path);
     out << kMagic << '\n';

@@ -20,8 +20,12 @@
 //     load: another first line        WARNING 170005 with "@(#)PROPS 1.1", ERROR 170007 with it
 //     load: block not read to its end ERROR 170002 with the path (what was read stays)
 //     save: writing failed            ERROR 170004 with the path
+//     save: a line feed in a property name or an item type
+//                                     ERROR 170009 with the path and the record (no file)
 // read and write report nothing: they stop at the first record that cannot be read or
-// written and leave the stream's state to the caller.
+// written and leave the stream's state to the caller. A block whose property names and item
+// types are not one line each (lineBreaking) would not read back: write fails the stream
+// and writes none of it.
 #pragma once
 
 #include "base/PathName.h"
@@ -51,8 +55,12 @@ public:
     PIPropItemRef* newItemRef(const PropertyItemRef& ref, int copy) override;
 
     // The set's property block, when the stream is good; stops after the property at which
-    // the stream went bad.
+    // the stream went bad. Nothing is written, and the stream is failed, when lineBreaking
+    // finds a record.
     void write(std::ostream& out);
+    // The first property, or item reference of one, whose name or item type holds a line
+    // feed; null when none does.
+    const PIObject* lineBreaking() const;
     // Reads a property block into the set (see above); a block that ends early fails the
     // stream, and the records read before stay.
     void read(std::istream& in);

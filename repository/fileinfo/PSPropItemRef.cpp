@@ -27,6 +27,10 @@ void PSPropItemRef::write(std::ostream& out) {
 
 void PSPropItemRef::writeRecord(std::ostream& out, const PIPropItemRef& itemRef) {
     if (!out.good()) return;
+    if (!fitsOneLine(itemRef.itemType)) {
+        out.setstate(std::ios::failbit);
+        return;
+    }
     out << itemRef.itemType << '\n' << itemRef.scope << '\n' << itemRef.nameBegin << '\n' << itemRef.nameLength
         << '\n' << itemRef.qualifierItem.objectId() << '\n';
 }

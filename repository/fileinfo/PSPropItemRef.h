@@ -34,6 +34,7 @@ public:
 
     // Its record, when the stream is good.
     void write(std::ostream& out) override;
-    // The record of any item reference, when the stream is good.
+    // The record of any item reference, when the stream is good; an item type that holds a
+    // line feed would not read back: the stream is failed and nothing written.
     static void writeRecord(std::ostream& out, const PIPropItemRef& itemRef);
 };

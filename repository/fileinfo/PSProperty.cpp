@@ -70,7 +70,19 @@ void PSProperty::write(std::ostream& out) {
     writeRecord(out, *this);
 }
 
+const PIObject* PSProperty::lineBreaking(const PIProperty& property) {
+    if (!fitsOneLine(property.name)) return &property;
+    for (int i = 0; i < property.itemRefs.count(); ++i) {
+        if (!fitsOneLine(property.itemRefs.at(i)->itemType)) return property.itemRefs.at(i);
+    }
+    return nullptr;
+}
+
 void PSProperty::writeRecord(std::ostream& out, const PIProperty& property) {
+    if (lineBreaking(property) != nullptr) {
+        out.setstate(std::ios::failbit);
+        return;
+    }
     out << property.name << '\n';
     writeText(out, property.value);
     out << property.itemRefs.count() << '\n';

@@ -6,6 +6,9 @@
 // number of item references, on a line; then the item-reference records (PSPropItemRef.h)
 // in the order of itemRefs. The record's identifiers and state are not stored: a property's
 // references are read back as new ones whose names are cut from the value again.
+//
+// The name and the item types are one line each: a record in which one holds a line feed
+// would not read back, and is not written (the stream is failed, nothing written).
 #pragma once
 
 #include "repository/core/PIProperty.h"
@@ -36,6 +39,9 @@ public:
 
     // The record of any property (see write).
     static void writeRecord(std::ostream& out, const PIProperty& property);
+    // The property, or the first of its item references, whose one-line field holds a line
+    // feed; null when none does.
+    static const PIObject* lineBreaking(const PIProperty& property);
     // Replaces property's item references (a stored one leaves its deleted record) by the R
     // line and the records that follow in the stream, made as new references of the
     // property. A qualifier identifier is taken into this repository first: its extra word

@@ -192,12 +192,29 @@ std::FILE* createReplacement(const PathName& temporary, const PathName& target) 
     return nullptr;
 }
 
+// Whether in, open on source, is to be refused: every version file but an empty one is a gzip
+// stream, so one that zlib reads as plain bytes (its header gone) is damage, pushed as 11033
+// with zlib's text of a data error. The size is tested first, since zlib reads an empty file as
+// plain bytes too; a source whose status cannot be read is refused with FileStatus's messages.
+bool isDamaged(gzFile in, const PathName& source) {
+    bool valid = false;
+    const bool empty = isEmptyFile(source, valid);
+    if (!valid) return true;
+    if (empty || gzdirect(in) == 0) return false;
+    errors().add(ERROR, 11033) << zlibErrorText(Z_DATA_ERROR);
+    return true;
+}
+
 // Writes the bytes of source's gzip stream into temporary and renames that over target; false
 // after the messages, with no temporary file left and the target as it was.
 bool replaceByContents(const PathName& source, const PathName& temporary, const PathName& target) {
     gzFile in = gzopen(source.fullName(), "rb");
     if (in == nullptr) {
         pushSystemError();
+        return false;
+    }
+    if (isDamaged(in, source)) {
+        gzclose(in);
         return false;
     }
     std::FILE* out = createReplacement(temporary, target);

@@ -101,6 +101,8 @@ public:
 private:
     // Whether a message was pushed since the call began.
     bool grew() const { return stackCount() > baseDepth_; }
+    // The project and the item of the new name in it (null when there is none): 0 or -1.
+    int findNewItem();
     // The phases in their order (see the header), each 0 or -1.
     int prepare();
     // Locks the qualified items' definitions and looks their counterparts' up.
@@ -149,6 +151,10 @@ int ItemRename::run(const ORB_Sequence<Diagram>& lockedFiles, ORB_Sequence<ItemC
     if (refusedNull(ref_)) return -1;
     // Only the records of this call are carried over, whatever the caller's sequence held.
     const int32_t firstChange = changedItems.length;
+    if (findNewItem() != 0) return -1;
+    // The item already bears the new name: there is nothing to follow and nothing to carry
+    // over (carrying would remove the declarations it has just kept).
+    if (!newItem_.isNull() && handleId(newItem_) == handleId(ref_)) return 0;
     if (prepare() != 0 || collect() != 0 || checkConflicts() != 0 || lock(lockedFiles) != 0) return -1;
     if (makeCounterparts(changedItems) != 0 || apply(fileChanges) != 0) return -1;
     if (carry(changedItems, firstChange) != 0) return -1;
@@ -156,11 +162,14 @@ int ItemRename::run(const ORB_Sequence<Diagram>& lockedFiles, ORB_Sequence<ItemC
     return 0;
 }
 
-int ItemRename::prepare() {
+int ItemRename::findNewItem() {
     project_ = finder_.project();
     if (project_.isNull()) return -1;
     newItem_ = project_->findItem(newSpacedName_, ref_->itemType(), ref_->qualifier());
-    if (grew()) return -1;
+    return grew() ? -1 : 0;
+}
+
+int ItemRename::prepare() {
     definition_ = finder_.findDefinition(ref_, context_);
     if (grew()) return -1;
     if (isReused(definition_)) return refusedAsReused(kLineDefinitionReused);

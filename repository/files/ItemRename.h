@@ -5,7 +5,10 @@
 // made to follow it. The items qualified by the renamed item (at any depth) get counterparts
 // under the new item where a reference follows them, and theirs are redirected too.
 //
-// The call goes through these phases; every step that fails ends it with -1:
+// When the project's item of the new name is the item itself (the name it has, blanks aside),
+// the call answers 0 and changes nothing.
+//
+// Otherwise the call goes through these phases; every step that fails ends it with -1:
 //   preparing   the new item looked up (not made), the definition of the item in this finder
 //               (refused with 112238 at 932 when it is taken over by reuse) locked, the search
 //               finder (the definition's keeper, or this finder; for a phase or phase

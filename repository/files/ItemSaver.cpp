@@ -41,6 +41,7 @@ constexpr int kMessageCannotWrite = 10202;
 constexpr int kMessageNotRead = 112212;
 constexpr int kMessageNotCreated = 112133;
 constexpr int kMessageDefinitionChanged = 118002;
+constexpr int kMessageLineBreak = 170009;
 
 using FileBuffer = __gnu_cxx::stdio_filebuf<char>;
 
@@ -107,14 +108,21 @@ DeclarationRecord recordOf(const WorkItem& workItem) {
     return record;
 }
 
-// Writes workItem's record and, unless it is a phase reference, its property block: 0, or -1
-// when its properties could not be read (the property set's messages).
-int writeDeclaration(std::ostream& out, const WorkItem& workItem) {
+// Writes workItem's record and, unless it is a phase reference, its property block into the
+// file at path: 0, or -1 when its properties could not be read (the property set's messages)
+// or a property name or item type holds a line feed, which the block cannot hold (170009
+// with the path and the work item's identifier).
+int writeDeclaration(std::ostream& out, const PathName& path, const WorkItem& workItem) {
     const DeclarationRecord record = recordOf(workItem);
     DeclarationsFile::writeRecord(out, record);
     if (!record.hasPropertyBlock()) return 0;
     PSPropInfo block;
     if (block.load(PropertyObject(workItem.get())) != 0) return -1;
+    if (block.lineBreaking() != nullptr) {
+        errors().add(ERROR, kMessageLineBreak) << path << record.workItem.asString();
+        block.clear();
+        return -1;
+    }
     block.write(out);
     block.clear();
     return 0;
@@ -184,7 +192,7 @@ int ItemSaver::save(const ORB_Sequence<WorkItem>& workItems) {
     ItemsOutput out(descriptor);
     DeclarationsFile::writeHeader(out.text(), static_cast<unsigned>(workItems.length));
     for (int32_t i = 0; i < workItems.length && out.flush(); ++i) {
-        if (writeDeclaration(out.text(), workItems[i]) != 0) {
+        if (writeDeclaration(out.text(), path(), workItems[i]) != 0) {
             out.close();
             discard();
             return -1;

@@ -15,6 +15,8 @@
 // Messages (plain, no module):
 //     save: the file cannot be created, or a write or its close failed
 //                                          the system error, ERROR 10202 (the path)
+//     save: a property name or item type of a declaration holds a line feed, which its
+//           property block cannot hold      ERROR 170009 (the path, the work item's identifier)
 //     load: the file cannot be created     the system error, ERROR 10202 (the path)
 //     load: the retrieved file cannot be opened
 //                                          the system error, ERROR 10201 (the path)

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -201,6 +202,62 @@ TEST_F(DiagramBackgroundTest, AnUnwritableWorkingPathKeepsEveryRow) {
     EXPECT_EQ(raised().back().number, 112136) << raisedText();
     EXPECT_EQ(contentCounts(diagram.objectId()), counts);
     EXPECT_EQ(storedStatus(asVersion(diagram)), "1\n");
+}
+
+// Whether numbers holds number.
+bool holds(const std::vector<int>& numbers, int number) {
+    return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+// A type with a line feed would make the background file unreadable, and the diagram lost with
+// its rows: the deactivation is refused before any row goes, and no file is written.
+TEST_F(DiagramBackgroundTest, AOneLineTextWithALineFeedIsRefusedAndKeepsEveryRow) {
+    const Graph graph = newGraph();
+    ASSERT_FALSE(graph.isNull()) << raisedText();
+    ASSERT_EQ((storeContent<FSGraph>(graph,
+                                     [&](FSGraph& info) {
+                                         buildExampleGraph(info);
+                                         new FINode(&info, String("Class\nNote"));
+                                     })),
+              0)
+        << raisedText();
+    const Diagram diagram = asDiagram(graph);
+    const std::string counts = contentCounts(diagram.objectId());
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(deactivate(diagram), -1);
+    EXPECT_TRUE(holds(raisedNumbers(), 170009)) << raisedText();
+    ASSERT_FALSE(raised().empty());
+    EXPECT_EQ(raised().back().number, 112136) << raisedText();
+    EXPECT_EQ(contentCounts(diagram.objectId()), counts);
+    EXPECT_EQ(storedStatus(asVersion(diagram)), "1\n");
+    EXPECT_FALSE(std::ifstream(diagram.get()->path().fullName()).good()) << "no background file";
+}
+
+// A declaration whose property name holds a line feed cannot be put away: the deactivation is
+// refused, and once its transaction is aborted the rows and the declarations are all there.
+TEST_F(DiagramBackgroundTest, ADeclarationTheItemsFileCannotHoldKeepsTheRowsAndTheDeclarations) {
+    const Graph graph = exampleGraph();
+    const Diagram diagram = asDiagram(graph);
+    const Item widget = diagramProject->findCreateItem(String("Widget"), ItemType("class"), Item());
+    ASSERT_EQ(inTransaction([&] {
+                  const WorkItem declared = diagram.get()->declareItem(widget, Item::FileScope);
+                  if (declared.isNull()) return -1;
+                  return declared.get()->setProperty(String("two\nlines"), String("v"));
+              }),
+              0)
+        << raisedText();
+    const std::string counts = contentCounts(diagram.objectId());
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(deactivate(diagram), -1);
+    EXPECT_TRUE(holds(raisedNumbers(), 170009)) << raisedText();
+    ASSERT_FALSE(raised().empty());
+    EXPECT_EQ(raised().back().number, 112136) << raisedText();
+    EXPECT_EQ(contentCounts(diagram.objectId()), counts);
+    EXPECT_EQ(storedStatus(asVersion(diagram)), "1\n");
+    graph.get()->clearCache();
+    const WorkItem kept = diagram.get()->findWorkItem(widget);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(std::string(kept.get()->getPropertyValue(String("two\nlines")).chars()), "v");
 }
 
 }  // namespace

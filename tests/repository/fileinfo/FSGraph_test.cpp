@@ -436,6 +436,80 @@ TEST_F(FSGraphTest, ContentWithoutAFaithfulFormIsNotWritten) {
     EXPECT_EQ(testsupport::TempDir::read(file), "kept\n");
 }
 
+// A line feed in a text that the file keeps on one line (a type, an item type, a property
+// name) would make the file unreadable: such a graph is refused with the record named, no file
+// is made and one that is there stays; values keep their line feeds.
+TEST_F(FSGraphTest, ALineFeedInAOneLineTextIsNotWrittenAndTheFileKept) {
+    const std::string file = path("refused.grf");
+    const String broken("Class\nNode");
+    struct Case {
+        const char* what;
+        std::function<const FIObject*(FSGraph&)> build;  // answers the record named
+    } cases[] = {
+        {"a node type", [&](FSGraph& m) { return new FINode(&m, broken); }},
+        {"a connected node type",
+         [&](FSGraph& m) { return new FIConnectedNode(&m, broken, new FINode(&m, String("N"))); }},
+        {"a connector type", [&](FSGraph& m) { return new FIConnector(&m, broken, nullptr, nullptr); }},
+        {"a segment type",
+         [&](FSGraph& m) {
+             FIConnector* k = new FIConnector(&m, String("K"), nullptr, nullptr);
+             return new FISegment(&m, broken, k, nullptr);
+         }},
+        {"a label type",
+         [&](FSGraph& m) { return new FILabel(new FINode(&m, String("N")), broken); }},
+        {"an item type",
+         [&](FSGraph& m) {
+             FILabel* l = new FILabel(new FINode(&m, String("N")), String("name"));
+             l->setValue(String("Foo"));
+             return new FICompItemRef(l, broken, -1, -1, FICompItemRef::kSystemScope);
+         }},
+        {"a property name of a node",
+         [&](FSGraph& m) {
+             FINode* n = new FINode(&m, String("N"));
+             n->setProperty(broken, String("v"));
+             return n->findProperty(broken);
+         }},
+        {"a property name of a label",
+         [&](FSGraph& m) {
+             FILabel* l = new FILabel(new FINode(&m, String("N")), String("name"));
+             l->setProperty(broken, String("v"));
+             return l->findProperty(broken);
+         }},
+        {"a property name of an item reference",
+         [&](FSGraph& m) {
+             FILabel* l = new FILabel(new FINode(&m, String("N")), String("name"));
+             l->setValue(String("Foo"));
+             FICompItemRef* r = new FICompItemRef(l, String("Class"), -1, -1, FICompItemRef::kSystemScope);
+             r->setProperty(broken, String("v"));
+             return r->findProperty(broken);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(file.c_str());
+        FSGraph m;
+        ASSERT_EQ(m.attachForEdit(g), 0);
+        const FIObject* named = c.build(m);
+        ASSERT_NE(named, nullptr);
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(m.save(PathName(file.c_str())), -1);
+        EXPECT_EQ(raisedNumbers(), std::vector<int>{170009}) << raisedText();
+        ASSERT_FALSE(raised().empty());
+        EXPECT_NE(raised()[0].text.find(file), std::string::npos) << raised()[0].text;
+        EXPECT_NE(raised()[0].text.find(named->id.asString().chars()), std::string::npos) << raised()[0].text;
+        EXPECT_FALSE(exists(file));
+        dir.write("refused.grf", "kept\n");
+        EXPECT_EQ(m.save(PathName(file.c_str())), -1);
+        EXPECT_EQ(testsupport::TempDir::read(file), "kept\n");
+    }
+    // Values are multi-line texts: their line feeds are kept.
+    buildExample();
+    label->setValue(String("two\nlines"));
+    node->setProperty(String("doc"), String("more\nlines"));
+    ExceptionHandler::instance().clear();
+    savedFaithfully(fs, path("values.grf"));
+}
+
 TEST_F(FSGraphTest, WritingFailuresHaveTheirMessages) {
     buildExample();
     const std::string file = path("missing/example.grf");

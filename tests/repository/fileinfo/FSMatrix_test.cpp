@@ -310,6 +310,51 @@ TEST_F(FSMatrixTest, ContentOffItsChainsIsNotWritten) {
     EXPECT_EQ(testsupport::TempDir::read(file), "kept\n");
 }
 
+// A line feed in a text that the file keeps on one line makes the matrix unwritable: it is
+// refused with the record named, before any file is made or replaced.
+TEST_F(FSMatrixTest, ALineFeedInAOneLineTextIsNotWrittenAndTheFileKept) {
+    const std::string file = path("refused.mtx");
+    const String broken("Row\ntype");
+    struct Case {
+        const char* what;
+        std::function<const FIObject*(FSMatrix&)> build;  // answers the record named
+    } cases[] = {
+        {"a row type", [&](FSMatrix& m) { return new FIRow(&m, broken, nullptr); }},
+        {"a cell type",
+         [&](FSMatrix& m) { return new FICell(&m, broken, new FIRow(&m, String("A"), nullptr), nullptr); }},
+        {"a property name of a cell",
+         [&](FSMatrix& m) {
+             FICell* x = new FICell(&m, String("x"), new FIRow(&m, String("A"), nullptr), nullptr);
+             x->setProperty(broken, String("v"));
+             return x->findProperty(broken);
+         }},
+        {"an item type",
+         [&](FSMatrix& m) {
+             FILabel* l = new FILabel(new FIRow(&m, String("A"), nullptr), String("name"));
+             l->setValue(String("Foo"));
+             return new FICompItemRef(l, broken, -1, -1, FICompItemRef::kSystemScope);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(file.c_str());
+        FSMatrix m;
+        ASSERT_EQ(m.attachForEdit(matrix), 0);
+        const FIObject* named = c.build(m);
+        ASSERT_NE(named, nullptr);
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(m.save(PathName(file.c_str())), -1);
+        EXPECT_EQ(raisedNumbers(), std::vector<int>{170009}) << raisedText();
+        ASSERT_FALSE(raised().empty());
+        EXPECT_NE(raised()[0].text.find(file), std::string::npos) << raised()[0].text;
+        EXPECT_NE(raised()[0].text.find(named->id.asString().chars()), std::string::npos) << raised()[0].text;
+        EXPECT_FALSE(exists(file));
+        dir.write("refused.mtx", "kept\n");
+        EXPECT_EQ(m.save(PathName(file.c_str())), -1);
+        EXPECT_EQ(testsupport::TempDir::read(file), "kept\n");
+    }
+}
+
 TEST_F(FSMatrixTest, WritingFailuresHaveTheirMessages) {
     buildExample();
     const std::string file = path("missing/example.mtx");

@@ -11,6 +11,8 @@
 #include "repository/fileinfo/PSProperty.h"
 #include "repository/fileinfo/PSPropItemRef.h"
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,6 +274,46 @@ TEST_F(PSPropInfoTest, SavingIntoAMissingDirectoryFailsWithTheSystemErrorAnd1020
     ASSERT_EQ(raisedNumbers().size(), 2u);
     EXPECT_EQ(raisedNumbers()[1], 10202);
     EXPECT_NE(raised()[1].text.find(file), std::string::npos);
+}
+
+// A property name or an item type with a line feed would make the block unreadable: the block
+// is not written (its stream failed), and the file is refused with the record named, before
+// one is made or replaced.
+TEST_F(PSPropInfoTest, ALineFeedInANameOrItemTypeIsNotWrittenAndTheFileKept) {
+    const std::string file = path("doc.props");
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* itemType;
+    } cases[] = {
+        {"a property name", "attrib\naccess", "Class"},
+        {"an item type", "doc", "Cl\nass"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PSPropInfo own;
+        own.newProperty(String("first"), String("a\nb"));
+        PIProperty* property = own.newProperty(String(c.name), String("public"));
+        auto* ref = new PSPropItemRef(property, c.itemType, 1, -1, -1);
+        const OBID named = c.name == std::string("doc") ? ref->id : property->id;
+        std::ostringstream out;
+        own.write(out);
+        EXPECT_TRUE(out.fail());
+        EXPECT_EQ(out.str(), "");
+
+        std::remove(file.c_str());
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(own.save(PathName(file.c_str())), -1);
+        EXPECT_EQ(raisedNumbers(), std::vector<int>{170009}) << raisedText();
+        ASSERT_FALSE(raised().empty());
+        EXPECT_NE(raised()[0].text.find(file), std::string::npos) << raised()[0].text;
+        EXPECT_NE(raised()[0].text.find(named.asString().chars()), std::string::npos) << raised()[0].text;
+        EXPECT_FALSE(std::ifstream(file).good());
+        dir.write("doc.props", "kept\n");
+        EXPECT_EQ(own.save(PathName(file.c_str())), -1);
+        EXPECT_EQ(testsupport::TempDir::read(file), "kept\n");
+        own.clear();
+    }
 }
 
 TEST_F(PSPropInfoTest, AWriteThatFailsGives170004) {

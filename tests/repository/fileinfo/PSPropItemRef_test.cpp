@@ -43,6 +43,15 @@ TEST_F(PSPropItemRefTest, TheRecordIsTypeScopeSpanAndQualifierEachOnALine) {
     EXPECT_EQ(qualified->name, String("see"));
 }
 
+// An item type with a line feed would read back as two lines: the record is not written.
+TEST_F(PSPropItemRefTest, AnItemTypeWithALineFeedIsNotWrittenAndFailsTheStream) {
+    auto* ref = new PSPropItemRef(property, "Class\nAttr", 1, 4, -1);
+    std::ostringstream out;
+    ref->write(out);
+    EXPECT_TRUE(out.fail());
+    EXPECT_EQ(out.str(), "");
+}
+
 TEST_F(PSPropItemRefTest, TheStoredFormAnswersItsTypeAndItsRecordPartsAndReadsNothing) {
     auto* ref = new PSPropItemRef(property, "Class", 1, -1, -1);
     EXPECT_EQ(rtti_cast<PSPropItemRef>(ref), ref);

@@ -44,6 +44,24 @@ TEST_F(PSPropertyTest, TheRecordIsTheNameTheValueLinesAndTheReferences) {
     EXPECT_EQ(written(*bare), "empty\n1\n\n0\n");
 }
 
+// A name or an item type that holds a line feed would not read back: the record is not
+// written and the stream is failed, as the item converter's writes of renamed properties test.
+TEST_F(PSPropertyTest, ARecordWithALineFeedInItsNameOrAnItemTypeIsNotWritten) {
+    PSProperty renamed(&set, "attrib\naccess", "public");
+    std::ostringstream out;
+    renamed.write(out);
+    EXPECT_TRUE(out.fail());
+    EXPECT_EQ(out.str(), "");
+
+    auto* property = new PSProperty(&set, "doc", "see\nWidget");
+    new PSPropItemRef(property, "Class", 1, 4, -1);
+    new PSPropItemRef(property, "Cl\nass", 2, 0, 3);
+    std::ostringstream other;
+    property->write(other);
+    EXPECT_TRUE(other.fail());
+    EXPECT_EQ(other.str(), "");
+}
+
 TEST_F(PSPropertyTest, QualifiersAreTakenIntoThisRepositoryAndQualifiedNamesGetScope3) {
     struct Case {
         const char* what;

@@ -1,5 +1,5 @@
 // Tests of the version store's gzip copies on real files: that they agree with zlib's own gzip
-// functions, keep empty files empty, read plain files as they are, and report each failure
+// functions, keep empty files empty, refuse non-empty files that are no gzip stream, and report each failure
 // with its messages while a failed compression leaves the target as it was.
 #include "repository/files/CompressedCopy.h"
 
@@ -85,11 +85,26 @@ TEST_F(CompressedCopyTest, ADecompressionReplacesTheTargetOnlyWhenItIsWhole) {
     EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"target", "truncated", "whole"}));
 }
 
-// zlib reads a file that is no gzip stream as its plain bytes.
-TEST_F(CompressedCopyTest, APlainFileDecompressesAsItIs) {
+// A non-empty file that is no gzip stream (zlib would copy it as plain bytes) is damage: it is
+// refused as a data error, and neither an existing target nor a new one is written.
+TEST_F(CompressedCopyTest, AFileWithoutGzipHeaderIsRefusedAndKeepsTheTarget) {
+    gzip(dir_.file("whole"), "the stored version\r\n");
+    const std::string stream = read("whole");
     dir_.write("plain", "not compressed\r\n");
-    ASSERT_EQ(decompressFile(path("plain"), path("unpacked")), 0);
-    EXPECT_EQ(read("unpacked"), "not compressed\r\n");
+    dir_.write("headless", stream.substr(10));
+    dir_.write("one byte", stream.substr(0, 1));
+    dir_.write("target", "the working file");
+    for (const char* source : {"plain", "headless", "one byte"}) {
+        SCOPED_TRACE(source);
+        const int before = stack().count();
+        EXPECT_EQ(decompressFile(path(source), path("target")), -1);
+        ASSERT_EQ(pushedSince(before), (Pushed{"11033", "11031"}));
+        EXPECT_NE(textAt(before).find("data error"), std::string::npos) << textAt(before);
+        EXPECT_EQ(read("target"), "the working file");
+        EXPECT_EQ(decompressFile(path(source), path("new")), -1);
+        EXPECT_FALSE(pathExists(dir_.file("new")));
+    }
+    EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"headless", "one byte", "plain", "target", "whole"}));
 }
 
 // A leftover of an earlier run is replaced; the target gets the new stream.

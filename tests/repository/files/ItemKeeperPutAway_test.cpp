@@ -153,6 +153,26 @@ TEST_F(ItemKeeperPutAwayTest, AFailedSaveKeepsTheDeclarations) {
     EXPECT_EQ(stored(saved), (Stored{{"Account", 3}}));
 }
 
+// A property name with a line feed cannot stand in the items file: the save is refused with
+// its message, nothing is stored, and the declarations stay with their properties.
+TEST_F(ItemKeeperPutAwayTest, APropertyNameTheItemsFileCannotHoldKeepsTheDeclarations) {
+    const WorkItem first = declared(account, Item::SystemScope, saved);
+    setValue(first, "note", "kept");
+    const WorkItem broken = declared(owner, Item::SystemScope, saved);
+    setValue(broken, "two\nlines", "v");
+    EXPECT_EQ(savedD->saveItems(), -1);
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{170009}) << raisedText();
+    EXPECT_TRUE(raisedWith(idText(broken.get()->id()))) << raisedText();
+    EXPECT_TRUE(historyEntries("saved").empty()) << "nothing was stored";
+    EXPECT_EQ(stored(saved), (Stored{{"Account", 3}, {"Owner", 3}}));
+    const WorkItem keptFirst = reread(savedD, account);
+    const WorkItem keptBroken = reread(savedD, owner);
+    ASSERT_FALSE(keptFirst.isNull());
+    ASSERT_FALSE(keptBroken.isNull());
+    EXPECT_EQ(valueOf(keptFirst, "note"), "kept");
+    EXPECT_EQ(valueOf(keptBroken, "two\nlines"), "v");
+}
+
 TEST_F(ItemKeeperPutAwayTest, ADestroyThatFailsStopsTheDiscardAndKeepsTheIndex) {
     const WorkItem first = declared(account, Item::SystemScope, saved);
     declared(owner, Item::SystemScope, saved);

@@ -137,6 +137,40 @@ TEST_F(ItemRenameTest, APhaseDefinitionsReferencesFollowInOrderAndItsDeclaration
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
+// The name the item has, as given or with blanks around it, finds the item itself: its
+// declarations, the nested ones and their properties stay in every keeper that shares them.
+TEST_F(ItemRenameTest, RenamingAnItemToItsOwnNameKeepsItsDeclarationsAndChangesNothing) {
+    const WorkItem definition = phaseDefinition();
+    setValue(definition, "colour", "red");
+    const WorkItem nested = declared(owner, Item::PhaseScope, ItemKeeper(versionD));
+    setValue(nested, "width", "12");
+    declared(account, Item::PhaseRefScope, ItemKeeper(otherD));
+    systemNamed(account, versionD);
+    componentRef(account, diagramIn(otherD));
+    const std::map<std::string, int> versionDeclarations{{"Account", 1}, {"Owner", 1}};
+    const std::map<std::string, int> otherDeclarations{{"Account", 2}};
+    ASSERT_EQ(stored(ItemKeeper(versionD)), versionDeclarations);
+    ASSERT_EQ(stored(ItemKeeper(otherD)), otherDeclarations);
+
+    for (const char* name : {"Account", " Account "}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(rename(versionD, account, name, 1), 0) << raisedText();
+        EXPECT_TRUE(raised().empty()) << raisedText();
+        EXPECT_EQ(stored(ItemKeeper(versionD)), versionDeclarations);
+        EXPECT_EQ(stored(ItemKeeper(otherD)), otherDeclarations);
+        const WorkItem keptDefinition = versionD->findWorkItem(account);
+        const WorkItem keptNested = versionD->findWorkItem(owner);
+        ASSERT_FALSE(keptDefinition.isNull());
+        ASSERT_FALSE(keptNested.isNull());
+        EXPECT_EQ(valueOf(keptDefinition, "colour"), "red");
+        EXPECT_EQ(valueOf(keptNested, "width"), "12");
+        EXPECT_TRUE(actions.empty());
+        EXPECT_EQ(changes.length, 0);
+        EXPECT_EQ(files.length, 0);
+        EXPECT_EQ(nameChangeLocks(), 0);
+    }
+}
+
 TEST_F(ItemRenameTest, TheNewItemIsMadeOnlyAfterTheLocksSoAFailureBeforeLeavesNone) {
     declared(account, Item::SystemScope, ItemKeeper(versionD));
     DiagramD* unlockable = fileDiagram(versionD, account);

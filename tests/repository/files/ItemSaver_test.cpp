@@ -200,6 +200,21 @@ TEST_F(ItemSaverTest, AWriteThatFailsIsReportedAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(historyEntries("saved").empty()) << "nothing was stored";
 }
 
+// A property block cannot hold a property name with a line feed: the save is refused with the
+// file and the declaration named, stores nothing and leaves no temporary file.
+TEST_F(ItemSaverTest, APropertyNameWithALineFeedIsRefusedAndNothingStored) {
+    const WorkItem defined = declared(account, Item::SystemScope, saved);
+    setValue(defined, "attrib\naccess", "public");
+    ItemSaver saver = saverOf("saved");
+    const int mark = ExceptionHandler::instance().count();
+    EXPECT_EQ(saver.save(sequenceOf({defined})), -1);
+    EXPECT_EQ(pushedSince(mark), (storetest::Pushed{"170009"}));
+    EXPECT_TRUE(raisedWith(saver.path().fullName())) << raisedText();
+    EXPECT_TRUE(raisedWith(idText(defined.get()->id()))) << raisedText();
+    EXPECT_FALSE(exists(saver.path()));
+    EXPECT_TRUE(historyEntries("saved").empty()) << "nothing was stored";
+}
+
 TEST_F(ItemSaverTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
     const std::string target = dir.file("planted");
     ItemSaver saver = saverOf("saved");

@@ -360,6 +360,30 @@ TEST_F(VersionStoreTest, ATruncatedVersionFileIsAReadError) {
     EXPECT_EQ(pushedSince(before), (Pushed{"11033", "11031", "117004"}));
 }
 
+// A version file whose gzip header is gone is damage: the retrieval names the key, leaves
+// the target as it was and no temporary file; an empty version file still gives an empty
+// target.
+TEST_F(VersionStoreTest, AVersionWithoutItsGzipHeaderIsRefusedAndTheTargetKept) {
+    makeHistory();
+    ASSERT_EQ(store("Va", "the stored version\r\n"), 0);
+    ASSERT_EQ(store("Ve", ""), 0);
+    const std::string stream = testsupport::TempDir::read(history("0"));
+    dir_.write("base/h/0", stream.substr(10));
+    dir_.write("target", "the working file");
+    const int before = stack().count();
+    EXPECT_EQ(retrieveVersion(base_, "h", "Va", path("target")), -1);
+    ASSERT_EQ(pushedSince(before), (Pushed{"11033", "11031", "117004"}));
+    EXPECT_NE(textAt(before).find("data error"), std::string::npos) << textAt(before);
+    EXPECT_NE(textAt(before + 2).find("Va"), std::string::npos) << textAt(before + 2);
+    EXPECT_EQ(read("target"), "the working file");
+    EXPECT_FALSE(pathExists(dir_.file("target.tmp")));
+
+    stack().clear();
+    EXPECT_EQ(retrieveVersion(base_, "h", "Ve", path("target")), 0);
+    EXPECT_EQ(stack().count(), 0);
+    EXPECT_EQ(read("target"), "");
+}
+
 // The copy runs out of room over a known key: the old version and the map stay as they were.
 TEST_F(VersionStoreTest, AFailedCompressionKeepsTheStoredVersion) {
     makeHistory();
