@@ -1,6 +1,7 @@
 // The corporate root object over the real database and a directory of repositories: its row
 // and the installation's table scripts, the restored row read back with its directories, the
-// users and the super user, roles, projects through the makers, the default class records,
+// users and the super user, roles, projects through the makers, models made and imported with
+// their own table ids, the default class records,
 // the storage's creation and removal, and the null-handle refusals.
 #include "RootFixture.h"
 #include "RowLayout.h"
@@ -632,6 +633,43 @@ TEST_F(BuiltRootTest, ModelsTakeTheNextTableIdsByNameAndType) {
     EXPECT_EQ(raisedNumbers(), (std::vector<int>{112172, 112133}));
     EXPECT_NE(raisedText().find("1973"), std::string::npos) << raisedText();
     EXPECT_EQ(made->maxTableId(), 2);
+}
+
+// A model row of the corporate named name of type "A" that carries the table id.
+DatabaseObject modelRow(const Corporate_proxy& corporate, const char* name, long tableId) {
+    DatabaseObject row;
+    row.add("c_id", OBID::create("Model", kRunImplemId, 0));
+    row.add("c_hasacl", 0);
+    row.add("c_corporate", corporate.id());
+    row.add("c_tableid", tableId);
+    row.add("c_opentoken", OBID::create("ModelToken", kRunImplemId, static_cast<uint32_t>(tableId)));
+    row.add("c_name", name);
+    row.add("c_type", "A");
+    row.add("c_creator", "owner");
+    row.add("c_createtime", Date(1));
+    row.add("c_reserved", static_cast<short>(0));
+    row.add("c_reserveuser", "");
+    row.add("c_reservecomments", "");
+    row.add("c_reservetime", Date(0));
+    row.add("c_directory", name);
+    return row;
+}
+
+TEST_F(BuiltRootTest, AnImportedModelKeepsItsOwnTables) {
+    client.hold(made->securityLevel(), made->findRole(String("SuperUser")));
+    ASSERT_FALSE(made->createModel(String("m"), String("A")).isNull()) << raisedText();
+    // A table id that a model owns is given a fresh one; a free one is kept.
+    DatabaseObject taken = modelRow(*made, "n", 1);
+    const Model renumbered = made->importModel(taken);
+    ASSERT_FALSE(renumbered.isNull()) << raisedText();
+    EXPECT_EQ(renumbered.get()->ownerId(), 2);
+    DatabaseObject free = modelRow(*made, "o", 5);
+    ASSERT_FALSE(made->importModel(free).isNull()) << raisedText();
+    DatabaseObject takenByAnImport = modelRow(*made, "p", 5);
+    ASSERT_FALSE(made->importModel(takenByAnImport).isNull()) << raisedText();
+    EXPECT_EQ(query("SELECT c_name || '/' || c_tableid FROM model0 ORDER BY c_name"), "m/1\nn/2\no/5\np/6\n");
+    EXPECT_EQ(made->maxTableId(), 6);
+    EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
 TEST_F(BuiltRootTest, RightsPassDownToTheProjectList) {
