@@ -750,6 +750,8 @@ public:
     TableOwner* tableOwner() override { return nullptr; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
     Project project() override { return project_; }
+    // Its own row is not the test's concern.
+    int clearCorporateGroup() override { return 0; }
 
 private:
     Project project_;
@@ -773,6 +775,27 @@ TEST_F(BuiltRootTest, ACorporateGroupIsPublishedOncePerName) {
     EXPECT_EQ(made->findCorporateGroup(String("My Group")), group);
     EXPECT_EQ(made->corporateGroups().length, 1);
     EXPECT_EQ(query("SELECT c_name FROM crpgrp0"), "MyGroup\n");
+}
+
+TEST_F(BuiltRootTest, ARemovedCorporateGroupLeavesTheNameIndex) {
+    // The group's rights and properties live in its project's tables.
+    run("CREATE TABLE roleright7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
+        "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
+    run("CREATE TABLE propval7 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
+        "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
+    const Project project(new ProjectD(String("p"), 7));
+    const SavedGroup published(new SavedGroupD(project));
+    const CorporateGroup group = made->createCorporateGroup(published, String("Gone"));
+    ASSERT_FALSE(group.isNull()) << raisedText();
+    ASSERT_EQ(made->findCorporateGroup(String("Gone")), group);
+    ASSERT_EQ(made->removeCorporateGroup(group), 0) << raisedText();
+    EXPECT_TRUE(made->findCorporateGroup(String("Gone")).isNull());
+    EXPECT_EQ(made->corporateGroups().length, 0);
+    EXPECT_EQ(query("SELECT count(*) FROM crpgrp0"), "0\n");
+    // The name is free again.
+    EXPECT_FALSE(made->createCorporateGroup(SavedGroup(new SavedGroupD(project)), String("Gone")).isNull())
+        << raisedText();
+    EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
 }  // namespace
