@@ -135,6 +135,19 @@ TEST_F(CreatedProjectTest, PromotedSavedGroupVersionsKeepTheProjectWhole) {
     expectWhole(made);
 }
 
+TEST_F(CreatedProjectTest, ASinglePromotedSavedGroupVersionKeepsTheProjectWhole) {
+    const Project made = created("Alpha");
+    ASSERT_FALSE(made.isNull()) << raisedText();
+    savedGroupVersions(made->ownerId(), {false, true});
+    EXPECT_EQ(made.get()->destroyProject(), -1);
+    EXPECT_EQ(raisedSitesOf("project"),
+              (std::vector<std::string>{"112250 \"project\", line 1164", "112140 \"project\", line 1165"}))
+        << raisedText();
+    EXPECT_NE(raisedText().find("has 1 saved group versions"), std::string::npos) << raisedText();
+    run("COMMIT WORK");
+    expectWhole(made);
+}
+
 TEST_F(CreatedProjectTest, PromotedVersionsThatCannotBeCountedKeepTheProject) {
     const Project made = created("Alpha");
     ASSERT_FALSE(made.isNull()) << raisedText();
