@@ -86,11 +86,14 @@ int ControlledObject_proxy::create() {
 }
 
 int ControlledObject_proxy::destroy() {
-    if (supports(Controlled::Destroy) != 0 && checkPermission(Controlled::Destroy) != 0) {
-        raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyRefused) << objectHandle(this);
-        return -1;
-    }
+    if (checkDestroyRight() != 0) return -1;
     return Controlled_proxy::destroy();
+}
+
+int ControlledObject_proxy::checkDestroyRight() {
+    if (supports(Controlled::Destroy) == 0 || checkPermission(Controlled::Destroy) == 0) return 0;
+    raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyRefused) << objectHandle(this);
+    return -1;
 }
 
 int ControlledObject_proxy::copyRights(const RightsIndex& rights) {

@@ -52,6 +52,9 @@ protected:
     ControlledObject_proxy(const DatabaseObject& row, int read);
     // A new object of class cls in the owner of table id tableId.
     ControlledObject_proxy(const ORB_ClassInfo& cls, uint32_t tableId) : RepositoryObject_proxy(cls, tableId) {}
+    // destroy's first step: 0 when the object does not support destruction or the client may
+    // destroy it, else -1 after 112140.
+    int checkDestroyRight();
 
 private:
     // Whether the action passes both gates.

@@ -845,11 +845,11 @@ int Corporate_proxy::removeGroupSteps(const CorporateGroup& cg) {
 
 namespace {
 
-// The list, fetched when it is not yet fetched.
-template <class List>
-List fetchedHandle(const List& list) {
-    if (!list.isNull() && list.get()->stateWord() == ORB_proxy::kNotFetched) list.get()->ensureLoaded();
-    return list;
+// The handle, fetched when it is not yet fetched.
+template <class Handle>
+Handle fetchedHandle(const Handle& handle) {
+    if (!handle.isNull() && handle.get()->stateWord() == ORB_proxy::kNotFetched) handle.get()->ensureLoaded();
+    return handle;
 }
 
 String modelText(const String& name, const String& type) {
@@ -942,11 +942,20 @@ int Corporate_proxy::givenTableId(DatabaseObject& row, long& tableId) {
 
 namespace {
 
-// Whether one of the objects carries the table id in its identifier.
-template <class Handle>
-bool usesTableId(const ORB_Sequence<Handle>& objects, long tableId) {
-    for (int32_t i = 0; i < objects.length; ++i) {
-        if (static_cast<long>(handleId(objects[i]).extra) == tableId) return true;
+// Whether one of the projects carries the table id in its identifier.
+bool usesTableId(const ORB_Sequence<Project>& projects, long tableId) {
+    for (int32_t i = 0; i < projects.length; ++i) {
+        if (static_cast<long>(handleId(projects[i]).extra) == tableId) return true;
+    }
+    return false;
+}
+
+// Whether one of the models owns the table id. A model's identifier carries the corporate's
+// table id, so its own id comes from its row.
+bool usesTableId(const ORB_Sequence<Model>& models, long tableId) {
+    for (int32_t i = 0; i < models.length; ++i) {
+        const Model model = fetchedHandle(models[i]);
+        if (!model.isNull() && static_cast<long>(model.get()->TableOwner::tableId()) == tableId) return true;
     }
     return false;
 }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -47,6 +48,12 @@ int setDirectoryModes(std::initializer_list<String> directories) {
         }
     }
     return 0;
+}
+
+// Removes the first count directories, the last made first, without a message: the failure
+// that ends the creation is the one reported.
+void removeMadeDirectories(const String* directories, std::size_t count) {
+    while (count > 0) removeDirectory(directories[--count], kIgnoreMissing, kQuiet);
 }
 
 bool exists(const String& path) {
@@ -133,12 +140,22 @@ int FSDir::create(int now) const {
     return setDirectoryModes({path_, backup});
 }
 
+// A failure takes back the directories made so far, so that a retry finds the path free; a
+// directory that was there before is not made here and stays as it was.
 int FSDir::createWithTemp(int now) const {
     if (defersAction(now)) return Transaction::doFSAction(FSActionRecord(FSActionRecord::kCreateWithTemp, path_));
     const String backup = backupDir();
     const String temporary = tmpDir();
-    if (makeDirectory(path_) != 0 || makeDirectory(backup) != 0 || makeDirectory(temporary) != 0) return -1;
-    return setDirectoryModes({path_, backup, temporary});
+    const String directories[] = {path_, backup, temporary};
+    for (std::size_t made = 0; made < std::size(directories); ++made) {
+        if (makeDirectory(directories[made]) != 0) {
+            removeMadeDirectories(directories, made);
+            return -1;
+        }
+    }
+    if (setDirectoryModes({path_, backup, temporary}) == 0) return 0;
+    removeMadeDirectories(directories, std::size(directories));
+    return -1;
 }
 
 int FSDir::remove(int now) const {

@@ -56,7 +56,8 @@ public:
 
     // The directory and its history subdirectory, both mode 0755. Logged as 103 (path).
     int create(int now) const;
-    // The directory, its history subdirectory and "tmp", all mode 0755. Logged as 104 (path).
+    // The directory, its history subdirectory and "tmp", all mode 0755; a failure removes
+    // again those it made. Logged as 104 (path).
     int createWithTemp(int now) const;
     // Deletes the directory with everything below it. Logged as 105 (path).
     int remove(int now) const;

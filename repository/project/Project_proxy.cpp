@@ -192,6 +192,8 @@ constexpr UserRoleLink::Use kCreatorLinkUse = UserRoleLink::ActivateOnRequest;
 constexpr int kUncheckedLink = 0;
 // The project scripts stop at the first failing statement.
 constexpr int kStopAtFailure = 0;
+// The engine's status for a table that does not exist.
+constexpr int kTableNotFound = -141;
 
 // Pushed without module and line: the project's state, not a failing statement.
 void raiseStateError(int number, const String& name) {
@@ -740,11 +742,19 @@ int Project_proxy::removalAllowed() {
     const String table = ::tableName(kDefinedBase, TableOwner::tableId());
     int count = 0;
     Database& db = theDatabase();
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
     db.newSelect();
     db.select("count(*)", &count);
     db.from(table.chars());
     db.where("c_crpgrpv != ", OBID::nil());
     db.execute();
+    // A removal that failed after dropping tables left the rest of the project to a later
+    // one: without the table no saved group version can be promoted.
+    if (db.status() == kTableNotFound) {
+        errors.removeFrom(before);
+        return 0;
+    }
     if (db.status() < 0) {
         raiseServerError(kMessageNotCounted, kModule, kLineNotCounted) << fullName();
         raiseServerError(kMessageNotDestroyed, kModule, kLineNotCountedClose) << fullName();
@@ -758,16 +768,25 @@ int Project_proxy::removalAllowed() {
     return 0;
 }
 
+// Each table statement commits what the transaction held before it, so the tables go first:
+// when any step fails, the row, its list entry and the directory stay for a later removal,
+// which finds the tables already dropped gone. The project's own rights and property values
+// live in its tables: the destroy right is asked while they are there, and they go with them.
 int Project_proxy::removeSteps() {
+    if (checkDestroyRight() != 0) return -1;
+    if (dropTables() != 0) {
+        raiseServerError(kMessageNotDestroyed, kModule, kLineStorageKept) << fullName();
+        return -1;
+    }
     Transaction::logChanged(loadedProxy(corporate_));
     const ProjectList list = corporate_.isNull() ? ProjectList() : heldLoaded(corporate_.get()->projectList());
     if (list.isNull() || list.get()->remove(Project(this)) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineListRefused) << fullName();
         return -1;
     }
-    if (ControlledObject_proxy::destroy() != 0) return -1;
+    if (Persistent_proxy::deleteRow() != 0) return -1;
     SecurityLevel_proxy::destroy();
-    if (directory_.remove(0) != 0 || dropTables() != 0) {
+    if (directory_.remove(0) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineStorageKept) << fullName();
         return -1;
     }

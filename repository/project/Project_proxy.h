@@ -28,9 +28,12 @@
 //
 // Creating a project makes its tables ("proj_create"), its directory, the creator's
 // "SuperUser" link at its level, its 48 class records, its two lists and custom file parts and
-// finally its row; removing it (the ORB's destroy, destroyProject here) takes it out of the
-// corporate's list, deletes its row and rights, removes its directory and drops its tables
-// ("proj_destroy"). A project whose saved group versions were promoted to corporate group
+// finally its row; removing it (the ORB's destroy, destroyProject here) asks the destroy
+// right, drops its tables ("proj_destroy", its own rights and property values with them), takes
+// it out of the corporate's list, deletes its row and removes its directory. The tables go
+// first because dropping one commits: a removal that fails leaves the row, list entry and
+// directory, and a later removal completes it (a missing saved group version table counts no
+// promoted version). A project whose saved group versions were promoted to corporate group
 // versions is not removed; nor one whose directory name is not one plain component (a dump may
 // give any), which would make the removal reach outside the project's own directory.
 //
@@ -226,7 +229,8 @@ public:
     int destroyProject() override;
     // The controlled-object and security-level slot of destruction.
     int destroy() override { return destroyRow(); }
-    // Removes the project from its corporate, its row, rights, directory and tables: 0 or -1.
+    // Removes the project's tables, then takes it from its corporate and removes its row and
+    // directory: 0 or -1 (after a failure, what was not removed yet stays).
     virtual int destroyRow();
     // Expands and runs "proj_create" / "proj_destroy": 0 or -1.
     int createTables();

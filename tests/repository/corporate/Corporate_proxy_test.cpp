@@ -1,6 +1,7 @@
 // The corporate root object over the real database and a directory of repositories: its row
 // and the installation's table scripts, the restored row read back with its directories, the
-// users and the super user, roles, projects through the makers, the default class records,
+// users and the super user, roles, projects through the makers, models made and imported with
+// their own table ids, the default class records,
 // the storage's creation and removal, and the null-handle refusals.
 #include "RootFixture.h"
 #include "RowLayout.h"
@@ -634,6 +635,43 @@ TEST_F(BuiltRootTest, ModelsTakeTheNextTableIdsByNameAndType) {
     EXPECT_EQ(made->maxTableId(), 2);
 }
 
+// A model row of the corporate named name of type "A" that carries the table id.
+DatabaseObject modelRow(const Corporate_proxy& corporate, const char* name, long tableId) {
+    DatabaseObject row;
+    row.add("c_id", OBID::create("Model", kRunImplemId, 0));
+    row.add("c_hasacl", 0);
+    row.add("c_corporate", corporate.id());
+    row.add("c_tableid", tableId);
+    row.add("c_opentoken", OBID::create("ModelToken", kRunImplemId, static_cast<uint32_t>(tableId)));
+    row.add("c_name", name);
+    row.add("c_type", "A");
+    row.add("c_creator", "owner");
+    row.add("c_createtime", Date(1));
+    row.add("c_reserved", static_cast<short>(0));
+    row.add("c_reserveuser", "");
+    row.add("c_reservecomments", "");
+    row.add("c_reservetime", Date(0));
+    row.add("c_directory", name);
+    return row;
+}
+
+TEST_F(BuiltRootTest, AnImportedModelKeepsItsOwnTables) {
+    client.hold(made->securityLevel(), made->findRole(String("SuperUser")));
+    ASSERT_FALSE(made->createModel(String("m"), String("A")).isNull()) << raisedText();
+    // A table id that a model owns is given a fresh one; a free one is kept.
+    DatabaseObject taken = modelRow(*made, "n", 1);
+    const Model renumbered = made->importModel(taken);
+    ASSERT_FALSE(renumbered.isNull()) << raisedText();
+    EXPECT_EQ(renumbered.get()->ownerId(), 2);
+    DatabaseObject free = modelRow(*made, "o", 5);
+    ASSERT_FALSE(made->importModel(free).isNull()) << raisedText();
+    DatabaseObject takenByAnImport = modelRow(*made, "p", 5);
+    ASSERT_FALSE(made->importModel(takenByAnImport).isNull()) << raisedText();
+    EXPECT_EQ(query("SELECT c_name || '/' || c_tableid FROM model0 ORDER BY c_name"), "m/1\nn/2\no/5\np/6\n");
+    EXPECT_EQ(made->maxTableId(), 6);
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
 TEST_F(BuiltRootTest, RightsPassDownToTheProjectList) {
     Controlled_proxy::RightsIndex rights(&RoleRight_proxy::roleKey);
     EXPECT_EQ(made->copyRights(rights), 0) << raisedText();
@@ -712,6 +750,8 @@ public:
     TableOwner* tableOwner() override { return nullptr; }
     void describeRow(DatabaseObject& row) override { Controlled_proxy::describeColumns(row); }
     Project project() override { return project_; }
+    // Its own row is not the test's concern.
+    int clearCorporateGroup() override { return 0; }
 
 private:
     Project project_;
@@ -735,6 +775,27 @@ TEST_F(BuiltRootTest, ACorporateGroupIsPublishedOncePerName) {
     EXPECT_EQ(made->findCorporateGroup(String("My Group")), group);
     EXPECT_EQ(made->corporateGroups().length, 1);
     EXPECT_EQ(query("SELECT c_name FROM crpgrp0"), "MyGroup\n");
+}
+
+TEST_F(BuiltRootTest, ARemovedCorporateGroupLeavesTheNameIndex) {
+    // The group's rights and properties live in its project's tables.
+    run("CREATE TABLE roleright7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
+        "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
+    run("CREATE TABLE propval7 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
+        "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
+    const Project project(new ProjectD(String("p"), 7));
+    const SavedGroup published(new SavedGroupD(project));
+    const CorporateGroup group = made->createCorporateGroup(published, String("Gone"));
+    ASSERT_FALSE(group.isNull()) << raisedText();
+    ASSERT_EQ(made->findCorporateGroup(String("Gone")), group);
+    ASSERT_EQ(made->removeCorporateGroup(group), 0) << raisedText();
+    EXPECT_TRUE(made->findCorporateGroup(String("Gone")).isNull());
+    EXPECT_EQ(made->corporateGroups().length, 0);
+    EXPECT_EQ(query("SELECT count(*) FROM crpgrp0"), "0\n");
+    // The name is free again.
+    EXPECT_FALSE(made->createCorporateGroup(SavedGroup(new SavedGroupD(project)), String("Gone")).isNull())
+        << raisedText();
+    EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 // as many records as were written.
 #include "GraphFixture.h"
 
+#include "orb/ImpDescriptor.h"
+#include "orb/ProcessImplemId.h"
 #include "repository/fileinfo/FSLabel.h"
 #include "tests/support/SourceSelection.h"
 #include "tests/support/TempDir.h"
@@ -246,6 +248,31 @@ TEST_F(FSGraphTest, ConnectorEndsResolveThroughTheIdentifiersRead) {
     OBID moved = elsewhere;
     moved.extra = static_cast<uint32_t>(kProjectTableId);
     EXPECT_EQ(readDangling->toId, moved) << "as read, in this graph's table";
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
+TEST_F(FSGraphTest, UnresolvedConnectorEndsAreMovedIntoTheRunningRepository) {
+    // Identifiers written by another server: one of another implementation, one without any.
+    const OBID foreign = OBID::create("Node", makeImplemId(4, 1), kOtherTableId);
+    const OBID unplaced = OBID::create("Segment", 0, kOtherTableId);
+    FIConnector* loose = new FIConnector(&fs, String("loose"), nullptr, nullptr);
+    loose->fromId = foreign;
+    loose->toId = unplaced;
+    savedFaithfully(fs, path("loose.grf"));
+    FSGraph reader;
+    attachReader(reader);
+    ASSERT_EQ(reader.load(PathName(path("loose.grf").c_str())), 0) << raisedText();
+    const FIConnector* read = reader.findConnector(loose->id);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->from, nullptr);
+    EXPECT_EQ(read->to, nullptr);
+    OBID from = foreign;
+    from.implemId = theImplemId;
+    from.extra = static_cast<uint32_t>(kProjectTableId);
+    OBID to = unplaced;
+    to.extra = static_cast<uint32_t>(kProjectTableId);
+    EXPECT_EQ(read->fromId, from) << "this program's implementation, this graph's table";
+    EXPECT_EQ(read->toId, to) << "no implementation stays none";
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
 

@@ -63,6 +63,16 @@ public:
     String backupName() const override { return String("HIST"); }
 };
 
+// A directory whose history subdirectory has the name a test gives.
+class NamedBackupDir : public FSDir {
+public:
+    NamedBackupDir(const String& path, const char* backup) : FSDir(path), backup_(backup) {}
+    String backupName() const override { return String(backup_); }
+
+private:
+    const char* backup_;
+};
+
 // ---- performed at once ---------------------------------------------------------------
 
 class FSDirTest : public StoreTest {
@@ -89,6 +99,28 @@ TEST_F(FSDirTest, CreateWithTempAlsoMakesTmpNeverWorldWritable) {
     EXPECT_EQ(at("c").createWithTemp(1), 0) << joined(pushedSince(0));
     EXPECT_EQ(listing(file("c")), (std::set<std::string>{"BACKUP", "tmp"}));
     for (const char* made : {"c", "c/BACKUP", "c/tmp"}) EXPECT_EQ(modeOf(file(made)), 0755) << made;
+}
+
+TEST_F(FSDirTest, ACreateWithTempThatFailsLeavesNoDirectoryItMade) {
+    // The history subdirectory cannot be made, or "tmp" can not because the history took
+    // its name: either way the directories made before go again, and a retry succeeds.
+    for (const char* backup : {"missing/BACKUP", "tmp"}) {
+        stack().clear();
+        EXPECT_EQ(NamedBackupDir(text("c"), backup).createWithTemp(1), -1) << backup;
+        EXPECT_EQ(pushedSince(0), (Pushed{"SYSERR", "11022"})) << backup;
+        EXPECT_FALSE(pathExists(file("c"))) << backup;
+    }
+    EXPECT_EQ(at("c").createWithTemp(1), 0) << joined(pushedSince(0));
+    EXPECT_EQ(listing(file("c")), (std::set<std::string>{"BACKUP", "tmp"}));
+}
+
+TEST_F(FSDirTest, ACreateWithTempOfAnExistingDirectoryLeavesItAsItWas) {
+    ASSERT_EQ(mkdir(file("c").c_str(), 0700), 0);
+    dir_.write("c/kept", "k");
+    EXPECT_EQ(at("c").createWithTemp(1), -1);
+    EXPECT_EQ(pushedSince(0), (Pushed{"SYSERR", "11022"}));
+    EXPECT_EQ(modeOf(file("c")), 0700);
+    EXPECT_EQ(listing(file("c")), std::set<std::string>{"kept"});
 }
 
 TEST_F(FSDirTest, CreatingAnExistingDirectoryFailsAndChangesNothing) {

@@ -22,7 +22,8 @@ namespace phasetest {
 
 // Project 7 with its phase chain: the phases are found and made through its phase list, a new
 // one entered before next (behind previous), or at the end for a null neighbour. Its
-// configuration versions are those a test gives it, each question counted.
+// configuration versions are those a test gives it, each question counted; the freezes of
+// versions reach its own walk over them when a test asks for it.
 class ChainProjectD : public ProjectD {
 public:
     using ProjectD::ProjectD;
@@ -42,9 +43,15 @@ public:
     }
     // The project's items are their own counterparts.
     Item findCreateQualifiedItem(const Item& item) override { return item; }
+    // The fixture's answer, or with walkConfigVersions the project's own walk.
+    int checkConfigVersions(const Version& version, int linkStatus) override {
+        if (walkConfigVersions) return Project_proxy::checkConfigVersions(version, linkStatus);
+        return ProjectD::checkConfigVersions(version, linkStatus);
+    }
 
     ORB_Sequence<ConfigVersion> held;
     int configVersionQueries = 0;
+    bool walkConfigVersions = false;
 
 private:
     PhaseList_proxy* list() { return loadedProxy(phases); }

@@ -445,6 +445,23 @@ TEST_F(FollowingTest, ADeactivatedVersionAsksNoConfigurationVersion) {
     EXPECT_EQ(selectedBy(version).get(), selected.get());
 }
 
+TEST_F(FollowingTest, AWorkingVersionThatCannotFollowFailsTheWalkAndTheFreeze) {
+    // The working version's link to selected follows (status 2) and cannot be replaced: the
+    // new link is refused.
+    run("UPDATE cnfphlink7 SET c_status = 2 WHERE c_configv = '" + idText(version.get()->id()) + "'");
+    const ConfigPhaseLink link = linksOf(version)->find(phase);
+    ASSERT_FALSE(link.isNull());
+    link.get()->unload();
+    run("CREATE TRIGGER refuseLinks BEFORE INSERT ON cnfphlink7 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    run("COMMIT WORK");
+    chainProject->walkConfigVersions = true;
+    EXPECT_EQ(next.get()->freeze(String("done")), -1);
+    EXPECT_EQ(chainProject->configVersionQueries, 1);
+    EXPECT_TRUE(ExceptionHandler::instance().contains(112168)) << raisedText();
+    EXPECT_EQ(storedStatus("phasev7", handleId(next)), "1\n");
+    EXPECT_EQ(selectedBy(version).get(), selected.get());
+}
+
 TEST_F(FollowingTest, AnInoperableProjectOrANullVersionFollowsNothing) {
     projectProxy->setStatus(Project_proxy::kOffline);
     EXPECT_EQ(follow(next), -1);
