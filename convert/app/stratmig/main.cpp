@@ -22,6 +22,7 @@
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/DatabaseRestore.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/ProjectListCheck.h"
 #include "database/Database.h"
 #include "database/DbToolOptions.h"
 #include "database/SSADbHandler.h"
@@ -89,11 +90,13 @@ void checkStack(int mark) {
     if (errors().count() > mark) exitProgram(kFailure, nullptr);
 }
 
-// Converts every project of corporate, in its list's order; any message left on the stack
-// since mark ends the run after the project.
+// Converts every project of corporate, in its list's order, once every row of the project
+// table is among them; any message left on the stack since mark ends the run after the
+// project.
 void convertProjects(const Corporate& corporate, const String& repositoryDir, int mark) {
     ORB_Sequence<Project> projects = corporate->projects();
     std::cerr << "Converting projects ..." << std::endl;
+    if (checkProjectList(projects) != 0) exitProgram(kFailure, "Repository not converted.");
     for (int index = 0; index < projects.length; ++index) {
         std::cout << std::endl;
         const Project project = *projects.at(index, 1);

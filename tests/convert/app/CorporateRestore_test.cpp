@@ -3,9 +3,11 @@
 // of this build and the installation's table scripts, and 6.1 dump files of a small
 // repository: the corporate comes back opened from the row the first pass converted, pointed
 // at the repository directory named, with the process's user made a super-user of it and the
-// role active for the run whatever use its stored link has; and without the super-user role
-// among the restored roles no corporate comes back.
+// role active for the run whatever use its stored link has; without the super-user role
+// among the restored roles no corporate comes back; and the check before the project passes
+// names every project row that the corporate's project list does not yield.
 #include "convert/app/DatabaseRestore.h"
+#include "convert/app/ProjectListCheck.h"
 
 #include "tests/convert/app/ReaderFixture.h"
 #include "tests/database/HandlerTestSupport.h"
@@ -217,5 +219,44 @@ TEST_P(LinkUseTest, TheRunHasTheSuperUserRoleAndTheStoredLinkKeepsItsUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Uses, LinkUseTest, testing::Values(0, 1, 2, 3));
+
+TEST_F(CorporateRestoreTest, EveryProjectRowTheListDoesNotYieldIsNamed) {
+    const OBID listed = dumpedId("Project");
+    const OBID foreign = dumpedId("Project");
+    const OBID alsoForeign = dumpedId("Project");
+    const OBID otherCorporate = dumpedId("Corporate");
+    writeProjects({{listed, corporate}, {foreign, otherCorporate}, {alsoForeign, otherCorporate}});
+    restored = restore();
+    ASSERT_FALSE(restored.isNull()) << raisedText();
+    const ORB_Sequence<Project> projects = restored->projects();
+    ASSERT_EQ(projects.length, 1) << raisedText();
+
+    EXPECT_EQ(checkProjectList(projects), -1);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{195042, 195042})) << raisedText();
+    const std::string text = raisedText();
+    EXPECT_NE(text.find("'P2' (" + stored(foreign) + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("'P3' (" + stored(alsoForeign) + ")"), std::string::npos) << text;
+    EXPECT_EQ(text.find("'P1'"), std::string::npos) << text;
+}
+
+TEST_F(CorporateRestoreTest, AListYieldingEveryProjectRowPassesTheCheck) {
+    writeProjects({{dumpedId("Project"), corporate}, {dumpedId("Project"), corporate}});
+    restored = restore();
+    ASSERT_FALSE(restored.isNull()) << raisedText();
+    EXPECT_EQ(checkProjectList(restored->projects()), 0) << raisedText();
+    EXPECT_TRUE(raised().empty()) << raisedText();
+    // A list refused or unreadable yields nothing: every row is named.
+    EXPECT_EQ(checkProjectList(ORB_Sequence<Project>()), -1);
+    EXPECT_EQ(raisedNumbers(), (std::vector<int>{195042, 195042})) << raisedText();
+}
+
+TEST_F(CorporateRestoreTest, ACorporateWithoutProjectsPassesTheCheck) {
+    writeProjects({});
+    restored = restore();
+    ASSERT_FALSE(restored.isNull()) << raisedText();
+    EXPECT_EQ(restored->projects().length, 0);
+    EXPECT_EQ(checkProjectList(restored->projects()), 0) << raisedText();
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
 
 }  // namespace
