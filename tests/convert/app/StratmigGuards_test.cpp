@@ -1,19 +1,28 @@
 // The program stratmig (tests/convert/app/StratmigRun.h runs it) on runs that must not end as
 // a success with part of the repository left behind: an account whose "SuperUser" link is
-// kept for activation on request converts every project and the link keeps its use; and a
-// project row that the corporate's list does not yield stops the run before any project pass.
+// kept for activation on request converts every project and the link keeps its use; a project
+// row that the corporate's list does not yield stops the run before any project pass; and a
+// second run on a repository directory that a run holds ends at once while the first
+// converts.
 #include "tests/convert/app/StratmigRun.h"
 
 #include "tests/support/DirectoryTree.h"
 
 #include "base/ZQHost.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace stratmigtest;
+
+// How long the first of two runs may take to lock the repository directory.
+constexpr int kLockPatienceSeconds = 60;
 
 int countOf(const std::string& text, const std::string& part) {
     int count = 0;
@@ -25,6 +34,23 @@ int projectLines(const std::string& errors) {
     int count = 0;
     for (const std::string& line : linesOf(errors)) count += line.rfind("Converting project '", 0) == 0;
     return count;
+}
+
+// Whether process pid holds a flock lock on the file-system entry of path, as the kernel's
+// lock table shows it: "<n>: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF".
+bool holdsLock(pid_t pid, const std::string& path) {
+    struct stat entry {};
+    if (stat(path.c_str(), &entry) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(entry.st_ino);
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, holder, device;
+        fields >> number >> kind >> mode >> access >> holder >> device;
+        if (kind != "FLOCK" || holder != std::to_string(pid) || device.size() < inode.size()) continue;
+        if (device.compare(device.size() - inode.size(), inode.size(), inode) == 0) return true;
+    }
+    return false;
 }
 
 TEST_F(StratmigTest, AnAccountWhoseSuperUserLinkIsActivatedOnRequestConvertsEveryProject) {
@@ -67,6 +93,40 @@ TEST_F(StratmigTest, AProjectRowTheCorporatesListDoesNotYieldStopsTheRunBeforeAn
     EXPECT_EQ(sql("converted", "SELECT count(*) FROM sqlite_master WHERE name IN ('propval1', 'propval2')"), "0\n");
     EXPECT_EQ(rows("converted", "project0"), 2);
     EXPECT_TRUE(testsupport::treeOf(repository()) == before) << "the 6.1 tree changed";
+}
+
+// The first run is held still while it holds the directory, so that the second surely meets
+// its lock; it converts once it goes on.
+TEST_F(StratmigTest, ASecondRunOnTheRepositoryEndsAtOnceAndTheFirstConverts) {
+    const SampleManifest manifest = writeSample();
+    testsupport::RunningProgram first(conversion("first", repository()));
+    ASSERT_GT(first.pid(), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockPatienceSeconds);
+    bool held = holdsLock(first.pid(), repository());
+    while (!held && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held = holdsLock(first.pid(), repository());
+    }
+    ASSERT_TRUE(held) << "the first run never held the repository directory";
+    ASSERT_EQ(kill(first.pid(), SIGSTOP), 0);
+    const ProgramResult second = convert("second", repository());
+    ASSERT_EQ(kill(first.pid(), SIGCONT), 0);
+
+    EXPECT_EQ(second.status, 1) << second.output << second.errors;
+    EXPECT_NE(second.errors.find("ERROR [195040]: The repository directory '" + repository() + "'"),
+              std::string::npos)
+        << second.errors;
+    EXPECT_FALSE(hasLine(second.errors, "Converting projects ...")) << second.errors;
+    EXPECT_TRUE(removedFiles(second.errors).empty()) << second.errors;
+    EXPECT_FALSE(fs::exists(databaseFile("second")));
+
+    const ProgramResult converted = first.finish();
+    ASSERT_EQ(converted.status, 0) << converted.output << converted.errors;
+    EXPECT_EQ(removedFiles(converted.errors), manifest.obsoleteFiles) << converted.errors;
+    EXPECT_EQ(sql("first", "SELECT c_name, c_tableid FROM project0 ORDER BY c_tableid"), "A_b|1\nPlain|2\n");
+    ServerRecord record;
+    ASSERT_TRUE(definition(record));
+    EXPECT_TRUE(namesDatabase(record, "first")) << record.cmdln();
 }
 
 }  // namespace
