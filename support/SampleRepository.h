@@ -90,6 +90,9 @@ struct SampleOptions {
     // Project "Plain"'s row naming another corporate: the corporate's project list then
     // yields one project fewer than the project table holds.
     bool foreignProjectRow = false;
+    // When not empty, the dump (a table name with its table id, as "roleright0") whose first
+    // row holds one field more than its layout, as a dump of another layout would.
+    std::string surplusFieldDump;
     // Rows added to project one's tables, spread evenly over all but four: copies of the
     // table's first row under new identifiers, names with a number appended; none needs file
     // work. Not copied: the saved group versions (each converts its items file), the class

@@ -1,9 +1,9 @@
 // The program stratmig (tests/convert/app/StratmigRun.h runs it) on runs that must not end as
 // a success with part of the repository left behind: an account whose "SuperUser" link is
 // kept for activation on request converts every project and the link keeps its use; a project
-// row that the corporate's list does not yield stops the run before any project pass; and a
-// second run on a repository directory that a run holds ends at once while the first
-// converts.
+// row that the corporate's list does not yield stops the run before any project pass; a dump
+// row holding more than its layout fails the run; and a second run on a repository directory
+// that a run holds ends at once while the first converts.
 #include "tests/convert/app/StratmigRun.h"
 
 #include "tests/support/DirectoryTree.h"
@@ -93,6 +93,25 @@ TEST_F(StratmigTest, AProjectRowTheCorporatesListDoesNotYieldStopsTheRunBeforeAn
     EXPECT_EQ(sql("converted", "SELECT count(*) FROM sqlite_master WHERE name IN ('propval1', 'propval2')"), "0\n");
     EXPECT_EQ(rows("converted", "project0"), 2);
     EXPECT_TRUE(testsupport::treeOf(repository()) == before) << "the 6.1 tree changed";
+}
+
+// A final-pass dump written with another layout: the run fails on it instead of dropping the
+// surplus field.
+TEST_F(StratmigTest, ADumpRowHoldingMoreThanItsLayoutFailsTheRun) {
+    SampleOptions options;
+    options.surplusFieldDump = "roleright0";
+    const SampleManifest manifest = writeSample(options);
+    const ProgramResult run = convert("converted", repository());
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    EXPECT_EQ(projectLines(run.errors), 2) << run.errors;
+    EXPECT_NE(run.errors.find("ERROR [110035]: "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("ERROR [195010]: The dump file '" + repository() + "/DBDUMP/roleright0.tbl'"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find("SYSERR"), std::string::npos) << run.errors;
+    EXPECT_FALSE(hasLine(run.errors, kSuccessLine));
+    EXPECT_TRUE(removedFiles(run.errors).empty()) << run.errors;
+    for (const std::string& path : manifest.obsoleteFiles) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 // The first run is held still while it holds the directory, so that the second surely meets
