@@ -32,6 +32,11 @@ bool isQuote(char c) {
     return c == '"' || c == '\'';
 }
 
+// Whether splitArgs reads c other than as a plain character of a word.
+bool needsQuoting(char c) {
+    return c == '\\' || isQuote(c) || CharClass::isspace(c);
+}
+
 // Collects one word starting at text[position] (not white space) and answers the position
 // behind it.
 std::size_t collectWord(const char* text, std::size_t position, String& word) {
@@ -84,4 +89,17 @@ int parseArgs(const String& text, ArgVector& vector) {
         doubled += text[i];
     }
     return splitArgs(doubled.chars(), vector);
+}
+
+String quoteArg(const String& word) {
+    bool plain = !word.isEmpty();
+    for (unsigned i = 0; plain && i < word.length(); ++i) plain = !needsQuoting(word[i]);
+    if (plain) return word;
+    String quoted("\"");
+    for (unsigned i = 0; i < word.length(); ++i) {
+        if (word[i] == '\\' || word[i] == '"') quoted += '\\';
+        quoted += word[i];
+    }
+    quoted += '"';
+    return quoted;
 }

@@ -3,7 +3,8 @@
 // splitArgs reads words separated by white space; a backslash takes the next character
 // literally, and a run between two equal quote characters (" or ') keeps its white space,
 // the quotes themselves being dropped. parseArgs first doubles every backslash, so that
-// backslashes (as in path names written on Windows) reach the words unchanged.
+// backslashes (as in path names written on Windows) reach the words unchanged. quoteArg
+// writes one word so that splitArgs reads it back as that one word.
 #pragma once
 
 #include "base/String.h"
@@ -41,3 +42,7 @@ private:
 int splitArgs(const char* text, ArgVector& vector);
 // splitArgs of text with every backslash doubled.
 int parseArgs(const String& text, ArgVector& vector);
+// word as it stands when splitArgs reads it back unchanged; otherwise (an empty word, or one
+// holding white space, a quote or a backslash) between double quotes, with a backslash before
+// each double quote and backslash in it.
+String quoteArg(const String& word);

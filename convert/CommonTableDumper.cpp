@@ -31,10 +31,12 @@ constexpr int kMessageTableRestored = 195022;
 
 ExceptionHandler& errors() { return ExceptionHandler::instance(); }
 
-// Pushes the ERROR number with the path, then the system error of savedErrno. Building the
-// first message may read the catalogue, which can change errno; the caller saved it before.
+// Pushes the ERROR number with the path, then the system error of savedErrno when there is
+// one (a file of undecodable bytes fails with errno 0). Building the first message may read
+// the catalogue, which can change errno; the caller saved it before.
 void pushWithSystemError(int number, const PathName& path, int savedErrno) {
     errors().add(ERROR, number) << path;
+    if (savedErrno == 0) return;
     errno = savedErrno;
     errors().add(Message::systemError());
 }
@@ -82,17 +84,12 @@ int openDumpFile(DumpStream& stream, const PathName& path) {
 
 int readDumpRow(DumpStream& stream, DatabaseObject& row) {
     errno = 0;
-    return row.read(stream);
+    return row.readExactly(stream);
 }
 
 int closeDumpFile(DumpStream& stream, const PathName& path) {
     if (!stream.eof()) {
-        const int savedErrno = errno;
-        errors().add(ERROR, kMessageDumpReadFailed) << path;
-        if (savedErrno != 0) {
-            errno = savedErrno;
-            errors().add(Message::systemError());
-        }
+        pushWithSystemError(kMessageDumpReadFailed, path, errno);
         return -1;
     }
     stream.clear();

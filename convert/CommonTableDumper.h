@@ -72,17 +72,21 @@ private:
 
 // Opens path for reading with theImplemId as the stream's implementation-id replacement,
 // reads and checks the header tag and moves to the first row record. 0, or -1 after ERROR
-// 195007 (open) or 195010 (header read), each followed by the system error. A wrong tag
-// ends the process as the file comment says.
+// 195007 (open) or 195010 (header read), each followed by the system error when errno names
+// one. A wrong tag ends the process as the file comment says.
 int openDumpFile(DumpStream& stream, const PathName& path);
 
-// Reads the next row record into row (DatabaseObject::read), with errno cleared first so
-// that a failure shows only its own system error. 0, or -1 at the end or on failure.
+// Reads the next row record into row, with errno cleared first so that a failure shows only
+// its own system error. The row describes the table's whole layout in the dumping release,
+// so a record holding more data than its columns was dumped with another layout and is
+// refused like a short one (DatabaseObject::readExactly: ERROR 110035, then closeDumpFile's
+// 195010). 0, or -1 at the end or on failure.
 int readDumpRow(DumpStream& stream, DatabaseObject& row);
 
 // After the last readDumpRow: a stream that did not end at the end of the file is a read
 // failure (ERROR 195010 with the path, then the system error when errno is set); then the
-// state is cleared and the file closed (a failure: ERROR 195009 and the system error).
+// state is cleared and the file closed (a failure: ERROR 195009 and the system error when
+// errno is set).
 // 0 or -1.
 int closeDumpFile(DumpStream& stream, const PathName& path);
 

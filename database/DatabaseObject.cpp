@@ -393,15 +393,25 @@ void writeField(const DBOField& f, DumpStream& stream) {
 
 }  // namespace
 
-int DatabaseObject::read(DumpStream& stream) {
+int DatabaseObject::readFields(DumpStream& stream) {
     if (!stream.good()) return -1;
     for (int i = 0; i < count(); ++i) {
         readField(*fields_[i], stream);
         if (stream.fail()) return -1;
     }
+    return 0;
+}
+
+int DatabaseObject::read(DumpStream& stream) {
+    if (readFields(stream) != 0) return -1;
     // A row without columns reads nothing, so only the skip meets the end of the file.
     if (stream.skipRecord() != 0 && count() == 0) return -1;
     return 0;
+}
+
+int DatabaseObject::readExactly(DumpStream& stream) {
+    if (readFields(stream) != 0) return -1;
+    return stream.finishRecord();
 }
 
 int DatabaseObject::write(DumpStream& stream) const {

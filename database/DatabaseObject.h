@@ -243,6 +243,10 @@ public:
     // their values). Then skips to the next record and answers 0 (a failed skip shows at the
     // next read), except for a row without columns, whose failed skip is its -1.
     int read(DumpStream& stream);
+    // read for a reader that knows the record's whole layout: a record holding more data
+    // after the last field is refused (DumpStream::finishRecord: ERROR 110035, -1), and so is
+    // one whose end cannot be reached.
+    int readExactly(DumpStream& stream);
     // Writes every field in order and ends the record: 0, or -1 when the stream failed.
     int write(DumpStream& stream) const;
 
@@ -260,6 +264,9 @@ private:
     const DBOField& nextField() const;
     DBOField* fieldNamed(const char* column);
     void setNumber(const char* column, std::int32_t number);
+    // Every field of a row record in order: 0, or -1 on a stream that is not good or that a
+    // field leaves failed.
+    int readFields(DumpStream& stream);
 
     QZList<DBOField> fields_;  // owned
     mutable int cursor_ = 0;

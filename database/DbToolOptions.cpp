@@ -2,6 +2,7 @@
 // parse, and the database server's command line.
 #include "database/DbToolOptions.h"
 
+#include "base/ArgVector.h"
 #include "base/ExceptionHandler.h"
 #include "base/KeyNames.h"
 #include "base/Message.h"
@@ -175,13 +176,13 @@ void DbToolOptions::applyMasterServer() {
 
 String DbToolOptions::serverCommandLine(const Database& database, const String& prefix) {
     String line = prefix;
-    if (!database.server().isEmpty()) line += " -s " + database.server();
-    if (!database.host().isEmpty()) line += " -h " + database.host();
-    if (database.directory() != kCurrentDirectory) line += " -d " + database.directory();
+    if (!database.server().isEmpty()) line += " -s " + quoteArg(database.server());
+    if (!database.host().isEmpty()) line += " -h " + quoteArg(database.host());
+    if (database.directory() != kCurrentDirectory) line += " -d " + quoteArg(database.directory());
     if (!database.password().isEmpty()) {
         line += " -p ";
-        line += database.crypted() ? database.password() : scramble(database.password());
+        line += quoteArg(database.crypted() ? database.password() : scramble(database.password()));
     }
-    line += " " + database.databaseName();
+    line += " " + quoteArg(database.databaseName());
     return line;
 }

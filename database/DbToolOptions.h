@@ -55,8 +55,10 @@ public:
     // The command line of the database server process for database: prefix, then " -s "
     // and the server name (when not empty), " -h " and the host (when not empty), " -d "
     // and the directory (when not "."), " -p " and the password in scrambled form (when not
-    // empty; scrambled here when held plain), and " " with the database name. The result
-    // carries the scrambled password for the server that receives it: never print or log it.
+    // empty; scrambled here when held plain), and " " with the database name. Each value is
+    // written with quoteArg (base/ArgVector.h), so that splitArgs, and so DbToolOptions on
+    // the line, reads back exactly the values held. The result carries the scrambled
+    // password for the server that receives it: never print or log it.
     static String serverCommandLine(const Database& database, const String& prefix);
 
     Database& database() const { return *database_; }

@@ -445,6 +445,15 @@ int DumpStream::skipRecord() {
     return 0;
 }
 
+int DumpStream::finishRecord() {
+    if (!readable()) return -1;
+    // The record stream hands out no byte past the record's last fragment: a byte it gives
+    // is more data. A refusal with the file failed is a file cut off inside the record.
+    char surplus = 0;
+    if (xdr_getbytes(&impl_->xdr, &surplus, 1) || impl_->file.fail()) return failRead();
+    return skipRecord();
+}
+
 // ---- writing ----
 
 bool DumpStream::writable() {

@@ -14,7 +14,8 @@
 //                         repeats the count: count, bytes, padding to a multiple of 4
 //     short, int, long    XDR int (a short sign-extended; a date as seconds since 1970)
 //     float               XDR float (IEEE single precision)
-// A row record may hold more data after the columns a reader knows; the reader skips it.
+// A row record may hold more data after the columns a reader knows; the reader skips it
+// (DatabaseObject::read), unless it reads the record's whole layout (readExactly).
 // The file ends after the last record; there is no trailer. Writers fill fragments of at
 // most 4092 data bytes (the 4096-byte buffer holds the header too); readers take fragments
 // of any size.
@@ -113,6 +114,10 @@ public:
     int readBinary(Binary& bytes);
     // Moves to the start of the next record, skipping what is left of the current one.
     int skipRecord();
+    // Moves to the start of the next record when nothing is left of the current one; a
+    // record that holds more data is malformed (ERROR 110035, the stream failed). For a
+    // reader that knows the record's whole layout, to which more data means another layout.
+    int finishRecord();
 
     // ---- writing: each answers 0, or -1 with the stream failed (no message). A write on
     // a stream that is not open for writing fails. ----

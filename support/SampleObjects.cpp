@@ -184,6 +184,9 @@ const Named kNamed[] = {
     {Object::SavedAttributeWork, "WorkItem", kOne},
     {Object::ProjectTwoConfigs, "ConfigList", kTwo},
     {Object::ProjectTwoPhases, "PhaseList", kTwo},
+    {Object::ConvertingUser, "User", kCorporateTable},
+    {Object::ConvertingSuperUser, "UserRoleLink", kCorporateTable},
+    {Object::ForeignCorporate, "Corporate", kCorporateTable},
 };
 
 static_assert(sizeof kNamed / sizeof kNamed[0] == static_cast<std::size_t>(Object::kCount) - 1,

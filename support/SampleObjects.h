@@ -206,6 +206,10 @@ enum class Object : std::uint32_t {
     // ---- project two ----
     ProjectTwoConfigs,
     ProjectTwoPhases,
+    // ---- variants ----
+    ConvertingUser,        // the user of the account that runs the conversion
+    ConvertingSuperUser,   // its user-role link to "SuperUser" at the corporate
+    ForeignCorporate,      // another corporate, named by a project row
     kCount
 };
 

@@ -25,6 +25,8 @@ namespace {
 constexpr mode_t kDirectoryMode = 0755;
 constexpr char kDumpDir[] = "DBDUMP";
 constexpr char kDumpExtension[] = ".tbl";
+// The field a dump of another layout holds after a row's columns.
+constexpr std::int32_t kSurplusField = 7;
 constexpr char kBackup[] = "BACKUP";
 constexpr char kTmp[] = "tmp";
 constexpr char kItems[] = "items";
@@ -177,13 +179,17 @@ private:
     bool writeDumps(const std::string& directory, std::uint32_t tableId, const std::vector<std::string>& tables,
                     const TableRows& rows) {
         for (const std::string& table : tables) {
-            const std::string file = joined(directory, table + std::to_string(tableId) + kDumpExtension);
+            const std::string dump = table + std::to_string(tableId);
+            const std::string file = joined(directory, dump + kDumpExtension);
             dumpwriter::DumpFileStream out(path(file));
             const auto found = rows.find(table);
             if (found != rows.end()) {
+                bool surplus = dump == options_.surplusFieldDump;
                 for (const Row& row : found->second) {
                     dumpwriter::DumpRecord record;
                     if (!layoutOf(table)->encode(row, record, error_)) return false;
+                    if (surplus) record.integer(kSurplusField);
+                    surplus = false;
                     out.record(record);
                 }
             }

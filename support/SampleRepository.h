@@ -82,6 +82,17 @@ struct SampleOptions {
     // project directories.
     bool withoutProjects = false;
     OrphanGroupValue orphanGroupValue = OrphanGroupValue::None;
+    // When not empty: a user of this name (the account that runs the conversion, as its
+    // administrator set it up) with a link to "SuperUser" at the corporate of the use given
+    // (0 to 3; 1 activates the role on request only).
+    std::string convertingUser;
+    int convertingUserLinkUse = 2;
+    // Project "Plain"'s row naming another corporate: the corporate's project list then
+    // yields one project fewer than the project table holds.
+    bool foreignProjectRow = false;
+    // When not empty, the dump (a table name with its table id, as "roleright0") whose first
+    // row holds one field more than its layout, as a dump of another layout would.
+    std::string surplusFieldDump;
     // Rows added to project one's tables, spread evenly over all but four: copies of the
     // table's first row under new identifiers, names with a number appended; none needs file
     // work. Not copied: the saved group versions (each converts its items file), the class

@@ -189,7 +189,17 @@ void addClassRecords(Tables& t, Scope scope, O level, const ClassRecord (&record
     }
 }
 
-void addCorporateStructure(Tables& t) {
+// The user of the account that runs the conversion, with its link to "SuperUser".
+void addConvertingUser(Tables& t, const SampleOptions& options) {
+    const Scope c = Scope::Corporate;
+    t.add("user", c,
+          row({{"c_id", id(O::ConvertingUser)}, {"c_name", options.convertingUser}, {"c_corporate", id(O::Corporate)}}));
+    t.add("usrolink", c,
+          row({{"c_id", id(O::ConvertingSuperUser)}, {"c_user", id(O::ConvertingUser)}, {"c_role", id(O::SuperUser)},
+               {"c_level", id(O::Corporate)}, {"c_linkuse", options.convertingUserLinkUse}}));
+}
+
+void addCorporateStructure(Tables& t, const SampleOptions& options) {
     const Scope c = Scope::Corporate;
     const Scope p = Scope::Projects;
     t.add("user", c, row({{"c_id", id(O::Alice)}, {"c_name", "alice"}, {"c_corporate", id(O::Corporate)}}));
@@ -207,7 +217,8 @@ void addCorporateStructure(Tables& t) {
                {"c_phasel", id(O::Phases)}}));
     t.add("project", p,
           row({{"c_id", id(O::ProjectTwo)}, {"c_hasacl", 0}, {"c_customfl", id(O::ProjectTwoFiles)},
-               {"c_customfvlinkl", id(O::ProjectTwoLinks)}, {"c_corporate", id(O::Corporate)},
+               {"c_customfvlinkl", id(O::ProjectTwoLinks)},
+               {"c_corporate", id(options.foreignProjectRow ? O::ForeignCorporate : O::Corporate)},
                {"c_tableid", static_cast<int>(kProjectTwoTable)}, {"c_name", "Plain"},
                {"c_configl", id(O::ProjectTwoConfigs)}, {"c_phasel", id(O::ProjectTwoPhases)}}));
     t.add("crpgrp", p,
@@ -223,6 +234,7 @@ void addCorporateStructure(Tables& t) {
     t.add("usrolink", c,
           row({{"c_id", id(O::AliceSuperUser)}, {"c_user", id(O::Alice)}, {"c_role", id(O::SuperUser)},
                {"c_level", id(O::Corporate)}, {"c_linkuse", kUseCorporate}}));
+    if (!options.convertingUser.empty()) addConvertingUser(t, options);
 }
 
 Row value(const Value& self, const Value& diagram, const Value& object, const char* name, const char* text) {
@@ -644,7 +656,7 @@ int extraVersionCount(const SampleOptions& options, int file) {
 
 TableRows corporateRows(const SampleOptions& options) {
     Tables t(options);
-    addCorporateStructure(t);
+    addCorporateStructure(t, options);
     addCorporateCustomFiles(t);
     addCorporateValues(t, options);
     return t.take();

@@ -15,7 +15,9 @@
 #include "database/SSADbHandler.h"
 #include "orb/ORB_proxy.h"
 #include "repository/User.h"
+#include "repository/core/CurrentClient.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/Role_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/project/Project_proxy.h"
 
@@ -113,6 +115,11 @@ Corporate restoreCorporate(const String& repositoryDir, int existingDatabase) {
     const Corporate corporate = Corporate_proxy::open(host, server, directory, name, user, password, kTrusted);
     if (corporate.isNull()) return corporate;
     if (corporate.get()->ensureSuperUser(String(ZQ_Host::userName())).isNull()) return Corporate();
+    // The link found may be one the administrator keeps for activation on request (use 0 or
+    // 1): this run's own context takes the role all the same, or the corporate's lists would
+    // refuse it. The stored link keeps its use.
+    if (theCurrentClient()->activate(corporate.get()->securityLevel(), Role_proxy::superUserName()) != 0)
+        return Corporate();
     return corporate;
 }
 

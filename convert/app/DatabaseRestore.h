@@ -27,8 +27,10 @@ class Database;
 
 // The corporate restore: MESSAGE 195020; the dump directory (ERROR 195002 when it does not
 // exist); recreateCorporateTables; the first corporate pass; updateCorporateRow; the corporate
-// opened (trusted) with the connection values the process-wide database holds; and the
-// process's user made a super-user of it. The opened corporate, or null on any failure.
+// opened (trusted) with the connection values the process-wide database holds; the
+// process's user made a super-user of it; and "SuperUser" activated at the corporate for the
+// client in force, whatever use the user's stored link has. The opened corporate, or null on
+// any failure.
 Corporate restoreCorporate(const String& repositoryDir, int existingDatabase);
 
 // With existingDatabase 0: MESSAGE 195019 and a new database for database (it stays

@@ -1,5 +1,6 @@
 // Tests of splitting one command-line text into words: white space, quotes of both kinds,
-// backslashes (escaping in splitArgs, literal in parseArgs), the word and count limits.
+// backslashes (escaping in splitArgs, literal in parseArgs), the word and count limits, and
+// quoteArg's words read back by splitArgs.
 #include "base/ArgVector.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,28 @@ TEST(SplitArgs, AtMostAThousandWordsAreStored) {
     EXPECT_EQ(splitArgs(text.c_str(), vector), ArgVector::kMaxWords);
     EXPECT_EQ(std::string(vector[ArgVector::kMaxWords - 1]), "w999");
     EXPECT_EQ(vector.argv()[ArgVector::kMaxWords], nullptr);
+}
+
+TEST(QuoteArg, SplitArgsReadsEveryQuotedWordBackUnchanged) {
+    const std::vector<std::string> words = {
+        "plain",      "",          "two words", "tab\there", "new\nline", "it's",        "say \"hi\"",
+        "C:\\data\\", "\\",        "\"",        "'",          "a\\\" b",   "-p",          "trailing\\",
+    };
+    std::string line = "program";
+    for (const std::string& word : words) line += " " + std::string(quoteArg(String(word.c_str())).chars());
+    ArgVector vector;
+    ASSERT_EQ(splitArgs(line.c_str(), vector), static_cast<int>(words.size() + 1)) << line;
+    std::vector<std::string> expected = {"program"};
+    expected.insert(expected.end(), words.begin(), words.end());
+    EXPECT_EQ(wordsOf(vector), expected) << line;
+}
+
+TEST(QuoteArg, AWordSplitArgsReadsAsItIsStaysAsItIs) {
+    for (const char* word : {"zqdbsrv", "/data/repo", "-d", "x=y;z"}) {
+        EXPECT_STREQ(quoteArg(String(word)).chars(), word);
+    }
+    EXPECT_STREQ(quoteArg(String("a b")).chars(), "\"a b\"");
+    EXPECT_STREQ(quoteArg(String("")).chars(), "\"\"");
 }
 
 }  // namespace

@@ -242,6 +242,15 @@ TEST_F(ConverterTest, FileEndingInsideARecordIsAReadFailure) {
     EXPECT_EQ(outsideCount("sample0"), 0);
 }
 
+TEST_F(ConverterTest, RowRecordLongerThanTheOldLayoutIsAReadFailure) {
+    writeDump("sample0", DumpFile().record(oldRow(1, 0, "a")).record(oldRow(2, 0, "b").string("surplus")));
+    SampleConverter converter(0);
+    EXPECT_EQ(convertInPass(converter), -1);
+    EXPECT_EQ(stackNumbers(), (std::vector<int>{kDecodeError, 195010})) << stackText();
+    EXPECT_EQ(OldSample_proxy::calls, 1);
+    EXPECT_EQ(outsideCount("sample0"), 0);
+}
+
 TEST_F(ConverterTest, MissingFileIsNamedByTheDumpName) {
     SampleConverter converter(3);
     EXPECT_EQ(converter.convert(dumpDir()), -1);

@@ -1,6 +1,7 @@
 // The table dumper against a real database file and dump files from the test dump writer:
 // the progress message, the commit after every 1026th row as a second connection sees it,
-// failures that keep only the committed rows, missing, empty and truncated files, the
+// failures that keep only the committed rows, missing, empty, undecodable and truncated files,
+// rows shorter or longer than the layout, the
 // wrong-tag stop, identifiers with the run's implementation id, every column type, and
 // dumped texts that look like SQL.
 #include "convert/CommonTableDumper.h"
@@ -135,15 +136,25 @@ TEST_F(DumperTest, MissingFileReportsItsFullPathAndLeavesTheDatabaseAlone) {
     EXPECT_EQ(DbTransaction::innermost(), nullptr);
 }
 
+// The end of the file is no system error: the read failure is told without one.
 TEST_F(DumperTest, EmptyFileFailsAtTheHeader) {
     writeDump("sample0", DumpFile::empty());
     TableDump<Sample_proxy> dumper(0);
     EXPECT_EQ(dumper.restore(dumpDir()), -1);
     const std::vector<StackEntry> stack = stackEntries();
-    ASSERT_EQ(stack.size(), 2u) << stackText();
+    ASSERT_EQ(stack.size(), 1u) << stackText();
     EXPECT_EQ(stack[0].number, 195010);
     EXPECT_NE(stack[0].text.find(dir.file("sample0.tbl")), std::string::npos) << stack[0].text;
-    EXPECT_EQ(stack[1].severity, SYSERR);
+    EXPECT_EQ(watcher->clientCalls, 0);
+}
+
+// Bytes that are no dump: the stream's own message and the file's, no "system error" of
+// errno 0.
+TEST_F(DumperTest, AFileOfOtherBytesFailsAtTheHeaderWithoutASystemError) {
+    ASSERT_TRUE(DumpFile::empty().raw(std::string("\x80\x00\x00\x08garbage!", 12)).writeTo(dir.file("sample0.tbl")));
+    TableDump<Sample_proxy> dumper(0);
+    EXPECT_EQ(dumper.restore(dumpDir()), -1);
+    EXPECT_EQ(stackNumbers(), (std::vector<int>{kDecodeError, 195010})) << stackText();
     EXPECT_EQ(watcher->clientCalls, 0);
 }
 
@@ -177,6 +188,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, TruncatedFileTest,
 TEST_F(DumperTest, RowRecordShorterThanTheLayoutIsAReadFailure) {
     DumpFile file = sampleDump(2);
     file.record(DumpRecord().obid(dumpedId(3)).string("no number"));
+    writeDump("sample0", file);
+    EXPECT_EQ(restoreInPass(), -1);
+    EXPECT_EQ(stackNumbers(), (std::vector<int>{kDecodeError, 195010})) << stackText();
+    EXPECT_EQ(outsideCount("sample0"), 0);
+}
+
+// The layout is the table's whole layout: more data in a row means a dump of another layout.
+TEST_F(DumperTest, RowRecordLongerThanTheLayoutIsAReadFailure) {
+    DumpFile file = sampleDump(2);
+    file.record(DumpRecord().obid(dumpedId(3)).string("one more").integer(3).integer(4));
+    file.record(DumpRecord().obid(dumpedId(4)).string("after").integer(5));
     writeDump("sample0", file);
     EXPECT_EQ(restoreInPass(), -1);
     EXPECT_EQ(stackNumbers(), (std::vector<int>{kDecodeError, 195010})) << stackText();

@@ -2,9 +2,10 @@
 // four help notes, the user DBA and ZQ_dbms, lower-casing, the password rules (-P over -p
 // over the prompt, the prompt through a pseudo-terminal and without a terminal), the
 // ZQ_masterserver defaults, disconnecting the connected database before a parameter
-// changes, and the database server's command line.
+// changes, and the database server's command line, read back into the same values.
 #include "database/DbToolOptions.h"
 
+#include "base/ArgVector.h"
 #include "base/ExceptionHandler.h"
 #include "base/KeyNames.h"
 #include "base/Scrambler.h"
@@ -318,6 +319,33 @@ TEST_F(DbToolOptionsTest, ServerCommandLine) {
     const std::string carried = line.substr(prefix.size(), line.size() - prefix.size() - 5);
     EXPECT_NE(carried, "pw");
     EXPECT_STREQ(unscramble(String(carried.c_str())).chars(), "pw");
+}
+
+TEST_F(DbToolOptionsTest, TheServerCommandLineReadsBackIntoTheSameValues) {
+    // A directory with a blank, a database name with a quote, and a scrambled password (as
+    // -p takes it) holding a blank and a backslash.
+    const String password("pass word\\x");
+    Database given(String("hst"), String("srv"), String("/data/my repos"), String("it's\"db"), String("DBA"), String());
+    given.setPassword(password, 1);
+    const String line = DbToolOptions::serverCommandLine(given, "zqdbsrv");
+
+    ArgVector words;
+    splitArgs(line.chars(), words);
+    std::vector<std::string> split;
+    for (int i = 0; i < words.count(); ++i) split.push_back(words[i]);
+    const std::vector<std::string> expected = {"zqdbsrv", "-s", "srv", "-h", "hst", "-d",
+                                               "/data/my repos", "-p", "pass word\\x", "it's\"db"};
+    EXPECT_EQ(split, expected) << line;
+
+    // The same line given to an option set fills a database with exactly those values.
+    SilentOptions options(*database, line);
+    ASSERT_EQ(options.parse(), 0) << line;
+    EXPECT_STREQ(database->directory().chars(), "/data/my repos");
+    EXPECT_STREQ(database->databaseName().chars(), "it's\"db");
+    EXPECT_STREQ(database->password().chars(), password.chars());
+    EXPECT_EQ(database->crypted(), 1);
+    EXPECT_STREQ(database->server().chars(), "srv");
+    EXPECT_STREQ(database->host().chars(), "hst");
 }
 
 }  // namespace

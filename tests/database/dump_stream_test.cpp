@@ -1,7 +1,8 @@
 // DumpStream and DatabaseObject::read/write against dump files on disk: the exact bytes of
-// the header and of every field coding, fragments of any size, extra and missing fields,
-// files that end at a record boundary (normal) or inside a record (a read failure with
-// ERROR 110035), corrupted lengths, and the identifier replacements.
+// the header and of every field coding, fragments of any size, extra fields (skipped by read,
+// refused by readExactly) and missing ones, files that end at a record boundary (normal) or
+// inside a record (a read failure with ERROR 110035), corrupted lengths, and the identifier
+// replacements.
 #include "support/DumpWriter.h"
 
 #include "base/Binary.h"
@@ -375,6 +376,95 @@ TEST_F(DumpStreamTest, ExtraDataCutOffAfterTheKnownFieldsFailsAtTheSkip) {
     EXPECT_EQ(topNumber(), kUndecodable);
     EXPECT_EQ(row.read(in), -1);
     EXPECT_EQ(stackSize(), 1);
+}
+
+// A reader of the whole layout (readExactly) takes a record that ends with its fields, in
+// whatever fragments, and refuses one that holds more, as it refuses a short one.
+TEST_F(DumpStreamTest, AReaderOfTheWholeLayoutRefusesARecordHoldingMore) {
+    const std::size_t fields = sampleRecord("row", 1).data().size();
+    struct Case {
+        const char* name;
+        DumpRecord record;
+        std::vector<std::size_t> fragments;  // at most one size: the first fragment's
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"the fields alone", sampleRecord("row", 1), {}, false},
+        {"the fields, then an empty last fragment", sampleRecord("row", 1), {fields}, false},
+        {"the fields over two fragments", sampleRecord("row", 1), {fields / 2}, false},
+        {"an int more", sampleRecord("row", 1).integer(99), {}, true},
+        {"a text more", sampleRecord("row", 1).string("surplus"), {}, true},
+        {"an int more, in a fragment of its own", sampleRecord("row", 1).integer(99), {fields}, true},
+    };
+    for (const Case& c : cases) {
+        ExceptionHandler::instance().clear();
+        DumpFile file;
+        if (c.fragments.empty()) {
+            file.record(c.record);
+        } else {
+            file.record(c.record, {c.fragments[0]});
+        }
+        file.record(sampleRecord("next", 2));
+        std::string path = write(file);
+        DumpStream in;
+        openAndReadHeader(in, path);
+        DatabaseObject row;
+        describe(row);
+        if (c.refused) {
+            EXPECT_EQ(row.readExactly(in), -1) << c.name;
+            EXPECT_TRUE(in.fail()) << c.name;
+            EXPECT_FALSE(in.eof()) << c.name;
+            EXPECT_EQ(stackSize(), 1) << c.name;
+            EXPECT_EQ(topNumber(), kUndecodable) << c.name;
+            EXPECT_EQ(row.readExactly(in), -1) << c.name;
+            EXPECT_EQ(stackSize(), 1) << c.name;
+            continue;
+        }
+        ASSERT_EQ(row.readExactly(in), 0) << c.name;
+        EXPECT_EQ(row.getString("c_name"), "row") << c.name;
+        ASSERT_EQ(row.readExactly(in), 0) << c.name;
+        EXPECT_EQ(row.getString("c_name"), "next") << c.name;
+        EXPECT_EQ(row.readExactly(in), -1) << c.name;
+        EXPECT_TRUE(in.eof()) << c.name;
+        EXPECT_EQ(stackSize(), 0) << c.name;
+    }
+}
+
+// A record cut off after the fields a whole-layout reader knows is refused at once.
+TEST_F(DumpStreamTest, AReaderOfTheWholeLayoutRefusesARecordCutOffAfterItsFields) {
+    DumpFile file;
+    file.record(sampleRecord("only", 1), {sampleRecord("only", 1).data().size()});
+    std::string path = write(file.cut(file.size() - 2));
+    DumpStream in;
+    openAndReadHeader(in, path);
+    DatabaseObject row;
+    describe(row);
+    EXPECT_EQ(row.readExactly(in), -1);
+    EXPECT_TRUE(in.fail());
+    EXPECT_FALSE(in.eof());
+    EXPECT_EQ(stackSize(), 1);
+    EXPECT_EQ(topNumber(), kUndecodable);
+}
+
+// Without columns, a whole-layout reader takes empty records only.
+TEST_F(DumpStreamTest, AReaderOfNoColumnsTakesEmptyRecordsOnly) {
+    DumpFile file;
+    file.record(DumpRecord()).record(DumpRecord().integer(7));
+    std::string path = write(file);
+    DumpStream in;
+    openAndReadHeader(in, path);
+    DatabaseObject empty;
+    EXPECT_EQ(empty.readExactly(in), 0);
+    EXPECT_EQ(empty.readExactly(in), -1);
+    EXPECT_EQ(topNumber(), kUndecodable);
+
+    ExceptionHandler::instance().clear();
+    DumpStream again;
+    openAndReadHeader(again, write(DumpFile().record(DumpRecord())));
+    EXPECT_EQ(empty.readExactly(again), 0);
+    EXPECT_EQ(empty.readExactly(again), -1);
+    EXPECT_TRUE(again.eof());
+    EXPECT_EQ(stackSize(), 0);
 }
 
 TEST_F(DumpStreamTest, AnEmptyFileEndsAtTheHeaderWithoutAMessage) {

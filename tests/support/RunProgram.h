@@ -1,11 +1,13 @@
 // Runs a program of the build or of the system for a test, with an argument vector (never
-// through a shell), and answers its exit status and what it wrote. The program's standard
-// input is empty; its output goes through files in a temporary directory.
+// through a shell), to its end or in the background, and answers its exit status and what it
+// wrote. The program's standard input is empty; its output goes through files in a temporary
+// directory.
 #pragma once
 
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,48 +27,84 @@ struct ProgramResult {
     std::string errors;
 };
 
-// Runs `arguments` (the first is the program, looked up in PATH when it has no '/'), with the
-// process environment less every variable whose name is in `unset`, plus `extra` (NAME=value).
+// A program of the build or of the system running for a test: `arguments` (the first is the
+// program, looked up in PATH when it has no '/'), with the process environment less every
+// variable whose name is in `unset`, plus `extra` (NAME=value). finish waits for it; one
+// that was not waited for is killed and reaped when the object goes away.
+class RunningProgram {
+public:
+    RunningProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& extra = {},
+                   const std::vector<std::string>& unset = {}) {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string text = *entry;
+            bool drop = false;
+            for (const std::string& name : unset) drop = drop || text.compare(0, name.size() + 1, name + "=") == 0;
+            if (!drop) environment.push_back(text);
+        }
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        std::vector<char*> argv, envp;
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            pid_ = -1;
+            startError_ = std::strerror(rc);
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    ~RunningProgram() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    // The process id; -1 when the program could not start.
+    pid_t pid() const { return pid_; }
+
+    // Waits for the program's end and answers what it did.
+    ProgramResult finish() {
+        ProgramResult result;
+        if (pid_ <= 0) {
+            result.errors = startError_;
+            return result;
+        }
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0) {
+            if (errno != EINTR) return result;
+        }
+        pid_ = -1;
+        if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        result.output = testsupport::TempDir::read(outPath());
+        result.errors = testsupport::TempDir::read(errPath());
+        return result;
+    }
+
+private:
+    std::string outPath() const { return capture_.file("out"); }
+    std::string errPath() const { return capture_.file("err"); }
+
+    testsupport::TempDir capture_;
+    pid_t pid_ = -1;
+    std::string startError_;
+};
+
+// Runs the program of `arguments` to its end (RunningProgram).
 inline ProgramResult runProgram(const std::vector<std::string>& arguments,
                                 const std::vector<std::string>& extra = {},
                                 const std::vector<std::string>& unset = {}) {
-    testsupport::TempDir capture;
-    std::string outPath = capture.file("out"), errPath = capture.file("err");
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        bool drop = false;
-        for (const std::string& name : unset) drop = drop || text.compare(0, name.size() + 1, name + "=") == 0;
-        if (!drop) environment.push_back(text);
-    }
-    environment.insert(environment.end(), extra.begin(), extra.end());
-    std::vector<char*> argv, envp;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
-    ProgramResult result;
-    int rc = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        result.errors = std::strerror(rc);
-        return result;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return result;
-    }
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.output = testsupport::TempDir::read(outPath);
-    result.errors = testsupport::TempDir::read(errPath);
-    return result;
+    return RunningProgram(arguments, extra, unset).finish();
 }
 
 // Runs the stock sqlite3 client on `database` with one statement; answers its standard output.

@@ -1,6 +1,7 @@
 // stratmig: upgrades one repository of release 6.1 to release 7.1.
 //   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain] databaseName repositoryDir
-// It defines the repository's database server with the name server under the repository
+// It locks the repository directory against a second run (convert/app/RepositoryLock.h),
+// defines the repository's database server with the name server under the repository
 // directory's own name (the implementation id every restored identifier carries), creates the
 // new database, restores and converts the corporate tables, every project's tables and the
 // final corporate tables from the dump files under repositoryDir, settles the server
@@ -22,6 +23,8 @@
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/DatabaseRestore.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/ProjectListCheck.h"
+#include "convert/app/RepositoryLock.h"
 #include "database/Database.h"
 #include "database/DbToolOptions.h"
 #include "database/SSADbHandler.h"
@@ -89,11 +92,13 @@ void checkStack(int mark) {
     if (errors().count() > mark) exitProgram(kFailure, nullptr);
 }
 
-// Converts every project of corporate, in its list's order; any message left on the stack
-// since mark ends the run after the project.
+// Converts every project of corporate, in its list's order, once every row of the project
+// table is among them; any message left on the stack since mark ends the run after the
+// project.
 void convertProjects(const Corporate& corporate, const String& repositoryDir, int mark) {
     ORB_Sequence<Project> projects = corporate->projects();
     std::cerr << "Converting projects ..." << std::endl;
+    if (checkProjectList(projects) != 0) exitProgram(kFailure, "Repository not converted.");
     for (int index = 0; index < projects.length; ++index) {
         std::cout << std::endl;
         const Project project = *projects.at(index, 1);
@@ -124,6 +129,10 @@ int main(int argc, char** argv) {
     // same directory; its own name names the server.
     repositoryDir = withoutTrailingSeparators(repositoryDir);
     BOA::pushContext(new RepositoryClient());
+
+    // Held to the end of the process: a second run on the directory ends here.
+    RepositoryLock lock;
+    if (lock.acquire(repositoryDir) != 0) exitProgram(kFailure, nullptr);
 
     const String serverName = ConversionServer::nameOf(repositoryDir);
     markStack();

@@ -75,8 +75,9 @@ inline std::string line(const std::vector<std::string>& fields) {
     return text;
 }
 
-// A 6.1 corporate row of the name.
-inline dumpwriter::DumpRecord corporateRow(const OBID& corporate, const char* name) {
+// A 6.1 corporate row of the name, with the project list given (none by default).
+inline dumpwriter::DumpRecord corporateRow(const OBID& corporate, const char* name,
+                                           const OBID& projectList = OBID::nil()) {
     return dumpwriter::DumpRecord()
         .obid(corporate)
         .integer(1)
@@ -87,7 +88,7 @@ inline dumpwriter::DumpRecord corporateRow(const OBID& corporate, const char* na
         .integer(4)
         .string("QZ-6.1.0")
         .string("/srv/repos")
-        .obid(OBID::nil());
+        .obid(projectList);
 }
 
 // A 6.1 project row of the table id.

@@ -129,10 +129,15 @@ protected:
         return manifest;
     }
 
-    // The program on repositoryDir into the database databaseName of the temporary directory.
+    // The program's arguments for repositoryDir and the database databaseName of the
+    // temporary directory.
+    std::vector<std::string> conversion(const std::string& databaseName, const std::string& repositoryDir) const {
+        return {stratmig(), services.brokerPortArgument(), kOrbTimeout, "-d", dir.path(),
+                "-P", kPassword, databaseName, repositoryDir};
+    }
+    // The program run on repositoryDir into the database databaseName.
     ProgramResult convert(const std::string& databaseName, const std::string& repositoryDir) {
-        return testsupport::runProgram({stratmig(), services.brokerPortArgument(), kOrbTimeout, "-d", dir.path(),
-                                        "-P", kPassword, databaseName, repositoryDir});
+        return testsupport::runProgram(conversion(databaseName, repositoryDir));
     }
 
     std::string databaseFile(const std::string& databaseName) const { return dir.file(databaseName + ".db"); }
