@@ -1,8 +1,9 @@
 // The program stratmig (tests/convert/app/StratmigRun.h runs it) on a sample whose run fails
 // late or is killed: a run that fails after files were converted leaves every file of the 6.1
-// tree as it was (only new compressed histories are added beside the edit histories), and a
-// run killed while it deletes the obsolete files is followed, once its database is erased, by
-// a run that ends with the rows and the tree of a run that was never interrupted.
+// tree as it was (only new compressed histories are added beside the edit histories); a
+// rewritten file that cannot be put in place at the end fails the run and deletes nothing; and
+// a run killed while it deletes the obsolete files is followed, once its database is erased,
+// by a run that ends with the rows and the tree of a run that was never interrupted.
 #include "tests/convert/app/StratmigRun.h"
 
 #include "tests/support/DirectoryTree.h"
@@ -12,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +81,56 @@ TEST_F(StratmigTest, ARunThatFailsLateLeavesEveryFileOfThe61TreeAsItWas) {
         // The run did get as far as converting: new compressed histories were made.
         EXPECT_GT(after.size(), before.size());
     }
+}
+
+// A file made immutable for a scope ("chattr +i": not even root renames another file over it).
+class Immutable {
+public:
+    explicit Immutable(std::string path) : path_(std::move(path)) {
+        made_ = testsupport::runProgram({"chattr", "+i", path_}).status == 0;
+    }
+    ~Immutable() { release(); }
+    bool made() const { return made_; }
+    void release() {
+        if (made_) testsupport::runProgram({"chattr", "-i", path_});
+        made_ = false;
+    }
+
+private:
+    std::string path_;
+    bool made_ = false;
+};
+
+TEST_F(StratmigTest, AWaitingFileThatCannotBePutInPlaceEndsTheRunWithOneAndDeletesNoFile) {
+    const SampleManifest manifest = writeSample();
+    // The corporate's working "phases", the file in the repository's own directory.
+    const sample::WorkingFile& phases = manifest.workingFiles.front();
+    ASSERT_EQ(fs::path(phases.path).parent_path(), fs::path(repository()));
+    ASSERT_NE(phases.bytes, phases.converted);
+    Immutable locked(phases.path);
+    if (!locked.made()) GTEST_SKIP() << "the file system cannot make " << phases.path << " immutable";
+    const ProgramResult run = convert("placed", repository());
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    EXPECT_TRUE(hasLine(run.errors, kSuccessLine)) << run.errors;
+    EXPECT_NE(run.errors.find("ERROR [195050]: The rewritten file '" + phases.path + ".new'"), std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(endsWithEndBanner(run.output)) << run.output;
+    EXPECT_EQ(testsupport::TempDir::read(phases.path), phases.bytes);
+    EXPECT_EQ(testsupport::TempDir::read(phases.path + ".new"), phases.converted);
+    EXPECT_EQ(removedFiles(run.errors), std::vector<std::string>());
+    for (const std::string& path : manifest.obsoleteFiles) EXPECT_TRUE(fs::exists(path)) << path;
+
+    // The cause mended and the database erased, the next run converts.
+    locked.release();
+    ASSERT_EQ(testsupport::runProgram({std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/dberase", "-y",
+                                       databaseFile("placed")})
+                  .status,
+              0);
+    const ProgramResult again = convert("placed", repository());
+    ASSERT_EQ(again.status, 0) << again.output << again.errors;
+    EXPECT_EQ(testsupport::TempDir::read(phases.path), phases.converted);
+    EXPECT_FALSE(fs::exists(phases.path + ".new"));
+    EXPECT_EQ(removedFiles(again.errors), manifest.obsoleteFiles);
 }
 
 // The rows of every table of a database, each table's rows sorted, with every identifier that
