@@ -335,13 +335,7 @@ TEST_F(FileConverterTest, AVersionNeitherInTheEditHistoryNorStoredStillFails) {
 
 // ---- the rewrite of a 6.1 working file waits beside it ----
 
-class StagedPhasesTest : public FileConverterTest {
-protected:
-    void TearDown() override {
-        waitingFiles().discardAll();
-        FileConverterTest::TearDown();
-    }
-};
+using StagedPhasesTest = FileConverterTest;
 
 TEST_F(StagedPhasesTest, TheWorkingFileStaysAsItWasUntilTheWaitingFileIsPutInPlace) {
     const std::string path = dir.write("phases", "# the phases\nOO/A\nBuild\n");

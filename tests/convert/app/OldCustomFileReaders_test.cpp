@@ -84,13 +84,7 @@ struct PassCase {
     std::map<std::string, std::vector<std::string>> expected;
 };
 
-class CustomFileReadersTest : public ProjectTreeTest {
-protected:
-    void TearDown() override {
-        waitingFiles().discardAll();
-        ProjectTreeTest::TearDown();
-    }
-};
+class CustomFileReadersTest : public ProjectTreeTest {};
 
 TEST_F(CustomFileReadersTest, RowsOfAProjectMoveThoseOfAnUnknownProjectAreLeftOutTheRestStays) {
     const OBID nil = OBID::nil();

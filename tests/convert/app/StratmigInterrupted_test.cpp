@@ -138,8 +138,15 @@ TEST_F(StratmigTest, AWaitingFileThatCannotBePutInPlaceEndsTheRunWithOneAndDelet
 // identifiers in every run.
 using Rows = std::map<std::string, std::vector<std::string>>;
 
+// An identifier's text: the class name, then 29 characters of letters, digits, '_' and '.'
+// (base/IdText.h).
+const std::regex& identifierText() {
+    static const std::regex identifier("[A-Za-z]+:[A-Za-z0-9_.]{29}");
+    return identifier;
+}
+
 std::set<std::string> identifiersIn(const Rows& rows) {
-    static const std::regex identifier("[A-Za-z]+:[A-Za-z0-9_-]{29}");
+    const std::regex& identifier = identifierText();
     std::set<std::string> found;
     for (const auto& table : rows) {
         for (const std::string& row : table.second) {
@@ -150,7 +157,7 @@ std::set<std::string> identifiersIn(const Rows& rows) {
 }
 
 Rows withoutMadeIdentifiers(const Rows& rows, const std::set<std::string>& kept) {
-    static const std::regex identifier("[A-Za-z]+:[A-Za-z0-9_-]{29}");
+    const std::regex& identifier = identifierText();
     Rows result;
     for (const auto& table : rows) {
         std::vector<std::string>& out = result[table.first];
