@@ -2,8 +2,9 @@
 // late or is killed: a run that fails after files were converted leaves every file of the 6.1
 // tree as it was (only new compressed histories are added beside the edit histories); a
 // rewritten file that cannot be put in place at the end fails the run and deletes nothing; and
-// a run killed while it deletes the obsolete files is followed, once its database is erased,
-// by a run that ends with the rows and the tree of a run that was never interrupted.
+// a run killed while it converts files or while it deletes the obsolete files is followed,
+// once its database is erased, by a run that ends with the rows and the tree of a run that
+// was never interrupted.
 #include "tests/convert/app/StratmigRun.h"
 
 #include "tests/support/DirectoryTree.h"
@@ -198,6 +199,44 @@ protected:
         return rows;
     }
 
+    // A run that is not interrupted, on the sample in the place where the tests write it: its
+    // tree and rows; the place is empty again after it.
+    void convertUninterrupted() {
+        writeSample();
+        const ProgramResult whole = convert("whole", repository());
+        ASSERT_EQ(whole.status, 0) << whole.output << whole.errors;
+        converted = testsupport::treeOf(repository());
+        wholeRows = tableRows("whole");
+        ASSERT_EQ(wholeRows.at("filev1").size(), 7u);
+        fs::remove_all(repository());
+    }
+
+    // The database of a killed run erased with dberase -y and the conversion run again into
+    // it: status 0, the files deleted, and the tree and rows of the uninterrupted run.
+    void convertAgain(const std::string& database, const std::vector<std::string>& deleted) {
+        const ProgramResult erased = testsupport::runProgram(
+            {std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/dberase", "-y", databaseFile(database)});
+        ASSERT_EQ(erased.status, 0) << erased.output << erased.errors;
+        const ProgramResult again = convert(database, repository());
+        ASSERT_EQ(again.status, 0) << again.output << again.errors;
+        EXPECT_EQ(removedFiles(again.errors), deleted);
+        EXPECT_TRUE(testsupport::treeOf(repository()) == converted) << "the tree differs from the uninterrupted run's";
+
+        const Rows rows = tableRows(database);
+        ASSERT_EQ(rows.size(), wholeRows.size());
+        const std::set<std::string> wholeIds = identifiersIn(wholeRows);
+        std::set<std::string> shared;
+        for (const std::string& id : identifiersIn(rows)) {
+            if (wholeIds.count(id) != 0) shared.insert(id);
+        }
+        const Rows normalised = withoutMadeIdentifiers(rows, shared);
+        for (const auto& table : withoutMadeIdentifiers(wholeRows, shared)) {
+            const auto found = normalised.find(table.first);
+            ASSERT_NE(found, normalised.end()) << table.first;
+            EXPECT_EQ(found->second, table.second) << table.first;
+        }
+    }
+
     // The program run as convert runs it, killed (SIGKILL) as it is about to delete path.
     ProgramResult convertKilledAt(const std::string& databaseName, const std::string& path) {
         return testsupport::runProgram({"strace", "-o", "/dev/null", "-P", path, "-e", "trace=unlink,unlinkat", "-e",
@@ -205,18 +244,13 @@ protected:
                                         kOrbTimeout, "-d", dir.path(), "-P", kPassword, databaseName, repository()},
                                        {"ASAN_OPTIONS=detect_leaks=0"}, {"ASAN_OPTIONS"});
     }
+
+    Tree converted;
+    Rows wholeRows;
 };
 
 TEST_F(KilledRunTest, ARunAfterAKillDuringTheCleanupConvertsAsAnUninterruptedRun) {
-    // The run that is not interrupted, on the same sample in the same place.
-    writeSample();
-    const ProgramResult whole = convert("whole", repository());
-    ASSERT_EQ(whole.status, 0) << whole.output << whole.errors;
-    const Tree converted = testsupport::treeOf(repository());
-    const Rows wholeRows = tableRows("whole");
-    ASSERT_EQ(wholeRows.at("filev1").size(), 7u);
-    fs::remove_all(repository());
-
+    convertUninterrupted();
     const std::vector<std::string> obsolete = writeSample().obsoleteFiles;
     ASSERT_GE(obsolete.size(), 4u);
     // Between a history's two files (name.e goes first), before a history's first file, before
@@ -230,31 +264,28 @@ TEST_F(KilledRunTest, ARunAfterAKillDuringTheCleanupConvertsAsAnUninterruptedRun
         ASSERT_EQ(killed.status, -1) << "not killed\n" << killed.output << killed.errors;
         EXPECT_TRUE(hasLine(killed.errors, kSuccessLine)) << killed.errors;
         for (std::size_t i = 0; i < obsolete.size(); ++i) EXPECT_EQ(fs::exists(obsolete[i]), i >= killedAt) << obsolete[i];
+        convertAgain(database, std::vector<std::string>(obsolete.begin() + killedAt, obsolete.end()));
+    }
+}
 
-        const ProgramResult erased = testsupport::runProgram(
-            {std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/dberase", "-y", databaseFile(database)});
-        ASSERT_EQ(erased.status, 0) << erased.output << erased.errors;
-        const ProgramResult again = convert(database, repository());
-        ASSERT_EQ(again.status, 0) << again.output << again.errors;
-        EXPECT_EQ(removedFiles(again.errors), std::vector<std::string>(obsolete.begin() + killedAt, obsolete.end()));
-        EXPECT_TRUE(testsupport::treeOf(repository()) == converted) << "the tree differs from the uninterrupted run's";
-
-        const Rows rows = tableRows(database);
-        ASSERT_EQ(rows.size(), wholeRows.size());
-        const std::set<std::string> ids = identifiersIn(rows);
-        const std::set<std::string> wholeIds = identifiersIn(wholeRows);
-        std::set<std::string> shared;
-        for (const std::string& id : ids) {
-            if (wholeIds.count(id) != 0) shared.insert(id);
-        }
-        const Rows normalised = withoutMadeIdentifiers(rows, shared);
-        const Rows wholeNormalised = withoutMadeIdentifiers(wholeRows, shared);
-        for (const auto& table : wholeNormalised) {
-            const auto found = normalised.find(table.first);
-            ASSERT_NE(found, normalised.end()) << table.first;
-            EXPECT_EQ(found->second, table.second) << table.first;
+// Killed in project one's pass, as the converter deletes the working file it stored a version
+// from: the files it left in the tree are taken up by the next run.
+TEST_F(KilledRunTest, ARunAfterAKillWhileFilesAreConvertedConvertsAsAnUninterruptedRun) {
+    convertUninterrupted();
+    const SampleManifest manifest = writeSample();
+    std::string working;
+    for (const sample::StoredVersion& version : manifest.storedVersions) {
+        const fs::path history(version.historyDir);
+        if (!version.compressed && history.parent_path().filename() != "items") {
+            working = (history.parent_path() / version.version).string();
         }
     }
+    ASSERT_FALSE(working.empty());
+    const ProgramResult killed = convertKilledAt("killed", working);
+    ASSERT_EQ(killed.status, -1) << "not killed\n" << killed.output << killed.errors;
+    EXPECT_FALSE(hasLine(killed.errors, kSuccessLine)) << killed.errors;
+    EXPECT_TRUE(fs::exists(working));
+    convertAgain("killed", manifest.obsoleteFiles);
 }
 
 }  // namespace
