@@ -39,8 +39,6 @@ constexpr char kKeyPrefix[] = "V";
 // the damaged variant spoils.
 constexpr std::size_t kHeaderCountAt = 2;
 constexpr char kDamagedCount[] = "first!";
-// The header tag of a dump of another release.
-constexpr char kForeignTag[] = "Vexlar-3.0/01";
 // The one field of the short row that the damaged variant ends a dump with.
 constexpr char kShortRowId[] = "short row";
 
@@ -182,8 +180,7 @@ private:
                     const TableRows& rows) {
         for (const std::string& table : tables) {
             const std::string file = joined(directory, table + std::to_string(tableId) + kDumpExtension);
-            const bool foreign = options_.foreignTagDump == table + std::to_string(tableId);
-            dumpwriter::DumpFileStream out(path(file), foreign ? kForeignTag : dumpwriter::kTag);
+            dumpwriter::DumpFileStream out(path(file));
             const auto found = rows.find(table);
             if (found != rows.end()) {
                 for (const Row& row : found->second) {
