@@ -41,6 +41,8 @@ constexpr char kKeyPrefix[] = "V";
 // the damaged variant spoils.
 constexpr std::size_t kHeaderCountAt = 2;
 constexpr char kDamagedCount[] = "first!";
+// The one field of the short row that the damaged variant ends a dump with.
+constexpr char kShortRowId[] = "short row";
 
 std::string joined(const std::string& directory, const std::string& name) {
     return directory.empty() ? name : directory + "/" + name;
@@ -193,6 +195,7 @@ private:
                     out.record(record);
                 }
             }
+            if (options_.shortRowDump == table + std::to_string(tableId)) out.record(shortRow());
             if (!out.close()) {
                 error_ = systemError("cannot write", path(file));
                 return false;
@@ -244,6 +247,9 @@ private:
         manifest.obsoleteFiles.push_back(module + kHistoryExtension);
         return true;
     }
+
+    // A row of one field, the identifier every layout begins with.
+    static dumpwriter::DumpRecord shortRow() { return dumpwriter::DumpRecord().string(kShortRowId); }
 
     static bool isSystemItems(const History& history) {
         return history.directory == joined(joined(systemDir(), kItems), kBackup) && history.name == onDiskName(Object::System);

@@ -93,6 +93,13 @@ struct SampleOptions {
     // When not empty, the dump (a table name with its table id, as "roleright0") whose first
     // row holds one field more than its layout, as a dump of another layout would.
     std::string surplusFieldDump;
+    // The custom file of project one's phase named "phases" instead of "checklist": its
+    // working file is rewritten in the project pass ("review/approve" to "review_approve").
+    bool phaseFileNamedPhases = false;
+    // A dump, named by its table and table id ("roleright0" of the corporate, "phasel2" of
+    // project two), that ends in a row holding only its first field: its table cannot be
+    // converted. Empty: none.
+    std::string shortRowDump;
     // Rows added to project one's tables, spread evenly over all but four: copies of the
     // table's first row under new identifiers, names with a number appended; none needs file
     // work. Not copied: the saved group versions (each converts its items file), the class
