@@ -188,7 +188,8 @@ SampleFileStore sampleFileStore(const SampleOptions& options) {
     store.versions.push_back(unchanged(historyDirOf(projectOneDir()), O::ReportFile, O::ReportOld, report));
     store.workingFiles.push_back(
         working(projectOneDir(), O::ReportWorking, report + "second edition\n", report + "second edition\n"));
-    store.workingFiles.push_back(working(phaseDir(), O::ChecklistWorking, "review/approve\n", "review/approve\n"));
+    store.workingFiles.push_back(working(phaseDir(), O::ChecklistWorking, "review/approve\n",
+                                         options.phaseFileNamedPhases ? "review_approve\n" : "review/approve\n"));
 
     const std::string system = systemDir();
     const std::string items = itemsHistoryDirOf(system);

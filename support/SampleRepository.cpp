@@ -39,6 +39,10 @@ constexpr char kKeyPrefix[] = "V";
 // the damaged variant spoils.
 constexpr std::size_t kHeaderCountAt = 2;
 constexpr char kDamagedCount[] = "first!";
+// The header tag of a dump of another release.
+constexpr char kForeignTag[] = "Vexlar-3.0/01";
+// The one field of the short row that the damaged variant ends a dump with.
+constexpr char kShortRowId[] = "short row";
 
 std::string joined(const std::string& directory, const std::string& name) {
     return directory.empty() ? name : directory + "/" + name;
@@ -178,7 +182,8 @@ private:
                     const TableRows& rows) {
         for (const std::string& table : tables) {
             const std::string file = joined(directory, table + std::to_string(tableId) + kDumpExtension);
-            dumpwriter::DumpFileStream out(path(file));
+            const bool foreign = options_.foreignTagDump == table + std::to_string(tableId);
+            dumpwriter::DumpFileStream out(path(file), foreign ? kForeignTag : dumpwriter::kTag);
             const auto found = rows.find(table);
             if (found != rows.end()) {
                 for (const Row& row : found->second) {
@@ -187,6 +192,7 @@ private:
                     out.record(record);
                 }
             }
+            if (options_.shortRowDump == table + std::to_string(tableId)) out.record(shortRow());
             if (!out.close()) {
                 error_ = systemError("cannot write", path(file));
                 return false;
@@ -238,6 +244,9 @@ private:
         manifest.obsoleteFiles.push_back(module + kHistoryExtension);
         return true;
     }
+
+    // A row of one field, the identifier every layout begins with.
+    static dumpwriter::DumpRecord shortRow() { return dumpwriter::DumpRecord().string(kShortRowId); }
 
     static bool isSystemItems(const History& history) {
         return history.directory == joined(joined(systemDir(), kItems), kBackup) && history.name == onDiskName(Object::System);

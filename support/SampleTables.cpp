@@ -358,12 +358,13 @@ void addProjectStructure(Tables& t) {
                   O::System, kNone, "1", kDeactivated, "put away", O::Alice));
 }
 
-void addProjectCustomFiles(Tables& t) {
+void addProjectCustomFiles(Tables& t, const SampleOptions& options) {
     const Scope p = Scope::Projects;
+    const char* phaseFileName = options.phaseFileNamedPhases ? "phases" : "checklist";
     t.add("customfl", p, list(O::ConfigFiles, O::Config));
     t.add("customfl", p, list(O::PhaseFiles, O::Phase));
     t.add("customfl", p, list(O::SystemFiles, O::System));
-    t.add("customf", p, customFile(O::ChecklistFile, O::Phase, "checklist", "", O::ChecklistVersions));
+    t.add("customf", p, customFile(O::ChecklistFile, O::Phase, phaseFileName, "", O::ChecklistVersions));
     t.add("customfvl", p, list(O::ChecklistVersions, O::ChecklistFile));
     t.add("customfv", p,
           version({{"c_id", id(O::ChecklistWorking)}, {"c_hasacl", 0}}, O::ChecklistFile, kNone, "1", kWorking, "",
@@ -653,7 +654,7 @@ TableRows corporateRows(const SampleOptions& options) {
 TableRows projectOneRows(const SampleOptions& options) {
     Tables t(options);
     addProjectStructure(t);
-    addProjectCustomFiles(t);
+    addProjectCustomFiles(t, options);
     addSystemVersionLinks(t);
     addFiles(t);
     addProperties(t, options);

@@ -6,19 +6,25 @@
 #include "base/FileOps.h"
 #include "base/Message.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/WaitingFiles.h"
 #include "repository/CustomFile.h"
 #include "repository/File.h"
 #include "repository/files/File_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
+#include "repository/files/BFCSMap.h"
 #include "repository/files/FSName.h"
+#include "repository/files/VersionStore.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -28,6 +34,11 @@ constexpr char kFileClassName[] = "File";
 constexpr char kCustomFileClassName[] = "CustomFile";
 // The custom file whose records are phase names.
 constexpr char kPhasesName[] = "phases";
+// The two files of a 6.1 edit history in the history directory.
+constexpr char kHistoryExtension[] = "e";
+constexpr char kSourceExtension[] = "s";
+// A version's key in a compressed history: "V" and the version's name.
+constexpr char kVersionKeyPrefix[] = "V";
 // The pattern mkostemp completes for the new contents beside the file.
 constexpr char kTemporarySuffix[] = ".XXXXXX";
 
@@ -54,6 +65,15 @@ int systemFailure(int number, const std::string& path) {
     ExceptionHandler::instance().add(Message::systemError());
     ExceptionHandler::instance().add(ERROR, number) << path.c_str();
     return -1;
+}
+
+// Whether the two files hold the same bytes.
+bool sameBytes(const PathName& left, const PathName& right) {
+    std::ifstream a(left.fullName(), std::ios::binary);
+    std::ifstream b(right.fullName(), std::ios::binary);
+    if (!a.is_open() || !b.is_open()) return false;
+    return std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
 }
 
 // Writes all of text to descriptor: whether every byte was written.
@@ -121,6 +141,7 @@ PathName FileConverter::workingFile(const String& extension) const {
 }
 
 int FileConverter::convert() {
+    if (adoptStored()) return 0;
     if (retrieve() != 0) {
         ExceptionHandler::instance().addLiteral(ERROR, kRetrieveFailed);
         return -1;
@@ -137,13 +158,53 @@ int FileConverter::retrieve() {
 
 int FileConverter::store(const String& extension) {
     const PathName file = workingFile(extension);
-    if (directory_.storeVersion(file, historyName_, versionName_, OldFSDir::kCompressed, 1) != 0) return -1;
+    if (!holdsAlready(file) &&
+        directory_.storeVersion(file, historyName_, versionName_, OldFSDir::kCompressed, 1) != 0) {
+        return -1;
+    }
     removeOrWarn(file);
     if (historyForm_ == OldFSDir::kEditHistory) {
         obsoleteFiles().addHistory(directory_.historyDir(), historyName_, versionName_);
     }
     return 0;
 }
+
+bool FileConverter::adoptStored() {
+    if (isCompressedFile(object_)) return false;
+    const String historyDir = directory_.historyDir();
+    const bool whole = isAccessible(PathName(historyDir, historyName_, kHistoryExtension).fullName()) == 1 &&
+                       isAccessible(PathName(historyDir, historyName_, kSourceExtension).fullName()) == 1;
+    if (whole || !compressedHolds()) return false;
+    historyForm_ = OldFSDir::kEditHistory;
+    obsoleteFiles().addHistoryLeft(historyDir, historyName_, versionName_);
+    return true;
+}
+
+bool FileConverter::compressedHolds() const {
+    if (isAccessible(directory_.historyDir() / historyName_) != 1) return false;
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    BFCSMap map(directory_.historyDir(), historyName_);
+    PathName file;
+    const bool holds = map.load() == 0 && map.find(versionKey(), file) == 1;
+    errors.removeFrom(mark);
+    return holds;
+}
+
+bool FileConverter::holdsAlready(const PathName& file) const {
+    if (!compressedHolds()) return false;
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    const PathName copy = createTempFile();
+    const bool same = !copy.name().isEmpty() &&
+                      ::retrieveVersion(directory_.historyDir(), historyName_, versionKey(), copy) == 0 &&
+                      sameBytes(copy, file);
+    if (!copy.name().isEmpty()) removeFile(copy, 1, 1);
+    errors.removeFrom(mark);
+    return same;
+}
+
+String FileConverter::versionKey() const { return String(kVersionKeyPrefix) + versionName_; }
 
 void FileConverter::discard(const PathName& file) {
     const int ignoreMissing = 1;
@@ -160,9 +221,20 @@ void FileConverter::removeOrWarn(const PathName& file) {
 }
 
 int FileConverter::convertPhaseNames(const PathName& path) {
+    std::string text;
+    if (phaseNamesText(path, text) != 0) return -1;
+    return replaceContents(path, text);
+}
+
+int FileConverter::stagePhaseNames(const PathName& path) {
+    std::string text;
+    if (phaseNamesText(path, text) != 0) return -1;
+    return waitingFiles().add(path, text);
+}
+
+int FileConverter::phaseNamesText(const PathName& path, std::string& text) {
     CustomInputFile in{String(path.fullName())};
     if (in.bad()) return systemFailure(kCannotOpenForReading, path.fullName());
-    std::string text;
     while (in.good()) {
         String field;
         in >> field;
@@ -177,6 +249,5 @@ int FileConverter::convertPhaseNames(const PathName& path) {
     }
     const bool readWhole = in.eof() && !in.fail();
     in.close();
-    if (!readWhole) return -1;
-    return replaceContents(path, text);
+    return readWhole ? 0 : -1;
 }

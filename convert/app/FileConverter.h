@@ -15,12 +15,26 @@
 // system" above them, and nothing is stored or queued; an unreadable history never becomes an
 // empty version. A conversion that fails after the retrieval deletes the working file again.
 // Stored contents are byte for byte what the history held.
+//
+// The 6.1 tree stays as it was until the run has succeeded: a version that the compressed
+// history already holds under its key with the same bytes (the class-4 file's own history, or
+// an earlier run's store) is not stored again, and the working files of "phases" are rewritten
+// into waiting files (stagePhaseNames, convert/app/WaitingFiles.h).
+//
+// A run after one that was cut short while it deleted the obsolete files finds edit histories
+// gone, or only one of their two files left (the deletion takes one file at a time). When the
+// edit history is not whole and the compressed history holds the version's key, the stored
+// version is the converted one: convert keeps it as it is (no rewrite, no new store, which
+// would apply the renames a second time) and queues what is left of the edit history, so that
+// the run ends with the tree of a run that was never interrupted.
 #pragma once
 
 #include "base/PathName.h"
 #include "base/String.h"
 #include "convert/app/OldFSDir.h"
 #include "orb/OBID.h"
+
+#include <string>
 
 class FileConverter {
 public:
@@ -45,16 +59,24 @@ public:
     // Rewrites a "phases" custom file in place: one line per record, its first field with every
     // '/' turned into '_' and a backslash before each character the format treats specially, so
     // that the reader reads the new names back; comments, blank lines and the old escapes are
-    // not kept. The new text goes to
+    // not kept, and a rewritten file is rewritten to the same bytes. The new text goes to
     // a temporary file beside it (made exclusively), which takes the file's permission bits
     // and is renamed over it, so a failure leaves the file as it was. A record with more than
     // one field stops the rewrite with the reader's messages (11006, 11007). 0 or -1.
     static int convertPhaseNames(const PathName& path);
+    // The same rewrite of a 6.1 working file, written into its waiting file
+    // (WaitingFiles::add), which the driver puts in place once the run has succeeded; the file
+    // itself is not changed. 0 or -1 with the reader's or the writer's messages.
+    static int stagePhaseNames(const PathName& path);
 
 protected:
     // The working file: the version's name with extension in the directory.
     PathName workingFile(const String& extension = String()) const;
     const String& historyName() const { return historyName_; }
+    // Whether an earlier run converted the version already (see above): its edit history is
+    // not whole and the compressed history holds the key. Then what is left of the edit
+    // history is queued for deletion.
+    bool adoptStored();
     const String& versionName() const { return versionName_; }
     // Deletes a working file of a conversion that failed, quietly: a failed conversion leaves
     // no file it made.
@@ -64,6 +86,16 @@ protected:
     static void removeOrWarn(const PathName& file);
 
 private:
+    // The phase names of path rewritten (see convertPhaseNames): 0 or -1.
+    static int phaseNamesText(const PathName& path, std::string& text);
+    // Whether the compressed history holds the version's key (nothing pushed).
+    bool compressedHolds() const;
+    // Whether the compressed history holds the version's key with the bytes of file (nothing
+    // pushed).
+    bool holdsAlready(const PathName& file) const;
+    // The version's key in a compressed history.
+    String versionKey() const;
+
     OldFSDir directory_;
     OBID object_;
     OBID version_;

@@ -60,6 +60,7 @@ int ItemConverter::renameProperty(String& name, String& value) {
 }
 
 int ItemConverter::convert() {
+    if (adoptStored()) return 0;
     if (retrieve() != 0) return -1;
     const PathName working = workingFile();
     const PathName converted = workingFile(kNewExtension);

@@ -6,7 +6,8 @@
 // new file N (W with the extension "new"), renaming the item properties whose names or values
 // changed between the releases (renameProperty); N is stored as the version in the compressed
 // store and the 6.1 history queued as FileConverter::store does. Readers take CR LF as LF; the
-// new file is written with LF.
+// new file is written with LF. A version that an earlier, interrupted run converted is kept as
+// it is (FileConverter::adoptStored): renaming its properties again would change them.
 //
 // Failures, each -1 with nothing stored and neither W nor N left: the retrieval's own messages; an items file whose
 // first line cannot be read (also one of more than 80 characters), whose count does not read,

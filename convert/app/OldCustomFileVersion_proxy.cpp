@@ -43,7 +43,7 @@ int convertContents(const OBID& file, const OBID& version, short status) {
         return converter.convert() == 0 ? 0 : -1;
     }
     const PathName working(directory, FSName(version), String());
-    return FileConverter::convertPhaseNames(working) == 0 ? 0 : -1;
+    return FileConverter::stagePhaseNames(working) == 0 ? 0 : -1;
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 //   deactivated (status 3)             its 6.1 history version moves into the compressed store
 //                                      (FileConverter::convert, the level directory's text);
 //   another status, a file "phases"    its working file, FSName of the version in the level
-//                                      directory, has its phase names rewritten
-//                                      (FileConverter::convertPhaseNames);
+//                                      directory, has its phase names rewritten into its
+//                                      waiting file, put in place once the whole run has
+//                                      succeeded (FileConverter::stagePhaseNames);
 //   any other                          nothing.
 // A version whose file work needs a directory that the level lacks (the level cannot be had
 // or has only the base's ".") is refused with ERROR 195026 (convert/app/StoreDirectory.h):

@@ -75,6 +75,14 @@ void OldFiles::addHistory(const String& historyDir, const String& name, const St
     add(PathName(historyDir, name, kHistoryExtension));
 }
 
+void OldFiles::addHistoryLeft(const String& historyDir, const String& name, const String& version) {
+    stored_[historyBase(historyDir, name)].insert(version.chars());
+    for (const char* extension : {kSourceExtension, kHistoryExtension}) {
+        const PathName file(historyDir, name, extension);
+        if (isAccessible(file.fullName()) == 1) add(file);
+    }
+}
+
 void OldFiles::removeAll() {
     sort(&byFullName);
     const PathName* previous = nullptr;
@@ -98,11 +106,13 @@ bool OldFiles::keepsHistory(const std::string& base) {
 bool OldFiles::decideHistory(const std::string& base) {
     const String historyDir = directoryOf(String(base.c_str()));
     const String name = fileOf(String(base.c_str()));
+    const String historyPath = PathName(historyDir, name, kHistoryExtension).fullName();
+    // Nothing to read: the history file of an earlier run's deletion is gone already.
+    if (isAccessible(historyPath) != 1) return false;
     std::vector<std::string> names;
     if (!readEditNames(historyDir, name, names)) return true;
     const String objectDir = directoryOf(historyDir);
     const std::set<std::string>& stored = stored_[base];
-    const String historyPath = PathName(historyDir, name, kHistoryExtension).fullName();
     bool keep = false;
     for (const std::string& editName : names) {
         if (editName.size() < 2 || editName[0] != kVersionPrefix) continue;

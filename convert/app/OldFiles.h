@@ -17,7 +17,9 @@
 // edit name), unless X was stored from that history in this run or is a working file in the
 // object's directory (the history directory's parent; X a plain name, so that a name such as
 // "." or "../x" from a damaged history never stands for a working file). Unnamed edits address no version. A
-// history whose names cannot be read is kept too, with the edit-history program's messages.
+// history whose names cannot be read is kept too, with the edit-history program's messages,
+// unless its history file name.e is gone: what is left of a history that an interrupted run
+// began to delete is deleted.
 //
 // The list owns its entries (copies made by add) and deletes them when it is destroyed. Main
 // thread only.
@@ -44,6 +46,9 @@ public:
     // Records that version was stored from the edit history name of historyDir and queues
     // the history's two files, name.s and name.e.
     void addHistory(const String& historyDir, const String& name, const String& version);
+    // The same for a history that an earlier run began to delete: only those of its two files
+    // that are still there are queued.
+    void addHistoryLeft(const String& historyDir, const String& name, const String& version);
     // Deletes every listed file once (see above). The entries stay listed.
     void removeAll();
 

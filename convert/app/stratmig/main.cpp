@@ -4,7 +4,9 @@
 // directory's own name (the implementation id every restored identifier carries), creates the
 // new database, restores and converts the corporate tables, every project's tables and the
 // final corporate tables from the dump files under repositoryDir, settles the server
-// definition, disconnects the database and deletes the 6.1 files the conversion replaced.
+// definition, disconnects the database, puts the rewritten 6.1 files in place and deletes the
+// 6.1 files the conversion replaced. Until then the 6.1 tree is as it was: a failed run's
+// exit deletes the rewritten files that wait beside their originals (convert/app/WaitingFiles.h).
 // Settings on the command line (+ZQ_name=value, -ZQ_name=value) are taken by the ORB first.
 //
 // Every end goes through exitProgram: the error stack on the log stream (standard error), the
@@ -22,6 +24,7 @@
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/DatabaseRestore.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/WaitingFiles.h"
 #include "database/Database.h"
 #include "database/DbToolOptions.h"
 #include "database/SSADbHandler.h"
@@ -147,6 +150,7 @@ int main(int argc, char** argv) {
     if (server.share() == -1) exitProgram(kFailure, "Faild to adjust server definition.");
     if (SSADbHandler::of(theDatabase())->disconnect() == -1) exitProgram(kFailure, "Error disconnecting database.");
     std::cerr << "Convertion was succesfull, cleaning up ..." << std::endl;
+    if (waitingFiles().placeAll() != 0) exitProgram(kFailure, nullptr);
     obsoleteFiles().removeAll();
     exitProgram(kSuccess, nullptr);
 }

@@ -11,6 +11,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "convert/app/WaitingFiles.h"
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
@@ -109,7 +110,9 @@ protected:
         ExceptionHandler::instance().clear();
         preloadCatalogues();
     }
+    // The rewrites left waiting (convert/app/WaitingFiles.h) go with the test.
     void TearDown() override {
+        waitingFiles().discardAll();
         ORB_admin::destroy();
         ORB_clearClassList();
         ExceptionHandler::instance().clear();

@@ -5,14 +5,18 @@
 
 #include "base/CustomFileInput.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/WaitingFiles.h"
 #include "tests/convert/app/ConversionFixture.h"
 #include "tests/repository/files/FileStoreFixture.h"
+#include "tests/support/DirectoryTree.h"
+#include "support/VersionStoreWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -243,6 +247,121 @@ TEST_F(FileConverterTest, ARewriteThatCannotWriteLeavesTheOriginalBytes) {
 TEST_F(FileConverterTest, AMissingPhasesFileFailsWithTheSystemError) {
     EXPECT_EQ(FileConverter::convertPhaseNames(PathName(dir.file("absent").c_str())), -1);
     EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11017");
+}
+
+// ---- the 6.1 tree kept as it was ----
+
+// A compressed history written as a 6.1 repository may hold it: a map with CR LF line ends,
+// which the store reads but never writes, so that any store into it shows in its bytes.
+void writeCrLfHistory(const std::string& historyDir, const OBID& object, const OBID& version, const std::string& text) {
+    const std::string history = historyDir + "/" + nameOf(object);
+    ASSERT_EQ(::mkdir(history.c_str(), 0755), 0);
+    std::ofstream(history + "/map", std::ios::binary) << "1\r\n0|V" << nameOf(version) << "\r\n";
+    ASSERT_TRUE(versionstorewriter::writeGzipFile(history + "/0", text));
+}
+
+TEST_F(FileConverterTest, AClassFourFilesOwnHistoryIsNotWrittenAgain) {
+    const File file(new FileD(FileConverter::kCompressedFileClass));
+    makeHistoryDir();
+    writeCrLfHistory(historyDir(), file.objectId(), version, "class four\n");
+    const auto before = testsupport::treeOf(historyDir());
+    ASSERT_EQ(convert(file.objectId()), 0) << joined(pushedSince(0));
+    EXPECT_TRUE(testsupport::treeOf(historyDir()) == before);
+    EXPECT_EQ(stored(file.objectId(), version), "class four\n");
+    EXPECT_FALSE(pathExists(workingFile()));
+}
+
+// An earlier run that stored the version and was cut short before it deleted the history.
+TEST_F(FileConverterTest, AVersionStoredAlreadyWithTheSameBytesIsNotStoredAgainAndTheHistoryIsQueued) {
+    const File file(new FileD(3));
+    historyWith(file.objectId(), "text\n");
+    writeCrLfHistory(historyDir(), file.objectId(), version, "text\n");
+    const auto before = testsupport::treeOf(historyDir());
+    ASSERT_EQ(convert(file.objectId()), 0) << joined(pushedSince(0));
+    EXPECT_TRUE(testsupport::treeOf(historyDir()) == before);
+    EXPECT_EQ(queued(), historyFiles(file.objectId()));
+}
+
+TEST_F(FileConverterTest, AVersionStoredWithOtherBytesIsStoredFromTheWholeEditHistory) {
+    const CustomFile phases(new CustomFileD("phases"));
+    historyWith(phases.objectId(), "a/b\n");
+    writeCrLfHistory(historyDir(), phases.objectId(), version, "something else\n");
+    ASSERT_EQ(convert(phases.objectId()), 0) << joined(pushedSince(0));
+    EXPECT_EQ(stored(phases.objectId(), version), "a_b\n");
+    EXPECT_EQ(queued(), historyFiles(phases.objectId()));
+}
+
+// What a deletion cut short leaves of the edit history, by the files it deleted.
+struct LeftCase {
+    const char* what;
+    std::vector<int> deleted;  // indexes into historyFiles: 0 name.s, 1 name.e
+    std::vector<int> queued;
+};
+
+class HistoryLeftTest : public FileConverterTest, public ::testing::WithParamInterface<LeftCase> {};
+
+// The stored version is the converted one: a "phases" version keeps its '/' (a second
+// rewrite is not made), nothing is stored, and what is left of the history is queued.
+TEST_P(HistoryLeftTest, TheStoredVersionIsKeptAsItIsAndWhatIsLeftIsQueued) {
+    const CustomFile phases(new CustomFileD("phases"));
+    historyWith(phases.objectId(), "x/y\n");
+    writeCrLfHistory(historyDir(), phases.objectId(), version, "stored a/b\n");
+    for (int index : GetParam().deleted) ASSERT_EQ(::unlink(historyFiles(phases.objectId())[index].c_str()), 0);
+    const auto before = testsupport::treeOf(historyDir());
+    ASSERT_EQ(convert(phases.objectId()), 0) << joined(pushedSince(0));
+    EXPECT_TRUE(testsupport::treeOf(historyDir()) == before);
+    EXPECT_EQ(stored(phases.objectId(), version), "stored a/b\n");
+    std::vector<std::string> expected;
+    for (int index : GetParam().queued) expected.push_back(historyFiles(phases.objectId())[index]);
+    EXPECT_EQ(queued(), expected);
+    EXPECT_FALSE(pathExists(workingFile()));
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Deletions, HistoryLeftTest,
+                         ::testing::Values(LeftCase{"HistoryFileGone", {1}, {0}},
+                                           LeftCase{"SourceFileGone", {0}, {1}},
+                                           LeftCase{"BothGone", {0, 1}, {}}),
+                         [](const ::testing::TestParamInfo<LeftCase>& info) { return std::string(info.param.what); });
+
+TEST_F(FileConverterTest, AVersionNeitherInTheEditHistoryNorStoredStillFails) {
+    const File file(new FileD(3));
+    makeHistoryDir();
+    writeCrLfHistory(historyDir(), file.objectId(), newId("FileVersion"), "another version\n");
+    EXPECT_EQ(convert(file.objectId()), -1);
+    EXPECT_EQ(str(ExceptionHandler::instance().at(ExceptionHandler::instance().count() - 1).text()), kRetrieveFailed);
+    EXPECT_TRUE(queued().empty());
+}
+
+// ---- the rewrite of a 6.1 working file waits beside it ----
+
+using StagedPhasesTest = FileConverterTest;
+
+TEST_F(StagedPhasesTest, TheWorkingFileStaysAsItWasUntilTheWaitingFileIsPutInPlace) {
+    const std::string path = dir.write("phases", "# the phases\nOO/A\nBuild\n");
+    ASSERT_EQ(FileConverter::stagePhaseNames(PathName(path.c_str())), 0) << joined(pushedSince(0));
+    EXPECT_EQ(testsupport::TempDir::read(path), "# the phases\nOO/A\nBuild\n");
+    EXPECT_EQ(testsupport::TempDir::read(path + WaitingFiles::kExtension), "OO_A\nBuild\n");
+    ASSERT_EQ(waitingFiles().placeAll(), 0) << joined(pushedSince(0));
+    EXPECT_EQ(testsupport::TempDir::read(path), "OO_A\nBuild\n");
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"phases"}));
+}
+
+TEST_F(StagedPhasesTest, ARewriteThatFailsWritesNoWaitingFile) {
+    const std::string path = dir.write("phases", "one\ntwo|three\n");
+    EXPECT_EQ(FileConverter::stagePhaseNames(PathName(path.c_str())), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "11006 11007");
+    EXPECT_TRUE(waitingFiles().originals().empty());
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"phases"}));
+}
+
+// A new run after one that put the rewritten file in place rewrites it to the same bytes.
+TEST_F(FileConverterTest, ARewrittenPhasesFileIsRewrittenToTheSameBytes) {
+    const std::string path = dir.write("phases", "a\\ b/c\n\\#top # note\n\nlast/one\r");
+    ASSERT_EQ(FileConverter::convertPhaseNames(PathName(path.c_str())), 0) << joined(pushedSince(0));
+    const std::string once = testsupport::TempDir::read(path);
+    ASSERT_EQ(FileConverter::convertPhaseNames(PathName(path.c_str())), 0) << joined(pushedSince(0));
+    EXPECT_EQ(testsupport::TempDir::read(path), once);
 }
 
 }  // namespace

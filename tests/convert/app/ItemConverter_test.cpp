@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -178,6 +180,27 @@ TEST_F(ItemConverterTest, AFailedRetrievalFailsTheConversionWithItsOwnMessages) 
               "Could not retrieve contents of background version from file system");
     EXPECT_EQ(stored(system, version), "<none>");
     EXPECT_EQ(queuedNow(), 0);
+}
+
+// An earlier run converted the version and deleted the history file before it was cut short:
+// the stored items are the converted ones, and renaming them again would change
+// "attrib_access" into "attrib_visibility".
+TEST_F(ItemConverterTest, AVersionStoredByAnEarlierRunIsKeptAsItIs) {
+    const std::string converted = "@(#)ITEMS 1.1\n1\n" + workItem(1) + block({{"attrib_access", "public", {}}});
+    writeHistory(system, EditHistory().edit("").edit("@(#)ITEMS 1.1\n0\n", "v" + nameOf(version)));
+    const std::string source = dir.write("source", converted);
+    ASSERT_EQ(createHistory(String(historyDir().c_str()), FSName(system)), 0);
+    ASSERT_EQ(storeVersion(String(historyDir().c_str()), FSName(system), String("V") + FSName(version),
+                           PathName(source.c_str())),
+              0);
+    const std::string history = historyDir() + "/" + nameOf(system);
+    ASSERT_EQ(::unlink((history + ".e").c_str()), 0);
+    ItemConverter converter(String(objectDir().c_str()), system, version);
+    ASSERT_EQ(converter.convert(), 0) << joined(pushedSince(0));
+    EXPECT_EQ(stored(system, version), converted);
+    EXPECT_EQ(queuedNow(), 1);
+    EXPECT_EQ(obsoleteFiles().at(obsoleteFiles().count() - 1)->fullName(), history + ".s");
+    EXPECT_EQ(listing(objectDir()), (std::set<std::string>{"BACKUP"}));
 }
 
 }  // namespace

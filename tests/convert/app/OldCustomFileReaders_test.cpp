@@ -15,6 +15,7 @@
 #include "convert/app/OldLevelCustomFileLinkList_proxy.h"
 #include "convert/app/OldLevelCustomFileLink_proxy.h"
 #include "convert/app/OldRoleRight_proxy.h"
+#include "convert/app/WaitingFiles.h"
 #include "repository/CustomFile.h"
 #include "repository/RoleRight.h"
 #include "repository/core/RoleRight_proxy.h"
@@ -263,7 +264,12 @@ TEST_F(CustomFileReadersTest, AVersionsStoredContentsAreConvertedByItsStatusAndI
     // A deactivated version moves whatever its file's name; that of "phases" loses its '/'.
     EXPECT_EQ(storedVersion(phaseDir(), runId(notes), oldNotes), "a/b\n");
     EXPECT_EQ(storedVersion(phaseDir(), runId(phases), oldPhases), "x_y\n");
-    // The working files of "phases" are rewritten, that of another file is not touched.
+    // The working files of "phases" are rewritten into their waiting files, put in place once
+    // the run has succeeded; that of another file is not touched.
+    EXPECT_EQ(waitingFiles().originals(), (std::vector<std::string>{phasesFile, frozenFile}));
+    EXPECT_EQ(testsupport::TempDir::read(phasesFile), "p/q\nr\n");
+    EXPECT_EQ(testsupport::TempDir::read(frozenFile), "s/t\n");
+    ASSERT_EQ(waitingFiles().placeAll(), 0) << raisedText();
     EXPECT_EQ(testsupport::TempDir::read(phasesFile), "p_q\nr\n");
     EXPECT_EQ(testsupport::TempDir::read(frozenFile), "s_t\n");
     EXPECT_EQ(testsupport::TempDir::read(otherFile), "p/q\n");

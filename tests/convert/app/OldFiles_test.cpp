@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -184,6 +186,37 @@ TEST_F(QueuedHistoryTest, OtherFilesOfTheListStillGoBesideAKeptHistory) {
     EXPECT_EQ(removeAll(), removing(other));
     EXPECT_FALSE(pathExists(other));
     EXPECT_TRUE(pathExists(historyFile()));
+}
+
+// ---- what an interrupted deletion left of a history ----
+
+// A run cut short between the two files of a history left only name.s: the next run queues
+// what is left and deletes it, though nothing can be read from it.
+TEST_F(QueuedHistoryTest, TheSourceFileLeftOfAHistoryGoesWithoutMessage) {
+    writeHistory(object, EditHistory().edit("").edit("one\n", "vaaa"));
+    ASSERT_EQ(::unlink(historyFile().c_str()), 0);
+    files.addHistoryLeft(String(historyDir().c_str()), String(name.c_str()), String("aaa"));
+    EXPECT_EQ(files.count(), 1);
+    EXPECT_EQ(removeAll(), removing(sourceFile()));
+    EXPECT_FALSE(pathExists(sourceFile()));
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+TEST_F(QueuedHistoryTest, AHistoryLeftWholeIsQueuedAndDecidedAsAnyOther) {
+    writeHistory(object, EditHistory().edit("").edit("lost\n", "vlll").edit("one\n", "vaaa"));
+    files.addHistoryLeft(String(historyDir().c_str()), String(name.c_str()), String("aaa"));
+    EXPECT_EQ(files.count(), 2);
+    EXPECT_EQ(removeAll(), "");
+    EXPECT_TRUE(pathExists(historyFile()));
+    EXPECT_EQ(joined(pushedSince(0)), "195025");
+}
+
+TEST_F(QueuedHistoryTest, NothingIsQueuedForAHistoryThatIsGone) {
+    makeHistoryDir();
+    files.addHistoryLeft(String(historyDir().c_str()), String(name.c_str()), String("aaa"));
+    EXPECT_EQ(files.count(), 0);
+    EXPECT_EQ(removeAll(), "");
+    EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
 }  // namespace

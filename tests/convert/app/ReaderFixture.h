@@ -14,6 +14,7 @@
 
 #include "convert/TableConverter.h"
 #include "convert/TableDump.h"
+#include "convert/app/WaitingFiles.h"
 #include "database/DbTransaction.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
@@ -168,8 +169,10 @@ protected:
         repository_registerClasses();
         ORB_admin::instance()->fillRegistry();
     }
+    // The rewrites that readers left waiting (convert/app/WaitingFiles.h) go with the test.
     void TearDown() override {
         if (Transaction::active()) Transaction::abort();
+        waitingFiles().discardAll();
         RowTest::TearDown();
     }
 

@@ -1,0 +1,104 @@
+// Tests of the waiting files: new contents written beside their originals, which stay as they
+// were until the files are put in place; a file that cannot be put in place stays beside its
+// original with the messages, and the waiting files of a run that ends first are deleted.
+#include "convert/app/WaitingFiles.h"
+
+#include "tests/convert/app/ConversionFixture.h"
+#include "tests/repository/files/FileStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace conversiontest;
+using filestoretest::modeOf;
+
+class WaitingFilesTest : public ConversionTest {
+protected:
+    PathName original(const std::string& name, const std::string& text) const {
+        return PathName(dir.write(name, text).c_str());
+    }
+    static std::string read(const PathName& path) { return testsupport::TempDir::read(path.fullName()); }
+    std::set<std::string> names() const { return listing(dir.path()); }
+};
+
+TEST_F(WaitingFilesTest, TheOriginalStaysUntilThePlacingWhichLeavesNoWaitingFile) {
+    const PathName a = original("a", "old a\n");
+    const PathName b = original("b", "old b\n");
+    ::chmod(a.fullName(), 0640);
+    WaitingFiles files;
+    ASSERT_EQ(files.add(a, "new a\n"), 0) << joined(pushedSince(0));
+    ASSERT_EQ(files.add(b, "new b\n"), 0) << joined(pushedSince(0));
+    EXPECT_EQ(read(a), "old a\n");
+    EXPECT_EQ(testsupport::TempDir::read(WaitingFiles::waitingPath(a)), "new a\n");
+    EXPECT_EQ(modeOf(WaitingFiles::waitingPath(a)), 0640);
+    EXPECT_EQ(names(), (std::set<std::string>{"a", "a.new", "b", "b.new"}));
+
+    EXPECT_EQ(files.placeAll(), 0);
+    EXPECT_EQ(read(a), "new a\n");
+    EXPECT_EQ(read(b), "new b\n");
+    EXPECT_EQ(modeOf(a.fullName()), 0640);
+    EXPECT_EQ(names(), (std::set<std::string>{"a", "b"}));
+    EXPECT_TRUE(files.originals().empty());
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+TEST_F(WaitingFilesTest, AFileThatCannotBePutInPlaceStaysBesideItsOriginalAndTheOthersArePlaced) {
+    const PathName a = original("a", "old a\n");
+    const PathName b = original("b", "old b\n");
+    WaitingFiles files;
+    ASSERT_EQ(files.add(a, "new a\n"), 0);
+    ASSERT_EQ(files.add(b, "new b\n"), 0);
+    // A directory with an entry where the original was: no file can be renamed over it.
+    ASSERT_EQ(::unlink(a.fullName()), 0);
+    ASSERT_EQ(::mkdir(a.fullName(), 0755), 0);
+    dir.write("a/inside", "x");
+    EXPECT_EQ(files.placeAll(), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 11028 195050");
+    const std::string text = str(ExceptionHandler::instance().at(2).text());
+    EXPECT_NE(text.find(WaitingFiles::waitingPath(a)), std::string::npos) << text;
+    EXPECT_EQ(testsupport::TempDir::read(WaitingFiles::waitingPath(a)), "new a\n");
+    EXPECT_EQ(read(b), "new b\n");
+    // Kept for a new run: the end of the list deletes nothing more.
+    files.discardAll();
+    EXPECT_TRUE(pathExists(WaitingFiles::waitingPath(a)));
+}
+
+TEST_F(WaitingFilesTest, TheWaitingFilesOfARunThatEndsBeforeThePlacingAreDeleted) {
+    const PathName a = original("a", "old a\n");
+    {
+        WaitingFiles files;
+        ASSERT_EQ(files.add(a, "new a\n"), 0);
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"a"}));
+    EXPECT_EQ(read(a), "old a\n");
+}
+
+TEST_F(WaitingFilesTest, AnOriginalGivenAgainIsListedOnceWithItsLastContents) {
+    const PathName a = original("a", "old a\n");
+    // What an earlier, killed run left.
+    dir.write("a.new", "a much longer leftover of an earlier run\n");
+    WaitingFiles files;
+    ASSERT_EQ(files.add(a, "first\n"), 0);
+    ASSERT_EQ(files.add(a, "second\n"), 0);
+    EXPECT_EQ(files.originals(), (std::vector<std::string>{a.fullName()}));
+    EXPECT_EQ(testsupport::TempDir::read(WaitingFiles::waitingPath(a)), "second\n");
+    EXPECT_EQ(files.placeAll(), 0);
+    EXPECT_EQ(read(a), "second\n");
+}
+
+TEST_F(WaitingFilesTest, AMissingOriginalListsNothingAndWritesNothing) {
+    WaitingFiles files;
+    EXPECT_EQ(files.add(PathName(dir.file("absent").c_str()), "new\n"), -1);
+    EXPECT_TRUE(ExceptionHandler::instance().containsError());
+    EXPECT_TRUE(files.originals().empty());
+    EXPECT_EQ(names(), std::set<std::string>());
+}
+
+}  // namespace
