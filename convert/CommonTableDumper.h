@@ -76,8 +76,9 @@ private:
 // ends the process as the file comment says.
 int openDumpFile(DumpStream& stream, const PathName& path);
 
-// Reads the next row record into row (DatabaseObject::read), with errno cleared first so
-// that a failure shows only its own system error. 0, or -1 at the end or on failure.
+// A safe point of the run (convert/SafePoint.h), then reads the next row record into row
+// (DatabaseObject::read), with errno cleared first so that a failure shows only its own
+// system error. 0, or -1 at the end or on failure.
 int readDumpRow(DumpStream& stream, DatabaseObject& row);
 
 // After the last readDumpRow: a stream that did not end at the end of the file is a read
