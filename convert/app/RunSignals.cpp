@@ -13,12 +13,10 @@ namespace {
 constexpr int kMessageStoppedPartial = 195060;
 constexpr int kMessageStoppedComplete = 195061;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
 volatile std::sig_atomic_t recorded = 0;
 bool complete = false;
-bool installed = false;
-struct sigaction former[kSignalCount];
+bool pushed = false;
 
 // Only records the first signal; a second one ends the process at once, by itself.
 extern "C" void recordStop(int signalNumber) {
@@ -35,24 +33,12 @@ extern "C" void recordStop(int signalNumber) {
 void RunSignals::install() {
     recorded = 0;
     complete = false;
+    pushed = false;
     struct sigaction action = {};
     action.sa_handler = &recordStop;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kSignalCount; ++i) {
-        // Installed once, so that the former actions kept are the program's own.
-        sigaction(kStopSignals[i], &action, installed ? nullptr : &former[i]);
-    }
-    installed = true;
-}
-
-void RunSignals::uninstall() {
-    if (installed) {
-        for (int i = 0; i < kSignalCount; ++i) sigaction(kStopSignals[i], &former[i], nullptr);
-    }
-    installed = false;
-    recorded = 0;
-    complete = false;
+    for (const int signalNumber : kStopSignals) sigaction(signalNumber, &action, nullptr);
 }
 
 int RunSignals::pending() {
@@ -63,13 +49,10 @@ void RunSignals::setConverted() {
     complete = true;
 }
 
-bool RunSignals::converted() {
-    return complete;
-}
-
 bool RunSignals::pushStop(const String& databaseFile) {
     const int signalNumber = recorded;
-    if (signalNumber == 0) return false;
+    if (signalNumber == 0 || pushed) return false;
+    pushed = true;
     ExceptionHandler::instance().add(ERROR, complete ? kMessageStoppedComplete : kMessageStoppedPartial)
         << nameOf(signalNumber) << signalNumber << databaseFile;
     return true;

@@ -22,17 +22,14 @@ public:
     // Installs the handler for the three signals (SA_RESTART, so that a blocked read or
     // write goes on) and forgets any earlier record.
     static void install();
-    // Puts the former actions back and forgets the record.
-    static void uninstall();
 
     // The recorded signal, 0 when none.
     static int pending();
     // From now on the database is complete (the success line was printed).
     static void setConverted();
-    static bool converted();
 
-    // With a recorded signal: pushes ERROR 195060 or 195061 (the signal's name and number,
-    // databaseFile) and answers true; false without one.
+    // With a recorded signal not yet named: pushes ERROR 195060 or 195061 (the signal's name
+    // and number, databaseFile) and answers true; false otherwise.
     static bool pushStop(const String& databaseFile);
     // Ends the process: with a recorded signal by that signal (default action restored,
     // unblocked, raised); otherwise std::exit(code).

@@ -79,7 +79,9 @@ void printBanner(const String& banner) {
 // given) and the end banner on standard output.
 // Both calls fail quietly: with the services gone (the reason of many a failed run) their
 // messages would only bury the ones that tell why the run ended.
+// A stop signal recorded before any end is named on the stack, whichever way the run ends.
 [[noreturn]] void exitProgram(int code, const char* message) {
+    static_cast<void>(RunSignals::pushStop(theDatabase().directory() / (theDatabase().databaseName() + ".db")));
     const int before = errors().count();
     static_cast<void>(LockCallBack::uninstall());
     const Broker broker = Broker::narrow(ORB_admin::instance()->broker());
@@ -101,8 +103,7 @@ void printBanner(const String& banner) {
 
 // The safe point of this program: a recorded stop signal ends the run.
 void stopIfSignalled() {
-    const String databaseFile = theDatabase().directory() / (theDatabase().databaseName() + ".db");
-    if (RunSignals::pushStop(databaseFile)) exitProgram(kFailure, nullptr);
+    if (RunSignals::pending() != 0) exitProgram(kFailure, nullptr);
 }
 
 // Sets the error stack's mark to its size and answers it. The driver keeps its own copy: the
