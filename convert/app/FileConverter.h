@@ -73,11 +73,11 @@ protected:
     // The working file: the version's name with extension in the directory.
     PathName workingFile(const String& extension = String()) const;
     const String& historyName() const { return historyName_; }
+    const String& versionName() const { return versionName_; }
     // Whether an earlier run converted the version already (see above): its edit history is
     // not whole and the compressed history holds the key. Then what is left of the edit
     // history is queued for deletion.
     bool adoptStored();
-    const String& versionName() const { return versionName_; }
     // Deletes a working file of a conversion that failed, quietly: a failed conversion leaves
     // no file it made.
     static void discard(const PathName& file);
