@@ -22,6 +22,13 @@ public:
     void addReference() { ++count_; }
     // Drops one reference; at 0 calls lastReferenceGone and deletes the object.
     void release();
+    // Gives back a reference taken with addReference without ending the object's life when it
+    // was the last: for a holder that must not decide when the object goes (an object nobody
+    // else holds stays as it was before, unheld, and goes with the next release of a later
+    // holder).
+    void dropReference() {
+        if (count_ > 0) --count_;
+    }
     int32_t referenceCount() const { return count_; }
 
 private:

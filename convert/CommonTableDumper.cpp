@@ -6,6 +6,7 @@
 #include "base/Message.h"
 #include "base/Messenger.h"
 #include "base/PathName.h"
+#include "convert/SafePoint.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/DbTransaction.h"
@@ -82,7 +83,9 @@ int openDumpFile(DumpStream& stream, const PathName& path) {
     return 0;
 }
 
+// Between two rows a run may stop: the rows read so far are inserted, the next is not.
 int readDumpRow(DumpStream& stream, DatabaseObject& row) {
+    safePoint();
     errno = 0;
     return row.readExactly(stream);
 }

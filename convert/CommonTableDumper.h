@@ -76,11 +76,12 @@ private:
 // one. A wrong tag ends the process as the file comment says.
 int openDumpFile(DumpStream& stream, const PathName& path);
 
-// Reads the next row record into row, with errno cleared first so that a failure shows only
-// its own system error. The row describes the table's whole layout in the dumping release,
-// so a record holding more data than its columns was dumped with another layout and is
-// refused like a short one (DatabaseObject::readExactly: ERROR 110035, then closeDumpFile's
-// 195010). 0, or -1 at the end or on failure.
+// A safe point of the run (convert/SafePoint.h), then reads the next row record into row,
+// with errno cleared first so that a failure shows only its own system error. The row
+// describes the table's whole layout in the dumping release, so a record holding more data
+// than its columns was dumped with another layout and is refused like a short one
+// (DatabaseObject::readExactly: ERROR 110035, then closeDumpFile's 195010). 0, or -1 at the
+// end or on failure.
 int readDumpRow(DumpStream& stream, DatabaseObject& row);
 
 // After the last readDumpRow: a stream that did not end at the end of the file is a read

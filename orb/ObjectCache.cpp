@@ -49,11 +49,15 @@ void ObjectCache::invalidateAll() {
     for (ORB_proxy* proxy : snapshot(*this)) proxy->setStateWord(ORB_proxy::kStale);
 }
 
+// The references keep every proxy alive while the others drop their state (which may let go
+// of handles on them). They are given back without deleting: a reset can run in the middle
+// of an operation of a proxy that no handle holds (a fetch whose cache lock was refused), and
+// that proxy must outlive the operation.
 int ObjectCache::resetAll() {
     const std::vector<ORB_proxy*> proxies = snapshot(*this);
     for (ORB_proxy* proxy : proxies) proxy->addReference();
     for (ORB_proxy* proxy : proxies) proxy->dropCachedState();
-    for (ORB_proxy* proxy : proxies) proxy->release();
+    for (ORB_proxy* proxy : proxies) proxy->dropReference();
     return 0;
 }
 

@@ -37,8 +37,9 @@ public:
 
     // Gives every proxy the state word 3 (stale: fetched again on next use).
     void invalidateAll();
-    // For every proxy: a reference is taken, its dropCachedState called, the reference
-    // released again. Answers 0.
+    // For every proxy: a reference is taken, its dropCachedState called, the reference given
+    // back. No proxy is deleted here, not even one that nothing held: the reset may run
+    // within an operation of such a proxy. Answers 0.
     int resetAll();
 
     uint32_t hash(const void* key) const override;

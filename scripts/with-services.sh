@@ -5,7 +5,10 @@
 # The stand-in starts on a free broker port with its output in a temporary log; once its ready
 # line is there, COMMAND runs with ZQ_brokerport set to that port (mode PW, so the installation
 # file does not override it). Then the stand-in is stopped with SIGTERM and waited for, and the
-# script ends with COMMAND's status. A stand-in that ends, or is not ready within
+# script ends with COMMAND's status. A SIGINT, SIGTERM or SIGHUP while COMMAND runs (a Ctrl-C
+# reaches the command too) does not end the script early: it still waits for COMMAND, stops the
+# stand-in and ends with COMMAND's status, 128 + the signal's number for a command that the
+# signal ended. A stand-in that ends, or is not ready within
 # ZQSERVICES_READY_SECONDS (default 10), has its log printed; the script then ends with 1 and
 # COMMAND does not run.
 #
@@ -53,6 +56,7 @@ stop_services() {
   kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
   wait "$pid"
 }
+# Before the command runs, a signal ends the script at once, the stand-in stopped.
 trap 'stop_services >/dev/null 2>&1; rm -f "$log"; exit 1' INT TERM HUP
 
 port=
@@ -75,6 +79,8 @@ if [ -z "$port" ]; then
   exit 1
 fi
 
+# From here on the command's status decides: a signal only lets the command end first.
+trap ':' INT TERM HUP
 ZQ_brokerport="$port;PW" "$@"
 status=$?
 stop_services

@@ -27,17 +27,19 @@ constexpr long kLinger = 0;
 constexpr long kReport = -1;
 constexpr int kMaxInstances = -1;
 
-// What the module holds while a callback is installed; empty at start. The handle is released
-// at process exit with it.
+// What the module holds while a callback is installed; empty at start.
 struct CallBackState {
     RawLockCallBack handle;
     std::unique_ptr<ImplementationDef> implementation;
     std::unique_ptr<ReportHandler> reporter;
 };
 
+// Made on first use and never destroyed: a receiver destroyed during process exit (the object
+// cache's, say, after an uninstall that failed because the services were gone) still finds
+// the handle it must cut.
 CallBackState& module() {
-    static CallBackState state;
-    return state;
+    static CallBackState* state = new CallBackState;
+    return *state;
 }
 
 // The name of implementation 99.1 as the ORB finds it (served here, else remote, asking the

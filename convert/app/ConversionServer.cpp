@@ -4,7 +4,10 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/PathName.h"
+#include "convert/app/ServiceAddress.h"
 #include "orb/ProcessImplemId.h"
+#include "services/NameServerHandle.h"
+#include "services/NameServer_proxy.h"
 
 #include <filesystem>
 #include <system_error>
@@ -21,6 +24,17 @@ constexpr char kCurrent[] = ".";
 constexpr char kParent[] = "..";
 
 ExceptionHandler& errors() { return ExceptionHandler::instance(); }
+
+// The name server could not be reached in a step.
+constexpr int kNameServerLost = 195063;
+
+// ERROR 195063 (the step, the server name, the name server's address) when the messages from
+// index from on tell of a name server that could not be reached.
+void reportWhenLost(int from, const char* step, const String& name) {
+    if (!peerLost(from)) return;
+    const NameServer names = nameServerHandle();
+    errors().add(ERROR, kNameServerLost) << step << name << serviceAddress(names.isNull() ? OBID::nil() : names.get()->id());
+}
 
 // ERROR 112116; -1.
 int notDefined() {
@@ -50,6 +64,7 @@ int ConversionServer::define(const String& name) {
         return 0;
     }
     if (errors().contains(kNameTaken)) return takeOver();
+    reportWhenLost(before, "define", name);
     return notDefined();
 }
 
@@ -57,6 +72,7 @@ int ConversionServer::takeOver() {
     errors().clear();
     implemId_t id = 0;
     if (RepositoryServerDefinition::fetch(name_, id) != 0) {
+        reportWhenLost(0, "fetch", name_);
         errors().addLiteral(ERROR, String(kNotFetched));
         return -1;
     }
@@ -66,14 +82,25 @@ int ConversionServer::takeOver() {
 }
 
 void ConversionServer::cancel() {
-    if (definedHere_) definition_.cancel();
+    if (!definedHere_) return;
+    const int before = errors().count();
+    definition_.cancel();
+    reportWhenLost(before, "cancel", name_);
 }
 
 void ConversionServer::acknowledge() {
-    if (definedHere_) static_cast<void>(definition_.acknowledge());
+    if (!definedHere_) return;
+    const int before = errors().count();
+    static_cast<void>(definition_.acknowledge());
+    reportWhenLost(before, "acknowledge", name_);
 }
 
+// A name server that could not be reached fails the change whatever the call answered.
 int ConversionServer::share() {
     if (definedHere_) return 0;
-    return RepositoryServerDefinition::changeToShared(theImplemId, name_);
+    const int before = errors().count();
+    const int result = RepositoryServerDefinition::changeToShared(theImplemId, name_);
+    if (result != -1 && !peerLost(before)) return result;
+    reportWhenLost(before, "change", name_);
+    return -1;
 }

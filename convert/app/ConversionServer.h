@@ -13,6 +13,10 @@
 // and is changed to the policy "shared" once every pass has succeeded. An id of 0, defined
 // or fetched, is refused (ERROR 112116): it would go into every identifier.
 //
+// A step that finds the name server gone (the ORB's messages of a peer that did not answer or
+// could not be reached) adds ERROR 195063 naming the step, the server name and where the name
+// server was found; a change to the shared policy fails then whatever the call answered.
+//
 // One per run, on the main thread.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include "base/Message.h"
 #include "convert/EditHistory.h"
 #include "convert/FscRun.h"
+#include "convert/SafePoint.h"
 
 #include <cstring>
 #include <iostream>
@@ -87,6 +88,8 @@ void OldFiles::removeAll() {
     sort(&byFullName);
     const PathName* previous = nullptr;
     for (int i = 0; i < count(); ++i) {
+        // A run stopped here leaves the files not yet deleted for a rerun or for the hand.
+        safePoint();
         const PathName* entry = at(i);
         if (previous != nullptr && std::strcmp(previous->fullName(), entry->fullName()) == 0) continue;
         previous = entry;

@@ -10,6 +10,7 @@
 #include "orb/ORB_open.h"
 #include "orb/Policy.h"
 #include "platform/standin/DefinitionStore.h"
+#include "platform/standin/FaultInjection.h"
 #include "platform/standin/LockTable.h"
 #include "platform/standin/StandInBroker.h"
 #include "platform/standin/StandInLockManager.h"
@@ -23,6 +24,7 @@
 #include "services/Registration.h"
 #include "services/StubServiceSeam.h"
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,8 @@ struct ServicesProgram::Parts {
             if (implementation != nullptr) BOA::deactivateImplementation(*implementation);
         }
         implementations.clear();
+        counting.reset();
+        FaultInjection::clear();
         BOA::setServiceSeam(nullptr);
         seam.reset();
         broker = nullptr;
@@ -137,6 +141,8 @@ struct ServicesProgram::Parts {
     // The broker's, the name server's and the lock manager's local implementations.
     std::vector<std::unique_ptr<ImplementationDef>> implementations;
     unsigned short ports[3] = {0, 0, 0};
+    // The current context while a fault is set, whose kind every connection's context takes.
+    std::unique_ptr<CountingContext> counting;
 };
 
 ServicesProgram::ServicesProgram() : parts_(std::make_unique<Parts>()) {}
@@ -151,6 +157,11 @@ int ServicesProgram::start(int& argc, char** argv) {
     if (argc > 1) {
         errors().add(ERROR, 122044);
         return -1;
+    }
+    if (FaultInjection::configure() != 0) return -1;
+    if (FaultInjection::active()) {
+        p.counting = std::make_unique<CountingContext>();
+        BOA::pushContext(p.counting.get());
     }
     String statePath;
     unsigned short brokerPort = 0;
@@ -240,5 +251,9 @@ String ServicesProgram::readyLine() const {
 }
 
 int ServicesProgram::serve() {
-    return BOA::run();
+    const int result = BOA::run();
+    if (FaultInjection::active()) {
+        std::cerr << "zqservices: answered " << FaultInjection::answered() << " calls" << std::endl;
+    }
+    return result;
 }

@@ -13,6 +13,10 @@
 // port), none of them reporting to a broker; each made ready on 127.0.0.1, the announcements
 // going to the stand-in's own broker and name server (platform/standin/StandInServiceSeam.h).
 //
+// The faults of platform/standin/FaultInjection.h are read right after ORB_open; with one set,
+// its counting context becomes current for the whole process, and serve writes the count of
+// answered calls on standard error once the loop ended.
+//
 // The stand-in is the broker: it never sends a request to itself. serve runs the event loop
 // until SIGINT, SIGTERM or a permitted shutdown request; the destructor takes everything down
 // and closes the ORB. Single-threaded.

@@ -3,6 +3,7 @@
 #include "platform/standin/StandInLockManager.h"
 
 #include "orb/PackedObject.h"
+#include "platform/standin/FaultInjection.h"
 #include "platform/standin/ServiceCaller.h"
 
 #include <vector>
@@ -65,12 +66,14 @@ int StandInLockManager::shutdown() {
 
 LockId StandInLockManager::lock(const OBID& objectId, LockType type, int pid, const String& host,
                                 const String& user, const String& reason) {
+    if (FaultInjection::refuseLock()) return 0;
     return table_.lock(objectId, type, pid, host, user, reason, caller());
 }
 
 ORB_Sequence<LockId> StandInLockManager::lock(const ORB_Sequence<OBID>& objectIds, LockType type,
                                               int pid, const String& host, const String& user,
                                               const String& reason) {
+    if (FaultInjection::refuseLock()) return ORB_Sequence<LockId>();
     return sequenceOf(table_.lock(vectorOf(objectIds), type, pid, host, user, reason, caller()));
 }
 
@@ -91,10 +94,12 @@ int StandInLockManager::unlock(const ORB_Sequence<OBID>& objectIds, int pid, con
 }
 
 int StandInLockManager::upgrade(LockId lock, const String& reason) {
+    if (FaultInjection::refuseLock()) return -1;
     return table_.upgrade(lock, reason, caller());
 }
 
 int StandInLockManager::upgrade(const ORB_Sequence<LockId>& locks, const String& reason) {
+    if (FaultInjection::refuseLock()) return -1;
     return table_.upgrade(vectorOf(locks), reason, caller());
 }
 
@@ -104,6 +109,7 @@ int StandInLockManager::removeLocksFor(int pid, const String& host) {
 
 LockClientId StandInLockManager::registerLockClient(int pid, const String& host,
                                                     const OBID& callBack) {
+    if (FaultInjection::refuseLock()) return 0;
     return table_.registerLockClient(pid, host, callBack, caller());
 }
 
@@ -116,6 +122,7 @@ ORB_Sequence<LockId> StandInLockManager::findLocks(const LockDescription& desc) 
 }
 
 LockId StandInLockManager::setLock(const LockDescription& desc) {
+    if (FaultInjection::refuseLock()) return 0;
     return table_.setLock(desc, caller());
 }
 
@@ -132,11 +139,13 @@ int StandInLockManager::matchesLock(LockId id, const LockDescription& desc) {
 }
 
 LockId StandInLockManager::createCacheLock(const OBID& objectId, LockClientId client) {
+    if (FaultInjection::refuseLock()) return 0;
     return table_.createCacheLock(objectId, client);
 }
 
 ORB_Sequence<LockId> StandInLockManager::createCacheLocks(const ORB_Sequence<OBID>& objectIds,
                                                           LockClientId client) {
+    if (FaultInjection::refuseLock()) return ORB_Sequence<LockId>();
     return sequenceOf(table_.createCacheLocks(vectorOf(objectIds), client));
 }
 

@@ -3,7 +3,9 @@
 // lock manager's stub, and it answers from a LockTable (platform/standin/LockTable.h) with the
 // caller of each request as the kernel vouches for it (platform/standin/ServiceCaller.h), so
 // that only a lock's holder or the stand-in's own user releases it. Ids and holders as the
-// table gives them; it never calls a lock client back.
+// table gives them; it never calls a lock client back. With the refusal fault set
+// (platform/standin/FaultInjection.h), every request for a lock, an upgrade, a cache lock or a
+// registration is refused with its failure value.
 //
 // StandInLockManager_proxy is the served stub: its image adds the "LockManager" record that
 // the client stub seeks after the server administration's records.

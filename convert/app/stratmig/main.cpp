@@ -16,6 +16,11 @@
 // run takes a new database name (or the database is erased first). Besides the numbered
 // messages, the lines on the console are fixed texts that scripts watching a run may match;
 // their spelling is kept as the tool family has always printed it.
+//
+// SIGINT, SIGTERM and SIGHUP are only recorded (convert/app/RunSignals.h); the run ends through
+// exitProgram at its next safe point (convert/SafePoint.h), and the process then ends by the
+// signal itself. A cache lock that the lock manager refuses or loses ends the run at once
+// (convert/app/RunLockClient.h).
 #include "base/Banner.h"
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
@@ -27,7 +32,10 @@
 #include "convert/app/OldFiles.h"
 #include "convert/app/ProjectListCheck.h"
 #include "convert/app/RepositoryLock.h"
+#include "convert/app/RunLockClient.h"
+#include "convert/app/RunSignals.h"
 #include "convert/app/WaitingFiles.h"
+#include "convert/SafePoint.h"
 #include "database/Database.h"
 #include "database/DbToolOptions.h"
 #include "database/SSADbHandler.h"
@@ -72,15 +80,33 @@ void printBanner(const String& banner) {
 // Ends the process with code: the lock call-back undone, the exit told to the broker (when
 // the ORB bound one), the error stack printed on the log stream (not cleared), message (when
 // given) and the end banner on standard output.
+// Both calls fail quietly: with the services gone (the reason of many a failed run) their
+// messages would only bury the ones that tell why the run ended.
+// A stop signal recorded before any end is named on the stack, whichever way the run ends.
 [[noreturn]] void exitProgram(int code, const char* message) {
+    static_cast<void>(RunSignals::pushStop(theDatabase().directory() / (theDatabase().databaseName() + ".db")));
+    const int before = errors().count();
     static_cast<void>(LockCallBack::uninstall());
     const Broker broker = Broker::narrow(ORB_admin::instance()->broker());
     if (!broker.isNull()) broker->reportServerExit(code);
+    errors().removeFrom(before);
     errors().print();
     if (message != nullptr) std::cout << message << std::endl;
     printBanner(endBanner(kProgramName));
     std::cerr.flush();
-    std::exit(code);
+    // A process ended by its signal runs no destructor: the waiting files go here.
+    if (RunSignals::pending() != 0) waitingFiles().discardAll();
+    RunSignals::endProcess(code);
+}
+
+// The end of a run whose cache lock the lock manager refused or lost.
+[[noreturn]] void endAtLostLock() {
+    exitProgram(kFailure, nullptr);
+}
+
+// The safe point of this program: a recorded stop signal ends the run.
+void stopIfSignalled() {
+    if (RunSignals::pending() != 0) exitProgram(kFailure, nullptr);
 }
 
 // Sets the error stack's mark to its size and answers it. The driver keeps its own copy: the
@@ -111,6 +137,7 @@ void convertProjects(const Corporate& corporate, const String& repositoryDir, in
             exitProgram(kFailure, "Error converting project tables.");
         }
         checkStack(mark);
+        safePoint();
     }
 }
 
@@ -118,12 +145,15 @@ void convertProjects(const Corporate& corporate, const String& repositoryDir, in
 
 int main(int argc, char** argv) {
     DbToolOptions options(theDatabase(), argc, argv);
+    RunSignals::install();
+    setSafePointAction(&stopIfSignalled);
     printBanner(startBanner(kProgramName));
     if (theWSA.start() != 0) exitProgram(kFailure, "Can't find usable WINSOCK.DLL");
     services_setUp();
     repository_registerClasses();
     FSActionLogFile::setUp();
     if (ORB_open(argc, argv) != 0) exitProgram(kFailure, "Error opening ORB");
+    const RunLockClient lockClient(&endAtLostLock);
 
     String repositoryDir(".");
     options.addArg("repositoryDir", ToolDirectory(&repositoryDir));
@@ -159,6 +189,7 @@ int main(int argc, char** argv) {
     if (server.share() == -1) exitProgram(kFailure, "Faild to adjust server definition.");
     if (SSADbHandler::of(theDatabase())->disconnect() == -1) exitProgram(kFailure, "Error disconnecting database.");
     std::cerr << "Convertion was succesfull, cleaning up ..." << std::endl;
+    RunSignals::setConverted();
     if (waitingFiles().placeAll() != 0) exitProgram(kFailure, nullptr);
     obsoleteFiles().removeAll();
     exitProgram(kSuccess, nullptr);

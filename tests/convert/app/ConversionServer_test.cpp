@@ -79,6 +79,24 @@ public:
         return found;
     }
 
+    int changeServerDefinitionStub(unsigned short imp, unsigned short vers, const String& name, const String& policy,
+                                   const String& protocol, const String& exe, const String& cmdln,
+                                   const String& host) override {
+        const int answer =
+            TestNameServer::changeServerDefinitionStub(imp, vers, name, policy, protocol, exe, cmdln, host);
+        if (lostOnCalls) ExceptionHandler::instance().add(ERROR, kConnectionLost) << "nameserver" << "localhost";
+        return answer;
+    }
+    int acknowledgeServerDefinition(implemId_t id) override {
+        const int answer = TestNameServer::acknowledgeServerDefinition(id);
+        if (lostOnCalls) ExceptionHandler::instance().add(ERROR, kConnectionLost) << "nameserver" << "localhost";
+        return answer;
+    }
+
+    // The ORB's message of a connection lost on the way.
+    static constexpr int kConnectionLost = 120063;
+    // Each changing call answers as usual, but with the connection's loss on the stack.
+    bool lostOnCalls = false;
     bool warnOnDefine = false;
     bool freshIdZero = false;
     bool lookUpFails = false;
@@ -166,6 +184,32 @@ TEST_F(ConversionServerTest, ATakenNameIsTakenOverAndOnlyChangedToShared) {
     EXPECT_EQ(change.rfind("changeServerDefinitionStub 1004 1 stratmig_db shared tcp zqreposerver", 0), 0u) << change;
     names->changeAnswer = -1;
     EXPECT_EQ(server.share(), -1);
+}
+
+// A name server whose connection is lost in a step: the step names it (195063, with the
+// step and where the name server was found), and a change fails whatever the call answered.
+TEST_F(ConversionServerTest, ANameServerLostInAStepIsNamedAndFailsTheChange) {
+    ConversionServer fresh;
+    ASSERT_EQ(fresh.define(String("acme")), 0);
+    names->lostOnCalls = true;
+    fresh.acknowledge();
+    const ExceptionHandler& stack = ExceptionHandler::instance();
+    ASSERT_EQ(stack.count(), 2);
+    EXPECT_EQ(stack.at(1).number(), 195063);
+    EXPECT_NE(std::string(stack.at(1).text().chars()).find("acknowledge the server definition acme"), std::string::npos)
+        << stack.at(1).text().chars();
+    EXPECT_NE(std::string(stack.at(1).text().chars()).find("(broker port "), std::string::npos) << stack.at(1).text().chars();
+
+    ExceptionHandler::instance().clear();
+    names->lostOnCalls = false;
+    ExceptionHandler::instance().add(WARNING, nameservertest::kRefusal);
+    ConversionServer taken;
+    ASSERT_EQ(taken.define(String(kTakenName)), 0);
+    names->lostOnCalls = true;
+    EXPECT_EQ(taken.share(), -1) << "the call answered 0, but the name server was lost";
+    ASSERT_EQ(stack.count(), 2);
+    EXPECT_EQ(stack.at(0).number(), ScriptedNameServer::kConnectionLost);
+    EXPECT_EQ(stack.at(1).number(), 195063);
 }
 
 TEST_F(ConversionServerTest, RefusedDefinitions) {

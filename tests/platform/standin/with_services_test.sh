@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tests of scripts/with-services.sh with the zqservices of this build ($ZQSERVICES): the command
 # runs while the stand-in holds its broker port, with ZQ_brokerport set, and its status is the
-# script's; a stand-in that ends or is not ready in time has its log printed, the command does
-# not run and the status is 1. Every stand-in here is bounded by the script's own time-outs.
+# script's, also after a signal to the script's process group; a stand-in that ends or is not
+# ready in time has its log printed, the command does not run and the status is 1. Every
+# stand-in here is bounded by the script's own time-outs.
 set -u
 script=$1
 work=$(mktemp -d)
@@ -67,6 +68,18 @@ grep -q "cannot start" "$work/out3" || fail "ended stand-in: its log was not pri
 bash "$script" > /dev/null 2>&1
 status=$?
 [ "$status" -eq 2 ] || fail "no command: status $status"
+
+# 5. A SIGTERM to the script's process group while the command runs, as a terminal sends its
+# signals: the script waits for the command and ends with the command's own status.
+setsid bash "$script" bash -c 'trap "exit 7" TERM; touch "'"$work"'/started5"; sleep 20 & wait' \
+  > "$work/out5" 2>&1 &
+leader=$!
+for _ in $(seq 100); do [ -e "$work/started5" ] && break; sleep 0.1; done
+[ -e "$work/started5" ] || fail "signal: the command did not start"
+kill -TERM -- "-$leader" 2>/dev/null
+wait "$leader"
+status=$?
+[ "$status" -eq 7 ] || fail "signal: status $status instead of the command's 7, $(cat "$work/out5")"
 
 echo "with-services.sh: $failures failed checks"
 [ "$failures" -eq 0 ]

@@ -266,6 +266,30 @@ TEST_F(CacheTest, ACacheLockRefusedDuringAFetchLeavesTheObjectUnfetched) {
     EXPECT_EQ(CacheControl::clientId(), 0u);
 }
 
+// An object that no handle holds (a proxy the ORB made for an identifier, used before anyone
+// counted it) is fetched, and its cache lock is refused: the reset that follows runs while the
+// fetch is on the stack, and the object outlives it, unfetched, with the failure on the stack.
+TEST_F(CacheTest, AnUnheldObjectWhoseFetchMeetsARefusedLockSurvivesTheReset) {
+    Thing other = thing(insertThing("other"));
+    ASSERT_EQ(other->fetched(), ORB_proxy::kPresent);
+    const OBID id = insertThing("unheld");
+    Thing_proxy* unheld = ORB_typedProxy<Thing_proxy>(kThingInfo, id);
+    ASSERT_NE(unheld, nullptr);
+    ASSERT_EQ(unheld->referenceCount(), 0);
+    locks.answers["createCacheLock"] = Answer::refuse;
+
+    EXPECT_EQ(unheld->fetched(), ORB_proxy::kNotFetched);
+    EXPECT_EQ(ORB_admin::findProxy(id), unheld) << "still the proxy of its identifier";
+    EXPECT_EQ(unheld->referenceCount(), 0);
+    EXPECT_EQ(unheld->cacheEntry(), nullptr);
+    EXPECT_EQ(other->stateWord(), ORB_proxy::kNotFetched) << "the cache was reset";
+    EXPECT_EQ(raisedNumbers(), std::vector<int>{112170});
+
+    // The first holder that lets go ends its life as for any proxy.
+    { const Thing holder(unheld); }
+    EXPECT_EQ(ORB_admin::findProxy(id), nullptr);
+}
+
 // The lock manager lost the registration when the entry's lock is renewed: the cache is
 // reset, 112170 names the entry, and the caller's earlier message stays on the stack.
 TEST_F(CacheTest, ARefreshAnswering3DuringAFetchResetsTheCacheAndReportsIt) {

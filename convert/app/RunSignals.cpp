@@ -1,0 +1,85 @@
+// The stop signals of a conversion run. See convert/app/RunSignals.h.
+#include "convert/app/RunSignals.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/Message.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kMessageStoppedPartial = 195060;
+constexpr int kMessageStoppedComplete = 195061;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t recorded = 0;
+bool complete = false;
+bool pushed = false;
+
+// Only records the first signal; a second one ends the process at once, by itself.
+extern "C" void recordStop(int signalNumber) {
+    if (recorded == 0) {
+        recorded = signalNumber;
+        return;
+    }
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+}  // namespace
+
+void RunSignals::install() {
+    recorded = 0;
+    complete = false;
+    pushed = false;
+    struct sigaction action = {};
+    action.sa_handler = &recordStop;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : kStopSignals) sigaction(signalNumber, &action, nullptr);
+}
+
+int RunSignals::pending() {
+    return recorded;
+}
+
+void RunSignals::setConverted() {
+    complete = true;
+}
+
+bool RunSignals::pushStop(const String& databaseFile) {
+    const int signalNumber = recorded;
+    if (signalNumber == 0 || pushed) return false;
+    pushed = true;
+    ExceptionHandler::instance().add(ERROR, complete ? kMessageStoppedComplete : kMessageStoppedPartial)
+        << nameOf(signalNumber) << signalNumber << databaseFile;
+    return true;
+}
+
+void RunSignals::endProcess(int code) {
+    const int signalNumber = recorded;
+    if (signalNumber != 0) {
+        std::signal(signalNumber, SIG_DFL);
+        sigset_t mask;
+        sigemptyset(&mask);
+        sigaddset(&mask, signalNumber);
+        sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+        std::raise(signalNumber);
+    }
+    std::exit(code);
+}
+
+String RunSignals::nameOf(int signalNumber) {
+    switch (signalNumber) {
+        case SIGINT:
+            return String("SIGINT");
+        case SIGTERM:
+            return String("SIGTERM");
+        case SIGHUP:
+            return String("SIGHUP");
+        default:
+            return String(("signal " + std::to_string(signalNumber)).c_str());
+    }
+}

@@ -1,0 +1,40 @@
+// RunSignals: how a stop signal (SIGINT, SIGTERM, SIGHUP) ends a conversion run.
+//
+// The handler only records the first signal. The run looks at the record at its safe points
+// (convert/SafePoint.h) and then ends through its common exit path: the stop is pushed on the
+// error stack as one message naming the signal and what the database file now is (before the
+// conversion was complete, ERROR 195060: partial, to be erased with dberase before a new
+// run under that name; after it, ERROR 195061: complete, the 6.1 files not yet removed to be
+// deleted by hand or by a rerun), the exit prints its stack and banner, and endProcess ends
+// the process by the recorded signal itself (its default action restored, the signal raised),
+// so that a calling shell sees 128 + the signal's number. A second stop signal while the
+// first is recorded ends the process at once, by that signal.
+//
+// The edit-history program's held windows (convert/SignalBlock.h) block SIGINT and SIGTERM
+// for a write sequence; a signal that arrives then is recorded when the window closes.
+// Main thread only, apart from the handler.
+#pragma once
+
+#include "base/String.h"
+
+class RunSignals {
+public:
+    // Installs the handler for the three signals (SA_RESTART, so that a blocked read or
+    // write goes on) and forgets any earlier record.
+    static void install();
+
+    // The recorded signal, 0 when none.
+    static int pending();
+    // From now on the database is complete (the success line was printed).
+    static void setConverted();
+
+    // With a recorded signal not yet named: pushes ERROR 195060 or 195061 (the signal's name
+    // and number, databaseFile) and answers true; false otherwise.
+    static bool pushStop(const String& databaseFile);
+    // Ends the process: with a recorded signal by that signal (default action restored,
+    // unblocked, raised); otherwise std::exit(code).
+    [[noreturn]] static void endProcess(int code);
+
+    // "SIGINT", "SIGTERM", "SIGHUP", else "signal N".
+    static String nameOf(int signalNumber);
+};
