@@ -22,8 +22,8 @@
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/DatabaseRestore.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/StratmigOptions.h"
 #include "database/Database.h"
-#include "database/DbToolOptions.h"
 #include "database/SSADbHandler.h"
 #include "orb/BOA.h"
 #include "orb/ORB_admin.h"
@@ -109,7 +109,8 @@ void convertProjects(const Corporate& corporate, const String& repositoryDir, in
 }  // namespace
 
 int main(int argc, char** argv) {
-    DbToolOptions options(theDatabase(), argc, argv);
+    StratmigOptions options(theDatabase(), argc, argv);
+    if (options.answerRequest()) return kSuccess;
     printBanner(startBanner(kProgramName));
     if (theWSA.start() != 0) exitProgram(kFailure, "Can't find usable WINSOCK.DLL");
     services_setUp();
@@ -117,12 +118,10 @@ int main(int argc, char** argv) {
     FSActionLogFile::setUp();
     if (ORB_open(argc, argv) != 0) exitProgram(kFailure, "Error opening ORB");
 
-    String repositoryDir(".");
-    options.addArg("repositoryDir", ToolDirectory(&repositoryDir));
     if (options.parse() != 0) exitProgram(kFailure, nullptr);
     // A directory written with trailing separators (as shell completion writes it) is the
     // same directory; its own name names the server.
-    repositoryDir = withoutTrailingSeparators(repositoryDir);
+    const String repositoryDir = withoutTrailingSeparators(options.repositoryDir());
     BOA::pushContext(new RepositoryClient());
 
     const String serverName = ConversionServer::nameOf(repositoryDir);
