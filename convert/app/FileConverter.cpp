@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
+#include "convert/ConversionTotals.h"
 #include "convert/app/OldFiles.h"
 #include "repository/CustomFile.h"
 #include "repository/File.h"
@@ -138,6 +139,7 @@ int FileConverter::retrieve() {
 int FileConverter::store(const String& extension) {
     const PathName file = workingFile(extension);
     if (directory_.storeVersion(file, historyName_, versionName_, OldFSDir::kCompressed, 1) != 0) return -1;
+    ConversionTotals::versionStored();
     removeOrWarn(file);
     if (historyForm_ == OldFSDir::kEditHistory) {
         obsoleteFiles().addHistory(directory_.historyDir(), historyName_, versionName_);

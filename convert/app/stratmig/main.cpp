@@ -19,6 +19,7 @@
 #include "base/String.h"
 #include "base/ToolOptions.h"
 #include "convert/app/ConversionServer.h"
+#include "convert/ConversionTotals.h"
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/DatabaseRestore.h"
 #include "convert/app/OldFiles.h"
@@ -147,5 +148,6 @@ int main(int argc, char** argv) {
     if (SSADbHandler::of(theDatabase())->disconnect() == -1) exitProgram(kFailure, "Error disconnecting database.");
     std::cerr << "Convertion was succesfull, cleaning up ..." << std::endl;
     obsoleteFiles().removeAll();
+    std::cerr << ConversionTotals::summary() << std::endl;
     exitProgram(kSuccess, nullptr);
 }
