@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,6 @@ std::string fileText(const fs::path& path) {
 
 // Every "ZQ_..." string literal of the sources, and every name the installation file sets.
 std::set<std::string> spelledNames(const std::string& source) {
-    const std::regex literal(R"re("(ZQ_[A-Za-z0-9_]*[A-Za-z0-9]))re");
     const std::regex setting(R"(^(ZQ_[A-Za-z0-9_]+)=)", std::regex::multiline);
     std::set<std::string> names;
     for (const char* folder : kSourceFolders) {
@@ -38,8 +38,12 @@ std::set<std::string> spelledNames(const std::string& source) {
             const std::string extension = entry.path().extension().string();
             if (extension != ".cpp" && extension != ".h") continue;
             const std::string text = fileText(entry.path());
-            for (std::sregex_iterator at(text.begin(), text.end(), literal), end; at != end; ++at) {
-                names.insert((*at)[1].str());
+            for (std::size_t at = text.find("\"ZQ_"); at != std::string::npos; at = text.find("\"ZQ_", at + 1)) {
+                std::size_t end = at + 1;
+                while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+                // "ZQ_" alone is the prefix itself, and a name ending in '_' is a prefix too.
+                const std::string name = text.substr(at + 1, end - at - 1);
+                if (name.size() > 3 && name.back() != '_') names.insert(name);
             }
         }
     }

@@ -25,15 +25,17 @@ TEST(ProgramHomeTest, AProgramInBinFindsTheHomeBesideIt) {
     EXPECT_EQ(std::string(ProgramHome::forProgram(root.file("bin/stratmig").c_str()).chars()), root.file("home"));
 }
 
-TEST(ProgramHomeTest, WithoutItsCatalogueOrOutsideBinTheHomeIsNotTaken) {
+TEST(ProgramHomeTest, OutsideBinOrWithoutItsCatalogueTheHomeIsNotTaken) {
+    // Beside a complete home, a program in a directory that is not "bin", or at the top.
     testsupport::TempDir root;
-    fs::create_directories(root.file("bin"));
-    fs::create_directories(root.file("home/etc"));
     fs::create_directories(root.file("tools"));
-    fs::create_directories(root.file("other/home/etc/message"));
-    // A home without etc/message; a program in a directory that is not "bin"; one at the top.
-    for (const char* program : {"bin/stratmig", "tools/stratmig", "other/stratmig"}) {
-        EXPECT_EQ(std::string(ProgramHome::forProgram(root.file(program).c_str()).chars()), fallback()) << program;
+    fs::create_directories(root.file("home/etc/message"));
+    // A home without etc/message beside a bin directory.
+    testsupport::TempDir bare;
+    fs::create_directories(bare.file("bin"));
+    fs::create_directories(bare.file("home/etc"));
+    for (const std::string& program : {root.file("tools/stratmig"), root.file("stratmig"), bare.file("bin/stratmig")}) {
+        EXPECT_EQ(std::string(ProgramHome::forProgram(program.c_str()).chars()), fallback()) << program;
     }
     EXPECT_EQ(std::string(ProgramHome::forProgram("stratmig").chars()), fallback());
 }
