@@ -86,8 +86,10 @@ TEST_F(StratmigMessagesTest, WithoutAStandInTheStackSaysWhereTheBrokerWasAndWhat
 TEST_F(StratmigMessagesTest, WithoutAnyHomeTheMessagesSayThatZqHomeMustNameIt) {
     if (ProgramHome::holdsCatalogue(ProgramHome::builtInDefault())) GTEST_SKIP() << "the built-in home exists here";
     fs::create_directories(dir.file("loose"));
-    fs::copy_file(stratmig(), dir.file("loose/stratmig"));
-    fs::permissions(dir.file("loose/stratmig"), fs::perms::owner_all);
+    // The same program under another path (its own path is what it finds its home from).
+    std::error_code linked;
+    fs::create_hard_link(stratmig(), dir.file("loose/stratmig"), linked);
+    if (linked) fs::copy_file(stratmig(), dir.file("loose/stratmig"));
     const ProgramResult run = testsupport::runProgram({dir.file("loose/stratmig"), "db"}, {}, {"ZQ_HOME"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.errors, ProgramHome::noCatalogueText())) << run.errors;
