@@ -154,8 +154,12 @@ TEST_F(ReadmeCommandsTest, EveryRunnableCommandOfThePagesRunsAsShown) {
         const std::set<std::string> before = treeOf(scratch());
         const ProgramResult result = runBlock(block);
         EXPECT_EQ(result.status, block.status) << block.commands << "\n" << result.output << result.errors;
-        if (block.hasOutput) EXPECT_EQ(result.output, block.output);
-        if (block.where.rfind("docs/", 0) == 0) EXPECT_EQ(treeOf(scratch()), before) << block.commands;
+        if (block.hasOutput) {
+            EXPECT_EQ(result.output, block.output);
+        }
+        if (block.where.rfind("docs/", 0) == 0) {
+            EXPECT_EQ(treeOf(scratch()), before) << block.commands;
+        }
     }
 }
 

@@ -168,7 +168,9 @@ TEST_F(StratmigMessagesTest, TheNewDatabasesPasswordIsAskedTwiceAndMustNotBeEmpt
         EXPECT_EQ(fs::exists(databaseFile(database)), c.status == 0);
         EXPECT_TRUE(contains(result.errors, "WARNING [120097]: The setting ZQ_orb_timout")) << result.errors;
         ServerRecord record;
-        if (definition(record)) EXPECT_EQ(nameServerHandle()->removeServerDefinition(record.implemId()), 0);
+        if (definition(record)) {
+            EXPECT_EQ(nameServerHandle()->removeServerDefinition(record.implemId()), 0);
+        }
     }
 }
 
