@@ -10,8 +10,8 @@
 // ("/tmp/stratmig-demo.Ab12Cd") stands for it and is replaced by this test's demo directory,
 // which every block also finds in $demo, as a reader's shell keeps it. That directory holds what
 // the demo leaves: the sample converted in place in "sample61", into "database/sample.db",
-// beside the stand-in. A block of docs/ leaves nothing behind in the checkout or the home
-// directory.
+// beside the stand-in. A block of docs/ runs with an empty home directory of its own and leaves
+// nothing behind in the checkout or the home directory.
 #include "tests/convert/app/StratmigRun.h"
 
 #include <sys/stat.h>
@@ -102,7 +102,7 @@ std::vector<PageBlock> runnableBlocks(const std::string& path, const std::string
 std::set<std::string> treeOf(const std::string& directory) {
     std::set<std::string> paths;
     for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-        paths.insert(fs::relative(entry.path(), directory).string());
+        paths.insert(entry.path().lexically_relative(directory).string());
     }
     return paths;
 }
@@ -130,10 +130,10 @@ protected:
         ASSERT_EQ(run.status, 0) << run.errors;
     }
 
-    ProgramResult runBlock(const PageBlock& block) {
+    ProgramResult runBlock(const PageBlock& block, const std::string& home) {
         const std::string commands =
             "cd '" + scratch() + "'\n" + std::regex_replace(block.commands, kDemoLine, "demo='" + demo() + "'");
-        return testsupport::runProgram({"bash", "-c", commands}, {"HOME=" + scratch(), "demo=" + demo()});
+        return testsupport::runProgram({"bash", "-c", commands}, {"HOME=" + home, "demo=" + demo()});
     }
 };
 
@@ -151,14 +151,19 @@ TEST_F(ReadmeCommandsTest, EveryRunnableCommandOfThePagesRunsAsShown) {
     ASSERT_FALSE(blocks.empty());
     for (const PageBlock& block : blocks) {
         SCOPED_TRACE(block.where);
+        // A block of docs/ runs with a home directory of its own, which it must leave empty.
+        const bool ofDocs = block.where.rfind("docs/", 0) == 0;
+        const std::string home = ofDocs ? dir.file("home" + std::to_string(&block - blocks.data())) : scratch();
+        if (ofDocs) fs::create_directory(home);
         const std::set<std::string> before = treeOf(scratch());
-        const ProgramResult result = runBlock(block);
+        const ProgramResult result = runBlock(block, home);
         EXPECT_EQ(result.status, block.status) << block.commands << "\n" << result.output << result.errors;
         if (block.hasOutput) {
             EXPECT_EQ(result.output, block.output);
         }
-        if (block.where.rfind("docs/", 0) == 0) {
+        if (ofDocs) {
             EXPECT_EQ(treeOf(scratch()), before) << block.commands;
+            EXPECT_EQ(treeOf(home), std::set<std::string>()) << block.commands;
         }
     }
 }
