@@ -1,5 +1,6 @@
 // stratmig: upgrades one repository of release 6.1 to release 7.1.
 //   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain] databaseName repositoryDir
+//   stratmig --help | --version
 // It defines the repository's database server with the name server under the repository
 // directory's own name (the implementation id every restored identifier carries), creates the
 // new database, restores and converts the corporate tables, every project's tables and the
@@ -17,9 +18,8 @@
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
 #include "base/String.h"
-#include "base/ToolOptions.h"
-#include "convert/app/ConversionServer.h"
 #include "convert/ConversionTotals.h"
+#include "convert/app/ConversionServer.h"
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/DatabaseRestore.h"
 #include "convert/app/OldFiles.h"
