@@ -3,9 +3,12 @@
 
 #include "base/CustomFileInput.h"
 #include "base/ExceptionHandler.h"
+#include "base/ProgramHome.h"
 #include "base/ZQEnvironment.h"
 #include "base/ZQ_PathName.h"
 #include "base/ZQVar.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -36,6 +39,15 @@ String& chosenDirectory() {
     return *directory;
 }
 
+// Whether the directory of module's catalogue file exists.
+bool catalogueDirectoryExists(int module) {
+    const std::string file = messageCatalogueFile(module).chars();
+    const std::size_t slash = file.find_last_of('/');
+    struct stat status;
+    return slash != std::string::npos && ::stat(file.substr(0, slash).c_str(), &status) == 0 &&
+           S_ISDIR(status.st_mode);
+}
+
 }  // namespace
 
 const MessageTemplate& notAvailableTemplate() {
@@ -49,8 +61,9 @@ String messageCatalogueDirectory() {
     if (!chosen.isEmpty()) return chosen;
     // A process variable may carry a mode ("/x;PW"); the directory is the text before it.
     const char* home = std::getenv(homeVariable);
-    return (home && *home ? ZQVar::withoutMode(home) : String(ZQBaseEnvPart::defaultHome())) +
-           catalogueSubdirectory;
+    if (home && *home) return ZQVar::withoutMode(home) + catalogueSubdirectory;
+    const String& found = ProgramHome::found();
+    return (found.isEmpty() ? String(ProgramHome::builtInDefault()) : found) + catalogueSubdirectory;
 }
 
 void setMessageCatalogueDirectory(const String& directory) {
@@ -68,9 +81,19 @@ String messageCatalogueFile(int module) {
     return messageCatalogueDirectory() + catalogueFileStem + String(std::to_string(module).c_str());
 }
 
+const MessageTemplate& noCatalogueTemplate() {
+    static const MessageTemplate* noCatalogue = new MessageTemplate(String(ProgramHome::noCatalogueText()));
+    return *noCatalogue;
+}
+
+// A message whose module has no file, where not even the catalogue's directory exists, says
+// how to name the home instead of only that it is not available.
 MessageTemplate Message::lookupTemplate(int module, int n) {
-    const MessageTemplate* found = MessageModule::getModule(module)->find(n);
-    return found ? *found : notAvailableTemplate();
+    const MessageModule* loaded = MessageModule::getModule(module);
+    const MessageTemplate* found = loaded->find(n);
+    if (found != nullptr) return *found;
+    if (loaded->status() < 0 && !catalogueDirectoryExists(module)) return noCatalogueTemplate();
+    return notAvailableTemplate();
 }
 
 MessageModule::MessageModule(int module) : module_(module), status_(statusFailed) {}

@@ -14,7 +14,8 @@
 // Reasons are pushed while a message is being built: 1001 (file unreadable, after the system
 // error), 1002 (malformed record, after the reader's own messages), 1003 and 1001 as WARNINGs
 // for a duplicate number, 1004 (module not loaded) and 1005 (no such entry). The message
-// itself then reads "(Message not available)".
+// itself then reads "(Message not available)", or, when not even the directory of the
+// module's file exists (no home holds the catalogue), ProgramHome::noCatalogueText.
 #pragma once
 
 #include "base/MessageTemplate.h"
@@ -53,9 +54,12 @@ private:
 
 // The "(Message not available)" template.
 const MessageTemplate& notAvailableTemplate();
+// The template of ProgramHome::noCatalogueText.
+const MessageTemplate& noCatalogueTemplate();
 
 // The directory that holds the catalogue files: the one set with setMessageCatalogueDirectory,
-// else $ZQ_HOME/etc/message, else the etc/message directory of the default home.
+// else $ZQ_HOME/etc/message, else the etc/message directory of the home found from the
+// program's path or of the built-in default home (base/ProgramHome.h).
 String messageCatalogueDirectory();
 // Sets the catalogue directory (the empty text restores the default) and forgets the loaded
 // modules.

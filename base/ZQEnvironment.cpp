@@ -5,6 +5,7 @@
 #include "base/CharClass.h"
 #include "base/Environ.h"
 #include "base/KeyNames.h"
+#include "base/ProgramHome.h"
 #include "base/ZQHost.h"
 
 #include <algorithm>
@@ -29,7 +30,6 @@ constexpr unsigned kInitialSize = 2;
 // Room for an int in decimal.
 constexpr int kNumberBuffer = 16;
 
-constexpr const char* kProcessHomeDefault = "/opt/orvane-vantrel";
 constexpr const char* kInstallationName = "zqenv";
 constexpr const char* kInstallationExtension = "zqenv";
 constexpr const char* kUserFileVariable = "ZorquelUserEnv";
@@ -355,7 +355,7 @@ int ZQUserEnvPart::set(const String& name, const String& value, int mode) {
 ZQBaseEnvPart::ZQBaseEnvPart(const ZQUBEnvironment* owner) : owner_(owner) {}
 
 const char* ZQBaseEnvPart::defaultHome() {
-    return kProcessHomeDefault;
+    return ProgramHome::builtInDefault();
 }
 
 PathName ZQBaseEnvPart::installationFile(const String& home) {
@@ -376,14 +376,17 @@ void ZQBaseEnvPart::readProcessVariables() {
     }
 }
 
-// ZQ_home of this part, else of the owner's user part, else the default (set here).
+// ZQ_home of this part, else of the owner's user part, else the home found from the
+// program's own path, else the built-in default (set here).
 String ZQBaseEnvPart::homeValue() {
     if (const ZQVar* home = getVar(ZQKey::home)) return home->value();
     if (owner_ != nullptr) {
         if (const ZQVar* home = owner_->userPart().getVar(ZQKey::home)) return home->value();
     }
-    setVar(ZQKey::home, kProcessHomeDefault, ZQVar::RW, true);
-    return kProcessHomeDefault;
+    const String& found = ProgramHome::found();
+    const String home = found.isEmpty() ? String(defaultHome()) : found;
+    setVar(ZQKey::home, home, ZQVar::RW, true);
+    return home;
 }
 
 int ZQBaseEnvPart::reload() {

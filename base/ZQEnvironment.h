@@ -4,7 +4,8 @@
 // and a per-user part, merged user part last:
 //   base part: the built-in defaults (mode RW); then the process variables whose names
 //              begin "ZQ_", each read as name=value;MODE; then, when no source gave
-//              ZQ_home, the default "/opt/orvane-vantrel"; then the installation file
+//              ZQ_home, the home found from the program's path, else the default
+//              "/opt/orvane-vantrel" (base/ProgramHome.h); then the installation file
 //              <ZQ_home>/etc/zqenv.zqenv;
 //   user part: the file named by the process variable ZorquelUserEnv, by default
 //              <home directory>/ZorquelUserEnv.txt.
@@ -164,7 +165,7 @@ public:
     ZQBaseEnvPart(const ZQBaseEnvPart&) = delete;
     ZQBaseEnvPart& operator=(const ZQBaseEnvPart&) = delete;
 
-    // The default of ZQ_home on this platform.
+    // The built-in default of ZQ_home on this platform.
     static const char* defaultHome();
     // The installation file under the home directory text home ("." when empty).
     static PathName installationFile(const String& home);

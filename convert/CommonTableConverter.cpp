@@ -42,10 +42,11 @@ int CommonTableConverter::convert(const String& dumpDir) {
     describeNew(newRow);
     DbTransaction transaction(*database_);
     if (transaction.status() != 0) return -1;
-    RowCommitter committer(transaction);
+    RowCommitter committer(transaction, dumpName_);
     while (readDumpRow(stream, oldRow) == 0) {
         if (convertRow(oldRow, newRow, committer) != 0) return -1;
     }
+    committer.endProgress();
     if (closeDumpFile(stream, path) != 0) return -1;
     ExceptionHandler::instance().print();
     return transaction.commit(0);

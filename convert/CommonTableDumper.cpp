@@ -117,6 +117,7 @@ int insertDumpRow(Database& database, const DatabaseObject& row, const String& t
 }
 
 int RowCommitter::rowInserted() {
+    progress_.rowDone();
     if (++sinceCommit_ < kRowsPerCommit) return 0;
     sinceCommit_ = 0;
     return transaction_.commit(1);
@@ -138,7 +139,7 @@ int CommonTableDumper::restore(const String& dumpDir) {
     describe(row);
     DbTransaction transaction(*database_);
     if (transaction.status() != 0) return -1;
-    RowCommitter committer(transaction);
+    RowCommitter committer(transaction, tableName_);
     while (readDumpRow(stream, row) == 0) {
         if (insertDumpRow(*database_, row, tableName_) != 0) return -1;
         if (committer.rowInserted() != 0) return -1;

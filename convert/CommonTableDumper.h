@@ -24,6 +24,7 @@
 #pragma once
 
 #include "base/String.h"
+#include "convert/TableProgress.h"
 
 class Database;
 class DatabaseObject;
@@ -95,17 +96,21 @@ int closeDumpFile(DumpStream& stream, const PathName& path);
 // naming the table.
 int insertDumpRow(Database& database, const DatabaseObject& row, const String& table);
 
-// Counts the rows a table step inserts and commits with keep-open after every
-// kRowsPerCommit-th of them.
+// Counts the rows a table step inserts into table, commits with keep-open after every
+// kRowsPerCommit-th of them, and shows their count on a terminal (convert/TableProgress.h)
+// until the step ends.
 class RowCommitter {
 public:
-    explicit RowCommitter(DbTransaction& transaction) : transaction_(transaction) {}
+    RowCommitter(DbTransaction& transaction, const String& table) : transaction_(transaction), progress_(table) {}
 
     // Counts one inserted row; commits when it completes a batch. 0, or -1 when that commit
     // failed (the database layer has reported why).
     int rowInserted();
+    // Erases the count from the terminal before the step prints anything of its own.
+    void endProgress() { progress_.end(); }
 
 private:
     DbTransaction& transaction_;
+    TableProgress progress_;
     int sinceCommit_ = 0;
 };

@@ -14,6 +14,8 @@
 #include "database/DatabaseHandler.h"
 #include "database/PasswordPrompt.h"
 
+#include <unistd.h>
+
 namespace {
 
 constexpr const char* kServerOption = "s";
@@ -26,6 +28,12 @@ constexpr const char* kLoopbackHost = "localhost";
 // Catalogue texts of the password prompt: without and with the user's name.
 constexpr int kMessagePromptPlain = 110036;
 constexpr int kMessagePromptForUser = 110037;
+// No password option and no terminal to ask on.
+constexpr int kMessageNeedsPassword = 110070;
+// A new database's password: empty, typed differently the second time, the second prompt.
+constexpr int kMessageEmptyPassword = 110071;
+constexpr int kMessagePasswordsDiffer = 110072;
+constexpr int kMessagePromptAgain = 110073;
 
 String localHostName() {
     ZQ_Host local;
@@ -153,11 +161,34 @@ int DbToolOptions::promptForPassword() {
     String prompt = user.isEmpty() ? Message(MESSAGE, kMessagePromptPlain).text()
                                    : (Message(MESSAGE, kMessagePromptForUser) << user).text();
     String answer = getPassword(prompt);
-    if (ExceptionHandler::instance().count() > 0) return -1;
+    ExceptionHandler& stack = ExceptionHandler::instance();
+    if (stack.count() > 0) {
+        // Without a terminal the system's error alone does not tell what to do.
+        if (::isatty(STDIN_FILENO) == 0) stack.add(ERROR, kMessageNeedsPassword);
+        return -1;
+    }
+    if (newDatabase_ && confirmNewPassword(answer) != 0) return -1;
     String scrambled = scramble(answer);
     if (scrambled.isEmpty() && !answer.isEmpty()) return -1;
     releaseConnection();
     database_->setPassword(scrambled, 1);
+    return 0;
+}
+
+// The password of a new database: not empty, and typed the same a second time. 0, or -1
+// with the reason on the error stack.
+int DbToolOptions::confirmNewPassword(const String& answer) {
+    ExceptionHandler& stack = ExceptionHandler::instance();
+    if (answer.isEmpty()) {
+        stack.add(ERROR, kMessageEmptyPassword);
+        return -1;
+    }
+    const String again = getPassword((Message(MESSAGE, kMessagePromptAgain) << database_->userName()).text());
+    if (stack.count() > 0) return -1;
+    if (again != answer) {
+        stack.add(ERROR, kMessagePasswordsDiffer);
+        return -1;
+    }
     return 0;
 }
 

@@ -48,6 +48,11 @@ public:
 
     // Whether parse may ask for the password on the terminal: true.
     virtual bool mayPrompt();
+    // Says that the tool makes the database new: the prompt then refuses an empty password
+    // (ERROR 110071) and asks a second time (text 110073), and two different answers fail
+    // (ERROR 110072). Without a terminal the prompt's failure carries ERROR 110070, which
+    // says that -P or -p gives the password.
+    void setNewDatabase(bool newDatabase) { newDatabase_ = newDatabase; }
 
     // The password prompt of the terminal (PasswordPrompt::getPassword).
     static String getPassword(const String& prompt);
@@ -70,9 +75,11 @@ private:
     void releaseConnection();
     int takePassword();
     int promptForPassword();
+    int confirmNewPassword(const String& answer);
     void applyMasterServer();
 
     Database* database_;
     String plainPassword_;
     String cryptedPassword_;
+    bool newDatabase_ = false;
 };

@@ -1,6 +1,7 @@
 // Requests: invocation, failure reports and the body of an object call.
 #include "orb/ORB_Request.h"
 
+#include "orb/BrokerPort.h"
 #include "orb/Implementation.h"
 #include "orb/MemRecStream.h"
 #include "orb/ORB_Args.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr char kSourceName[] = "orb_request";
 // Stands for the implementation's name and host when no implementation is known.
 constexpr char kUnknown[] = "<unknown>";
+// No broker answers at a host and port.
+constexpr int kNoBrokerMessage = 120096;
 // The call time-out named when no implementation is known (the built-in ZQ_orb_timeout).
 constexpr long kDefaultTimeoutMs = 60000;
 // Shown for a method index without a row in the method table.
@@ -91,7 +94,13 @@ void AbstractRequest::raiseFailure(int code, Implementation* imp, const String& 
             errors.add(ERROR, 120063) << name << where;
             break;
         default:  // 3 and 4: the reply's own messages say what happened
-            break;
+            return;
+    }
+    if (imp != nullptr && name == kBrokerServiceName) {
+        // No broker, the first thing a new user meets: say where it was looked for and how
+        // to have one.
+        const int port = brokerPort(where, imp->protocol());
+        errors.add(ERROR, kNoBrokerMessage) << where << port;
     }
 }
 

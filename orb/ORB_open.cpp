@@ -2,6 +2,8 @@
 // administration.
 #include "orb/ORB_open.h"
 
+#include "base/ExceptionHandler.h"
+#include "base/KnownSettings.h"
 #include "base/PathName.h"
 #include "base/String.h"
 #include "base/ZQEnvironment.h"
@@ -30,6 +32,8 @@ constexpr char kSetOffPrefix[] = "-ZQ_";
 constexpr size_t kPrefixLength = sizeof kSetOnPrefix - 1;
 constexpr char kOnValue[] = "1";
 constexpr char kOffValue[] = "0";
+// A command-line setting that names no known setting.
+constexpr int kUnknownSettingMessage = 120097;
 
 // Copies of the arguments ORB_open received, with a null pointer after the last.
 class SavedArguments {
@@ -75,7 +79,18 @@ bool startsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// A setting no program of the family reads is most likely mistyped: the warning is printed at
+// once and leaves nothing on the error stack, which the caller's next steps (a password prompt
+// among them) find as it was.
+void warnWhenUnknown(const char* name) {
+    if (KnownSettings::isKnown(name)) return;
+    ExceptionHandler warning;
+    warning.add(WARNING, kUnknownSettingMessage) << name;
+    warning.print();
+}
+
 void setFromCommandLine(const char* name, const char* value) {
+    warnWhenUnknown(name);
     ZQUBEnvironment::instance()->setVar(name, value, ZQVar::PW, false);
 }
 

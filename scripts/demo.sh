@@ -6,8 +6,10 @@
 # directory, and runs stratmig there beside the stand-in server (scripts/with-services.sh),
 # whose state file is in that directory too: the database in its "database" directory, the
 # password given with -P (else stratmig asks for it). Then it prints where the database file
-# and the converted repository are, and ends with stratmig's status. A failed run leaves its
-# partly filled database; the next demo makes everything afresh in another directory.
+# and the converted repository are, the line "demo=<directory>" (a reader pastes it into a
+# shell for the README's examples) and stratmig's status, and ends with that status. A failed
+# run leaves its partly filled database; the next demo makes everything afresh in another
+# directory.
 #
 # The build is $BUILD_DIR (default build/demo, a Release build without the tests); the
 # temporary directory is made under ${TMPDIR:-/tmp}.
@@ -46,5 +48,7 @@ set -e
 echo
 echo "database file:         $work/database/$database_name.db"
 echo "converted repository:  $repository"
+# The demo's directory as a shell assignment, for the README's examples.
+echo "demo=$work"
 echo "stratmig status:       $status"
 exit "$status"

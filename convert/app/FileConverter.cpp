@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
+#include "convert/ConversionTotals.h"
 #include "convert/app/OldFiles.h"
 #include "convert/app/WaitingFiles.h"
 #include "repository/CustomFile.h"
@@ -158,9 +159,9 @@ int FileConverter::retrieve() {
 
 int FileConverter::store(const String& extension) {
     const PathName file = workingFile(extension);
-    if (!holdsAlready(file) &&
-        directory_.storeVersion(file, historyName_, versionName_, OldFSDir::kCompressed, 1) != 0) {
-        return -1;
+    if (!holdsAlready(file)) {
+        if (directory_.storeVersion(file, historyName_, versionName_, OldFSDir::kCompressed, 1) != 0) return -1;
+        ConversionTotals::versionStored();
     }
     removeOrWarn(file);
     if (historyForm_ == OldFSDir::kEditHistory) {

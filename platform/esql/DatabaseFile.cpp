@@ -103,7 +103,8 @@ bool createDatabaseFile(const std::string& path, int pageSize, const std::string
     }
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kDatabaseFileMode);
     if (fd < 0) {
-        error = errno == EEXIST ? "database file '" + path + "' already exists"
+        error = errno == EEXIST ? "database file '" + path + "' already exists: give the new database another " +
+                                      "name, or erase this one first with dberase"
                                 : systemError("cannot create", path);
         return false;
     }

@@ -3,6 +3,7 @@
 // malformed file of the reader's own module, and the directory setting.
 #include "base/ExceptionHandler.h"
 #include "base/MessageCatalogue.h"
+#include "base/ProgramHome.h"
 #include "tests/base/EnvironmentGuard.h"
 #include "tests/support/TempDir.h"
 
@@ -123,6 +124,17 @@ TEST_F(CatalogueLoadingTest, MissingFileReportsOnceThenOnly1004) {
     stack().add(WARNING, 112001);
     EXPECT_EQ(stackLines(), (Lines{"ERROR 1004: Module 112 not initialized.",
                                    "WARNING 112001: (Message not available)"}));
+}
+
+// Where not even the catalogue directory exists, no home holds the catalogue: the message says
+// what to set instead of only that it is not available.
+TEST_F(CatalogueLoadingTest, WithoutACatalogueDirectoryTheMessageSaysToSetTheHome) {
+    setMessageCatalogueDirectory(String(path("nowhere").c_str()));
+    const Message missing(ERROR, 112001);
+    EXPECT_STREQ(missing.text().chars(), ProgramHome::noCatalogueText());
+    EXPECT_NE(std::string(missing.text().chars()).find("ZQ_HOME must name the installation home"), std::string::npos);
+    // The built-in module needs no directory.
+    EXPECT_STREQ(Message(ERROR, 1004).text().chars(), "Module % not initialized.");
 }
 
 TEST_F(CatalogueLoadingTest, MalformedFileOfTheReadersOwnModuleEnds) {

@@ -282,9 +282,51 @@ TEST_F(DbToolOptionsTest, WithoutATerminalThePromptFailsTheParse) {
     dup2(saved, STDIN_FILENO);
     close(saved);
     EXPECT_EQ(result, -1);
-    ASSERT_EQ(stackNumbers(), std::vector<int>{ENOTTY});
+    // The system's error, and above it what to do: give -P or -p.
+    ASSERT_EQ(stackNumbers(), (std::vector<int>{ENOTTY, 110070}));
     EXPECT_EQ(ExceptionHandler::instance().at(0).severity(), SYSERR);
+    EXPECT_EQ(ExceptionHandler::instance().at(1).severity(), ERROR);
     EXPECT_STREQ(database->password().chars(), "kept");
+}
+
+// For a new database the prompt refuses an empty password and asks a second time; two
+// different answers fail. Each case types its keys after the prompts it waits for.
+TEST_F(DbToolOptionsTest, ANewDatabasesPasswordIsAskedTwiceAndMustNotBeEmpty) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;
+        const char* answer;  // result|stack numbers|password
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"the same twice", {"ab\n", "ab\n"}, "0||ab",
+         "Password for user DBA: **\n\nPassword for user DBA, again: **\n\n"},
+        {"differing", {"ab\n", "ac\n"}, "-1|110072|", "Password for user DBA: **\n\nPassword for user DBA, again: **\n\n"},
+        {"empty", {"\n"}, "-1|110071|", "Password for user DBA: \n\n"},
+    };
+    const char* prompts[] = {"Password for user DBA: ", "Password for user DBA, again: "};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handlertest::PseudoTerminal terminal;
+        ASSERT_TRUE(terminal.ok());
+        Database* target = database.get();
+        ASSERT_TRUE(terminal.start([target] {
+            DbToolOptions options(*target, String("stratmig repo"));
+            options.setNewDatabase(true);
+            const int result = options.parse();
+            std::string numbers;
+            for (int i = 0; i < ExceptionHandler::instance().count(); ++i) {
+                numbers += std::to_string(ExceptionHandler::instance().at(i).number());
+            }
+            return std::to_string(result) + "|" + numbers + "|" + (result == 0 ? plainOf(*target) : "");
+        }));
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            ASSERT_TRUE(terminal.waitFor(prompts[i])) << terminal.output();
+            terminal.type(c.keys[i]);
+        }
+        EXPECT_EQ(terminal.finish(), c.answer);
+        EXPECT_EQ(terminal.output(), c.shown);
+    }
 }
 
 TEST_F(DbToolOptionsTest, ServerCommandLine) {

@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +118,33 @@ TEST_F(CommandLineTest, ArgumentsThatOnlyLookLikeSettingsStay) {
     EXPECT_EQ(args.kept(), (Texts{"+ZQ_program", "+ZQ", "-ZQ", "-zq_x", "+zq_y", "ZQ_z=1",
                                   "--ZQ_w", "-"}));
     EXPECT_EQ(configuration.environment().count(), 0);
+}
+
+// What the log stream (where the error stack prints) receives while applying args.
+std::string logOfApplying(Arguments& args) {
+    std::ostringstream log;
+    std::streambuf* const saved = std::clog.rdbuf(log.rdbuf());
+    applyCommandLine(args.argc, args.argv());
+    std::clog.rdbuf(saved);
+    return log.str();
+}
+
+// A mistyped setting is still set, but warned about at once; the warning leaves the error stack
+// as it was, so a password prompt after it (which fails on any message) still works.
+TEST_F(CommandLineTest, ASettingNoProgramReadsIsWarnedAboutAtOnce) {
+    ExceptionHandler& stack = ExceptionHandler::instance();
+    stack.clear();
+    Arguments mistyped{"program", "-ZQ_orb_timout=5", "+ZQ_Brokerprot", "x"};
+    const std::string log = logOfApplying(mistyped);
+    EXPECT_EQ(stack.count(), 0);
+    EXPECT_NE(log.find("WARNING [120097]"), std::string::npos) << log;
+    EXPECT_NE(log.find("ZQ_orb_timout"), std::string::npos) << log;
+    EXPECT_NE(log.find("ZQ_Brokerprot"), std::string::npos) << log;
+    EXPECT_EQ(configuration.value("ZQ_orb_timout"), String("5"));
+    EXPECT_EQ(mistyped.kept(), (Texts{"program", "x"}));
+
+    Arguments known{"program", "-ZQ_ORB_TIMEOUT=5", "+ZQ_verbose_exceptions", "-ZQ_font__editor=x"};
+    EXPECT_EQ(logOfApplying(known), "");
 }
 
 TEST_F(CommandLineTest, ASettingOverridesAProgramValueButNotAProtectedOne) {

@@ -64,6 +64,9 @@ TEST_F(EngineToolsTest, DbinitNeverTouchesAnExistingFile) {
     ProgramResult result = dbinit();
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.errors.find("already exists"), std::string::npos) << result.errors;
+    // It names the two ways out: another name, or erasing the file.
+    EXPECT_NE(result.errors.find("another name, or erase this one first with dberase"), std::string::npos)
+        << result.errors;
     EXPECT_EQ(testsupport::TempDir::read(database), "precious contents");
 }
 

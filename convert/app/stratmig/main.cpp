@@ -1,5 +1,6 @@
 // stratmig: upgrades one repository of release 6.1 to release 7.1.
 //   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain] databaseName repositoryDir
+//   stratmig --help | --version
 // It locks the repository directory against a second run (convert/app/RepositoryLock.h),
 // defines the repository's database server with the name server under the repository
 // directory's own name (the implementation id every restored identifier carries), creates the
@@ -25,7 +26,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
 #include "base/String.h"
-#include "base/ToolOptions.h"
+#include "convert/ConversionTotals.h"
 #include "convert/app/ConversionServer.h"
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/DatabaseRestore.h"
@@ -34,10 +35,10 @@
 #include "convert/app/RepositoryLock.h"
 #include "convert/app/RunLockClient.h"
 #include "convert/app/RunSignals.h"
+#include "convert/app/StratmigOptions.h"
 #include "convert/app/WaitingFiles.h"
 #include "convert/SafePoint.h"
 #include "database/Database.h"
-#include "database/DbToolOptions.h"
 #include "database/SSADbHandler.h"
 #include "orb/BOA.h"
 #include "orb/ORB_admin.h"
@@ -144,7 +145,8 @@ void convertProjects(const Corporate& corporate, const String& repositoryDir, in
 }  // namespace
 
 int main(int argc, char** argv) {
-    DbToolOptions options(theDatabase(), argc, argv);
+    StratmigOptions options(theDatabase(), argc, argv);
+    if (options.answerRequest()) return kSuccess;
     RunSignals::install();
     setSafePointAction(&stopIfSignalled);
     printBanner(startBanner(kProgramName));
@@ -155,12 +157,10 @@ int main(int argc, char** argv) {
     if (ORB_open(argc, argv) != 0) exitProgram(kFailure, "Error opening ORB");
     const RunLockClient lockClient(&endAtLostLock);
 
-    String repositoryDir(".");
-    options.addArg("repositoryDir", ToolDirectory(&repositoryDir));
     if (options.parse() != 0) exitProgram(kFailure, nullptr);
     // A directory written with trailing separators (as shell completion writes it) is the
     // same directory; its own name names the server.
-    repositoryDir = withoutTrailingSeparators(repositoryDir);
+    const String repositoryDir = withoutTrailingSeparators(options.repositoryDir());
     BOA::pushContext(new RepositoryClient());
 
     // Held to the end of the process: a second run on the directory ends here.
@@ -192,5 +192,6 @@ int main(int argc, char** argv) {
     RunSignals::setConverted();
     if (waitingFiles().placeAll() != 0) exitProgram(kFailure, nullptr);
     obsoleteFiles().removeAll();
+    std::cerr << ConversionTotals::summary() << std::endl;
     exitProgram(kSuccess, nullptr);
 }

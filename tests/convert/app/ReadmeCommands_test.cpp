@@ -3,21 +3,31 @@
 // after a line "<!-- run: status N -->"; it must end with status N. A code block after a line
 // "<!-- its output -->" is what the runnable block before it prints on standard output.
 //
-// The blocks run with bash from a scratch directory that holds the checkout's home/ and this
-// build as build/demo, with HOME there too (the stand-in's default state file). The page's
-// example demo directory "/tmp/stratmig-demo.Ab12Cd" stands for a directory that holds what the
-// demo leaves: the sample converted into "database/sample.db" beside the stand-in.
+// The blocks run with bash from a scratch directory that holds the checkout's home/ and scripts/
+// and this build as build/demo, with HOME there too (the stand-in's default state file). The
+// demo prints its directory as the line "demo=<directory>", which a reader pastes into the
+// shell: in a block, such a line with a directory of the demo's own form
+// ("/tmp/stratmig-demo.Ab12Cd") stands for it and is replaced by this test's demo directory,
+// which every block also finds in $demo, as a reader's shell keeps it. That directory holds what
+// the demo leaves: the sample converted in place in "sample61", into "database/sample.db",
+// beside the stand-in. A block of docs/ runs with an empty home directory of its own and leaves
+// nothing behind in the checkout or the home directory.
 #include "tests/convert/app/StratmigRun.h"
 
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <set>
 
 namespace stratmigtest {
 namespace {
 
-constexpr char kExampleDemoDirectory[] = "/tmp/stratmig-demo.Ab12Cd";
+// A line the demo prints: "demo=" and the directory mktemp made from its template.
+const std::regex kDemoLine(R"(^demo=/tmp/stratmig-demo\.[A-Za-z0-9]{6}$)", std::regex::multiline);
+constexpr char kDemoTemplate[] = "\"${TMPDIR:-/tmp}/stratmig-demo.XXXXXX\"";
+constexpr char kDemoPrint[] = "echo \"demo=$work\"";
 constexpr char kDemoDatabase[] = "sample";
 constexpr char kOutputMarker[] = "<!-- its output -->";
 const std::regex kRunMarker(R"(<!-- run: status (\d+) -->)");
@@ -88,11 +98,13 @@ std::vector<PageBlock> runnableBlocks(const std::string& path, const std::string
     return blocks;
 }
 
-std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-        text.replace(at, what.size(), with);
+// Every path under directory (not following links), relative to it.
+std::set<std::string> treeOf(const std::string& directory) {
+    std::set<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        paths.insert(entry.path().lexically_relative(directory).string());
     }
-    return text;
+    return paths;
 }
 
 class ReadmeCommandsTest : public StratmigTest {
@@ -106,20 +118,22 @@ protected:
         ASSERT_EQ(::mkdir(scratch().c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((scratch() + "/build").c_str(), 0755), 0);
         fs::create_directory_symlink(source() + "/home", scratch() + "/home");
+        fs::create_directory_symlink(source() + "/scripts", scratch() + "/scripts");
         fs::create_directory_symlink(std::getenv("STRATMIG_BINARY_DIR"), scratch() + "/build/demo");
         ASSERT_EQ(::mkdir(demo().c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((demo() + "/database").c_str(), 0755), 0);
-        writeSample();
+        std::string error;
+        ASSERT_TRUE(sample::writeSampleRepository(demo() + "/sample61", SampleOptions(), nullptr, error)) << error;
         const ProgramResult run = testsupport::runProgram({stratmig(), services.brokerPortArgument(), kOrbTimeout,
                                                            "-d", demo() + "/database", "-P", kPassword,
-                                                           kDemoDatabase, repository()});
+                                                           kDemoDatabase, demo() + "/sample61"});
         ASSERT_EQ(run.status, 0) << run.errors;
     }
 
-    ProgramResult runBlock(const PageBlock& block) {
+    ProgramResult runBlock(const PageBlock& block, const std::string& home) {
         const std::string commands =
-            "cd '" + scratch() + "'\n" + replaceAll(block.commands, kExampleDemoDirectory, demo());
-        return testsupport::runProgram({"bash", "-c", commands}, {"HOME=" + scratch()});
+            "cd '" + scratch() + "'\n" + std::regex_replace(block.commands, kDemoLine, "demo='" + demo() + "'");
+        return testsupport::runProgram({"bash", "-c", commands}, {"HOME=" + home, "demo=" + demo()});
     }
 };
 
@@ -137,10 +151,34 @@ TEST_F(ReadmeCommandsTest, EveryRunnableCommandOfThePagesRunsAsShown) {
     ASSERT_FALSE(blocks.empty());
     for (const PageBlock& block : blocks) {
         SCOPED_TRACE(block.where);
-        const ProgramResult result = runBlock(block);
+        // A block of docs/ runs with a home directory of its own, which it must leave empty.
+        const bool ofDocs = block.where.rfind("docs/", 0) == 0;
+        const std::string home = ofDocs ? dir.file("home" + std::to_string(&block - blocks.data())) : scratch();
+        if (ofDocs) fs::create_directory(home);
+        const std::set<std::string> before = treeOf(scratch());
+        const ProgramResult result = runBlock(block, home);
         EXPECT_EQ(result.status, block.status) << block.commands << "\n" << result.output << result.errors;
-        if (block.hasOutput) EXPECT_EQ(result.output, block.output);
+        if (block.hasOutput) {
+            EXPECT_EQ(result.output, block.output);
+        }
+        if (ofDocs) {
+            EXPECT_EQ(treeOf(scratch()), before) << block.commands;
+            EXPECT_EQ(treeOf(home), std::set<std::string>()) << block.commands;
+        }
     }
+}
+
+// The line that stands for the demo's in the pages is the one the demo prints.
+TEST_F(ReadmeCommandsTest, ThePagesDemoLineHasTheFormTheDemoPrints) {
+    std::ifstream script(source() + "/scripts/demo.sh");
+    const std::string demo((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    EXPECT_NE(demo.find(kDemoPrint), std::string::npos);
+    EXPECT_NE(demo.find(kDemoTemplate), std::string::npos);
+    bool found = false;
+    for (const PageBlock& block : runnableBlocks(source() + "/README.md", "README.md")) {
+        found = found || std::regex_search(block.commands, kDemoLine);
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// ConversionTotals: the run's counters and the summary line.
+#include "convert/ConversionTotals.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Totals {
+    long tables = 0;
+    long rows = 0;
+    long versions = 0;
+};
+
+Totals& totals() {
+    static Totals counted;
+    return counted;
+}
+
+// The process's start, as near as static initialisation comes to it.
+const Clock::time_point kStart = Clock::now();
+
+}  // namespace
+
+void ConversionTotals::tableDone(int rows) {
+    ++totals().tables;
+    totals().rows += rows;
+}
+
+void ConversionTotals::versionStored() {
+    ++totals().versions;
+}
+
+long ConversionTotals::tables() {
+    return totals().tables;
+}
+
+long ConversionTotals::rows() {
+    return totals().rows;
+}
+
+long ConversionTotals::versions() {
+    return totals().versions;
+}
+
+std::string ConversionTotals::summary() {
+    const double seconds = std::chrono::duration<double>(Clock::now() - kStart).count();
+    return summary(tables(), rows(), versions(), seconds);
+}
+
+std::string ConversionTotals::summary(long tables, long rows, long versions, double seconds) {
+    char line[160];
+    std::snprintf(line, sizeof line, "Converted %ld tables, %ld rows and %ld stored versions in %.1f s.", tables,
+                  rows, versions, seconds);
+    return line;
+}

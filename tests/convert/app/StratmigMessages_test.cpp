@@ -1,0 +1,223 @@
+// What stratmig tells an administrator when a run cannot start, each with its status: no
+// stand-in at the broker's address, no home (neither ZQ_HOME nor one found from the program's
+// path), the build's and an installed copy run without ZQ_HOME, no password and no terminal,
+// the new database's password asked twice on a terminal (empty and differing answers
+// refused), a command-line error with its hint, "--help" and "--version", and a mistyped
+// setting that is warned about while the password prompt still works.
+#include "tests/convert/app/StratmigRun.h"
+#include "tests/support/TerminalProgram.h"
+
+#include "base/ProgramHome.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace stratmigtest;
+using testsupport::TerminalProgram;
+
+constexpr char kPrompt[] = "Password for user DBA: ";
+constexpr char kPromptAgain[] = "Password for user DBA, again: ";
+constexpr char kUsageLine[] = "Usage: stratmig [options] databaseName repositoryDir";
+
+SampleOptions withoutProjects() {
+    SampleOptions options;
+    options.withoutProjects = true;
+    return options;
+}
+
+// A UDP port on 127.0.0.1 that nothing listens on (it was free a moment ago).
+int unusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+std::string lastLine(const std::string& text) {
+    const std::vector<std::string> lines = linesOf(text);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (!line->empty()) return *line;
+    }
+    return "";
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class StratmigMessagesTest : public StratmigTest {
+protected:
+    std::vector<std::string> conversion(const std::string& program, const std::string& database) {
+        return {program, services.brokerPortArgument(), kOrbTimeout, "-d", dir.path(), database, repository()};
+    }
+};
+
+TEST_F(StratmigMessagesTest, WithoutAStandInTheStackSaysWhereTheBrokerWasAndWhatToStart) {
+    writeSample(withoutProjects());
+    const int port = unusedPort();
+    ASSERT_GT(port, 0);
+    const ProgramResult run = testsupport::runProgram({stratmig(), "-ZQ_brokerport=" + std::to_string(port),
+                                                       "-ZQ_orb_timeout=3000", "-d", dir.path(), "-P", kPassword,
+                                                       "db", repository()});
+    EXPECT_EQ(run.status, 1);
+    const std::string line = "ERROR [120096]: No broker answers on localhost, port " + std::to_string(port) +
+                             ": start the tool family's servers, or run the program through "
+                             "scripts/with-services.sh.";
+    EXPECT_TRUE(hasLine(run.errors, line)) << run.errors;
+}
+
+// Neither ZQ_HOME nor a home beside the program, nor the built-in default: the messages say what
+// to set instead of "(Message not available)".
+TEST_F(StratmigMessagesTest, WithoutAnyHomeTheMessagesSayThatZqHomeMustNameIt) {
+    if (ProgramHome::holdsCatalogue(ProgramHome::builtInDefault())) GTEST_SKIP() << "the built-in home exists here";
+    fs::create_directories(dir.file("loose"));
+    // The same program under another path (its own path is what it finds its home from).
+    std::error_code linked;
+    fs::create_hard_link(stratmig(), dir.file("loose/stratmig"), linked);
+    if (linked) fs::copy_file(stratmig(), dir.file("loose/stratmig"));
+    const ProgramResult run = testsupport::runProgram({dir.file("loose/stratmig"), "db"}, {}, {"ZQ_HOME"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.errors, ProgramHome::noCatalogueText())) << run.errors;
+    EXPECT_FALSE(contains(run.errors, "(Message not available)\n")) << run.errors;
+}
+
+// The build's own program finds the checkout's home through <build>/home; an installed copy
+// (cmake --install) finds the home installed beside its bin/ and converts with no ZQ_HOME.
+TEST_F(StratmigMessagesTest, TheBuildsAndAnInstalledProgramRunWithoutZqHome) {
+    const ProgramResult help = testsupport::runProgram({stratmig(), "-help"}, {}, {"ZQ_HOME"});
+    EXPECT_EQ(help.status, 1);
+    EXPECT_TRUE(hasLine(help.errors, kUsageLine)) << help.errors;
+
+    const std::string prefix = dir.file("installed");
+    const ProgramResult install = testsupport::runProgram(
+        {"cmake", "--install", std::getenv("STRATMIG_BINARY_DIR"), "--prefix", prefix}, {}, {"DESTDIR"});
+    ASSERT_EQ(install.status, 0) << install.output << install.errors;
+    for (const char* file : {"bin/stratmig", "bin/dbinit", "bin/dberase", "bin/zqservices", "home/etc/zqenv.zqenv"}) {
+        EXPECT_TRUE(fs::exists(prefix + "/" + file)) << file;
+    }
+    writeSample(withoutProjects());
+    std::vector<std::string> arguments = conversion(prefix + "/bin/stratmig", "installed");
+    arguments.insert(arguments.end() - 2, {"-P", kPassword});
+    const ProgramResult run = testsupport::runProgram(arguments, {}, {"ZQ_HOME"});
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_TRUE(hasLine(run.errors, kSuccessLine)) << run.errors;
+}
+
+TEST_F(StratmigMessagesTest, WithoutAPasswordOrATerminalItSaysThatMinusPGivesIt) {
+    writeSample(withoutProjects());
+    const ProgramResult run = testsupport::runProgram(conversion(stratmig(), "db"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(hasLine(run.errors,
+                        "ERROR [110070]: A password is needed and there is no terminal to ask for it on: give it "
+                        "with -P <password>, or scrambled with -p <scrambled password>."))
+        << run.errors;
+    EXPECT_FALSE(fs::exists(databaseFile("db")));
+}
+
+// The new database's password on a terminal: an empty one is refused, two different ones
+// fail, the same twice converts; a mistyped setting before them is warned about and leaves
+// the prompt working.
+TEST_F(StratmigMessagesTest, TheNewDatabasesPasswordIsAskedTwiceAndMustNotBeEmpty) {
+    writeSample(withoutProjects());
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;  // typed after each prompt, in order
+        int status;
+        const char* line;  // a line of the error stack, or the success line
+    };
+    const Case cases[] = {
+        {"empty", {"\n"}, 1, "ERROR [110071]: The password of a new database must not be empty."},
+        {"differing", {"one\n", "two\n"}, 1, "ERROR [110072]: The two passwords typed differ; the new database was not made."},
+        {"the same twice", {"same\n", "same\n"}, 0, kSuccessLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string database = "db" + std::to_string(&c - cases);
+        if (c.status == 0) {
+            fs::remove_all(repository());
+            writeSample(withoutProjects());
+        }
+        std::vector<std::string> arguments = conversion(stratmig(), database);
+        arguments.insert(arguments.begin() + 1, "-ZQ_orb_timout=5");
+        TerminalProgram run(arguments, TerminalProgram::kInputAndOutput);
+        ASSERT_TRUE(run.started());
+        const char* prompts[] = {kPrompt, kPromptAgain};
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            ASSERT_TRUE(run.waitFor(prompts[i])) << run.terminal();
+            run.type(c.keys[i]);
+        }
+        const TerminalProgram::Result result = run.finish();
+        EXPECT_EQ(result.status, c.status) << result.terminal << result.errors;
+        EXPECT_TRUE(hasLine(result.errors, c.line)) << result.errors;
+        EXPECT_EQ(contains(result.terminal, kPromptAgain), c.keys.size() == 2) << result.terminal;
+        EXPECT_EQ(fs::exists(databaseFile(database)), c.status == 0);
+        EXPECT_TRUE(contains(result.errors, "WARNING [120097]: The setting ZQ_orb_timout")) << result.errors;
+        ServerRecord record;
+        if (definition(record)) {
+            EXPECT_EQ(nameServerHandle()->removeServerDefinition(record.implemId()), 0);
+        }
+    }
+}
+
+TEST_F(StratmigMessagesTest, ACommandLineErrorEndsWithTheHintToTryHelp) {
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"-q", "db", "dir"}, {"db"}, {"-d"}}) {
+        std::vector<std::string> arguments = {stratmig(), services.brokerPortArgument()};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        const ProgramResult run = testsupport::runProgram(arguments);
+        SCOPED_TRACE(words.front());
+        EXPECT_EQ(run.status, 1);
+        const std::vector<std::string> lines = linesOf(run.errors);
+        ASSERT_GE(lines.size(), 2u) << run.errors;
+        EXPECT_EQ(lines.back(), "Try 'stratmig -help' for the usage and the options.") << run.errors;
+        EXPECT_EQ(lines[lines.size() - 2], "ERROR [011042]: Invalid command line of stratmig.") << run.errors;
+    }
+    // The help request itself gets no hint.
+    const ProgramResult help = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "-help"});
+    EXPECT_FALSE(contains(help.errors, "195070")) << help.errors;
+}
+
+TEST_F(StratmigMessagesTest, DoubleDashHelpAndVersionPrintOnStandardOutputAndEndWithZero) {
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-d", "x", "db", "--help"}, {"--version", "--help"}}) {
+        std::vector<std::string> arguments = {stratmig()};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        const ProgramResult run = testsupport::runProgram(arguments);
+        SCOPED_TRACE(words.back());
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(linesOf(run.output).front(), kUsageLine) << run.output;
+        // The four notes of the database tools, and the line after them.
+        EXPECT_TRUE(contains(run.output, "Note for using the single server configuration:")) << run.output;
+        EXPECT_EQ(lastLine(run.output),
+                  "Here -s and -h are only kept in the server definition; the database is the local file "
+                  "<directory>/<databaseName>.db.");
+    }
+    const ProgramResult version = testsupport::runProgram({stratmig(), "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.errors, "");
+    ASSERT_EQ(linesOf(version.output).size(), 1u) << version.output;
+    EXPECT_EQ(version.output.rfind("Stratmig V7.1.1-F\t", 0), 0u) << version.output;
+
+    // After "--" the word is a positional value like any other.
+    const ProgramResult after = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "--", "--help"});
+    EXPECT_EQ(after.status, 1);
+    EXPECT_TRUE(contains(after.errors, "11039")) << after.errors;
+}
+
+}  // namespace
