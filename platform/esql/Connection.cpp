@@ -669,7 +669,7 @@ void Connection::assignVariable(SQLCA& ca, Prepared& prepared, const SQLDA* inpu
 
 void Connection::grant(SQLCA& ca, EngineStatement& statement) {
     if (!commit(ca)) return;
-    int rc = storeCredential(db_, statement.user, statement.password);
+    int rc = storeCredential(db_, statement.user, statement.password, kPasswordRounds);
     if (rc != SQLITE_OK) {
         setSqliteResult(ca, db_, rc);
         return;
