@@ -42,7 +42,7 @@ public:
     // Appends a copy of path; the same path may be added several times.
     void add(const PathName& path);
     // Records that version was stored from the edit history name of historyDir and queues
-    // the history's two files, name.s and name.e.
+    // the history's two files, name.s and name.e, once per history.
     void addHistory(const String& historyDir, const String& name, const String& version);
     // Deletes every listed file once (see above). The entries stay listed.
     void removeAll();
@@ -57,6 +57,8 @@ private:
     std::map<std::string, std::set<std::string>> stored_;
     // History base -> whether it stays.
     std::map<std::string, bool> kept_;
+    // History base -> where its two files were queued in the list.
+    std::map<std::string, int> queuedAt_;
 };
 
 // The process-wide list, made on first use.
