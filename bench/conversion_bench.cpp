@@ -5,15 +5,25 @@
 //   * rows: the sample with 100,000 rows added to project one's tables. In the same run the
 //     same dump files are restored bare by the table engine in this process, each into a table
 //     of its own 6.1 dump layout (support/SampleLayouts.h) in a new database: no reader, no
-//     look-up, no SQL template, no file work. Counters: the program's and the bare restore's
-//     rows per second (every row of every dump file) and `ratio`, the program's time over the
-//     bare restore's.
-//   * files: the sample with 1,000 deactivated file versions, each with its 6.1 edit history;
-//     the program moves every stored version into the compressed store. Counter: stored
-//     versions per second.
+//     look-up, no SQL template, no file work. And the floor: every row of the converted
+//     database, read into memory first, loaded by plain SQLite prepared statements in one
+//     transaction into a new file with the converted schema (page size 4096, WAL, default
+//     synchronous mode).
+//     Counters: `program_cpu_s`, `bare_cpu_s` and `floor_cpu_s` (processor seconds of each),
+//     `cpu_ratio` (the program's over the bare restore's; the goal is at most 1.3),
+//     `floor_ratio` (the program's over the floor's), the wall-clock `ratio`, rows per second of
+//     both sides (every row of every dump file) and `load` (the machine's load average over
+//     the last minute when the run ended).
+//   * files: the sample with 1,000 and with 10,000 deactivated file versions, each with its
+//     6.1 edit history; the program moves every stored version into the compressed store.
+//     Counters: `program_cpu_s`, stored versions per second, `peak_rss_mb` (the program's peak
+//     resident memory, read from /proc every 2 ms while it runs) and, in the 10,000-version run, `marginal_ms_per_version` (processor
+//     time at 10,000 less that at 1,000, over 9,000; the goal is at most 0.5) and
+//     `peak_growth_mb` (peak memory at 10,000 less that at 1,000; the goal is at most 2).
 // The program's time is its process's, from start to exit (the database creation and the
-// server definition included). A run that fails, a converted project one without the added
-// rows, or a bare restore that does not hold every dumped row, ends the benchmark with status 1.
+// server definition included); its processor time is its own and its children's (dbinit), as
+// wait4 reports them. A run that fails, a converted project one without the added rows, or a
+// bare restore that does not hold every dumped row, ends the benchmark with status 1.
 //
 //     ZQ_HOME=$PWD/home build/bench/bench/conversion_bench
 #include "base/ExceptionHandler.h"
@@ -37,17 +47,36 @@
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
 constexpr int kAddedRows = 100000;
-constexpr int kDeactivatedVersions = 1000;
+constexpr int kFewVersions = 1000;
+constexpr int kManyVersions = 10000;
+constexpr double kKilobytesPerMegabyte = 1024.0;
+// How often the program's memory is looked at while it runs.
+constexpr int kPollMilliseconds = 2;
 constexpr int kPageSize = 4096;
 constexpr char kPassword[] = "bench";
 constexpr char kOrbTimeout[] = "-ZQ_orb_timeout=60000";
@@ -95,19 +124,86 @@ long sampleRows(const sample::SampleOptions& options) {
     return rows;
 }
 
-// The program on the sample in directory name into a database of that name; its time.
-double runProgram(const std::string& name) {
+// The processor time the process has used, in seconds.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double secondsOf(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// The high-water mark of a process's resident memory in kilobytes (VmHWM), 0 when unknown.
+long peakKilobytesOf(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// One run of the program: its wall-clock time, its and its children's processor time, its peak
+// resident memory.
+struct ProgramRun {
+    double wall = 0;
+    double processor = 0;
+    long peakKilobytes = 0;
+};
+
+// Runs arguments with the output in files of the workspace; fails the benchmark unless the
+// program exits with 0.
+ProgramRun runMeasured(const std::vector<std::string>& arguments) {
+    const std::string out = workspace().file("program.out"), err = workspace().file("program.err");
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const Clock::time_point start = Clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) fail("cannot run " + arguments[0]);
+    int status = 0;
+    rusage usage{};
+    ProgramRun run;
+    // The peak memory is the program's high-water mark as it runs: the maximum that wait4
+    // reports starts from this process's own, which the spawned child shared until its exec.
+    for (;;) {
+        const pid_t waited = wait4(child, &status, WNOHANG, &usage);
+        if (waited == child) break;
+        if (waited < 0 && errno != EINTR) fail("cannot wait for " + arguments[0]);
+        run.peakKilobytes = std::max(run.peakKilobytes, peakKilobytesOf(child));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+    }
+    run.wall = secondsSince(start);
+    run.processor = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fail("stratmig failed:\n" + testsupport::TempDir::read(out) + testsupport::TempDir::read(err));
+    }
+    return run;
+}
+
+// The program on the sample in directory name into a database of that name.
+ProgramRun runProgram(const std::string& name) {
     testsupport::ServicesProcess services;
     if (!services.start()) fail("the stand-in did not start: " + services.errors());
-    const Clock::time_point start = Clock::now();
-    const testsupport::ProgramResult run =
-        testsupport::runProgram({std::string(STRATMIG_BENCH_BINARY_DIR) + "/bin/stratmig",
-                                 services.brokerPortArgument(), kOrbTimeout, "-d", workspace().path(), "-P",
-                                 kPassword, name, workspace().file(name)});
-    const double seconds = secondsSince(start);
-    if (run.status != 0) fail("stratmig failed:\n" + run.output + run.errors);
+    const ProgramRun run =
+        runMeasured({std::string(STRATMIG_BENCH_BINARY_DIR) + "/bin/stratmig", services.brokerPortArgument(),
+                     kOrbTimeout, "-d", workspace().path(), "-P", kPassword, name, workspace().file(name)});
     if (services.stop() != 0) fail("the stand-in did not stop: " + services.errors());
-    return seconds;
+    return run;
 }
 
 // The rows of table in the database file, read by the stock sqlite3 client.
@@ -189,7 +285,7 @@ std::vector<LayoutDumper*> makeTables(const std::vector<std::string>& tables, in
     return dumpers;
 }
 
-// Restores the sample in directory name, written with options, bare; its time.
+// Restores the sample in directory name, written with options, bare: its processor time.
 double restoreBare(const std::string& name, const sample::SampleOptions& options) {
     connectBareDatabase();
     const std::string root = workspace().file(name);
@@ -204,13 +300,13 @@ double restoreBare(const std::string& name, const sample::SampleOptions& options
     };
     std::vector<std::vector<LayoutDumper*>> dumpers;
     for (const auto& set : sets) dumpers.push_back(makeTables(set.tables, set.tableId));
-    const Clock::time_point start = Clock::now();
+    const double start = processorSeconds();
     for (std::size_t i = 0; i < dumpers.size(); ++i) {
         for (LayoutDumper* dumper : dumpers[i]) {
             if (dumper->restore(String(sets[i].dumpDir.c_str())) != 0) fail("bare restore failed");
         }
     }
-    const double seconds = secondsSince(start);
+    const double seconds = processorSeconds() - start;
     for (auto& set : dumpers) {
         for (LayoutDumper* dumper : set) delete dumper;
     }
@@ -218,6 +314,115 @@ double restoreBare(const std::string& name, const sample::SampleOptions& options
     long restored = 0;
     for (const auto& set : sets) restored += tablesRows(workspace().file("bare.db"), set.tables, set.tableId);
     if (restored != sampleRows(options)) fail("the bare restore wrote " + std::to_string(restored) + " rows");
+    return seconds;
+}
+
+// ---- the floor ----
+
+void check(sqlite3* db, int rc, const std::string& what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) fail(what + ": " + sqlite3_errmsg(db));
+}
+
+// A value of a row, copied out of the converted database.
+struct Value {
+    int type = SQLITE_NULL;
+    sqlite3_int64 integer = 0;
+    double real = 0;
+    std::string bytes;
+};
+
+struct Table {
+    std::string name;
+    std::vector<std::vector<Value>> rows;
+};
+
+// The converted database's schema statements and every row of its tables.
+void readConverted(const std::string& file, std::vector<std::string>& schema, std::vector<Table>& tables) {
+    sqlite3* db = nullptr;
+    check(db, sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), "open " + file);
+    sqlite3_stmt* statement = nullptr;
+    check(db, sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE"
+                                     " 'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'index', rowid", -1, &statement, nullptr),
+          "schema");
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        schema.push_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)));
+        if (std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) == "table") {
+            tables.push_back(Table{reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), {}});
+        }
+    }
+    sqlite3_finalize(statement);
+    for (Table& table : tables) {
+        check(db, sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table.name + "\"").c_str(), -1, &statement, nullptr),
+              table.name);
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<Value> row(static_cast<std::size_t>(columns));
+            for (int i = 0; i < columns; ++i) {
+                Value& value = row[static_cast<std::size_t>(i)];
+                value.type = sqlite3_column_type(statement, i);
+                if (value.type == SQLITE_INTEGER) value.integer = sqlite3_column_int64(statement, i);
+                if (value.type == SQLITE_FLOAT) value.real = sqlite3_column_double(statement, i);
+                if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
+                    const void* data = sqlite3_column_blob(statement, i);
+                    value.bytes.assign(data ? static_cast<const char*>(data) : "",
+                                       static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+                }
+            }
+            table.rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+}
+
+void bind(sqlite3_stmt* insert, int index, const Value& value) {
+    const int size = static_cast<int>(value.bytes.size());
+    switch (value.type) {
+    case SQLITE_INTEGER: sqlite3_bind_int64(insert, index, value.integer); break;
+    case SQLITE_FLOAT: sqlite3_bind_double(insert, index, value.real); break;
+    case SQLITE_TEXT: sqlite3_bind_text(insert, index, value.bytes.data(), size, SQLITE_STATIC); break;
+    case SQLITE_BLOB: sqlite3_bind_blob(insert, index, value.bytes.data(), size, SQLITE_STATIC); break;
+    default: sqlite3_bind_null(insert, index); break;
+    }
+}
+
+// The floor of the converted database: its rows, read into memory first, loaded by plain SQLite
+// prepared statements in one transaction into a new file of its schema; the processor time.
+double loadFloor(const std::string& convertedFile) {
+    std::vector<std::string> schema;
+    std::vector<Table> tables;
+    readConverted(convertedFile, schema, tables);
+    const std::string file = workspace().file("floor.db");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
+    sqlite3* db = nullptr;
+    check(db, sqlite3_open(file.c_str(), &db), "open " + file);
+    check(db, sqlite3_exec(db, ("PRAGMA page_size = " + std::to_string(kPageSize)).c_str(), nullptr, nullptr, nullptr),
+          "page size");
+    check(db, sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), "WAL");
+    for (const std::string& statement : schema) {
+        check(db, sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), statement);
+    }
+    const double start = processorSeconds();
+    check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
+    long loaded = 0;
+    for (const Table& table : tables) {
+        if (table.rows.empty()) continue;
+        std::string text = "INSERT INTO \"" + table.name + "\" VALUES (?";
+        for (std::size_t i = 1; i < table.rows.front().size(); ++i) text += ",?";
+        sqlite3_stmt* insert = nullptr;
+        check(db, sqlite3_prepare_v2(db, (text + ")").c_str(), -1, &insert, nullptr), text);
+        for (const std::vector<Value>& row : table.rows) {
+            for (std::size_t i = 0; i < row.size(); ++i) bind(insert, static_cast<int>(i) + 1, row[i]);
+            check(db, sqlite3_step(insert), "insert into " + table.name);
+            sqlite3_reset(insert);
+            ++loaded;
+        }
+        sqlite3_finalize(insert);
+    }
+    check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "COMMIT");
+    const double seconds = processorSeconds() - start;
+    sqlite3_close(db);
+    if (loaded == 0) fail("the floor loaded no row");
     return seconds;
 }
 
@@ -229,32 +434,57 @@ void BM_ConvertRows(benchmark::State& state) {
     writeSample("rows", options);
     const long rows = sampleRows(options);
     for (auto _ : state) {
-        const double program = runProgram("rows");
+        const ProgramRun program = runProgram("rows");
         const long converted = tablesRows(workspace().file("rows.db"), sample::projectTables(), kProjectOneTable);
         if (converted < kAddedRows) fail("project one holds " + std::to_string(converted) + " rows");
         const double bare = restoreBare("rows", options);
-        state.SetIterationTime(program);
+        const double floor = loadFloor(workspace().file("rows.db"));
+        state.SetIterationTime(program.wall);
         state.counters["rows"] = static_cast<double>(rows);
-        state.counters["program_rows_per_s"] = static_cast<double>(rows) / program;
+        state.counters["program_cpu_s"] = program.processor;
+        state.counters["bare_cpu_s"] = bare;
+        state.counters["floor_cpu_s"] = floor;
+        state.counters["cpu_ratio"] = program.processor / bare;
+        state.counters["floor_ratio"] = program.processor / floor;
+        state.counters["program_rows_per_s"] = static_cast<double>(rows) / program.wall;
         state.counters["bare_rows_per_s"] = static_cast<double>(rows) / bare;
-        state.counters["ratio"] = program / bare;
+        state.counters["load"] = loadAverage();
     }
 }
 BENCHMARK(BM_ConvertRows)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The runs of the files sample by their number of added versions, for the marginal cost.
+std::map<int, ProgramRun>& fileRuns() {
+    static std::map<int, ProgramRun> runs;
+    return runs;
+}
+
 void BM_ConvertFiles(benchmark::State& state) {
+    const int versions = static_cast<int>(state.range(0));
+    const std::string name = "files" + std::to_string(versions);
     sample::SampleOptions options;
-    options.extraDeactivatedVersions = kDeactivatedVersions;
-    const sample::SampleManifest manifest = writeSample("files", options);
+    options.extraDeactivatedVersions = versions;
+    const sample::SampleManifest manifest = writeSample(name, options);
     const double files = static_cast<double>(manifest.storedVersions.size());
     for (auto _ : state) {
-        const double program = runProgram("files");
-        state.SetIterationTime(program);
+        const ProgramRun program = runProgram(name);
+        fileRuns()[versions] = program;
+        state.SetIterationTime(program.wall);
         state.counters["files"] = files;
-        state.counters["files_per_s"] = files / program;
+        state.counters["program_cpu_s"] = program.processor;
+        state.counters["files_per_s"] = files / program.wall;
+        state.counters["peak_rss_mb"] = static_cast<double>(program.peakKilobytes) / kKilobytesPerMegabyte;
+        state.counters["load"] = loadAverage();
+        const auto few = fileRuns().find(kFewVersions);
+        if (versions == kManyVersions && few != fileRuns().end()) {
+            const double added = kManyVersions - kFewVersions;
+            state.counters["marginal_ms_per_version"] = (program.processor - few->second.processor) / added * 1000;
+            state.counters["peak_growth_mb"] =
+                static_cast<double>(program.peakKilobytes - few->second.peakKilobytes) / kKilobytesPerMegabyte;
+        }
     }
 }
-BENCHMARK(BM_ConvertFiles)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertFiles)->Arg(kFewVersions)->Arg(kManyVersions)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

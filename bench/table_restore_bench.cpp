@@ -12,11 +12,17 @@
 //     without SQLite's mutexes, since a connection of the client serves one thread.
 // Both count the rows in their table afterwards; a wrong count ends the run with status 1.
 //
+// And the floor: the same rows through the same statement in one transaction (made in batches
+// outside the timing).
+//
 // Counters: rows per second of either contender, `ratio` (the engine's wall-clock time over
-// the plain contender's; the goal is at most 1.5), `cpu_ratio` (the same for the processor
-// time, which a machine busy with other work disturbs less) and `peak_rss_mb`, the process's peak resident memory
-// during the engine's restore (its high-water mark is reset just before), which stays flat
-// from 100k to 1M rows because rows are streamed.
+// the plain contender's), `cpu_ratio` (the same for the processor time, which a machine busy
+// with other work disturbs less; the goal is at most 1.2, at 100k and at 1M rows),
+// `floor_cpu_s` (the floor's processor seconds) and `floor_cpu_ratio` (the engine's processor
+// time over the floor's), `peak_rss_mb`, the process's peak resident memory during the
+// engine's restore (its high-water mark is reset just before), which stays flat from 100k to
+// 1M rows because rows are streamed, and `load`, the machine's load average over the last
+// minute.
 //
 //     ZQ_HOME=$PWD/home build/bench/bench/table_restore_bench
 #include "base/ExceptionHandler.h"
@@ -318,6 +324,32 @@ public:
         return taken;
     }
 
+    // The floor: `rows` rows into the emptied table in one transaction; answers the time the
+    // inserts and the commit took (the rows are made in batches outside it).
+    Timing insertInOneTransaction(int rows) {
+        exec(db_, "DELETE FROM bench0");
+        std::vector<BenchRow> batch;
+        batch.reserve(kRowsPerCommit);
+        Timing taken;
+        const auto timed = [&taken](const auto& work) {
+            const Clock::time_point start = Clock::now();
+            const double processorStart = processorSeconds();
+            work();
+            taken.wall += seconds(Clock::now() - start);
+            taken.processor += processorSeconds() - processorStart;
+        };
+        timed([this] { exec(db_, "BEGIN"); });
+        for (int first = 1; first <= rows; first += kRowsPerCommit) {
+            batch.clear();
+            for (int n = first; n < first + kRowsPerCommit && n <= rows; ++n) batch.push_back(makeRow(n));
+            timed([&] { insertRows(batch); });
+        }
+        timed([this] { exec(db_, "COMMIT"); });
+        const int counted = rowCount();
+        if (counted != rows) fail("the floor wrote " + std::to_string(counted) + " rows of " + std::to_string(rows));
+        return taken;
+    }
+
 private:
     void bindText(int index, const std::string& text) {
         sqlite3_bind_text(insert_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -325,6 +357,11 @@ private:
 
     void insertBatch(const std::vector<BenchRow>& batch) {
         exec(db_, "BEGIN");
+        insertRows(batch);
+        exec(db_, "COMMIT");
+    }
+
+    void insertRows(const std::vector<BenchRow>& batch) {
         for (const BenchRow& row : batch) {
             bindText(1, row.id);
             bindText(2, row.name);
@@ -339,7 +376,6 @@ private:
             check(db_, sqlite3_step(insert_), "insert");
             sqlite3_reset(insert_);
         }
-        exec(db_, "COMMIT");
     }
 
     int rowCount() {
@@ -368,12 +404,16 @@ void BM_RestoreBesidePlain(benchmark::State& state) {
     connectDatabase();
     Timing engine;
     Timing plain;
+    Timing floor;
     long peakKilobytes = 0;
     for (auto _ : state) {
         resetPeakMemory();
         const Timing restored = restoreEngine(dumpDir, rows);
         peakKilobytes = std::max(peakKilobytes, peakMemoryKilobytes());
         const Timing inserted = plainDatabase().insert(rows);
+        const Timing floored = plainDatabase().insertInOneTransaction(rows);
+        floor.wall += floored.wall;
+        floor.processor += floored.processor;
         state.SetIterationTime(restored.wall);
         engine.wall += restored.wall;
         engine.processor += restored.processor;
@@ -386,6 +426,10 @@ void BM_RestoreBesidePlain(benchmark::State& state) {
     state.counters["ratio"] = engine.wall / plain.wall;
     state.counters["cpu_ratio"] = engine.processor / plain.processor;
     state.counters["peak_rss_mb"] = static_cast<double>(peakKilobytes) / kKilobytesPerMegabyte;
+    state.counters["floor_cpu_s"] = floor.processor / iterations;
+    state.counters["floor_cpu_ratio"] = engine.processor / floor.processor;
+    double load[1] = {0};
+    state.counters["load"] = getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 // The small run is repeated to even out a busy machine; the large one shows that memory

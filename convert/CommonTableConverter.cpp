@@ -7,6 +7,8 @@
 #include "base/Messenger.h"
 #include "base/PathName.h"
 #include "convert/CommonTableDumper.h"
+#include "convert/TableEnd.h"
+#include "convert/TableObjects.h"
 #include "database/DatabaseObject.h"
 #include "database/DbTransaction.h"
 #include "database/DumpStream.h"
@@ -32,6 +34,14 @@ String CommonTableConverter::tableName() const {
 }
 
 int CommonTableConverter::convert(const String& dumpDir) {
+    // What the readers deferred is abandoned and what they kept goes when the table ends, on
+    // every way out.
+    struct EndOfTable {
+        ~EndOfTable() {
+            TableEnd::abandon();
+            TableObjects::release();
+        }
+    } endOfTable;
     Messenger::report(Message::info(kMessageTableConverted) << dumpName_);
     const PathName path(dumpDir, dumpName_, kDumpExtension);
     DumpStream stream;
@@ -48,6 +58,10 @@ int CommonTableConverter::convert(const String& dumpDir) {
     }
     committer.endProgress();
     if (closeDumpFile(stream, path) != 0) return -1;
+    if (TableEnd::finish() != 0) {
+        ExceptionHandler::instance().add(ERROR, kMessageRowConversionFailed) << dumpName_;
+        return -1;
+    }
     ExceptionHandler::instance().print();
     return transaction.commit(0);
 }

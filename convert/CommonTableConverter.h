@@ -9,6 +9,12 @@
 // carried in the extra word of its own "c_id" identifier, so one dump file may fill several
 // tables (a 6.1 reader moves a corporate row into a project's table this way).
 //
+// The work the readers deferred to the table's end (convert/TableEnd.h) runs after the last row,
+// before the last commit; a failure there fails the table with ERROR 195024 (the dump name)
+// above its messages. On every other way out the deferred work is abandoned. The objects the
+// readers kept for the table (convert/TableObjects.h) are released when the table ends, however
+// it ends.
+//
 // Two row objects serve the whole table. Every read overwrites all fields of the old row;
 // the new row is not cleared between rows, so a column that convert leaves unset keeps the
 // value it had for the previous row (the readers set every column).

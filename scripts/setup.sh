@@ -6,7 +6,7 @@ set -euo pipefail
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets; strace
 # kills a conversion at a chosen file deletion in the tests of an interrupted run.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          tcl8.6-dev zlib1g-dev libtirpc-dev libsqlite3-dev sqlite3 python3 locales
+          tcl8.6-dev zlib1g-dev libtirpc-dev libsqlite3-dev libssl-dev sqlite3 python3 locales
           clang libclang-rt-dev strace)
 # The locale with a dictionary collation; locale -a lists it as "en_US.utf8".
 collation_locale="en_US.UTF-8"

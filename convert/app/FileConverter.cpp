@@ -7,6 +7,7 @@
 #include "base/Message.h"
 #include "convert/ConversionTotals.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/StoreBatch.h"
 #include "convert/app/WaitingFiles.h"
 #include "repository/CustomFile.h"
 #include "repository/File.h"
@@ -49,17 +50,6 @@ constexpr int kCannotWrite = 11020;
 constexpr int kCannotClose = 11021;
 constexpr int kCannotChangeMode = 11016;
 
-bool isCompressedFile(const OBID& object) {
-    if (!(object.className == kFileClassName)) return false;
-    const File file(object);
-    return !file.isNull() && file->fileClass() == FileConverter::kCompressedFileClass;
-}
-
-bool isPhasesFile(const OBID& object) {
-    if (!(object.className == kCustomFileClassName)) return false;
-    const CustomFile file(object);
-    return !file.isNull() && file->name() == kPhasesName;
-}
 
 // The system error, then the numbered message naming path: -1.
 int systemFailure(int number, const std::string& path) {
@@ -135,7 +125,29 @@ FileConverter::FileConverter(const String& directory, const OBID& object, const 
       historyName_(FSName(object)),
       versionName_(FSName(version)) {}
 
+FileConverter::FileConverter(const String& directory, const OBID& object, const OBID& version, int fileClass,
+                             const String& name)
+    : FileConverter(directory, object, version) {
+    known_ = true;
+    fileClass_ = fileClass;
+    name_ = name;
+}
+
 FileConverter::~FileConverter() = default;
+
+bool FileConverter::compressedHistory() const {
+    if (!(object_.className == kFileClassName)) return false;
+    if (known_) return fileClass_ == kCompressedFileClass;
+    const File file(object_);
+    return !file.isNull() && file->fileClass() == kCompressedFileClass;
+}
+
+bool FileConverter::phasesFile() const {
+    if (!(object_.className == kCustomFileClassName)) return false;
+    if (known_) return name_ == kPhasesName;
+    const CustomFile file(object_);
+    return !file.isNull() && file->name() == kPhasesName;
+}
 
 PathName FileConverter::workingFile(const String& extension) const {
     return PathName(directory_.path(), versionName_, extension);
@@ -147,19 +159,29 @@ int FileConverter::convert() {
         ExceptionHandler::instance().addLiteral(ERROR, kRetrieveFailed);
         return -1;
     }
-    if ((!isPhasesFile(object_) || convertPhaseNames(workingFile()) == 0) && store(String()) == 0) return 0;
+    if ((!phasesFile() || convertPhaseNames(workingFile()) == 0) && store(String()) == 0) return 0;
     discard(workingFile());
     return -1;
 }
 
 int FileConverter::retrieve() {
-    historyForm_ = isCompressedFile(object_) ? OldFSDir::kCompressed : OldFSDir::kEditHistory;
+    historyForm_ = compressedHistory() ? OldFSDir::kCompressed : OldFSDir::kEditHistory;
     return directory_.retrieveVersion(workingFile(), historyName_, versionName_, historyForm_, 1);
 }
 
 int FileConverter::store(const String& extension) {
     const PathName file = workingFile(extension);
-    if (!holdsAlready(file)) {
+    // The history may hold these very bytes under the key already (a class-4 file's own
+    // history, or an earlier run's store): they are not stored again.
+    const bool held = holdsAlready(file);
+    if (!held && batched_) {
+        if (StoreBatch::add(directory_, historyName_, versionName_, file, historyForm_ == OldFSDir::kEditHistory) != 0) {
+            return -1;
+        }
+        ConversionTotals::versionStored();
+        return 0;
+    }
+    if (!held) {
         if (directory_.storeVersion(file, historyName_, versionName_, OldFSDir::kCompressed, 1) != 0) return -1;
         ConversionTotals::versionStored();
     }

@@ -41,7 +41,15 @@ public:
     // The class of a file whose versions are kept in a compressed history.
     static constexpr int kCompressedFileClass = 4;
 
+    // The file class given for an object that is no file.
+    static constexpr int kNoFileClass = -1;
+
+    // The object's file class (a "File") and name (a "CustomFile") are looked up when needed.
     FileConverter(const String& directory, const OBID& object, const OBID& version);
+    // For a caller that has the object at hand: its file class (kNoFileClass for an object
+    // that is no file) and its name (empty for one that is no custom file) are given.
+    FileConverter(const String& directory, const OBID& object, const OBID& version, int fileClass,
+                  const String& name);
     FileConverter(const FileConverter&) = delete;
     FileConverter& operator=(const FileConverter&) = delete;
     virtual ~FileConverter();
@@ -53,8 +61,13 @@ public:
     int retrieve();
     // Stores the working file with extension (none when empty) as the version in the
     // compressed store, deletes it (a failure only writes "WARNING: could not delete file
-    // <path>" on standard error) and queues a 6.1 history's files: 0 or -1.
+    // <path>" on standard error) and queues a 6.1 history's files: 0 or -1. After
+    // storeWithTable the working file is gathered instead, and stored with the other versions
+    // of its history (convert/app/StoreBatch.h).
     int store(const String& extension);
+    // Has store gather the version for the table being converted, for a reader of a version
+    // table that meets the versions of one history row after row.
+    void storeWithTable() { batched_ = true; }
 
     // Rewrites a "phases" custom file in place: one line per record, its first field with every
     // '/' turned into '_' and a backslash before each character the format treats specially, so
@@ -103,4 +116,12 @@ private:
     String versionName_;
     // OldFSDir::kEditHistory or kCompressed; set by retrieve.
     int historyForm_ = OldFSDir::kEditHistory;
+    bool batched_ = false;
+    // Whether the file class and name below were given.
+    bool known_ = false;
+    int fileClass_ = kNoFileClass;
+    String name_;
+
+    bool compressedHistory() const;
+    bool phasesFile() const;
 };

@@ -1,6 +1,7 @@
 // The reader of the 6.1 custom file versions. See convert/app/OldCustomFileVersion_proxy.h.
 #include "convert/app/OldCustomFileVersion_proxy.h"
 
+#include "convert/TableObjects.h"
 #include "convert/app/FileConverter.h"
 #include "convert/app/OldVersion_proxy.h"
 #include "convert/app/ProjectTables.h"
@@ -25,21 +26,25 @@ constexpr char kPhasesName[] = "phases";
 // The text of the directory of file's level; empty when the level cannot be had or has no
 // directory of its own.
 String levelDirectoryText(const CustomFile& file) {
-    const CustomLevel level = file.get()->customLevel();
+    const CustomLevel level = TableObjects::kept(file.get()->customLevel());
     return level.isNull() ? String() : storeDirectoryText(level.get()->levelDirectory());
 }
 
-// The work on the stored contents of version of file: 0 or -1.
+// The work on the stored contents of version of file: 0 or -1. The file and its level stay
+// loaded for the table's next versions.
 int convertContents(const OBID& file, const OBID& version, short status) {
     const CustomFile custom(file);
     if (refusedNull(custom)) return -1;
     if (loadedProxy(custom)->stateWord() != ORB_proxy::kPresent) return -1;
+    TableObjects::keep(ORB_object(custom.get()));
+    const String name = custom.get()->name();
     const bool deactivated = status == Version_proxy::kDeactivated;
-    if (!deactivated && !(custom.get()->name() == kPhasesName)) return 0;
+    if (!deactivated && !(name == kPhasesName)) return 0;
     const String directory = levelDirectoryText(custom);
     if (directory.isEmpty()) return refusedWithoutDirectory(version);
     if (deactivated) {
-        FileConverter converter(directory, file, version);
+        FileConverter converter(directory, file, version, FileConverter::kNoFileClass, name);
+        converter.storeWithTable();
         return converter.convert() == 0 ? 0 : -1;
     }
     const PathName working(directory, FSName(version), String());

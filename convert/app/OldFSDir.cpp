@@ -110,6 +110,15 @@ int OldFSDir::storeVersion(const PathName& file, const String& name, const Strin
                             kDirectoryOption, historyDir().chars(), kVerbosityOption, kQuiet, nullptr));
 }
 
+int OldFSDir::storeVersions(const std::vector<StoredFile>& files, const String& name) const {
+    if (files.empty()) return 0;
+    if (ensureHistory(name, kCompressed) != 0) return -1;
+    std::vector<VersionSource> versions;
+    versions.reserve(files.size());
+    for (const StoredFile& each : files) versions.push_back(VersionSource{versionKey(each.version), each.file});
+    return ::storeVersions(historyDir(), name, versions);
+}
+
 int OldFSDir::retrieveVersion(const PathName& file, const String& name, const String& version, int form,
                               int force) const {
     if (defersAction(force)) {

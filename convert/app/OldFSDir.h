@@ -21,6 +21,8 @@
 #include "base/PathName.h"
 #include "base/String.h"
 
+#include <vector>
+
 class OldFSDir {
 public:
     enum Form : int { kEditHistory = 0, kCompressed = 1 };
@@ -63,6 +65,16 @@ public:
     // history first when they are missing. Action 107 (directory, file, name, version, form).
     int storeVersion(const PathName& file, const String& name, const String& version, int form,
                      int force) const;
+    // One version for storeVersions: the file holding it and the version's name.
+    struct StoredFile {
+        PathName file;
+        String version;
+    };
+    // Stores the files as their versions of the compressed history name at once, as one
+    // storeVersion per file (form 1, force 1) would, with one load and save of the history's
+    // map (storeVersions of repository/files/VersionStore.h); the directory and the history are
+    // made first when they are missing.
+    int storeVersions(const std::vector<StoredFile>& files, const String& name) const;
     // Writes version "V" + version of history name into file, byte for byte. Action 108
     // (directory, file, name, version, form).
     int retrieveVersion(const PathName& file, const String& name, const String& version, int form,

@@ -1,6 +1,7 @@
 // The reader of the 6.1 file versions. See convert/app/OldFileVersion_proxy.h.
 #include "convert/app/OldFileVersion_proxy.h"
 
+#include "convert/TableObjects.h"
 #include "convert/app/FileConverter.h"
 #include "convert/app/OldVersion_proxy.h"
 #include "convert/app/StoreDirectory.h"
@@ -8,6 +9,7 @@
 #include "repository/File.h"
 #include "repository/System.h"
 #include "repository/core/ControlledObject_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/version/Version_proxy.h"
 
@@ -22,14 +24,19 @@ bool isDiagramVersion(const OBID& version) {
 }
 
 // Moves the stored contents of the deactivated version of file: 0 or -1.
+// The file and its system stay loaded for the table's next versions.
 int convertStored(const OBID& file, const OBID& version) {
-    const File handle(file);
-    const String directory = systemDirectoryText(handle.isNull() ? System() : handle.get()->system());
+    const File handle = TableObjects::kept(File(file));
+    const String directory =
+        systemDirectoryText(handle.isNull() ? System() : TableObjects::kept(handle.get()->system()));
     if (directory.isEmpty()) return refusedWithoutDirectory(version);
-    FileConverter stored(directory, file, version);
+    const int fileClass = handle.isNull() ? FileConverter::kNoFileClass : handle.get()->fileClass();
+    FileConverter stored(directory, file, version, fileClass, String());
+    stored.storeWithTable();
     if (stored.convert() != 0) return -1;
     if (!isDiagramVersion(version)) return 0;
-    FileConverter items(itemsDirectoryText(directory), file, version);
+    FileConverter items(itemsDirectoryText(directory), file, version, fileClass, String());
+    items.storeWithTable();
     return items.convert() == 0 ? 0 : -1;
 }
 

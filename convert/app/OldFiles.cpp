@@ -71,8 +71,18 @@ OldFiles::~OldFiles() { clearAndDestroy(); }
 void OldFiles::add(const PathName& path) { append(new PathName(path)); }
 
 void OldFiles::addHistory(const String& historyDir, const String& name, const String& version) {
-    stored_[historyBase(historyDir, name)].insert(version.chars());
-    add(PathName(historyDir, name, kSourceExtension));
+    const std::string base = historyBase(historyDir, name);
+    stored_[base].insert(version.chars());
+    const PathName source(historyDir, name, kSourceExtension);
+    // A history's files are queued once while the list holds them: one entry per version
+    // would hold two paths for every version stored.
+    const auto queued = queuedAt_.find(base);
+    if (queued != queuedAt_.end() && queued->second < count() &&
+        std::strcmp(at(queued->second)->fullName(), source.fullName()) == 0) {
+        return;
+    }
+    queuedAt_[base] = count();
+    add(source);
     add(PathName(historyDir, name, kHistoryExtension));
 }
 

@@ -44,7 +44,7 @@ public:
     // Appends a copy of path; the same path may be added several times.
     void add(const PathName& path);
     // Records that version was stored from the edit history name of historyDir and queues
-    // the history's two files, name.s and name.e.
+    // the history's two files, name.s and name.e, once per history.
     void addHistory(const String& historyDir, const String& name, const String& version);
     // The same for a history that an earlier run began to delete: only those of its two files
     // that are still there are queued.
@@ -62,6 +62,8 @@ private:
     std::map<std::string, std::set<std::string>> stored_;
     // History base -> whether it stays.
     std::map<std::string, bool> kept_;
+    // History base -> where its two files were queued in the list.
+    std::map<std::string, int> queuedAt_;
 };
 
 // The process-wide list, made on first use.

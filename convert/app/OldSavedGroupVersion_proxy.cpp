@@ -1,6 +1,7 @@
 // The reader of the 6.1 saved group versions. See convert/app/OldSavedGroupVersion_proxy.h.
 #include "convert/app/OldSavedGroupVersion_proxy.h"
 
+#include "convert/TableObjects.h"
 #include "convert/app/ItemConverter.h"
 #include "convert/app/OldUser_proxy.h"
 #include "convert/app/StoreDirectory.h"
@@ -8,14 +9,17 @@
 #include "repository/SavedGroup.h"
 #include "repository/System.h"
 #include "repository/core/ControlledObject_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
 
 namespace {
 
 // Converts the items file of version of the saved group: 0 or -1.
 int convertItems(const OBID& savedGroup, const OBID& version) {
-    const SavedGroup group(savedGroup);
-    const String directory = systemDirectoryText(group.isNull() ? System() : group.get()->system());
+    // The saved group and its system stay loaded for the table's next versions.
+    const SavedGroup group = TableObjects::kept(SavedGroup(savedGroup));
+    const String directory =
+        systemDirectoryText(group.isNull() ? System() : TableObjects::kept(group.get()->system()));
     if (directory.isEmpty()) return refusedWithoutDirectory(version);
     ItemConverter items(itemsDirectoryText(directory), savedGroup, version);
     return items.convert() == 0 ? 0 : -1;

@@ -1,12 +1,14 @@
 // The reader of the 6.1 system versions. See convert/app/OldSystemVersion_proxy.h.
 #include "convert/app/OldSystemVersion_proxy.h"
 
+#include "convert/TableObjects.h"
 #include "convert/app/ItemConverter.h"
 #include "convert/app/OldVersion_proxy.h"
 #include "convert/app/StoreDirectory.h"
 #include "database/DatabaseObject.h"
 #include "repository/System.h"
 #include "repository/core/ControlledObject_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/version/Version_proxy.h"
 
@@ -18,7 +20,8 @@ constexpr const char* kLists[] = {"c_sysfilinkl", "c_sysfirefl",  "c_extlinkl",
 
 // Converts the items file of the deactivated version of system: 0 or -1.
 int convertItems(const OBID& system, const OBID& version) {
-    const String directory = systemDirectoryText(System(system));
+    // The system stays loaded for the table's next versions.
+    const String directory = systemDirectoryText(TableObjects::kept(System(system)));
     if (directory.isEmpty()) return refusedWithoutDirectory(version);
     ItemConverter items(itemsDirectoryText(directory), system, version);
     return items.convert() == 0 ? 0 : -1;

@@ -142,6 +142,8 @@ std::unique_ptr<Connection> Connection::open(SQLCA& ca, const ConnectParameters&
 Connection::Connection(sqlite3* db) : db_(db) {}
 
 Connection::~Connection() {
+    SQLCA settled;
+    settleDefinitions(settled);
     closeAllCursors();
     statements_.clear();
     spareNode_ = Statements::node_type();
@@ -155,7 +157,19 @@ Connection::~Connection() {
 
 // --- statements -----------------------------------------------------------------------------
 
+// A statement of another kind than definitions that ran before it settles them first; a
+// statement that cannot be prepared settles them too, as a failing definition does.
 std::unique_ptr<Prepared> Connection::compile(SQLCA& ca, const char* caller) {
+    if (definitionsPending_ && !isDefinition(caller) && !settleDefinitions(ca)) return nullptr;
+    std::unique_ptr<Prepared> prepared = compileText(ca, caller);
+    if (!prepared && definitionsPending_) {
+        SQLCA settled;
+        if (!settleDefinitions(settled)) ca = settled;
+    }
+    return prepared;
+}
+
+std::unique_ptr<Prepared> Connection::compileText(SQLCA& ca, const char* caller) {
     std::unique_ptr<Prepared> prepared = sparePrepared_ ? std::move(sparePrepared_) : std::make_unique<Prepared>();
     prepared->text.assign(caller);
     const char* text = prepared->text.c_str();
@@ -444,7 +458,16 @@ void Connection::drop(SQLCA& ca, SqlStatementNumber* number) {
 }
 
 void Connection::run(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output) {
-    switch (prepared.engine.kind) {
+    const StatementKind kind = prepared.engine.kind;
+    if (kind != StatementKind::DataDefinition && definitionsPending_) {
+        if (!settleDefinitions(ca)) return;
+        // The commit of the definitions is the commit asked for.
+        if (kind == StatementKind::Commit) {
+            setResult(ca, SQL_OK);
+            return;
+        }
+    }
+    switch (kind) {
     case StatementKind::Sql:
     case StatementKind::RowChange: runSql(ca, prepared, input, output); break;
     case StatementKind::DataDefinition: runDataDefinition(ca, prepared, input, output); break;
@@ -485,22 +508,49 @@ void Connection::runSql(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA
     reopenWhenEnded(ca);
 }
 
+// A definition statement commits what ran before it, unless it follows other definitions: a
+// script's definitions run in one transaction, which settleDefinitions commits before the
+// first statement of another kind, at the commit or rollback, at the end of the connection,
+// or when a definition fails (what ran before it is then committed, as if each definition had
+// committed on its own).
 void Connection::runDataDefinition(SQLCA& ca, Prepared& prepared, const SQLDA* input,
                                    SQLDA* output) {
-    if (!commit(ca)) return;
+    if (!definitionsPending_ && !commit(ca)) return;
     runSql(ca, prepared, input, output);
     // Kept statements would be prepared against the schema as it was.
     cache_.clear();
-    if (ca.sqlcode < 0) return;
-    // The width checks of a new or changed table commit together with it; a table that
-    // would stay without them is not kept.
+    if (ca.sqlcode >= 0) {
+        definitionsPending_ = true;
+        return;
+    }
+    SQLCA settled;
+    if (!settleDefinitions(settled)) ca = settled;
+}
+
+// The width checks of new or changed tables commit together with them; tables that would stay
+// without them are not kept.
+bool Connection::settleDefinitions(SQLCA& ca) {
+    if (!definitionsPending_) return true;
+    definitionsPending_ = false;
     int rc = widths_.refresh(db_);
     if (rc != SQLITE_OK) {
         rollback(ca, false);
         setSqliteResult(ca, nullptr, rc);
-        return;
+        return false;
     }
-    if (!commit(ca)) widths_.forget();
+    if (commit(ca)) return true;
+    widths_.forget();
+    return false;
+}
+
+// Whether text is a definition statement, which joins the definitions that ran before it.
+bool Connection::isDefinition(const char* text) {
+    text_.read(text);
+    EngineStatement statement;
+    std::string item;
+    const bool definition = text_.classify(statement, item) && statement.kind == StatementKind::DataDefinition;
+    wipe(statement.password);
+    return definition;
 }
 
 // Host values Borrowed are bound where they are, for a statement that runs before the call
@@ -669,7 +719,7 @@ void Connection::assignVariable(SQLCA& ca, Prepared& prepared, const SQLDA* inpu
 
 void Connection::grant(SQLCA& ca, EngineStatement& statement) {
     if (!commit(ca)) return;
-    int rc = storeCredential(db_, statement.user, statement.password);
+    int rc = storeCredential(db_, statement.user, statement.password, kPasswordRounds);
     if (rc != SQLITE_OK) {
         setSqliteResult(ca, db_, rc);
         return;
@@ -679,6 +729,7 @@ void Connection::grant(SQLCA& ca, EngineStatement& statement) {
 
 void Connection::setOption(SQLCA& ca, bool temporary, const std::string& user,
                            const std::string& option, const std::string& value) {
+    if (!settleDefinitions(ca)) return;
     if (temporary) {
         // A temporary setting would last for this connection only; no option changes what
         // SQLite does, so there is nothing to keep.
@@ -699,7 +750,7 @@ void Connection::setOption(SQLCA& ca, bool temporary, const std::string& user,
 void Connection::openCursor(SQLCA& ca, const char* name, SqlStatementNumber number,
                             const SQLDA* input) {
     Prepared* prepared = find(ca, number);
-    if (!prepared) return;
+    if (!prepared || !settleDefinitions(ca)) return;
     std::string key = foldName(name);
     if (cursors_.count(key) || prepared->hasCursor) {
         setResult(ca, SQL_CURSOR_OPEN, name);
@@ -799,6 +850,8 @@ bool Connection::commit(SQLCA& ca) {
 }
 
 void Connection::rollback(SQLCA& ca, bool release) {
+    // Definitions are never rolled back: they are committed first.
+    if (definitionsPending_ && !settleDefinitions(ca) && !release) return;
     closeAllCursors();
     int rc = sqlite3_get_autocommit(db_) ? SQLITE_OK
                                          : sqlite3_exec(db_, kRollback, nullptr, nullptr, nullptr);

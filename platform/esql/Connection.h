@@ -69,6 +69,7 @@ private:
     explicit Connection(sqlite3* db);
 
     std::unique_ptr<Prepared> compile(SQLCA& ca, const char* caller);
+    std::unique_ptr<Prepared> compileText(SQLCA& ca, const char* caller);
     bool reprepare(SQLCA& ca, SqlStatementNumber* number, const char* text, SQLDA* output);
     VariableTest variableTest();
     std::unique_ptr<SqliteStatement> prepareSqlite(SQLCA& ca, std::string key);
@@ -81,6 +82,8 @@ private:
     void run(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output);
     void runSql(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output);
     void runDataDefinition(SQLCA& ca, Prepared& prepared, const SQLDA* input, SQLDA* output);
+    bool settleDefinitions(SQLCA& ca);
+    bool isDefinition(const char* text);
     void assignVariable(SQLCA& ca, Prepared& prepared, const SQLDA* input);
     void createVariable(SQLCA& ca, const EngineStatement& statement);
     void dropVariable(SQLCA& ca, const EngineStatement& statement);
@@ -101,6 +104,8 @@ private:
 
     sqlite3* db_;
     bool released_ = false;
+    // Definition statements ran since the last commit; their widths are not read yet.
+    bool definitionsPending_ = false;
     SqlStatementNumber lastNumber_ = 0;
     using Statements = std::map<SqlStatementNumber, std::unique_ptr<Prepared>>;
     Statements statements_;

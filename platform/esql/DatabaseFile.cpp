@@ -35,7 +35,7 @@ bool run(sqlite3* db, const std::string& sql, std::string& error) {
     return false;
 }
 
-bool fillDatabase(const std::string& path, int pageSize, const std::string& password,
+bool fillDatabase(const std::string& path, int pageSize, const std::string& password, uint32_t rounds,
                   std::string& error) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -45,7 +45,7 @@ bool fillDatabase(const std::string& path, int pageSize, const std::string& pass
     if (rc != SQLITE_OK) error = sqlite3_errmsg(db);
     if (done) {
         rc = createSystemTables(db);
-        if (rc == SQLITE_OK) rc = storeCredential(db, kDbaUser, password);
+        if (rc == SQLITE_OK) rc = storeCredential(db, kDbaUser, password, rounds);
         done = rc == SQLITE_OK && run(db, "COMMIT", error);
         if (rc != SQLITE_OK) error = sqlite3_errstr(rc);
     }
@@ -96,7 +96,7 @@ bool isValidPageSize(int pageSize) {
 }
 
 bool createDatabaseFile(const std::string& path, int pageSize, const std::string& password,
-                        std::string& error) {
+                        std::string& error, uint32_t rounds) {
     if (!isValidPageSize(pageSize)) {
         error = "invalid page size " + std::to_string(pageSize);
         return false;
@@ -109,7 +109,7 @@ bool createDatabaseFile(const std::string& path, int pageSize, const std::string
         return false;
     }
     close(fd);
-    if (fillDatabase(path, pageSize, password, error)) return true;
+    if (fillDatabase(path, pageSize, password, rounds, error)) return true;
     std::string ignored;
     unlink(path.c_str());
     removeCompanions(path, ignored);

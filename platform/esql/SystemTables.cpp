@@ -1,7 +1,7 @@
 // The users and options tables of a database file and the salted password hashes kept there.
 #include "platform/esql/SystemTables.h"
 
-#include "platform/esql/Sha256.h"
+#include "platform/esql/KeyDerivation.h"
 
 #include <sqlite3.h>
 #include <sys/random.h>
@@ -14,8 +14,6 @@ namespace {
 
 // Bytes of random salt per stored password.
 constexpr size_t kSaltSize = 16;
-// Rounds of the key derivation for a newly stored password; the count is stored with the hash.
-constexpr uint32_t kHashIterations = 20000;
 
 constexpr char kCreateTables[] =
     "CREATE TABLE esql_users(user_name TEXT PRIMARY KEY COLLATE NOCASE, salt BLOB NOT NULL,"
@@ -93,17 +91,18 @@ bool isEngineDatabase(sqlite3* db) {
     return rc == SQLITE_OK && sqlite3_step(users.get()) == SQLITE_ROW;
 }
 
-int storeCredential(sqlite3* db, const std::string& user, const std::string& password) {
+int storeCredential(sqlite3* db, const std::string& user, const std::string& password, uint32_t rounds) {
     std::string salt;
     if (!randomSalt(salt)) return SQLITE_IOERR;
-    Sha256Digest hash = pbkdf2Sha256(password, salt, kHashIterations);
+    DerivedKey hash;
+    if (!cachedKey(password, salt, rounds, hash)) return SQLITE_ERROR;
     int rc = SQLITE_OK;
     Statement statement = prepare(db, kStoreUser, rc);
     if (rc != SQLITE_OK) return rc;
     bindText(statement.get(), 1, user);
     sqlite3_bind_blob(statement.get(), 2, salt.data(), int(salt.size()), SQLITE_TRANSIENT);
     sqlite3_bind_blob(statement.get(), 3, hash.data(), int(hash.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(statement.get(), 4, kHashIterations);
+    sqlite3_bind_int64(statement.get(), 4, rounds);
     return runToEnd(statement.get());
 }
 
@@ -121,7 +120,8 @@ int checkCredential(sqlite3* db, const std::string& user, const std::string& pas
     std::string saltBytes(salt ? salt : "", size_t(sqlite3_column_bytes(statement.get(), 0)));
     sqlite3_int64 iterations = sqlite3_column_int64(statement.get(), 2);
     if (iterations <= 0 || iterations > UINT32_MAX) return SQLITE_CORRUPT;
-    Sha256Digest hash = pbkdf2Sha256(password, saltBytes, uint32_t(iterations));
+    DerivedKey hash;
+    if (!cachedKey(password, saltBytes, uint32_t(iterations), hash)) return SQLITE_ERROR;
     const void* stored = sqlite3_column_blob(statement.get(), 1);
     accepted = sqlite3_column_bytes(statement.get(), 1) == int(hash.size()) && stored &&
                sameBytes(hash.data(), stored, hash.size());

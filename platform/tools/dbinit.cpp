@@ -1,7 +1,9 @@
 // dbinit: creates a new database file of the engine.
 //   dbinit [-c] [-p page-size] [-t log-file] database-file
 // The file gets pages of the given size (4096 by default), the engine's system tables and the
-// DBA user, whose initial password is the setting ZQ_dbinitialpassword ("KVW" when unset).
+// DBA user, whose initial password is the setting ZQ_dbinitialpassword ("KVW" when unset). That
+// password is published and replaced by GRANT once the database is made, so it is stored with
+// one round of the key derivation.
 // -c is accepted for compatibility (names compare as SQLite compares them); -t names the
 // transaction log, which SQLite keeps itself beside the database ("<file>-wal"). An existing
 // file is never touched: the tool then fails.
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
     if (database.empty()) return usage("no database file");
     std::string password = initialPassword();
     std::string error;
-    bool created = esql::createDatabaseFile(database, pageSize, password, error);
+    bool created = esql::createDatabaseFile(database, pageSize, password, error, esql::kInitialPasswordRounds);
     esql::wipe(password);
     if (!created) {
         std::cerr << "dbinit: " << error << "\n";

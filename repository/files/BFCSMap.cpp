@@ -171,6 +171,15 @@ bool BFCSMap::writeLines(std::FILE* file, const PathName& path) const {
     return written;
 }
 
+void BFCSMap::reloadEntries() {
+    ValueDict<String, PathName> loaded(&hashString, kInitialEntries);
+    ValueDictIter<String, PathName> entries(entries_);
+    for (ValueAssoc<String, PathName>* entry = entries.first(); entry != nullptr; entry = entries.next()) {
+        loaded.insert(entry->key, PathName(historyDirectory_, entry->value.name(), String()));
+    }
+    entries_ = loaded;
+}
+
 int BFCSMap::newEntry(const String& key, PathName& file) {
     if (find(key, file) && isVersionFile(file) && entriesNaming(file) == 1) return 0;
     const int number = firstUnusedNumber();

@@ -53,6 +53,11 @@ public:
     // that no entry names, so that no version file is shared by two keys even when the
     // counter line was lost.
     int newEntry(const String& key, PathName& file);
+    // The entries as a save and a load would leave them: a new table filled in the order of
+    // the saved lines. A caller that makes several changes between one load and one save calls
+    // it after each change, so that the saved lines come out as a save and load per change
+    // would write them.
+    void reloadEntries();
     // 1 and the key's version file when the key is recorded, else 0 (nothing pushed).
     int find(const String& key, PathName& file) const;
     // Forgets key; true when it was recorded.

@@ -90,6 +90,51 @@ int storeVersion(const String& base, const String& name, const String& key,
     return 0;
 }
 
+namespace {
+
+// Records the first count versions in a map loaded from the history, as storeVersions records
+// them, and saves it: what the map holds after the versions before a failed one.
+int saveFirst(const String& base, const String& name, const std::vector<VersionSource>& versions,
+              std::size_t count) {
+    BFCSMap map(base, name);
+    if (map.load() != 0) return -1;
+    PathName file;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) map.reloadEntries();
+        map.newEntry(versions[i].key, file);
+    }
+    return map.save();
+}
+
+}  // namespace
+
+int storeVersions(const String& base, const String& name, const std::vector<VersionSource>& versions) {
+    if (versions.empty()) return 0;
+    BFCSMap map(base, name);
+    if (map.load() != 0) {
+        errors().add(ERROR, 117003) << versions.front().key;
+        return -1;
+    }
+    std::vector<PathName> newFiles;
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        if (i > 0) map.reloadEntries();
+        PathName file;
+        const int isNew = map.newEntry(versions[i].key, file);
+        if (!keyFits(file, versions[i].key) || compressFile(versions[i].source, file) != 0) {
+            if (i > 0) saveFirst(base, name, versions, i);
+            errors().add(ERROR, 117003) << versions[i].key;
+            return -1;
+        }
+        if (isNew) newFiles.push_back(file);
+    }
+    if (map.save() != 0) {
+        for (const PathName& file : newFiles) removeFile(file);
+        errors().add(ERROR, 117003) << versions.front().key;
+        return -1;
+    }
+    return 0;
+}
+
 int retrieveVersion(const String& base, const String& name, const String& key,
                     const PathName& target) {
     BFCSMap map(base, name);

@@ -14,6 +14,8 @@
 #include "base/PathName.h"
 #include "base/String.h"
 
+#include <vector>
+
 // Creates the history directory (one level; the base directory must exist, an existing
 // history directory is a failure) with a new map. SYSERR, 11022 or the map's messages, then
 // 117001 (name, base); a history whose map could not be written is removed again.
@@ -30,6 +32,18 @@ int removeHistory(const String& base, const String& name);
 // (key). The source is not changed.
 int storeVersion(const String& base, const String& name, const String& key,
                  const PathName& source);
+// One version for storeVersions: its key and the file holding its bytes.
+struct VersionSource {
+    String key;
+    PathName source;
+};
+// Stores versions in one history, in their order, as one storeVersion per version would: the
+// map and the version files end byte for byte as those calls leave them, but the map is loaded
+// and saved once. A version that fails ends the batch with its messages and 117003 (its key);
+// the map then holds the versions before it, and a new key's file of the failed version is
+// deleted again. A map that cannot be saved leaves the old map, and the files of the batch's
+// new keys are deleted again (117003 with the first key). An empty batch does nothing.
+int storeVersions(const String& base, const String& name, const std::vector<VersionSource>& versions);
 // Writes the version stored under key into target. An unknown key pushes 117011 (key) alone;
 // a key whose entry in a damaged map names the map or a directory has no version: 117013
 // (the map file, key). Every other failure ends with 117004 (key), and a failed retrieval

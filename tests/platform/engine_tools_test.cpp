@@ -47,6 +47,8 @@ TEST_F(EngineToolsTest, DbinitMakesA4096BytePageDatabaseWithTheDefaultPassword) 
     EXPECT_EQ(connectCode("KVW"), 0);
     EXPECT_EQ(connectCode("kvw"), esql::SQL_BAD_LOGIN);
     EXPECT_EQ(testsupport::TempDir::read(database).find("KVW"), std::string::npos);
+    // The published initial password, replaced by GRANT in the same run, is hashed once.
+    EXPECT_EQ(sqlite3Output(database, "SELECT iterations FROM esql_users"), "1\n");
 }
 
 TEST_F(EngineToolsTest, DbinitTakesTheInitialPasswordFromTheSetting) {

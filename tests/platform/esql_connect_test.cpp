@@ -1,6 +1,7 @@
 // Connecting through the embedded-SQL client: connect strings, credentials kept as salted
 // hashes, the engine's refusals, and the end of a connection.
 #include "platform/esql/ConnectString.h"
+#include "platform/esql/KeyDerivation.h"
 #include "platform/esql/SqlCode.h"
 #include "tests/platform/EsqlFixture.h"
 #include "tests/platform/RunProgram.h"
@@ -179,6 +180,31 @@ TEST_F(EsqlConnectTest, StoresNoPasswordInClear) {
     EXPECT_EQ(stored.find(kStartPassword), std::string::npos);
     std::string table = sqlite3Output(database, "SELECT user_name, length(salt), length(hash) FROM esql_users");
     EXPECT_EQ(table, "DBA|16|32\n");
+}
+
+// A password stored by GRANT is hashed with the full rounds, and neither the connects after the
+// first nor a connect with the password just granted derive a key again.
+TEST_F(EsqlConnectTest, AReconnectDerivesNoKey) {
+    const std::string password = "granted-pw";
+    esql::forgetDerivedKeys();
+    const uint64_t before = esql::derivedKeyCount();
+    ASSERT_NE(connect(connectString(database, kStartPassword)), 0u) << ca.sqlmessage;
+    dbpp_rollback(&ca, 1);
+    ASSERT_NE(connect(connectString(database, kStartPassword)), 0u) << ca.sqlmessage;
+    EXPECT_EQ(esql::derivedKeyCount(), before + 1);
+    dbpp_execute_imm(&ca, ("GRANT CONNECT TO DBA IDENTIFIED BY " + quoted(password)).c_str());
+    ASSERT_EQ(ca.sqlcode, 0) << ca.sqlmessage;
+    dbpp_rollback(&ca, 1);
+    EXPECT_EQ(esql::derivedKeyCount(), before + 2);
+    ASSERT_NE(connect(connectString(database, password)), 0u) << ca.sqlmessage;
+    EXPECT_EQ(esql::derivedKeyCount(), before + 2);
+    dbpp_rollback(&ca, 1);
+    EXPECT_EQ(sqlite3Output(database, "SELECT iterations FROM esql_users"),
+              std::to_string(esql::kPasswordRounds) + "\n");
+    // A wrong password is derived, never taken for the right one's key.
+    EXPECT_EQ(connect(connectString(database, kStartPassword)), 0u);
+    EXPECT_EQ(ca.sqlcode, esql::SQL_BAD_LOGIN);
+    esql::forgetDerivedKeys();
 }
 
 TEST_F(EsqlConnectTest, OneConnectionPerArea) {

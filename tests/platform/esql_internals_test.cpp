@@ -1,6 +1,7 @@
-// The pieces under the SQL client: the password hash (checked against published vectors),
-// the reading of the engine's own statements, and the rewriting of statement texts for SQLite.
-#include "platform/esql/Sha256.h"
+// The pieces under the SQL client: the password key derivation (checked against published
+// vectors) and its cache, the reading of the engine's own statements, and the rewriting of
+// statement texts for SQLite.
+#include "platform/esql/KeyDerivation.h"
 #include "platform/esql/StatementShape.h"
 #include "platform/esql/StatementText.h"
 
@@ -16,35 +17,56 @@
 
 namespace {
 
-std::string hex(const esql::Sha256Digest& digest) {
+std::string hex(const esql::DerivedKey& key) {
     std::string text;
     char pair[3];
-    for (uint8_t byte : digest) {
+    for (uint8_t byte : key) {
         std::snprintf(pair, sizeof pair, "%02x", byte);
         text += pair;
     }
     return text;
 }
 
-TEST(Sha256, MatchesKnownDigests) {
-    esql::Sha256 abc;
-    abc.update("abc", 3);
-    EXPECT_EQ(hex(abc.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    esql::Sha256 long_;
-    std::string thousand(1000, 'a');
-    long_.update(thousand.data(), 1);  // in uneven parts across block boundaries
-    long_.update(thousand.data() + 1, 63);
-    long_.update(thousand.data() + 64, 936);
-    EXPECT_EQ(hex(long_.finish()), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
+std::string derived(const std::string& password, const std::string& salt, uint32_t rounds) {
+    esql::DerivedKey key{};
+    EXPECT_TRUE(esql::deriveKey(password, salt, rounds, key));
+    return hex(key);
 }
 
-TEST(Sha256, Pbkdf2MatchesKnownKeys) {
-    EXPECT_EQ(hex(esql::pbkdf2Sha256("password", "salt", 1)),
-              "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
-    EXPECT_EQ(hex(esql::pbkdf2Sha256("password", "salt", 4096)),
-              "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
-    EXPECT_EQ(hex(esql::pbkdf2Sha256(std::string(100, 'k'), "salt", 3)),  // a key longer than a block
+TEST(KeyDerivation, MatchesKnownKeys) {
+    EXPECT_EQ(derived("password", "salt", 1), "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+    EXPECT_EQ(derived("password", "salt", 4096), "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+    // A password longer than a block of the hash.
+    EXPECT_EQ(derived(std::string(100, 'k'), "salt", 3),
               "219c68bb88f1010f4a763b7c8fd58639c2280baf6820814c6d404891fcd85c3d");
+    esql::DerivedKey key{};
+    EXPECT_FALSE(esql::deriveKey("password", "salt", 0, key));
+}
+
+// The cache gives the derived key, derives each (password, salt, rounds) once, and tells
+// apart keys that differ in any of the three, a salt and password split differently too.
+TEST(KeyDerivation, TheCacheDerivesEachKeyOnce) {
+    esql::forgetDerivedKeys();
+    struct Case {
+        const char* password;
+        const char* salt;
+        uint32_t rounds;
+    };
+    const Case cases[] = {
+        {"password", "salt", 2}, {"password", "salt", 3}, {"passwordX", "salt", 2},
+        {"password", "saltX", 2}, {"Xpassword", "salt", 2}, {"password", "salt1", 2},
+        {"1password", "salt", 2},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = esql::derivedKeyCount();
+        esql::DerivedKey first{}, again{};
+        ASSERT_TRUE(esql::cachedKey(c.password, c.salt, c.rounds, first));
+        ASSERT_TRUE(esql::cachedKey(c.password, c.salt, c.rounds, again));
+        EXPECT_EQ(esql::derivedKeyCount(), before + 1) << c.password << " " << c.salt << " " << c.rounds;
+        EXPECT_EQ(hex(first), derived(c.password, c.salt, c.rounds));
+        EXPECT_EQ(hex(again), hex(first));
+    }
+    esql::forgetDerivedKeys();
 }
 
 TEST(StatementText, RecognisesTheEngineStatements) {

@@ -7,6 +7,7 @@
 // refused with 195026; a converted right without a role reads back as granting nothing.
 #include "ProjectTreeFixture.h"
 
+#include "convert/TableObjects.h"
 #include "convert/app/OldCorporate_proxy.h"
 #include "convert/app/OldCustomFileList_proxy.h"
 #include "convert/app/OldCustomFileVersionList_proxy.h"
@@ -274,6 +275,35 @@ TEST_F(CustomFileReadersTest, AVersionsStoredContentsAreConvertedByItsStatusAndI
     EXPECT_EQ(testsupport::TempDir::read(frozenFile), "s_t\n");
     EXPECT_EQ(testsupport::TempDir::read(otherFile), "p/q\n");
     EXPECT_EQ(storedVersion(phaseDir(), runId(other), workingOther), "<none>");
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
+// The versions of one file fetch it once for the whole table: one cache lock at the lock
+// manager, not one per version; the table lets it go when it ends.
+TEST_F(CustomFileReadersTest, TheVersionsOfAFileFetchItOncePerTable) {
+    const OBID notes = dumpedId("CustomFile", kTree);
+    writeDump("customf5", DumpFile().record(fileRow(notes, phase, "notes", "txt", OBID::nil())));
+    ASSERT_EQ((convertTable<OldCustomFile_proxy, CustomFile_proxy>(kTree)), 0) << raisedText();
+    DumpFile versions;
+    std::vector<OBID> stored;
+    historywriter::EditHistory history;
+    history.edit("");
+    for (int i = 0; i < 3; ++i) {
+        stored.push_back(dumpedId("CustomFileVersion", kTree));
+        history.edit("v" + std::to_string(i) + "\n", "v" + onDisk(stored.back()));
+        versions.record(versionRow(stored.back(), notes, OBID::nil(), kDeactivated));
+    }
+    writeHistory(phaseDir(), notes, history);
+    versions.record(versionRow(dumpedId("CustomFileVersion", kTree), notes, OBID::nil(), kWorking));
+    writeDump("customfv5", versions);
+    locks.calls.clear();
+    ASSERT_EQ((convertTable<OldCustomFileVersion_proxy, CustomFileVersion_proxy>(kTree)), 0) << raisedText();
+    EXPECT_EQ(locks.callsOf("createCacheLock " + std::string(runId(notes).asString().chars())).size(), 1u);
+    EXPECT_EQ(TableObjects::count(), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(storedVersion(phaseDir(), runId(notes), stored[static_cast<std::size_t>(i)]),
+                  "v" + std::to_string(i) + "\n");
+    }
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
 

@@ -102,6 +102,16 @@ protected:
     std::string removingHistory() const { return removing(historyFile()) + removing(sourceFile()); }
 };
 
+// However many of its versions are stored, a history holds two entries, so that the list does
+// not grow with the versions.
+TEST_F(QueuedHistoryTest, AHistoryIsQueuedOnceForAllItsVersions) {
+    writeHistory(object, EditHistory().edit("").edit("one\n", "vaaa").edit("two\n", "vbbb").edit("3\n", "vccc"));
+    for (const char* version : {"aaa", "bbb", "ccc", "bbb"}) queue(version);
+    EXPECT_EQ(files.count(), 2);
+    EXPECT_EQ(removeAll(), removingHistory());
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
 TEST_F(QueuedHistoryTest, AHistoryWhoseNamedEditsWereAllStoredGoes) {
     writeHistory(object, EditHistory().edit("").edit("one\n", "vaaa").edit("two\n", "vbbb"));
     queue("aaa");

@@ -25,6 +25,9 @@ protected:
     void SetUp() override {
         RowTest::SetUp();
         run("CREATE TABLE transobj0 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254))");
+        // The fixture's tables are committed here, not by the test's first statement (which
+        // may run in a child process limited in what it may write).
+        run("COMMIT WORK");
         request_.reply().setAccepted(request_.verifier());
         BOA::pushContext(&request_);
     }

@@ -1,0 +1,25 @@
+// The objects kept for the table being converted. See convert/TableObjects.h.
+#include "convert/TableObjects.h"
+
+#include <unordered_map>
+
+namespace {
+
+std::unordered_map<const ORB_proxy*, ORB_object>& heldObjects() {
+    static std::unordered_map<const ORB_proxy*, ORB_object> objects;
+    return objects;
+}
+
+}  // namespace
+
+void TableObjects::keep(const ORB_object& object) {
+    if (!object.isNull()) heldObjects().emplace(object.get(), object);
+}
+
+void TableObjects::release() {
+    // Moved out first: releasing a proxy may run code that keeps another object.
+    std::unordered_map<const ORB_proxy*, ORB_object> objects;
+    objects.swap(heldObjects());
+}
+
+int TableObjects::count() { return static_cast<int>(heldObjects().size()); }

@@ -1,0 +1,107 @@
+// The batch form of the compressed version store: storeVersions leaves a history's map and
+// version files byte for byte as one storeVersion per version leaves them (a history holding
+// entries already, enough keys for the map's table to grow, a key met twice), overwrites the
+// version files that an earlier store wrote without saving its map, and on a failing version
+// keeps what one store per version would have kept.
+#include "repository/files/VersionStore.h"
+
+#include "tests/repository/files/VersionStoreFixture.h"
+
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace storetest;
+
+class VersionStoreBatchTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        ASSERT_EQ(mkdir(dir_.file("base").c_str(), 0755), 0);
+        base_ = text("base");
+    }
+
+    // Every file of the history with its bytes.
+    std::map<std::string, std::string> files(const std::string& name) const {
+        std::map<std::string, std::string> contents;
+        for (const std::string& file : listing(dir_.file("base/" + name))) {
+            contents[file] = read("base/" + name + "/" + file);
+        }
+        return contents;
+    }
+
+    // A source file per version, "<key> <n>" for the n-th, and the batch of them.
+    std::vector<VersionSource> sources(const std::vector<std::string>& keys) {
+        std::vector<VersionSource> versions;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::string name = "source" + std::to_string(i);
+            dir_.write(name, keys[i] + " " + std::to_string(i));
+            versions.push_back(VersionSource{String(keys[i].c_str()), path(name)});
+        }
+        return versions;
+    }
+
+    // The versions stored in the history name, one storeVersion per version.
+    void storedOneByOne(const std::string& name, const std::vector<VersionSource>& versions) {
+        for (const VersionSource& version : versions) {
+            ASSERT_EQ(storeVersion(base_, String(name.c_str()), version.key, version.source), 0);
+        }
+    }
+
+    String base_;
+};
+
+TEST_F(VersionStoreBatchTest, LeavesTheHistoryAsOneStorePerVersion) {
+    std::vector<std::string> earlier = {"Vold1", "Vold2", "Vold3"};
+    std::vector<std::string> keys;
+    for (int i = 0; i < 40; ++i) keys.push_back("V" + std::to_string(i * 37 % 101) + "x");
+    keys.push_back("Vold2");  // known before the batch
+    keys.push_back("V3x");    // met earlier in the batch
+    for (const char* name : {"single", "batch"}) {
+        ASSERT_EQ(createHistory(base_, name), 0);
+        storedOneByOne(name, sources(earlier));
+    }
+    const std::vector<VersionSource> versions = sources(keys);
+    storedOneByOne("single", versions);
+    ASSERT_EQ(storeVersions(base_, "batch", versions), 0) << joined(pushedSince(0));
+    EXPECT_EQ(files("batch"), files("single"));
+    EXPECT_EQ(files("batch").size(), earlier.size() + 40 + 1);  // the versions and the map
+    EXPECT_EQ(stack().count(), 0);
+}
+
+TEST_F(VersionStoreBatchTest, OverwritesVersionFilesThatNoEntryNames) {
+    ASSERT_EQ(createHistory(base_, "batch"), 0);
+    ASSERT_EQ(createHistory(base_, "single"), 0);
+    // What a store that failed before saving its map left behind.
+    dir_.write("base/batch/0", "left over");
+    dir_.write("base/batch/1", "left over too");
+    const std::vector<VersionSource> versions = sources({"Va", "Vb", "Vc"});
+    ASSERT_EQ(storeVersions(base_, "batch", versions), 0) << joined(pushedSince(0));
+    storedOneByOne("single", versions);
+    EXPECT_EQ(files("batch"), files("single"));
+}
+
+TEST_F(VersionStoreBatchTest, AFailingVersionKeepsTheOnesBeforeIt) {
+    for (const char* name : {"single", "batch"}) ASSERT_EQ(createHistory(base_, name), 0);
+    std::vector<VersionSource> versions = sources({"Va", "Vb", "Vc", "Vd"});
+    versions[2].source = path("missing");
+    storedOneByOne("single", {versions[0], versions[1]});
+    EXPECT_EQ(storeVersions(base_, "batch", versions), -1);
+    ASSERT_GT(stack().count(), 0);
+    EXPECT_EQ(stack().at(stack().count() - 1).number(), 117003);
+    EXPECT_NE(textAt(stack().count() - 1).find("Vc"), std::string::npos) << textAt(stack().count() - 1);
+    EXPECT_EQ(files("batch"), files("single"));
+}
+
+TEST_F(VersionStoreBatchTest, AnEmptyBatchTouchesNothing) {
+    ASSERT_EQ(createHistory(base_, "batch"), 0);
+    const auto before = files("batch");
+    EXPECT_EQ(storeVersions(base_, "batch", {}), 0);
+    EXPECT_EQ(files("batch"), before);
+}
+
+}  // namespace
