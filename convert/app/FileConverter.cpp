@@ -172,7 +172,7 @@ int FileConverter::retrieve() {
 int FileConverter::store(const String& extension) {
     const PathName file = workingFile(extension);
     // The history may hold these very bytes under the key already (a class-4 file's own
-    // history, or an earlier run's store): they are not stored again.
+    // history, or an earlier run's store): they are not stored again, and count as stored.
     const bool held = holdsAlready(file);
     if (!held && batched_) {
         if (StoreBatch::add(directory_, historyName_, versionName_, file, historyForm_ == OldFSDir::kEditHistory) != 0) {
@@ -181,10 +181,8 @@ int FileConverter::store(const String& extension) {
         ConversionTotals::versionStored();
         return 0;
     }
-    if (!held) {
-        if (directory_.storeVersion(file, historyName_, versionName_, OldFSDir::kCompressed, 1) != 0) return -1;
-        ConversionTotals::versionStored();
-    }
+    if (!held && directory_.storeVersion(file, historyName_, versionName_, OldFSDir::kCompressed, 1) != 0) return -1;
+    ConversionTotals::versionStored();
     removeOrWarn(file);
     if (historyForm_ == OldFSDir::kEditHistory) {
         obsoleteFiles().addHistory(directory_.historyDir(), historyName_, versionName_);
@@ -193,7 +191,7 @@ int FileConverter::store(const String& extension) {
 }
 
 bool FileConverter::adoptStored() {
-    if (isCompressedFile(object_)) return false;
+    if (compressedHistory()) return false;
     const String historyDir = directory_.historyDir();
     const bool whole = isAccessible(PathName(historyDir, historyName_, kHistoryExtension).fullName()) == 1 &&
                        isAccessible(PathName(historyDir, historyName_, kSourceExtension).fullName()) == 1;
