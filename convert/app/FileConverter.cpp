@@ -159,10 +159,13 @@ int FileConverter::retrieve() {
 
 int FileConverter::store(const String& extension) {
     const PathName file = workingFile(extension);
-    if (!holdsAlready(file)) {
-        if (directory_.storeVersion(file, historyName_, versionName_, OldFSDir::kCompressed, 1) != 0) return -1;
-        ConversionTotals::versionStored();
+    // The history may hold these very bytes under the key already (a class-4 file's own
+    // history, or an earlier run's store): they are not stored again, and count as stored.
+    if (!holdsAlready(file) &&
+        directory_.storeVersion(file, historyName_, versionName_, OldFSDir::kCompressed, 1) != 0) {
+        return -1;
     }
+    ConversionTotals::versionStored();
     removeOrWarn(file);
     if (historyForm_ == OldFSDir::kEditHistory) {
         obsoleteFiles().addHistory(directory_.historyDir(), historyName_, versionName_);
