@@ -42,6 +42,8 @@ const std::vector<const char*>& KnownSettings::moduleNames() {
         "ZQ_reposerver_host",                    // repository: the server definition
         "ZQ_services_state",                     // the stand-in: its state file
         "ZQ_services_maxlocks",                  // the stand-in: its lock bound
+        "ZQ_services_stopafter",                 // the stand-in: a stop on cue, for tests
+        "ZQ_services_refuselocksafter",          // the stand-in: refused locks, for tests
         "ZQ_progress_delay",                     // convert: the progress display on a terminal
     };
     return names;
