@@ -100,6 +100,7 @@ public:
     int status() override { return status_; }
     int incorporation() override { return incorporated_; }
     // The rights to change it are not what these tests look at; a working one is changeable.
+    using NeutralVersion<FileVersion_proxy>::checkPermission;
     int checkPermission(int) override { return 0; }
     int isChangeable() override { return status_ == 1 ? 1 : 0; }
     int freeze(const String& comments) override {
