@@ -7,6 +7,8 @@
 #include "orb/AddrDescriptor.h"
 #include "orb/ORB_Scheduler.h"
 
+#include <utility>
+
 using namespace orbtest;
 
 namespace {
@@ -297,7 +299,7 @@ TEST_F(AdminTest, HandlesCountReferencesAndTheLastReleaseDeletes) {
         ORB_object c;
         c = b;
         EXPECT_EQ(proxy->referenceCount(), 3);
-        c = c;
+        c = std::as_const(c);
         EXPECT_EQ(proxy->referenceCount(), 3);
     }
     EXPECT_EQ(proxy->referenceCount(), 1);
