@@ -263,7 +263,9 @@ TEST(StringAssignText, MatchesAssignForTextsWithoutAZero) {
         EXPECT_EQ(text(viaAssignText), text(viaAssign)) << label;
         EXPECT_EQ(viaAssignText.length(), count) << label;
         EXPECT_EQ(viaAssignText.chars()[viaAssignText.length()], '\0') << label;
-        if (shared) EXPECT_EQ(text(holder), before) << label;
+        if (shared) {
+            EXPECT_EQ(text(holder), before) << label;
+        }
       }
     }
   }

@@ -139,7 +139,9 @@ TEST_F(ReadmeCommandsTest, EveryRunnableCommandOfThePagesRunsAsShown) {
         SCOPED_TRACE(block.where);
         const ProgramResult result = runBlock(block);
         EXPECT_EQ(result.status, block.status) << block.commands << "\n" << result.output << result.errors;
-        if (block.hasOutput) EXPECT_EQ(result.output, block.output);
+        if (block.hasOutput) {
+            EXPECT_EQ(result.output, block.output);
+        }
     }
 }
 

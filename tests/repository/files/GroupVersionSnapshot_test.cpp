@@ -172,7 +172,9 @@ protected:
     File memberFile(const char* name, bool member = true) {
         const File made(new TestFile(groupSystem, item(name), FileType("text"), 3, static_cast<File::FileClass>(3)));
         files.push_back(made);
-        if (member) EXPECT_EQ(version.get()->addExplicitFile(made), 0) << raisedText();
+        if (member) {
+            EXPECT_EQ(version.get()->addExplicitFile(made), 0) << raisedText();
+        }
         return made;
     }
 
