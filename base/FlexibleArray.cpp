@@ -68,8 +68,9 @@ void FlexibleArray::setCapacity(unsigned n) {
         capacity_ = n;
         return;
     }
-    if (n > SIZE_MAX / sizeof(void*)) allocFailed();
-    void** grown = static_cast<void**>(std::realloc(data_, n * sizeof(void*)));
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<std::size_t>(n), sizeof(void*), &bytes)) allocFailed();
+    void** grown = static_cast<void**>(std::realloc(data_, bytes));
     if (grown == nullptr) allocFailed();
     for (uint32_t i = capacity_; i < n; ++i) grown[i] = nullptr;
     data_ = grown;

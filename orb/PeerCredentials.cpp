@@ -127,6 +127,13 @@ DiagQuestion questionFor(const Endpoints& ends) {
     return question;
 }
 
+// NLMSG_OK with the message's unsigned length compared as unsigned: whether a whole message
+// starts at message with left bytes of the answer remaining.
+bool wholeMessage(const nlmsghdr* message, int left) {
+    return left >= static_cast<int>(sizeof(nlmsghdr)) && message->nlmsg_len >= sizeof(nlmsghdr) &&
+           message->nlmsg_len <= static_cast<unsigned>(left);
+}
+
 // Sends the question and reads the owner of the socket it names: 0, or -1.
 int askKernel(const DiagQuestion& question, uid_t& uid) {
     const Descriptor channel(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
@@ -143,7 +150,7 @@ int askKernel(const DiagQuestion& question, uid_t& uid) {
     const ssize_t received = recv(channel.get(), answer.data(), answer.size(), 0);
     if (received <= 0) return -1;
     int left = static_cast<int>(received);
-    for (auto* message = reinterpret_cast<nlmsghdr*>(answer.data()); NLMSG_OK(message, left);
+    for (auto* message = reinterpret_cast<nlmsghdr*>(answer.data()); wholeMessage(message, left);
          message = NLMSG_NEXT(message, left)) {
         if (message->nlmsg_seq != kQuestionSequence) continue;
         if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY) return -1;

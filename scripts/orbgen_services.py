@@ -436,12 +436,19 @@ def write_interface(out, library, c):
               "    const std::type_info& typeId() const override;",
               "    // This for its own class, else the base interface's answer.",
               "    void* castTo(const std::type_info& type) override;", ""]
-    for member in c.interface_members:
-        lines.append(f"    virtual {interface_declaration(member)} = 0;")
-    for row in c.rows:
-        lines.append(f"    virtual {interface_declaration(row)} = 0;")
+    inherited = inherited_declarations(c)
+    for member in c.interface_members + c.rows:
+        declared = interface_declaration(member)
+        lines.append(f"    {declared} override = 0;" if declared in inherited else f"    virtual {declared} = 0;")
     lines += ["};", ""]
     out.add("header", f"{c.name}_interface.h", "\n".join(lines))
+
+
+def inherited_declarations(c):
+    """The operations that the interfaces of c's ancestors declare: c's interface re-declares
+    one as an override."""
+    return {interface_declaration(member) for base in ancestors(c) if base.form == "interface"
+            for member in base.interface_members + base.rows}
 
 
 def write_serving(out, library, c):

@@ -537,8 +537,7 @@ void writePhasesSeeds(SeedSet& seeds, const fs::path& scratch) {
     seeds.add("# phases\nanalysis\n\ndesign/detail   # trailing\nimplementation\n");
 }
 
-// The history of fuzz/old_file_store.cpp: its name and its version's.
-const char kOldName[] = "0a1b2c3d4e5f6g7h8i9j";
+// The name of the version in the history of fuzz/old_file_store.cpp.
 const char kOldVersion[] = "k0l1m2n3o4p5q6r7s8t9";
 
 void writeOldStoreSeeds(SeedSet& seeds, const fs::path& scratch) {

@@ -56,7 +56,6 @@ constexpr char kGuest[] = "Guest";
 constexpr char kSuperUser[] = "SuperUser";
 constexpr int kMaxNameLength = 80;
 
-constexpr int kMessageGroupText = 112010;
 constexpr int kMessageFullName = 112011;
 constexpr int kMessageUserIndexText = 112065;
 constexpr int kMessageRoleIndexText = 112052;

@@ -83,7 +83,6 @@ constexpr int kLineDerive = 750;
 constexpr int kLineSelect = 800;
 constexpr int kLineSelectOtherLevel = 805;
 constexpr int kLineDeselect = 850;
-constexpr int kLineDeselectMissing = 855;
 constexpr int kLineDeselectLock = 860;
 constexpr int kLineRemove = 900;
 constexpr int kLineRemoveNotLeaf = 905;

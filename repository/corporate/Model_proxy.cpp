@@ -39,10 +39,8 @@ constexpr char kNameKind[] = "model";
 constexpr char kCreateTemplate[] = "model_create";
 constexpr char kDestroyTemplate[] = "model_destroy";
 constexpr char kCurrentDirectory[] = ".";
-constexpr char kSuperUser[] = "SuperUser";
 
 constexpr int kMessageFullName = 112044;
-constexpr int kMessageClassText = 112013;
 constexpr int kMessageNotCreated = 112133;
 constexpr int kMessageNotDestroyed = 112140;
 constexpr int kMessageNameTaken = 112172;

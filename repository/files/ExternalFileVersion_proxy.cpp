@@ -54,16 +54,16 @@ const bool kMakers = (File_proxy::setVersionMaker(File_proxy::kExternalText, &Ex
 }  // namespace
 
 ExternalFileVersion_proxy::ExternalFileVersion_proxy(const OBID& id)
-    : RepositoryObject_proxy(id, kNotFetched), FileVersion_proxy(id), RemoteFile_proxy() {}
+    : RepositoryObject_proxy(id, kNotFetched), RemoteFile_proxy(), FileVersion_proxy(id) {}
 
 ExternalFileVersion_proxy::ExternalFileVersion_proxy(const DatabaseObject& row, int read)
-    : RepositoryObject_proxy(row), FileVersion_proxy(row, read), RemoteFile_proxy() {}
+    : RepositoryObject_proxy(row), RemoteFile_proxy(), FileVersion_proxy(row, read) {}
 
 ExternalFileVersion_proxy::ExternalFileVersion_proxy(const File& file, const FileVersion& base, const Config& config,
                                                      const VersionNumber& number, int initialScope)
     : RepositoryObject_proxy(ExternalFileVersion_classInfo, tableOwnerIdOf(file)),
-      FileVersion_proxy(ExternalFileVersion_classInfo, file, base, config, number, initialScope),
-      RemoteFile_proxy() {}
+      RemoteFile_proxy(),
+      FileVersion_proxy(ExternalFileVersion_classInfo, file, base, config, number, initialScope) {}
 
 ExternalFileVersion_proxy::~ExternalFileVersion_proxy() {
     if (uploadFile_ == nullptr) return;

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,7 +142,7 @@ TEST(CompactList, CopiesShareElementsButNotSlots) {
     EXPECT_EQ(copy.capacity(), 12u);  // the growth rule came along
     list = copy;
     EXPECT_EQ(contents(list), contents(copy));
-    list = list;
+    list = std::as_const(list);
     EXPECT_EQ(contents(list), (std::vector<void*>{element(9), element(1), element(2)}));
 }
 

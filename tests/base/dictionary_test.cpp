@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/String.h"
@@ -97,7 +98,7 @@ TEST_F(DictionaryTest, CopiesCopyTheRecordsAndShareTheValues) {
     Table assigned(&hashString);
     assigned.insert("gone", nullptr);
     assigned = copy;
-    assigned = assigned;
+    assigned = std::as_const(assigned);
     EXPECT_EQ(assigned.count(), 1u);
     EXPECT_EQ(assigned.lookup("gone"), nullptr);
     EXPECT_EQ(assigned.lookup("a"), value);

@@ -9,6 +9,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(ExceptionHandlerTest, AssignedStackKeepsMessagesAliveAfterTheFirstIsClear
     EXPECT_EQ(other.count(), 1);
     EXPECT_EQ(other.at(0).refcount(), 1);
     EXPECT_STREQ(other.at(0).text().chars(), "shared");
-    other = other;
+    other = std::as_const(other);
     EXPECT_EQ(other.count(), 1);
 }
 

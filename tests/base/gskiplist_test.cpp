@@ -315,7 +315,9 @@ TEST(SkipNode, SkipNodeNeedNotBeTheFirstBase) {
             previous = node->key;
             ++seen;
         }
-        if (level == 0) EXPECT_EQ(seen, count);
+        if (level == 0) {
+            EXPECT_EQ(seen, count);
+        }
         EXPECT_GT(seen, 0) << "level " << level;
         EXPECT_LE(seen, below) << "level " << level;
         below = seen;

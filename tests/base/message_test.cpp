@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,7 +100,7 @@ TEST_F(MessageTest, CopiesAreIndependent) {
     EXPECT_STREQ(copy.text().chars(), "value 1");
     Message assigned;
     assigned = copy;
-    assigned = assigned;
+    assigned = std::as_const(assigned);
     EXPECT_EQ(assigned.severity(), ERROR);
     EXPECT_STREQ(assigned.text().chars(), "value 1");
     std::unique_ptr<Message> cloned(original.clone());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -133,7 +134,7 @@ TEST_F(QZListTest, CopiesAreShallowAndDeleteNothing) {
         EXPECT_EQ(copy.capacity(), list.capacity());
         QZList<Tracked> assigned;
         assigned = copy;
-        assigned = assigned;
+        assigned = std::as_const(assigned);
         EXPECT_EQ(names(assigned), (std::vector<std::string>{"a", "b"}));
     }
     EXPECT_TRUE(log.empty());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -162,7 +163,7 @@ TEST(SingleLinkedList, CopiesHaveTheirOwnLinks) {
     SingleLinkedList assigned;
     assigned.append(element(9));
     assigned = list;
-    assigned = assigned;
+    assigned = std::as_const(assigned);
     list.clear();
     EXPECT_EQ(walk(assigned), elements({1, 2}));
     EXPECT_EQ(walk(copy), elements({2}));

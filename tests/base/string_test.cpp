@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/FatalHook.h"
@@ -121,7 +122,7 @@ TEST(StringSharing, AssignmentSharesAndReleases) {
   a = b;
   EXPECT_EQ(a.buffer(), twoBuffer);
   EXPECT_EQ(twoBuffer->refcount, 2u);
-  a = a;
+  a = std::as_const(a);
   EXPECT_EQ(a.buffer(), twoBuffer);
   EXPECT_EQ(twoBuffer->refcount, 2u);
   EXPECT_EQ(text(a), "two");
@@ -262,7 +263,9 @@ TEST(StringAssignText, MatchesAssignForTextsWithoutAZero) {
         EXPECT_EQ(text(viaAssignText), text(viaAssign)) << label;
         EXPECT_EQ(viaAssignText.length(), count) << label;
         EXPECT_EQ(viaAssignText.chars()[viaAssignText.length()], '\0') << label;
-        if (shared) EXPECT_EQ(text(holder), before) << label;
+        if (shared) {
+            EXPECT_EQ(text(holder), before) << label;
+        }
       }
     }
   }

@@ -61,7 +61,9 @@ TEST_P(HistoryWriterTest, EveryEditReadsBackByNumberAndByName) {
         std::string expected;
         for (const std::string& line : historywriter::linesOf(edit.text)) expected += line;
         EXPECT_EQ(extracted(std::to_string(i + 1)), expected) << "edit " << i + 1;
-        if (!edit.name.empty()) EXPECT_EQ(extracted(edit.name), expected) << edit.name;
+        if (!edit.name.empty()) {
+            EXPECT_EQ(extracted(edit.name), expected) << edit.name;
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include "pilot/Probe.h"
 #include "tests/generated/pilot/ProbeProxy.h"
 
+#include <utility>
+
 namespace {
 
 using namespace pilottest;
@@ -100,7 +102,7 @@ TEST_F(PilotClassesTest, NarrowKeepsTheObjectOnlyForItsClassAndBases) {
 TEST_F(PilotClassesTest, AssignmentCountsTheNewObjectBeforeReleasingTheOld) {
     Diamond diamond(idOf("Diamond", 9));
     Diamond_proxy* object = diamond.get();
-    diamond = diamond;
+    diamond = std::as_const(diamond);
     EXPECT_EQ(diamond.get(), object);
     EXPECT_EQ(object->referenceCount(), 1);
     Diamond other;

@@ -101,7 +101,7 @@ TEST_F(PilotImagesTest, RowZeroAnswersThePresentObjectsImage) {
     EXPECT_EQ(diamond.get()->fetches, 1);
     const std::string image = imageOf(diamond.get());
     char count[9];
-    std::snprintf(count, sizeof count, "%08zx", image.size() / 2);
+    std::snprintf(count, sizeof count, "%08x", static_cast<unsigned>(image.size() / 2));
     EXPECT_EQ(served.body, recordHeader(static_cast<uint32_t>(4 + image.size() / 2)) + count + image);
     EXPECT_TRUE(served.errors.empty());
     // The release after the reply deleted the image: the next call answers a new one.
@@ -132,7 +132,7 @@ TEST_F(PilotImagesTest, AReferenceInAReplyCarriesTheImageTheFirstTimeOnly) {
     const std::string id = idHex("Diamond", 11);
     const std::string image = imageOf(diamond.get());
     char count[9];
-    std::snprintf(count, sizeof count, "%08zx", image.size() / 2);
+    std::snprintf(count, sizeof count, "%08x", static_cast<unsigned>(image.size() / 2));
     const std::string payload = id + count + image + id + "00000000";
     EXPECT_EQ(toHex(body.unreadData(), body.unreadCount()),
               recordHeader(static_cast<uint32_t>(payload.size() / 2)) + payload);

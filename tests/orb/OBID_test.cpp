@@ -53,7 +53,9 @@ TEST(OBIDTest, CreateUsesHostTimeAndCounter) {
     EXPECT_LT(a.sequence - run.first, run.count);
     EXPECT_TRUE(b.sequence == a.sequence + 1 || b.sequence == run.first);
     EXPECT_NE(a, b);
-    if (b.sequence != run.first) EXPECT_EQ(a.timeStamp, b.timeStamp);
+    if (b.sequence != run.first) {
+        EXPECT_EQ(a.timeStamp, b.timeStamp);
+    }
 }
 
 TEST(OBIDTest, ARunEndsAfterItsCountAndReseeds) {

@@ -7,6 +7,8 @@
 #include "orb/AddrDescriptor.h"
 #include "orb/ORB_Scheduler.h"
 
+#include <utility>
+
 using namespace orbtest;
 
 namespace {
@@ -201,7 +203,9 @@ TEST_F(AdminTest, ImplementationByNameKeepsOrReplacesAsTheBrokerDescribes) {
         // The deletion count tells kept from replaced; the old object's address is compared
         // only while it is alive (a new object may take over a freed one's address).
         EXPECT_EQ(remote.deletions, c.kept ? 0 : 1) << c.what;
-        if (remote.deletions == 0) EXPECT_EQ(after, before) << c.what;
+        if (remote.deletions == 0) {
+            EXPECT_EQ(after, before) << c.what;
+        }
         EXPECT_EQ(after->implemId(), c.now.implemId) << c.what;
         EXPECT_EQ(after->policy(), c.kept ? known.policy : c.now.policy) << c.what;
         EXPECT_EQ(after->flags(), c.kept ? known.flags : c.now.flags) << c.what;
@@ -297,7 +301,7 @@ TEST_F(AdminTest, HandlesCountReferencesAndTheLastReleaseDeletes) {
         ORB_object c;
         c = b;
         EXPECT_EQ(proxy->referenceCount(), 3);
-        c = c;
+        c = std::as_const(c);
         EXPECT_EQ(proxy->referenceCount(), 3);
     }
     EXPECT_EQ(proxy->referenceCount(), 1);

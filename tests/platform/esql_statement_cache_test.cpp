@@ -226,8 +226,9 @@ TEST_F(StatementCacheTest, AStatementAfterTheTableIsDroppedAndCreatedAgainUsesTh
     };
     for (const std::string& statement : statements) {
         EXPECT_EQ(reused.run(statement), plain.run(statement)) << statement;
-        if (statement.compare(0, 4, "DROP") == 0 || statement.compare(0, 6, "CREATE") == 0)
+        if (statement.compare(0, 4, "DROP") == 0 || statement.compare(0, 6, "CREATE") == 0) {
             EXPECT_EQ(reused.connection().keptStatements(), 0u) << statement;
+        }
     }
     std::vector<std::string> rows = reused.rows("u");
     EXPECT_EQ(rows, plain.rows("u"));

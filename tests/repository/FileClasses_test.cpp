@@ -17,6 +17,7 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/FileSelector_proxy.h"
+#include "tests/support/DynamicType.h"
 
 #include <type_traits>
 
@@ -59,8 +60,8 @@ TEST_F(FileClassesTest, FilesFileListsAndFileVersionsAreMadeNotYetFetched) {
     ASSERT_FALSE(list.isNull());
     ASSERT_FALSE(version.isNull());
     ASSERT_FALSE(external.isNull());
-    EXPECT_EQ(typeid(*list.get()), typeid(FileList_proxy));
-    EXPECT_EQ(typeid(*external.get()), typeid(ExternalFileVersion_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*list.get()), typeid(FileList_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*external.get()), typeid(ExternalFileVersion_proxy));
     EXPECT_EQ(static_cast<ORB_proxy*>(file.get())->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_EQ(static_cast<ORB_proxy*>(list.get())->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_EQ(static_cast<ORB_proxy*>(version.get())->stateWord(), ORB_proxy::kNotFetched);
@@ -82,8 +83,8 @@ TEST_F(FileClassesTest, TheSelectorsAndThePropertyReferencesAreMadeNotYetFetched
     const FilePropertyReference reference(idOf("FilePropertyReference", 5));
     ASSERT_FALSE(selector.isNull());
     ASSERT_FALSE(reference.isNull());
-    EXPECT_EQ(typeid(*selector.get()), typeid(FileSelector_proxy));
-    EXPECT_EQ(typeid(*reference.get()), typeid(FilePropertyReference_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*selector.get()), typeid(FileSelector_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*reference.get()), typeid(FilePropertyReference_proxy));
     EXPECT_EQ(selector.get()->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_EQ(reference.get()->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_TRUE(numbers().empty());

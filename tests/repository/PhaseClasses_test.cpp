@@ -16,6 +16,7 @@
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/SystemList_proxy.h"
 #include "repository/project/System_proxy.h"
+#include "tests/support/DynamicType.h"
 
 namespace {
 
@@ -54,12 +55,12 @@ TEST_F(PhaseClassesTest, ThePhaseClassesMakeTheirProxiesNotYetFetched) {
     ASSERT_FALSE(system.isNull());
     ASSERT_FALSE(systems.isNull());
     ASSERT_FALSE(version.isNull());
-    EXPECT_EQ(typeid(*phase.get()), typeid(Phase_proxy));
-    EXPECT_EQ(typeid(*list.get()), typeid(PhaseList_proxy));
-    EXPECT_EQ(typeid(*versions.get()), typeid(PhaseVersionList_proxy));
-    EXPECT_EQ(typeid(*system.get()), typeid(System_proxy));
-    EXPECT_EQ(typeid(*systems.get()), typeid(SystemList_proxy));
-    EXPECT_EQ(typeid(*version.get()), typeid(PhaseVersion_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*phase.get()), typeid(Phase_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*list.get()), typeid(PhaseList_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*versions.get()), typeid(PhaseVersionList_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*system.get()), typeid(System_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*systems.get()), typeid(SystemList_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*version.get()), typeid(PhaseVersion_proxy));
     for (ORB_proxy* proxy : {static_cast<ORB_proxy*>(phase.get()), static_cast<ORB_proxy*>(list.get()),
                              static_cast<ORB_proxy*>(versions.get()), static_cast<ORB_proxy*>(system.get()),
                              static_cast<ORB_proxy*>(systems.get()), static_cast<ORB_proxy*>(version.get())}) {

@@ -25,6 +25,7 @@
 #include "repository/files/ItemSelector_proxy.h"
 #include "repository/UserRoleLink.h"
 #include "repository/Version.h"
+#include "tests/support/DynamicType.h"
 
 #include <type_traits>
 
@@ -144,7 +145,7 @@ TEST_F(RepositoryClassesTest, TheProjectFactoryMakesAProjectNotYetFetched) {
     errors().clear();
     const Project project(idOf("Project", 1));
     ASSERT_FALSE(project.isNull());
-    EXPECT_EQ(typeid(*project.get()), typeid(Project_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*project.get()), typeid(Project_proxy));
     EXPECT_EQ(project.get()->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_TRUE(numbers().empty());
 }
@@ -157,9 +158,9 @@ TEST_F(RepositoryClassesTest, TheAccessClassesFactoriesMakeTheirProxiesNotYetFet
     ASSERT_FALSE(role.isNull());
     ASSERT_FALSE(user.isNull());
     ASSERT_FALSE(link.isNull());
-    EXPECT_EQ(typeid(*role.get()), typeid(Role_proxy));
-    EXPECT_EQ(typeid(*user.get()), typeid(User_proxy));
-    EXPECT_EQ(typeid(*link.get()), typeid(UserRoleLink_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*role.get()), typeid(Role_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*user.get()), typeid(User_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*link.get()), typeid(UserRoleLink_proxy));
     for (ORB_proxy* proxy : {static_cast<ORB_proxy*>(role.get()), static_cast<ORB_proxy*>(user.get()),
                              static_cast<ORB_proxy*>(link.get())}) {
         EXPECT_EQ(proxy->stateWord(), ORB_proxy::kNotFetched);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The generator's service entries: their refusals as one table, the row options that name an
 operation or make it a plain member, the one-way and stopping rows' flags and tables,
-hand-written handle members, the service handle headers
+hand-written handle members, the operations an interface re-declares, the service handle headers
 including nothing heavy, and
 the method tables of the services and of the test services against their golden dumps.
 
@@ -136,6 +136,44 @@ class RowOptions(unittest.TestCase):
 
     def test_a_request_names_the_stubs_identifier_past_a_parameter_of_that_name(self):
         self.assertIn("ORB_Request request(ORB_proxy::id(), Record_classInfo, 3, &args);", self.written("drecord.cpp"))
+
+
+# An interface service over a plain one over an interface one: the leaf re-declares the root's
+# member and row, and a row of the plain service, which has no interface to inherit it from.
+REDECLARED = """\
+service Root
+  interface int "state()"
+  rows 2
+  row 1 int "count()"
+service Middle
+  base Root
+  form plain
+  rows 2
+  row 1 int "size()"
+service Leaf
+  base Middle
+  interface int "state()"
+  rows 4
+  row 1 int "count()"
+  row 2 int "size()"
+  row 3 void "grow(int n)"
+"""
+
+
+class Redeclared(unittest.TestCase):
+    def test_an_interface_overrides_what_its_base_interfaces_declare_and_adds_the_rest(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, REDECLARED)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(output, "case", "Root_interface.h"), encoding="utf-8") as f:
+                root = f.read()
+            with open(os.path.join(output, "case", "Leaf_interface.h"), encoding="utf-8") as f:
+                leaf = f.read()
+        for line in ("virtual int state() = 0;", "virtual int count() = 0;"):
+            self.assertIn(f"\n    {line}\n", root)
+        for line in ("int state() override = 0;", "int count() override = 0;", "virtual int size() = 0;",
+                     "virtual void grow(int n) = 0;"):
+            self.assertIn(f"\n    {line}\n", leaf)
 
 
 # A served service with a one-way row, a row that stops the server and a row that does both.

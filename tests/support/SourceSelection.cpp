@@ -1,6 +1,8 @@
 // The selection of one test file's tests in a program that holds a whole test folder.
 #include "tests/support/SourceSelection.h"
 
+#include "tests/support/DynamicType.h"
+
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -69,7 +71,7 @@ const char* sourceArgument(int argc, char** argv) {
 void addEnvironments(const char* source) {
     std::set<std::type_index> added;
     for (FileEnvironment& entry : fileEnvironments()) {
-        const bool wanted = source ? entry.file == source : added.insert(typeid(*entry.environment)).second;
+        const bool wanted = source ? entry.file == source : added.insert(dynamicType(*entry.environment)).second;
         if (wanted) ::testing::AddGlobalTestEnvironment(entry.environment.release());
     }
 }

@@ -181,7 +181,9 @@ TEST_F(SampleFileStoreTest, TheDamagedVariantsSystemItemsCannotBeReadAndNothingE
     for (const StoredVersion& version : manifest.storedVersions) {
         const bool systemItems = version.history == sample::onDiskName(Object::System);
         EXPECT_EQ(readBack(version) == "<failed>", systemItems) << version.history;
-        if (!systemItems) EXPECT_EQ(readBack(version), version.bytes);
+        if (!systemItems) {
+            EXPECT_EQ(readBack(version), version.bytes);
+        }
     }
     EXPECT_GT(ExceptionHandler::instance().count(), 0);
 }

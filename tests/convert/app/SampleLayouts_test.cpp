@@ -234,7 +234,9 @@ TEST(SampleLayouts, EveryTableRestoredAsItIsHasItsClassColumns) {
     }
     // Every table that 7.1 does not convert, or converts from its own layout, is among them.
     for (const sample::TableLayout& layout : sample::allLayouts()) {
-        if (!layout.converted) EXPECT_EQ(checked.count(layout.baseName), 1u) << layout.baseName;
+        if (!layout.converted) {
+            EXPECT_EQ(checked.count(layout.baseName), 1u) << layout.baseName;
+        }
     }
 }
 

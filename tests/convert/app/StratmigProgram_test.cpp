@@ -107,12 +107,16 @@ TEST_F(StratmigTest, SmallCases) {
         EXPECT_EQ(fs::exists(databaseFile(database)), c.databaseMade);
         ServerRecord record;
         EXPECT_EQ(definition(record), c.definitionKept);
-        if (c.table != nullptr) EXPECT_EQ(rows(database, c.table), c.tableRows) << c.table;
+        if (c.table != nullptr) {
+            EXPECT_EQ(rows(database, c.table), c.tableRows) << c.table;
+        }
         if (c.help) {
             EXPECT_NE(run.errors.find("databaseName repositoryDir"), std::string::npos) << run.errors;
         }
         // The next case defines the name afresh.
-        if (definition(record)) EXPECT_EQ(nameServerHandle()->removeServerDefinition(record.implemId()), 0);
+        if (definition(record)) {
+            EXPECT_EQ(nameServerHandle()->removeServerDefinition(record.implemId()), 0);
+        }
     }
 }
 

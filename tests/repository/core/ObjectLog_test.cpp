@@ -22,7 +22,7 @@ public:
     }
     int store() override {
         ++stores;
-        order_->push_back(name().chars());
+        order_->push_back(sampleName().chars());
         return storeResult;
     }
 
@@ -120,7 +120,7 @@ TEST_F(ObjectLogTest, StoreAllStopsAtTheFirstFailedStoreAndUnloadAllUnloadsEvery
     EXPECT_EQ(order.back(), "d");
     const std::vector<std::string> setOrder = order;
     auto byName = [&](const std::string& name) {
-        return *std::find_if(changed.begin(), changed.end(), [&](Stored_proxy* o) { return name == o->name().chars(); });
+        return *std::find_if(changed.begin(), changed.end(), [&](Stored_proxy* o) { return name == o->sampleName().chars(); });
     };
 
     // The second object in that order fails: the first is stored, the rest is not.
@@ -132,7 +132,7 @@ TEST_F(ObjectLogTest, StoreAllStopsAtTheFirstFailedStoreAndUnloadAllUnloadsEvery
     EXPECT_EQ(deleted->stores, 1);
 
     EXPECT_EQ(ObjectLog::unloadAll(), 0);
-    for (Stored_proxy* object : changed) EXPECT_EQ(object->stateWord(), ORB_proxy::kNotFetched) << object->name().chars();
+    for (Stored_proxy* object : changed) EXPECT_EQ(object->stateWord(), ORB_proxy::kNotFetched) << object->sampleName().chars();
     EXPECT_EQ(deleted->stateWord(), ORB_proxy::kNotFetched);
 }
 

@@ -82,7 +82,7 @@ TEST_F(PersistentTest, TheFirstAccessSelectsTheRowByItsIdentifier) {
     const std::size_t before = trace().size();
 
     EXPECT_EQ(sample->fetched(), ORB_proxy::kPresent);
-    EXPECT_EQ(sample->name(), String("first"));
+    EXPECT_EQ(sample->sampleName(), String("first"));
     EXPECT_EQ(sample->number(), 11);
     EXPECT_EQ(sample->touches, 1);
     EXPECT_TRUE(raised().empty()) << raisedText();
@@ -128,7 +128,7 @@ TEST_F(PersistentTest, ReloadOfAPresentObjectSendsNothing) {
     ASSERT_EQ(sample->fetched(), ORB_proxy::kPresent);
     const std::size_t before = trace().size();
     EXPECT_EQ(sample->reload(), ORB_proxy::kPresent);
-    EXPECT_EQ(sample->name(), String("here"));
+    EXPECT_EQ(sample->sampleName(), String("here"));
     EXPECT_EQ(traceSince(before), "");
 }
 
@@ -140,7 +140,7 @@ TEST_F(PersistentTest, ReloadOfAStaleObjectUnloadsItAndReadsTheRowAgain) {
     sample->setStateWord(ORB_proxy::kStale);
 
     EXPECT_EQ(sample->refresh(), ORB_proxy::kPresent);
-    EXPECT_EQ(sample->name(), String("renewed"));
+    EXPECT_EQ(sample->sampleName(), String("renewed"));
     EXPECT_EQ(sample->number(), 5);
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
@@ -157,7 +157,7 @@ TEST_F(PersistentTest, ReloadWithoutTheRowRaises112173AtLine284) {
     EXPECT_EQ(sample->reload(), ORB_proxy::kDeleted);
     expectRaised({{112173, 284}}, sample.get());
     EXPECT_EQ(sample->stateWord(), ORB_proxy::kDeleted);
-    EXPECT_EQ(sample->name(), String("")) << "the stale attributes were dropped first";
+    EXPECT_EQ(sample->sampleName(), String("")) << "the stale attributes were dropped first";
     EXPECT_EQ(observer.events, std::vector<std::string>{"deleted"});
 
     ExceptionHandler::instance().clear();
@@ -180,7 +180,7 @@ TEST_F(PersistentTest, AnotherFailureOfAReloadRaises112159AndLeavesTheObjectUnfe
 TEST_F(PersistentTest, EnsureLoadedFetchesAnUnfetchedObjectAndRefusesADeletedOne) {
     Sample present = object(insertRow("one", 1));
     EXPECT_EQ(present->ensureLoaded(), 0);
-    EXPECT_EQ(present->name(), String("one"));
+    EXPECT_EQ(present->sampleName(), String("one"));
     EXPECT_EQ(present->ensureLoaded(), 0);
 
     Sample missing = object(OBID::create(kSampleInfo.className, kRunImplemId, kTableId));
@@ -197,14 +197,14 @@ TEST_F(PersistentTest, AFetchWhoseTouchCacheUnloadsTheObjectAnswersUnfetched) {
     Sample sample = object(insertRow("reset", 7));
     sample->onTouch = [&] { sample->unload(); };
     EXPECT_EQ(sample->fetched(), ORB_proxy::kNotFetched);
-    EXPECT_EQ(sample->name(), String(""));
+    EXPECT_EQ(sample->sampleName(), String(""));
 
     sample->setStateWord(ORB_proxy::kStale);
     EXPECT_EQ(sample->reload(), ORB_proxy::kNotFetched);
 
     sample->onTouch = nullptr;
     EXPECT_EQ(sample->fetched(), ORB_proxy::kPresent);
-    EXPECT_EQ(sample->name(), String("reset"));
+    EXPECT_EQ(sample->sampleName(), String("reset"));
 }
 
 TEST_F(PersistentTest, TheOrbsInvalidateSlotUnloadsTheObject) {
@@ -212,7 +212,7 @@ TEST_F(PersistentTest, TheOrbsInvalidateSlotUnloadsTheObject) {
     ASSERT_EQ(sample->fetched(), ORB_proxy::kPresent);
     EXPECT_EQ(ORB_admin::instance()->objects().resetAll(), 0);
     EXPECT_EQ(sample->stateWord(), ORB_proxy::kNotFetched);
-    EXPECT_EQ(sample->name(), String(""));
+    EXPECT_EQ(sample->sampleName(), String(""));
 }
 
 using PersistentDeathTest = PersistentTest;
@@ -269,7 +269,7 @@ TEST_F(PersistentTest, AnObjectMadeFromARowIsPresentUnderTheRowsIdentifier) {
     Sample sample(new Sample_proxy(row));
     EXPECT_EQ(sample->id(), id);
     EXPECT_EQ(sample->stateWord(), ORB_proxy::kPresent);
-    EXPECT_EQ(sample->name(), String("given"));
+    EXPECT_EQ(sample->sampleName(), String("given"));
     EXPECT_EQ(ORB_admin::findProxy(id), sample.get());
 }
 
@@ -459,16 +459,16 @@ TEST_F(PersistentTest, FromRowReadsTheRowOnlyIntoAnObjectThatIsNotPresent) {
     Sample made = fromRow<Sample>(kSampleInfo, row);
     ASSERT_NE(made.get(), nullptr);
     EXPECT_EQ(made->stateWord(), ORB_proxy::kPresent);
-    EXPECT_EQ(made->name(), String("from the row"));
+    EXPECT_EQ(made->sampleName(), String("from the row"));
 
     made->set(String("in memory"), 3);
     Sample again = fromRow<Sample>(kSampleInfo, row);
     EXPECT_EQ(again.get(), made.get());
-    EXPECT_EQ(again->name(), String("in memory")) << "a present object keeps its image";
+    EXPECT_EQ(again->sampleName(), String("in memory")) << "a present object keeps its image";
 
     made->setStateWord(ORB_proxy::kStale);
     EXPECT_EQ(proxyFromRow<Sample_proxy>(kSampleInfo, row), made.get());
-    EXPECT_EQ(made->name(), String("from the row"));
+    EXPECT_EQ(made->sampleName(), String("from the row"));
 }
 
 TEST_F(PersistentTest, TheClassWideColumnListIsTheOneTheSelectBinds) {

@@ -96,7 +96,8 @@ public:
         if (onTouch) onTouch();
     }
 
-    const String& name() const { return name_; }
+    // The row's c_name; name() stays the text that names the object in messages.
+    const String& sampleName() const { return name_; }
     int number() const { return number_; }
     void set(const String& name, int number) {
         name_ = name;

@@ -95,7 +95,9 @@ TEST_P(RaisedInsideTest, TheOutermostLevelAbortsOnlyOnAnError) {
             sample = created("raised", 1);
             ASSERT_EQ(Transaction::doFSAction(action), 0);
             ExceptionHandler::instance().add(GetParam().severity, "raised inside");
-            if (GetParam().innerCommits) EXPECT_EQ(inner.commit(), 0);
+            if (GetParam().innerCommits) {
+                EXPECT_EQ(inner.commit(), 0);
+            }
         }
     }
     const bool kept = GetParam().kept;

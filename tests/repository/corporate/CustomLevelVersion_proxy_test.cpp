@@ -139,7 +139,9 @@ protected:
     D* newLevelVersion(const char* className, const char* name, const CustomLevel& custom, bool stored = true) {
         auto* made = new D(className, name, level, corp, custom);
         held.push_back(CustomLevelVersion(made));
-        if (stored) EXPECT_EQ(inTransaction([&] { return made->create(); }), 0) << raisedText();
+        if (stored) {
+            EXPECT_EQ(inTransaction([&] { return made->create(); }), 0) << raisedText();
+        }
         return made;
     }
     // A new custom level of its own, with its file list.

@@ -162,7 +162,9 @@ TEST_F(FSComponentTest, ContentReadBackTwiceIsWrittenAsTheSameLinesApartFromItsI
     while (std::getline(a, left) && std::getline(b, right)) {
         ++lines;
         const bool identifier = left.find(':') != std::string::npos && right.find(':') != std::string::npos;
-        if (!identifier) EXPECT_EQ(left, right) << "line " << lines;
+        if (!identifier) {
+            EXPECT_EQ(left, right) << "line " << lines;
+        }
     }
     EXPECT_FALSE(std::getline(b, right)) << "the golden lines go on";
     EXPECT_FALSE(std::getline(a, left)) << "the written lines go on";
@@ -216,7 +218,9 @@ TEST_F(FSComponentTest, ANegativeCountFailsTheStreamAndMakesNothingOfItsList) {
         EXPECT_TRUE(failed) << c.text;
         EXPECT_EQ(read->properties.count(), c.properties) << c.text;
         ASSERT_EQ(read->labels.count(), c.labels) << c.text;
-        if (c.labels > 0) EXPECT_EQ(read->labels.at(0)->itemRefs.count(), c.itemRefs) << c.text;
+        if (c.labels > 0) {
+            EXPECT_EQ(read->labels.at(0)->itemRefs.count(), c.itemRefs) << c.text;
+        }
     }
 }
 

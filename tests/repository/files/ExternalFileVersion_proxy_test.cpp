@@ -6,6 +6,7 @@
 
 #include "orb/ORB_admin.h"
 #include "orb/RemoteSeam.h"
+#include "tests/support/DynamicType.h"
 
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ TEST_F(ExternalFileVersionTest, BothExternalClassesMakeExternalVersionsWithAnEmp
     for (int fileClass : {File_proxy::kExternalText, File_proxy::kExternalBinary}) {
         const ExternalFileVersion version = newExternal(newFile(fileClass));
         ASSERT_FALSE(version.isNull()) << fileClass << raisedText();
-        EXPECT_EQ(typeid(*version.get()), typeid(ExternalFileVersion_proxy));
+        EXPECT_EQ(testsupport::dynamicType(*version.get()), typeid(ExternalFileVersion_proxy));
         EXPECT_TRUE(exists(working(version)));
         EXPECT_EQ(readFile(working(version)), "");
         EXPECT_EQ(storedStatus(asFileVersion(version)), "1\n");

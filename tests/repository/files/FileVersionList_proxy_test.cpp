@@ -68,7 +68,7 @@ TEST_F(FileVersionListTest, TheSequencesAgreeInIndexOrderAndFindTakesBothKeys) {
     ASSERT_EQ(versions.length, 3u);
     ASSERT_EQ(asVersions.length, 3u);
     ASSERT_EQ(members.length, 3u);
-    for (uint32_t i = 0; i < versions.length; ++i) {
+    for (int32_t i = 0; i < versions.length; ++i) {
         EXPECT_EQ(static_cast<ORB_proxy*>(asVersions[i].get()), static_cast<ORB_proxy*>(versions[i].get()));
         EXPECT_EQ(static_cast<ORB_proxy*>(members[i].get()), static_cast<ORB_proxy*>(versions[i].get()));
     }

@@ -100,6 +100,7 @@ public:
     int status() override { return status_; }
     int incorporation() override { return incorporated_; }
     // The rights to change it are not what these tests look at; a working one is changeable.
+    using NeutralVersion<FileVersion_proxy>::checkPermission;
     int checkPermission(int) override { return 0; }
     int isChangeable() override { return status_ == 1 ? 1 : 0; }
     int freeze(const String& comments) override {
@@ -171,7 +172,9 @@ protected:
     File memberFile(const char* name, bool member = true) {
         const File made(new TestFile(groupSystem, item(name), FileType("text"), 3, static_cast<File::FileClass>(3)));
         files.push_back(made);
-        if (member) EXPECT_EQ(version.get()->addExplicitFile(made), 0) << raisedText();
+        if (member) {
+            EXPECT_EQ(version.get()->addExplicitFile(made), 0) << raisedText();
+        }
         return made;
     }
 

@@ -300,6 +300,7 @@ public:
     // Working (1) or activating (5).
     int isWorking() override { return statusValue == 1 || statusValue == 5 ? 1 : 0; }
     int isChangeable() override { return statusValue == 1 ? 1 : 0; }
+    using TestSystemVersion::checkPermission;
     int checkPermission(int) override { return 0; }
     ConfigVersion currentContext() override { return context; }
     ItemFinder enclosingScope(const ConfigVersion&) override { return enclosing; }

@@ -12,6 +12,7 @@
 #include "tests/repository/core/PropertyFixture.h"
 #include "tests/repository/corporate/RowLayout.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DynamicType.h"
 
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ TEST_F(ConfigVersionTestF, ARowAsTheConversionWritesItIsLoadedByIdentifier) {
     dumped.implemId = kRunImplemId;
     const ConfigVersion read(dumped);
     ASSERT_FALSE(read.isNull());
-    EXPECT_EQ(typeid(*read.get()), typeid(ConfigVersion_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*read.get()), typeid(ConfigVersion_proxy));
     EXPECT_EQ(read.get()->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_EQ(read.get()->config().get(), cfg.get()) << raisedText();
     EXPECT_EQ(read.get()->status(), Version_proxy::kFrozen);
@@ -88,8 +89,8 @@ TEST_F(ConfigVersionTestF, TheFactoriesMakeVersionsAndListsNotYetFetched) {
     const ConfigPhaseLinkList list(OBID::create("ConfigPhaseLinkList", kRunImplemId, kProjectTable));
     ASSERT_FALSE(version.isNull());
     ASSERT_FALSE(list.isNull());
-    EXPECT_EQ(typeid(*version.get()), typeid(ConfigVersion_proxy));
-    EXPECT_EQ(typeid(*list.get()), typeid(ConfigPhaseLinkList_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*version.get()), typeid(ConfigVersion_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*list.get()), typeid(ConfigPhaseLinkList_proxy));
     EXPECT_EQ(version.get()->stateWord(), ORB_proxy::kNotFetched);
     EXPECT_EQ(list.get()->stateWord(), ORB_proxy::kNotFetched);
 }
@@ -103,7 +104,7 @@ TEST_F(ConfigVersionTestF, CreateStoresTheLinkListBeforeTheVersionsRow) {
     EXPECT_EQ(query("SELECT c_object, c_status, c_phasevlinkl, c_versionnr FROM configv7"),
               idOf(cfg) + "|1|" + idOf(list) + "|1\n");
     EXPECT_EQ(list.get()->configVersion().get(), version.get());
-    EXPECT_EQ(typeid(*version.get()), typeid(ConfigVersion_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*version.get()), typeid(ConfigVersion_proxy));
     EXPECT_TRUE(version.get()->phaseVersions().length == 0);
     EXPECT_TRUE(version.get()->firstPhaseVersion().isNull());
     EXPECT_TRUE(version.get()->lastPhaseVersion().isNull());

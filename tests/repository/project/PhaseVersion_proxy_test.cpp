@@ -14,6 +14,7 @@
 #include "tests/repository/core/PropertyFixture.h"
 #include "tests/repository/corporate/RowLayout.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DynamicType.h"
 
 #include <algorithm>
 #include <set>
@@ -147,7 +148,7 @@ TEST_F(PhaseVersionTestF, ARestoredRowIsLoadedByIdentifier) {
     OBID runList = list;
     runList.implemId = kRunImplemId;
     EXPECT_EQ(handleId(read.get()->systemVersionLinkList()), runList);
-    EXPECT_EQ(typeid(*read.get()), typeid(PhaseVersion_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*read.get()), typeid(PhaseVersion_proxy));
 }
 
 TEST_F(PhaseVersionTestF, AfterClearingTheCacheTheConfigurationIndexRegenerates) {

@@ -28,8 +28,6 @@ const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new coretest::Ve
 using coretest::raisedLines;
 using corporatetest::layout;
 
-std::vector<int> numbers() { return coretest::raisedNumbers(); }
-
 bool exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;

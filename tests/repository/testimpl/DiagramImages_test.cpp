@@ -135,7 +135,9 @@ TEST_F(DiagramImagesTest, ADiagramMergesTheAnswersOfItsItemKeeperAndFileVersionP
                                      &typeid(Node_proxy)};
     for (const std::type_info* type : types) {
         const void* merged = mergeCasts(g->ItemKeeper_proxy::castTo(*type), g->FileVersion_proxy::castTo(*type));
-        if (*type != typeid(Diagram_proxy)) EXPECT_EQ(g->Diagram_proxy::castTo(*type), merged) << type->name();
+        if (*type != typeid(Diagram_proxy)) {
+            EXPECT_EQ(g->Diagram_proxy::castTo(*type), merged) << type->name();
+        }
     }
     EXPECT_EQ(g->castTo(typeid(Diagram_proxy)), static_cast<Diagram_proxy*>(g));
     EXPECT_EQ(g->castTo(typeid(ItemKeeper_proxy)), static_cast<ItemKeeper_proxy*>(g));

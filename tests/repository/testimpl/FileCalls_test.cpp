@@ -169,7 +169,9 @@ TEST_F(FileCallsTest, OnAnExternalFileVersionTheRepeatedBaseRowsReachItsOwnOpera
         EXPECT_EQ(v->calls, std::vector<Call>{k.reached}) << k.className << " " << k.row;
         EXPECT_EQ(reply.errors, std::vector<int>{}) << k.className << " " << k.row;
         // The freeze under "Version" answers the external file version's result.
-        if (std::string(k.className) == "Version" && k.row == 4) EXPECT_EQ(reply.body, intReply(-1));
+        if (std::string(k.className) == "Version" && k.row == 4) {
+            EXPECT_EQ(reply.body, intReply(-1));
+        }
     }
     ASSERT_EQ(v->calls1.size(), 2u);
     EXPECT_EQ(v->calls1[0].comments, String("done"));

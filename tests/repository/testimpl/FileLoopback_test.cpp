@@ -188,7 +188,9 @@ TEST_F(FileLoopbackTest, AFindWithoutAMatchAnswersNil) {
         ASSERT_EQ(invoke(servedId("FileVersionList", 6), FileVersionList_classInfo, 1, list), 0) << number;
         const bool match = String(number) == String("1.2");
         EXPECT_EQ(found.value.isNull(), !match) << number;
-        if (match) EXPECT_EQ(found.value.get()->id(), servedId("FileVersion", 8));
+        if (match) {
+            EXPECT_EQ(found.value.get()->id(), servedId("FileVersion", 8));
+        }
         found.value = FileVersion();
         config.value = Config();
     }

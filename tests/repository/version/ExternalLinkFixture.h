@@ -30,6 +30,7 @@ public:
     int isChangeable() override { return statusValue == 1 || statusValue == 5 ? 1 : 0; }
     ExternalLinkList externalLinkList() override { return list; }
     // The actions in refused are refused with 112105 ("testsysv", line 1).
+    using SystemVersionDouble::checkPermission;
     int checkPermission(int action) override {
         if ((action & refused) == 0) return SystemVersionDouble::checkPermission(action);
         raiseServerError(112105, "testsysv", 1) << "modify" << objectHandle(this) << "Role B";

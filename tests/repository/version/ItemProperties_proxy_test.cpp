@@ -6,6 +6,7 @@
 #include "repository/version/WorkItem_proxy.h"
 #include "repository/version/ItemProperties_proxy.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DynamicType.h"
 
 #include <functional>
 #include <string>
@@ -116,7 +117,7 @@ TEST_F(ItemPropertiesTest, TheFactoryMakesPropertiesThatReachTheWorkItemOfTheSam
     const WorkItem other(new WorkItemD(workId));
     const ItemProperties properties(ItemProperties_proxy::renamed(workId, "ItemProperties"));
     ASSERT_FALSE(properties.isNull()) << raisedText();
-    EXPECT_EQ(typeid(*properties.get()), typeid(ItemProperties_proxy));
+    EXPECT_EQ(testsupport::dynamicType(*properties.get()), typeid(ItemProperties_proxy));
     EXPECT_EQ(properties.get()->workItem(), other);
     EXPECT_EQ(properties.get()->lockForWrite(String("x")), 0);
     EXPECT_EQ(dynamic_cast<WorkItemD*>(other.get())->calls, std::vector<std::string>{"lockForWrite(x)"});

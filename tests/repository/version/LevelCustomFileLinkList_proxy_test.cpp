@@ -126,7 +126,7 @@ TEST_F(LevelCustomFileLinkListTest, TheMembersAreReadInOneSelectJoinedWithTheirF
     EXPECT_EQ(fresh(phaseList)->links().length, 3) << raisedText();
     const std::string statements = traceSince(before);
     // The client sends each alias with its prefix "v_".
-    for (const std::string piece :
+    for (const std::string& piece :
          {std::string("SELECT v_link.c_id,v_link.c_hasacl,v_link.c_levelv,v_link.c_customf,v_link.c_customfv,"
                       "v_file.c_id,v_file.c_hasacl,v_file.c_level,v_file.c_name,v_file.c_type,v_file.c_versionl,"
                       "v_filev.c_id,v_filev.c_hasacl,v_filev.c_object,"),

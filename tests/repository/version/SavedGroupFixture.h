@@ -131,6 +131,7 @@ public:
     String name() override { return String(name_.c_str()); }
     Project project() override { return project_; }
     SecurityLevel securityLevel() override { return level_; }
+    using System_proxy::checkPermission;
     int checkPermission(int) override {
         if (modifiable != 0) return 0;
         ExceptionHandler::instance().add(ERROR, "system not modifiable");

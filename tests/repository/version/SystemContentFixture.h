@@ -89,6 +89,7 @@ public:
         SystemVersionDouble::fileLinkChanged();
     }
     int isChangeable() override { return changeable; }
+    using SystemVersionDouble::checkPermission;
     int checkPermission(int action) override {
         if ((action & refused) == 0) return SystemVersionDouble::checkPermission(action);
         raiseServerError(112105, "testsysv", 1) << "modify" << objectHandle(this) << "Role B";

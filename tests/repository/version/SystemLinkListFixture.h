@@ -42,6 +42,7 @@ class LinkedFileVersion : public FileVersionD {
 public:
     LinkedFileVersion(const File& file, const Project& project)
         : ORB_proxy(newId("FileVersion"), kPresent), FileVersionD("version", file, project, 1000) {}
+    using FileVersionD::checkPermission;
     int checkPermission(int) override { return 0; }
 };
 
@@ -55,6 +56,7 @@ public:
 class LinkedGroupVersion : public GroupVersionD {
 public:
     explicit LinkedGroupVersion(const Group& group) : ORB_proxy(newId("GroupVersion"), kPresent), GroupVersionD(group) {}
+    using GroupVersionD::checkPermission;
     int checkPermission(int) override { return 0; }
 };
 

@@ -281,6 +281,7 @@ public:
         Version_proxy::readRow(row);
     }
     Group group() override { return group_; }
+    using TestGroupVersion::checkPermission;
     int checkPermission(int) override { return 0; }
     int freeze(const String& comments) override { return freezeVersion(comments); }
     int referrerCount(int) override { return links; }

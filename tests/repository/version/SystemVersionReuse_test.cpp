@@ -34,6 +34,7 @@ public:
     Project project() override { return project_; }
     ORB_Sequence<FileVersion> fileVersions() override { return versions; }
     ItemSaver* newItemSaver() override { return new ItemSaver(directory_, String("saved"), FSName(this)); }
+    using SavedGroupVersion_proxy::checkPermission;
     int checkPermission(int) override { return 0; }
 
     ORB_Sequence<FileVersion> versions;
@@ -53,6 +54,7 @@ public:
     const std::type_info& typeId() const override { return typeid(CorporateVersionD); }
     SYSV_TEST_NOT_STORED("crpgrpv3")
     String fullName() override { return String(("Corporate version " + std::to_string(number_)).c_str()); }
+    using CorporateGroupVersion_proxy::checkPermission;
     int checkPermission(int) override { return 0; }
 
 private:

@@ -114,10 +114,14 @@ TEST_F(SystemVersionScopesTest, ImportMakesTheDeclarationSystemLocalAsTheOwnDecl
             EXPECT_EQ(after[0], rowOf(own, 3)) << label;
         } else {
             EXPECT_EQ(after[0].substr(after[0].size() - 2), " 3") << label << after[0];
-            if (!own.isNull()) EXPECT_EQ(after[0].find(idText(own)), std::string::npos) << label;
+            if (!own.isNull()) {
+                EXPECT_EQ(after[0].find(idText(own)), std::string::npos) << label;
+            }
         }
         // The definition elsewhere stays where it is.
-        if (each.elsewhere) EXPECT_EQ(stored("c_owner", "wrkitem3", definition), idText(other) + "\n") << label;
+        if (each.elsewhere) {
+            EXPECT_EQ(stored("c_owner", "wrkitem3", definition), idText(other) + "\n") << label;
+        }
     }
 }
 
