@@ -45,7 +45,7 @@ function(stratmig_tests folder library)
   string(REPLACE "/" "_" prefix ${folder})
   set(program ${prefix}_tests)
   add_executable(${program})
-  target_link_libraries(${program} PRIVATE stratmig_testmain)
+  target_link_libraries(${program} PRIVATE stratmig_testmain stratmig_testkeeper)
   foreach(source IN LISTS tests headers)
     # A global environment would be set up for every file of the program.
     file(STRINGS ${source} global REGEX "AddGlobalTestEnvironment")

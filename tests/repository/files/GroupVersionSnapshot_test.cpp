@@ -7,6 +7,7 @@
 #include "tests/repository/project/TestConfigVersion.h"
 #include "tests/repository/version/SavedGroupFixture.h"
 
+#include "repository/core/Transaction.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
 #include "repository/files/GroupFilter_proxy.h"
@@ -153,6 +154,9 @@ protected:
         ExceptionHandler::instance().clear();
     }
     void TearDown() override {
+        // The snapshot adds the file versions it freezes to the transaction's items, which only a
+        // commit clears: they go while their objects are still present.
+        Transaction::clearItems();
         sv = SystemVersion();
         context = ConfigVersion();
         version = GroupVersion();
@@ -171,7 +175,9 @@ protected:
     File memberFile(const char* name, bool member = true) {
         const File made(new TestFile(groupSystem, item(name), FileType("text"), 3, static_cast<File::FileClass>(3)));
         files.push_back(made);
-        if (member) EXPECT_EQ(version.get()->addExplicitFile(made), 0) << raisedText();
+        if (member) {
+            EXPECT_EQ(version.get()->addExplicitFile(made), 0) << raisedText();
+        }
         return made;
     }
 
