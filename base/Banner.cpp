@@ -6,6 +6,8 @@
 #include "base/KeyNames.h"
 #include "base/ZQEnvironment.h"
 
+#include <memory>
+
 namespace {
 
 // The version constants of the build.
@@ -31,12 +33,20 @@ String letterOf(const String* dbms) {
     return String();
 }
 
-const VersionInfo& processVersionInfo() {
-    static const VersionInfo info = [] {
-        const ZQVar* dbms = ZQUBEnvironment::instance()->getVar(String(ZQKey::dbms));
-        return deriveVersionInfo(buildVersionLabel, buildDateLabel, dbms ? &dbms->value() : nullptr);
-    }();
+// The version information once derived (null before).
+std::unique_ptr<const VersionInfo>& derivedVersionInfo() {
+    static std::unique_ptr<const VersionInfo> info;
     return info;
+}
+
+const VersionInfo& processVersionInfo() {
+    std::unique_ptr<const VersionInfo>& info = derivedVersionInfo();
+    if (!info) {
+        const ZQVar* dbms = ZQUBEnvironment::instance()->getVar(String(ZQKey::dbms));
+        info.reset(new VersionInfo(
+            deriveVersionInfo(buildVersionLabel, buildDateLabel, dbms ? &dbms->value() : nullptr)));
+    }
+    return *info;
 }
 
 String& rememberedBannerName() {
@@ -85,4 +95,8 @@ String startBanner(const char* name) {
 String endBanner(const char* name) {
     String used = name ? String(name) : rememberedBannerName();
     return capitalised(used) + " " + versionLabel() + " finished";
+}
+
+void forgetVersionInfo() {
+    derivedVersionInfo().reset();
 }

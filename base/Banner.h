@@ -32,6 +32,10 @@ struct VersionInfo {
     String dbmsInfo;
 };
 VersionInfo deriveVersionInfo(const char* label, const char* date, const String* dbms);
+// Drops the process-wide values, so that the next use derives them again from ZQ_dbms: for
+// tests, which change the variable within one process. No reference to the old values may
+// be held.
+void forgetVersionInfo();
 
 // The start banner for name; the name is remembered for endBanner.
 String startBanner(const char* name);

@@ -30,11 +30,12 @@ endfunction()
 # program <folder>_tests (one link per folder instead of one per file), and reuses the
 # precompiled GoogleTest header of stratmig_testmain (tests/CMakeLists.txt). Each file is registered
 # with CTest under <folder>/<name> and runs in a process of its own: "--source=<name>.cpp"
-# makes the program run that file's tests only (tests/support/SourceSelection.h). A special
-# case adds its dependencies, definitions or options to the file's object library. A file
-# named after ALONE links into a program of its own, <folder>_<name>_alone: one that tests the
-# process without a library part that would be linked for the other files (the error stack
-# installs its fault reporter at start-up).
+# makes the program run that file's tests only (tests/support/SourceSelection.h); such an
+# entry has the label "file". The entry <folder>/whole (label "whole") runs the program whole
+# and shuffled. A special case adds its dependencies, definitions or options to the file's
+# object library. A file named after ALONE links into a program of its own,
+# <folder>_<name>_alone: one that tests the process without a library part that would be
+# linked for the other files (the error stack installs its fault reporter at start-up).
 function(stratmig_tests folder library)
   cmake_parse_arguments(TESTS "" "" "ALONE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*_test.cpp)
@@ -44,8 +45,9 @@ function(stratmig_tests folder library)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.h)
   string(REPLACE "/" "_" prefix ${folder})
   set(program ${prefix}_tests)
+  set(environment "ZQ_HOME=${CMAKE_SOURCE_DIR}/home;STRATMIG_SOURCE_DIR=${CMAKE_SOURCE_DIR};STRATMIG_BINARY_DIR=${CMAKE_BINARY_DIR}")
   add_executable(${program})
-  target_link_libraries(${program} PRIVATE stratmig_testmain)
+  target_link_libraries(${program} PRIVATE stratmig_testmain stratmig_testkeeper)
   foreach(source IN LISTS tests headers)
     # A global environment would be set up for every file of the program.
     file(STRINGS ${source} global REGEX "AddGlobalTestEnvironment")
@@ -67,10 +69,15 @@ function(stratmig_tests folder library)
     endif()
     target_link_libraries(${runner} PRIVATE ${target})
     add_test(NAME ${folder}/${stem} COMMAND ${runner} --source=${stem}.cpp)
-    set_tests_properties(${folder}/${stem} PROPERTIES
-      ENVIRONMENT "ZQ_HOME=${CMAKE_SOURCE_DIR}/home;STRATMIG_SOURCE_DIR=${CMAKE_SOURCE_DIR};STRATMIG_BINARY_DIR=${CMAKE_BINARY_DIR}"
-      TIMEOUT 300)
+    set_tests_properties(${folder}/${stem} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+    if(runner STREQUAL program)
+      set_tests_properties(${folder}/${stem} PROPERTIES LABELS file)
+    endif()
   endforeach()
+  # The folder's program run whole, in one process and in an order of GoogleTest's choosing
+  # (the seed is printed first): CI runs this entry in place of the file entries it covers.
+  add_test(NAME ${folder}/whole COMMAND ${program} --gtest_shuffle)
+  set_tests_properties(${folder}/whole PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800 LABELS whole)
 endfunction()
 
 # stratmig_link_external(<name> <imported target>...)

@@ -18,11 +18,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -328,6 +330,14 @@ String makeOwnerPrefix() {
     return Query::quoteString(owner->value()) + kQualifierPoint;
 }
 
+// The owner prefix once made, and the lock under which the first use makes it.
+std::atomic<const String*> ownerPrefixValue{nullptr};
+
+std::mutex& ownerPrefixLock() {
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+
 }  // namespace
 
 Query::Query(int kind) : kind_(kind) {}
@@ -342,8 +352,20 @@ Query::~Query() {
 
 const String& Query::ownerPrefix() {
     // Kept for the life of the process (also while other statics are destroyed).
-    static const String* prefix = new String(makeOwnerPrefix());
+    const String* prefix = ownerPrefixValue.load(std::memory_order_acquire);
+    if (prefix != nullptr) return *prefix;
+    const std::lock_guard<std::mutex> made(ownerPrefixLock());
+    prefix = ownerPrefixValue.load(std::memory_order_relaxed);
+    if (prefix == nullptr) {
+        prefix = new String(makeOwnerPrefix());
+        ownerPrefixValue.store(prefix, std::memory_order_release);
+    }
     return *prefix;
+}
+
+void Query::forgetOwnerPrefix() {
+    const std::lock_guard<std::mutex> made(ownerPrefixLock());
+    delete ownerPrefixValue.exchange(nullptr);
 }
 
 String Query::quoteString(const String& text) {

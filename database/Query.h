@@ -225,6 +225,9 @@ public:
     // when that configuration variable exists, else empty. Computed on first use and kept
     // for the life of the process.
     static const String& ownerPrefix();
+    // Drops the prefix made, so that the next use reads ZQ_dbowner again: for tests, which
+    // change the variable within one process. No reference to the old prefix may be held.
+    static void forgetOwnerPrefix();
     // "'" + text with every "'" doubled + "'"; no other character is changed.
     static String quoteString(const String& text);
     // When name holds a '.', the part before the last '.' becomes qualifier and the part

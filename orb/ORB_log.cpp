@@ -373,6 +373,10 @@ int ORB_logFlags() {
     return logState().flags;
 }
 
+void ORB_logSetFlags(int flags) {
+    logState().flags = flags;
+}
+
 int ORB_log(int level, const char* format, ...) {
     int error = errno;
     if (format == nullptr) return -1;

@@ -73,6 +73,9 @@ int ORB_logOpen(const char* programName, int options);
 int ORB_logOptions(int options);
 // The current flag bits (initially kLogStderr).
 int ORB_logFlags();
+// Sets the flag bits to flags, as ORB_logFlags answered them: for tests, which put back the
+// flags they found (no option clears the messenger bit).
+void ORB_logSetFlags(int flags);
 
 // Formats and writes one record at `level`. Answers 0, or -1 (writing nothing) when format
 // is null.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds with clang and the sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer),
-# runs every test, then builds the fuzz targets with clang and libFuzzer in a build of their own
-# and fuzzes each one briefly (STRATMIG_FUZZ_SECONDS, 20 by default). Both builds make a
-# compiler warning an error. The last lines are CTest's summary of the tests and that of the
-# fuzz runs.
+# runs every test (each test folder's program whole and shuffled), then builds the fuzz targets
+# with clang and libFuzzer in a build of their own and fuzzes each one briefly
+# (STRATMIG_FUZZ_SECONDS, 20 by default). Both builds make a compiler warning an error. The
+# last lines are CTest's summary of the tests and that of the fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,7 +13,9 @@ build=${BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_SANITIZE=ON -DSTRATMIG_WERROR=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$build/ctest.log"
+# Each folder's test program runs whole and shuffled (its entry <folder>/whole), in place of
+# the per-file entries (label "file") that it covers.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --label-exclude '^file$' | tee "$build/ctest.log"
 fuzz_build=${FUZZ_BUILD_DIR:-build/fuzz}
 cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_FUZZ=ON -DSTRATMIG_TESTS=OFF \
       -DSTRATMIG_WERROR=ON -DSTRATMIG_FUZZ_SECONDS="${STRATMIG_FUZZ_SECONDS:-20}" \

@@ -25,6 +25,10 @@ int verboseExceptions() {
     return verboseFlag;
 }
 
+void forgetVerboseExceptions() {
+    verboseFlag = kUnread;
+}
+
 Message& verboseServerMessage(int number, const char* text, const char* file, int line) {
     Message framed(ERROR, kVerboseTemplate);
     framed << file << line << text;

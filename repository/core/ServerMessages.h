@@ -26,6 +26,9 @@ Message& raiseServerError(int number, const char* file, int line);
 Message& raiseServerErrorText(const char* text, const char* file, int line);
 // 0 or 1: ZQ_verbose_exceptions, read on the first call and never again.
 int verboseExceptions();
+// Forgets the value read, so that the next call reads the variable again: for tests, which
+// change the variable within one process.
+void forgetVerboseExceptions();
 // The verbose path of both: pushes Message(ERROR, number) whose template is
 // "file \"<file>\", line <line>: <text>" parsed again, so that the fields of text stay fields.
 Message& verboseServerMessage(int number, const char* text, const char* file, int line);

@@ -1,14 +1,11 @@
 // The row kinds of the repository library. See repository/files/RowKinds.h.
 #include "repository/files/RowKinds.h"
 
-#include <map>
-#include <string>
-
 namespace {
 
 // The entries by class name, made on first use and living until the process ends.
-std::map<std::string, RowKinds::Kind>& entries() {
-    static std::map<std::string, RowKinds::Kind> table;
+RowKinds::Table& entries() {
+    static RowKinds::Table table;
     return table;
 }
 
@@ -21,4 +18,12 @@ RowKinds::Kind RowKinds::find(const char* className) {
 
 void RowKinds::set(const char* className, const Kind& kind) {
     entries()[className] = kind;
+}
+
+RowKinds::Table RowKinds::table() {
+    return entries();
+}
+
+void RowKinds::setTable(const Table& table) {
+    entries() = table;
 }

@@ -27,6 +27,9 @@
 #include "repository/RepositoryObject.h"
 #include "repository/core/RepositoryObject_proxy.h"
 
+#include <map>
+#include <string>
+
 class DatabaseObject;
 
 class RowKinds {
@@ -46,6 +49,12 @@ public:
     static Kind find(const char* className);
     // Replaces the entry of className (an unset kind empties it again).
     static void set(const char* className, const Kind& kind);
+
+    // Every entry by class name, and the replacement of the whole table: for tests, which
+    // put back the table they found.
+    using Table = std::map<std::string, Kind>;
+    static Table table();
+    static void setTable(const Table& table);
 };
 
 // The row loader Proxy::fromRow as a kind's fromRow: its handle as a RepositoryObject.

@@ -39,8 +39,14 @@ public:
         registerExpandCommands(interpreter);
         GarbageCollector::instance().setInterval(kQuietInterval, false);
     }
+    // The objects the tests left go with the interpreter, so that a later one (a program run
+    // whole sets one up per test suite) collects only its own: with no variable left, two
+    // collections take every collectable object, the young ones too.
     void TearDown() override {
         Tcl_Interp* interpreter = KlbTclGlobs::interp();
+        Tcl_EvalEx(interpreter, "foreach name [info globals] { unset -nocomplain ::$name }", -1, TCL_EVAL_GLOBAL);
+        GarbageCollector::instance().collect();
+        GarbageCollector::instance().collect();
         KlbTclGlobs::setInterp(nullptr);
         deleteTclInterp(interpreter);
     }

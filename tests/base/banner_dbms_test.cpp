@@ -1,5 +1,6 @@
 // Banners when the configuration names the database system: the version label carries its
-// letter (a separate program, since the version information is computed once per process).
+// letter (the version information is derived on first use; the program derives it again after
+// each test).
 #include "base/Banner.h"
 
 #include "base/KeyNames.h"

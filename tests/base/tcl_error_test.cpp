@@ -59,18 +59,22 @@ int failingCommand(ClientData, Tcl_Interp* interpreter, int, Tcl_Obj* const objv
 
 class TclErrorTest : public ::testing::Test {
 protected:
+    // Each test starts without a binding interpreter and puts back the one it found.
     void SetUp() override {
         stack().clear();
+        previousBinding_ = KlbTclGlobs::interp();
+        KlbTclGlobs::setInterp(nullptr);
         interp_ = createTclInterp();
     }
     void TearDown() override {
-        KlbTclGlobs::setInterp(nullptr);
+        KlbTclGlobs::setInterp(previousBinding_);
         deleteTclInterp(interp_);
         stack().clear();
     }
     std::string result() const { return Tcl_GetStringResult(interp_); }
 
     Tcl_Interp* interp_ = nullptr;
+    Tcl_Interp* previousBinding_ = nullptr;
 };
 
 TEST_F(TclErrorTest, StackBecomesResultAndErrorCodeNewestFirstAndComesBack) {

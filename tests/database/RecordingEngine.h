@@ -15,6 +15,7 @@
 #include "database/DatabaseHandler.h"
 #include "database/Query.h"
 #include "database/ResultRow.h"
+#include "tests/support/SourceSelection.h"
 
 #include <cstdlib>
 #include <map>
@@ -22,6 +23,17 @@
 #include <vector>
 
 namespace testdb {
+
+// Each test finds the handler maker it found, and the owner prefix is made again after it,
+// from the configuration as the test found it (some tests set ZQ_dbowner).
+inline const bool kRecordingStateKept = testsupport::keepAcrossTests([] {
+    const DbHandlerMaker maker = setDbHandlerMaker(nullptr);
+    setDbHandlerMaker(maker);
+    return [maker] {
+        setDbHandlerMaker(maker);
+        Query::forgetOwnerPrefix();
+    };
+});
 
 struct SentStatement {
     std::string text;

@@ -1,5 +1,5 @@
-// An owner name holding a quote cannot end the owner literal: its quotes are doubled. (Its
-// own executable: the prefix is computed once per process.)
+// An owner name holding a quote cannot end the owner literal: its quotes are doubled. (The
+// prefix is made on first use; the program makes it again after each test.)
 #include "tests/database/RecordingEngine.h"
 
 #include "base/ZQEnvironment.h"

@@ -1,6 +1,6 @@
 // The owner prefix of ZQ_dbowner: table names of every statement kind get it, condition
-// and ORDER BY texts only their alias qualification. (Its own executable: the prefix is
-// computed once per process, so ZQ_dbowner is set before the first statement.)
+// and ORDER BY texts only their alias qualification. (The prefix is made on first use, so
+// ZQ_dbowner is set before the first statement; the program makes it again after each test.)
 #include "tests/database/RecordingEngine.h"
 
 #include "base/ZQEnvironment.h"
@@ -20,12 +20,13 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(ZQUBEnvironment::instance()->set("ZQ_dbowner", "DBA", ZQVar::PW), 0);
     }
-    void SetUp() override {
-        RecordingEngine::install();
-        RecordingEngine::instance().reset();
-    }
+    void SetUp() override { RecordingEngine::instance().reset(); }
     std::string lastText() const { return RecordingEngine::instance().sent.back().text; }
 
+    // The engine is installed before the database is made, which takes its handler then.
+    struct Installed {
+        Installed() { RecordingEngine::install(); }
+    } installed_;
     Database db_;
 };
 

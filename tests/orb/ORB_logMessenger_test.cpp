@@ -1,5 +1,7 @@
 // Tests of the ORB log in messenger mode (option 8), which a process cannot leave again:
 // records go to the messenger as MESSAGE reports and no longer to standard error.
+#include "tests/orb/LogFlagsKept.h"
+
 #include "orb/ORB_log.h"
 
 #include "base/Message.h"

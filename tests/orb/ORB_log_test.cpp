@@ -1,6 +1,8 @@
 // Tests of the ORB log on standard error: the long and short forms, the C and the extra
 // directives, '*' arguments, the cut at the record's size, the exit directive, logRaised, and
 // the peer's texts made fit for one line.
+#include "tests/orb/LogFlagsKept.h"
+
 #include "orb/ORB_log.h"
 
 #include "base/ExceptionHandler.h"

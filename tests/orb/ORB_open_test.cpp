@@ -9,6 +9,7 @@
 #include "orb/ORB_log.h"
 #include "orb/WProcess.h"
 #include "ConfigurationScope.h"
+#include "LogFlagsKept.h"
 #include "OrbTestWorld.h"
 
 #include <gtest/gtest.h>

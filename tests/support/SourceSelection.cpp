@@ -6,9 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <string>
-#include <typeindex>
 #include <vector>
 
 namespace testsupport {
@@ -67,13 +65,82 @@ const char* sourceArgument(int argc, char** argv) {
     return nullptr;
 }
 
-// Adds the environments of source, or one of each class when source is null.
+// Adds the environments of source to the program's global ones.
 void addEnvironments(const char* source) {
-    std::set<std::type_index> added;
     for (FileEnvironment& entry : fileEnvironments()) {
-        const bool wanted = source ? entry.file == source : added.insert(dynamicType(*entry.environment)).second;
-        if (wanted) ::testing::AddGlobalTestEnvironment(entry.environment.release());
+        if (entry.file == source) ::testing::AddGlobalTestEnvironment(entry.environment.release());
     }
+}
+
+// The state of every saver, put back in the reverse order.
+class SavedState {
+public:
+    void save() {
+        for (const StateSaver& saver : stateSavers()) restores_.push_back(saver());
+    }
+    void restore() {
+        for (auto restore = restores_.rbegin(); restore != restores_.rend(); ++restore) (*restore)();
+        restores_.clear();
+    }
+
+private:
+    std::vector<std::function<void()>> restores_;
+};
+
+// Keeps the registered state around each test suite and each test and, when the program runs
+// more than one file's tests, sets up the environments of the running test's file: from the
+// start of its suite (before the suite's own set-up) to the end of the suite or to a test of
+// another file.
+class StateKeeper : public ::testing::EmptyTestEventListener {
+public:
+    explicit StateKeeper(bool fileEnvironments) : fileEnvironments_(fileEnvironments) {}
+
+    void OnTestSuiteStart(const ::testing::TestSuite& suite) override {
+        suiteState_.save();
+        if (suite.total_test_count() > 0) enterFile(suite.GetTestInfo(0)->file());
+    }
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        enterFile(test.file());
+        testState_.save();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { testState_.restore(); }
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override {
+        leaveFile();
+        suiteState_.restore();
+    }
+
+private:
+    void enterFile(const char* path) {
+        if (!fileEnvironments_) return;
+        const std::string file = baseName(path);
+        if (active_ && file == activeFile_) return;
+        leaveFile();
+        active_ = true;
+        activeFile_ = file;
+        for (FileEnvironment& entry : fileEnvironments()) {
+            if (entry.file != file) continue;
+            entry.environment->SetUp();
+            started_.push_back(entry.environment.get());
+        }
+    }
+    void leaveFile() {
+        for (auto environment = started_.rbegin(); environment != started_.rend(); ++environment) {
+            (*environment)->TearDown();
+        }
+        started_.clear();
+        active_ = false;
+    }
+
+    const bool fileEnvironments_;
+    bool active_ = false;
+    std::string activeFile_;
+    std::vector<::testing::Environment*> started_;
+    SavedState suiteState_;
+    SavedState testState_;
+};
+
+void installStateKeeper(bool fileEnvironments) {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StateKeeper(fileEnvironments));
 }
 
 }  // namespace
@@ -85,8 +152,9 @@ bool addFileEnvironment(const char* file, ::testing::Environment* environment) {
 
 bool selectSource(int argc, char** argv) {
     const char* source = sourceArgument(argc, argv);
-    addEnvironments(source);
+    installStateKeeper(source == nullptr);
     if (!source) return true;
+    addEnvironments(source);
     const ::testing::UnitTest& program = *::testing::UnitTest::GetInstance();
     const std::string given = GTEST_FLAG_GET(filter);
     bool found = false;

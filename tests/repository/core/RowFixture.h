@@ -7,6 +7,7 @@
 #pragma once
 
 #include "LockClientDouble.h"
+#include "StateKeepers.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/String.h"

@@ -7,6 +7,7 @@
 #include "tests/repository/project/TestConfigVersion.h"
 #include "tests/repository/version/SavedGroupFixture.h"
 
+#include "repository/core/Transaction.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
 #include "repository/files/GroupFilter_proxy.h"
@@ -154,6 +155,9 @@ protected:
         ExceptionHandler::instance().clear();
     }
     void TearDown() override {
+        // The snapshot adds the file versions it freezes to the transaction's items, which only a
+        // commit clears: they go while their objects are still present.
+        Transaction::clearItems();
         sv = SystemVersion();
         context = ConfigVersion();
         version = GroupVersion();

@@ -8,6 +8,9 @@
 #include "repository/version/SystemFileReferenceList_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 
+#include <functional>
+#include <string>
+
 namespace systemversiontest {
 namespace {
 
@@ -128,7 +131,15 @@ TEST_F(SystemVersionFreezeTest, AWorkingExternalFileStopsTheFreezeAndNothingOfIt
     const SystemVersion version = newSystemVersion();
     const FileVersion first = versionOf("a");
     const FileVersion second = versionOf("b");
-    const FileVersion external = versionOf("c", 1, File_proxy::kExternalText);
+    // The list orders its members by their objects' addresses, which a long-running process
+    // hands out in no particular order: the external version is one placed after both.
+    const std::less<const void*> before;
+    FileVersion external;
+    for (int tries = 0; tries < 40 && external.isNull(); ++tries) {
+        const FileVersion made = versionOf(("c" + std::to_string(tries)).c_str(), 1, File_proxy::kExternalText);
+        if (before(first.get(), made.get()) && before(second.get(), made.get())) external = made;
+    }
+    ASSERT_FALSE(external.isNull());
     for (const FileVersion& each : {first, second, external}) link(version, each);
     ASSERT_EQ(version.get()->localFileVersions().length, 3);
     ASSERT_EQ(version.get()->localFileVersions()[2], external);
