@@ -41,6 +41,11 @@
 // Projects are reached through their generated interfaces and ProjectMakers
 // (repository/corporate/ProjectMakers.h).
 //
+// Four parts are kept in classes of their own, to which the corporate delegates: opening and
+// creating a repository (CorporateOpening), the users (CorporateUsers), the roles and
+// corporate groups (CorporateRolesAndGroups) and the projects and models
+// (CorporateProjectsAndModels).
+//
 // Failures are raised with module corporate at the lines of their operations (see the .cpp);
 // the user, role and corporate-group indexes refuse a duplicate with 112092, then the
 // operation's own message. A null handle argument gets 112173 with its class name, then the
@@ -274,18 +279,14 @@ protected:
     Corporate_proxy();
 
 private:
+    // The parts of the corporate kept in classes of their own.
+    friend class CorporateOpening;
+    friend class CorporateProjectsAndModels;
+    friend class CorporateRolesAndGroups;
+    friend class CorporateUsers;
+
     // The attributes of a new or cleared corporate.
     void resetAttributes();
-    // The steps of open after its transaction level began, on the corporate that
-    // "corporate0" names: 0 or -1.
-    int openSteps(int trusted);
-    // The attributes of a new repository: cleared, then name, connection (the password as
-    // given), directory made absolute, the repository directory under directory as given.
-    void takeNewRepository(const String& name, const String& directory, const String& password);
-    // The tables, storage and commit of a new repository in a level of their own: 0, or -1
-    // with the work undone, the database erased and the definition cancelled.
-    int buildNewRepository(RepositoryServerDefinition& definition);
-    int abandonNewRepository(RepositoryServerDefinition& definition, int line);
     // The six connection texts from the process-wide Database.
     void copyConnection();
     // The repository and tmp directories from the directory and name.
@@ -301,20 +302,7 @@ private:
     int createModelList();
     // The steps of destroy after the name check: 0 or -1.
     int destroyStorage();
-    // The steps of the operations inside their levels or locks.
-    User findUserInLevel(const String& key);
-    User linkSuperUser(const User& user);
-    Project createProjectLocked(const String& name);
-    Project refuseProject(int line, const String& name);
-    Model createModelLocked(const String& name, const String& type);
-    Model refuseModel(int line, const String& name, const String& type);
-    Project importProjectLocked(DatabaseObject& row);
-    Model importModelLocked(DatabaseObject& row);
-    // The table id a taken-over row keeps (0: a new one is needed), maxTableId raised to it.
-    long importedTableId(const DatabaseObject& row, bool inUse);
-    int givenTableId(DatabaseObject& row, long& tableId);
-    int removeRoleSteps(const Role& role);
-    int removeGroupSteps(const CorporateGroup& cg);
+    // The user, role and corporate-group indexes dropped.
     void dropIndexes();
 
     String name_;

@@ -27,9 +27,14 @@
 #include "repository/project/ConfigVersionList_proxy.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
+#include "repository/project/HeldLoaded.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/Phase_proxy.h"
+#include "repository/project/ProjectAvailability.h"
+#include "repository/project/ProjectConfigs.h"
+#include "repository/project/ProjectItems.h"
 #include "repository/project/ProjectList_proxy.h"
+#include "repository/project/ProjectPhases.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 namespace {
@@ -39,34 +44,22 @@ constexpr char kTableBase[] = "project";
 constexpr char kNameKind[] = "project";
 constexpr char kCurrentDirectory[] = ".";
 constexpr char kDefinedBase[] = "svdgrpv";
-constexpr char kReusedBase[] = "syscplink";
-constexpr char kReusedText[] = "SystemCorporateLink";
 
 constexpr char kCreateTemplate[] = "proj_create";
 constexpr char kDestroyTemplate[] = "proj_destroy";
 
-constexpr int kMessageConfigText = 112004;
-constexpr int kMessageConfigVersionsText = 112006;
 constexpr int kMessageFullName = 112042;
 constexpr int kMessageRightsFailed = 112125;
 constexpr int kMessageNotCreated = 112133;
 constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNoIndex = 112143;
-constexpr int kMessageNotRemoved = 112155;
 constexpr int kMessageNotCounted = 112157;
-constexpr int kMessageNotRead = 112159;
 constexpr int kMessageNameTaken = 112172;
 constexpr int kMessageMissing = 112173;
-constexpr int kMessageOtherProject = 112186;
-constexpr int kMessageNotLeaf = 112209;
 constexpr int kMessagePromoted = 112250;
 constexpr int kMessageTemplateMissing = 112260;
 constexpr int kMessageScriptFailed = 112262;
 constexpr int kMessageNotPlainName = 112405;
 constexpr int kMessageRenameFailed = 112276;
-constexpr int kMessageSourcesUnusable = 118008;
-constexpr int kMessageKeptOffline = 118009;
-constexpr int kMessageOffline = 118010;
 
 // The lines of the raising sites.
 constexpr int kLineNameRefused = 1100;
@@ -75,10 +68,6 @@ constexpr int kLineNoDirectory = 1110;
 constexpr int kLineNoLists = 1115;
 constexpr int kLineTemplateMissing = 1120;
 constexpr int kLineScriptFailed = 1125;
-constexpr int kLinePhaseLookup = 1130;
-constexpr int kLinePhaseExists = 1135;
-constexpr int kLinePhaseExistsClose = 1136;
-constexpr int kLinePhaseInsert = 1140;
 constexpr int kLineDropFailed = 1150;
 constexpr int kLineNotCounted = 1159;
 constexpr int kLineNotCountedClose = 1160;
@@ -89,26 +78,7 @@ constexpr int kLineNotPlainNameClose = 1170;
 constexpr int kLineListRefused = 1175;
 constexpr int kLineStorageKept = 1180;
 constexpr int kLineListRights = 1190;
-constexpr int kLineConfigLookup = 1241;
-constexpr int kLineConfigExists = 1244;
-constexpr int kLineConfigExistsClose = 1245;
-constexpr int kLineConfigInsert = 1253;
-constexpr int kLineConfigVersionsRead = 1285;
-constexpr int kLineConfigVersionLookup = 1331;
-constexpr int kLineOtherProject = 1361;
-constexpr int kLineOtherProjectClose = 1362;
-constexpr int kLineNullConfigClose = 1363;
-constexpr int kLineNotLeaf = 1388;
-constexpr int kLineNotLeafClose = 1389;
-constexpr int kLineNotRemoved = 1396;
-constexpr int kLineFirstPhaseRead = 1488;
-constexpr int kLineFirstPhaseMove = 1496;
-constexpr int kLinePhaseBeforeMove = 1526;
-constexpr int kLinePhaseBehindMove = 1556;
-constexpr int kLineItemRead = 1681;
 constexpr int kLineNameTaken = 1806;
-constexpr int kLineDefinedNotRead = 1840;
-constexpr int kLineReusedNotRead = 1864;
 constexpr int kLineNoClass = 1912;
 
 // The action sets of the default class records of a project's level.
@@ -175,13 +145,6 @@ constexpr DefaultRecord kDefaultRecords[] = {
     {"SystemVersionList", kListActions},
 };
 
-// The handle, its object fetched first when it is not yet fetched.
-template <class Handle>
-Handle heldLoaded(const Handle& handle) {
-    loadedProxy(handle);
-    return handle;
-}
-
 uint32_t corporateTableId(const Corporate& corporate) {
     return tableOwnerIdOf(corporate);
 }
@@ -194,11 +157,6 @@ constexpr int kUncheckedLink = 0;
 constexpr int kStopAtFailure = 0;
 // The engine's status for a table that does not exist.
 constexpr int kTableNotFound = -141;
-
-// Pushed without module and line: the project's state, not a failing statement.
-void raiseStateError(int number, const String& name) {
-    ExceptionHandler::instance().add(ERROR, number) << name;
-}
 
 }  // namespace
 
@@ -440,77 +398,70 @@ int Project_proxy::renameSteps(const String& key) {
     return updateRow() == 0 ? 0 : -1;
 }
 
-// ---- state ----
+// ---- state and availability (repository/project/ProjectAvailability.h) ----
 
 int Project_proxy::setStatus(int status) {
-    if (ensureLoaded() != 0 || status == status_) return 0;
-    status_ = status;
-    return updateRow();
+    return ProjectAvailability(*this).setStatus(status);
 }
 
 int Project_proxy::markNeedsCheck() {
-    return setStatus((status_ & ~kOperable) | kNeedsCheck);
+    return ProjectAvailability(*this).markNeedsCheck();
 }
 
 int Project_proxy::clearNeedsCheck() {
-    return setStatus(status_ & ~kNeedsCheck);
+    return ProjectAvailability(*this).clearNeedsCheck();
 }
 
 int Project_proxy::isOnline() {
-    return ensureLoaded() == 0 && (status_ & kOffline) == 0 ? 1 : 0;
+    return ProjectAvailability(*this).isOnline();
 }
 
 int Project_proxy::offline() {
-    if (checkPermission(Controlled::Reserve) != 0) return -1;
-    return takeOffline(0);
+    return ProjectAvailability(*this).offline();
 }
 
 int Project_proxy::online() {
-    TransactionOnLevel level;
-    if (level.begin() != 0 || ensureLoaded() != 0 || checkPermission(Controlled::Reserve) != 0) return -1;
-    if (onlineSteps() != 0) return -1;
-    return level.commit() == 0 ? 0 : -1;
-}
-
-int Project_proxy::onlineSteps() {
-    if (isOperable() == 1) return 0;
-    if (status_ == kKeptOffline) {
-        raiseStateError(kMessageKeptOffline, name_.value());
-        return -1;
-    }
-    const int before = status_;
-    int next = before & ~kOffline;
-    if (reusedSourcesOperable() == 1) next |= kOperable;
-    if ((before & kOffline) != 0) eachReusingProject(&Project_proxy::clearNeedsCheck);
-    return setStatus(next) == 0 ? 0 : -1;
+    return ProjectAvailability(*this).online();
 }
 
 int Project_proxy::isOperable() {
-    if (ensureLoaded() != 0) return 0;
-    if ((status_ & kOperable) != 0) return 1;
-    if ((status_ & kOffline) != 0) return 0;
-    if (reusedSourcesOperable() != 1) return 0;
-    setStatus(status_ | kOperable);
-    return 1;
+    return ProjectAvailability(*this).isOperable();
 }
 
 int Project_proxy::requireOperable() {
-    if (isOperable() == 1) return 0;
-    if (requireOnline() != 0 || requireOperableSources() != 0) return -1;
-    return 0;
+    return ProjectAvailability(*this).requireOperable();
 }
 
 int Project_proxy::requireOnline() {
-    if (ensureLoaded() != 0) return -1;
-    if ((status_ & kKeptOffline) != 0) {
-        raiseStateError(kMessageKeptOffline, name_.value());
-        return -1;
-    }
-    if ((status_ & kOffline) != 0) {
-        raiseStateError(kMessageOffline, name_.value());
-        return -1;
-    }
-    return 0;
+    return ProjectAvailability(*this).requireOnline();
+}
+
+int Project_proxy::takeOffline(int keep) {
+    return ProjectAvailability(*this).takeOffline(keep);
+}
+
+int Project_proxy::takeOfflineKept() {
+    return ProjectAvailability(*this).takeOfflineKept();
+}
+
+int Project_proxy::clearKeptOffline() {
+    return ProjectAvailability(*this).clearKeptOffline();
+}
+
+int Project_proxy::reusedSourcesOperable() {
+    return ProjectAvailability(*this).reusedSourcesOperable();
+}
+
+int Project_proxy::requireOperableSources() {
+    return ProjectAvailability(*this).requireOperableSources();
+}
+
+ORB_Sequence<CorporateGroupVersion> Project_proxy::definedCorporateGroupVersions() {
+    return ProjectAvailability(*this).definedCorporateGroupVersions();
+}
+
+ORB_Sequence<CorporateGroupVersion> Project_proxy::reusedCorporateGroupVersions() {
+    return ProjectAvailability(*this).reusedCorporateGroupVersions();
 }
 
 // ---- following frozen versions ----
@@ -527,90 +478,6 @@ int Project_proxy::checkConfigVersions(const Version& version, int linkStatus) {
         if (proxy == nullptr || proxy->followNewVersion(version, status) != 0) return -1;
     }
     return 0;
-}
-
-// ---- availability ----
-
-int Project_proxy::takeOffline(int keep) {
-    if (checkPermission(Controlled::Reserve) != 0) return -1;
-    // A project already off line (or unloadable) marks nobody.
-    if (isOnline() == 1) eachReusingProject(&Project_proxy::markNeedsCheck);
-    int next = (status_ & ~kOperable) | kOffline;
-    if (keep != 0) next |= kKeptOffline;
-    return setStatus(next);
-}
-
-// A reusing project whose mark cannot be written does not stop the others; its row update
-// has left its message.
-void Project_proxy::eachReusingProject(int (Project_proxy::*step)()) {
-    const ORB_Sequence<CorporateGroupVersion> defined = definedCorporateGroupVersions();
-    for (int32_t i = 0; i < defined.length; ++i) {
-        if (defined[i].isNull()) continue;
-        const ORB_Sequence<SystemVersion> users = defined[i].get()->reusedIn();
-        for (int32_t j = 0; j < users.length; ++j) {
-            const Project user = users[j].isNull() ? Project() : users[j]->project();
-            if (!user.isNull()) (user.get()->*step)();
-        }
-    }
-}
-
-int Project_proxy::takeOfflineKept() {
-    TransactionOnLevel level;
-    if (level.begin() != 0 || takeOffline(1) != 0) return -1;
-    return level.commit() == 0 ? 0 : -1;
-}
-
-int Project_proxy::clearKeptOffline() {
-    TransactionOnLevel level;
-    if (level.begin() != 0 || ensureLoaded() != 0 || setStatus(status_ & ~kKeptOffline) != 0) return -1;
-    return level.commit() == 0 ? 0 : -1;
-}
-
-int Project_proxy::reusedSourcesOperable() {
-    if (ensureLoaded() != 0 || (status_ & kNeedsCheck) != 0) return 0;
-    Corporate_proxy* corp = corporate_.get();
-    const ORB_Sequence<CorporateGroupVersion> reused = reusedCorporateGroupVersions();
-    for (int32_t i = 0; i < reused.length; ++i) {
-        // A failed count answers 0 too: the version counts as gone.
-        const bool exists = corp != nullptr && corp->corporateGroupVersionCount(reused[i]) > 0;
-        if (!exists || reused[i].get()->isOperable() == 0) {
-            markNeedsCheck();
-            return 0;
-        }
-    }
-    return 1;
-}
-
-int Project_proxy::requireOperableSources() {
-    if (reusedSourcesOperable() == 1) return 0;
-    raiseStateError(kMessageSourcesUnusable, name_.value());
-    return -1;
-}
-
-ORB_Sequence<CorporateGroupVersion> Project_proxy::definedCorporateGroupVersions() {
-    const String table = ::tableName(kDefinedBase, TableOwner::tableId());
-    return groupVersionsOf(kDefinedBase, false, kLineDefinedNotRead, table);
-}
-
-ORB_Sequence<CorporateGroupVersion> Project_proxy::reusedCorporateGroupVersions() {
-    return groupVersionsOf(kReusedBase, true, kLineReusedNotRead, String(kReusedText));
-}
-
-ORB_Sequence<CorporateGroupVersion> Project_proxy::groupVersionsOf(const char* base, bool keepNil, int line,
-                                                                   const String& failedText) {
-    const String table = ::tableName(base, TableOwner::tableId());
-    ORB_Sequence<CorporateGroupVersion> found;
-    OBID version;
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.select("c_crpgrpv", &version);
-    db.from(table.chars());
-    while (db.fetch(query) == 0) {
-        if (keepNil || !version.isNil()) *found.at(found.length, 1) = CorporateGroupVersion(version);
-    }
-    if (db.status() >= 0) return found;
-    raiseServerError(kMessageNotRead, kModule, line) << failedText;
-    return ORB_Sequence<CorporateGroupVersion>();
 }
 
 // ---- default class records ----
@@ -810,343 +677,90 @@ int Project_proxy::copyRights(const RightsIndex& rights) {
     return 0;
 }
 
-// ---- phases ----
+// ---- phases (repository/project/ProjectPhases.h) ----
 
 Phase Project_proxy::newPhase(const String& name, const PhaseType& type) {
-    if (requireOperable() != 0) return Phase();
-    const String key = removeWhiteSpace(name, kMaxNameLength);
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    const int before = errors.count();
-    const PhaseList list = heldLoaded(phaseList());
-    const Phase found = list.isNull() ? Phase() : list.get()->find(key, type);
-    if (errors.count() > before || list.isNull()) {
-        raiseServerError(kMessageNotCreated, kModule, kLinePhaseLookup) << Phase_proxy::phaseFullName(key, type).text();
-        return Phase();
-    }
-    if (!found.isNull()) {
-        raiseServerError(kMessageNameTaken, kModule, kLinePhaseExists);
-        raiseServerError(kMessageNotCreated, kModule, kLinePhaseExistsClose) << found.get()->fullName();
-        return Phase();
-    }
-    const Phase made(new Phase_proxy(Project(this), key, type));
-    if (made.get()->create() != 0) return Phase();
-    if (list.get()->add(made) != 0) {
-        raiseServerError(kMessageNotCreated, kModule, kLinePhaseInsert) << made.get()->fullName();
-        return Phase();
-    }
-    return made;
-}
-
-PhaseList Project_proxy::operablePhaseList() {
-    if (requireOperable() != 0 || ensureLoaded() != 0) return PhaseList();
-    return heldLoaded(PhaseList(phaseListId_));
+    return ProjectPhases(*this).newPhase(name, type);
 }
 
 ORB_Sequence<Phase> Project_proxy::phases() {
-    const PhaseList list = operablePhaseList();
-    return list.isNull() ? ORB_Sequence<Phase>() : list.get()->phases();
+    return ProjectPhases(*this).phases();
 }
 
 Phase Project_proxy::findPhase(const String& name, const PhaseType& type) {
-    const PhaseList list = operablePhaseList();
-    return list.isNull() ? Phase() : list.get()->find(name, type);
+    return ProjectPhases(*this).findPhase(name, type);
 }
 
 Phase Project_proxy::firstPhase() {
-    const PhaseList list = operablePhaseList();
-    return list.isNull() ? Phase() : list.get()->first();
+    return ProjectPhases(*this).firstPhase();
 }
 
 Phase Project_proxy::lastPhase() {
-    const PhaseList list = operablePhaseList();
-    return list.isNull() ? Phase() : list.get()->last();
+    return ProjectPhases(*this).lastPhase();
 }
 
 Phase Project_proxy::createFirstPhase(const String& name, const PhaseType& type) {
-    if (requireOperable() != 0) return Phase();
-    TransactionOnLevel level;
-    if (level.begin() != 0) return Phase();
-    const Phase made = createFirstPhaseSteps(name, type);
-    if (made.isNull() || level.commit() != 0) return Phase();
-    return made;
-}
-
-Phase Project_proxy::createFirstPhaseSteps(const String& name, const PhaseType& type) {
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    const int before = errors.count();
-    const Phase first = firstPhase();
-    if (errors.count() > before) {
-        raiseServerError(kMessageNotCreated, kModule, kLineFirstPhaseRead) << Phase_proxy::phaseFullName(name, type).text();
-        return Phase();
-    }
-    const Phase made = newPhase(name, type);
-    if (made.isNull() || first.isNull()) return made;
-    if (made.get()->moveBefore(first) != 0) {
-        raiseServerError(kMessageNotCreated, kModule, kLineFirstPhaseMove) << made.get()->fullName();
-        return Phase();
-    }
-    return made;
+    return ProjectPhases(*this).createFirstPhase(name, type);
 }
 
 Phase Project_proxy::createPhaseBefore(const String& name, const PhaseType& type, const Phase& next) {
-    return placedPhase(name, type, &Phase_proxy::moveBefore, next, kLinePhaseBeforeMove);
+    return ProjectPhases(*this).createPhaseBefore(name, type, next);
 }
 
 Phase Project_proxy::createPhaseBehind(const String& name, const PhaseType& type, const Phase& previous) {
-    return placedPhase(name, type, &Phase_proxy::moveBehind, previous, kLinePhaseBehindMove);
+    return ProjectPhases(*this).createPhaseBehind(name, type, previous);
 }
 
-// A null neighbour goes to the move as given: the phase decides where that places it.
-Phase Project_proxy::placedPhase(const String& name, const PhaseType& type, int (Phase_proxy::*move)(const Phase&),
-                                 const Phase& other, int line) {
-    if (requireOperable() != 0) return Phase();
-    TransactionOnLevel level;
-    if (level.begin() != 0) return Phase();
-    const Phase made = newPhase(name, type);
-    if (made.isNull()) return Phase();
-    if ((made.get()->*move)(other) != 0) {
-        raiseServerError(kMessageNotCreated, kModule, line) << made.get()->fullName();
-        return Phase();
-    }
-    return level.commit() == 0 ? made : Phase();
-}
-
-// ---- configurations ----
-
-namespace {
-
-// How messages name a configuration of that name.
-String configText(const String& name) {
-    FullName text(kMessageConfigText);
-    text << name;
-    return text.text();
-}
-
-}  // namespace
-
-ConfigList Project_proxy::operableConfigList() {
-    if (requireOperable() != 0 || ensureLoaded() != 0) return ConfigList();
-    return heldLoaded(ConfigList(configListId_));
-}
+// ---- configurations (repository/project/ProjectConfigs.h) ----
 
 ORB_Sequence<Config> Project_proxy::configs() {
-    const ConfigList list = operableConfigList();
-    return list.isNull() ? ORB_Sequence<Config>() : list.get()->configs();
+    return ProjectConfigs(*this).configs();
 }
 
 Config Project_proxy::findConfig(const String& name) {
-    const ConfigList list = operableConfigList();
-    return list.isNull() ? Config() : list.get()->find(name);
+    return ProjectConfigs(*this).findConfig(name);
 }
 
 Config Project_proxy::createConfig(const String& name) {
-    if (requireOperable() != 0) return Config();
-    const String clean = removeWhiteSpace(name, kMaxNameLength);
-    TransactionOnLevel level;
-    if (level.begin() != 0) return Config();
-    const Config made = createConfigSteps(clean);
-    if (made.isNull() || level.commit() != 0) return Config();
-    return made;
-}
-
-Config Project_proxy::createConfigSteps(const String& clean) {
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    const int before = errors.count();
-    const ConfigList list = heldLoaded(configList());
-    const Config found = list.isNull() ? Config() : list.get()->find(clean);
-    if (errors.count() > before || list.isNull()) {
-        raiseServerError(kMessageNotCreated, kModule, kLineConfigLookup) << configText(clean);
-        return Config();
-    }
-    if (!found.isNull()) {
-        raiseServerError(kMessageNameTaken, kModule, kLineConfigExists);
-        raiseServerError(kMessageNotCreated, kModule, kLineConfigExistsClose) << configText(clean);
-        return Config();
-    }
-    const Config made(new Config_proxy(Project(this), clean));
-    if (made.get()->create() != 0) return Config();
-    if (list.get()->add(made) != 0) {
-        raiseServerError(kMessageNotCreated, kModule, kLineConfigInsert) << configText(clean);
-        return Config();
-    }
-    return made;
+    return ProjectConfigs(*this).createConfig(name);
 }
 
 ORB_Sequence<ConfigVersion> Project_proxy::configVersions() {
-    if (ensureLoaded() != 0 || requireOperable() != 0) return ORB_Sequence<ConfigVersion>();
-    const ConfigList held(configListId_);
-    ConfigList_proxy* list = loadedProxy(held);
-    if (list == nullptr || list->checkPermission(Controlled::Read) != 0) return ORB_Sequence<ConfigVersion>();
-    TransactionOnLevel level;
-    if (level.begin() != 0) return ORB_Sequence<ConfigVersion>();
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    const int before = errors.count();
-    const ORB_Sequence<ConfigVersion> found = selectConfigVersions();
-    if (errors.count() > before || level.commit() != 0) return ORB_Sequence<ConfigVersion>();
-    return found;
-}
-
-ORB_Sequence<ConfigVersion> Project_proxy::selectConfigVersions() {
-    const String table = ::tableName(ConfigVersion_proxy::tableBaseName(), TableOwner::tableId());
-    DatabaseObject row;
-    ConfigVersion_proxy::describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    ORB_Sequence<ConfigVersion> found;
-    while (db.fetch(query) == 0) {
-        *found.at(found.length, 1) = ConfigVersion_proxy::fromRow(row);
-    }
-    if (db.status() >= 0) return found;
-    FullName text(kMessageConfigVersionsText);
-    text << fullName();
-    raiseServerError(kMessageNotRead, kModule, kLineConfigVersionsRead) << text.text();
-    return ORB_Sequence<ConfigVersion>();
+    return ProjectConfigs(*this).configVersions();
 }
 
 ConfigVersion Project_proxy::findConfigVersion(const String& name, const VersionNumber& nr) {
-    const ConfigList list = operableConfigList();
-    const Config config = list.isNull() ? Config() : list.get()->find(name);
-    Config_proxy* found = loadedProxy(config);
-    const ConfigVersionList versions = found == nullptr ? ConfigVersionList() : found->configVersionList();
-    ConfigVersionList_proxy* inList = loadedProxy(versions);
-    return inList == nullptr ? ConfigVersion() : inList->find(nr);
+    return ProjectConfigs(*this).findConfigVersion(name, nr);
 }
 
 ConfigVersion Project_proxy::createConfigVersion(const Config& config) {
-    if (requireOperable() != 0) return ConfigVersion();
-    TransactionOnLevel level;
-    if (level.begin() != 0) return ConfigVersion();
-    if (refusedNull(config)) {
-        raiseServerError(kMessageNotCreated, kModule, kLineNullConfigClose) << configText(String());
-        return ConfigVersion();
-    }
-    Config_proxy* proxy = loadedProxy(config);
-    if (proxy->project().get() != this) {
-        raiseServerError(kMessageOtherProject, kModule, kLineOtherProject) << objectHandle(proxy);
-        raiseServerError(kMessageNotCreated, kModule, kLineOtherProjectClose) << objectHandle(proxy);
-        return ConfigVersion();
-    }
-    const ConfigVersion made = proxy->createVersion();
-    if (made.isNull() || level.commit() != 0) return ConfigVersion();
-    return made;
+    return ProjectConfigs(*this).createConfigVersion(config);
 }
 
 ConfigVersion Project_proxy::createConfigVersion(const String& name) {
-    if (requireOperable() != 0) return ConfigVersion();
-    TransactionOnLevel level;
-    if (level.begin() != 0) return ConfigVersion();
-    const ConfigVersion made = createConfigVersionSteps(name);
-    if (made.isNull() || level.commit() != 0) return ConfigVersion();
-    return made;
-}
-
-// The three operations through the project's own virtual table.
-ConfigVersion Project_proxy::createConfigVersionSteps(const String& name) {
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    const int before = errors.count();
-    Config config = findConfig(name);
-    if (errors.count() > before) {
-        raiseServerError(kMessageNotCreated, kModule, kLineConfigVersionLookup) << configText(name);
-        return ConfigVersion();
-    }
-    if (config.isNull()) config = createConfig(name);
-    if (config.isNull()) return ConfigVersion();
-    return createConfigVersion(config);
+    return ProjectConfigs(*this).createConfigVersion(name);
 }
 
 int Project_proxy::remove(const ConfigVersion& configVersion) {
-    if (ensureLoaded() != 0 || requireOperable() != 0 || refusedNull(configVersion)) return -1;
-    ConfigVersion_proxy* version = loadedProxy(configVersion);
-    if (version->isLeaf() == 0) {
-        raiseServerError(kMessageNotLeaf, kModule, kLineNotLeaf) << objectHandle(version);
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotLeafClose) << objectHandle(version) << fullName();
-        return -1;
-    }
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    const Config config = version->config();
-    Config_proxy* owner = loadedProxy(config);
-    if (owner == nullptr || owner->removeVersion(Version(version), 0) != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(version) << fullName();
-        return -1;
-    }
-    return level.commit() == 0 ? 0 : -1;
+    return ProjectConfigs(*this).remove(configVersion);
 }
 
-// ---- items ----
+// ---- items (repository/project/ProjectItems.h) ----
 
 Item Project_proxy::findItem(const String& name, const ItemType& type, Item qual) {
-    String key;
-    if (requireOperable() != 0 || Item_proxy::checkName(name, key) != 0) return Item();
-    const Item qualifier = findQualifiedItem(qual);
-    if (!qual.isNull() && qualifier.isNull()) return Item();
-    const Item cached = items_->find(key, type, qualifier);
-    if (!cached.isNull()) return cached;
-    TransactionOnLevel level;
-    if (level.begin() != 0) return Item();
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    const int before = errors.count();
-    const Item found = selectItem(key, type, qualifier);
-    if (errors.count() > before) return Item();
-    return level.commit() == 0 ? found : Item();
-}
-
-Item Project_proxy::selectItem(const String& key, const ItemType& type, const Item& qualifier) {
-    const String table = ::tableName(Item_proxy::tableBaseName(), TableOwner::tableId());
-    DatabaseObject row;
-    Item_proxy::describeColumns(row);
-    Database& db = theDatabase();
-    db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where("c_name = ", key);
-    db.where("and c_type = ", String(type));
-    db.where("and c_qualifier = ", handleId(qualifier));
-    db.execute();
-    if (db.status() < 0) {
-        raiseServerError(kMessageNoIndex, kModule, kLineItemRead) << Item_proxy::itemText(key, type, qualifier);
-        return Item();
-    }
-    if (db.status() != 0) return Item();
-    const Item found = Item_proxy::fromRow(row);
-    items_->insert(found);
-    return found;
+    return ProjectItems(*this).findItem(name, type, qual);
 }
 
 Item Project_proxy::findCreateItem(const String& name, const ItemType& type, Item qual) {
-    String key;
-    if (requireOperable() != 0 || Item_proxy::checkName(name, key) != 0) return Item();
-    const Item qualifier = findCreateQualifiedItem(qual);
-    if (!qual.isNull() && qualifier.isNull()) return Item();
-    const Item found = findItem(name, type, qualifier);
-    if (!found.isNull()) return found;
-    const Item made(new Item_proxy(Item_classInfo, Project(this), qualifier, key, type));
-    if (made.get()->insertRow() != 0) return Item();
-    items_->insert(made);
-    return made;
+    return ProjectItems(*this).findCreateItem(name, type, qual);
 }
 
 Item Project_proxy::findQualifiedItem(const Item& item) {
-    return counterpart(item, false);
+    return ProjectItems(*this).findQualifiedItem(item);
 }
 
 Item Project_proxy::findCreateQualifiedItem(const Item& item) {
-    return counterpart(item, true);
-}
-
-// The qualifier chain is translated from the outermost qualifier inwards; each level asks the
-// project's own finder, which translates the item's qualifier again (from the cache).
-Item Project_proxy::counterpart(const Item& item, bool create) {
-    Item_proxy* proxy = loadedProxy(item);
-    if (proxy == nullptr) return Item();
-    if (proxy->project().get() == this) return item;
-    const Item qualifier = proxy->qualifier();
-    if (!qualifier.isNull() && counterpart(qualifier, create).isNull()) return Item();
-    const String name = proxy->itemName();
-    const ItemType type = proxy->itemType();
-    return create ? findCreateItem(name, type, qualifier) : findItem(name, type, qualifier);
+    return ProjectItems(*this).findCreateQualifiedItem(item);
 }
 
 // ---- custom file versions ----

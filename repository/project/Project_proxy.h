@@ -43,6 +43,10 @@
 // an item of another project is translated into this project's item of the same chain of names
 // and types. Custom file versions are searched here first, then at the corporate.
 //
+// Four parts are kept in classes of their own, to which the project delegates: the state and
+// availability (ProjectAvailability), the phases (ProjectPhases), the configurations and
+// their versions (ProjectConfigs) and the items (ProjectItems).
+//
 // Failures are raised with module project:
 //     112133 (creation failed: 1100 the name was refused, 1105 the class record, its create
 //             right or the tables, 1110 the directory or the creator's link, 1115 the lists;
@@ -300,6 +304,12 @@ public:
     static String fullName(const String& name);
 
 private:
+    // The parts of the project kept in classes of their own.
+    friend class ProjectAvailability;
+    friend class ProjectConfigs;
+    friend class ProjectItems;
+    friend class ProjectPhases;
+
     // The attributes of a project not yet read.
     void resetAttributes();
     // The corporate's repository directory (the corporate fetched first); "." without one.
@@ -308,15 +318,6 @@ private:
     void computeDirectory();
     // The steps of the operations inside their transaction levels.
     int renameSteps(const String& newName);
-    int onlineSteps();
-    // The projects that reuse a version this project defines: each gets step (not stopping).
-    void eachReusingProject(int (Project_proxy::*step)());
-    // The "c_crpgrpv" identifiers of table, nil ones kept or not; empty after 112159 at line.
-    ORB_Sequence<CorporateGroupVersion> groupVersionsOf(const char* base, bool keepNil, int line,
-                                                        const String& failedText);
-    // The list, fetched, of an operable project whose row loads; else null.
-    PhaseList operablePhaseList();
-    ConfigList operableConfigList();
     // The steps of creation after the tables exist: 0 or -1.
     int createParts();
     int createLists();
@@ -326,19 +327,6 @@ private:
     // A project template run with the eight variables: 0, 1 when it is missing or cannot be
     // expanded, -1 when its script failed.
     int runTableScript(const char* name);
-    // The steps of the operations inside their transaction levels.
-    Config createConfigSteps(const String& clean);
-    ORB_Sequence<ConfigVersion> selectConfigVersions();
-    ConfigVersion createConfigVersionSteps(const String& name);
-    Phase createFirstPhaseSteps(const String& name, const PhaseType& type);
-    // A new phase moved next to other inside a transaction level; 112133 at line when the move
-    // fails.
-    Phase placedPhase(const String& name, const PhaseType& type, int (Phase_proxy::*move)(const Phase&),
-                      const Phase& other, int line);
-    // The item of the key read from the item table into the cache; null when none or on failure.
-    Item selectItem(const String& key, const ItemType& type, const Item& qualifier);
-    // The counterpart walk of findQualifiedItem (create 0) and findCreateQualifiedItem.
-    Item counterpart(const Item& item, bool create);
 
     Corporate corporate_;
     // The lists as identifiers: their handles are made when asked for.

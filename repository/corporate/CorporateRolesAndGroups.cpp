@@ -1,0 +1,188 @@
+// The roles and corporate groups of a corporate (module corporate). See
+// repository/corporate/CorporateRolesAndGroups.h.
+#include "repository/corporate/CorporateRolesAndGroups.h"
+
+#include "base/ExceptionHandler.h"
+#include "database/DatabaseObject.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/Role_proxy.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/Transaction.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/CorporateGroup_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
+#include "repository/version/SavedGroup_proxy.h"
+#include "templates/AutoIndex.h"
+
+namespace {
+
+constexpr char kModule[] = "corporate";
+constexpr int kMaxNameLength = 80;
+
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNoIndex = 112143;
+constexpr int kMessageNotRemoved = 112155;
+constexpr int kMessageExists = 112172;
+constexpr int kMessageGroupTaken = 112245;
+
+// The lines of the raising sites.
+constexpr int kLineGroupTaken = 709;
+constexpr int kLineGroupIndexMissing = 2042;
+constexpr int kLineGroupNotRemoved = 2088;
+constexpr int kLineRoleIndexMissing = 2180;
+constexpr int kLineRoleLookup = 2213;
+constexpr int kLineRoleExists = 2219;
+constexpr int kLineRoleExistsClose = 2220;
+constexpr int kLineRoleNotRemoved = 2256;
+
+String groupText(const String& name) {
+    return CorporateGroup_proxy::fullName(name);
+}
+
+String roleText(const String& name) {
+    return Role_proxy::roleFullName(name).text();
+}
+
+String cutName(const String& name) {
+    return removeWhiteSpace(name, kMaxNameLength);
+}
+
+}  // namespace
+
+ORB_Sequence<Role> CorporateRolesAndGroups::roles() {
+    if (corporate_.ensureLoaded() != 0) return ORB_Sequence<Role>();
+    Corporate_proxy::RoleIndex* index = corporate_.roleIndex();
+    return index == nullptr ? ORB_Sequence<Role>() : index->elements();
+}
+
+Role CorporateRolesAndGroups::findRole(const String& name) {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || corporate_.ensureLoaded() != 0) return Role();
+    const String key = cutName(name);
+    Corporate_proxy::RoleIndex* index = corporate_.roleIndex();
+    if (index == nullptr) {
+        raiseServerError(kMessageNoIndex, kModule, kLineRoleIndexMissing) << roleText(key);
+        return Role();
+    }
+    return index->find(key);
+}
+
+Role CorporateRolesAndGroups::createRole(const String& name) {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Role();
+    return corporate_.createRole(name, 1);
+}
+
+Role CorporateRolesAndGroups::createRole(const String& name, int check) {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || corporate_.ensureLoaded() != 0) return Role();
+    const String key = cutName(name);
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const Role existing = corporate_.findRole(key);
+    if (errors.count() > before) {
+        raiseServerError(kMessageNotCreated, kModule, kLineRoleLookup) << roleText(key);
+        return Role();
+    }
+    if (!existing.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineRoleExists);
+        raiseServerError(kMessageNotCreated, kModule, kLineRoleExistsClose) << roleText(key);
+        return Role();
+    }
+    const Role made(new Role_proxy(key, Corporate(&corporate_)));
+    Transaction::logChanged(&corporate_);
+    if (corporate_.roleIndex()->addAll(made) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineRoleExistsClose) << roleText(key);
+        return Role();
+    }
+    if (made.get()->create(check) == 0) return made;
+    corporate_.roleIndex()->removeAll(made);
+    return Role();
+}
+
+int CorporateRolesAndGroups::removeRole(const Role& role) {
+    if (refusedNull(role)) {
+        raiseServerError(kMessageNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
+        return -1;
+    }
+    if (corporate_.ensureLoaded() != 0) return -1;
+    if (removeRoleSteps(role) == 0) return 0;
+    raiseServerError(kMessageNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
+    Corporate_proxy::RoleIndex* index = corporate_.roleIndex();
+    if (index != nullptr && index->find(role.get()->roleName()).isNull()) index->addAll(role);
+    return -1;
+}
+
+int CorporateRolesAndGroups::removeRoleSteps(const Role& role) {
+    Corporate_proxy::RoleIndex* index = corporate_.roleIndex();
+    if (index == nullptr || index->removeAll(role) != 0) return -1;
+    if (role.get()->destroy() != 0) return -1;
+    Transaction::logChanged(&corporate_);
+    return 0;
+}
+
+ORB_Sequence<CorporateGroup> CorporateRolesAndGroups::corporateGroups() {
+    if (corporate_.reachable() != 0) return ORB_Sequence<CorporateGroup>();
+    Corporate_proxy::GroupIndex* index = corporate_.corporateGroupIndex();
+    return index == nullptr ? ORB_Sequence<CorporateGroup>() : index->elements();
+}
+
+CorporateGroup CorporateRolesAndGroups::findCorporateGroup(const String& name) {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || corporate_.reachable() != 0) return CorporateGroup();
+    const String key = cutName(name);
+    Corporate_proxy::GroupIndex* index = corporate_.corporateGroupIndex();
+    if (index == nullptr) {
+        raiseServerError(kMessageNoIndex, kModule, kLineGroupIndexMissing) << groupText(key);
+        return CorporateGroup();
+    }
+    return index->find(key);
+}
+
+CorporateGroup CorporateRolesAndGroups::createCorporateGroup(const SavedGroup& savedGroup, const String& name) {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || corporate_.ensureLoaded() != 0) return CorporateGroup();
+    const String key = cutName(name);
+    const CorporateGroup existing = corporate_.findCorporateGroup(key);
+    if (!existing.isNull()) {
+        if (existing.get()->savedGroup() == savedGroup) return existing;
+        raiseServerError(kMessageGroupTaken, kModule, kLineGroupTaken) << key;
+        return CorporateGroup();
+    }
+    const Project project = savedGroup.isNull() ? Project() : savedGroup->project();
+    const CorporateGroup made(new CorporateGroup_proxy(Corporate(&corporate_), project, savedGroup, key));
+    if (made.get()->create() != 0 || corporate_.updateRow() != 0) return CorporateGroup();
+    Corporate_proxy::GroupIndex* index = corporate_.corporateGroupIndex();
+    if (index == nullptr || index->addAll(made) != 0) return CorporateGroup();
+    return made;
+}
+
+CorporateGroup CorporateRolesAndGroups::adoptCorporateGroup(DatabaseObject& row) {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return CorporateGroup();
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    errors.setMark(mark);
+    row.set("c_corporate", corporate_.id());
+    const CorporateGroup made(new CorporateGroup_proxy(row, 1));
+    if (made.get()->create() != 0) return CorporateGroup();
+    Corporate_proxy::GroupIndex* index = corporate_.corporateGroupIndex();
+    if (index == nullptr || index->addAll(made) != 0) return CorporateGroup();
+    return errors.count() > mark ? CorporateGroup() : made;
+}
+
+int CorporateRolesAndGroups::removeCorporateGroup(const CorporateGroup& cg) {
+    if (refusedNull(cg)) {
+        raiseServerError(kMessageNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
+        return -1;
+    }
+    if (removeGroupSteps(cg) == 0) return 0;
+    raiseServerError(kMessageNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
+    if (corporate_.groupIndex_ && corporate_.groupIndex_->find(cg.get()->groupName()).isNull()) corporate_.groupIndex_->addAll(cg);
+    return -1;
+}
+
+int CorporateRolesAndGroups::removeGroupSteps(const CorporateGroup& cg) {
+    if (corporate_.groupIndex_ && corporate_.groupIndex_->removeAll(cg) != 0) return -1;
+    return cg.get()->destroy() == 0 ? 0 : -1;
+}

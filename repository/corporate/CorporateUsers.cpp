@@ -1,0 +1,168 @@
+// The users of a corporate (module corporate). See repository/corporate/CorporateUsers.h.
+#include "repository/corporate/CorporateUsers.h"
+
+#include "base/ExceptionHandler.h"
+#include "repository/core/AccessClient.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/Transaction.h"
+#include "repository/core/TransactionOnLevel.h"
+#include "repository/core/User_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
+#include "templates/AutoIndex.h"
+
+namespace {
+
+constexpr char kModule[] = "corporate";
+constexpr char kGuest[] = "Guest";
+constexpr char kSuperUser[] = "SuperUser";
+constexpr int kMessageNotCreated = 112133;
+constexpr int kMessageNoIndex = 112143;
+constexpr int kMessageNotRemoved = 112155;
+constexpr int kMessageExists = 112172;
+constexpr int kMessageMissing = 112173;
+constexpr int kMessageRemoveSelf = 112280;
+constexpr int kMessageProtected = 112109;
+
+// The lines of the raising sites.
+constexpr int kLineNoGuest = 459;
+constexpr int kLineUserIndexMissing = 1465;
+constexpr int kLineEmptyUserName = 1510;
+constexpr int kLineUserLookup = 1513;
+constexpr int kLineUserExists = 1519;
+constexpr int kLineUserExistsClose = 1520;
+constexpr int kLineNoSuperUserRole = 1568;
+constexpr int kLineRemoveCurrentUser = 2061;
+constexpr int kLineRemoveGuest = 2066;
+constexpr int kLineUserNotRemoved = 2070;
+
+String userText(const String& name) {
+    return User_proxy::userFullName(name).text();
+}
+
+}  // namespace
+
+ORB_Sequence<User> CorporateUsers::users() {
+    if (corporate_.reachable() != 0) return ORB_Sequence<User>();
+    Corporate_proxy::UserIndex* index = corporate_.userIndex();
+    return index == nullptr ? ORB_Sequence<User>() : index->elements();
+}
+
+User CorporateUsers::findUser(const String& name) {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || corporate_.reachable() != 0) return User();
+    return findUserInLevel(Corporate_proxy::userKey(name));
+}
+
+User CorporateUsers::findUserInLevel(const String& key) {
+    Corporate_proxy::UserIndex* index = corporate_.userIndex();
+    if (index == nullptr) {
+        raiseServerError(kMessageNoIndex, kModule, kLineUserIndexMissing) << userText(key);
+        return User();
+    }
+    return index->find(key);
+}
+
+User CorporateUsers::createUser(const String& name) {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return User();
+    return corporate_.createUserLocal(name, 1);
+}
+
+User CorporateUsers::createUserLocal(const String& name, int checkCreator) {
+    if (corporate_.reachable() != 0) return User();
+    const String key = Corporate_proxy::userKey(name);
+    if (key.isEmpty()) {
+        raiseServerError(kMessageNotCreated, kModule, kLineEmptyUserName) << userText(key);
+        return User();
+    }
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const User existing = corporate_.findUser(key);
+    if (errors.count() > before) {
+        raiseServerError(kMessageNotCreated, kModule, kLineUserLookup) << userText(key);
+        return User();
+    }
+    if (!existing.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineUserExists);
+        raiseServerError(kMessageNotCreated, kModule, kLineUserExistsClose) << userText(key);
+        return User();
+    }
+    const User made(new User_proxy(key, Corporate(&corporate_)));
+    Transaction::logChanged(&corporate_);
+    if (corporate_.userIndex()->addAll(made) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineUserExistsClose) << userText(key);
+        return User();
+    }
+    if (made.get()->create(checkCreator) == 0) return made;
+    corporate_.userIndex()->removeAll(made);
+    return User();
+}
+
+User CorporateUsers::currentUser() {
+    if (corporate_.reachable() != 0) return User();
+    return AccessClient::current()->currentUser(Corporate(&corporate_));
+}
+
+User CorporateUsers::guestUser() {
+    if (!corporate_.guest_.isNull()) return corporate_.guest_;
+    const Corporate self(&corporate_);
+    corporate_.guest_ = self->findUser(String(kGuest));
+    if (corporate_.guest_.isNull()) raiseServerError(kMessageMissing, kModule, kLineNoGuest) << userText(String(kGuest));
+    return corporate_.guest_;
+}
+
+int CorporateUsers::createInitialUsers() {
+    const User user = corporate_.createUserLocal(AccessClient::current()->clientName(), 0);
+    if (user.isNull()) return -1;
+    const Role superUser = corporate_.createRole(String(kSuperUser), 0);
+    if (superUser.isNull()) return -1;
+    if (corporate_.createUserRoleLinkLocal(user, superUser, UserRoleLink::ActiveByDefault, 0).isNull()) return -1;
+    corporate_.guest_ = corporate_.createUserLocal(String(kGuest), 0);
+    return corporate_.guest_.isNull() ? -1 : 0;
+}
+
+User CorporateUsers::ensureSuperUser(const String& name) {
+    TransactionOnLevel level;
+    if (level.begin() != 0) return User();
+    User user = corporate_.findUser(name);
+    if (user.isNull()) user = corporate_.createUserLocal(name, 0);
+    if (user.isNull()) return User();
+    if (user.get()->stateWord() == ORB_proxy::kNotFetched) user.get()->ensureLoaded();
+    return linkSuperUser(user);
+}
+
+User CorporateUsers::linkSuperUser(const User& user) {
+    if (!user.get()->findRoleLink(corporate_.securityLevel(), String(kSuperUser)).isNull()) return user;
+    const Role superUser = corporate_.findRole(String(kSuperUser));
+    if (superUser.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineNoSuperUserRole) << userText(String(kSuperUser));
+        return User();
+    }
+    if (corporate_.createUserRoleLinkLocal(user, superUser, UserRoleLink::ActiveByDefault, 0).isNull()) return User();
+    return user;
+}
+
+int CorporateUsers::removeUser(const User& user) {
+    if (refusedNull(user)) {
+        raiseServerError(kMessageNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
+        return -1;
+    }
+    if (user == corporate_.currentUser()) {
+        raiseServerError(kMessageRemoveSelf, kModule, kLineRemoveCurrentUser);
+        return -1;
+    }
+    // The guest is the user named "Guest"; asking guestUser() would raise where there is none.
+    if (user.get()->userName() == kGuest) {
+        raiseServerError(kMessageProtected, kModule, kLineRemoveGuest) << objectHandle(user.get());
+        return -1;
+    }
+    if (user.get()->destroy() != 0) {
+        raiseServerError(kMessageNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
+        return -1;
+    }
+    if (Corporate_proxy::UserIndex* index = corporate_.userIndex()) index->removeAll(user);
+    Transaction::logChanged(&corporate_);
+    return 0;
+}

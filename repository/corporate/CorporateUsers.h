@@ -1,0 +1,42 @@
+// CorporateUsers: the users of a corporate and the current user (module corporate): listing
+// them in name order, finding one by its key, creating one (with or without the creator
+// check) stored with its own role, the guest "Guest" looked up once it is found, the first
+// users of a new corporate (the client's user holding "SuperUser", and the guest), making
+// sure a named user holds "SuperUser" at this level, and removing a user, which is refused
+// for the current user (112280) and for the guest (112109).
+//
+// A user name is a key without white space, cut to 80 characters and lower-cased unless it
+// is exactly "Guest". Failures are raised with module corporate.
+#pragma once
+
+#include "base/String.h"
+#include "templates/ORB_Sequence.h"
+#include "repository/User.h"
+
+class Corporate_proxy;
+
+class CorporateUsers {
+public:
+    // The users of corporate, which outlives the object.
+    explicit CorporateUsers(Corporate_proxy& corporate) : corporate_(corporate) {}
+
+    // The operations of the same names of Corporate_proxy (see there).
+    ORB_Sequence<User> users();
+    User findUser(const String& name);
+    User createUser(const String& name);
+    User currentUser();
+    User createUserLocal(const String& name, int checkCreator);
+    User guestUser();
+    int createInitialUsers();
+    User ensureSuperUser(const String& name);
+    int removeUser(const User& user);
+
+private:
+    // The user of the key in the index, inside the caller's level; null when none, or after
+    // 112143 without an index.
+    User findUserInLevel(const String& key);
+    // user holding "SuperUser" at this level, the link made when missing; null on failure.
+    User linkSuperUser(const User& user);
+
+    Corporate_proxy& corporate_;
+};

@@ -1,0 +1,32 @@
+// ProjectItems: the items of a project (module project): finding an item by name (white
+// space removed), type and qualifier, first in the project's item cache, then in its item
+// table, creating it (and the counterparts of its qualifier chain) when missing, and the
+// counterpart here of another project's item, its qualifier chain translated from the
+// outermost qualifier inwards. Each operation needs an operable project.
+#pragma once
+
+#include "base/String.h"
+#include "repository/Item.h"
+#include "repository/Types.h"
+
+class Project_proxy;
+
+class ProjectItems {
+public:
+    // The items of project, which outlives the object.
+    explicit ProjectItems(Project_proxy& project) : project_(project) {}
+
+    // The operations of the same names of Project_proxy (see there).
+    Item findItem(const String& name, const ItemType& type, Item qual);
+    Item findCreateItem(const String& name, const ItemType& type, Item qual);
+    Item findQualifiedItem(const Item& item);
+    Item findCreateQualifiedItem(const Item& item);
+
+private:
+    // The item of the key read from the item table into the cache; null when none or on failure.
+    Item selectItem(const String& key, const ItemType& type, const Item& qualifier);
+    // The counterpart walk of findQualifiedItem (create 0) and findCreateQualifiedItem.
+    Item counterpart(const Item& item, bool create);
+
+    Project_proxy& project_;
+};
