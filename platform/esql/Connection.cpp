@@ -50,28 +50,7 @@ struct Prepared {
     ~Prepared() { wipe(engine.password); }
 };
 
-// A connection variable: its kind of value, taken from the type it was created with, and the
-// value, NULL until it is set.
-struct Variable {
-    enum class Kind { Text, Binary, Integer, Real } kind;
-    bool isNull = true;
-    std::string bytes;
-    sqlite3_int64 integer = 0;
-    double real = 0;
-};
-
 namespace {
-
-Variable::Kind kindOfType(const std::string& type) {
-    std::string folded = foldName(type);
-    auto has = [&](const char* word) { return folded.find(word) != std::string::npos; };
-    if (has("binary") || has("blob")) return Variable::Kind::Binary;
-    if (has("char") || has("text")) return Variable::Kind::Text;
-    if (has("int")) return Variable::Kind::Integer;
-    if (has("float") || has("double") || has("real") || has("numeric") || has("decimal"))
-        return Variable::Kind::Real;
-    return Variable::Kind::Text;
-}
 
 bool isBlank(const char* text) {
     for (; *text; ++text) {
@@ -186,7 +165,7 @@ std::unique_ptr<Prepared> Connection::compileText(SQLCA& ca, const char* caller)
     StatementKind kind = prepared->engine.kind;
     std::string select;
     if (kind == StatementKind::SetVariable) {
-        if (!variables_.count(foldName(prepared->engine.variable))) {
+        if (!variables_.has(foldName(prepared->engine.variable))) {
             setResult(ca, SQL_VARIABLE_NOT_FOUND, prepared->engine.variable);
             return nullptr;
         }
@@ -215,7 +194,7 @@ VariableTest Connection::variableTest() {
         if (variables_.empty()) return false;
         folded_.assign(name, length);
         for (char& c : folded_) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return variables_.count(folded_) > 0;
+        return variables_.has(folded_);
     };
 }
 
@@ -579,7 +558,7 @@ bool Connection::bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input, Host
             bound = bindEntry(ca, sqlite.handle, index, input->sqlvar[entry++], host == HostValues::Copied,
                               sqlite.values[i]);
         } else if (parameter.role == SqliteStatement::Role::Variable) {
-            bound = bindVariable(ca, prepared, index, parameter.variable, sqlite.values[i]);
+            bound = variables_.bind(ca, db_, sqlite.handle, index, parameter.variable, sqlite.values[i]);
         }
         if (!bound) return false;
     }
@@ -602,39 +581,6 @@ bool Connection::checkWidths(SQLCA& ca, SqliteStatement& statement) {
     const StatementWidths::Check* tooLong = widths_.firstTooLong(widths, statement.values, db_);
     if (!tooLong) return true;
     setResult(ca, SQL_STRING_TOO_LONG, tooLong->item);
-    return false;
-}
-
-bool Connection::bindVariable(SQLCA& ca, Prepared& prepared, int index, const std::string& name,
-                              BoundValue& bound) {
-    auto found = variables_.find(name);
-    if (found == variables_.end()) {
-        setResult(ca, SQL_VARIABLE_NOT_FOUND, name);
-        return false;
-    }
-    const Variable& variable = *found->second;
-    sqlite3_stmt* statement = prepared.statement();
-    int rc = SQLITE_OK;
-    bound = BoundValue();
-    if (variable.isNull) {
-        rc = sqlite3_bind_null(statement, index);
-    } else if (variable.kind == Variable::Kind::Binary) {
-        rc = sqlite3_bind_blob(statement, index, variable.bytes.data(), int(variable.bytes.size()),
-                               SQLITE_TRANSIENT);
-        bound = BoundValue::bytes(variable.bytes.size());
-    } else if (variable.kind == Variable::Kind::Text) {
-        rc = sqlite3_bind_text(statement, index, variable.bytes.data(), int(variable.bytes.size()),
-                               SQLITE_TRANSIENT);
-        bound = BoundValue::bytes(variable.bytes.size());
-    } else if (variable.kind == Variable::Kind::Integer) {
-        rc = sqlite3_bind_int64(statement, index, variable.integer);
-        bound = BoundValue::number(int64_t(variable.integer));
-    } else {
-        rc = sqlite3_bind_double(statement, index, variable.real);
-        bound = BoundValue::number(variable.real);
-    }
-    if (rc == SQLITE_OK) return true;
-    setSqliteResult(ca, db_, rc);
     return false;
 }
 
@@ -664,31 +610,21 @@ void Connection::storeRow(SQLCA& ca, Prepared& prepared, SQLDA* output) {
 // --- connection variables, options, users ----------------------------------------------------
 
 void Connection::createVariable(SQLCA& ca, const EngineStatement& statement) {
-    std::string name = foldName(statement.variable);
-    if (variables_.count(name)) {
-        setResult(ca, SQL_ITEM_EXISTS, statement.variable);
-        return;
-    }
-    auto variable = std::make_unique<Variable>();
-    variable->kind = kindOfType(statement.type);
-    variables_[name] = std::move(variable);
+    if (!variables_.create(ca, statement)) return;
     // The new name becomes a parameter wherever it stands as a plain name.
     shape_.forget();
     setResult(ca, SQL_OK);
 }
 
 void Connection::dropVariable(SQLCA& ca, const EngineStatement& statement) {
-    if (variables_.erase(foldName(statement.variable)) == 0) {
-        setResult(ca, SQL_VARIABLE_NOT_FOUND, statement.variable);
-        return;
-    }
+    if (!variables_.drop(ca, statement)) return;
     shape_.forget();
     setResult(ca, SQL_OK);
 }
 
 void Connection::assignVariable(SQLCA& ca, Prepared& prepared, const SQLDA* input) {
-    auto found = variables_.find(foldName(prepared.engine.variable));
-    if (found == variables_.end()) {
+    Variable* variable = variables_.find(foldName(prepared.engine.variable));
+    if (!variable) {
         setResult(ca, SQL_VARIABLE_NOT_FOUND, prepared.engine.variable);
         return;
     }
@@ -700,19 +636,7 @@ void Connection::assignVariable(SQLCA& ca, Prepared& prepared, const SQLDA* inpu
         prepared.sqlite->reset();
         return;
     }
-    Variable& variable = *found->second;
-    variable.isNull = sqlite3_column_type(statement, 0) == SQLITE_NULL;
-    if (variable.kind == Variable::Kind::Binary || variable.kind == Variable::Kind::Text) {
-        const void* data = variable.kind == Variable::Kind::Binary
-                               ? sqlite3_column_blob(statement, 0)
-                               : static_cast<const void*>(sqlite3_column_text(statement, 0));
-        size_t size = size_t(sqlite3_column_bytes(statement, 0));
-        variable.bytes.assign(data ? static_cast<const char*>(data) : "", data ? size : 0);
-    } else if (variable.kind == Variable::Kind::Integer) {
-        variable.integer = sqlite3_column_int64(statement, 0);
-    } else {
-        variable.real = sqlite3_column_double(statement, 0);
-    }
+    ConnectionVariables::store(*variable, statement);
     prepared.sqlite->reset();
     setResult(ca, SQL_OK);
 }

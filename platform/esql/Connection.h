@@ -5,6 +5,7 @@
 // it is given.
 #pragma once
 
+#include "platform/esql/ConnectionVariables.h"
 #include "platform/esql/DeclaredWidths.h"
 #include "platform/esql/StatementCache.h"
 #include "platform/esql/StatementShape.h"
@@ -22,7 +23,6 @@ namespace esql {
 
 struct ConnectParameters;
 struct Prepared;
-struct Variable;
 
 class Connection {
 public:
@@ -90,8 +90,6 @@ private:
     void grant(SQLCA& ca, EngineStatement& statement);
     enum class HostValues { Borrowed, Copied };
     bool bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input, HostValues host = HostValues::Borrowed);
-    bool bindVariable(SQLCA& ca, Prepared& prepared, int index, const std::string& name,
-                      BoundValue& bound);
     bool checkWidths(SQLCA& ca, SqliteStatement& statement);
     void storeRow(SQLCA& ca, Prepared& prepared, SQLDA* output);
 
@@ -110,7 +108,7 @@ private:
     using Statements = std::map<SqlStatementNumber, std::unique_ptr<Prepared>>;
     Statements statements_;
     std::map<std::string, Cursor> cursors_;
-    std::map<std::string, std::unique_ptr<Variable>> variables_;
+    ConnectionVariables variables_;
     bool reuse_ = true;
     StatementCache cache_;
     sqlite3_stmt* numberReader_ = nullptr;

@@ -1,5 +1,6 @@
-// A small tokenizer for statement texts, the recognisers of the engine's own statements, and
-// the rewriting for SQLite with the lifting of literal values.
+// A small tokenizer for statement texts, the reading of inserts, and the rewriting for SQLite
+// with the lifting of literal values. The engine's own statements are recognised in
+// EngineStatementReader.cpp.
 #include "platform/esql/StatementText.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr char kSingleQuote = '\'';
 constexpr char kDoubleQuote = '"';
-constexpr char kPublicUser[] = "PUBLIC";
 
 // Character classes of the tokenizer, by byte: ASCII as the C locale classifies it, bytes
 // above 127 in no class whatever the process's locale.
@@ -277,184 +277,6 @@ bool StatementText::isWord(size_t index, const char* upperWord) const {
 
 bool StatementText::isKeyword(size_t index, uint32_t keywords) const {
     return index < tokens_.size() && (tokens_[index].keyword & keywords) != 0;
-}
-
-// ---- engine statements ----------------------------------------------------------------------
-
-// Reads the tokens of one statement front to back.
-class StatementText::Reader {
-public:
-    explicit Reader(const StatementText& statement) : statement_(statement) {}
-
-    bool atEnd() const {
-        size_t count = tokens().size();
-        return at_ >= count || (at_ + 1 == count && statement_.isSymbol(at_, ';'));
-    }
-    // Takes the keyword when it is next.
-    bool keyword(const char* word) {
-        if (!statement_.isWord(at_, word)) return false;
-        ++at_;
-        return true;
-    }
-    bool symbol(char symbolChar) {
-        if (!statement_.isSymbol(at_, symbolChar)) return false;
-        ++at_;
-        return true;
-    }
-    // A name: a plain word (its text as written) or a double-quoted name.
-    bool name(std::string& result) {
-        if (at_ >= tokens().size()) return false;
-        const Token& token = tokens()[at_];
-        if (token.kind == TokenKind::Word) {
-            result.assign(statement_.text_ + token.start, token.length);
-        } else if (token.kind == TokenKind::QuotedName) {
-            result = unquoted(token);
-        } else {
-            return false;
-        }
-        ++at_;
-        return true;
-    }
-    // A value: a name, a quoted string or a number.
-    bool value(std::string& result) {
-        if (at_ < tokens().size() && tokens()[at_].kind == TokenKind::String) {
-            result = unquoted(tokens()[at_++]);
-            return true;
-        }
-        if (at_ < tokens().size() && tokens()[at_].kind == TokenKind::Number) {
-            const Token& token = tokens()[at_++];
-            result.assign(statement_.text_ + token.start, token.length);
-            return true;
-        }
-        return name(result);
-    }
-    // The text after the current token position, without a closing ';'.
-    std::string rest() const {
-        if (at_ >= tokens().size()) return std::string();
-        size_t last = tokens().size() - 1;
-        size_t end = tokens()[last].start + tokens()[last].length;
-        if (statement_.isSymbol(last, ';')) end = tokens()[last].start;
-        size_t start = tokens()[at_].start;
-        return std::string(statement_.text_ + start, end - start);
-    }
-
-private:
-    const std::vector<Token>& tokens() const { return statement_.tokens_; }
-
-    // A quoted token's characters without the quotes; a doubled quote stands for one.
-    std::string unquoted(const Token& token) const {
-        const char* text = statement_.text_;
-        char quote = text[token.start];
-        size_t end = token.start + token.length - (token.closed ? 1 : 0);
-        std::string result;
-        for (size_t at = token.start + 1; at < end; ++at) {
-            result += text[at];
-            if (text[at] == quote) ++at;
-        }
-        return result;
-    }
-
-    const StatementText& statement_;
-    size_t at_ = 0;
-};
-
-// The readers of the engine statements after their first word.
-struct EngineReaders {
-    using R = StatementText::Reader;
-
-    static bool grant(R& reader, EngineStatement& statement) {
-        statement.kind = StatementKind::Grant;
-        return reader.keyword("CONNECT") && reader.keyword("TO") && reader.name(statement.user) &&
-               reader.keyword("IDENTIFIED") && reader.keyword("BY") &&
-               reader.value(statement.password) && reader.atEnd();
-    }
-
-    // After SET [TEMPORARY] OPTION: [user.]option = [value].
-    static bool option(R& reader, EngineStatement& statement) {
-        statement.kind = StatementKind::SetOption;
-        std::string first;
-        if (!reader.name(first)) return false;
-        statement.user = kPublicUser;
-        statement.option = first;
-        if (reader.symbol('.')) {
-            statement.user = first;
-            if (!reader.name(statement.option)) return false;
-        }
-        if (!reader.symbol('=')) return false;
-        if (reader.atEnd()) return true;
-        return reader.value(statement.value) && reader.atEnd();
-    }
-
-    static bool set(R& reader, EngineStatement& statement) {
-        if (reader.keyword("TEMPORARY")) {
-            statement.temporary = true;
-            return reader.keyword("OPTION") && option(reader, statement);
-        }
-        if (reader.keyword("OPTION")) return option(reader, statement);
-        statement.kind = StatementKind::SetVariable;
-        if (!reader.name(statement.variable) || !reader.symbol('=') || reader.atEnd()) return false;
-        statement.expression = reader.rest();
-        return true;
-    }
-
-    static bool rollback(R& reader, EngineStatement& statement) {
-        reader.keyword("WORK");
-        statement.kind = reader.keyword("RELEASE") ? StatementKind::RollbackRelease
-                                                   : StatementKind::Rollback;
-        return reader.atEnd();
-    }
-
-    static bool commit(R& reader, EngineStatement& statement) {
-        statement.kind = StatementKind::Commit;
-        reader.keyword("WORK");
-        return reader.atEnd();
-    }
-
-    static bool create(R& reader, EngineStatement& statement) {
-        if (!reader.keyword("VARIABLE")) {
-            statement.kind = StatementKind::DataDefinition;
-            return true;
-        }
-        statement.kind = StatementKind::CreateVariable;
-        if (!reader.name(statement.variable) || reader.atEnd()) return false;
-        statement.type = reader.rest();
-        return true;
-    }
-
-    static bool drop(R& reader, EngineStatement& statement) {
-        if (!reader.keyword("VARIABLE")) {
-            statement.kind = StatementKind::DataDefinition;
-            return true;
-        }
-        statement.kind = StatementKind::DropVariable;
-        return reader.name(statement.variable) && reader.atEnd();
-    }
-};
-
-bool StatementText::classify(EngineStatement& statement, std::string& item) const {
-    statement = EngineStatement();
-    Reader reader(*this);
-    struct Opening {
-        const char* word;
-        bool (*read)(Reader&, EngineStatement&);
-    };
-    static const Opening openings[] = {
-        {"COMMIT", EngineReaders::commit}, {"ROLLBACK", EngineReaders::rollback},
-        {"GRANT", EngineReaders::grant},   {"SET", EngineReaders::set},
-        {"CREATE", EngineReaders::create}, {"DROP", EngineReaders::drop},
-    };
-    for (const Opening& opening : openings) {
-        if (reader.keyword(opening.word)) {
-            item = opening.word;
-            return opening.read(reader, statement);
-        }
-    }
-    if (reader.keyword("ALTER")) {
-        statement.kind = StatementKind::DataDefinition;
-    } else if (reader.keyword("UPDATE") || reader.keyword("DELETE")) {
-        statement.kind = StatementKind::RowChange;
-    }
-    return true;
 }
 
 bool StatementText::isRowStatement() const {

@@ -94,7 +94,7 @@ using VariableTest = std::function<bool(const char* name, size_t length)>;
 // One statement text read into tokens. The text must stay unchanged while it is read.
 class StatementText {
 public:
-    // Reads the tokens of an engine statement front to back (StatementText.cpp).
+    // Reads the tokens of an engine statement front to back (EngineStatementReader.h).
     class Reader;
 
     // Reads `text` (zero-terminated), reusing the storage of an earlier reading.
