@@ -113,7 +113,9 @@ endfunction()
 function(stratmig_generate name)
   cmake_parse_arguments(GEN "IMPLEMENTATIONS" "" "DESCRIPTIONS;SOURCES;TEST_SOURCES;TESTIMPL_SOURCES;IMPORTS;LINK" ${ARGN})
   set(script ${CMAKE_SOURCE_DIR}/scripts/orbgen.py)
-  set(scripts ${script} ${CMAKE_SOURCE_DIR}/scripts/orbgen_services.py
+  set(scripts ${script} ${CMAKE_SOURCE_DIR}/scripts/orbgen_descriptions.py
+              ${CMAKE_SOURCE_DIR}/scripts/orbgen_checks.py ${CMAKE_SOURCE_DIR}/scripts/orbgen_writers.py
+              ${CMAKE_SOURCE_DIR}/scripts/orbgen_services.py ${CMAKE_SOURCE_DIR}/scripts/orbgen_service_stubs.py
               ${CMAKE_SOURCE_DIR}/scripts/orbgen_repository.py)
   set(out ${CMAKE_BINARY_DIR}/generated)
   set_property(GLOBAL PROPERTY STRATMIG_DESCRIPTIONS_${name} ${GEN_DESCRIPTIONS})

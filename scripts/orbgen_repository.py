@@ -51,6 +51,8 @@ one or the other, never both.
 
 import copy
 
+import orbgen_descriptions as descriptions
+
 # The headers of the C++ implementation bases that descriptions may name in "cast": the ORB's
 # root and the hand-written service stubs that repository classes derive from.
 KNOWN_PROXIES = {"ORB_proxy": "orb/ORB_proxy.h", "RemoteFile_proxy": "services/RemoteFile_proxy.h"}
@@ -132,7 +134,7 @@ class Model:
         for name in named:
             if name not in KNOWN_PROXIES:
                 where = next(w for n, w in c.cast if n == name)
-                raise self.gen.DescriptionError(where, f"no header is known for the implementation base {name}")
+                raise descriptions.DescriptionError(where, f"no header is known for the implementation base {name}")
         return named
 
     def ancestors(self, c):
@@ -175,8 +177,8 @@ class Model:
         for op in rows + self.getters(c):
             first = seen.get(op.key) or inherited.get(op.key)
             if first is not None and first[0] != result_decl(op.result):
-                raise self.gen.DescriptionError(op.where, f"{declaration(op)}: {first[1]} declares it with "
-                                                          f"result {first[0]}")
+                raise descriptions.DescriptionError(op.where, f"{declaration(op)}: {first[1]} declares it with "
+                                                              f"result {first[0]}")
             if first is not None:
                 continue
             seen[op.key] = (result_decl(op.result), c.name)
@@ -234,7 +236,7 @@ class Model:
         standins = sorted({(s.cpp, s.standin) for t in types for s in gen.standin_types(t)})
         if standins:
             lines += ["", "// Types another subsystem will supply (the test build has stand-ins)."]
-            lines += [gen.STANDIN_FORMS[form].format(name=name) for name, form in standins]
+            lines += [descriptions.STANDIN_FORMS[form].format(name=name) for name, form in standins]
         return lines
 
     def standin_headers(self, c):

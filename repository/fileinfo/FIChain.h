@@ -1,17 +1,58 @@
 // FIChain: the chains of the file-info records whose order lies only in their previous and next
-// links (the rows of a matrix, the cells of a row, the segments of a connector): the ends of the
-// chains among a list of records, and the relinking the records share. Each record type has the
-// pointers `previous` and `next` and the setters setPrevious and setNext, which keep the
-// identifier beside each pointer and mark the record changed when the pointer changes.
+// links (the rows of a matrix, the cells of a row, the segments of a connector): the links each
+// such record holds (FIChainLinks), the ends of the chains among a list of records, and the
+// relinking the records share. The links are the pointers `previous` and `next` and the setters
+// setPrevious and setNext, which keep the identifier beside each pointer and mark the record
+// changed when the pointer changes.
 #pragma once
 
 #include "base/QZList.h"
+#include "orb/OBID.h"
+
+// The links of a chained record Record (a record deriving from FIChainLinks<Record>), each
+// pointer together with its identifier (nil for null). Copies and assignments carry the
+// identifiers only.
+template <class Record>
+class FIChainLinks {
+public:
+    // A different pointer is stored with its identifier and marks the record changed.
+    void setPrevious(Record* record) { setLink(previous, previousId, record); }
+    void setNext(Record* record) { setLink(next, nextId, record); }
+    // The pointers only.
+    void setPreviousLink(Record* record) { previous = record; }
+    void setNextLink(Record* record) { next = record; }
+
+    OBID previousId;
+    OBID nextId;
+    Record* next = nullptr;
+    Record* previous = nullptr;
+
+protected:
+    FIChainLinks() = default;
+    FIChainLinks(const FIChainLinks& other) : previousId(other.previousId), nextId(other.nextId) {}
+    FIChainLinks& operator=(const FIChainLinks& other) {
+        previous = nullptr;
+        previousId = other.previousId;
+        next = nullptr;
+        nextId = other.nextId;
+        return *this;
+    }
+    ~FIChainLinks() = default;
+
+private:
+    void setLink(Record*& link, OBID& linkId, Record* record) {
+        if (record == link) return;
+        link = record;
+        linkId = record != nullptr ? record->id : OBID::nil();
+        static_cast<Record*>(this)->setState(Record::kChanged);
+    }
+};
 
 // The head of the chains among list, or with before and after exchanged the tail: scanning
 // from the last record, the first without before that has after; else the earliest record
 // with neither; null when every record has before.
-template <class Record>
-Record* chainEnd(const QZList<Record>& list, Record* Record::*before, Record* Record::*after) {
+template <class Record, class Links>
+Record* chainEnd(const QZList<Record>& list, Record* Links::*before, Record* Links::*after) {
     Record* lone = nullptr;
     for (int i = list.count() - 1; i >= 0; --i) {
         Record* record = list.at(i);

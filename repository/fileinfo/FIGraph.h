@@ -35,9 +35,9 @@
 // and clear drops them all before it destroys anything.
 //
 // Everything the records and the detached values need is inline here, and so are the graph's
-// virtual slots (they call its forms in FIGraph.cpp): the generated test implementations carry
-// the records without the repository library, and the class then has no key function, so that
-// its type information reaches them (the records call the graph).
+// virtual slots, here and in FIDiagramInfo.h (they call its forms in FIGraph.cpp): the generated
+// test implementations carry the records without the repository library, and the class then
+// has no key function, so that its type information reaches them (the records call the graph).
 //
 // The graph's failures (ERROR, naming the graph by its full name, "?" without one):
 //     save without graph                      112258, 112162 with "?"
@@ -62,6 +62,7 @@
 #include "repository/Node.h"
 #include "repository/Segment.h"
 #include "repository/fileinfo/FIChain.h"
+#include "repository/fileinfo/FIDiagramInfo.h"
 #include "repository/fileinfo/FIPart.h"
 #include "templates/ORB_Sequence.h"
 
@@ -276,12 +277,12 @@ protected:
     FIConnector(Deleted, const FIConnector& live);
 };
 
-class FISegment : public FIGraphComponent {
+class FISegment : public FIGraphComponent, public FIChainLinks<FISegment> {
 public:
     FISegment() = default;
     FISegment(const FISegment& other)
-        : RTTI(other), FIGraphComponent(other), connectorId(other.connectorId), previousId(other.previousId),
-          nextId(other.nextId), startx(other.startx), starty(other.starty) {}
+        : RTTI(other), FIGraphComponent(other), FIChainLinks(other), connectorId(other.connectorId),
+          startx(other.startx), starty(other.starty) {}
     // The stored segment as a record of owner (copy as FIObject's): its connector's and
     // neighbours' identifiers and its start point; held by the connector of owner that stands
     // for its connector (connectorId then that connector's id), the neighbours not resolved; in
@@ -293,12 +294,9 @@ public:
     FISegment(FIGraph* owner, const String& newType, FIConnector* of, FISegment* after);
     FISegment& operator=(const FISegment& other) {
         FIGraphComponent::operator=(other);
+        FIChainLinks::operator=(other);
         connector = nullptr;
-        previous = nullptr;
-        next = nullptr;
         connectorId = other.connectorId;
-        previousId = other.previousId;
-        nextId = other.nextId;
         startx = other.startx;
         starty = other.starty;
         return *this;
@@ -330,59 +328,28 @@ public:
     // previous, or a segment of another connector.
     virtual void moveAfter(FISegment* s);
 
-    // A different pointer is stored with its identifier and marks the segment changed.
-    void setPrevious(FISegment* segment);
-    void setNext(FISegment* segment);
-    // The pointers only.
-    void setPreviousLink(FISegment* segment) { previous = segment; }
-    void setNextLink(FISegment* segment) { next = segment; }
+    // The links: previous, next, their identifiers and setters (FIChainLinks).
 
     OBID connectorId;
-    OBID previousId;
-    OBID nextId;
     float startx = 0;
     float starty = 0;
-    FISegment* next = nullptr;
     FIConnector* connector = nullptr;
-    FISegment* previous = nullptr;
 
 protected:
     // The deleted record of live, appended to live's segment changes.
     FISegment(Deleted, const FISegment& live);
 };
 
-class FIGraph : public FIFileInfo {
+// The slots FIFileInfo's and the diagram's (FIDiagramInfo): save sends the changes to
+// "saveGraph" (see above); forgetChanges and changesSaved settle the four change lists;
+// loadContents loads through "loadGraph".
+class FIGraph : public FIDiagramInfo<FIGraph, Graph> {
 public:
     // A closed file info: no graph, empty lists.
     FIGraph() = default;
     // clear, then the lists and the graph go.
     ~FIGraph() override { clearOwn(); }
 
-    // Ends the repository edit while editing (its answer ignored), forgets the graph, then
-    // the file info's clear (no deleted records).
-    void clear() override { clearOwn(); }
-    // The changes to "saveGraph" (see above): 0 or -1.
-    int save() override { return saveOwn(); }
-    // The component, label or item reference the part stands for.
-    FIPart* findPart(const DiagramPart& part) override { return findPartOwn(part); }
-    // The graph as a diagram (null while closed).
-    Diagram diagram() override { return diagramOwn(); }
-    // Empties the four change lists (destroying the deleted records), then the file info's
-    // lists. The records stay listed by their kinds: they are still there.
-    void forgetChanges() override { forgetChangesOwn(); }
-    // After a save: the four change lists settle (deleted records destroyed, every other record
-    // unchanged), then the file info's lists.
-    void changesSaved() override { changesSavedOwn(); }
-    // The other graph's content added as created records with fresh identifiers: 0 or -1.
-    virtual int importFrom(const Graph& other) { return importFromOwn(other); }
-    // The graph's content in place of anything held, with its property set when one is
-    // attached: 0 or -1.
-    virtual int load(const Graph& loaded) { return loadOwn(loaded); }
-    // load, then the repository's edit; editing: 0 or -1.
-    virtual int edit(const Graph& edited) { return editOwn(edited); }
-    // Bound to the graph for editing without content and without the repository's edit: 0 or
-    // -1.
-    virtual int attachForEdit(const Graph& attached) { return attachForEditOwn(attached); }
     // The node, segment or connected node the component stands for; null for a null handle,
     // another kind or none.
     virtual FIGraphComponent* findGraphComponent(const GraphComponent& component) {
@@ -394,17 +361,6 @@ public:
     virtual FIConnector* findConnector(const Connector& connector) { return findConnector(connector.objectId()); }
     virtual FIConnectedNode* findConnectedNode(const ConnectedNode& node) { return findConnectedNode(node.objectId()); }
     virtual FISegment* findSegment(const Segment& segment) { return findSegment(segment.objectId()); }
-    // A file change of the graph (the first naming it) rebinds it and its property set, then
-    // the item changes reach every component.
-    virtual void applyItemChanges(const Item& ref, const String& newSpacedName,
-                                  const ORB_Sequence<ItemChange>& changedItems,
-                                  const ORB_Sequence<FileChange>& fileChanges) {
-        applyItemChangesOwn(ref, newSpacedName, changedItems, fileChanges);
-    }
-    using FIFileInfo::applyItemChanges;
-    // The content of g through its "loadGraph", as records of this graph (copy as asNew), the
-    // references resolved from their identifiers without state changes: 0 or -1.
-    virtual int loadContents(const Graph& g, int asNew) { return loadContentsOwn(g, asNew); }
     // A record of the stored part (the records' repository forms).
     virtual FINode* newNode(const Node& node, int asNew) { return newNodeOwn(node, asNew); }
     virtual FIConnector* newConnector(const Connector& connector, int asNew) {
@@ -452,7 +408,10 @@ public:
     const QZList<FISegment>& segmentChanges() const { return segmentChanges_; }
 
 protected:
-    // This class's forms of the slots.
+    friend class FIDiagramInfo<FIGraph, Graph>;
+    // This class's forms of the slots. loadContentsOwn: the content of g through its
+    // "loadGraph", as records of this graph (copy as asNew), the references resolved from their
+    // identifiers without state changes: 0 or -1.
     void clearOwn();
     int saveOwn();
     FIPart* findPartOwn(const DiagramPart& part);
@@ -723,8 +682,8 @@ inline FISegment* FIConnector::lastSegment() const {
 }
 
 inline FISegment::FISegment(Deleted, const FISegment& live)
-    : RTTI(live), FIGraphComponent(Deleted{}, live), connectorId(live.connectorId), previousId(live.previousId),
-      nextId(live.nextId), startx(live.startx), starty(live.starty) {
+    : RTTI(live), FIGraphComponent(Deleted{}, live), FIChainLinks(live), connectorId(live.connectorId),
+      startx(live.startx), starty(live.starty) {
     live.graph()->addSegmentChange(this);
 }
 
@@ -744,20 +703,6 @@ inline void FISegment::setState(int newState) {
     if (!takesState(newState)) return;
     if (state == kUnchanged && fileInfo != nullptr) graph()->addSegmentChange(this);
     state = newState;
-}
-
-inline void FISegment::setPrevious(FISegment* segment) {
-    if (segment == previous) return;
-    previous = segment;
-    previousId = segment != nullptr ? segment->id : OBID::nil();
-    setState(kChanged);
-}
-
-inline void FISegment::setNext(FISegment* segment) {
-    if (segment == next) return;
-    next = segment;
-    nextId = segment != nullptr ? segment->id : OBID::nil();
-    setState(kChanged);
 }
 
 inline void FISegment::unlink() {

@@ -27,9 +27,9 @@
 // still names it, and clear drops every link before it destroys anything.
 //
 // Everything the records and the detached values need is inline here, and so are the matrix's
-// virtual slots (they call its forms in FIMatrix.cpp): the generated test implementations carry
-// the records without the repository library, and the class then has no key function, so that
-// its type information reaches them (the records call the matrix).
+// virtual slots, here and in FIDiagramInfo.h (they call its forms in FIMatrix.cpp): the generated
+// test implementations carry the records without the repository library, and the class then
+// has no key function, so that its type information reaches them (the records call the matrix).
 //
 // The matrix's failures (ERROR, naming the matrix by its full name, "?" without one):
 //     save without matrix                     112258, 112162 with "?"
@@ -52,6 +52,7 @@
 #include "repository/MatrixComponent.h"
 #include "repository/Row.h"
 #include "repository/fileinfo/FIChain.h"
+#include "repository/fileinfo/FIDiagramInfo.h"
 #include "repository/fileinfo/FIPart.h"
 #include "templates/ORB_Sequence.h"
 
@@ -86,11 +87,11 @@ protected:
     FIMatrixComponent(Deleted, const FIMatrixComponent& live) : RTTI(live), FIComponent(Deleted{}, live) {}
 };
 
-class FIRow : public FIMatrixComponent {
+class FIRow : public FIMatrixComponent, public FIChainLinks<FIRow> {
 public:
     FIRow() = default;
     FIRow(const FIRow& other)
-        : RTTI(other), FIMatrixComponent(other), previousId(other.previousId), nextId(other.nextId), height(other.height) {}
+        : RTTI(other), FIMatrixComponent(other), FIChainLinks(other), height(other.height) {}
     // The stored row as a record of owner (copy as FIObject's): its neighbours' identifiers and
     // height, no pointers; in owner's rows, and in its row changes when not unchanged.
     FIRow(FIMatrix* owner, const Row& stored, int copy);
@@ -99,10 +100,7 @@ public:
     FIRow(FIMatrix* owner, const String& newType, FIRow* after);
     FIRow& operator=(const FIRow& other) {
         FIMatrixComponent::operator=(other);
-        previous = nullptr;
-        previousId = other.previousId;
-        next = nullptr;
-        nextId = other.nextId;
+        FIChainLinks::operator=(other);
         height = other.height;
         return *this;
     }
@@ -127,37 +125,28 @@ public:
     // a row of another matrix.
     virtual void moveAfter(FIRow* r);
 
-    // A different pointer is stored with its identifier and marks the row changed.
-    void setPrevious(FIRow* row);
-    void setNext(FIRow* row);
-    // The pointers only.
-    void setPreviousLink(FIRow* row) { previous = row; }
-    void setNextLink(FIRow* row) { next = row; }
+    // The links: previous, next, their identifiers and setters (FIChainLinks).
+
     // The heads and tails of the chains among the row's cells (chainEnd).
     FICell* firstCell() const;
     FICell* lastCell() const;
     void addCell(FICell* cell) { cells.append(cell); }
     void removeCell(FICell* cell) { cells.remove(cell); }
 
-    OBID previousId;
-    OBID nextId;
     float height = 0;
-    FIRow* next = nullptr;
     // Owned.
     QZList<FICell> cells;
-    FIRow* previous = nullptr;
 
 protected:
     // The deleted record of live, appended to live's row changes.
     FIRow(Deleted, const FIRow& live);
 };
 
-class FICell : public FIMatrixComponent {
+class FICell : public FIMatrixComponent, public FIChainLinks<FICell> {
 public:
     FICell() = default;
     FICell(const FICell& other)
-        : RTTI(other), FIMatrixComponent(other), rowId(other.rowId), previousId(other.previousId),
-          nextId(other.nextId), width(other.width) {}
+        : RTTI(other), FIMatrixComponent(other), FIChainLinks(other), rowId(other.rowId), width(other.width) {}
     // The stored cell as a record of owner (copy as FIObject's): its row's and neighbours'
     // identifiers and width; held by the row of owner that stands for its row (rowId then that
     // row's id); in owner's cells, and in its cell changes when not unchanged.
@@ -168,12 +157,9 @@ public:
     FICell(FIMatrix* owner, const String& newType, FIRow* inRow, FICell* after);
     FICell& operator=(const FICell& other) {
         FIMatrixComponent::operator=(other);
+        FIChainLinks::operator=(other);
         row = nullptr;
         rowId = other.rowId;
-        previous = nullptr;
-        previousId = other.previousId;
-        next = nullptr;
-        nextId = other.nextId;
         width = other.width;
         return *this;
     }
@@ -199,17 +185,10 @@ public:
     virtual void moveBefore(FICell* r);
     virtual void moveAfter(FICell* r);
 
-    void setPrevious(FICell* cell);
-    void setNext(FICell* cell);
-    void setPreviousLink(FICell* cell) { previous = cell; }
-    void setNextLink(FICell* cell) { next = cell; }
+    // The links: previous, next, their identifiers and setters (FIChainLinks).
 
     OBID rowId;
-    OBID previousId;
-    OBID nextId;
     float width = 0;
-    FICell* next = nullptr;
-    FICell* previous = nullptr;
     FIRow* row = nullptr;
 
 protected:
@@ -217,39 +196,17 @@ protected:
     FICell(Deleted, const FICell& live);
 };
 
-class FIMatrix : public FIFileInfo {
+// The slots FIFileInfo's and the diagram's (FIDiagramInfo): save sends the changes to
+// "saveMatrix" (see above); forgetChanges and changesSaved settle the row and cell changes;
+// importFrom places the first imported row after the present last row; loadContents loads
+// through "loadMatrix".
+class FIMatrix : public FIDiagramInfo<FIMatrix, Matrix> {
 public:
     // A closed file info: no matrix, empty lists.
     FIMatrix() = default;
     // clear, then the lists and the matrix go.
     ~FIMatrix() override { clearOwn(); }
 
-    // Ends the repository edit while editing (its answer ignored), forgets the matrix, then
-    // the file info's clear (no deleted records).
-    void clear() override { clearOwn(); }
-    // The changes to "saveMatrix" (see above): 0 or -1.
-    int save() override { return saveOwn(); }
-    // The component, label or item reference the part stands for.
-    FIPart* findPart(const DiagramPart& part) override { return findPartOwn(part); }
-    // The matrix as a diagram (null while closed).
-    Diagram diagram() override { return diagramOwn(); }
-    // Empties the row and cell changes (destroying the deleted records), then the file info's
-    // lists. The rows and cells stay listed: their records are still there.
-    void forgetChanges() override { forgetChangesOwn(); }
-    // After a save: the row and cell changes settle (deleted records destroyed, every other
-    // record unchanged), then the file info's lists.
-    void changesSaved() override { changesSavedOwn(); }
-    // The other matrix's content added as created records with fresh identifiers, the first
-    // imported row after the present last row: 0 or -1.
-    virtual int importFrom(const Matrix& other) { return importFromOwn(other); }
-    // The matrix's content in place of anything held, with its property set when one is
-    // attached: 0 or -1.
-    virtual int load(const Matrix& loaded) { return loadOwn(loaded); }
-    // load, then the repository's edit; editing: 0 or -1.
-    virtual int edit(const Matrix& edited) { return editOwn(edited); }
-    // Bound to the matrix for editing without content and without the repository's edit: 0
-    // or -1.
-    virtual int attachForEdit(const Matrix& attached) { return attachForEditOwn(attached); }
     // The row or cell the component stands for.
     virtual FIMatrixComponent* findMatrixComponent(const MatrixComponent& component) {
         return findMatrixComponentOwn(component);
@@ -258,18 +215,6 @@ public:
     // for a null handle or none.
     virtual FIRow* findRow(const Row& row) { return findRow(row.objectId()); }
     virtual FICell* findCell(const Cell& cell) { return findCell(cell.objectId()); }
-    // A file change of the matrix (the first naming it) rebinds it and its property set, then
-    // the item changes reach every component.
-    virtual void applyItemChanges(const Item& ref, const String& newSpacedName,
-                                  const ORB_Sequence<ItemChange>& changedItems,
-                                  const ORB_Sequence<FileChange>& fileChanges) {
-        applyItemChangesOwn(ref, newSpacedName, changedItems, fileChanges);
-    }
-    using FIFileInfo::applyItemChanges;
-    // The content of m through its "loadMatrix", as records of this matrix (copy as asNew),
-    // linked from their identifiers without state changes; imported rows follow the present
-    // last row, which becomes changed: 0 or -1.
-    virtual int loadContents(const Matrix& m, int asNew) { return loadContentsOwn(m, asNew); }
     // A record of the stored row or cell (FIRow's and FICell's repository forms).
     virtual FIRow* newRow(const Row& row, int asNew) { return newRowOwn(row, asNew); }
     virtual FICell* newCell(const Cell& cell, int asNew) { return newCellOwn(cell, asNew); }
@@ -297,7 +242,11 @@ public:
     const QZList<FICell>& cellChanges() const { return cellChanges_; }
 
 protected:
-    // This class's forms of the slots.
+    friend class FIDiagramInfo<FIMatrix, Matrix>;
+    // This class's forms of the slots. loadContentsOwn: the content of m through its
+    // "loadMatrix", as records of this matrix (copy as asNew), linked from their identifiers
+    // without state changes; imported rows follow the present last row, which becomes changed:
+    // 0 or -1.
     void clearOwn();
     int saveOwn();
     FIPart* findPartOwn(const DiagramPart& part);
@@ -358,8 +307,7 @@ inline FIMatrix* FIMatrixComponent::matrix() const {
 }
 
 inline FIRow::FIRow(Deleted, const FIRow& live)
-    : RTTI(live), FIMatrixComponent(Deleted{}, live), previousId(live.previousId), nextId(live.nextId),
-      height(live.height) {
+    : RTTI(live), FIMatrixComponent(Deleted{}, live), FIChainLinks(live), height(live.height) {
     live.matrix()->addRowChange(this);
 }
 
@@ -384,20 +332,6 @@ inline void FIRow::setState(int newState) {
 inline void FIRow::setHeight(float newHeight) {
     if (newHeight == height || matrix() == nullptr) return;
     height = newHeight;
-    setState(kChanged);
-}
-
-inline void FIRow::setPrevious(FIRow* row) {
-    if (row == previous) return;
-    previous = row;
-    previousId = row != nullptr ? row->id : OBID::nil();
-    setState(kChanged);
-}
-
-inline void FIRow::setNext(FIRow* row) {
-    if (row == next) return;
-    next = row;
-    nextId = row != nullptr ? row->id : OBID::nil();
     setState(kChanged);
 }
 
@@ -428,8 +362,7 @@ inline FICell* FIRow::lastCell() const {
 }
 
 inline FICell::FICell(Deleted, const FICell& live)
-    : RTTI(live), FIMatrixComponent(Deleted{}, live), rowId(live.rowId), previousId(live.previousId),
-      nextId(live.nextId), width(live.width) {
+    : RTTI(live), FIMatrixComponent(Deleted{}, live), FIChainLinks(live), rowId(live.rowId), width(live.width) {
     live.matrix()->addCellChange(this);
 }
 
@@ -453,20 +386,6 @@ inline void FICell::setState(int newState) {
 inline void FICell::setWidth(float newWidth) {
     if (newWidth == width || row == nullptr || matrix() == nullptr) return;
     width = newWidth;
-    setState(kChanged);
-}
-
-inline void FICell::setPrevious(FICell* cell) {
-    if (cell == previous) return;
-    previous = cell;
-    previousId = cell != nullptr ? cell->id : OBID::nil();
-    setState(kChanged);
-}
-
-inline void FICell::setNext(FICell* cell) {
-    if (cell == next) return;
-    next = cell;
-    nextId = cell != nullptr ? cell->id : OBID::nil();
     setState(kChanged);
 }
 

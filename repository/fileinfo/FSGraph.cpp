@@ -2,11 +2,7 @@
 #include "repository/fileinfo/FSGraph.h"
 
 #include "base/ExceptionHandler.h"
-#include "repository/fileinfo/FSCompItemRef.h"
-#include "repository/fileinfo/FSLabel.h"
-#include "repository/fileinfo/FSProperty.h"
-#include "repository/fileinfo/PSObject.h"
-#include "repository/fileinfo/RecordLists.h"
+#include "repository/fileinfo/FSDiagramFile.h"
 
 #include <fstream>
 #include <set>
@@ -14,30 +10,11 @@
 
 namespace {
 
-using recordlists::kept;
+using diagramfile::chainFrom;
 
 constexpr char kMagic[] = "@(#)GRAPH 1.0";
-// The longest first line that is read.
-constexpr int kMagicLimit = 80;
 
-constexpr int kMessageCannotOpen = 10202;
-constexpr int kMessageNotRead = 170001;
-constexpr int kMessageNotWritten = 170003;
-constexpr int kMessageExpected = 170005;
-constexpr int kMessageNotGraph = 170006;
 constexpr int kMessageNoForm = 170008;
-constexpr int kMessageLineBreak = 170009;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
-
-// The system error of a failed open, then 10202 with the path: -1.
-int cannotOpen(const PathName& path) {
-    errors().add(Message::systemError());
-    errors().add(ERROR, kMessageCannotOpen) << path;
-    return -1;
-}
 
 // A count line, signed: 0 with the stream failed when none can be read.
 int32_t readSignedCount(std::istream& in) {
@@ -49,16 +26,6 @@ int32_t readSignedCount(std::istream& in) {
 // One record fewer to read; a negative count never reaches 0.
 void countDown(int32_t& count) {
     if (count > 0) --count;
-}
-
-// The segments along next from head, up to the first one met again.
-std::vector<const FISegment*> chainFrom(const FISegment* head) {
-    std::vector<const FISegment*> chain;
-    std::set<const FISegment*> met;
-    for (const FISegment* segment = head; segment != nullptr && met.insert(segment).second; segment = segment->next) {
-        chain.push_back(segment);
-    }
-    return chain;
 }
 
 // The first record of graph that the file cannot hold as it is: a segment met twice along the
@@ -259,7 +226,7 @@ void FSConnector::writeRecord(std::ostream& out, const FIConnector& record) {
     writeFloat(out, record.width);
     writeFloat(out, record.endx);
     writeFloat(out, record.endy);
-    const std::vector<const FISegment*> chain = chainFrom(record.firstSegment());
+    const std::vector<const FISegment*> chain = chainFrom<FISegment>(record.firstSegment());
     out << chain.size() << '\n';
     for (const FISegment* segment : chain) FSSegment::writeRecord(out, *segment);
 }
@@ -289,21 +256,6 @@ void FSSegment::writeRecord(std::ostream& out, const FISegment& record) {
 
 FSGraph::~FSGraph() = default;
 
-FIProperty* FSGraph::newProperty(const PropertyValue& value, int copy) {
-    auto* record = new FSProperty(this, value, copy);
-    return kept<FIProperty>(record, record->part != nullptr, &FIFileInfo::removePropertyChange, *this);
-}
-
-FILabel* FSGraph::newLabel(const CompLabel& label, int copy) {
-    auto* record = new FSLabel(this, label, copy);
-    return kept<FILabel>(record, record->component != nullptr, &FIFileInfo::removeLabelChange, *this);
-}
-
-FICompItemRef* FSGraph::newItemRef(const CompItemRef& ref, int copy) {
-    auto* record = new FSCompItemRef(this, ref, copy);
-    return kept<FICompItemRef>(record, record->label != nullptr, &FIFileInfo::removeItemRefChange, *this);
-}
-
 FINode* FSGraph::newNode(const Node& node, int asNew) {
     return new FSNode(this, node, asNew);
 }
@@ -322,41 +274,23 @@ FISegment* FSGraph::newSegment(const Segment& segment, int asNew) {
 
 int FSGraph::save(const PathName& path) {
     if (const FIObject* off = withoutForm(*this)) {
-        errors().add(ERROR, kMessageNoForm) << path << off->id.asString();
+        ExceptionHandler::instance().add(ERROR, kMessageNoForm) << path << off->id.asString();
         return -1;
     }
-    if (const FIObject* breaking = FSComponent::lineBreaking(*this)) {
-        errors().add(ERROR, kMessageLineBreak) << path << breaking->id.asString();
-        return -1;
-    }
-    std::ofstream out(path.fullName(), std::ios::out | std::ios::trunc);
-    if (!out.is_open()) return cannotOpen(path);
+    std::ofstream out;
+    if (diagramfile::openToSave(out, *this, path) != 0) return -1;
     out << kMagic << '\n' << nodes().count() << '\n';
     for (int i = nodes().count() - 1; i >= 0 && out.good(); --i) FSNode::writeRecord(out, *nodes().at(i));
     out << connectors().count() << '\n';
     for (int i = connectors().count() - 1; i >= 0 && out.good(); --i) {
         FSConnector::writeRecord(out, *connectors().at(i));
     }
-    out.close();
-    if (!out.fail()) return 0;
-    errors().add(ERROR, kMessageNotWritten) << path;
-    return -1;
+    return diagramfile::closeSaved(out, path);
 }
 
 int FSGraph::load(const PathName& path) {
-    std::ifstream in(path.fullName());
-    if (!in.is_open()) return cannotOpen(path);
-    String line;
-    if (PSObject::readFirstLine(in, line, kMagicLimit) != 0) {
-        if (in.bad()) errors().add(Message::systemError());
-        errors().add(ERROR, kMessageNotRead) << path;
-        return -1;
-    }
-    if (line != kMagic) {
-        errors().add(WARNING, kMessageExpected) << kMagic;
-        errors().add(ERROR, kMessageNotGraph) << line;
-        return -1;
-    }
+    std::ifstream in;
+    if (diagramfile::openToLoad(in, path, kMagic) != 0) return -1;
     int32_t count = readSignedCount(in);
     for (; count != 0 && (in >> std::ws).good(); countDown(count)) (new FSNode(this))->read(in);
     if (!in.fail() && count == 0) {
@@ -364,20 +298,12 @@ int FSGraph::load(const PathName& path) {
         for (; count != 0 && (in >> std::ws).good(); countDown(count)) (new FSConnector(this))->read(in);
     }
     // Input that ends before the promised records is a failed read too.
-    if (in.fail() || count != 0) {
-        errors().add(ERROR, kMessageNotRead) << path;
-        return -1;
-    }
+    if (in.fail() || count != 0) return diagramfile::notRead(path);
     for (int i = 0; i < connectors().count(); ++i) {
         FIConnector* connector = connectors().at(i);
         if (FIGraphComponent* start = findGraphComponent(connector->fromId)) connector->setFrom(start);
         if (FIGraphComponent* end = findGraphComponent(connector->toId)) connector->setTo(end);
     }
-    for (int c = 0; c < components().count(); ++c) {
-        const QZList<FILabel>& labels = components().at(c)->labels;
-        for (int l = 0; l < labels.count(); ++l) {
-            for (int r = 0; r < labels.at(l)->itemRefs.count(); ++r) labels.at(l)->itemRefs.at(r)->resolveQualifier();
-        }
-    }
+    diagramfile::resolveQualifiers(*this);
     return 0;
 }

@@ -43,6 +43,7 @@
 #include "base/PathName.h"
 #include "repository/fileinfo/FIGraph.h"
 #include "repository/fileinfo/FSComponent.h"
+#include "repository/fileinfo/FSDiagramFile.h"
 
 #include <iosfwd>
 #include <typeinfo>
@@ -156,16 +157,14 @@ public:
     static void writeRecord(std::ostream& out, const FISegment& record);
 };
 
-class FSGraph : public FIGraph {
+class FSGraph : public FSDiagramFile<FIGraph> {
 public:
     // An empty, closed graph.
     FSGraph() = default;
     ~FSGraph() override;
 
-    // The records in their stored form (FIFileInfo's and FIGraph's forms otherwise).
-    FIProperty* newProperty(const PropertyValue& value, int copy) override;
-    FILabel* newLabel(const CompLabel& label, int copy) override;
-    FICompItemRef* newItemRef(const CompItemRef& ref, int copy) override;
+    // The records in their stored form (the properties, labels and item references:
+    // FSDiagramFile; FIGraph's forms otherwise).
     FINode* newNode(const Node& node, int asNew) override;
     FIConnector* newConnector(const Connector& connector, int asNew) override;
     FIConnectedNode* newConnectedNode(const ConnectedNode& node, int asNew) override;

@@ -35,6 +35,7 @@
 #include "base/PathName.h"
 #include "repository/fileinfo/FIMatrix.h"
 #include "repository/fileinfo/FSComponent.h"
+#include "repository/fileinfo/FSDiagramFile.h"
 
 #include <iosfwd>
 #include <typeinfo>
@@ -96,16 +97,14 @@ public:
     static void writeRecord(std::ostream& out, const FICell& record);
 };
 
-class FSMatrix : public FIMatrix {
+class FSMatrix : public FSDiagramFile<FIMatrix> {
 public:
     // An empty, closed matrix.
     FSMatrix() = default;
     ~FSMatrix() override;
 
-    // The records in their stored form (FIFileInfo's and FIMatrix's forms otherwise).
-    FIProperty* newProperty(const PropertyValue& value, int copy) override;
-    FILabel* newLabel(const CompLabel& label, int copy) override;
-    FICompItemRef* newItemRef(const CompItemRef& ref, int copy) override;
+    // The records in their stored form (the properties, labels and item references:
+    // FSDiagramFile; FIMatrix's forms otherwise).
     FIRow* newRow(const Row& row, int asNew) override;
     FICell* newCell(const Cell& cell, int asNew) override;
 

@@ -1,0 +1,102 @@
+// What the graph and matrix diagram files do alike. See repository/fileinfo/FSDiagramFile.h.
+#include "repository/fileinfo/FSDiagramFile.h"
+
+#include "base/ExceptionHandler.h"
+#include "repository/fileinfo/FSCompItemRef.h"
+#include "repository/fileinfo/FSComponent.h"
+#include "repository/fileinfo/FSLabel.h"
+#include "repository/fileinfo/FSProperty.h"
+#include "repository/fileinfo/PSObject.h"
+#include "repository/fileinfo/RecordLists.h"
+
+namespace {
+
+using recordlists::kept;
+
+// The longest first line that is read.
+constexpr int kMagicLimit = 80;
+
+constexpr int kMessageCannotOpen = 10202;
+constexpr int kMessageNotRead = 170001;
+constexpr int kMessageNotWritten = 170003;
+constexpr int kMessageExpected = 170005;
+constexpr int kMessageNotKind = 170006;
+constexpr int kMessageLineBreak = 170009;
+
+ExceptionHandler& errors() {
+    return ExceptionHandler::instance();
+}
+
+}  // namespace
+
+namespace diagramfile {
+
+int cannotOpen(const PathName& path) {
+    errors().add(Message::systemError());
+    errors().add(ERROR, kMessageCannotOpen) << path;
+    return -1;
+}
+
+int notRead(const PathName& path) {
+    errors().add(ERROR, kMessageNotRead) << path;
+    return -1;
+}
+
+FIProperty* newProperty(FIFileInfo& owner, const PropertyValue& value, int copy) {
+    auto* record = new FSProperty(&owner, value, copy);
+    return kept<FIProperty>(record, record->part != nullptr, &FIFileInfo::removePropertyChange, owner);
+}
+
+FILabel* newLabel(FIFileInfo& owner, const CompLabel& label, int copy) {
+    auto* record = new FSLabel(&owner, label, copy);
+    return kept<FILabel>(record, record->component != nullptr, &FIFileInfo::removeLabelChange, owner);
+}
+
+FICompItemRef* newItemRef(FIFileInfo& owner, const CompItemRef& ref, int copy) {
+    auto* record = new FSCompItemRef(&owner, ref, copy);
+    return kept<FICompItemRef>(record, record->label != nullptr, &FIFileInfo::removeItemRefChange, owner);
+}
+
+int openToLoad(std::ifstream& in, const PathName& path, const char* magic) {
+    in.open(path.fullName());
+    if (!in.is_open()) return cannotOpen(path);
+    String line;
+    if (PSObject::readFirstLine(in, line, kMagicLimit) != 0) {
+        if (in.bad()) errors().add(Message::systemError());
+        return notRead(path);
+    }
+    if (line != magic) {
+        errors().add(WARNING, kMessageExpected) << magic;
+        errors().add(ERROR, kMessageNotKind) << line;
+        return -1;
+    }
+    return 0;
+}
+
+void resolveQualifiers(const FIFileInfo& info) {
+    for (int c = 0; c < info.components().count(); ++c) {
+        const QZList<FILabel>& labels = info.components().at(c)->labels;
+        for (int l = 0; l < labels.count(); ++l) {
+            for (int r = 0; r < labels.at(l)->itemRefs.count(); ++r) labels.at(l)->itemRefs.at(r)->resolveQualifier();
+        }
+    }
+}
+
+int openToSave(std::ofstream& out, const FIFileInfo& info, const PathName& path) {
+    if (const FIObject* breaking = FSComponent::lineBreaking(info)) {
+        errors().add(ERROR, kMessageLineBreak) << path << breaking->id.asString();
+        return -1;
+    }
+    out.open(path.fullName(), std::ios::out | std::ios::trunc);
+    if (!out.is_open()) return cannotOpen(path);
+    return 0;
+}
+
+int closeSaved(std::ofstream& out, const PathName& path) {
+    out.close();
+    if (!out.fail()) return 0;
+    errors().add(ERROR, kMessageNotWritten) << path;
+    return -1;
+}
+
+}  // namespace diagramfile
