@@ -32,8 +32,10 @@ constexpr int kLineNotRead = 135;
 constexpr int kLineNotInserted = 153;
 constexpr int kLineNotRemoved = 172;
 
+// The group versions' own key unless a caller installed another: the list needs no other
+// object file's initialiser to read its members.
 GroupVersionList_proxy::ConfigKey& installedConfigKey() {
-    static GroupVersionList_proxy::ConfigKey key = nullptr;
+    static GroupVersionList_proxy::ConfigKey key = &GroupVersion_proxy::configKey;
     return key;
 }
 
