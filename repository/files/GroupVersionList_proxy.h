@@ -104,8 +104,6 @@ public:
     static ConfigKey configKey();
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The group versions' table of the project; "" without a group or project.
     String memberTable();
     // 112159 at 135 naming the list; -1.
