@@ -128,6 +128,10 @@ ORB_Sequence<ControlledObject> ControlledList_proxy::members() {
     return ORB_Sequence<ControlledObject>();
 }
 
+bool ControlledList_proxy::readable() {
+    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
+}
+
 int ControlledList_proxy::loadMembers() {
     return -1;
 }

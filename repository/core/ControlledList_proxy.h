@@ -105,6 +105,9 @@ protected:
     ControlledList_proxy(const ORB_ClassInfo& cls, const ControlledObject& owner, uint32_t tableId)
         : RepositoryObject_proxy(cls, tableId), owner_(owner) {}
     ControlledList_proxy() = default;
+    // Whether the list is loaded and the client may read it: the check before a list class
+    // answers its members or looks one up.
+    bool readable();
 
 private:
     // Reads the new-child rights (owned by the caller); null after 112159.

@@ -14,6 +14,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 
 namespace {
 
@@ -129,21 +130,12 @@ Project PropertyReferenceList_proxy::project() {
     return version.isNull() ? Project() : version.get()->project();
 }
 
-bool PropertyReferenceList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<PropertyReference> PropertyReferenceList_proxy::propertyReferences() {
     return readable() ? index_.elements() : ORB_Sequence<PropertyReference>();
 }
 
 ORB_Sequence<ControlledObject> PropertyReferenceList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    const ORB_Sequence<PropertyReference> references = propertyReferences();
-    for (int32_t i = 0; i < references.length; ++i) {
-        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(references[i].get()));
-    }
-    return all;
+    return asControlledObjects(propertyReferences());
 }
 
 PropertyReference PropertyReferenceList_proxy::find(const String& name, const String& type) {

@@ -106,8 +106,6 @@ public:
     static MemberKind itemMemberKind();
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The state after a fetch from state before answered after: the references read when the
     // row was just fetched.
     int withMembers(int before, int after);

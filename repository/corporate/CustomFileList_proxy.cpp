@@ -13,6 +13,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/corporate/CustomLevel_proxy.h"
 
@@ -99,21 +100,12 @@ CustomLevel CustomFileList_proxy::customLevel() {
     return CustomLevel::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
 }
 
-bool CustomFileList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<CustomFile> CustomFileList_proxy::customFiles() {
     return readable() ? index_.elements() : ORB_Sequence<CustomFile>();
 }
 
 ORB_Sequence<ControlledObject> CustomFileList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    const ORB_Sequence<CustomFile> files = customFiles();
-    for (int32_t i = 0; i < files.length; ++i) {
-        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(files[i].get()));
-    }
-    return all;
+    return asControlledObjects(customFiles());
 }
 
 CustomFile CustomFileList_proxy::find(const String& name, const FileType& type) {
@@ -127,34 +119,20 @@ int CustomFileList_proxy::selectById() {
 }
 
 int CustomFileList_proxy::loadMembers() {
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    index_.clear();
-    if (selectMembers() != 0) {
-        // A list read only in part would answer look-ups as if the rest did not exist.
-        index_.clear();
-        return -1;
-    }
-    return level.commit();
+    return loadAfreshInLevel([this] { index_.clear(); }, [this] { return selectMembers(); });
 }
 
 // A second row of one name and type stays out of the index, whose message is on the stack.
 int CustomFileList_proxy::selectMembers() {
     TableOwner* tables = tableOwner();
-    DatabaseObject row;
-    CustomFile_proxy::describeColumns(row);
     const String table = ::tableName(CustomFile_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kLevelCondition, handleId(customLevel()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const CustomFile file = CustomFile_proxy::fromRow(row);
-        if (!file.isNull()) index_.addAll(file);
+    const auto keep = [this](const CustomFile& customFile) {
+        if (!customFile.isNull()) index_.addAll(customFile);
+    };
+    if (selectMemberRows(&CustomFile_proxy::describeColumns, table, kLevelCondition, handleId(customLevel()),
+                         &CustomFile_proxy::fromRow, keep) == 0) {
+        return 0;
     }
-    if (db.status() >= 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
     return -1;
 }

@@ -88,8 +88,6 @@ public:
     static CustomFileList handleFromRow(CustomFileList_proxy* proxy, const DatabaseObject& row);
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The SELECT of the level's files into the index: 0, or -1 after 112159.
     int selectMembers();
 

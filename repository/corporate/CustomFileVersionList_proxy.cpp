@@ -12,6 +12,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/version/Version_proxy.h"
@@ -75,10 +76,6 @@ CustomFile CustomFileVersionList_proxy::customFile() {
     return CustomFile::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
 }
 
-bool CustomFileVersionList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<CustomFileVersion> CustomFileVersionList_proxy::customFileVersions() {
     return readable() ? index_.elements() : ORB_Sequence<CustomFileVersion>();
 }
@@ -93,12 +90,7 @@ ORB_Sequence<Version> CustomFileVersionList_proxy::versions() {
 }
 
 ORB_Sequence<ControlledObject> CustomFileVersionList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    const ORB_Sequence<CustomFileVersion> versions = customFileVersions();
-    for (int32_t i = 0; i < versions.length; ++i) {
-        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(versions[i].get()));
-    }
-    return all;
+    return asControlledObjects(customFileVersions());
 }
 
 CustomFileVersion CustomFileVersionList_proxy::find(const VersionNumber& nr) {
@@ -111,34 +103,20 @@ int CustomFileVersionList_proxy::selectById() {
 }
 
 int CustomFileVersionList_proxy::loadMembers() {
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    index_.clear();
-    if (selectMembers() != 0) {
-        // A list read only in part would answer look-ups as if the rest did not exist.
-        index_.clear();
-        return -1;
-    }
-    return level.commit();
+    return loadAfreshInLevel([this] { index_.clear(); }, [this] { return selectMembers(); });
 }
 
 int CustomFileVersionList_proxy::selectMembers() {
     TableOwner* tables = tableOwner();
-    DatabaseObject row;
-    CustomFileVersion_proxy::describeColumns(row);
     const String table =
         ::tableName(CustomFileVersion_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kFileCondition, handleId(customFile()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const CustomFileVersion version = CustomFileVersion_proxy::fromRow(row);
-        if (!version.isNull()) index_.addAll(version);
+    const auto keep = [this](const CustomFileVersion& customFileVersion) {
+        if (!customFileVersion.isNull()) index_.addAll(customFileVersion);
+    };
+    if (selectMemberRows(&CustomFileVersion_proxy::describeColumns, table, kFileCondition, handleId(customFile()),
+                         &CustomFileVersion_proxy::fromRow, keep) == 0) {
+        return 0;
     }
-    if (db.status() >= 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
     return -1;
 }

@@ -78,8 +78,6 @@ public:
     static CustomFileVersionList handleFromRow(CustomFileVersionList_proxy* proxy, const DatabaseObject& row);
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The SELECT of the file's versions into the index: 0, or -1 after 112159.
     int selectMembers();
 

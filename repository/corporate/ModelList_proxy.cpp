@@ -10,6 +10,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/corporate/Model_proxy.h"
 
 namespace {
@@ -90,22 +91,12 @@ TableOwner* ModelList_proxy::tableOwner() {
     return corp.get()->tableOwner();
 }
 
-bool ModelList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<Model> ModelList_proxy::models() {
     return readable() ? index_.elements() : ORB_Sequence<Model>();
 }
 
 ORB_Sequence<ControlledObject> ModelList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    if (!readable()) return all;
-    const ORB_Sequence<Model> held = index_.elements();
-    for (int32_t i = 0; i < held.length; ++i) {
-        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(held[i].get()));
-    }
-    return all;
+    return readable() ? asControlledObjects(index_.elements()) : ORB_Sequence<ControlledObject>();
 }
 
 Model ModelList_proxy::find(const String& name, const String& type) {
@@ -122,20 +113,14 @@ int ModelList_proxy::selectById() {
 // is on the stack; the other rows load.
 int ModelList_proxy::loadMembers() {
     const Corporate corp = corporateOf(owner());
-    DatabaseObject row;
-    Model_proxy::describeColumns(row);
     const String table = ::tableName(Model_proxy::tableBaseName(), static_cast<int>(corporateTableId(corp)));
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kCorporateCondition, handleId(corp));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const Model model = Model_proxy::fromRow(row);
+    const auto keep = [this](const Model& model) {
         if (!model.isNull()) index_.addAll(model);
+    };
+    if (selectMemberRows(&Model_proxy::describeColumns, table, kCorporateCondition, handleId(corp),
+                         &Model_proxy::fromRow, keep) == 0) {
+        return 0;
     }
-    if (db.status() >= 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << fullName();
     return -1;
 }

@@ -77,8 +77,6 @@ public:
     static ModelList handleFromRow(ModelList_proxy* proxy, const DatabaseObject& row);
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // 112147 with the model and the list, -1.
     int refuseEntry(const Model& model);
 

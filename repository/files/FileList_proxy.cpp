@@ -13,6 +13,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/files/CachedRow.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
@@ -108,21 +109,12 @@ Project FileList_proxy::project() {
     return holder == nullptr ? Project() : holder->project();
 }
 
-bool FileList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<File> FileList_proxy::files() {
     return readable() ? names_.elements() : ORB_Sequence<File>();
 }
 
 ORB_Sequence<ControlledObject> FileList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    const ORB_Sequence<File> held = files();
-    for (int32_t i = 0; i < held.length; ++i) {
-        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(held[i].get()));
-    }
-    return all;
+    return asControlledObjects(files());
 }
 
 File FileList_proxy::find(const String& name, const FileType& type) {
@@ -140,30 +132,20 @@ int FileList_proxy::selectById() {
 
 // Read inside whatever transaction the caller runs: loading opens no level of its own.
 int FileList_proxy::loadMembers() {
-    names_.clearAll();
-    if (selectMembers() == 0) return 0;
-    // A list read only in part would answer look-ups as if the rest did not exist.
-    names_.clearAll();
-    return -1;
+    return loadAfresh([this] { names_.clearAll(); }, [this] { return selectMembers(); });
 }
 
 // A second row of one key pair stays out of the indexes, whose message is on the stack.
 int FileList_proxy::selectMembers() {
-    DatabaseObject row;
-    File_proxy::describeColumns(row);
     TableOwner* tables = tableOwner();
     const String table = ::tableName(File_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kSystemCondition, handleId(system()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const File file = File_proxy::fromRow(row);
+    const auto keep = [this](const File& file) {
         if (!file.isNull()) names_.addAll(file);
+    };
+    if (selectMemberRows(&File_proxy::describeColumns, table, kSystemCondition, handleId(system()),
+                         &File_proxy::fromRow, keep) == 0) {
+        return 0;
     }
-    if (db.status() >= 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
     return -1;
 }

@@ -99,8 +99,6 @@ public:
 private:
     // Joins the item index to the chain of the name index.
     void linkIndexes();
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The SELECT of the system's files into the indexes: 0, or -1 after 112159.
     int selectMembers();
 

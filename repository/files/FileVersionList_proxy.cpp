@@ -10,6 +10,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/files/CachedRow.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
@@ -62,19 +63,12 @@ void FileVersionList_proxy::clearCache() {
     versionIndex_.clear();
 }
 
-bool FileVersionList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<FileVersion> FileVersionList_proxy::fileVersions() {
     return readable() ? versionIndex_.elements() : ORB_Sequence<FileVersion>();
 }
 
 ORB_Sequence<ControlledObject> FileVersionList_proxy::members() {
-    const ORB_Sequence<FileVersion> all = fileVersions();
-    ORB_Sequence<ControlledObject> result;
-    for (int32_t i = 0; i < all.length; ++i) *result.at(result.length, 1) = asMember(all[i]);
-    return result;
+    return asControlledObjects(fileVersions());
 }
 
 ORB_Sequence<Version> FileVersionList_proxy::versions() {
@@ -130,18 +124,13 @@ int FileVersionList_proxy::selectById() {
 int FileVersionList_proxy::loadMembers() {
     versionIndex_.clear();
     const String table = ::tableName(FileVersion_proxy::tableBaseName(), static_cast<int>(id().extra));
-    DatabaseObject row;
-    FileVersion_proxy::describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kOfFileCondition, handleId(file()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        versionIndex_.addAll(FileVersion_proxy::fromRow(row));
+    const auto keep = [this](const FileVersion& fileVersion) {
+        versionIndex_.addAll(fileVersion);
+    };
+    if (selectMemberRows(&FileVersion_proxy::describeColumns, table, kOfFileCondition, handleId(file()),
+                         &FileVersion_proxy::fromRow, keep) == 0) {
+        return 0;
     }
-    if (db.status() >= 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << fullName();
     return -1;
 }

@@ -91,8 +91,5 @@ public:
     static FileVersionList fromRow(const DatabaseObject& row);
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
-
     VersionIndex versionIndex_;
 };

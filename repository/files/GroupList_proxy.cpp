@@ -14,6 +14,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/files/CachedRow.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -93,21 +94,12 @@ Project GroupList_proxy::project() {
     return holder == nullptr ? Project() : holder->project();
 }
 
-bool GroupList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<Group> GroupList_proxy::groups() {
     return readable() ? names_.elements() : ORB_Sequence<Group>();
 }
 
 ORB_Sequence<ControlledObject> GroupList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    const ORB_Sequence<Group> held = groups();
-    for (int32_t i = 0; i < held.length; ++i) {
-        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(held[i].get()));
-    }
-    return all;
+    return asControlledObjects(groups());
 }
 
 Group GroupList_proxy::find(const String& name) {
@@ -120,32 +112,22 @@ int GroupList_proxy::selectById() {
 }
 
 int GroupList_proxy::loadMembers() {
+    // Emptied before the level begins: a level that cannot begin leaves no stale members.
     names_.clearAll();
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    if (selectMembers() == 0) return level.commit();
-    // A list read only in part would answer look-ups as if the rest did not exist.
-    names_.clearAll();
-    return -1;
+    return loadAfreshInLevel([this] { names_.clearAll(); }, [this] { return selectMembers(); });
 }
 
 // A second group of one name stays out of the index, whose message is on the stack.
 int GroupList_proxy::selectMembers() {
-    DatabaseObject row;
-    Group_proxy::describeColumns(row);
     TableOwner* tables = tableOwner();
     const String table = ::tableName(Group_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kSystemCondition, handleId(system()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const Group group = Group_proxy::fromRow(row);
+    const auto keep = [this](const Group& group) {
         if (!group.isNull()) names_.addAll(group);
+    };
+    if (selectMemberRows(&Group_proxy::describeColumns, table, kSystemCondition, handleId(system()),
+                         &Group_proxy::fromRow, keep) == 0) {
+        return 0;
     }
-    if (db.status() >= 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
     return -1;
 }

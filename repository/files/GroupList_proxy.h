@@ -91,8 +91,6 @@ public:
     static GroupList fromRow(const DatabaseObject& row);
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The SELECT of the system's groups into the index: 0, or -1 after 112159.
     int selectMembers();
 

@@ -12,6 +12,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/files/RowKinds.h"
 #include "repository/version/Version_proxy.h"
 
@@ -32,8 +33,10 @@ constexpr int kLineNotRead = 135;
 constexpr int kLineNotInserted = 153;
 constexpr int kLineNotRemoved = 172;
 
+// The group versions' own key unless a caller installed another: the list needs no other
+// object file's initialiser to read its members.
 GroupVersionList_proxy::ConfigKey& installedConfigKey() {
-    static GroupVersionList_proxy::ConfigKey key = nullptr;
+    static GroupVersionList_proxy::ConfigKey key = &GroupVersion_proxy::configKey;
     return key;
 }
 
@@ -82,19 +85,12 @@ void GroupVersionList_proxy::clearCache() {
     versionIndex_.clear();
 }
 
-bool GroupVersionList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<GroupVersion> GroupVersionList_proxy::groupVersions() {
     return readable() ? versionIndex_.elements() : ORB_Sequence<GroupVersion>();
 }
 
 ORB_Sequence<ControlledObject> GroupVersionList_proxy::members() {
-    const ORB_Sequence<GroupVersion> all = groupVersions();
-    ORB_Sequence<ControlledObject> result;
-    for (int32_t i = 0; i < all.length; ++i) *result.at(result.length, 1) = asMember(all[i]);
-    return result;
+    return asControlledObjects(groupVersions());
 }
 
 ORB_Sequence<Version> GroupVersionList_proxy::versions() {
@@ -162,18 +158,14 @@ int GroupVersionList_proxy::loadMembers() {
     const String table = memberTable();
     if (!kind.isSet() || installedConfigKey() == nullptr || table.isEmpty()) return notRead();
     versionIndex_.clear();
-    DatabaseObject row;
-    kind.describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kOfGroupCondition, handleId(group()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        versionIndex_.addAll(handleFromRow<GroupVersion>(kind, row));
+    const auto fromRow = [&kind](const DatabaseObject& row) { return handleFromRow<GroupVersion>(kind, row); };
+    const auto keep = [this](const GroupVersion& groupVersion) {
+        versionIndex_.addAll(groupVersion);
+    };
+    if (selectMemberRows(kind.describeColumns, table, kOfGroupCondition, handleId(group()),
+                         fromRow, keep) != 0) {
+        return notRead();
     }
-    if (db.status() < 0) return notRead();
     return level.commit();
 }
 

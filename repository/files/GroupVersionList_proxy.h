@@ -6,9 +6,10 @@
 // configuration and number.
 //
 // The group version class tells the list how its rows are read (the entry "GroupVersion" of
-// RowKinds) and where a version's configuration key lives (setConfigKey) when it joins the
-// program; until both are there the members cannot be read and loading fails as a failed
-// statement does. A failed loading leaves the list's row read, with what was read before the
+// RowKinds) when it joins the program; the list reads a version's configuration key through
+// GroupVersion_proxy::configKey unless setConfigKey installed another. Without the row kind or
+// with no key installed the members cannot be read and loading fails as a failed statement
+// does. A failed loading leaves the list's row read, with what was read before the
 // failure in the index until the cache is cleared.
 //
 // Reading the members (members, versions, groupVersions) needs the list loaded and read
@@ -97,13 +98,12 @@ public:
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
     // from the row when it is not yet fetched or stale.
     static GroupVersionList fromRow(const DatabaseObject& row);
-    // Installs where the group versions keep their configuration key (null: nowhere yet).
+    // Installs where the group versions keep their configuration key (null: nowhere, so that
+    // the members cannot be read); GroupVersion_proxy::configKey until then.
     static void setConfigKey(ConfigKey key);
     static ConfigKey configKey();
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The group versions' table of the project; "" without a group or project.
     String memberTable();
     // 112159 at 135 naming the list; -1.

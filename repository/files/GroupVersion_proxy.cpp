@@ -278,9 +278,7 @@ String textWith(int number, const String& argument) {
     return text.text();
 }
 
-// The group version list finds the configuration key of its members here, and the queries of
-// other classes read group version rows through the row kind.
-const bool kConfigKey = (GroupVersionList_proxy::setConfigKey(&GroupVersion_proxy::configKey), true);
+// The queries of other classes read group version rows through the row kind.
 const bool kRowKind =
     (RowKinds::set("GroupVersion", {&GroupVersion_proxy::describeColumns, &objectFromRow<GroupVersion_proxy>}), true);
 

@@ -11,6 +11,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 
@@ -92,19 +93,12 @@ Project ConfigList_proxy::project() {
     return Project::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
 }
 
-bool ConfigList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<Config> ConfigList_proxy::configs() {
     return readable() ? index_.elements() : ORB_Sequence<Config>();
 }
 
 ORB_Sequence<ControlledObject> ConfigList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    const ORB_Sequence<Config> held = configs();
-    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asMember(held[i]);
-    return all;
+    return asControlledObjects(configs());
 }
 
 Config ConfigList_proxy::find(const String& name) {
@@ -118,34 +112,20 @@ int ConfigList_proxy::selectById() {
 }
 
 int ConfigList_proxy::loadMembers() {
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    index_.clear();
-    if (selectMembers() != 0) {
-        // A list read only in part would answer look-ups as if the rest did not exist.
-        index_.clear();
-        return -1;
-    }
-    return level.commit();
+    return loadAfreshInLevel([this] { index_.clear(); }, [this] { return selectMembers(); });
 }
 
 // A second row of one name stays out of the index, whose message is on the stack.
 int ConfigList_proxy::selectMembers() {
     TableOwner* tables = tableOwner();
-    DatabaseObject row;
-    Config_proxy::describeColumns(row);
     const String table = ::tableName(Config_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kProjectCondition, handleId(project()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const Config config = Config_proxy::fromRow(row);
+    const auto keep = [this](const Config& config) {
         if (!config.isNull()) index_.addAll(config);
+    };
+    if (selectMemberRows(&Config_proxy::describeColumns, table, kProjectCondition, handleId(project()),
+                         &Config_proxy::fromRow, keep) == 0) {
+        return 0;
     }
-    if (db.status() >= 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
     return -1;
 }

@@ -89,8 +89,6 @@ public:
     static ConfigList handleFromRow(ConfigList_proxy* proxy, const DatabaseObject& row);
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The SELECT of the project's configurations into the index: 0, or -1 after 112159.
     int selectMembers();
 

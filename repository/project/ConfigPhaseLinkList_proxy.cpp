@@ -13,6 +13,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
@@ -155,10 +156,6 @@ Project ConfigPhaseLinkList_proxy::project() {
     return holder == nullptr ? Project() : holder->project();
 }
 
-bool ConfigPhaseLinkList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<PhaseVersion> ConfigPhaseLinkList_proxy::phaseVersions() {
     const ORB_Sequence<ConfigPhaseLink> held = readable() ? versions_.elements() : ORB_Sequence<ConfigPhaseLink>();
     ORB_Sequence<PhaseVersion> all(static_cast<unsigned>(held.length));
@@ -169,10 +166,7 @@ ORB_Sequence<PhaseVersion> ConfigPhaseLinkList_proxy::phaseVersions() {
 }
 
 ORB_Sequence<ControlledObject> ConfigPhaseLinkList_proxy::members() {
-    const ORB_Sequence<ConfigPhaseLink> held = readable() ? versions_.elements() : ORB_Sequence<ConfigPhaseLink>();
-    ORB_Sequence<ControlledObject> all(static_cast<unsigned>(held.length));
-    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asMember(held[i]);
-    return all;
+    return readable() ? asControlledObjects(versions_.elements()) : ORB_Sequence<ControlledObject>();
 }
 
 // The walk ends where the configuration version finds no further phase version: at the end of

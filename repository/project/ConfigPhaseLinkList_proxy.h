@@ -138,8 +138,6 @@ private:
     // Joins the name index to the head, then the phase index, so that the phase index is asked
     // first.
     void linkIndexes();
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The joined SELECT into the indexes.
     int selectMembers();
     // The state after a fetch from state before answered after.

@@ -11,6 +11,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -88,10 +89,6 @@ Project ConfigVersionList_proxy::project() {
     return owner.isNull() ? Project() : owner.get()->project();
 }
 
-bool ConfigVersionList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<ConfigVersion> ConfigVersionList_proxy::configVersions() {
     return readable() ? index_.elements() : ORB_Sequence<ConfigVersion>();
 }
@@ -106,10 +103,7 @@ ORB_Sequence<Version> ConfigVersionList_proxy::versions() {
 }
 
 ORB_Sequence<ControlledObject> ConfigVersionList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    const ORB_Sequence<ConfigVersion> held = configVersions();
-    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asMember(held[i]);
-    return all;
+    return asControlledObjects(configVersions());
 }
 
 ConfigVersion ConfigVersionList_proxy::find(const VersionNumber& nr) {
@@ -126,15 +120,7 @@ int ConfigVersionList_proxy::selectById() {
 }
 
 int ConfigVersionList_proxy::loadMembers() {
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    index_.clear();
-    if (selectMembers() != 0) {
-        // A list read only in part would answer look-ups as if the rest did not exist.
-        index_.clear();
-        return -1;
-    }
-    return level.commit();
+    return loadAfreshInLevel([this] { index_.clear(); }, [this] { return selectMembers(); });
 }
 
 int ConfigVersionList_proxy::notRead() {
@@ -147,20 +133,13 @@ int ConfigVersionList_proxy::selectMembers() {
     const RowKinds::Kind kind = RowKinds::find(kMemberKind);
     TableOwner* tables = tableOwner();
     if (!kind.isSet() || tables == nullptr) return notRead();
-    DatabaseObject row;
-    kind.describeColumns(row);
     const String table = ::tableName(kMemberTableBase, tables->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kConfigCondition, handleId(config()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const ConfigVersion version = ::handleFromRow<ConfigVersion>(kind, row);
-        if (!version.isNull()) index_.addAll(version);
-    }
-    return db.status() < 0 ? notRead() : 0;
+    const auto fromRow = [&kind](const DatabaseObject& row) { return ::handleFromRow<ConfigVersion>(kind, row); };
+    const auto keep = [this](const ConfigVersion& configVersion) {
+        if (!configVersion.isNull()) index_.addAll(configVersion);
+    };
+    return selectMemberRows(kind.describeColumns, table, kConfigCondition, handleId(config()),
+                            fromRow, keep) != 0 ? notRead() : 0;
 }
 
 int ConfigVersionList_proxy::add(const ConfigVersion& version) {

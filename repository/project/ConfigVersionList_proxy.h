@@ -90,8 +90,6 @@ public:
     static ConfigVersionList handleFromRow(ConfigVersionList_proxy* proxy, const DatabaseObject& row);
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The SELECT of the configuration's versions into the index: 0, or -1 after 112159.
     int selectMembers();
     // 112159 at 124 naming the list; -1.

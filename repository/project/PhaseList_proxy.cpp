@@ -10,6 +10,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
 
@@ -95,16 +96,8 @@ Project PhaseList_proxy::project() {
     return Project::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
 }
 
-bool PhaseList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<ControlledObject> PhaseList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    if (!readable()) return all;
-    const ORB_Sequence<Phase> held = index_.elements();
-    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asMember(held[i]);
-    return all;
+    return readable() ? asControlledObjects(index_.elements()) : ORB_Sequence<ControlledObject>();
 }
 
 Phase PhaseList_proxy::find(const String& name, const PhaseType& type) {
@@ -158,20 +151,14 @@ int PhaseList_proxy::selectById() {
 int PhaseList_proxy::loadMembers() {
     index_.clear();
     TableOwner* tables = tableOwner();
-    DatabaseObject row;
-    Phase_proxy::describeColumns(row);
     const String table = ::tableName(Phase_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kProjectCondition, handleId(project()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const Phase phase = Phase_proxy::fromRow(row);
+    const auto keep = [this](const Phase& phase) {
         if (!phase.isNull()) index_.addAll(phase);
+    };
+    if (selectMemberRows(&Phase_proxy::describeColumns, table, kProjectCondition, handleId(project()),
+                         &Phase_proxy::fromRow, keep) == 0) {
+        return 0;
     }
-    if (db.status() >= 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << fullName();
     return -1;
 }

@@ -96,8 +96,6 @@ public:
     static PhaseList handleFromRow(PhaseList_proxy* proxy, const DatabaseObject& row);
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The first member in index order other than besides without a previous (head) or next
     // phase; null when none.
     Phase endOf(bool head, const Phase& besides);

@@ -15,6 +15,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
@@ -168,10 +169,6 @@ Project PhaseSystemLinkList_proxy::project() {
     return holder == nullptr ? Project() : holder->project();
 }
 
-bool PhaseSystemLinkList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<PhaseSystemLink> PhaseSystemLinkList_proxy::phaseSystemLinks() {
     return readable() ? versions_.elements() : ORB_Sequence<PhaseSystemLink>();
 }
@@ -186,10 +183,7 @@ ORB_Sequence<SystemVersion> PhaseSystemLinkList_proxy::systemVersions() {
 }
 
 ORB_Sequence<ControlledObject> PhaseSystemLinkList_proxy::members() {
-    const ORB_Sequence<PhaseSystemLink> held = phaseSystemLinks();
-    ORB_Sequence<ControlledObject> all(static_cast<unsigned>(held.length));
-    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asMember(held[i]);
-    return all;
+    return asControlledObjects(phaseSystemLinks());
 }
 
 PhaseSystemLink PhaseSystemLinkList_proxy::find(const SystemVersion& version) {

@@ -138,8 +138,6 @@ private:
     // Joins the item and name indexes to the head, then the system index, so that the system
     // index is asked first.
     void linkIndexes();
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The joined SELECT into the indexes.
     int selectMembers();
     // The state after a fetch from state before answered after.

@@ -12,6 +12,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseMakers.h"
@@ -96,10 +97,6 @@ Project PhaseVersionList_proxy::project() {
     return owner.isNull() ? Project() : owner.get()->project();
 }
 
-bool PhaseVersionList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<PhaseVersion> PhaseVersionList_proxy::phaseVersions() {
     return readable() ? index_.elements() : ORB_Sequence<PhaseVersion>();
 }
@@ -114,10 +111,7 @@ ORB_Sequence<Version> PhaseVersionList_proxy::versions() {
 }
 
 ORB_Sequence<ControlledObject> PhaseVersionList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    const ORB_Sequence<PhaseVersion> held = phaseVersions();
-    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asMember(held[i]);
-    return all;
+    return asControlledObjects(phaseVersions());
 }
 
 PhaseVersion PhaseVersionList_proxy::find(const Config& config, const VersionNumber& nr) {
@@ -144,15 +138,7 @@ int PhaseVersionList_proxy::selectById() {
 }
 
 int PhaseVersionList_proxy::loadMembers() {
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    index_.clear();
-    if (selectMembers() != 0) {
-        // A list read only in part would answer look-ups as if the rest did not exist.
-        index_.clear();
-        return -1;
-    }
-    return level.commit();
+    return loadAfreshInLevel([this] { index_.clear(); }, [this] { return selectMembers(); });
 }
 
 int PhaseVersionList_proxy::notRead() {
@@ -166,20 +152,13 @@ int PhaseVersionList_proxy::selectMembers() {
     const RowKinds::Kind kind = RowKinds::find(kMemberKind);
     TableOwner* tables = tableOwner();
     if (!kind.isSet() || tables == nullptr) return notRead();
-    DatabaseObject row;
-    kind.describeColumns(row);
     const String table = ::tableName(kMemberTableBase, tables->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kPhaseCondition, handleId(phase()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const PhaseVersion version = ::handleFromRow<PhaseVersion>(kind, row);
-        if (!version.isNull()) index_.addAll(version);
-    }
-    return db.status() < 0 ? notRead() : 0;
+    const auto fromRow = [&kind](const DatabaseObject& row) { return ::handleFromRow<PhaseVersion>(kind, row); };
+    const auto keep = [this](const PhaseVersion& phaseVersion) {
+        if (!phaseVersion.isNull()) index_.addAll(phaseVersion);
+    };
+    return selectMemberRows(kind.describeColumns, table, kPhaseCondition, handleId(phase()),
+                            fromRow, keep) != 0 ? notRead() : 0;
 }
 
 int PhaseVersionList_proxy::insert(const PhaseVersion& version) {

@@ -94,8 +94,6 @@ public:
     static PhaseVersionList handleFromRow(PhaseVersionList_proxy* proxy, const DatabaseObject& row);
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The SELECT of the phase's versions into the index: 0, or -1 after 112159.
     int selectMembers();
     // 112159 at 132 naming the list; -1.

@@ -9,6 +9,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/project/Project_proxy.h"
 
@@ -95,10 +96,6 @@ TableOwner* ProjectList_proxy::tableOwner() {
     return corp.get()->tableOwner();
 }
 
-bool ProjectList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<Project> ProjectList_proxy::projects() {
     return readable() ? index_.elements() : ORB_Sequence<Project>();
 }
@@ -113,12 +110,7 @@ ORB_Sequence<SecurityLevel> ProjectList_proxy::securityLevels() {
 }
 
 ORB_Sequence<ControlledObject> ProjectList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    const ORB_Sequence<Project> held = projects();
-    for (int32_t i = 0; i < held.length; ++i) {
-        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(held[i].get()));
-    }
-    return all;
+    return asControlledObjects(projects());
 }
 
 Project ProjectList_proxy::find(const String& name) {
@@ -135,20 +127,14 @@ int ProjectList_proxy::selectById() {
 // the stack; the other rows load.
 int ProjectList_proxy::loadMembers() {
     const Corporate corp = corporateOf(owner());
-    DatabaseObject row;
-    Project_proxy::describeColumns(row);
     const String table = ::tableName(Project_proxy::tableBaseName(), static_cast<int>(tableOwnerIdOf(corp)));
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kCorporateCondition, handleId(corp));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const Project project = Project_proxy::fromRow(row);
+    const auto keep = [this](const Project& project) {
         if (!project.isNull()) index_.addAll(project);
+    };
+    if (selectMemberRows(&Project_proxy::describeColumns, table, kCorporateCondition, handleId(corp),
+                         &Project_proxy::fromRow, keep) == 0) {
+        return 0;
     }
-    if (db.status() >= 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << fullName();
     return -1;
 }

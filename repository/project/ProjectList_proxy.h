@@ -88,8 +88,6 @@ public:
     static ProjectList handleFromRow(ProjectList_proxy* proxy, const DatabaseObject& row);
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // 112147 with the project and the list, -1.
     int refuseEntry(const Project& project);
 

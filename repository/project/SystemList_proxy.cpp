@@ -10,6 +10,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -109,19 +110,12 @@ Phase SystemList_proxy::phase() {
     return Phase::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
 }
 
-bool SystemList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<System> SystemList_proxy::systems() {
     return readable() ? names_.elements() : ORB_Sequence<System>();
 }
 
 ORB_Sequence<ControlledObject> SystemList_proxy::members() {
-    ORB_Sequence<ControlledObject> all;
-    const ORB_Sequence<System> held = systems();
-    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asControlled(held[i].get());
-    return all;
+    return asControlledObjects(systems());
 }
 
 System SystemList_proxy::find(const String& name, const SystemType& type) {
@@ -144,20 +138,14 @@ int SystemList_proxy::selectById() {
 int SystemList_proxy::loadMembers() {
     names_.clearAll();
     TableOwner* tables = tableOwner();
-    DatabaseObject row;
-    System_proxy::describeColumns(row);
     const String table = ::tableName(System_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kPhaseCondition, handleId(phase()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const System system = System_proxy::fromRow(row);
+    const auto keep = [this](const System& system) {
         if (!system.isNull()) names_.addAll(system);
+    };
+    if (selectMemberRows(&System_proxy::describeColumns, table, kPhaseCondition, handleId(phase()),
+                         &System_proxy::fromRow, keep) == 0) {
+        return 0;
     }
-    if (db.status() >= 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << fullName();
     return -1;
 }

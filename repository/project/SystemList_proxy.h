@@ -104,8 +104,6 @@ protected:
 private:
     // Joins the item index to the chain of the name index.
     void linkIndexes();
-    // Whether the list is loaded and the client may read it.
-    bool readable();
 
     NameIndex names_;
     ItemIndex items_;

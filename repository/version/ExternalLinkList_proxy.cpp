@@ -13,6 +13,8 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/version/ExternalLink_proxy.h"
 
 #include <cstdint>
@@ -117,19 +119,12 @@ Project ExternalLinkList_proxy::project() {
     return version == nullptr ? Project() : version->project();
 }
 
-bool ExternalLinkList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<ExternalLink> ExternalLinkList_proxy::externalLinks() {
     return readable() ? index_.elements() : ORB_Sequence<ExternalLink>();
 }
 
 ORB_Sequence<ControlledObject> ExternalLinkList_proxy::members() {
-    const ORB_Sequence<ExternalLink> links = externalLinks();
-    ORB_Sequence<ControlledObject> all(static_cast<unsigned>(links.length));
-    for (int32_t i = 0; i < links.length; ++i) *all.at(all.length, 1) = asControlledObject(links[i].get());
-    return all;
+    return asControlledObjects(externalLinks());
 }
 
 ExternalLink ExternalLinkList_proxy::find(const String& name, const String& type) {
@@ -164,20 +159,12 @@ int ExternalLinkList_proxy::loadMembers() {
     const Project owner = project();
     Project_proxy* tables = owner.get();
     TableOwner* tableOwner = tables == nullptr ? nullptr : tables->tableOwner();
-    DatabaseObject row;
-    ExternalLink_proxy::describeColumns(row);
     const String table = ::tableName(kLinkTableBase, tableOwner == nullptr ? 0 : tableOwner->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kOwnerCondition, handleId(systemVersion()));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const ExternalLink link = ExternalLink_proxy::fromRow(row);
+    const auto keep = [this](const ExternalLink& link) {
         if (!link.isNull()) index_.add(link);
-    }
-    if (db.status() < 0) {
+    };
+    if (selectMemberRows(&ExternalLink_proxy::describeColumns, table, kOwnerCondition, handleId(systemVersion()),
+                         &ExternalLink_proxy::fromRow, keep) != 0) {
         raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
         return -1;
     }

@@ -106,8 +106,6 @@ private:
     // The state after a fetch from state before answered after: the links read when the
     // row was just fetched.
     int withMembers(int before, int after);
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // Closes a refused insert or removal with message at line, naming member and the list.
     void refuse(int message, int line, const RepositoryObject& member);
 

@@ -13,6 +13,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
@@ -139,10 +140,6 @@ CustomLevelVersion LevelCustomFileLinkList_proxy::customLevelVersion() {
     return CustomLevelVersion::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
 }
 
-bool LevelCustomFileLinkList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<LevelCustomFileLink> LevelCustomFileLinkList_proxy::links() {
     return readable() ? versions_.elements() : ORB_Sequence<LevelCustomFileLink>();
 }
@@ -152,10 +149,7 @@ ORB_Sequence<LevelCustomFileLink> LevelCustomFileLinkList_proxy::linksByName() {
 }
 
 ORB_Sequence<ControlledObject> LevelCustomFileLinkList_proxy::members() {
-    const ORB_Sequence<LevelCustomFileLink> held = links();
-    ORB_Sequence<ControlledObject> all(static_cast<unsigned>(held.length));
-    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = asControlledObject(held[i].get());
-    return all;
+    return asControlledObjects(links());
 }
 
 ORB_Sequence<CustomFileVersion> LevelCustomFileLinkList_proxy::customFileVersions() {

@@ -112,8 +112,6 @@ private:
     // that it is asked first and a second version of a selected file is refused as a version
     // clash of that file, not as one of its name.
     void linkIndexes();
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The SELECT of the joined rows into the indexes: 0, or -1 after 112159.
     int selectMembers();
     // Closes a refused insert or removal with message at line, naming member and the list.

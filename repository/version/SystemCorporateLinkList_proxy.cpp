@@ -109,10 +109,6 @@ Project SystemCorporateLinkList_proxy::project() {
     return projectOf(systemVersion());
 }
 
-bool SystemCorporateLinkList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<SystemCorporateLink> SystemCorporateLinkList_proxy::links() {
     return readable() ? versions_.elements() : ORB_Sequence<SystemCorporateLink>();
 }

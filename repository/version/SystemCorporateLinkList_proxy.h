@@ -112,8 +112,6 @@ private:
     // The state after a fetch from state before answered after: the links read when the row
     // was just fetched.
     int withMembers(int before, int after);
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The SELECT of the system version's links into the indexes: 0 or -1.
     int selectMembers();
     // Closes a refused insert or removal with message at line, naming member and the list.

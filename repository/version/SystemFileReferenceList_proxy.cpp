@@ -103,10 +103,6 @@ Project SystemFileReferenceList_proxy::project() {
     return projectOf(systemVersion());
 }
 
-bool SystemFileReferenceList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<SystemFileReference> SystemFileReferenceList_proxy::references() {
     return readable() ? index_.elements() : ORB_Sequence<SystemFileReference>();
 }

@@ -100,8 +100,6 @@ private:
     // The state after a fetch from state before answered after: the references read when
     // the row was just fetched.
     int withMembers(int before, int after);
-    // Whether the list is loaded and the client may read it.
-    bool readable();
     // The SELECT of the system version's references into the index: 0, or -1 after 112159.
     int selectMembers();
     // Closes a refused insert or removal with message at line, naming member and the list.

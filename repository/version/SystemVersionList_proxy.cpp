@@ -12,6 +12,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/files/CachedRow.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -63,10 +64,6 @@ void SystemVersionList_proxy::clearCache() {
     versionIndex_.clear();
 }
 
-bool SystemVersionList_proxy::readable() {
-    return ensureLoaded() == 0 && checkPermission(Controlled::Read) == 0;
-}
-
 ORB_Sequence<SystemVersion> SystemVersionList_proxy::systemVersions() {
     return readable() ? versionIndex_.elements() : ORB_Sequence<SystemVersion>();
 }
@@ -76,10 +73,7 @@ ORB_Sequence<SystemVersion> SystemVersionList_proxy::indexedVersions() {
 }
 
 ORB_Sequence<ControlledObject> SystemVersionList_proxy::members() {
-    const ORB_Sequence<SystemVersion> all = systemVersions();
-    ORB_Sequence<ControlledObject> result;
-    for (int32_t i = 0; i < all.length; ++i) *result.at(result.length, 1) = asMember(all[i]);
-    return result;
+    return asControlledObjects(systemVersions());
 }
 
 ORB_Sequence<Version> SystemVersionList_proxy::versions() {

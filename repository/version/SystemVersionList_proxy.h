@@ -90,8 +90,5 @@ public:
     static SystemVersionList fromRow(const DatabaseObject& row);
 
 private:
-    // Whether the list is loaded and the client may read it.
-    bool readable();
-
     VersionIndex versionIndex_;
 };
