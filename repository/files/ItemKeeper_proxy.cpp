@@ -15,6 +15,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/Transaction.h"
 #include "repository/files/ItemKeeperCopy.h"
+#include "repository/files/ItemKeeperDeclarations.h"
 #include "repository/files/ItemKeeperMove.h"
 #include "repository/files/ItemKeeperPropertyDiffs.h"
 #include "repository/files/ItemKeeperPutAway.h"
@@ -36,15 +37,9 @@ constexpr char kItemTable[] = "item";
 constexpr char kWorkItemAlias[] = "wi";
 constexpr char kItemAlias[] = "i";
 
-constexpr int kMessageNotRemoved = 112155;
 constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotWorking = 112175;
-constexpr int kMessageDeclared = 112216;
 
 constexpr int kLineLoad = 120;
-constexpr int kLineNotWorking = 232;
-constexpr int kLineDeclared = 262;
-constexpr int kLineNotRemoved = 306;
 
 // The outermost item of item's qualifier chain (item itself without qualifier). A chain that
 // comes back to an item it met (restored rows that qualify each other) has no outermost item:
@@ -217,7 +212,7 @@ WorkItem ItemKeeper_proxy::fetchWorkItem(const Item& item) {
     return workItemIndex_.find(item);
 }
 
-// ---- declaring ----
+// ---- declaring and removing (repository/files/ItemKeeperDeclarations.h) ----
 
 ORB_Sequence<WorkItem> ItemKeeper_proxy::definedItems() {
     return workItems().elements();
@@ -251,42 +246,7 @@ WorkItem ItemKeeper_proxy::declareItem(const Item& qualifier, const String& name
 }
 
 WorkItem ItemKeeper_proxy::declareItem(const Item& given, Item::Scope scope) {
-    if (refusedNull(given)) return WorkItem();
-    const int status = versionStatus();
-    if (status != kStatusWorking && status != kStatusActivating) {
-        raiseServerError(kMessageNotWorking, kModule, kLineNotWorking) << ItemKeeper(this);
-        return WorkItem();
-    }
-    const Item item = localItem(given);
-    if (item.isNull()) return WorkItem();
-    const WorkItem known = findWorkItem(item);
-    if (!known.isNull() && known->scope() == scope) return known;
-    if (declarationBlocked(item, scope) != 0) return blockedDeclaration(item, scope);
-    const int mark = stackCount();
-    const Item qualifier = item->qualifier();
-    if (stackCount() > mark) return WorkItem();
-    Item::Scope effective = scope;
-    if (!qualifier.isNull()) {
-        WorkItem outer = findWorkItem(qualifier);
-        if (outer.isNull() || outer->scope() == Item::PhaseRefScope) outer = declareItem(qualifier, scope);
-        if (outer.isNull()) return WorkItem();
-        // A nested item is declared with its qualifier's scope.
-        effective = outer->scope();
-    }
-    if (checkScope(effective) != 0) return WorkItem();
-    const WorkItem present = findWorkItem(item);
-    if (present.isNull()) return newDeclaration(item, effective);
-    return present.get()->setScope(effective) == 0 ? present : WorkItem();
-}
-
-WorkItem ItemKeeper_proxy::blockedDeclaration(const Item& item, Item::Scope scope) {
-    if (scope == Item::PhaseScope) {
-        const ConfigVersion context = currentContext();
-        const WorkItem definition = context.isNull() ? WorkItem() : findDefinition(item, context);
-        if (!definition.isNull()) return moveDeclaration(definition, 1);
-    }
-    checkNotDeclared(item, scope);
-    return WorkItem();
+    return ItemKeeperDeclarations(*this).declareItem(given, scope);
 }
 
 WorkItem ItemKeeper_proxy::newDeclaration(const Item& item, Item::Scope scope) {
@@ -311,37 +271,11 @@ WorkItem ItemKeeper_proxy::findDeclareItem(const Item& qualifier, const String& 
 }
 
 WorkItem ItemKeeper_proxy::findDeclareItem(const Item& item, Item::Scope initialScope) {
-    if (refusedNull(item)) return WorkItem();
-    const int mark = stackCount();
-    const WorkItem own = findWorkItem(item);
-    if (!own.isNull()) return own;
-    const ConfigVersion context = currentContext();
-    const WorkItem found = context.isNull() ? WorkItem() : findDeclaration(item, context);
-    if (stackCount() > mark) return WorkItem();
-    if (found.isNull()) {
-        const ItemKeeper target = targetKeeper(item, context, initialScope);
-        return target.isNull() ? WorkItem() : target->declareItem(item, initialScope);
-    }
-    if (found->scope() == Item::PhaseRefScope && initialScope == Item::PhaseScope) {
-        // The reference in reach becomes the phase definition.
-        const ItemKeeper owner = found->owner();
-        if (owner.isNull() || owner.get()->checkNotDeclared(item, Item::PhaseScope) != 0) return WorkItem();
-        if (found.get()->setScope(Item::PhaseScope) != 0) return WorkItem();
-    }
-    return found;
-}
-
-ItemKeeper ItemKeeper_proxy::targetKeeper(const Item& item, const ConfigVersion& context, Item::Scope initialScope) {
-    const Item qualifier = item->qualifier();
-    const WorkItem outer = qualifier.isNull() ? WorkItem() : findDeclaration(qualifier, context);
-    if (!outer.isNull()) return outer->owner();
-    return declarationKeeper(initialScope);
+    return ItemKeeperDeclarations(*this).findDeclareItem(item, initialScope);
 }
 
 int ItemKeeper_proxy::checkNotDeclared(const Item& item, Item::Scope scope) {
-    if (declarationBlocked(item, scope) == 0) return 0;
-    raiseServerError(kMessageDeclared, kModule, kLineDeclared) << objectHandle(item.get()) << ItemKeeper(this);
-    return -1;
+    return ItemKeeperDeclarations(*this).checkNotDeclared(item, scope);
 }
 
 int ItemKeeper_proxy::import(const Item& /*item*/) {
@@ -360,42 +294,16 @@ int ItemKeeper_proxy::removeUnusedDeclarations() {
     return -1;
 }
 
-// ---- removing ----
-
 bool ItemKeeper_proxy::ownsDeclaration(const WorkItem& workItem) {
     return handleId(workItem->owner()) == id();
 }
 
 int ItemKeeper_proxy::removeDeclaration(const WorkItem& workItem) {
-    if (workItem.isNull() || !ownsDeclaration(workItem)) return -1;
-    dropWorkItem(workItem);
-    const ORB_Sequence<WorkItem> nested = workItem->qualifiedDeclarations();
-    for (int32_t i = 0; i < nested.length; ++i) {
-        if (removeDeclaration(nested[i]) != 0) return -1;
-    }
-    if (workItem.get()->destroy() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved)
-            << objectOf(workItem) << keeperText(ItemKeeper(this));
-        return -1;
-    }
-    return 0;
+    return ItemKeeperDeclarations(*this).removeDeclaration(workItem);
 }
 
 int ItemKeeper_proxy::removeDeclarationsExcept(const OBIDSet& used) {
-    const int mark = stackCount();
-    const ORB_Sequence<WorkItem> all = workItems().elements();
-    std::vector<WorkItem> unused;
-    for (int32_t i = 0; i < all.length; ++i) {
-        if (!used.contains(handleId(all[i]->item()))) unused.push_back(all[i]);
-    }
-    int result = 0;
-    for (const WorkItem& workItem : unused) {
-        // Taken out directly: the index stays as complete as it was.
-        workItemIndex_.removeAll(workItem);
-        if (workItem.get()->destroy() != 0) result = -1;
-    }
-    if (!unused.empty()) Transaction::logChanged(this);
-    return result != 0 || stackCount() > mark ? -1 : 0;
+    return ItemKeeperDeclarations(*this).removeDeclarationsExcept(used);
 }
 
 // ---- finding ----

@@ -31,7 +31,8 @@
 // transaction decides. The concrete keepers are also property objects, whose row deletion
 // leads to their destroy: each of them names which destroy its row deletion runs.
 //
-// Taking over one declaration of another keeper (ItemKeeperTakeOver), moving declarations
+// Declaring and removing declarations (ItemKeeperDeclarations), taking over one declaration
+// of another keeper (ItemKeeperTakeOver), moving declarations
 // (ItemKeeperMove), putting them away (ItemKeeperPutAway), copying another keeper's
 // (ItemKeeperCopy) and comparing their properties (ItemKeeperPropertyDiffs) are delegated to
 // the classes in the file pairs beside this one.
@@ -272,6 +273,7 @@ private:
     // The classes the keeper's operations are delegated to, each in its own file pair beside
     // this one, make declarations and map items as it does.
     friend class ItemKeeperCopy;
+    friend class ItemKeeperDeclarations;
     friend class ItemKeeperMove;
     friend class ItemKeeperTakeOver;
 
@@ -284,15 +286,9 @@ private:
     Item createdItem(const Item& qualifier, const String& name, const ItemType& type);
     // Whether the owner of workItem is this keeper.
     bool ownsDeclaration(const WorkItem& workItem);
-    // A declaration of item that clashes: the phase definition in reach moved here for
-    // scope 1, else null after 112216.
-    WorkItem blockedDeclaration(const Item& item, Item::Scope scope);
     // A new work item of item with scope, created, indexed and the keeper logged; null after
     // a message.
     WorkItem newDeclaration(const Item& item, Item::Scope scope);
-    // The keeper in which findDeclareItem declares a new item: the owner of the qualifier's
-    // declaration in context, else declarationKeeper(initialScope).
-    ItemKeeper targetKeeper(const Item& item, const ConfigVersion& context, Item::Scope initialScope);
     // Files workItem unless the index has an entry for its item already.
     void fileWhenNew(const WorkItem& workItem);
     // Starts the SELECT (DISTINCT) of the work-item columns of row under "wi" from the
