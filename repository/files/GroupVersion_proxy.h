@@ -1,7 +1,12 @@
 // GroupVersion_proxy: one version of a group in one configuration (module groupv): a selection
 // of the files and work items of a system version, built from explicit member files, explicit
 // subgroups, filters and file and item selectors. This class keeps the record: the row, the
-// accessors and the four member indexes that a version loads on first use.
+// accessors and the four member indexes that a version loads on first use. Its other
+// operations are delegated to the classes in the file pairs beside it: the explicit members
+// and links (GroupVersionContents), the members resolved in a system version
+// (GroupVersionMembers), the selector closure (GroupVersionSelectorClosure), the filters and
+// selectors (GroupVersionFilters), the lineage and referrers (GroupVersionLineage), and the
+// copy and snapshot (GroupVersionCopy).
 //
 // The row lives in "groupv" followed by the table id of the group's project, which the
 // version's identifier carries: the controlled object's "c_id" and "c_hasacl", the version's
@@ -342,62 +347,21 @@ protected:
     ItemSelectorIndex* itemSelectorIndex();
 
 private:
+    // The classes the version's operations are delegated to, each in its own file pair
+    // beside this one, share the access checks, the project's tables and the indexes.
+    friend class GroupVersionContents;
+    friend class GroupVersionCopy;
+    friend class GroupVersionFilters;
+    friend class GroupVersionLineage;
+    friend class GroupVersionMembers;
+    friend class GroupVersionSelectorClosure;
+
     // The access checks: the row loaded, then right 8, or the modify check (right 0x10 and a
     // working version): 0, or -1 with the refusal on the stack.
     int readAccess();
     int changeAccess();
     // The table base followed by the table id of the project; "" without a project.
     String projectTable(const char* base);
-    // The link of the version to member (its class's fromRow over the row of table whose
-    // member column is column): 0 with link set, 1 when there is none, or -1 after 112159.
-    template <class Link>
-    int selectLink(const char* tableBase, const char* column, const OBID& member, Link& link);
-    // Takes member out of index and deletes link's row: 0, or -1 after 112155.
-    template <class Index, class Handle, class Link>
-    int dropLink(Index& index, const Handle& member, const Link& link);
-
-    // The resolution of members in systemVersion into the caller's sets: 0 or -1, what was
-    // added before a failure staying in the set.
-    int collectSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion);
-    int collectFilterSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion);
-    int collectExplicitSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion);
-    int collectFilterFiles(OBIDSet& set, const SystemVersion& systemVersion);
-    int collectExplicitFiles(OBIDSet& set);
-    int collectSubgroupFiles(OBIDSet& set, const SystemVersion& systemVersion);
-    int collectFilterItems(OBIDSet& set, const SystemVersion& systemVersion);
-    int collectSubgroupItems(OBIDSet& set, const SystemVersion& systemVersion);
-    int collectItems(OBIDSet& set, const SystemVersion& systemVersion);
-    // The versions that systemVersion holds of the files, those of status 4 left out.
-    static ORB_Sequence<FileVersion> fileVersionsOf(const OBIDSet& files, const SystemVersion& systemVersion);
-    // The filters of that type, in the order of filters().
-    ORB_Sequence<GroupFilter> filtersOfType(GroupFilter::GroupFilterType type);
-
-    // The selector closure: the start sets, the iterations and the collection of this
-    // version's own closure.
-    ORB_Sequence<FileVersion> ownFileVersions(const SystemVersion& systemVersion);
-    ORB_Sequence<WorkItem> localItems(const SystemVersion& systemVersion);
-    int runSelectors(const SystemVersion& systemVersion, const ConfigVersion& context,
-                     const ORB_Sequence<FileVersion>& startFiles, const ORB_Sequence<WorkItem>& startItems,
-                     ORB_Sequence<FileVersion>& outFiles, ORB_Sequence<WorkItem>& outItems);
-    OBIDSet selectItems(OBIDSet& allItems, const OBIDSet& newFiles, const ConfigVersion& context);
-    OBIDSet selectFiles(const SystemVersion& systemVersion, OBIDSet& allFiles, const OBIDSet& newItems);
-    int collectLocalSelected(const SystemVersion& systemVersion, const ConfigVersion& context, OBIDSet& files,
-                             OBIDSet& items);
-
-    // The first "c_systemv" of the "sysgrlink" rows naming the version: the database status
-    // (0 with systemVersion set).
-    int firstLinkingVersion(OBID& systemVersion);
-    // The steps of copy after the property copy: 0, or -1 with the failing step's messages.
-    int copyDefinition(GroupVersion_proxy* source);
-    // The steps of snapshot after the row was loaded: the new version, or null with the
-    // failing step's messages (112247 for an empty selection).
-    SavedGroupVersion snapshotSelection(const SystemVersion& systemVersion, const ConfigVersion& context,
-                                        const String& comment);
-    // Locks and freezes each working, not incorporated file version of versions: 0 or -1.
-    static int freezeSelected(const ORB_Sequence<FileVersion>& versions, const String& comment);
-    // The current user of the corporate of the version's project; null when the stack grew.
-    User currentUser();
-
     // Every member index null.
     void forgetMembers();
     // The member rows of the version (every link, filter and selector), then the version's

@@ -1,22 +1,12 @@
-// Item keepers (module itemkeeper). See repository/files/ItemKeeper_proxy.h.
+// Item keepers (module itemkeeper): the work-item index, declaring, removing and finding
+// declarations; taking over, moving, putting away, copying and comparing them are delegated
+// to the classes beside it. See repository/files/ItemKeeper_proxy.h.
 #include "repository/files/ItemKeeper_proxy.h"
 
-#include "base/ExceptionHandler.h"
 #include "base/Message.h"
-#include "base/Messenger.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "orb/ORB_object.h"
-#include "repository/FileVersion_operations.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/File_operations.h"
-#include "repository/files/File_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/SavedGroupVersion.h"
-#include "repository/version/SystemVersion_proxy.h"
-#include "repository/System_operations.h"
-#include "repository/project/System_proxy.h"
-#include "repository/Version.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
@@ -24,94 +14,32 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/Transaction.h"
+#include "repository/files/ItemKeeperCopy.h"
+#include "repository/files/ItemKeeperDeclarations.h"
+#include "repository/files/ItemKeeperMove.h"
+#include "repository/files/ItemKeeperPropertyDiffs.h"
+#include "repository/files/ItemKeeperPutAway.h"
+#include "repository/files/ItemKeeperTakeOver.h"
+#include "repository/files/ItemKeeperTexts.h"
 #include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/version/Version_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
-#include <algorithm>
-#include <memory>
 #include <vector>
+
+using namespace itemKeeperTexts;
 
 namespace {
 
-constexpr char kModule[] = "itemkeeper";
 constexpr char kWorkItemTable[] = "wrkitem";
 constexpr char kItemTable[] = "item";
 constexpr char kWorkItemAlias[] = "wi";
 constexpr char kItemAlias[] = "i";
 
-constexpr int kMessageKeeperName = 112027;
-constexpr int kMessageMarkedText = 112098;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNoDiffs = 112148;
-constexpr int kMessageNotMoved = 112151;
-constexpr int kMessageNotRemoved = 112155;
 constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotWorking = 112175;
-constexpr int kMessagePutAway = 112177;
-constexpr int kMessageDeclared = 112216;
-constexpr int kMessageMarked = 112242;
-constexpr int kMessageDefinedHere = 112289;
-constexpr int kMessageFileNamed = 112335;
-constexpr int kMessageSystemItem = 112336;
-constexpr int kMessageDefinitionChanged = 118002;
 
 constexpr int kLineLoad = 120;
-constexpr int kLineNotWorking = 232;
-constexpr int kLineDeclared = 262;
-constexpr int kLineNotRemoved = 306;
-constexpr int kLineNotTakenOver = 380;
-constexpr int kLineNotMoved = 402;
-constexpr int kLineMarked = 408;
-constexpr int kLineFileNamed = 426;
-constexpr int kLineDefinedHere = 441;
-constexpr int kLineSystemItem = 452;
-constexpr int kLineNotCopied = 480;
-constexpr int kLineNoSourceFile = 560;
-constexpr int kLineSourceFileUnread = 564;
-constexpr int kLineSourceUnread = 572;
-constexpr int kLineNotMapped = 580;
-constexpr int kLineCopyNotDeclared = 586;
-constexpr int kLineCopyMarked = 592;
-constexpr int kLineCopyMarkedItem = 594;
-constexpr int kLineCopyNotCopied = 598;
-constexpr int kLinePutAway = 620;
-constexpr int kLinePutAwayDiffs = 621;
-constexpr int kLineOtherPutAway = 626;
-constexpr int kLineOtherPutAwayDiffs = 627;
-constexpr int kLineBaseNotLoaded = 634;
-constexpr int kLineNoDiffs = 640;
-constexpr int kLineBaseNotSaved = 646;
-
-// The version status of a put-away version and of a reused copy, and those in which a keeper
-// takes declarations.
-constexpr int kStatusPutAway = 3;
-constexpr int kStatusMarked = 4;
-constexpr int kStatusWorking = 1;
-constexpr int kStatusActivating = 5;
-
-int stackCount() {
-    return ExceptionHandler::instance().count();
-}
-
-// The keeper's full name (112027), as messages name it when it is not the first object.
-String keeperText(const ItemKeeper& keeper) {
-    FullName text(kMessageKeeperName);
-    text << keeper;
-    return text.text();
-}
-
-// The object as a Version or SystemVersion handle; null when it is none.
-template <class Handle>
-Handle narrowed(ORB_proxy* object) {
-    return Handle::narrow(ORB_object(object));
-}
-
-RepositoryObject objectOf(const WorkItem& workItem) {
-    return objectHandle(workItem.get());
-}
 
 // The outermost item of item's qualifier chain (item itself without qualifier). A chain that
 // comes back to an item it met (restored rows that qualify each other) has no outermost item:
@@ -284,7 +212,7 @@ WorkItem ItemKeeper_proxy::fetchWorkItem(const Item& item) {
     return workItemIndex_.find(item);
 }
 
-// ---- declaring ----
+// ---- declaring and removing (repository/files/ItemKeeperDeclarations.h) ----
 
 ORB_Sequence<WorkItem> ItemKeeper_proxy::definedItems() {
     return workItems().elements();
@@ -318,42 +246,7 @@ WorkItem ItemKeeper_proxy::declareItem(const Item& qualifier, const String& name
 }
 
 WorkItem ItemKeeper_proxy::declareItem(const Item& given, Item::Scope scope) {
-    if (refusedNull(given)) return WorkItem();
-    const int status = versionStatus();
-    if (status != kStatusWorking && status != kStatusActivating) {
-        raiseServerError(kMessageNotWorking, kModule, kLineNotWorking) << ItemKeeper(this);
-        return WorkItem();
-    }
-    const Item item = localItem(given);
-    if (item.isNull()) return WorkItem();
-    const WorkItem known = findWorkItem(item);
-    if (!known.isNull() && known->scope() == scope) return known;
-    if (declarationBlocked(item, scope) != 0) return blockedDeclaration(item, scope);
-    const int mark = stackCount();
-    const Item qualifier = item->qualifier();
-    if (stackCount() > mark) return WorkItem();
-    Item::Scope effective = scope;
-    if (!qualifier.isNull()) {
-        WorkItem outer = findWorkItem(qualifier);
-        if (outer.isNull() || outer->scope() == Item::PhaseRefScope) outer = declareItem(qualifier, scope);
-        if (outer.isNull()) return WorkItem();
-        // A nested item is declared with its qualifier's scope.
-        effective = outer->scope();
-    }
-    if (checkScope(effective) != 0) return WorkItem();
-    const WorkItem present = findWorkItem(item);
-    if (present.isNull()) return newDeclaration(item, effective);
-    return present.get()->setScope(effective) == 0 ? present : WorkItem();
-}
-
-WorkItem ItemKeeper_proxy::blockedDeclaration(const Item& item, Item::Scope scope) {
-    if (scope == Item::PhaseScope) {
-        const ConfigVersion context = currentContext();
-        const WorkItem definition = context.isNull() ? WorkItem() : findDefinition(item, context);
-        if (!definition.isNull()) return moveDeclaration(definition, 1);
-    }
-    checkNotDeclared(item, scope);
-    return WorkItem();
+    return ItemKeeperDeclarations(*this).declareItem(given, scope);
 }
 
 WorkItem ItemKeeper_proxy::newDeclaration(const Item& item, Item::Scope scope) {
@@ -378,37 +271,11 @@ WorkItem ItemKeeper_proxy::findDeclareItem(const Item& qualifier, const String& 
 }
 
 WorkItem ItemKeeper_proxy::findDeclareItem(const Item& item, Item::Scope initialScope) {
-    if (refusedNull(item)) return WorkItem();
-    const int mark = stackCount();
-    const WorkItem own = findWorkItem(item);
-    if (!own.isNull()) return own;
-    const ConfigVersion context = currentContext();
-    const WorkItem found = context.isNull() ? WorkItem() : findDeclaration(item, context);
-    if (stackCount() > mark) return WorkItem();
-    if (found.isNull()) {
-        const ItemKeeper target = targetKeeper(item, context, initialScope);
-        return target.isNull() ? WorkItem() : target->declareItem(item, initialScope);
-    }
-    if (found->scope() == Item::PhaseRefScope && initialScope == Item::PhaseScope) {
-        // The reference in reach becomes the phase definition.
-        const ItemKeeper owner = found->owner();
-        if (owner.isNull() || owner.get()->checkNotDeclared(item, Item::PhaseScope) != 0) return WorkItem();
-        if (found.get()->setScope(Item::PhaseScope) != 0) return WorkItem();
-    }
-    return found;
-}
-
-ItemKeeper ItemKeeper_proxy::targetKeeper(const Item& item, const ConfigVersion& context, Item::Scope initialScope) {
-    const Item qualifier = item->qualifier();
-    const WorkItem outer = qualifier.isNull() ? WorkItem() : findDeclaration(qualifier, context);
-    if (!outer.isNull()) return outer->owner();
-    return declarationKeeper(initialScope);
+    return ItemKeeperDeclarations(*this).findDeclareItem(item, initialScope);
 }
 
 int ItemKeeper_proxy::checkNotDeclared(const Item& item, Item::Scope scope) {
-    if (declarationBlocked(item, scope) == 0) return 0;
-    raiseServerError(kMessageDeclared, kModule, kLineDeclared) << objectHandle(item.get()) << ItemKeeper(this);
-    return -1;
+    return ItemKeeperDeclarations(*this).checkNotDeclared(item, scope);
 }
 
 int ItemKeeper_proxy::import(const Item& /*item*/) {
@@ -427,45 +294,19 @@ int ItemKeeper_proxy::removeUnusedDeclarations() {
     return -1;
 }
 
-// ---- removing ----
-
 bool ItemKeeper_proxy::ownsDeclaration(const WorkItem& workItem) {
     return handleId(workItem->owner()) == id();
 }
 
 int ItemKeeper_proxy::removeDeclaration(const WorkItem& workItem) {
-    if (workItem.isNull() || !ownsDeclaration(workItem)) return -1;
-    dropWorkItem(workItem);
-    const ORB_Sequence<WorkItem> nested = workItem->qualifiedDeclarations();
-    for (int32_t i = 0; i < nested.length; ++i) {
-        if (removeDeclaration(nested[i]) != 0) return -1;
-    }
-    if (workItem.get()->destroy() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved)
-            << objectOf(workItem) << keeperText(ItemKeeper(this));
-        return -1;
-    }
-    return 0;
+    return ItemKeeperDeclarations(*this).removeDeclaration(workItem);
 }
 
 int ItemKeeper_proxy::removeDeclarationsExcept(const OBIDSet& used) {
-    const int mark = stackCount();
-    const ORB_Sequence<WorkItem> all = workItems().elements();
-    std::vector<WorkItem> unused;
-    for (int32_t i = 0; i < all.length; ++i) {
-        if (!used.contains(handleId(all[i]->item()))) unused.push_back(all[i]);
-    }
-    int result = 0;
-    for (const WorkItem& workItem : unused) {
-        // Taken out directly: the index stays as complete as it was.
-        workItemIndex_.removeAll(workItem);
-        if (workItem.get()->destroy() != 0) result = -1;
-    }
-    if (!unused.empty()) Transaction::logChanged(this);
-    return result != 0 || stackCount() > mark ? -1 : 0;
+    return ItemKeeperDeclarations(*this).removeDeclarationsExcept(used);
 }
 
-// ---- finding and copying ----
+// ---- finding ----
 
 WorkItem ItemKeeper_proxy::findDeclaration(const String& name, const ItemType& type, const ConfigVersion& context) {
     return findDeclaration(Item(), name, type, context);
@@ -486,318 +327,59 @@ WorkItem ItemKeeper_proxy::findDeclaration(const Item& item, const ConfigVersion
     return keeper.isNull() ? WorkItem() : keeper->findDeclaration(item, context);
 }
 
+// ---- declarations taken over (repository/files/ItemKeeperTakeOver.h) ----
+
 int ItemKeeper_proxy::copyDeclaration(const WorkItem& source, Item::Scope scope) {
-    if (source.isNull()) return -1;
-    if (ownsDeclaration(source)) return 0;
-    const WorkItem copy = declareItem(source->item(), scope);
-    if (copy.isNull()) return -1;
-    if (copy->scope() != Item::PhaseRefScope && copy.get()->copyProperties(PropertyObject(source.get())) != 0) {
-        return -1;
-    }
-    const ORB_Sequence<WorkItem> nested = source->qualifiedDeclarations();
-    for (int32_t i = 0; i < nested.length; ++i) {
-        if (copyDeclaration(nested[i], scope) != 0) return -1;
-    }
-    return 0;
+    return ItemKeeperTakeOver(*this).copyDeclaration(source, scope);
 }
 
 int ItemKeeper_proxy::referDeclaration(const WorkItem& source, Item::Scope scope) {
-    if (source.isNull()) return -1;
-    if (ownsDeclaration(source)) return 0;
-    const Item item = source->item();
-    if (findWorkItem(item).isNull() && declareItem(item, scope).isNull()) return -1;
-    const ORB_Sequence<WorkItem> nested = source->qualifiedDeclarations();
-    for (int32_t i = 0; i < nested.length; ++i) {
-        if (referDeclaration(nested[i], scope) != 0) return -1;
-    }
-    return 0;
+    return ItemKeeperTakeOver(*this).referDeclaration(source, scope);
 }
 
 WorkItem ItemKeeper_proxy::takeOverDefinition(const WorkItem& source) {
-    if (refusedNull(source)) {
-        raiseServerError(kMessageNotCreated, kModule, kLineNotTakenOver) << objectOf(source);
-        return WorkItem();
-    }
-    if (source->scope() == Item::PhaseRefScope || ownsDeclaration(source)) return WorkItem();
-    const Item item = source->item();
-    WorkItem definition = findDefinition(item, currentContext());
-    if (definition.isNull() || definition->scope() == Item::PhaseRefScope) {
-        definition = declareItem(item, source->scope());
-    }
-    if (!definition.isNull() && definition.get()->copyProperties(PropertyObject(source.get())) == 0) {
-        if (!ownsDeclaration(definition)) {
-            Messenger::report(Message::info(kMessageDefinitionChanged) << objectOf(definition));
-        }
-        return definition;
-    }
-    raiseServerError(kMessageNotCreated, kModule, kLineNotTakenOver) << objectOf(source);
-    return WorkItem();
+    return ItemKeeperTakeOver(*this).takeOverDefinition(source);
 }
 
-// ---- moving ----
+// ---- moving (repository/files/ItemKeeperMove.h) ----
 
 WorkItem ItemKeeper_proxy::moveDeclaration(const WorkItem& declaration, int check) {
-    if (refusedNull(declaration)) return WorkItem();
-    const ItemKeeper oldKeeper = declaration->owner();
-    if (handleId(oldKeeper) == id()) return declaration;
-    WorkItem target;
-    if (checkMove(oldKeeper, declaration, check, target) != 0) return WorkItem();
-    const Item item = declaration->item();
-    const Item::Scope scope = declaration->scope();
-    if (target.isNull()) {
-        target = newDeclaration(item, scope);
-        if (target.isNull()) return WorkItem();
-    } else {
-        // A refused scope leaves its messages and the move goes on.
-        target.get()->setScope(scope);
-    }
-    if (target->scope() != Item::PhaseRefScope && target.get()->copyProperties(PropertyObject(declaration.get())) != 0) {
-        raiseServerError(kMessageNotCopied, kModule, kLineNotCopied) << objectOf(declaration) << ItemKeeper(this);
-        return WorkItem();
-    }
-    const ORB_Sequence<WorkItem> nested = declaration->qualifiedDeclarations();
-    for (int32_t i = 0; i < nested.length; ++i) {
-        if (moveDeclaration(nested[i], check).isNull()) return WorkItem();
-    }
-    // The phase definition now lives here: the old keeper keeps a reference to it.
-    if (scope == Item::PhaseScope) declaration.get()->setScope(Item::PhaseRefScope);
-    return target;
+    return ItemKeeperMove(*this).moveDeclaration(declaration, check);
 }
 
-int ItemKeeper_proxy::checkMove(const ItemKeeper& oldKeeper, const WorkItem& declaration, int check,
-                                WorkItem& existing) {
-    const Version version = narrowed<Version>(this);
-    if (!version.isNull() && version.get()->checkModify() != 0) {
-        raiseServerError(kMessageNotMoved, kModule, kLineNotMoved) << objectOf(declaration);
-        return -1;
-    }
-    if (declaration->status() == kStatusMarked) {
-        raiseServerError(kMessageMarked, kModule, kLineMarked)
-            << FullName(kMessageMarkedText).text() << objectOf(declaration);
-        return -1;
-    }
-    const Item item = declaration->item();
-    existing = findWorkItem(item);
-    if (check != 0 && checkNoFileNamed(oldKeeper, declaration) != 0) return -1;
-    if (item->qualifier().isNull() && !existing.isNull() &&
-        !(declaration->scope() == Item::PhaseScope && existing->scope() == Item::PhaseRefScope)) {
-        const Item defined = existing->item();
-        raiseServerError(kMessageDefinedHere, kModule, kLineDefinedHere)
-            << existing->scope() << defined->itemName() << defined->itemType() << ItemKeeper(this);
-        return -1;
-    }
-    return check != 0 ? checkNotSystemItem(oldKeeper, declaration) : 0;
-}
-
-int ItemKeeper_proxy::checkNoFileNamed(const ItemKeeper& oldKeeper, const WorkItem& declaration) {
-    Version version = narrowed<Version>(oldKeeper.get());
-    if (version.isNull()) version = narrowed<Version>(this);
-    const ConfigVersion context = version.isNull() ? ConfigVersion() : version->currentContext();
-    if (context.isNull()) return 0;
-    const Item item = declaration->item();
-    ORB_Sequence<SystemVersion> systems;
-    ORB_Sequence<FileVersion> files;
-    if (oldKeeper->getDecompositions(item, context, Item::decompFiles, ORB_Sequence<String>(), systems, files) != 0) {
-        return -1;
-    }
-    if (files.length == 0) return 0;
-    const File file = static_cast<FileVersion_operations*>(files[0].operator->())->file();
-    const System system = file.isNull() ? System() : static_cast<File_operations*>(file.operator->())->system();
-    const String systemName =
-        system.isNull() ? String("?") : static_cast<RepositoryObject_proxy*>(system.operator->())->fullName();
-    raiseServerError(kMessageFileNamed, kModule, kLineFileNamed) << objectHandle(item.get()) << systemName;
-    return -1;
-}
-
-int ItemKeeper_proxy::checkNotSystemItem(const ItemKeeper& oldKeeper, const WorkItem& declaration) {
-    const SystemVersion version = narrowed<SystemVersion>(oldKeeper.get());
-    if (version.isNull()) return 0;
-    const System system = static_cast<SystemVersion_operations*>(version.operator->())->system();
-    const Item item = declaration->item();
-    if (system.isNull() || static_cast<System_operations*>(system.operator->())->item() != item) return 0;
-    raiseServerError(kMessageSystemItem, kModule, kLineSystemItem) << item->itemName();
-    return -1;
-}
-
-// ---- putting declarations away ----
+// ---- putting declarations away (repository/files/ItemKeeperPutAway.h) ----
 
 int ItemKeeper_proxy::loadItems() {
-    const std::unique_ptr<ItemSaver> saver(newItemSaver());
-    return saver ? saver->load(ItemKeeper(this), ItemSaver::kRestoring) : -1;
+    return ItemKeeperPutAway(*this).loadItems();
 }
 
 int ItemKeeper_proxy::saveItems() {
-    const int mark = stackCount();
-    const ORB_Sequence<WorkItem> declarations = definedItems();
-    if (stackCount() > mark) return -1;
-    std::unique_ptr<ItemSaver> saver(newItemSaver());
-    if (!saver || saver->save(declarations) != 0) return -1;
-    saver.reset();
-    return discardItems();
+    return ItemKeeperPutAway(*this).saveItems();
 }
 
 int ItemKeeper_proxy::discardItems() {
-    workItems();
-    if (indexLoaded_ == 0) return -1;
-    const ORB_Sequence<WorkItem> all = workItemIndex_.elements();
-    for (int32_t i = 0; i < all.length; ++i) {
-        WorkItem_proxy* workItem = all[i].get();
-        if (workItem->stateWord() == ORB_proxy::kNotFetched) workItem->fetched();
-        if (workItem->destroy() != 0) return -1;
-    }
-    // Emptied, not unloaded: the keeper holds no declarations now.
-    workItemIndex_.clearAll();
-    return 0;
+    return ItemKeeperPutAway(*this).discardItems();
 }
 
 WorkItem ItemKeeper_proxy::restoreWorkItem(const OBID& id, const Item& item, Item::Scope scope, int32_t createTime,
                                            int32_t updateTime) {
-    if (refusedNull(item) || checkScope(scope) != 0 || checkNotDeclared(item, scope) != 0) return WorkItem();
-    const WorkItem made(new WorkItem_proxy(id, ItemKeeper(this), item, scope, createTime, updateTime));
-    if (made.get()->create() != 0 || workItemIndex_.addAll(made) != 0) return WorkItem();
-    Transaction::logChanged(this);
-    return made;
+    return ItemKeeperPutAway(*this).restoreWorkItem(id, item, scope, createTime, updateTime);
 }
 
 int ItemKeeper_proxy::collectScopes(OBIDSet& used, const Item& item) {
-    std::vector<OBID> walked;
-    for (Item at = item; !at.isNull(); at = at->qualifier()) {
-        const OBID id = handleId(at);
-        // Restored rows that qualify each other would make the walk endless.
-        if (std::find(walked.begin(), walked.end(), id) != walked.end()) break;
-        walked.push_back(id);
-        if (!used.contains(id)) used.insert(id);
-    }
-    return 0;
+    return ItemKeeperPutAway::collectScopes(used, item);
 }
 
-// ---- copying declarations ----
+// ---- copying declarations (repository/files/ItemKeeperCopy.h) ----
 
 int ItemKeeper_proxy::copyItems(const ItemKeeper& other) {
-    if (refusedNull(other)) {
-        raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << keeperText(other) << ItemKeeper(this);
-        return -1;
-    }
-    ItemKeeper_proxy* source = other.get();
-    source->fetched();
-    const int status = source->versionStatus();
-    const bool fromFile =
-        status == kStatusPutAway || (status == kStatusMarked && !narrowed<SavedGroupVersion>(source).isNull());
-    return fromFile ? copyItemsFromFile(other) : copyItemsFromDatabase(other);
+    return ItemKeeperCopy(*this).copyItems(other);
 }
 
-int ItemKeeper_proxy::copyItemsFromFile(const ItemKeeper& other) {
-    const std::unique_ptr<ItemSaver> saver(other.get()->newItemSaver());
-    if (!saver) {
-        raiseServerError(kMessageNotCopied, kModule, kLineNoSourceFile) << keeperText(other) << ItemKeeper(this);
-        return -1;
-    }
-    const int result = saver->load(ItemKeeper(this), ItemSaver::kCopying);
-    if (result != 0) {
-        raiseServerError(kMessageNotCopied, kModule, kLineSourceFileUnread) << keeperText(other) << ItemKeeper(this);
-    }
-    return result;
-}
-
-int ItemKeeper_proxy::copyItemsFromDatabase(const ItemKeeper& other) {
-    const int mark = stackCount();
-    const ORB_Sequence<WorkItem> sources = other.get()->workItems().elements();
-    if (stackCount() > mark) {
-        raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << keeperText(other) << ItemKeeper(this);
-        return -1;
-    }
-    workItems();
-    if (indexLoaded_ == 0) return -1;
-    for (int32_t i = 0; i < sources.length; ++i) {
-        if (copyOneDeclaration(other, sources[i]) != 0) return -1;
-    }
-    // The declarations changed behind the index: the next use reads them again.
-    clearCache();
-    Transaction::logChanged(this);
-    return 0;
-}
-
-int ItemKeeper_proxy::copyOneDeclaration(const ItemKeeper& other, const WorkItem& source) {
-    const int mark = stackCount();
-    const Item item = localItem(source->item());
-    const Item::Scope scope = source->scope();
-    WorkItem target = item.isNull() ? WorkItem() : workItemIndex_.find(item);
-    if (item.isNull() || stackCount() > mark) {
-        raiseServerError(kMessageNotCopied, kModule, kLineNotMapped) << keeperText(other) << ItemKeeper(this);
-        return -1;
-    }
-    if (target.isNull()) target = declareItem(item, scope);
-    if (target.isNull()) {
-        raiseServerError(kMessageNotCopied, kModule, kLineCopyNotDeclared) << objectHandle(item.get()) << ItemKeeper(this);
-        return -1;
-    }
-    // A reference, here or there, carries no properties of its own.
-    if (scope == Item::PhaseRefScope || target->scope() == Item::PhaseRefScope) return 0;
-    if (target->status() == kStatusMarked) {
-        raiseServerError(kMessageMarked, kModule, kLineCopyMarked) << FullName(kMessageMarkedText).text() << objectOf(target);
-        raiseServerError(kMessageNotCopied, kModule, kLineCopyMarkedItem) << objectHandle(item.get()) << ItemKeeper(this);
-        return -1;
-    }
-    const int reused = source.get()->reused();
-    if (target.get()->copyProperties(PropertyObject(source.get())) != 0 ||
-        (reused != 0 && target.get()->addReuse(reused) != 0)) {
-        raiseServerError(kMessageNotCopied, kModule, kLineCopyNotCopied) << objectHandle(item.get()) << ItemKeeper(this);
-        return -1;
-    }
-    return 0;
-}
-
-// ---- property differences ----
+// ---- property differences (repository/files/ItemKeeperPropertyDiffs.h) ----
 
 ORB_Sequence<ItemPropertyDiff> ItemKeeper_proxy::itemPropertyDiffs(const ItemKeeper& other, const ItemKeeper& base) {
-    const ItemKeeper self(this);
-    if (versionStatus() == kStatusPutAway) {
-        raiseServerError(kMessagePutAway, kModule, kLinePutAway) << self;
-        raiseServerError(kMessageNoDiffs, kModule, kLinePutAwayDiffs) << other << self;
-        return ORB_Sequence<ItemPropertyDiff>();
-    }
-    if (!other.isNull()) other.get()->fetched();
-    if (refusedNull(other) || other.get()->versionStatus() == kStatusPutAway) {
-        if (!other.isNull()) raiseServerError(kMessagePutAway, kModule, kLineOtherPutAway) << other;
-        raiseServerError(kMessageNoDiffs, kModule, kLineOtherPutAwayDiffs) << other << self;
-        return ORB_Sequence<ItemPropertyDiff>();
-    }
-    if (!base.isNull()) base.get()->fetched();
-    const bool loadBase = !base.isNull() && base.get()->versionStatus() == kStatusPutAway;
-    if (loadBase && base.get()->loadItems() != 0) {
-        raiseServerError(kMessageNoDiffs, kModule, kLineBaseNotLoaded) << other << self;
-        return ORB_Sequence<ItemPropertyDiff>();
-    }
-    ORB_Sequence<ItemPropertyDiff> diffs;
-    if (collectDiffs(other, base, stackCount(), diffs) != 0) {
-        raiseServerError(kMessageNoDiffs, kModule, kLineNoDiffs) << other << self;
-        return ORB_Sequence<ItemPropertyDiff>();
-    }
-    if (loadBase && base.get()->saveItems() != 0) {
-        raiseServerError(kMessageNoDiffs, kModule, kLineBaseNotSaved) << other << self;
-        return ORB_Sequence<ItemPropertyDiff>();
-    }
-    return diffs;
-}
-
-int ItemKeeper_proxy::collectDiffs(const ItemKeeper& other, const ItemKeeper& base, int mark,
-                                   ORB_Sequence<ItemPropertyDiff>& diffs) {
-    const ORB_Sequence<WorkItem> theirs = other.get()->definedItems();
-    if (stackCount() > mark) return -1;
-    for (int32_t i = 0; i < theirs.length; ++i) {
-        const WorkItem& their = theirs[i];
-        const Item item = their->item();
-        const WorkItem mine = findWorkItem(item);
-        const WorkItem common = mine.isNull() || base.isNull() ? WorkItem() : base.get()->findWorkItem(item);
-        if (stackCount() > mark) return -1;
-        // Items that only the other keeper declares give no record.
-        if (mine.isNull()) continue;
-        ORB_Sequence<PropertyDiff> found =
-            mine.get()->propertyDiffs(PropertyObject(their.get()), PropertyObject(common.get()));
-        if (stackCount() > mark) return -1;
-        if (found.length > 0) *diffs.at(diffs.length, 1) = ItemPropertyDiff{their, found};
-    }
-    return 0;
+    return ItemKeeperPropertyDiffs(*this).itemPropertyDiffs(other, base);
 }
 
 Message& operator<<(Message& message, const ItemKeeper& keeper) {

@@ -31,6 +31,12 @@
 // transaction decides. The concrete keepers are also property objects, whose row deletion
 // leads to their destroy: each of them names which destroy its row deletion runs.
 //
+// Declaring and removing declarations (ItemKeeperDeclarations), taking over one declaration
+// of another keeper (ItemKeeperTakeOver), moving declarations
+// (ItemKeeperMove), putting them away (ItemKeeperPutAway), copying another keeper's
+// (ItemKeeperCopy) and comparing their properties (ItemKeeperPropertyDiffs) are delegated to
+// the classes in the file pairs beside this one.
+//
 // The keeper answers the core's ItemKeeperCalls with its own members (configVersion is its
 // current context). Failures are raised with module itemkeeper:
 //     112159 (line 120 loadWorkItems: the keeper's rows could not be read; the text of
@@ -264,6 +270,13 @@ protected:
     ItemKeeper_proxy(const ORB_ClassInfo& classInfo, const TableOwner& owner);
 
 private:
+    // The classes the keeper's operations are delegated to, each in its own file pair beside
+    // this one, make declarations and map items as it does.
+    friend class ItemKeeperCopy;
+    friend class ItemKeeperDeclarations;
+    friend class ItemKeeperMove;
+    friend class ItemKeeperTakeOver;
+
     // The item of the keeper's project that corresponds to item; null when none.
     Item counterpartOf(const Item& item);
     // The counterpart of item in the keeper's project, made when missing; null after a
@@ -273,31 +286,9 @@ private:
     Item createdItem(const Item& qualifier, const String& name, const ItemType& type);
     // Whether the owner of workItem is this keeper.
     bool ownsDeclaration(const WorkItem& workItem);
-    // A declaration of item that clashes: the phase definition in reach moved here for
-    // scope 1, else null after 112216.
-    WorkItem blockedDeclaration(const Item& item, Item::Scope scope);
     // A new work item of item with scope, created, indexed and the keeper logged; null after
     // a message.
     WorkItem newDeclaration(const Item& item, Item::Scope scope);
-    // The keeper in which findDeclareItem declares a new item: the owner of the qualifier's
-    // declaration in context, else declarationKeeper(initialScope).
-    ItemKeeper targetKeeper(const Item& item, const ConfigVersion& context, Item::Scope initialScope);
-    // The checks of a move before anything changes, existing becoming this keeper's
-    // declaration of the item (null: none): 0, or -1 after the refusal's message.
-    int checkMove(const ItemKeeper& oldKeeper, const WorkItem& declaration, int check, WorkItem& existing);
-    // -1 after 112335 when a file version of the old keeper's context (or this keeper's) is
-    // named after the moving declaration's item, or when that search failed; else 0.
-    int checkNoFileNamed(const ItemKeeper& oldKeeper, const WorkItem& declaration);
-    // -1 after 112336 when the old keeper is a system version of the declaration's item.
-    int checkNotSystemItem(const ItemKeeper& oldKeeper, const WorkItem& declaration);
-    // The copy of other's declarations from its items file, and from the database.
-    int copyItemsFromFile(const ItemKeeper& other);
-    int copyItemsFromDatabase(const ItemKeeper& other);
-    // One declaration of the source other copied into this keeper: 0 or -1 after 112132.
-    int copyOneDeclaration(const ItemKeeper& other, const WorkItem& source);
-    // Appends the records of other's declarations to diffs, base's declarations the common
-    // ancestors: 0, or -1 when a message was pushed since mark.
-    int collectDiffs(const ItemKeeper& other, const ItemKeeper& base, int mark, ORB_Sequence<ItemPropertyDiff>& diffs);
     // Files workItem unless the index has an entry for its item already.
     void fileWhenNew(const WorkItem& workItem);
     // Starts the SELECT (DISTINCT) of the work-item columns of row under "wi" from the

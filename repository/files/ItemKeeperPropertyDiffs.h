@@ -1,0 +1,32 @@
+// ItemKeeperPropertyDiffs: the differences of item properties between two item keepers
+// (module itemkeeper): for every declaration of the other keeper whose item this keeper
+// declares too, the differences of the other's properties against this keeper's, with the
+// base keeper's declaration of the item as the common ancestor (a null base: none). A put-away
+// base is loaded for it and put away again; a put-away keeper or other gives 112177 (620, 626)
+// and no differences. Every failure is closed by 112148 (621, 627, 634 the base could not be
+// loaded, 640 listing, looking up or comparing raised a message, 646 the base could not be put
+// away again).
+#pragma once
+
+#include "repository/ItemKeeper.h"
+#include "repository/core/ItemPropertyDiff.h"
+#include "templates/ORB_Sequence.h"
+
+class ItemKeeper_proxy;
+
+class ItemKeeperPropertyDiffs {
+public:
+    // The comparisons of keeper, which outlives the object.
+    explicit ItemKeeperPropertyDiffs(ItemKeeper_proxy& keeper) : keeper_(keeper) {}
+
+    // One record per declaration of other with differences, in other's order; empty after
+    // 112148.
+    ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper& other, const ItemKeeper& base);
+
+private:
+    // Appends the records of other's declarations to diffs: 0, or -1 when a message was pushed
+    // since mark.
+    int collectDiffs(const ItemKeeper& other, const ItemKeeper& base, int mark, ORB_Sequence<ItemPropertyDiff>& diffs);
+
+    ItemKeeper_proxy& keeper_;
+};

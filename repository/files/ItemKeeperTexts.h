@@ -1,0 +1,53 @@
+// ItemKeeperTexts: what the item keeper's classes (repository/files/ItemKeeper_proxy.h and the
+// classes it delegates to) share when they raise: their module, the version statuses they
+// look at, the stack count that tells whether a call pushed a message, the keeper's full name
+// as messages give it, a work item as the object a message names, and a keeper seen as one of
+// the version classes.
+#pragma once
+
+#include "base/ExceptionHandler.h"
+#include "base/String.h"
+#include "orb/ORB_object.h"
+#include "repository/ItemKeeper.h"
+#include "repository/RepositoryObject.h"
+#include "repository/WorkItem.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/files/ItemKeeper_proxy.h"
+
+namespace itemKeeperTexts {
+
+// The module of every message the keeper raises.
+constexpr char kModule[] = "itemkeeper";
+// The text naming a keeper when it is not the first object of a message.
+constexpr int kMessageKeeperName = 112027;
+
+// The version status of a put-away version and of a reused copy, and those in which a keeper
+// takes declarations.
+constexpr int kStatusPutAway = 3;
+constexpr int kStatusMarked = 4;
+constexpr int kStatusWorking = 1;
+constexpr int kStatusActivating = 5;
+
+inline int stackCount() {
+    return ExceptionHandler::instance().count();
+}
+
+// The keeper's full name (112027), as messages name it when it is not the first object.
+inline String keeperText(const ItemKeeper& keeper) {
+    FullName text(kMessageKeeperName);
+    text << keeper;
+    return text.text();
+}
+
+// The object as a Version or SystemVersion handle; null when it is none.
+template <class Handle>
+Handle narrowed(ORB_proxy* object) {
+    return Handle::narrow(ORB_object(object));
+}
+
+inline RepositoryObject objectOf(const WorkItem& workItem) {
+    return objectHandle(workItem.get());
+}
+
+}  // namespace itemKeeperTexts
