@@ -24,6 +24,7 @@
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/PhaseSystemLinkList_proxy.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
+#include "repository/project/PhaseVersionDefinitions.h"
 #include "repository/project/PhaseVersionList_proxy.h"
 #include "repository/project/PhaseVersionSystems.h"
 #include "repository/project/Phase_proxy.h"
@@ -41,10 +42,6 @@ constexpr char kModule[] = "phasev";
 constexpr char kTableBase[] = "phasev";
 constexpr char kConfigLinkTable[] = "cnfphlink";
 constexpr char kConfigVersionTable[] = "configv";
-constexpr char kPhaseLinkTable[] = "phsyslink";
-constexpr char kWorkItemTable[] = "wrkitem";
-constexpr char kItemTable[] = "item";
-constexpr char kSystemVersionTable[] = "systemv";
 constexpr char kConfigVersionKind[] = "ConfigVersion";
 
 // The aliases and condition texts, blank runs included, as the queries have always sent them.
@@ -64,40 +61,12 @@ constexpr char kConfigVersionColumn[] = "c_configv";
 constexpr char kIdColumn[] = "c_id";
 constexpr char kCount[] = "count(*)";
 
-// findDefinition's query.
-constexpr char kDefinitionAlias[] = "wi";
-constexpr char kPhaseLinkAlias[] = "psl";
-constexpr char kDefinitionOfItem[] = "wi.c_item = ";
-constexpr char kDefinitionScope[] = "and wi.c_scope = ";
-constexpr char kDefinitionOwner[] = "and wi.c_owner = psl.c_systemv";
-constexpr char kDefinitionPhaseVersion[] = "and psl.c_phasev = ";
-
-// movePhaseDefinitions' query.
-constexpr char kOtherVersionAlias[] = "sysv";
-constexpr char kHeldAlias[] = "curwi";
-constexpr char kNewAlias[] = "newwi";
-constexpr char kItemAlias[] = "curi";
-constexpr char kHeldScope[] = "curwi.c_scope    = ";
-constexpr char kHeldOwner[] = "and curwi.c_owner    = psl.c_systemv";
-constexpr char kLinkPhaseVersion[] = "and   psl.c_phasev   = ";
-constexpr char kNotReplaced[] = "and psl.c_systemv != ";
-constexpr char kNewOwner[] = "and newwi.c_owner    = ";
-constexpr char kNewScope[] = "and newwi.c_scope    = ";
-constexpr char kSameItem[] = "and newwi.c_item     = curwi.c_item";
-constexpr char kItemOfNew[] = "and newwi.c_item     = curi.c_id";
-constexpr char kUnqualified[] = "and curi.c_qualifier = ";
-constexpr char kOtherOwner[] = "and sysv.c_id        = curwi.c_owner";
-constexpr char kNotVersion[] = "and sysv.c_id       != ";
-
-constexpr int kPhaseScope = 1;
 // The configuration versions follow a frozen version's links of this status.
 constexpr LinkObject::LinkStatus kFollowingLink = static_cast<LinkObject::LinkStatus>(2);
 // The status of a statement that found no row.
 constexpr int kNoRow = 100;
 // The separator of versionName.
 constexpr char kNameSeparator[] = ":";
-// The check flag of moveDeclaration: the usage checks are made.
-constexpr int kCheckedMove = 1;
 
 constexpr int kMessageNotCreated = 112133;
 constexpr int kMessageNotDestroyed = 112140;
@@ -105,7 +74,6 @@ constexpr int kMessageRightsNotCopied = 112125;
 constexpr int kMessageNotRead = 112159;
 constexpr int kMessageLevelVersionsText = 112034;
 constexpr int kMessageVersionsText = 112068;
-constexpr int kMessageDefinitionsText = 112268;
 constexpr int kMessageReferrersUnread = 112127;
 constexpr int kMessageSeveralContexts = 112211;
 constexpr int kMessageChainCycle = 112404;
@@ -114,7 +82,6 @@ constexpr int kMessageNotActivated = 112121;
 constexpr int kMessageNotDeactivated = 112136;
 constexpr int kMessageNotDerived = 112138;
 constexpr int kMessageDeriveComment = 112114;
-constexpr int kMessageConflict = 112267;
 
 // The lines of the raising sites.
 constexpr int kLineListNotCreated = 100;
@@ -124,7 +91,6 @@ constexpr int kLineConfigVersionsNotRead = 200;
 constexpr int kLineConfigLinksNotRead = 205;
 constexpr int kLineContextNotRead = 210;
 constexpr int kLineDerivedNotRead = 220;
-constexpr int kLineDefinitionsNotRead = 230;
 constexpr int kLineReferrerUnread = 240;
 constexpr int kLineFrozenReferrerUnread = 245;
 constexpr int kLineCountUnread = 250;
@@ -136,8 +102,6 @@ constexpr int kLineNotFollowed = 305;
 constexpr int kLineNotActivated = 310;
 constexpr int kLineNotDeactivated = 320;
 constexpr int kLineNotDerived = 330;
-constexpr int kLineConflictWithoutContext = 340;
-constexpr int kLineConflictAfterFailure = 345;
 constexpr int kLineNoConfigVersion = 630;
 
 // enclosingLevelVersion's text without a context.
@@ -823,104 +787,11 @@ ItemFinder PhaseVersion_proxy::enclosingScope(const ConfigVersion&) {
     return ItemFinder();
 }
 
-WorkItem PhaseVersion_proxy::findDefinition(const Item& item, const ConfigVersion&) {
-    const String definitions = projectTable(kWorkItemTable);
-    const String links = projectTable(kPhaseLinkTable);
-    if (item.isNull() || definitions.isEmpty()) return WorkItem();
-    OBID found;
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.select(kIdColumn, &found, kDefinitionAlias);
-    db.from(definitions.chars(), kDefinitionAlias);
-    db.from(links.chars(), kPhaseLinkAlias);
-    db.where(kDefinitionOfItem, handleId(item));
-    db.where(kDefinitionScope, kPhaseScope);
-    db.where(kDefinitionOwner);
-    db.where(kDefinitionPhaseVersion, id());
-    db.execute(query);
-    return db.status() == 0 ? WorkItem(found) : WorkItem();
+WorkItem PhaseVersion_proxy::findDefinition(const Item& item, const ConfigVersion& context) {
+    return PhaseVersionDefinitions(*this).findDefinition(item, context);
 }
 
-int PhaseVersion_proxy::conflicts(const SystemVersion& version, const SystemVersion& replaced,
-                                  const std::function<void(const Item&, const SystemVersion&)>& step) {
-    const String systemVersions = projectTable(kSystemVersionTable);
-    const String links = projectTable(kPhaseLinkTable);
-    const String definitions = projectTable(kWorkItemTable);
-    const String items = projectTable(kItemTable);
-    if (!systemVersions.isEmpty()) {
-        DatabaseObject itemRow;
-        DatabaseObject versionRow;
-        Item_proxy::describeColumns(itemRow);
-        SystemVersion_proxy::describeColumns(versionRow);
-        Database& db = theDatabase();
-        Query* query = db.newSelectDistinct();
-        db.selectRow(itemRow, kItemAlias);
-        db.selectRow(versionRow, kOtherVersionAlias);
-        db.from(systemVersions.chars(), kOtherVersionAlias);
-        db.from(links.chars(), kPhaseLinkAlias);
-        db.from(definitions.chars(), kHeldAlias);
-        db.from(definitions.chars(), kNewAlias);
-        db.from(items.chars(), kItemAlias);
-        db.where(kHeldScope, kPhaseScope);
-        db.where(kHeldOwner);
-        db.where(kLinkPhaseVersion, id());
-        if (!replaced.isNull()) db.where(kNotReplaced, handleId(replaced));
-        db.where(kNewOwner, handleId(version));
-        db.where(kNewScope, kPhaseScope);
-        db.where(kSameItem);
-        db.where(kItemOfNew);
-        db.where(kUnqualified, OBID::nil());
-        db.where(kOtherOwner);
-        db.where(kNotVersion, handleId(version));
-        // The nested queries of a step leave this one current for the next fetch.
-        while (db.fetch(query) == 0) {
-            itemRow.rewind();
-            versionRow.rewind();
-            const Item item = Item_proxy::fromRow(itemRow);
-            const SystemVersion other = SystemVersion_proxy::fromRow(versionRow);
-            step(item, other);
-        }
-        if (db.status() >= 0) return 0;
-    }
-    raiseServerError(kMessageNotRead, kModule, kLineDefinitionsNotRead)
-        << textWith(kMessageDefinitionsText, persistentObjectText(this));
-    return -1;
-}
-
-void PhaseVersion_proxy::moveConflict(const SystemVersion& version, const Item& item, const SystemVersion& other,
-                                      int& result) {
-    SystemVersion_proxy* taker = loadedProxy(version);
-    if (result != 0) {
-        if (taker->checkNotDeclared(item, static_cast<Item::Scope>(kPhaseScope)) != 0) {
-            raiseServerError(kMessageConflict, kModule, kLineConflictAfterFailure)
-                << objectHandle(item.get()) << objectHandle(other.get());
-        }
-        return;
-    }
-    if (taker->declarationBlocked(item, static_cast<Item::Scope>(kPhaseScope)) == 0) return;
-    const ConfigVersion context = currentContext();
-    if (context.isNull()) {
-        raiseServerError(kMessageConflict, kModule, kLineConflictWithoutContext)
-            << objectHandle(item.get()) << objectHandle(other.get());
-        result = -1;
-        return;
-    }
-    const WorkItem definition = findDefinition(item, context);
-    if (definition.isNull() || taker->moveDeclaration(definition, kCheckedMove).isNull()) result = -1;
-}
-
-// The rows are read inside a transaction level, so that a nested step that fails cannot end
-// the outermost level (which drops every open query) while the SELECT is still being read; in
-// the caller's level, as select runs it, the level adds nothing.
 int PhaseVersion_proxy::movePhaseDefinitions(const SystemVersion& version, const SystemVersion& replaced) {
-    if (refusedNull(version)) return -1;
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    int result = 0;
-    const auto step = [this, &version, &result](const Item& item, const SystemVersion& other) {
-        moveConflict(version, item, other, result);
-    };
-    const int read = conflicts(version, replaced, step);
-    if (read != 0 || result != 0) return -1;
-    return level.commit();
+    return PhaseVersionDefinitions(*this).movePhaseDefinitions(version, replaced);
 }
+

@@ -31,7 +31,8 @@
 // As item finder: a phase-scope definition of an item is a work item of scope 1 held by a
 // system version this version selects; no finder encloses a phase version. movePhaseDefinitions
 // hands a system version about to be selected the phase definitions of the items it defines at
-// phase scope too.
+// phase scope too. Both are PhaseVersionDefinitions'
+// (repository/project/PhaseVersionDefinitions.h).
 //
 // The selection of system versions and the copy of a whole phase version are
 // PhaseVersionSystems' (repository/project/PhaseVersionSystems.h). The level version enclosing a
@@ -319,12 +320,6 @@ private:
     int freezeInLevel(const String& comments);
     // The steps of derive; null on failure (the closing message is the caller's).
     PhaseVersion deriveSteps(const ConfigVersion& configVersion);
-    // The conflicting rows of movePhaseDefinitions, each handed to step with its item and the
-    // other system version: the query's 0, or -1 after 112159.
-    int conflicts(const SystemVersion& version, const SystemVersion& replaced,
-                  const std::function<void(const Item&, const SystemVersion&)>& step);
-    // One conflict of movePhaseDefinitions; result is its running result.
-    void moveConflict(const SystemVersion& version, const Item& item, const SystemVersion& other, int& result);
 
     Phase phase_;
     PhaseSystemLinkList linkList_;

@@ -72,16 +72,19 @@
 // for it.
 //
 // The class answers its rows, its table and keys, its creation, removal and rights, the
-// accessors, freezing, item keeping, activation, the linking queries, the look-ups, the
-// file versions, file references and external links, the scopes of its declarations, the
-// move of a definition and its custom file versions here (copy, derive, select, deselect
-// and remove of a custom file version are the custom level version part's, reached alike
-// through both interfaces), and through helpers of their own the copies of many file
-// versions (SystemVersionCopy), the group versions (SystemVersionGroups), the saved group
-// versions (SystemVersionSavedGroups), the reused corporate group versions
-// (SystemVersionReuse), the property references (SystemVersionPropertyReferences) and the
-// copy and derivation of the whole version (SystemVersionWholeCopy). The program's factory
-// makes a system version from an identifier.
+// accessors of its own parts and its custom file versions here (copy, derive, select,
+// deselect and remove of a custom file version are the custom level version part's, reached
+// alike through both interfaces), and through helpers of their own the lists' contents, their
+// look-ups and freezing (SystemVersionContents), item keeping (SystemVersionItemKeeping),
+// activation and the linking queries (SystemVersionActivation), the file versions
+// (SystemVersionFileVersions), the file references and external links
+// (SystemVersionFileReferences), the scopes of its declarations (SystemVersionScopes), the
+// move of a definition (DefinitionMover), the copies of many file versions
+// (SystemVersionCopy), the group versions (SystemVersionGroups), the saved group versions
+// (SystemVersionSavedGroups), the reused corporate group versions (SystemVersionReuse), the
+// property references (SystemVersionPropertyReferences) and the copy and derivation of the
+// whole version (SystemVersionWholeCopy). The program's factory makes a system version from
+// an identifier.
 #pragma once
 
 #include "base/VersionNumber.h"
@@ -551,31 +554,6 @@ private:
     std::vector<ControlledObject> ownedLists();
     // Pushes message naming the version at line: -1.
     int refused(int message, int line);
-    // Pushes message naming object and the version at line: -1.
-    int closing(int message, int line, const RepositoryObject& object);
-    // The steps of createFileVersion by item: null at the first failure, its messages pushed.
-    FileVersion newFileVersion(const Item& item, int scopePhase, const FileType& type, File::FileClass fileClass,
-                               const ConfigVersion& configVersion);
-    // Declares item with scope unless the version declares it already other than as a
-    // reference: 0, or -1 when that fails or the error stack grew past mark.
-    int declareSelected(const Item& item, Item::Scope scope, int mark);
-    // A link of this version to version with status, stored and in the list: 0 or -1.
-    int linkTo(const FileVersion& version, LinkObject::LinkStatus status);
-    // Whether version's file belongs to this version's system.
-    bool ownSystem(FileVersion_proxy* version);
-    // The checks and steps of select after the modify check, up to the declaration: 0 or -1.
-    int selectChecked(const FileVersion& version);
-    // The steps of copyInFileVersion after the file: null at the first failure.
-    FileVersion copiedIn(FileVersion_proxy* source, File_proxy* file);
-    // The file version left once no active system version links it: deactivated, or frozen
-    // while an active reference uses it: 0 or -1.
-    int putToRest(FileVersion_proxy* version);
-    // Pushes 112133 naming the reference of file with status, or the external link of path:
-    // null.
-    SystemFileReference referenceNotCreated(const File& file, int status);
-    ExternalLink externalLinkNotCreated(const PathName& path);
-    // reference created and in the list: 0 or -1.
-    int storeReference(const SystemFileReference& reference);
     // The steps of removeUnusedDeclarations: the declared items of the local files and what
     // the local diagrams refer to; the declared items the properties of objects kept here
     // name. 0, or -1 after a message.
