@@ -1,8 +1,6 @@
 // The selection of one test file's tests in a program that holds a whole test folder.
 #include "tests/support/SourceSelection.h"
 
-#include "tests/support/DynamicType.h"
-
 #include <cstring>
 #include <iostream>
 #include <memory>
