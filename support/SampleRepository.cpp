@@ -41,6 +41,8 @@ constexpr char kKeyPrefix[] = "V";
 // the damaged variant spoils.
 constexpr std::size_t kHeaderCountAt = 2;
 constexpr char kDamagedCount[] = "first!";
+// The header tag of a dump of another release.
+constexpr char kForeignTag[] = "Vexlar-3.0/01";
 // The one field of the short row that the damaged variant ends a dump with.
 constexpr char kShortRowId[] = "short row";
 
@@ -183,7 +185,7 @@ private:
         for (const std::string& table : tables) {
             const std::string dump = table + std::to_string(tableId);
             const std::string file = joined(directory, dump + kDumpExtension);
-            dumpwriter::DumpFileStream out(path(file));
+            dumpwriter::DumpFileStream out(path(file), options_.foreignTagDump == dump ? kForeignTag : dumpwriter::kTag);
             const auto found = rows.find(table);
             if (found != rows.end()) {
                 bool surplus = dump == options_.surplusFieldDump;

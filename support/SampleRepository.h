@@ -100,6 +100,9 @@ struct SampleOptions {
     // project two), that ends in a row holding only its first field: its table cannot be
     // converted. Empty: none.
     std::string shortRowDump;
+    // A dump, named the same way, whose header tag is another release's: the run ends at once
+    // when it opens it. Empty: none.
+    std::string foreignTagDump;
     // Rows added to project one's tables, spread evenly over all but four: copies of the
     // table's first row under new identifiers, names with a number appended; none needs file
     // work. Not copied: the saved group versions (each converts its items file), the class

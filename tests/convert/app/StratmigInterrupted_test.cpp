@@ -54,6 +54,12 @@ SampleOptions shortRowIn(const char* dump, bool phaseFileNamedPhases) {
     return options;
 }
 
+SampleOptions foreignTagIn(const char* dump) {
+    SampleOptions options;
+    options.foreignTagDump = dump;
+    return options;
+}
+
 struct LateFailure {
     const char* what;
     SampleOptions options;
@@ -65,6 +71,9 @@ const LateFailure kLateFailures[] = {
     {"a short row in the corporate role rights", shortRowIn("roleright0", false), "Converting project 'Plain'"},
     // Project two: project one's class-4 file, items and its phase's "phases" are converted.
     {"a short row in project two's phase list", shortRowIn("phasel2", true), "Converting project 'Plain'"},
+    // The table engine ends the process at once, past the driver's exit: the waiting files go
+    // all the same.
+    {"another release's tag on the corporate role rights", foreignTagIn("roleright0"), "Converting project 'Plain'"},
 };
 
 TEST_F(StratmigTest, ARunThatFailsLateLeavesEveryFileOfThe61TreeAsItWas) {
