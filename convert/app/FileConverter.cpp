@@ -6,6 +6,7 @@
 #include "base/FileOps.h"
 #include "base/Message.h"
 #include "convert/ConversionTotals.h"
+#include "convert/app/DescriptorText.h"
 #include "convert/app/OldFiles.h"
 #include "convert/app/StoreBatch.h"
 #include "convert/app/WaitingFiles.h"
@@ -46,17 +47,6 @@ constexpr char kTemporarySuffix[] = ".XXXXXX";
 
 constexpr int kCannotOpenForReading = 11017;
 constexpr int kCannotOpenForWriting = 11018;
-constexpr int kCannotWrite = 11020;
-constexpr int kCannotClose = 11021;
-constexpr int kCannotChangeMode = 11016;
-
-
-// The system error, then the numbered message naming path: -1.
-int systemFailure(int number, const std::string& path) {
-    ExceptionHandler::instance().add(Message::systemError());
-    ExceptionHandler::instance().add(ERROR, number) << path.c_str();
-    return -1;
-}
 
 // Whether the two files hold the same bytes.
 bool sameBytes(const PathName& left, const PathName& right) {
@@ -65,18 +55,6 @@ bool sameBytes(const PathName& left, const PathName& right) {
     if (!a.is_open() || !b.is_open()) return false;
     return std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
                       std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
-}
-
-// Writes all of text to descriptor: whether every byte was written.
-bool writeAll(int descriptor, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
 }
 
 // name as the one field of a record of a custom file: a backslash before every character the
@@ -100,16 +78,8 @@ int replaceContents(const PathName& path, const std::string& text) {
     if (mode < 0) return -1;
     std::string temporary = std::string(path.fullName()) + kTemporarySuffix;
     const int descriptor = ::mkostemp(&temporary[0], O_CLOEXEC);
-    if (descriptor < 0) return systemFailure(kCannotOpenForWriting, temporary);
-    int failure = 0;
-    if (!writeAll(descriptor, text)) failure = kCannotWrite;
-    else if (::fchmod(descriptor, static_cast<mode_t>(mode)) != 0) failure = kCannotChangeMode;
-    if (failure != 0) {
-        systemFailure(failure, temporary);
-        ::close(descriptor);
-    } else if (::close(descriptor) != 0) {
-        failure = systemFailure(kCannotClose, temporary);
-    }
+    if (descriptor < 0) return pushFileSystemError(kCannotOpenForWriting, temporary);
+    const int failure = writeTextAndClose(descriptor, temporary, text, mode);
     const PathName written(temporary.c_str());
     if (failure == 0 && renameFile(written, path) == 0) return 0;
     removeFile(written, 1, 1);
@@ -255,7 +225,7 @@ int FileConverter::stagePhaseNames(const PathName& path) {
 
 int FileConverter::phaseNamesText(const PathName& path, std::string& text) {
     CustomInputFile in{String(path.fullName())};
-    if (in.bad()) return systemFailure(kCannotOpenForReading, path.fullName());
+    if (in.bad()) return pushFileSystemError(kCannotOpenForReading, path.fullName());
     while (in.good()) {
         String field;
         in >> field;

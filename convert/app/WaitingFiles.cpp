@@ -1,6 +1,7 @@
 // WaitingFiles: rewritten 6.1 files beside their originals, put in place at the end of a run.
 #include "convert/app/WaitingFiles.h"
 
+#include "convert/app/DescriptorText.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
@@ -15,44 +16,14 @@ namespace {
 
 // A waiting file that cannot be put in place of its original.
 constexpr int kNotPlaced = 195050;
-constexpr int kCannotChangeMode = 11016;
 constexpr int kCannotOpenForWriting = 11018;
-constexpr int kCannotWrite = 11020;
-constexpr int kCannotClose = 11021;
-
-// The system error, then the numbered message naming path: -1.
-int systemFailure(int number, const std::string& path) {
-    ExceptionHandler::instance().add(Message::systemError());
-    ExceptionHandler::instance().add(ERROR, number) << path.c_str();
-    return -1;
-}
-
-// Writes all of text to descriptor: whether every byte was written.
-bool writeAll(int descriptor, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
 
 // text into path (made or emptied, never through a symbolic link) with the permission bits
 // mode: 0, or -1 with the messages and no file left.
 int writeWithMode(const std::string& path, const std::string& text, int mode) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0) return systemFailure(kCannotOpenForWriting, path);
-    int failure = 0;
-    if (!writeAll(descriptor, text)) failure = kCannotWrite;
-    else if (::fchmod(descriptor, static_cast<mode_t>(mode)) != 0) failure = kCannotChangeMode;
-    if (failure != 0) {
-        systemFailure(failure, path);
-        ::close(descriptor);
-    } else if (::close(descriptor) != 0) {
-        failure = systemFailure(kCannotClose, path);
-    }
+    if (descriptor < 0) return pushFileSystemError(kCannotOpenForWriting, path);
+    const int failure = writeTextAndClose(descriptor, path, text, mode);
     if (failure == 0) return 0;
     ::unlink(path.c_str());
     return -1;
