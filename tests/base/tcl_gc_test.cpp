@@ -18,6 +18,11 @@ using Numbers = std::vector<int>;
 
 class TclGCTest : public BindingTest {
 protected:
+    // Objects an earlier test left unreferenced go first, so that each test counts only its own.
+    void SetUp() override {
+        BindingTest::SetUp();
+        collectTwice();
+    }
     static GarbageCollector& collector() { return GarbageCollector::instance(); }
     // Two collections: the first after a creation spares the new object.
     static void collectTwice() {
