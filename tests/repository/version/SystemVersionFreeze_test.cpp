@@ -129,16 +129,27 @@ TEST_F(SystemVersionFreezeTest, FreezingAnEmptyVersionChangesOnlyItsStatusAndThe
 // The external file comes third: the two versions frozen before it are working again.
 TEST_F(SystemVersionFreezeTest, AWorkingExternalFileStopsTheFreezeAndNothingOfItRemains) {
     const SystemVersion version = newSystemVersion();
-    const FileVersion first = versionOf("a");
-    const FileVersion second = versionOf("b");
     // The list orders its members by their objects' addresses, which a long-running process
-    // hands out in no particular order: the external version is one placed after both.
-    const std::less<const void*> before;
+    // hands out in no particular order: versions are made in pairs, one of each kind, until
+    // two of the others lie below the highest external one.
+    const std::less<const void*> below;
     FileVersion external;
-    for (int tries = 0; tries < 40 && external.isNull(); ++tries) {
-        const FileVersion made = versionOf(("c" + std::to_string(tries)).c_str(), 1, File_proxy::kExternalText);
-        if (before(first.get(), made.get()) && before(second.get(), made.get())) external = made;
+    std::vector<FileVersion> others;
+    FileVersion first;
+    FileVersion second;
+    for (int tries = 0; tries < 40 && second.isNull(); ++tries) {
+        const std::string suffix = std::to_string(tries);
+        others.push_back(versionOf(("a" + suffix).c_str()));
+        const FileVersion made = versionOf(("c" + suffix).c_str(), 1, File_proxy::kExternalText);
+        if (external.isNull() || below(external.get(), made.get())) external = made;
+        first = second = FileVersion();
+        for (const FileVersion& other : others) {
+            if (!below(other.get(), external.get())) continue;
+            (first.isNull() ? first : second) = other;
+            if (!second.isNull()) break;
+        }
     }
+    ASSERT_FALSE(second.isNull());
     ASSERT_FALSE(external.isNull());
     for (const FileVersion& each : {first, second, external}) link(version, each);
     ASSERT_EQ(version.get()->localFileVersions().length, 3);
