@@ -47,13 +47,18 @@ public:
 
 class LocalImpTest : public ::testing::Test {
 protected:
-    void SetUp() override { errors().clear(); }
+    // Each test starts without a server side, whatever an earlier test installed, and puts
+    // back what it found.
+    void SetUp() override {
+        errors().clear();
+        previousSide = LocalImp::setServerSide(nullptr);
+    }
     void TearDown() override {
         LocalImp::setServerSide(previousSide);
         errors().clear();
     }
     ExceptionHandler& errors() { return ExceptionHandler::instance(); }
-    void installSide() { previousSide = LocalImp::setServerSide(&side); }
+    void installSide() { LocalImp::setServerSide(&side); }
 
     ConfigurationScope configuration;
     ORB_Scheduler scheduler;
