@@ -23,6 +23,7 @@
 
 class OBID;
 class ORB_object;
+class ORB_proxy;
 struct ORB_ClassInfo;
 
 // The proxy for the identifier as the descriptor's registered class (ORB_admin's
@@ -66,6 +67,10 @@ public:
     // The identifier of the object, the nil identifier for a null handle; without fetching.
     // (Defined with the other members, so that a user of the handle needs no proxy class.)
     OBID objectId() const;
+    // The proxy as its ORB_proxy part, without fetching; null for a null handle. (Defined with
+    // the other members too: a user of the handle reaches the object's other interfaces from it,
+    // with no proxy class.)
+    ORB_proxy* orbProxy() const;
     explicit operator bool() const { return proxy_ != nullptr; }
     bool operator==(const ORB_Handle& other) const { return proxy_ == other.proxy_; }
     bool operator!=(const ORB_Handle& other) const { return proxy_ != other.proxy_; }

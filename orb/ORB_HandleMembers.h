@@ -67,6 +67,11 @@ OBID ORB_Handle<Self, P, D>::objectId() const {
 }
 
 template <class Self, class P, const ORB_ClassInfo& D>
+ORB_proxy* ORB_Handle<Self, P, D>::orbProxy() const {
+    return proxy_;
+}
+
+template <class Self, class P, const ORB_ClassInfo& D>
 Self ORB_Handle<Self, P, D>::create(uint32_t implemId, uint32_t extra) {
     return narrow(ORB_object::create(D, implemId, extra));
 }

@@ -6,7 +6,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
-#include "repository/corporate/Corporate_proxy.h"
+#include "repository/Corporate_operations.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/User_proxy.h"
 #include "repository/core/AccessClient.h"
@@ -241,7 +241,8 @@ int Controlled_proxy::access(Controlled::Action action, const SecurityLevel& lev
 
 void Controlled_proxy::reportAllowedToOthers(Controlled::Action action) {
     const Corporate corp = corporate();
-    const User user = corp.isNull() ? User() : corp.get()->currentUser();
+    Corporate_operations* corpOps = partOf<Corporate_operations>(corp);
+    const User user = corpOps == nullptr ? User() : corpOps->currentUser();
     raiseServerError(kMessageAllowedToOthers, kModule, kLineAllowedToOthers)
         << RoleRight_proxy::accessName(AccessAllowed).text() << objectHandle(user.get()) << actionName(action).text()
         << objectHandle(this);
@@ -275,7 +276,8 @@ int Controlled_proxy::setRight(const String& roleName, Controlled::ActionMap all
     }
     if (roleName == String(kSuperUser)) prohibited = 0;
     const Corporate corp = corporate();
-    const Role role = corp.isNull() ? Role() : corp.get()->findRole(roleName);
+    Corporate_operations* corpOps = partOf<Corporate_operations>(corp);
+    const Role role = corpOps == nullptr ? Role() : corpOps->findRole(roleName);
     if (role.isNull()) {
         raiseServerError(kMessageNoSuchRole, kModule, kLineUnknownRole) << roleText(roleName);
         raiseServerError(kMessageNotChanged, kModule, kLineAfterUnknownRole) << objectHandle(this);
@@ -356,7 +358,8 @@ int Controlled_proxy::create() {
     dropIndex();
     index_ = new RightsIndex(&RoleRight_proxy::roleKey, 0, 1);
     const Corporate corp = corporate();
-    const User user = corp.isNull() ? User() : corp.get()->currentUser();
+    Corporate_operations* corpOps = partOf<Corporate_operations>(corp);
+    const User user = corpOps == nullptr ? User() : corpOps->currentUser();
     const Role role = user.isNull() ? Role() : user.get()->personalRole();
     if (!role.isNull() && !createRight(role, kOwnRights, kChangeRights, 0).isNull()) return 0;
     raiseServerError(kMessageNotCreated, kModule, kLineCreate) << objectHandle(this);

@@ -3,7 +3,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "orb/Principal.h"
-#include "repository/corporate/Corporate_proxy.h"
+#include "repository/Corporate_operations.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/UserRoleLink_proxy.h"
@@ -93,7 +93,7 @@ String CurrentClient::clientName() {
 User CurrentClient::currentUser(const Corporate& corporate) {
     if (!user_.isNull()) return user_;
     if (corporate.isNull()) return User();
-    User found = corporate->findUser(clientName());
+    User found = fetchedPartOf<Corporate_operations>(corporate)->findUser(clientName());
     if (found.isNull()) {
         RoleCreator* calls = callsOf<RoleCreator>(corporate);
         if (calls != nullptr) found = calls->guestUser();

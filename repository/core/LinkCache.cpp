@@ -6,8 +6,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/HandleKeyTraits.h"
-#include "repository/corporate/Corporate_proxy.h"
-#include "repository/project/Project_proxy.h"
+#include "repository/Corporate_operations.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/SecurityLevel_proxy.h"
@@ -50,7 +49,7 @@ struct LinkSide<Role> {
 };
 
 SecurityLevel levelOf(const Project& project) {
-    return project.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(project.get()));
+    return project.isNull() ? SecurityLevel() : SecurityLevel(partOf<SecurityLevel_proxy>(project));
 }
 
 }  // namespace
@@ -130,7 +129,7 @@ template class LinkCache<User>;
 template class LinkCache<Role>;
 
 SecurityLevel corporateLevel(const Corporate& corp) {
-    return corp.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(corp.get()));
+    return corp.isNull() ? SecurityLevel() : SecurityLevel(partOf<SecurityLevel_proxy>(corp));
 }
 
 int destroyLinks(const ORB_Sequence<UserRoleLink>& links) {
@@ -142,7 +141,7 @@ int destroyLinks(const ORB_Sequence<UserRoleLink>& links) {
 
 int atEveryLinkLevel(const Corporate& corp, const std::function<int(const SecurityLevel&)>& destroyAt) {
     if (corp.isNull()) return -1;
-    const ORB_Sequence<Project> projects = corp.get()->projects();
+    const ORB_Sequence<Project> projects = partOf<Corporate_operations>(corp)->projects();
     for (int32_t i = 0; i < projects.length; ++i) {
         if (destroyAt(levelOf(projects[i])) != 0) return -1;
     }

@@ -2,9 +2,6 @@
 // repository/core/PIPropItemRef.h.
 #include "repository/core/PIPropItemRef.h"
 
-#include "repository/files/ItemKeeper_proxy.h"
-#include "repository/files/Item_proxy.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/generated/MatrixTransfer.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ItemKeeperCalls.h"

@@ -2,7 +2,6 @@
 #include "repository/core/PropRefChanger.h"
 
 #include "base/ExceptionHandler.h"
-#include "repository/files/Item_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyItemRef_proxy.h"
 #include "repository/core/PropertyObject_proxy.h"
@@ -26,7 +25,7 @@ String PropRefChanger::description() {
     const PropertyItemRef ref(reference_);
     if (ref.isNull()) return String();
     const Item item = ref.get()->item();
-    const String itemText = item.isNull() ? String() : item.get()->fullName();
+    const String itemText = item.isNull() ? String() : partOf<RepositoryObject_proxy>(item)->fullName();
     return ref.get()->fullName() + kReferring + itemText;
 }
 

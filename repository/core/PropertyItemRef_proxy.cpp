@@ -3,7 +3,6 @@
 
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
-#include "repository/files/Item_proxy.h"
 #include "repository/generated/MatrixTransfer.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"

@@ -6,8 +6,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/SystemVersion_proxy.h"
+#include "repository/SystemVersion_operations.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyReference_proxy.h"
@@ -49,12 +48,12 @@ PropertyReferenceList_proxy::MemberKind& itemKind() {
 // The table id of the table owner of a new list's system version.
 uint32_t listTableId(const SystemVersion& owner) {
     if (owner.isNull()) return 0;
-    TableOwner* tables = owner.get()->tableOwner();
+    TableOwner* tables = tableOwnerOfHandle(owner);
     return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
 }
 
 ControlledObject asControlledObject(const SystemVersion& version) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+    return ControlledObject(partOf<ControlledObject_proxy>(version));
 }
 
 }  // namespace
@@ -92,7 +91,7 @@ PropertyReferenceList_proxy::MemberKind PropertyReferenceList_proxy::itemMemberK
 
 String PropertyReferenceList_proxy::fullName() {
     FullName text(kMessageListText);
-    text << objectHandle(systemVersion().get());
+    text << objectHandleOf(systemVersion());
     return text.text();
 }
 
@@ -110,24 +109,23 @@ String PropertyReferenceList_proxy::tableName() {
 }
 
 TableOwner* PropertyReferenceList_proxy::tableOwner() {
-    const Project owner = project();
-    return owner.isNull() ? nullptr : owner.get()->tableOwner();
+    return tableOwnerOfHandle(project());
 }
 
 SystemVersion PropertyReferenceList_proxy::systemVersion() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return SystemVersion();
-    return SystemVersion(dynamic_cast<SystemVersion_proxy*>(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<SystemVersion>(holder);
 }
 
 System PropertyReferenceList_proxy::system() {
     const SystemVersion version = systemVersion();
-    return version.isNull() ? System() : version.get()->system();
+    return version.isNull() ? System() : partOf<SystemVersion_operations>(version)->system();
 }
 
 Project PropertyReferenceList_proxy::project() {
     const SystemVersion version = systemVersion();
-    return version.isNull() ? Project() : version.get()->project();
+    return version.isNull() ? Project() : partOf<SystemVersion_operations>(version)->project();
 }
 
 ORB_Sequence<PropertyReference> PropertyReferenceList_proxy::propertyReferences() {
@@ -176,7 +174,7 @@ int PropertyReferenceList_proxy::loadKind(const MemberKind& kind, const char* ta
         return -1;
     }
     const Project owner = project();
-    TableOwner* tables = owner.isNull() ? nullptr : owner.get()->tableOwner();
+    TableOwner* tables = tableOwnerOfHandle(owner);
     DatabaseObject row;
     kind.describeColumns(row);
     const String table = ::tableName(tableBase, tables == nullptr ? 0 : tables->tableId());

@@ -2,10 +2,8 @@
 #include "repository/core/PropertyReferenceStore_proxy.h"
 
 #include "database/DatabaseObject.h"
-#include "repository/files/ItemPropertyReference_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/PropertyReference_proxy.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 
@@ -16,10 +14,11 @@ constexpr char kTableBase[] = "proprefst";
 // The table id of the owner of a new store of reference: that of its system version's table
 // owner (its project).
 uint32_t storeTableId(const ItemPropertyReference& reference) {
-    if (reference.isNull() || reference.get()->ensureLoaded() != 0) return 0;
-    const SystemVersion version = reference.get()->systemVersion();
-    if (version.isNull() || version.get()->ensureLoaded() != 0) return 0;
-    TableOwner* owner = version.get()->tableOwner();
+    PropertyReference_proxy* loaded = partOf<PropertyReference_proxy>(reference);
+    if (loaded == nullptr || loaded->ensureLoaded() != 0) return 0;
+    const SystemVersion version = loaded->systemVersion();
+    if (version.isNull() || partOf<Persistent_proxy>(version)->ensureLoaded() != 0) return 0;
+    TableOwner* owner = tableOwnerOfHandle(version);
     return owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
 }
 
@@ -68,9 +67,10 @@ ItemPropertyReference PropertyReferenceStore_proxy::propertyReference() {
 
 PropertyReference_proxy* PropertyReferenceStore_proxy::loadedReference() {
     const ItemPropertyReference reference = propertyReference();
-    if (reference.isNull()) return nullptr;
-    if (reference.get()->stateWord() == kNotFetched) reference.get()->ensureLoaded();
-    return reference.get();
+    PropertyReference_proxy* loaded = partOf<PropertyReference_proxy>(reference);
+    if (loaded == nullptr) return nullptr;
+    if (loaded->stateWord() == kNotFetched) loaded->ensureLoaded();
+    return loaded;
 }
 
 SystemVersion PropertyReferenceStore_proxy::systemVersion() {
@@ -93,8 +93,7 @@ String PropertyReferenceStore_proxy::tableName() {
 }
 
 TableOwner* PropertyReferenceStore_proxy::tableOwner() {
-    const Project owner = project();
-    return owner.isNull() ? nullptr : owner.get()->tableOwner();
+    return tableOwnerOfHandle(project());
 }
 
 PropertyReferenceStore PropertyReferenceStore_proxy::fromRow(const DatabaseObject& row) {

@@ -5,8 +5,7 @@
 #include "base/Date.h"
 #include "database/DatabaseObject.h"
 #include "repository/Corporate.h"
-#include "repository/version/SystemVersion_proxy.h"
-#include "repository/project/System_proxy.h"
+#include "repository/SystemVersion_operations.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/core/ServerMessages.h"
@@ -94,22 +93,22 @@ SystemVersion PropertyReference_proxy::systemVersion() {
 
 Project PropertyReference_proxy::project() {
     const SystemVersion version = systemVersion();
-    return version.isNull() ? Project() : version.get()->project();
+    return version.isNull() ? Project() : partOf<SystemVersion_operations>(version)->project();
 }
 
 System PropertyReference_proxy::system() {
     const SystemVersion version = systemVersion();
-    return version.isNull() ? System() : version.get()->system();
+    return version.isNull() ? System() : partOf<SystemVersion_operations>(version)->system();
 }
 
 Corporate PropertyReference_proxy::corporate() {
     const SystemVersion version = systemVersion();
-    return version.isNull() ? Corporate() : static_cast<RepositoryObject_proxy*>(version.get())->corporate();
+    return version.isNull() ? Corporate() : partOf<RepositoryObject_proxy>(version)->corporate();
 }
 
 SecurityLevel PropertyReference_proxy::securityLevel() {
     const System owner = system();
-    return owner.isNull() ? SecurityLevel() : owner.get()->securityLevel();
+    return owner.isNull() ? SecurityLevel() : partOf<Controlled_proxy>(owner)->securityLevel();
 }
 
 ORB_Sequence<PropertyValue> PropertyReference_proxy::referredProperties(const ConfigVersion&) {

@@ -7,7 +7,6 @@
 #include "database/LongValue.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
-#include "repository/diagram/Diagram_proxy.h"
 #include "repository/core/CacheControl.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PIProperty.h"

@@ -5,12 +5,12 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
-#include "repository/corporate/Corporate_proxy.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ActionName.h"
 #include "repository/core/Controlled_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RoleRight_proxy.h"
+#include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/UserRoleLink_proxy.h"
@@ -40,7 +40,7 @@ constexpr int kLineBuiltIn = 321;
 constexpr int kLineDestroy = 425;
 
 uint32_t ownerTableIdOf(const Corporate& corp) {
-    TableOwner* owner = corp.isNull() ? nullptr : corp.get()->tableOwner();
+    TableOwner* owner = tableOwnerOfHandle(corp);
     return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
 }
 
@@ -129,8 +129,7 @@ String Role_proxy::tableName() {
 }
 
 TableOwner* Role_proxy::tableOwner() {
-    const Corporate corp = corporate();
-    return corp.isNull() ? nullptr : corp.get()->tableOwner();
+    return tableOwnerOfHandle(corporate());
 }
 
 Role_proxy::LinkIndex* Role_proxy::userLinkIndex(const SecurityLevel& level) {

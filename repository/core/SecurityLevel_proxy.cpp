@@ -5,7 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
-#include "repository/corporate/Corporate_proxy.h"
+#include "repository/Corporate_operations.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/HandleAccess.h"
@@ -168,7 +168,8 @@ UserRoleLink SecurityLevel_proxy::createUserRoleLink(const String& userName, con
     }
     if (ensureLoaded() != 0) return UserRoleLink();
     const Corporate corp = corporate();
-    const User user = corp.isNull() ? User() : corp.get()->findUser(userName);
+    Corporate_operations* corpOps = partOf<Corporate_operations>(corp);
+    const User user = corpOps == nullptr ? User() : corpOps->findUser(userName);
     if (user.isNull()) {
         raiseServerError(kMessageNoSuchUser, kModule, kLineNoUser) << User_proxy::userFullName(userName).text();
         raiseServerError(kMessageLinkNotCreated, kModule, kLineNoUserLink) << kLinkClassName << objectHandle(this);

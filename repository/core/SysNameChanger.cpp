@@ -5,12 +5,12 @@
 #include "base/Message.h"
 #include "base/Messenger.h"
 #include "repository/FileVersion.h"
-#include "repository/files/Item_proxy.h"
-#include "repository/project/PhaseVersion_proxy.h"
-#include "repository/project/Phase_proxy.h"
-#include "repository/version/SystemVersion_proxy.h"
-#include "repository/project/System_proxy.h"
-#include "repository/version/WorkItem_proxy.h"
+#include "repository/Item_operations.h"
+#include "repository/PhaseVersion_operations.h"
+#include "repository/Phase_operations.h"
+#include "repository/SystemVersion_operations.h"
+#include "repository/System_operations.h"
+#include "repository/WorkItem_operations.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/SystemCalls.h"
@@ -20,8 +20,8 @@ namespace {
 
 // The version status of a system version, whose level version part has a status of the same
 // name.
-int versionStatus(SystemVersion_proxy* version) {
-    return static_cast<Version_proxy*>(version)->status();
+int versionStatus(SystemVersion_operations* version) {
+    return static_cast<Version_operations*>(version)->status();
 }
 
 constexpr int kMessageNotRenamed = 112158;
@@ -58,11 +58,11 @@ SysNameChanger::SysNameChanger(const SystemVersion& systemVersion, ConfigVersion
 SysNameChanger::~SysNameChanger() = default;
 
 RepositoryObject SysNameChanger::source() {
-    return objectHandle(systemVersion_.get());
+    return objectHandleOf(systemVersion_);
 }
 
 String SysNameChanger::description() {
-    return systemVersion_.isNull() ? String() : systemVersion_.get()->fullName();
+    return systemVersion_.isNull() ? String() : partOf<RepositoryObject_operations>(systemVersion_)->fullName();
 }
 
 RepositoryObject SysNameChanger::lockTarget() {
@@ -71,20 +71,20 @@ RepositoryObject SysNameChanger::lockTarget() {
 
 Item SysNameChanger::referencedItem() {
     if (systemVersion_.isNull()) return Item();
-    const System system = systemVersion_.get()->system();
-    return system.isNull() ? Item() : system.get()->item();
+    const System system = partOf<SystemVersion_operations>(systemVersion_)->system();
+    return system.isNull() ? Item() : partOf<System_operations>(system)->item();
 }
 
 RepositoryObject SysNameChanger::target() {
-    return objectHandle(newSystemVersion_.get());
+    return objectHandleOf(newSystemVersion_);
 }
 
 int SysNameChanger::retarget(const Item& newItem) {
-    return rename(newItem, newItem.isNull() ? String() : newItem.get()->name(), 1);
+    return rename(newItem, newItem.isNull() ? String() : partOf<Item_operations>(newItem)->name(), 1);
 }
 
 int SysNameChanger::rename(const Item& newItem, const String&, int) {
-    SystemVersion_proxy* version = systemVersion_.get();
+    SystemVersion_operations* version = partOf<SystemVersion_operations>(systemVersion_);
     if (newItem.get() == referencedItem().get()) {
         newSystemVersion_ = systemVersion_;
         return 0;
@@ -97,27 +97,27 @@ int SysNameChanger::rename(const Item& newItem, const String&, int) {
     if (system.isNull() || phase.isNull() || errors.count() > mark) return -1;
     if (versionStatus(version) != kWorking) {
         FullName newName(kMessageSystemText);
-        newName << system.get()->type() << newItem.get()->name();
-        pushError(kMessageNotRenamed) << objectHandle(version) << newName.text();
-        pushError(kMessageNotChangeable) << objectHandle(version);
+        newName << partOf<System_operations>(system)->type() << partOf<Item_operations>(newItem)->name();
+        pushError(kMessageNotRenamed) << objectHandleOf(systemVersion_) << newName.text();
+        pushError(kMessageNotChangeable) << objectHandleOf(systemVersion_);
         return -1;
     }
-    const PhaseVersion phaseVersion = phase.get()->selectedVersion(context_);
+    const PhaseVersion phaseVersion = partOf<Phase_operations>(phase)->selectedVersion(context_);
     if (phaseVersion.isNull() || errors.count() > mark) return -1;
     const WorkItem declaration = version->findDeclaration(referencedItem(), context_);
     version->findDefinition(newItem, context_);
     if (errors.count() > mark) return -1;
-    const String type = system.get()->type();
-    newSystemVersion_ = phaseVersion.get()->findSystemVersion(newItem, type);
+    const String type = partOf<System_operations>(system)->type();
+    newSystemVersion_ = partOf<PhaseVersion_operations>(phaseVersion)->findSystemVersion(newItem, type);
     if (errors.count() > mark) return -1;
     if (!newSystemVersion_.isNull()) {
-        pushError(kMessageNotRenamed) << objectHandle(version) << objectHandle(newSystemVersion_.get());
+        pushError(kMessageNotRenamed) << objectHandleOf(systemVersion_) << objectHandleOf(newSystemVersion_);
         pushError(kMessageExists);
         return -1;
     }
-    const System existing = phase.get()->findSystem(newItem, type);
+    const System existing = partOf<Phase_operations>(phase)->findSystem(newItem, type);
     if (errors.count() > mark) return -1;
-    if (!existing.isNull() || system.get()->systemVersions().length != 1) {
+    if (!existing.isNull() || partOf<System_operations>(system)->systemVersions().length != 1) {
         return moveToNewVersion(newItem, type, phaseVersion, declaration);
     }
     SystemCalls* calls = callsOf<SystemCalls>(system);
@@ -128,44 +128,46 @@ int SysNameChanger::rename(const Item& newItem, const String&, int) {
 
 int SysNameChanger::moveToNewVersion(const Item& newItem, const String& type, const PhaseVersion& phaseVersion,
                                      const WorkItem& declaration) {
-    SystemVersion_proxy* version = systemVersion_.get();
-    const int itemDef = !declaration.isNull() && declaration.get()->scope() == kPhaseScope ? 1 : 0;
-    newSystemVersion_ = phaseVersion.get()->createSystemVersion(newItem, type, context_, itemDef);
+    SystemVersion_operations* version = partOf<SystemVersion_operations>(systemVersion_);
+    PhaseVersion_operations* phaseVersionOps = partOf<PhaseVersion_operations>(phaseVersion);
+    const bool phaseScope = !declaration.isNull() && partOf<WorkItem_operations>(declaration)->scope() == kPhaseScope;
+    const int itemDef = phaseScope ? 1 : 0;
+    newSystemVersion_ = phaseVersionOps->createSystemVersion(newItem, type, context_, itemDef);
     if (newSystemVersion_.isNull()) return -1;
-    Messenger::report(Message::info(kMessageCarriedOn) << objectHandle(version)
-                                                       << objectHandle(newSystemVersion_.get()));
+    Messenger::report(Message::info(kMessageCarriedOn) << objectHandleOf(systemVersion_)
+                                                       << objectHandleOf(newSystemVersion_));
     deriveSharedFileVersions();
     if (moveDefinitions() != 0) return -1;
-    if (newSystemVersion_.get()->copy(systemVersion_, context_) == -1) {
-        pushError(kMessageNotRenamed) << objectHandle(version) << objectHandle(newSystemVersion_.get());
+    if (partOf<SystemVersion_operations>(newSystemVersion_)->copy(systemVersion_, context_) == -1) {
+        pushError(kMessageNotRenamed) << objectHandleOf(systemVersion_) << objectHandleOf(newSystemVersion_);
         return -1;
     }
     if (markUpdated(newSystemVersion_) != 0) return -1;
-    if (versionStatus(version) == kWorking) return phaseVersion.get()->remove(systemVersion_);
-    return phaseVersion.get()->deselect(systemVersion_);
+    if (versionStatus(version) == kWorking) return phaseVersionOps->remove(systemVersion_);
+    return phaseVersionOps->deselect(systemVersion_);
 }
 
 void SysNameChanger::deriveSharedFileVersions() {
-    SystemVersion_proxy* version = systemVersion_.get();
+    SystemVersion_operations* version = partOf<SystemVersion_operations>(systemVersion_);
     const SystemVersion base = version->baseSystemVersion();
     if (base.isNull()) return;
     const ORB_Sequence<FileVersion> own = version->localFileVersions();
-    const ORB_Sequence<FileVersion> inherited = base.get()->localFileVersions();
+    const ORB_Sequence<FileVersion> inherited = partOf<SystemVersion_operations>(base)->localFileVersions();
     for (int32_t i = 0; i < own.length; ++i) {
         if (holds(inherited, own[i])) version->derive(own[i], context_);
     }
 }
 
 int SysNameChanger::moveDefinitions() {
-    SystemVersion_proxy* version = systemVersion_.get();
+    SystemVersion_operations* version = partOf<SystemVersion_operations>(systemVersion_);
     const ORB_Sequence<WorkItem> definitions = version->definedItems();
     for (int32_t i = 0; i < definitions.length; ++i) {
-        WorkItem_proxy* definition = definitions[i].get();
+        WorkItem_operations* definition = partOf<WorkItem_operations>(definitions[i]);
         if (definition->scope() != kPhaseScope) continue;
         const Item item = definition->item();
-        if (item.isNull() || !item.get()->qualifier().isNull()) continue;
+        if (item.isNull() || !partOf<Item_operations>(item)->qualifier().isNull()) continue;
         if (version->moveDefinition(definitions[i], context_, newSystemVersion_) != -1) continue;
-        pushError(kMessageNotRenamed) << objectHandle(version) << objectHandle(newSystemVersion_.get());
+        pushError(kMessageNotRenamed) << objectHandleOf(systemVersion_) << objectHandleOf(newSystemVersion_);
         return -1;
     }
     return 0;

@@ -3,7 +3,6 @@
 
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
-#include "repository/corporate/Corporate_proxy.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ActionName.h"
 #include "repository/core/HandleAccess.h"

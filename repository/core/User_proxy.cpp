@@ -3,7 +3,7 @@
 
 #include "database/DatabaseObject.h"
 #include "orb/ClassRegistry.h"
-#include "repository/corporate/Corporate_proxy.h"
+#include "repository/Corporate_operations.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ActionName.h"
 #include "repository/core/HandleAccess.h"
@@ -35,7 +35,7 @@ constexpr int kLineCreate = 315;
 constexpr int kLineDestroy = 386;
 
 uint32_t ownerTableIdOf(const Corporate& corp) {
-    TableOwner* owner = corp.isNull() ? nullptr : corp.get()->tableOwner();
+    TableOwner* owner = tableOwnerOfHandle(corp);
     return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
 }
 
@@ -85,7 +85,7 @@ String User_proxy::userName() {
 Role User_proxy::personalRole() {
     if (!personalRole_.isNull()) return personalRole_;
     const Corporate corp = corporate();
-    if (!corp.isNull()) personalRole_ = corp.get()->findRole(userName());
+    if (!corp.isNull()) personalRole_ = partOf<Corporate_operations>(corp)->findRole(userName());
     return personalRole_;
 }
 
@@ -128,8 +128,7 @@ String User_proxy::tableName() {
 }
 
 TableOwner* User_proxy::tableOwner() {
-    const Corporate corp = corporate();
-    return corp.isNull() ? nullptr : corp.get()->tableOwner();
+    return tableOwnerOfHandle(corporate());
 }
 
 User_proxy::LinkIndex* User_proxy::roleLinkIndex(const SecurityLevel& level) {
@@ -184,13 +183,13 @@ int User_proxy::checkDestroyPermission() {
 int User_proxy::createPersonalRole(int check) {
     const Corporate corp = corporate();
     if (corp.isNull()) return -1;
-    Role role = corp.get()->findRole(userName());
+    Role role = partOf<Corporate_operations>(corp)->findRole(userName());
     if (role.isNull()) {
         RoleCreator* creator = callsOf<RoleCreator>(corp);
         if (creator != nullptr) role = creator->createRole(userName(), check);
         if (role.isNull()) return -1;
     }
-    SecurityLevel_proxy* top = static_cast<SecurityLevel_proxy*>(corp.get());
+    SecurityLevel_proxy* top = partOf<SecurityLevel_proxy>(corp);
     if (top->createUserRoleLinkLocal(User(this), role, UserRoleLink::AlwaysActive, check).isNull()) return -1;
     personalRole_ = role;
     return 0;

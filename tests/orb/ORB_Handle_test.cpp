@@ -1,5 +1,5 @@
-// Tests of the handle template's identifier answer: the object's identifier without a fetch,
-// the nil identifier for a null handle.
+// Tests of the handle template's answers that need no proxy class: the object's identifier and
+// its ORB_proxy part without a fetch, the nil identifier and null for a null handle.
 #include "OrbTestWorld.h"
 
 using namespace orbtest;
@@ -21,6 +21,15 @@ TEST_F(HandleTest, AHandleAnswersItsObjectsIdentifierWithoutFetchingIt) {
 TEST_F(HandleTest, ANullHandleAnswersTheNilIdentifier) {
     EXPECT_TRUE(Part().objectId().isNil());
     EXPECT_TRUE(Part(OBID::nil()).objectId().isNil());
+}
+
+TEST_F(HandleTest, AHandleAnswersItsObjectsOrbProxyPartWithoutFetchingIt) {
+    const Part part(newId("Part", kLocalImp));
+    ASSERT_FALSE(part.isNull());
+    EXPECT_EQ(part.orbProxy(), static_cast<ORB_proxy*>(part.get()));
+    EXPECT_EQ(part.orbProxy()->id(), part.objectId());
+    EXPECT_EQ(part.get()->fetches, 0);
+    EXPECT_EQ(Part().orbProxy(), nullptr);
 }
 
 }  // namespace
