@@ -230,6 +230,20 @@ TEST_F(GroupVersionRecordTest, ANilConfigurationInAStoredRowEndsTheProcess) {
     EXPECT_DEATH(made.get()->config(), "FATAL \\[110028\\]: .*'c_config'");
 }
 
+TEST_F(GroupVersionRecordTest, TheGroupsVersionListReadsItsVersionsWhenNoRowKindWasSet) {
+    created("1");
+    created("2");
+    run("COMMIT WORK");
+    // As in a program that links the list without this class's static initialiser.
+    RowKinds::setTable({});
+    GroupVersionList_proxy* list = owner.get()->groupVersionList().get();
+    ASSERT_NE(list, nullptr);
+    list->clearCache();
+    EXPECT_EQ(numbers(list->groupVersions()), (std::vector<std::string>{"1", "2"})) << raisedText();
+    EXPECT_TRUE(raised().empty()) << raisedText();
+    EXPECT_EQ(RowKinds::find("GroupVersion").fromRow, &objectFromRow<GroupVersion_proxy>);
+}
+
 TEST_F(GroupVersionRecordTest, ANewVersionLooksItsMembersUpWithoutAStatement) {
     const GroupVersion made = created("1");
     TestGroupVersion* v = proxyOf(made);
