@@ -1,5 +1,6 @@
 // Group versions, the record: the columns, a new version in its group's tables and its name, the
-// program's version made from an identifier, a dumped table restored and read back, a fetched proxy not read again, a nil configuration,
+// program's version made from an identifier, a dumped table restored and read back, a fetched
+// proxy not read again, a nil configuration, the group's version list read with no row kind set,
 // the four member indexes (empty without a statement after create, read again after readRow,
 // retried after a failed statement, a duplicate left out), and removal (every member row
 // obtained and both refusals made before anything is deleted), over the real database.

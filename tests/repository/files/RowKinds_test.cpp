@@ -1,5 +1,6 @@
 // The table of row kinds: an unset entry until a class sets its own, replacement and emptying,
-// one entry per class name, and the objects of a fetched row as the kind's class or null.
+// one entry per class name, a class's own kind set only where there is no entry, and the
+// objects of a fetched row as the kind's class or null.
 #include "ItemFixture.h"
 
 #include <functional>
