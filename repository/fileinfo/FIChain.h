@@ -1,9 +1,9 @@
 // FIChain: the chains of the file-info records whose order lies only in their previous and next
 // links (the rows of a matrix, the cells of a row, the segments of a connector): the links each
 // such record holds (FIChainLinks), the ends of the chains among a list of records, and the
-// relinking the records share. The links are the pointers `previous` and `next` and the setters
-// setPrevious and setNext, which keep the identifier beside each pointer and mark the record
-// changed when the pointer changes.
+// relinking the records share, the linking of a new record and of loaded ones included. The
+// links are the pointers `previous` and `next` and the setters setPrevious and setNext, which
+// keep the identifier beside each pointer and mark the record changed when the pointer changes.
 #pragma once
 
 #include "base/QZList.h"
@@ -127,6 +127,30 @@ void linkAfter(Record* self, Record* r, const QZList<Record>& list) {
     self->setNext(r->next);
     r->setNext(self);
     if (self->next != nullptr) self->next->setPrevious(self);
+}
+
+// The new self linked after `after` when held (after is one of list's chain), else in front of
+// the head of list's chains (chainEnd), or alone when list has none.
+template <class Record>
+void linkNew(Record* self, Record* after, bool held, const QZList<Record>& list) {
+    if (held) {
+        linkAfter(self, after, list);
+    } else if (Record* first = chainEnd(list, &Record::previous, &Record::next)) {
+        self->setNext(first);
+        first->setPrevious(self);
+    }
+}
+
+// The loaded record's pointers from its identifiers (found through owner's find), each
+// identifier then the found record's id (nil when none); no state changes.
+template <class Record, class Owner>
+void linkLoaded(Record& record, Record* (Owner::*find)(const OBID&), Owner& owner) {
+    Record* before = (owner.*find)(record.previousId);
+    record.setPreviousLink(before);
+    record.previousId = before != nullptr ? before->id : OBID::nil();
+    Record* after = (owner.*find)(record.nextId);
+    record.setNextLink(after);
+    record.nextId = after != nullptr ? after->id : OBID::nil();
 }
 
 }  // namespace chainlinks

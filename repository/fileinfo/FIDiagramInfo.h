@@ -1,9 +1,12 @@
 // FIDiagramInfo: the virtual slots that the graph and matrix file infos (FIGraph.h, FIMatrix.h)
-// share over their diagram handle Handle (Graph, Matrix): FIFileInfo's clear, save, findPart,
-// diagram, forgetChanges and changesSaved, and importFrom, load, edit, attachForEdit,
-// applyItemChanges and loadContents. Each slot is inline and calls the file info's own form
-// (clearOwn, saveOwn, ...; Info's, in its .cpp file), so that the file info keeps no key function
-// (FIGraph.h says why). What each form does is said at the file info.
+// share over their diagram handle Handle (Graph, Matrix), and the diagram itself: FIFileInfo's
+// clear, save, findPart, diagram, forgetChanges and changesSaved, and importFrom, load, edit,
+// attachForEdit, applyItemChanges and loadContents. Each slot is inline and calls a form of its
+// own (clearOwn, saveOwn, ...), so that the file info keeps no key function (FIGraph.h says
+// why). The forms the two share are this class's, defined in FIDiagramForms.h and instantiated
+// in the file info's .cpp file; the others (clearOwn, forgetChangesOwn, changesSavedOwn,
+// loadContentsOwn, and sendChangesOwn, save's call of the diagram) are Info's, in its .cpp
+// file. What each form does is said at the file info.
 #pragma once
 
 #include "base/String.h"
@@ -53,6 +56,25 @@ public:
     // as asNew): 0 or -1.
     virtual int loadContents(const Handle& contents, int asNew) { return info().loadContentsOwn(contents, asNew); }
 
+protected:
+    // The forms the graph and the matrix share (FIDiagramForms.h). dropDiagram ends the
+    // repository edit while editing (its answer ignored) and forgets the diagram.
+    void dropDiagram();
+    int saveOwn();
+    FIPart* findPartOwn(const DiagramPart& part);
+    Diagram diagramOwn();
+    int importFromOwn(const Handle& other);
+    int loadOwn(const Handle& loaded);
+    int editOwn(const Handle& edited);
+    int attachForEditOwn(const Handle& attached);
+    void applyItemChangesOwn(const Item& ref, const String& newSpacedName, const ORB_Sequence<ItemChange>& changedItems,
+                             const ORB_Sequence<FileChange>& fileChanges);
+
+    // The diagram (null while closed).
+    Handle diagram_;
+
 private:
     Info& info() { return static_cast<Info&>(*this); }
+    // Editing, with the attached property set's editing flag.
+    void startEditing();
 };

@@ -1,54 +1,25 @@
 // Graph file infos and their records' repository forms. See repository/fileinfo/FIGraph.h.
 #include "repository/fileinfo/FIGraph.h"
 
-#include "base/ExceptionHandler.h"
 #include "orb/ORB_object.h"
 #include "repository/diagram/Graph_proxy.h"
-#include "repository/core/HandleAccess.h"
-#include "repository/core/PropertyObject_proxy.h"
 #include "repository/diagram/ConnectedNode_proxy.h"
 #include "repository/diagram/Connector_proxy.h"
 #include "repository/diagram/Node_proxy.h"
 #include "repository/diagram/Segment_proxy.h"
-#include "repository/fileinfo/PIPropInfo.h"
+#include "repository/fileinfo/FIDiagramForms.h"
 #include "repository/fileinfo/RecordLists.h"
 
 #include <vector>
 
+template class FIDiagramInfo<FIGraph, Graph>;
+
 namespace {
 
+using diagramforms::asComponent;
 using recordlists::emptyChanges;
 using recordlists::newestFirst;
 using recordlists::standingFor;
-
-constexpr int kMessageNoObject = 112258;
-constexpr int kMessageNotEditing = 112259;
-constexpr int kMessageNotLoaded = 112149;
-constexpr int kMessageNotEdited = 112141;
-constexpr int kMessageNotSaved = 112162;
-// What messages insert for a missing graph.
-constexpr char kNoObjectText[] = "?";
-
-Message& pushError(int number) {
-    return ExceptionHandler::instance().add(ERROR, number);
-}
-
-// ERROR 112258, then ERROR closing with "?": -1.
-int refuseNull(int closing) {
-    pushError(kMessageNoObject);
-    pushError(closing) << kNoObjectText;
-    return -1;
-}
-
-PropertyObject asPropertyObject(const Graph& graph) {
-    return PropertyObject(static_cast<PropertyObject_proxy*>(graph.get()));
-}
-
-// A graph part as the component its record is loaded from.
-template <class Handle>
-Component asComponent(const Handle& part) {
-    return Component(static_cast<Component_proxy*>(part.get()));
-}
 
 // The end of a loaded connector (through set, a link setter) resolved from its identifier
 // (nil when no record is found); no state change. The connector leaves the list of the end it
@@ -160,12 +131,7 @@ FISegment::FISegment(FIGraph* owner, const String& newType, FIConnector* of, FIS
     if (of != nullptr && of->fileInfo == owner) {
         connector = of;
         connectorId = of->id;
-        if (after != nullptr && after->connector == of) {
-            chainlinks::linkAfter(this, after, of->segments);
-        } else if (FISegment* first = of->firstSegment()) {
-            setNext(first);
-            first->setPrevious(this);
-        }
+        chainlinks::linkNew(this, after, after != nullptr && after->connector == of, of->segments);
         of->addSegment(this);
     }
     owner->addSegment(this);
@@ -173,8 +139,7 @@ FISegment::FISegment(FIGraph* owner, const String& newType, FIConnector* of, FIS
 }
 
 void FIGraph::clearOwn() {
-    if (!graph_.isNull() && editing() == 1) graph_->quit();
-    graph_ = Graph();
+    dropDiagram();
     // Links that do not come back would reach segments destroyed before them.
     for (int i = 0; i < segments_.count(); ++i) {
         segments_.at(i)->setPreviousLink(nullptr);
@@ -183,40 +148,11 @@ void FIGraph::clearOwn() {
     FIFileInfo::clear();
 }
 
-int FIGraph::saveOwn() {
-    if (graph_.isNull()) {
-        pushError(kMessageNoObject);
-        pushError(kMessageNotSaved) << kNoObjectText;
-        return -1;
-    }
-    if (editing() == 0) {
-        pushError(kMessageNotEditing);
-        pushError(kMessageNotSaved) << objectHandle(graph_.get());
-        return -1;
-    }
-    if (propertySet() != nullptr && propertySet()->editing() == 1 && propertySet()->save() != 0) return -1;
-    ORB_Sequence<ItemDelta> itemChanges;
-    if (graph_->saveGraph(newestFirst(nodeChanges_), newestFirst(connectorChanges_), newestFirst(connectedNodeChanges_),
-                          newestFirst(segmentChanges_), newestFirst(labelChanges()), newestFirst(itemRefChanges()),
-                          newestFirst(propertyChanges()), itemChanges) != 0) {
-        return -1;
-    }
-    setResolvedItems(itemChanges);
-    changesSaved();
-    return 0;
-}
-
-FIPart* FIGraph::findPartOwn(const DiagramPart& part) {
-    if (part.isNull()) return nullptr;
-    const ORB_object object(static_cast<ORB_proxy*>(part.get()));
-    if (const Component component = Component::narrow(object)) return findComponent(component);
-    if (const CompLabel label = CompLabel::narrow(object)) return findLabel(label);
-    if (const CompItemRef ref = CompItemRef::narrow(object)) return findItemRef(ref);
-    return nullptr;
-}
-
-Diagram FIGraph::diagramOwn() {
-    return Diagram(static_cast<Diagram_proxy*>(graph_.get()));
+int FIGraph::sendChangesOwn(ORB_Sequence<ItemDelta>& itemChanges) {
+    return diagram_->saveGraph(newestFirst(nodeChanges_), newestFirst(connectorChanges_),
+                               newestFirst(connectedNodeChanges_), newestFirst(segmentChanges_),
+                               newestFirst(labelChanges()), newestFirst(itemRefChanges()),
+                               newestFirst(propertyChanges()), itemChanges);
 }
 
 void FIGraph::forgetChangesOwn() {
@@ -233,48 +169,6 @@ void FIGraph::changesSavedOwn() {
     emptyChanges(connectedNodeChanges_, &FIGraph::removeConnectedNodeChange, *this, true);
     emptyChanges(segmentChanges_, &FIGraph::removeSegmentChange, *this, true);
     FIFileInfo::changesSaved();
-}
-
-int FIGraph::importFromOwn(const Graph& other) {
-    if (other.isNull()) return refuseNull(kMessageNotLoaded);
-    if (graph_.isNull()) {
-        pushError(kMessageNoObject);
-        pushError(kMessageNotLoaded) << objectHandle(other.get());
-        return -1;
-    }
-    return loadContents(other, 1);
-}
-
-int FIGraph::loadOwn(const Graph& loaded) {
-    if (!graph_.isNull()) clear();
-    graph_ = loaded;
-    if (loaded.isNull()) return refuseNull(kMessageNotLoaded);
-    if (propertySet() != nullptr && propertySet()->load(asPropertyObject(loaded)) != 0) return -1;
-    return loadContents(graph_, 0);
-}
-
-int FIGraph::editOwn(const Graph& edited) {
-    if (edited.isNull()) return refuseNull(kMessageNotEdited);
-    if (load(edited) != 0 || edited->edit() != 0) return -1;
-    startEditing();
-    return 0;
-}
-
-int FIGraph::attachForEditOwn(const Graph& attached) {
-    if (attached.isNull()) return refuseNull(kMessageNotEdited);
-    if (!graph_.isNull()) clear();
-    graph_ = attached;
-    if (propertySet() != nullptr && propertySet()->load(asPropertyObject(attached)) != 0) {
-        pushError(kMessageNotEdited) << objectHandle(attached.get());
-        return -1;
-    }
-    startEditing();
-    return 0;
-}
-
-void FIGraph::startEditing() {
-    setEditing(1);
-    if (propertySet() != nullptr) propertySet()->markLinkedEditing();
 }
 
 FIGraphComponent* FIGraph::findGraphComponentOwn(const GraphComponent& component) {
@@ -307,19 +201,6 @@ FIGraphComponent* FIGraph::findGraphComponent(const OBID& id) {
     if (id.className == Segment_classInfo.className) return findSegment(id);
     if (id.className == ConnectedNode_classInfo.className) return findConnectedNode(id);
     return nullptr;
-}
-
-void FIGraph::applyItemChangesOwn(const Item& ref, const String& newSpacedName,
-                                  const ORB_Sequence<ItemChange>& changedItems,
-                                  const ORB_Sequence<FileChange>& fileChanges) {
-    const OBID own = graph_.objectId();
-    for (int32_t i = 0; i < fileChanges.length && !own.isNil(); ++i) {
-        if (fileChanges[i].first != own) continue;
-        graph_ = Graph(fileChanges[i].second);
-        attachPropertySet();
-        break;
-    }
-    FIFileInfo::applyItemChanges(ref, newSpacedName, changedItems);
 }
 
 int FIGraph::loadContentsOwn(const Graph& g, int asNew) {
@@ -360,12 +241,7 @@ int FIGraph::loadContentsOwn(const Graph& g, int asNew) {
     for (int32_t i = segments.length - 1; i >= 0; --i) {
         FISegment* segment = findSegment(segments[i]);
         if (segment == nullptr) continue;
-        FISegment* before = findSegment(segment->previousId);
-        segment->setPreviousLink(before);
-        segment->previousId = before != nullptr ? before->id : OBID::nil();
-        FISegment* after = findSegment(segment->nextId);
-        segment->setNextLink(after);
-        segment->nextId = after != nullptr ? after->id : OBID::nil();
+        chainlinks::linkLoaded(*segment, &FIGraph::findSegment, *this);
     }
     return 0;
 }

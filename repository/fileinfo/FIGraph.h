@@ -397,7 +397,7 @@ public:
     void addSegmentChange(FISegment* segment) { segmentChanges_.append(segment); }
     void removeSegmentChange(FISegment* segment) { segmentChanges_.remove(segment); }
 
-    const Graph& graph() const { return graph_; }
+    const Graph& graph() const { return diagram_; }
     const QZList<FINode>& nodes() const { return nodes_; }
     const QZList<FIConnector>& connectors() const { return connectors_; }
     const QZList<FIConnectedNode>& connectedNodes() const { return connectedNodes_; }
@@ -409,22 +409,15 @@ public:
 
 protected:
     friend class FIDiagramInfo<FIGraph, Graph>;
-    // This class's forms of the slots. loadContentsOwn: the content of g through its
+    // This class's forms of the slots. sendChangesOwn: the changes to "saveGraph", the item
+    // changes it answers in itemChanges: 0 or -1. loadContentsOwn: the content of g through its
     // "loadGraph", as records of this graph (copy as asNew), the references resolved from their
     // identifiers without state changes: 0 or -1.
     void clearOwn();
-    int saveOwn();
-    FIPart* findPartOwn(const DiagramPart& part);
-    Diagram diagramOwn();
+    int sendChangesOwn(ORB_Sequence<ItemDelta>& itemChanges);
     void forgetChangesOwn();
     void changesSavedOwn();
-    int importFromOwn(const Graph& other);
-    int loadOwn(const Graph& loaded);
-    int editOwn(const Graph& edited);
-    int attachForEditOwn(const Graph& attached);
     FIGraphComponent* findGraphComponentOwn(const GraphComponent& component);
-    void applyItemChangesOwn(const Item& ref, const String& newSpacedName, const ORB_Sequence<ItemChange>& changedItems,
-                             const ORB_Sequence<FileChange>& fileChanges);
     int loadContentsOwn(const Graph& g, int asNew);
     FINode* newNodeOwn(const Node& node, int asNew);
     FIConnector* newConnectorOwn(const Connector& connector, int asNew);
@@ -432,10 +425,6 @@ protected:
     FISegment* newSegmentOwn(const Segment& segment, int asNew);
 
 private:
-    // Editing, with the attached property set's editing flag.
-    void startEditing();
-
-    Graph graph_;
     QZList<FINode> nodes_;
     QZList<FIConnector> connectors_;
     QZList<FIConnectedNode> connectedNodes_;

@@ -235,7 +235,7 @@ public:
     void addCellChange(FICell* cell) { cellChanges_.append(cell); }
     void removeCellChange(FICell* cell) { cellChanges_.remove(cell); }
 
-    const Matrix& matrix() const { return matrix_; }
+    const Matrix& matrix() const { return diagram_; }
     const QZList<FIRow>& rows() const { return rows_; }
     const QZList<FICell>& cells() const { return cells_; }
     const QZList<FIRow>& rowChanges() const { return rowChanges_; }
@@ -243,32 +243,21 @@ public:
 
 protected:
     friend class FIDiagramInfo<FIMatrix, Matrix>;
-    // This class's forms of the slots. loadContentsOwn: the content of m through its
+    // This class's forms of the slots. sendChangesOwn: the changes to "saveMatrix", the item
+    // changes it answers in itemChanges: 0 or -1. loadContentsOwn: the content of m through its
     // "loadMatrix", as records of this matrix (copy as asNew), linked from their identifiers
     // without state changes; imported rows follow the present last row, which becomes changed:
     // 0 or -1.
     void clearOwn();
-    int saveOwn();
-    FIPart* findPartOwn(const DiagramPart& part);
-    Diagram diagramOwn();
+    int sendChangesOwn(ORB_Sequence<ItemDelta>& itemChanges);
     void forgetChangesOwn();
     void changesSavedOwn();
-    int importFromOwn(const Matrix& other);
-    int loadOwn(const Matrix& loaded);
-    int editOwn(const Matrix& edited);
-    int attachForEditOwn(const Matrix& attached);
     FIMatrixComponent* findMatrixComponentOwn(const MatrixComponent& component);
-    void applyItemChangesOwn(const Item& ref, const String& newSpacedName, const ORB_Sequence<ItemChange>& changedItems,
-                             const ORB_Sequence<FileChange>& fileChanges);
     int loadContentsOwn(const Matrix& m, int asNew);
     FIRow* newRowOwn(const Row& row, int asNew);
     FICell* newCellOwn(const Cell& cell, int asNew);
 
 private:
-    // Editing, with the attached property set's editing flag.
-    void startEditing();
-
-    Matrix matrix_;
     QZList<FICell> cellChanges_;
     QZList<FIRow> rowChanges_;
     QZList<FICell> cells_;

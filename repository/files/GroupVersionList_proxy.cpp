@@ -40,6 +40,13 @@ GroupVersionList_proxy::ConfigKey& installedConfigKey() {
     return key;
 }
 
+// The group versions' own row kind unless the program set another entry (or emptied it): the
+// list needs no other object file's initialiser to read its members either.
+RowKinds::Kind memberKind() {
+    return RowKinds::findOrSet(kMemberClass,
+                               {&GroupVersion_proxy::describeColumns, &objectFromRow<GroupVersion_proxy>});
+}
+
 // The index's first key, through what the group versions installed.
 KeyedValue<Config>* configKeyOf(const GroupVersion& version) {
     const GroupVersionList_proxy::ConfigKey key = installedConfigKey();
@@ -154,7 +161,7 @@ int GroupVersionList_proxy::notRead() {
 int GroupVersionList_proxy::loadMembers() {
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
-    const RowKinds::Kind kind = RowKinds::find(kMemberClass);
+    const RowKinds::Kind kind = memberKind();
     const String table = memberTable();
     if (!kind.isSet() || installedConfigKey() == nullptr || table.isEmpty()) return notRead();
     versionIndex_.clear();

@@ -5,11 +5,11 @@
 // collation) whenever the list's row is fetched. The index refuses a second version of one
 // configuration and number.
 //
-// The group version class tells the list how its rows are read (the entry "GroupVersion" of
-// RowKinds) when it joins the program; the list reads a version's configuration key through
-// GroupVersion_proxy::configKey unless setConfigKey installed another. Without the row kind or
-// with no key installed the members cannot be read and loading fails as a failed statement
-// does. A failed loading leaves the list's row read, with what was read before the
+// The list reads its rows through the entry "GroupVersion" of RowKinds, setting the group
+// versions' own kind when there is no entry yet; it reads a version's configuration key through
+// GroupVersion_proxy::configKey unless setConfigKey installed another. With the entry set
+// unset or with no key installed the members cannot be read and loading fails as a failed
+// statement does. A failed loading leaves the list's row read, with what was read before the
 // failure in the index until the cache is cleared.
 //
 // Reading the members (members, versions, groupVersions) needs the list loaded and read

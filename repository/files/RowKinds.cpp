@@ -20,6 +20,10 @@ void RowKinds::set(const char* className, const Kind& kind) {
     entries()[className] = kind;
 }
 
+RowKinds::Kind RowKinds::findOrSet(const char* className, const Kind& own) {
+    return entries().emplace(className, own).first->second;
+}
+
 RowKinds::Table RowKinds::table() {
     return entries();
 }

@@ -19,6 +19,11 @@
 //     ... select the row, fetch ...
 //     const WorkItem item = handleFromRow<WorkItem>(kind, row);
 //
+// A reader that can name the class itself needs no other object file's initialiser: it takes
+// the entry through findOrSet with the class's own kind, which is set when the class has no
+// entry yet (a table emptied by a test, or a program that links the reader without the class's
+// static object), while an entry set unset stays unset.
+//
 // A query whose entry is unset is never run and never answers an empty success: its
 // operation fails as a failed statement does. One thread.
 #pragma once
@@ -49,6 +54,9 @@ public:
     static Kind find(const char* className);
     // Replaces the entry of className (an unset kind empties it again).
     static void set(const char* className, const Kind& kind);
+    // The entry of className, own set first when className has none; an entry set unset stays
+    // unset.
+    static Kind findOrSet(const char* className, const Kind& own);
 
     // Every entry by class name, and the replacement of the whole table: for tests, which
     // put back the table they found.

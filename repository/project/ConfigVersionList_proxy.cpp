@@ -47,6 +47,13 @@ ControlledObject asMember(const ConfigVersion& version) {
     return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
 }
 
+// The configuration versions' own row kind unless the program set another entry (or emptied
+// it): the list needs no other object file's initialiser to read its members.
+RowKinds::Kind memberKind() {
+    return RowKinds::findOrSet(kMemberKind,
+                               {&ConfigVersion_proxy::describeColumns, &objectFromRow<ConfigVersion_proxy>});
+}
+
 }  // namespace
 
 ConfigVersionList_proxy::ConfigVersionList_proxy(const OBID& id)
@@ -130,7 +137,7 @@ int ConfigVersionList_proxy::notRead() {
 
 // A second row of one number stays out of the index, whose message is on the stack.
 int ConfigVersionList_proxy::selectMembers() {
-    const RowKinds::Kind kind = RowKinds::find(kMemberKind);
+    const RowKinds::Kind kind = memberKind();
     TableOwner* tables = tableOwner();
     if (!kind.isSet() || tables == nullptr) return notRead();
     const String table = ::tableName(kMemberTableBase, tables->tableId());

@@ -5,9 +5,9 @@
 // fetched into an index by version number, which refuses a second version of one number
 // (112092).
 //
-// The configuration version class tells the list how its rows are read (the entry
-// "ConfigVersion" of RowKinds); while that entry is unset the members cannot be read: loading
-// runs no statement and fails with 112159.
+// The list reads its rows through the entry "ConfigVersion" of RowKinds, setting the
+// configuration versions' own kind when there is no entry yet; while that entry is set unset
+// the members cannot be read: loading runs no statement and fails with 112159.
 //
 // Reading (members, versions, configVersions, find) needs the list loaded and read permission
 // (8); otherwise it answers empty, adding no message of its own. find takes the number as

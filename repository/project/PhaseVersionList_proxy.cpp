@@ -55,6 +55,13 @@ ControlledObject asMember(const PhaseVersion& version) {
     return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
 }
 
+// The phase versions' own row kind unless the program set another entry (or emptied it): the
+// list needs no other object file's initialiser to read its members.
+RowKinds::Kind memberKind() {
+    return RowKinds::findOrSet(kMemberKind,
+                               {&PhaseVersion_proxy::describeColumns, &objectFromRow<PhaseVersion_proxy>});
+}
+
 }  // namespace
 
 PhaseVersionList_proxy::PhaseVersionList_proxy(const OBID& id)
@@ -149,7 +156,7 @@ int PhaseVersionList_proxy::notRead() {
 // A second row of one configuration and number stays out of the index, whose message is on
 // the stack.
 int PhaseVersionList_proxy::selectMembers() {
-    const RowKinds::Kind kind = RowKinds::find(kMemberKind);
+    const RowKinds::Kind kind = memberKind();
     TableOwner* tables = tableOwner();
     if (!kind.isSet() || tables == nullptr) return notRead();
     const String table = ::tableName(kMemberTableBase, tables->tableId());

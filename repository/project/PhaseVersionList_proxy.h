@@ -5,10 +5,10 @@
 // by configuration (by identity), then version number, which refuses a second version of one
 // configuration and number (112093).
 //
-// The phase version class tells the list how its rows are read (the entry "PhaseVersion" of
-// RowKinds) and keeps a version's configuration key (PhaseVersionCalls::configKey); until it
-// joins the program the members cannot be read: loading runs no statement and fails with
-// 112159.
+// The list reads its rows through the entry "PhaseVersion" of RowKinds, setting the phase
+// versions' own kind when there is no entry yet, and a version's configuration key through
+// the version (PhaseVersionCalls::configKey); while that entry is set unset the members cannot
+// be read: loading runs no statement and fails with 112159.
 //
 // Reading (members, versions, phaseVersions, find) needs the list loaded and read permission
 // (8); otherwise it answers empty, adding no message of its own. The phase adds its new

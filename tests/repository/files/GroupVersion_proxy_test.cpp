@@ -1,5 +1,6 @@
 // Group versions, the record: the columns, a new version in its group's tables and its name, the
-// program's version made from an identifier, a dumped table restored and read back, a fetched proxy not read again, a nil configuration,
+// program's version made from an identifier, a dumped table restored and read back, a fetched
+// proxy not read again, a nil configuration, the group's version list read with no row kind set,
 // the four member indexes (empty without a statement after create, read again after readRow,
 // retried after a failed statement, a duplicate left out), and removal (every member row
 // obtained and both refusals made before anything is deleted), over the real database.
@@ -228,6 +229,20 @@ TEST_F(GroupVersionRecordTest, ANilConfigurationInAStoredRowEndsTheProcess) {
     run("COMMIT WORK");
     made.get()->clearCache();
     EXPECT_DEATH(made.get()->config(), "FATAL \\[110028\\]: .*'c_config'");
+}
+
+TEST_F(GroupVersionRecordTest, TheGroupsVersionListReadsItsVersionsWhenNoRowKindWasSet) {
+    created("1");
+    created("2");
+    run("COMMIT WORK");
+    // As in a program that links the list without this class's static initialiser.
+    RowKinds::setTable({});
+    GroupVersionList_proxy* list = owner.get()->groupVersionList().get();
+    ASSERT_NE(list, nullptr);
+    list->clearCache();
+    EXPECT_EQ(numbers(list->groupVersions()), (std::vector<std::string>{"1", "2"})) << raisedText();
+    EXPECT_TRUE(raised().empty()) << raisedText();
+    EXPECT_EQ(RowKinds::find("GroupVersion").fromRow, &objectFromRow<GroupVersion_proxy>);
 }
 
 TEST_F(GroupVersionRecordTest, ANewVersionLooksItsMembersUpWithoutAStatement) {

@@ -1,6 +1,9 @@
 // The table of row kinds: an unset entry until a class sets its own, replacement and emptying,
-// one entry per class name, and the objects of a fetched row as the kind's class or null.
+// one entry per class name, a class's own kind set only where there is no entry, and the
+// objects of a fetched row as the kind's class or null.
 #include "ItemFixture.h"
+
+#include <functional>
 
 namespace itemtest {
 namespace {
@@ -37,6 +40,32 @@ TEST_F(RowKindsTest, AnEntryIsUnsetUntilItsClassSetsItAndEmptyAgainWhenUnset) {
     EXPECT_FALSE(RowKinds::find("Item").isSet());
     RowKinds::set("Item", RowKinds::Kind());
     EXPECT_EQ(RowKinds::find("Item").describeColumns, nullptr);
+}
+
+TEST_F(RowKindsTest, FindOrSetSetsTheOwnKindOnlyWhereTheClassHasNoEntry) {
+    const RowKinds::Kind own{&Item_proxy::describeColumns, &objectFromRow<Item_proxy>};
+    const RowKinds::Kind other{&Item_proxy::describeColumns, &heldObject};
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        RowKinds::Kind (*expected)(const RowKinds::Kind& own, const RowKinds::Kind& other);
+    } cases[] = {
+        {"no entry", [] { RowKinds::setTable({}); },
+         [](const RowKinds::Kind& o, const RowKinds::Kind&) { return o; }},
+        {"another kind set", [other] { RowKinds::set("Item", other); },
+         [](const RowKinds::Kind&, const RowKinds::Kind& x) { return x; }},
+        {"the entry set unset", [] { RowKinds::set("Item", RowKinds::Kind()); },
+         [](const RowKinds::Kind&, const RowKinds::Kind&) { return RowKinds::Kind(); }},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        const RowKinds::Kind expected = c.expected(own, other);
+        const RowKinds::Kind found = RowKinds::findOrSet("Item", own);
+        EXPECT_EQ(found.describeColumns, expected.describeColumns) << c.name;
+        EXPECT_EQ(found.fromRow, expected.fromRow) << c.name;
+        // What it answered is the entry from then on.
+        EXPECT_EQ(RowKinds::find("Item").fromRow, expected.fromRow) << c.name;
+    }
 }
 
 TEST_F(RowKindsTest, AKindsRowBecomesAnObjectOfItsClassOrNullAsAnotherClass) {

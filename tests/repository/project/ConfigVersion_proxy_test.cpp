@@ -1,10 +1,12 @@
-// Tests of the configuration versions: the column list, a "configv7" row as the conversion
-// writes it loaded by identifier, the class's factory, the creation with the link list first
-// and its refusal, destroy, the answers to the version machinery, the first and last phase
-// versions along the chain and a chain that comes back to a phase, the derived versions from
-// the list and from the table, the status changes with their refusals, and the project
-// letting the links of its working configuration versions follow a new version.
+// Tests of the configuration versions: the column list, a "configv7" row as the conversion writes
+// it loaded by identifier, the class's factory, the creation with the link list first and its
+// refusal, destroy, the answers to the version machinery, the first and last phase versions along
+// the chain and a chain that comes back to a phase, the configuration's version list read with no
+// row kind set, the derived versions from the list and from the table, the status changes with
+// their refusals, and the project letting the links of its working configuration versions follow a
+// new version.
 #include "ConfigVersionFixture.h"
+#include "repository/project/ConfigVersionList_proxy.h"
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
@@ -159,6 +161,23 @@ public:
     }
     bool hideList = false;
 };
+
+TEST_F(ConfigVersionTestF, TheConfigurationsVersionListReadsItsVersionsWhenNoRowKindWasSet) {
+    const ConfigVersion base = newConfigVersion();
+    const ConfigVersion derived = newConfigVersion(Config(), base);
+    ASSERT_FALSE(derived.isNull()) << raisedText();
+    // As in a program that links the list without the configuration versions' static
+    // initialiser.
+    RowKinds::setTable({});
+    ConfigVersionList_proxy* list = cfg.get()->configVersionList().get();
+    ASSERT_NE(list, nullptr);
+    list->clearCache();
+    const ORB_Sequence<ConfigVersion> read = list->configVersions();
+    ASSERT_EQ(read.length, 2) << raisedText();
+    EXPECT_EQ(read[0].get(), base.get());
+    EXPECT_EQ(read[1].get(), derived.get());
+    EXPECT_EQ(RowKinds::find("ConfigVersion").fromRow, &objectFromRow<ConfigVersion_proxy>);
+}
 
 TEST_F(ConfigVersionTestF, TheTableGivesTheSameDerivedVersionsAsTheList) {
     auto* proxy = new ListlessConfigD(project, "L");

@@ -1,8 +1,9 @@
 // Tests of the phase versions: the column list and a "phasev7" row restored and loaded, a new
-// version and its creation with its link list, clearing the cache, a nil configuration, the
-// version name, the selecting configuration versions, the referrers and the context, the
-// neighbours along the phase chain, the derived versions from the table and from the list,
-// freezing, activating and deactivating with the system versions, and deriving.
+// version and its creation with its link list, clearing the cache, the phase's version list read
+// with no row kind set, a nil configuration, the version name, the selecting configuration
+// versions, the referrers and the context, the neighbours along the phase chain, the derived
+// versions from the table and from the list, freezing, activating and deactivating with the system
+// versions, and deriving.
 #include "PhaseVersionFixture.h"
 
 #include "convert/TableDump.h"
@@ -327,6 +328,20 @@ TEST_F(PhaseChainTest, AStoredChainThatComesBackStopsTheWalk) {
     EXPECT_TRUE(versions[1].get()->next(context).isNull());
     EXPECT_EQ(raisedSites(), (std::vector<std::string>{"112404 \"phasev\", line 261"}));
     EXPECT_EQ(configVersionProxy(context)->lookUps, 2);
+}
+
+TEST_F(PhaseVersionTestF, ThePhasesVersionListReadsItsVersionsWhenNoRowKindWasSet) {
+    const PhaseVersion first = phaseVersion(phase);
+    const PhaseVersion second = phaseVersion(phase, first);
+    ASSERT_FALSE(second.isNull()) << raisedText();
+    run("COMMIT WORK");
+    // As in a program that links the list without the phase versions' static initialiser.
+    RowKinds::setTable({});
+    PhaseVersionList_proxy* list = phase.get()->phaseVersionList().get();
+    ASSERT_NE(list, nullptr);
+    list->clearCache();
+    EXPECT_EQ(idsOf(list->phaseVersions()), (std::set<std::string>{idOf(first), idOf(second)})) << raisedText();
+    EXPECT_EQ(RowKinds::find("PhaseVersion").fromRow, &objectFromRow<PhaseVersion_proxy>);
 }
 
 TEST_F(PhaseVersionTestF, TheDerivedVersionsAreTheSameFromTheListAndFromTheTable) {
