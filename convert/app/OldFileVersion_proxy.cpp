@@ -80,12 +80,20 @@ const FileRow* fileRowOf(const OBID& file) {
 int convertStored(const OBID& file, const OBID& version) {
     const FileRow* row = fileRowOf(file);
     const File fetched = row != nullptr ? File() : TableObjects::kept(File(file));
-    const System system = row != nullptr ? System(row->system) : fetched.isNull() ? System() : fetched.get()->system();
+    System system;
+    if (row != nullptr) {
+        system = System(row->system);
+    } else if (!fetched.isNull()) {
+        system = fetched.get()->system();
+    }
     const String directory = systemDirectoryText(TableObjects::kept(system));
     if (directory.isEmpty()) return refusedWithoutDirectory(version);
-    const int fileClass = row != nullptr          ? row->fileClass
-                          : fetched.isNull() ? FileConverter::kNoFileClass
-                                             : fetched.get()->fileClass();
+    int fileClass = FileConverter::kNoFileClass;
+    if (row != nullptr) {
+        fileClass = row->fileClass;
+    } else if (!fetched.isNull()) {
+        fileClass = fetched.get()->fileClass();
+    }
     FileConverter stored(directory, file, version, fileClass, String());
     stored.storeWithTable();
     if (stored.convert() != 0) return -1;
