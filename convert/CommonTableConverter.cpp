@@ -74,7 +74,13 @@ int CommonTableConverter::convertRow(const DatabaseObject& oldRow, DatabaseObjec
         ExceptionHandler::instance().add(ERROR, kMessageRowConversionFailed) << dumpName_;
         return -1;
     }
-    tableId_ = static_cast<int>(newRow.getOBID(kIdColumn).extra);
-    if (insertDumpRow(*database_, newRow, tableName()) != 0) return -1;
+    // The destination's name is made again only when a row names another table id: most
+    // rows of a table go to the same one.
+    const int rowTableId = static_cast<int>(newRow.getOBID(kIdColumn).extra);
+    if (rowTableId != tableId_ || destination_.isEmpty()) {
+        tableId_ = rowTableId;
+        destination_ = tableName();
+    }
+    if (insertDumpRow(*database_, newRow, destination_) != 0) return -1;
     return committer.rowInserted();
 }

@@ -82,4 +82,6 @@ private:
     int tableId_;
     String dumpName_;
     Database* database_;
+    // tableName() for the table id of the row inserted last; empty before the first row.
+    String destination_;
 };

@@ -10,6 +10,11 @@ std::unordered_map<const ORB_proxy*, ORB_object>& heldObjects() {
     return objects;
 }
 
+unsigned long& releaseCount() {
+    static unsigned long count = 0;
+    return count;
+}
+
 }  // namespace
 
 void TableObjects::keep(const ORB_object& object) {
@@ -20,6 +25,9 @@ void TableObjects::release() {
     // Moved out first: releasing a proxy may run code that keeps another object.
     std::unordered_map<const ORB_proxy*, ORB_object> objects;
     objects.swap(heldObjects());
+    ++releaseCount();
 }
 
 int TableObjects::count() { return static_cast<int>(heldObjects().size()); }
+
+unsigned long TableObjects::releases() { return releaseCount(); }

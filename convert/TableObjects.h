@@ -27,4 +27,7 @@ public:
     static void release();
     // The number of objects kept.
     static int count();
+    // How many times the kept objects were released: a reader that remembers a value for the
+    // running table only compares it with the number it read when it remembered the value.
+    static unsigned long releases();
 };

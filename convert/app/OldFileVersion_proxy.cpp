@@ -1,14 +1,18 @@
 // The reader of the 6.1 file versions. See convert/app/OldFileVersion_proxy.h.
 #include "convert/app/OldFileVersion_proxy.h"
 
+#include "base/ExceptionHandler.h"
 #include "convert/TableObjects.h"
 #include "convert/app/FileConverter.h"
 #include "convert/app/OldVersion_proxy.h"
 #include "convert/app/StoreDirectory.h"
+#include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "repository/File.h"
 #include "repository/System.h"
 #include "repository/core/ControlledObject_proxy.h"
+#include "repository/core/Persistent_proxy.h"
+#include "repository/core/TableText.h"
 #include "repository/project/System_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/version/Version_proxy.h"
@@ -23,14 +27,73 @@ bool isDiagramVersion(const OBID& version) {
     return version.className == kGraphClass || version.className == kMatrixClass;
 }
 
+// What the versions of a file need of it, as its row holds them.
+struct FileRow {
+    OBID file;
+    OBID system;
+    short fileClass = 0;
+    // TableObjects::releases() when the row was read: a row is remembered for its table only.
+    unsigned long table = 0;
+};
+
+// Reads the system and class of file from its row into row: true when they were read. A row
+// that is missing or holds a nil system or item leaves no message behind: the file's fetch
+// then reports it as it always did.
+bool readFileRow(const OBID& file, FileRow& row) {
+    if (file.isNil()) return false;
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const String table = tableText(File_proxy::tableBaseName(), file);
+    OBID item;
+    Database& db = theDatabase();
+    db.newSelect();
+    db.select("c_system", &row.system);
+    db.select("c_item", &item);
+    db.select("c_class", &row.fileClass);
+    db.from(table.chars());
+    db.where(Persistent_proxy::kSelectCondition, file);
+    if (db.execute() == 0 && !row.system.isNil() && !item.isNil()) {
+        row.file = file;
+        row.table = TableObjects::releases();
+        return true;
+    }
+    errors.removeFrom(before);
+    return false;
+}
+
+// The row of file, read once for the table's run of its versions: null when it cannot be
+// read. Only the last file read is remembered, so the memory does not grow with the files.
+// Reading the row instead of fetching the file object spares a cache lock at the lock
+// manager for every file, and the file's item, which the fetch loads too.
+const FileRow* fileRowOf(const OBID& file) {
+    static FileRow last;
+    const bool remembered = last.table == TableObjects::releases() && last.file.compare(file) == 0 &&
+                            last.file.extra == file.extra;
+    if (remembered) return &last;
+    last = FileRow();
+    return readFileRow(file, last) ? &last : nullptr;
+}
+
 // Moves the stored contents of the deactivated version of file: 0 or -1.
-// The file and its system stay loaded for the table's next versions.
+// The file's system stays loaded for the table's next versions. A file whose row cannot be
+// read is fetched through the object model, with the fetch's messages.
 int convertStored(const OBID& file, const OBID& version) {
-    const File handle = TableObjects::kept(File(file));
-    const String directory =
-        systemDirectoryText(handle.isNull() ? System() : TableObjects::kept(handle.get()->system()));
+    const FileRow* row = fileRowOf(file);
+    const File fetched = row != nullptr ? File() : TableObjects::kept(File(file));
+    System system;
+    if (row != nullptr) {
+        system = System(row->system);
+    } else if (!fetched.isNull()) {
+        system = fetched.get()->system();
+    }
+    const String directory = systemDirectoryText(TableObjects::kept(system));
     if (directory.isEmpty()) return refusedWithoutDirectory(version);
-    const int fileClass = handle.isNull() ? FileConverter::kNoFileClass : handle.get()->fileClass();
+    int fileClass = FileConverter::kNoFileClass;
+    if (row != nullptr) {
+        fileClass = row->fileClass;
+    } else if (!fetched.isNull()) {
+        fileClass = fetched.get()->fileClass();
+    }
     FileConverter stored(directory, file, version, fileClass, String());
     stored.storeWithTable();
     if (stored.convert() != 0) return -1;

@@ -7,10 +7,11 @@
 // Once the row is complete, a deactivated version (status 3) has its 6.1 history version moved
 // into the compressed store (FileConverter::convert) in the directory of the file's system;
 // a diagram version (identifier of class "Graph" or "Matrix") also has the one in that
-// directory's "items" (convert/app/StoreDirectory.h). The file and its system are fetched
-// through the object model (their rows restored before). A deactivated version whose file
-// has no system with a directory is refused with ERROR 195026. Working and frozen versions
-// have no file work.
+// directory's "items" (convert/app/StoreDirectory.h). The file's system and class are read
+// from the file's row (restored before) and the system is fetched through the object model;
+// the file object itself is fetched only when its row cannot be read, with the fetch's
+// messages. A deactivated version whose file has no system with a directory is refused with
+// ERROR 195026. Working and frozen versions have no file work.
 //
 // Like every reader of a 6.1 table, the class has no instances.
 #pragma once

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -34,6 +35,19 @@ bool isPlainName(const std::string& version) {
 }
 
 int byFullName(PathName* a, PathName* b) { return std::strcmp(a->fullName(), b->fullName()); }
+
+// Appends version to the names stored from a history (see stored_).
+void recordStored(std::string& names, const String& version) {
+    names.append(version.chars());
+    names.push_back('\0');
+}
+
+// The names recorded by recordStored, as a set.
+std::set<std::string> storedNames(const std::string& names) {
+    std::set<std::string> set;
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) set.emplace(names.c_str() + at);
+    return set;
+}
 
 // The history's directory and name without extension: the key of its records.
 std::string historyBase(const String& historyDir, const String& name) {
@@ -72,7 +86,7 @@ void OldFiles::add(const PathName& path) { append(new PathName(path)); }
 
 void OldFiles::addHistory(const String& historyDir, const String& name, const String& version) {
     const std::string base = historyBase(historyDir, name);
-    stored_[base].insert(version.chars());
+    recordStored(stored_[base], version);
     const PathName source(historyDir, name, kSourceExtension);
     // A history's files are queued once while the list holds them: one entry per version
     // would hold two paths for every version stored.
@@ -87,7 +101,7 @@ void OldFiles::addHistory(const String& historyDir, const String& name, const St
 }
 
 void OldFiles::addHistoryLeft(const String& historyDir, const String& name, const String& version) {
-    stored_[historyBase(historyDir, name)].insert(version.chars());
+    recordStored(stored_[historyBase(historyDir, name)], version);
     for (const char* extension : {kSourceExtension, kHistoryExtension}) {
         const PathName file(historyDir, name, extension);
         if (isAccessible(file.fullName()) == 1) add(file);
@@ -125,7 +139,7 @@ bool OldFiles::decideHistory(const std::string& base) {
     std::vector<std::string> names;
     if (!readEditNames(historyDir, name, names)) return true;
     const String objectDir = directoryOf(historyDir);
-    const std::set<std::string>& stored = stored_[base];
+    const std::set<std::string> stored = storedNames(stored_[base]);
     bool keep = false;
     for (const std::string& editName : names) {
         if (editName.size() < 2 || editName[0] != kVersionPrefix) continue;

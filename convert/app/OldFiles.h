@@ -30,7 +30,6 @@
 #include "base/String.h"
 
 #include <map>
-#include <set>
 #include <string>
 
 class OldFiles : public QZList<PathName> {
@@ -58,8 +57,9 @@ private:
     bool keepsHistory(const std::string& base);
     bool decideHistory(const std::string& base);
 
-    // History base -> the version names stored from it in this run.
-    std::map<std::string, std::set<std::string>> stored_;
+    // History base -> the version names stored from it in this run, each followed by a NUL:
+    // one text per history, a few bytes a version, since a run may store many versions.
+    std::map<std::string, std::string> stored_;
     // History base -> whether it stays.
     std::map<std::string, bool> kept_;
     // History base -> where its two files were queued in the list.

@@ -136,6 +136,34 @@ TEST_F(QueuedHistoryTest, AnEditOfAVersionNeitherStoredNorWorkingKeepsBothFiles)
     EXPECT_NE(text.find("vfff"), std::string::npos) << text;
 }
 
+// The stored names of a history are told apart whole: a name that is the start, the end or a
+// join of stored names, or the empty name, is not stored by them.
+TEST_F(QueuedHistoryTest, OnlyAWholeStoredNameCountsAsStored) {
+    const struct {
+        std::vector<const char*> stored;
+        const char* edit;
+        bool kept;
+    } cases[] = {
+        {{"abc"}, "vab", true},       {{"abc"}, "vbc", true},         {{"ab", "c"}, "vabc", true},
+        {{"ab", "cd"}, "vbc", true},  {{"", "ab"}, "vab", false},     {{"ab", ""}, "vb", true},
+        {{"x", "ab", "y"}, "vab", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        ExceptionHandler::instance().clear();
+        OldFiles list;
+        writeHistory(object, EditHistory().edit("").edit("one\n", c.edit));
+        for (const char* version : c.stored) {
+            list.addHistory(String(historyDir().c_str()), String(name.c_str()), String(version));
+        }
+        testing::internal::CaptureStderr();
+        list.removeAll();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(pathExists(historyFile()), c.kept);
+        EXPECT_EQ(joined(pushedSince(0)), c.kept ? "195025" : "");
+    }
+}
+
 TEST_F(QueuedHistoryTest, AnEditWhoseVersionHasAWorkingFileDoesNotKeepTheHistory) {
     writeHistory(object, EditHistory().edit("").edit("working\n", "vwww").edit("two\n", "vbbb"));
     dir.write("obj/www", "working\n");

@@ -14,6 +14,7 @@
 #include "convert/app/OldSavedGroupVersion_proxy.h"
 #include "convert/app/OldSystemVersion_proxy.h"
 #include "convert/app/StoreDirectory.h"
+#include "orb/ORB_admin.h"
 #include "repository/files/FSDir.h"
 
 #include <algorithm>
@@ -204,6 +205,33 @@ TEST_F(VersionReadersTest, ADeactivatedFileVersionMovesItsContentsAndADiagramAls
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
+// The versions of a file read its system and class from its row: the file object is not
+// fetched, so no cache lock is taken for it at the lock manager; its system's lock is taken
+// once for the table.
+TEST_F(VersionReadersTest, TheVersionsOfAFileTakeNoCacheLockForTheFile) {
+    std::vector<OBID> versions;
+    EditHistory history;
+    history.edit("");
+    DumpFile rows;
+    for (int i = 0; i < 3; ++i) {
+        versions.push_back(dumpedId("FileVersion", kTreeTable));
+        history.edit("text " + std::to_string(i) + "\n", "v" + onDisk(versions.back()));
+        rows.record(fileVersionRow(versions.back(), textFile, kDeactivated, OBID::nil()));
+    }
+    writeHistory(systemDir(), textFile, history);
+    writeDump("filev5", rows);
+    locks.calls.clear();
+    ASSERT_EQ((convertTable<OldFileVersion_proxy, FileVersion_proxy>(kTreeTable)), 0) << raisedText();
+    EXPECT_EQ(locks.callsOf("createCacheLock " + std::string(runId(textFile).asString().chars())).size(), 0u);
+    EXPECT_EQ(locks.callsOf("createCacheLock " + std::string(runId(system).asString().chars())).size(), 1u);
+    EXPECT_EQ(ORB_admin::findProxy(runId(textFile)), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(storedVersion(systemDir(), runId(textFile), versions[static_cast<std::size_t>(i)]),
+                  "text " + std::to_string(i) + "\n");
+    }
+    EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
 TEST_F(VersionReadersTest, ADeactivatedSystemVersionConvertsItsItemsFile) {
     const OBID bert = convertedUser("bert");
     const OBID working = dumpedId("SystemVersion", kTreeTable), frozen = dumpedId("SystemVersion", kTreeTable);
@@ -273,6 +301,7 @@ TEST_F(VersionReadersTest, AFailingItemConversionLeavesTheRowOutAndFailsTheTable
 // the refusal ends the table.
 TEST_F(VersionReadersTest, AVersionWithoutASystemDirectoryIsRefusedAndNothingIsMadeInTheCurrentDirectory) {
     const OBID fileVersion = dumpedId("Graph", kTreeTable), groupVersion = dumpedId("SavedGroupVersion", kTreeTable);
+    const OBID unfiledVersion = dumpedId("FileVersion", kTreeTable), lostFile = dumpedId("File", kTreeTable);
     const OBID systemVersion = dumpedId("SystemVersion", kTreeTable);
     const SystemVersionLists with;
     const struct {
@@ -282,6 +311,9 @@ TEST_F(VersionReadersTest, AVersionWithoutASystemDirectoryIsRefusedAndNothingIsM
         std::function<int()> convert;
     } cases[] = {
         {"filev5", fileVersionRow(fileVersion, orphanFile, kDeactivated, OBID::nil()), fileVersion,
+         [this] { return convertTable<OldFileVersion_proxy, FileVersion_proxy>(kTreeTable); }},
+        // A file without a row is fetched, and its fetch reports the missing row.
+        {"filev5", fileVersionRow(unfiledVersion, lostFile, kDeactivated, OBID::nil()), unfiledVersion,
          [this] { return convertTable<OldFileVersion_proxy, FileVersion_proxy>(kTreeTable); }},
         {"svdgrpv5", savedGroupVersionRow(groupVersion, orphanGroup, 1, OBID::nil()), groupVersion,
          [this] { return convertTable<OldSavedGroupVersion_proxy, SavedGroupVersion_proxy>(kTreeTable); }},
