@@ -349,15 +349,17 @@ void Database::forgetRemovedCurrent() {
     current_ = queries_.isEmpty() ? nullptr : queries_.at(queries_.count() - 1);
 }
 
+int Database::insertByQuery(const DatabaseObject& row, const String& table) {
+    newInsert();
+    insertRow(row);
+    insertInto(table.chars());
+    return execute();
+}
+
 int Database::insertRowInto(const DatabaseObject& row, const String& table) {
     const bool byHandler = activeHandler_ != nullptr && connectedDatabase == this && !isSkipped() &&
                            !TraceSql::instance().isOpen();
-    if (!byHandler) {
-        newInsert();
-        insertRow(row);
-        insertInto(table.chars());
-        return execute();
-    }
+    if (!byHandler) return insertByQuery(row, table);
     status_ = 0;
     if (openTransaction() != 0) {
         status_ = -1;
@@ -365,12 +367,7 @@ int Database::insertRowInto(const DatabaseObject& row, const String& table) {
         return -1;
     }
     const int result = activeHandler_->insertRow(row, table);
-    if (result == DatabaseHandler::kRowLeftToQuery) {
-        newInsert();
-        insertRow(row);
-        insertInto(table.chars());
-        return execute();
-    }
+    if (result == DatabaseHandler::kRowLeftToQuery) return insertByQuery(row, table);
     forgetRemovedCurrent();
     if (result == 0 && status_ == 0) return 0;
     return failInsert(row, table);

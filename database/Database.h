@@ -247,6 +247,7 @@ private:
     void removeQuery(Query* query);
     Query* queryToRun(Query* query);
     void forgetRemovedCurrent();
+    int insertByQuery(const DatabaseObject& row, const String& table);
     int failInsert(const DatabaseObject& row, const String& table);
     int endTransaction(bool commitWork);
     void abandonFailedCommit();
