@@ -1,12 +1,12 @@
 // Restore speed of the table engine beside plain SQLite, for 100,000 and 1,000,000 rows of a
 // ten-column table, measured side by side in each iteration:
 //   * the engine: TableDump restores the table's dump file into a real database file (one
-//     INSERT per row through the database layer and the embedded-SQL client, a commit after
-//     every 1026 rows);
+//     INSERT per row through the database layer and the embedded-SQL client, which keep the
+//     statement prepared and bind each row's values, a commit after every 1026 rows);
 //   * the plain contender: the same rows go into a database file of the same settings (page
 //     size, WAL journal, default synchronous mode) and the same schema through one SQLite
 //     prepared statement, with the same commit cadence. It skips what the engine has to do
-//     besides: it decodes no dump file and builds no statement text, and it binds its values
+//     besides: it decodes no dump file and makes no value texts, and it binds its values
 //     straight from memory (each batch of rows is made before its timing starts). It opens
 //     its connection in SQLite's default threading mode; the engine's client opens its own
 //     without SQLite's mutexes, since a connection of the client serves one thread.

@@ -106,10 +106,7 @@ int closeDumpFile(DumpStream& stream, const PathName& path) {
 }
 
 int insertDumpRow(Database& database, const DatabaseObject& row, const String& table) {
-    database.newInsert();
-    database.insertRow(row);
-    database.insertInto(table.chars());
-    if (database.execute() != 0) {
+    if (database.insertRowInto(row, table) != 0) {
         errors().add(ERROR, kMessageInsertFailed) << table;
         return -1;
     }

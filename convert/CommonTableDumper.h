@@ -92,8 +92,8 @@ int readDumpRow(DumpStream& stream, DatabaseObject& row);
 // 0 or -1.
 int closeDumpFile(DumpStream& stream, const PathName& path);
 
-// One INSERT of every field of row into table on database. 0, or -1 after ERROR 195011
-// naming the table.
+// One INSERT of every field of row into table on database (Database::insertRowInto). 0, or
+// -1 after ERROR 195011 naming the table.
 int insertDumpRow(Database& database, const DatabaseObject& row, const String& table);
 
 // Counts the rows a table step inserts into table, commits with keep-open after every

@@ -10,11 +10,13 @@
 #include "database/DatabaseHandler.h"
 #include "database/DatabaseObject.h"
 #include "database/Query.h"
+#include "database/TraceSql.h"
 
 namespace {
 
 constexpr int kMessageNotConnected = 110001;
 constexpr int kMessageNoQuery = 110021;
+constexpr int kMessageStatementFailed = 110032;
 constexpr int kMessageTransactionOpen = 110023;
 constexpr int kMessageNoCommitTransaction = 110024;
 constexpr int kMessageNoRollbackTransaction = 110025;
@@ -340,6 +342,52 @@ int Database::execute(Query* query) {
     }
     removeQuery(chosen);
     return status_ == 0 ? 0 : -1;
+}
+
+// After a query's run the current query is the last one left, as removeQuery leaves it.
+void Database::forgetRemovedCurrent() {
+    current_ = queries_.isEmpty() ? nullptr : queries_.at(queries_.count() - 1);
+}
+
+int Database::insertByQuery(const DatabaseObject& row, const String& table) {
+    newInsert();
+    insertRow(row);
+    insertInto(table.chars());
+    return execute();
+}
+
+int Database::insertRowInto(const DatabaseObject& row, const String& table) {
+    const bool byHandler = activeHandler_ != nullptr && connectedDatabase == this && !isSkipped() &&
+                           !TraceSql::instance().isOpen();
+    if (!byHandler) return insertByQuery(row, table);
+    status_ = 0;
+    if (openTransaction() != 0) {
+        status_ = -1;
+        forgetRemovedCurrent();
+        return -1;
+    }
+    const int result = activeHandler_->insertRow(row, table);
+    if (result == DatabaseHandler::kRowLeftToQuery) return insertByQuery(row, table);
+    forgetRemovedCurrent();
+    if (result == 0 && status_ == 0) return 0;
+    return failInsert(row, table);
+}
+
+// A failed run always leaves a status; a failure of the engine names the statement, written
+// as the query would have written it.
+int Database::failInsert(const DatabaseObject& row, const String& table) {
+    if (status_ == 0) status_ = -1;
+    if (status_ > 0) return -1;
+    const std::int32_t failed = status_;
+    Query* query = newInsert();
+    if (query != nullptr) {
+        insertRow(row);
+        insertInto(table.chars());
+        ExceptionHandler::instance().add(ERROR, kMessageStatementFailed) << query->buildText(*this, 0);
+        removeQuery(query);
+    }
+    status_ = failed;
+    return -1;
 }
 
 int Database::fetch(Query* query) {

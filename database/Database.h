@@ -203,6 +203,12 @@ public:
     // then 0, else -1. No query: ERROR 110021, status -1. A SELECT reads one row into its
     // variables; no row gives -1 with status 100 and no message.
     int execute(Query* query = nullptr);
+    // One INSERT of every field of row into table: what newInsert, insertRow, insertInto and
+    // execute do, with the same result, status word, messages and current query afterwards.
+    // The handler may run it in a statement kept prepared between rows of the same columns
+    // (DatabaseHandler::insertRow); while the SQL trace is open every row goes as a query, so
+    // that the trace shows each statement.
+    int insertRowInto(const DatabaseObject& row, const String& table);
     // Reads the next row of a SELECT (default: the current one) into its variables: 0 per
     // row; -1 at the end (status 100) or on failure, and the query is then removed. No
     // query: ERROR 110021, status -1.
@@ -240,6 +246,9 @@ private:
     Query* start(int kind);
     void removeQuery(Query* query);
     Query* queryToRun(Query* query);
+    void forgetRemovedCurrent();
+    int insertByQuery(const DatabaseObject& row, const String& table);
+    int failInsert(const DatabaseObject& row, const String& table);
     int endTransaction(bool commitWork);
     void abandonFailedCommit();
 

@@ -32,6 +32,10 @@ bool DatabaseHandler::reusesQuery(const Query&) const {
     return false;
 }
 
+int DatabaseHandler::insertRow(const DatabaseObject&, const String&) {
+    return kRowLeftToQuery;
+}
+
 void DatabaseHandler::report(const Message& message) {
     if (message.severity() != MESSAGE && message.severity() != WARNING) {
         ExceptionHandler::instance().add(message);

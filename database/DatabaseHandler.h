@@ -11,8 +11,10 @@
 #pragma once
 
 class Database;
+class DatabaseObject;
 class Message;
 class Query;
+class String;
 
 class DatabaseHandler {
 public:
@@ -36,6 +38,16 @@ public:
     // handed out again as this handler's new query instead of one made by newQuery. This base:
     // never.
     virtual bool reusesQuery(const Query& query) const;
+
+    // The answer of insertRow when the handler leaves the row to a query.
+    static constexpr int kRowLeftToQuery = 1;
+    // Runs the INSERT of every field of row into table that the database's newInsert,
+    // insertRow, insertInto and execute would run, with the same engine result, status word
+    // and engine message, in a statement the handler may keep prepared for the next row of
+    // the same columns: 0, or -1 after the failing client call was checked (Database::check).
+    // Called by Database::insertRowInto with the transaction open; kRowLeftToQuery, having
+    // sent nothing, when the handler cannot run this row so. This base: always that.
+    virtual int insertRow(const DatabaseObject& row, const String& table);
 
     // The start of a transaction, run before its first statement: commit().
     virtual int openTransaction();

@@ -17,6 +17,7 @@
 #include "database/DatabaseTemplate.h"
 #include "database/EngineTools.h"
 #include "database/SSAQuery.h"
+#include "database/SSARowInsert.h"
 #include "database/TraceSql.h"
 #include "platform/esql/esql.h"
 
@@ -204,6 +205,10 @@ bool SSADbHandler::reusesQuery(const Query& query) const {
     return typeid(query) == typeid(SSAQuery);
 }
 
+int SSADbHandler::insertRow(const DatabaseObject& row, const String& table) {
+    return SSARowInsert::insertRow(row, table);
+}
+
 // ---- connect string ----
 
 bool SSADbHandler::isLocalHost(const String& host) {
@@ -311,6 +316,8 @@ int SSADbHandler::connect() {
     }
     Database::setConnected(&db);
     SQLCA& area = sqlca();
+    // A statement kept from an earlier connection names nothing on the new one.
+    SSARowInsert::forget(false);
     db_init(&area);
     std::string text = connectString(db, plainPassword());
     unsigned connected = db_string_connect(&area, text.c_str());
@@ -346,6 +353,7 @@ int SSADbHandler::disconnect() {
     }
     if (db.inTransaction()) db.rollback();
     SQLCA& area = sqlca();
+    SSARowInsert::forget(false);
     dbpp_rollback(&area, kReleaseConnection);
     std::int32_t status = 0;
     if (Database::check() != 0) {

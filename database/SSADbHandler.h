@@ -63,6 +63,8 @@ public:
     Query* newQuery(int kind) override;
     // A query made by newQuery (an SSAQuery) is reused.
     bool reusesQuery(const Query& query) const override;
+    // The row's INSERT in the statement SSARowInsert keeps prepared (database/SSARowInsert.h).
+    int insertRow(const DatabaseObject& row, const String& table) override;
 
     // Opens the engine connection for this handler's database and makes it the connected
     // database. Status word 0 first. An empty database name: ERROR 110002, status -1; a name

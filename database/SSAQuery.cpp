@@ -7,6 +7,7 @@
 #include "database/BlobInfo.h"
 #include "database/Database.h"
 #include "database/SSADbHandler.h"
+#include "database/SSARowInsert.h"
 #include "platform/esql/esql.h"
 
 #include <algorithm>
@@ -635,6 +636,9 @@ int SSAQuery::sendLongBinary() {
 }
 
 int SSAQuery::run(const String& text, Database&, ResultRowList* rows) {
+    // A literal statement may change what the kept row INSERT refers to, and a long value may
+    // create the connection variable: that statement is prepared again for its next row.
+    if (kind() == queryStatement || longInput() != nullptr) SSARowInsert::forget(true);
     if (sendLongBinary() != 0) return -1;
     if (inputCount() == 0 && outputCount() == 0) {
         dbpp_execute_imm(&clientArea(), text.chars());

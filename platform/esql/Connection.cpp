@@ -307,7 +307,10 @@ bool Connection::readReal(const char* text, size_t length, double& value) {
     return read;
 }
 
-// A statement that is done gives its SQLite statement back to the store.
+bool Connection::readRealLiteral(const char* text, size_t length, double& value) {
+    return readExactReal(text, length, value) || readReal(text, length, value);
+}
+
 // A statement that is done gives its SQLite statement back to the store, and is itself kept
 // for the next text.
 void Connection::retire(std::unique_ptr<Prepared> prepared) {

@@ -49,6 +49,10 @@ public:
     void setOption(SQLCA& ca, bool temporary, const std::string& user, const std::string& option,
                    const std::string& value);
 
+    // The value of a real literal's text as a statement holding it binds it (the lifted
+    // literal's value); false when it cannot be read.
+    bool readRealLiteral(const char* text, size_t length, double& value);
+
     // True after ROLLBACK WORK RELEASE: the connection is over and is to be deleted.
     bool released() const { return released_; }
 

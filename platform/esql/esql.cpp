@@ -185,6 +185,20 @@ void dbpp_setoption(SQLCA* ca, int temporary, const char* user, const char* opti
     });
 }
 
+unsigned db_real_literal(SQLCA* ca, const char* text, double* value) {
+    bool read = false;
+    withConnection(ca, [&](Connection& connection) {
+        if (!value || !validText(*ca, text)) return;
+        read = connection.readRealLiteral(text, std::strlen(text), *value);
+        if (read) {
+            esql::setResult(*ca, esql::SQL_OK);
+        } else {
+            esql::setResult(*ca, esql::SQL_SYNTAX, text);
+        }
+    });
+    return read ? 1 : 0;
+}
+
 char* sqlerror_message(const SQLCA* ca, char* buffer, int size) {
     if (!buffer || size <= 0) return buffer;
     const char* text = ca ? ca->sqlmessage : "";

@@ -144,6 +144,11 @@ void dbpp_rollback(SQLCA* ca, int release);
 // does, so a temporary setting is accepted and not kept.
 void dbpp_setoption(SQLCA* ca, int temporary, const char* user, const char* option,
                     const SQLDA* value);
+// Sets *value to the number that the real literal `text` (digits with a '.' or an exponent,
+// no sign) stands for in a statement, read as SQLite reads such a literal: a value bound so is
+// the very value that the literal written into the statement would store. Answers 1, or 0 when
+// the text cannot be read (the area then tells why).
+unsigned db_real_literal(SQLCA* ca, const char* text, double* value);
 // Copies the text of the area's last result into `buffer` (at most size - 1 characters and a
 // terminator) and answers `buffer`.
 char* sqlerror_message(const SQLCA* ca, char* buffer, int size);
