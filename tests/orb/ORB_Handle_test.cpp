@@ -2,6 +2,9 @@
 // the nil identifier for a null handle.
 #include "OrbTestWorld.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_handle_test {
+
 using namespace orbtest;
 
 namespace {
@@ -24,3 +27,5 @@ TEST_F(HandleTest, ANullHandleAnswersTheNilIdentifier) {
 }
 
 }  // namespace
+
+}  // namespace orb_handle_test

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace old_fsdir_test {
+
 namespace {
 
 using namespace conversiontest;
@@ -229,3 +232,5 @@ TEST_F(OldFSDirTransactionTest, WithForceOneTheOperationWorksAtOnceInsideATransa
 }
 
 }  // namespace
+
+}  // namespace old_fsdir_test

@@ -14,6 +14,9 @@
 #include <set>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace waiting_files_test {
+
 namespace {
 
 using namespace conversiontest;
@@ -102,3 +105,5 @@ TEST_F(WaitingFilesTest, AMissingOriginalListsNothingAndWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace waiting_files_test

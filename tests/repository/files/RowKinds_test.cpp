@@ -3,6 +3,8 @@
 #include "ItemFixture.h"
 
 namespace itemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace row_kinds_test {
 namespace {
 
 class RowKindsTest : public ItemTest {
@@ -51,4 +53,5 @@ TEST_F(RowKindsTest, AKindsRowBecomesAnObjectOfItsClassOrNullAsAnotherClass) {
 }
 
 }  // namespace
+}  // namespace row_kinds_test
 }  // namespace itemtest

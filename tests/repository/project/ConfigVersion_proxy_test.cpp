@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace config_version_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -476,4 +478,5 @@ TEST_F(FollowingTest, AnInoperableProjectOrANullVersionFollowsNothing) {
 }
 
 }  // namespace
+}  // namespace config_version_proxy_test
 }  // namespace phasetest
