@@ -43,6 +43,14 @@ endfunction()
 # <folder>_<name>_alone: one that tests the process without a library part that would be
 # linked for the other files (the error stack installs its fault reporter at start-up).
 set(STRATMIG_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled as one translation unit")
+# gcc takes a test file of a batch for a header, and warns that each test of a fixture in an
+# anonymous namespace derives from a type of that namespace (-Wsubobject-linkage): a gcc build
+# compiles the test files one by one.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(stratmig_test_unity OFF)
+else()
+  set(stratmig_test_unity ON)
+endif()
 function(stratmig_tests folder library)
   cmake_parse_arguments(TESTS "" "" "ALONE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*_test.cpp)
@@ -97,7 +105,7 @@ function(stratmig_tests folder library)
   endforeach()
   # The configuration keeper goes into the folder's program, not into the ALONE programs.
   target_link_libraries(${program} PRIVATE stratmig_testkeeper)
-  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${STRATMIG_TEST_UNITY_BATCH})
+  set_target_properties(${program} PROPERTIES UNITY_BUILD ${stratmig_test_unity} UNITY_BUILD_BATCH_SIZE ${STRATMIG_TEST_UNITY_BATCH})
   # The folder's program run whole, in one process and in an order of GoogleTest's choosing
   # (the seed is printed first): CI runs this entry in place of the file entries it covers.
   add_test(NAME ${folder}/whole COMMAND ${program} --gtest_shuffle)
