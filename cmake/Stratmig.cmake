@@ -4,7 +4,8 @@ find_package(PkgConfig REQUIRED)
 
 # stratmig_library(<name> <folder> [<dependency>...])
 # Builds every .cpp in <folder> into the static library stratmig_<name>, which links the
-# libraries it names (lower layers only). Sources are globbed so that adding a file needs
+# libraries it names (lower layers only), compiled with STRATMIG_LIBRARY_OPTIONS too (a fuzz
+# build's coverage; so are the generated libraries of stratmig_generate). Sources are globbed so that adding a file needs
 # no edit here; CONFIGURE_DEPENDS makes the build notice new files.
 function(stratmig_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -12,6 +13,7 @@ function(stratmig_library name folder)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
     foreach(dep IN LISTS ARGN)
       target_link_libraries(${target} PUBLIC stratmig_${dep})
     endforeach()
@@ -216,6 +218,7 @@ function(stratmig_generate name)
   add_custom_target(${target}_generated DEPENDS ${outputs})
   add_library(${target} STATIC ${program_files} ${GEN_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${out})
+  target_compile_options(${target} PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
   foreach(dep IN LISTS GEN_IMPORTS GEN_LINK)
     target_link_libraries(${target} PUBLIC stratmig_${dep})
   endforeach()
