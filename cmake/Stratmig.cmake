@@ -110,8 +110,12 @@ function(stratmig_tests folder library)
   set_target_properties(${program} PROPERTIES UNITY_BUILD ${stratmig_test_unity} UNITY_BUILD_BATCH_SIZE ${STRATMIG_TEST_UNITY_BATCH})
   # The folder's program run whole, in one process and in an order of GoogleTest's choosing
   # (the seed is printed first): CI runs this entry in place of the file entries it covers.
+  # Its cost, the folder's count of files, makes CTest start the whole programs, the longest
+  # entries, before the short ones, so that no long one is left running alone at the end.
+  list(LENGTH tests files)
   add_test(NAME ${folder}/whole COMMAND ${program} --gtest_shuffle)
-  set_tests_properties(${folder}/whole PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800 LABELS whole)
+  set_tests_properties(${folder}/whole PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800 LABELS whole
+                       COST ${files})
 endfunction()
 
 # stratmig_test_definitions(<folder> <name> <definition>...)
