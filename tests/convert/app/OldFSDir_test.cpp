@@ -21,6 +21,8 @@ namespace old_fsdir_test {
 namespace {
 
 using namespace conversiontest;
+// Not the namespace of ConversionListing.h, which another file of the unit may include.
+using conversiontest::listing;
 using filestoretest::modeOf;
 using storetest::Umask;
 using historywriter::EditHistory;

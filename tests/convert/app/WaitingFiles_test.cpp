@@ -20,6 +20,8 @@ namespace waiting_files_test {
 namespace {
 
 using namespace conversiontest;
+// Not the namespace of ConversionListing.h, which another file of the unit may include.
+using conversiontest::listing;
 using filestoretest::modeOf;
 
 class WaitingFilesTest : public ConversionTest {
