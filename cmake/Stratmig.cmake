@@ -4,7 +4,8 @@ find_package(PkgConfig REQUIRED)
 
 # stratmig_library(<name> <folder> [<dependency>...])
 # Builds every .cpp in <folder> into the static library stratmig_<name>, which links the
-# libraries it names (lower layers only). Sources are globbed so that adding a file needs
+# libraries it names (lower layers only), compiled with STRATMIG_LIBRARY_OPTIONS too (a fuzz
+# build's coverage; so are the generated libraries of stratmig_generate). Sources are globbed so that adding a file needs
 # no edit here; CONFIGURE_DEPENDS makes the build notice new files.
 function(stratmig_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -12,6 +13,7 @@ function(stratmig_library name folder)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
     foreach(dep IN LISTS ARGN)
       target_link_libraries(${target} PUBLIC stratmig_${dep})
     endforeach()
@@ -25,17 +27,32 @@ function(stratmig_library name folder)
 endfunction()
 
 # stratmig_tests(<folder> <library> [ALONE <name>...])
-# Every tests/<folder>/*_test.cpp compiles into the object library <folder>_<name> (the folder's
-# '/' as '_'), linked with stratmig_<library>; the objects of a folder link into one GoogleTest
-# program <folder>_tests (one link per folder instead of one per file), and reuses the
-# precompiled GoogleTest header of stratmig_testmain (tests/CMakeLists.txt). Each file is registered
-# with CTest under <folder>/<name> and runs in a process of its own: "--source=<name>.cpp"
-# makes the program run that file's tests only (tests/support/SourceSelection.h); such an
-# entry has the label "file". The entry <folder>/whole (label "whole") runs the program whole
-# and shuffled. A special case adds its dependencies, definitions or options to the file's
-# object library. A file named after ALONE links into a program of its own,
+# Every tests/<folder>/*_test.cpp compiles into one GoogleTest program <folder>_tests (the
+# folder's '/' as '_'), linked with stratmig_<library>, which reuses the precompiled GoogleTest
+# header of stratmig_testmain (tests/CMakeLists.txt). The program is a unity build: its files
+# compile in batches of STRATMIG_TEST_UNITY_BATCH, each batch one translation unit, so the
+# headers a folder's files share are compiled once per batch instead of once per file. So that
+# one file's helpers neither clash with nor hide another's, each file keeps its names in a
+# namespace named after it (SOCK_test.cpp: sock_test). Each file is registered with
+# CTest under <folder>/<name> and runs in a process of its own: "--source=<name>.cpp" makes the
+# program run that file's tests only (tests/support/SourceSelection.h; a test's file is the
+# file its TEST macro stands in, in a batch too); such an entry has the label "file". The entry
+# <folder>/whole (label "whole") runs the program whole and shuffled. A special case adds its
+# libraries and dependencies to the folder's program, and its definitions to the file with
+# stratmig_test_definitions (such a file compiles alone). A file that includes a folder header
+# registering file environments by __BASE_FILE__ compiles alone too, so that the registration
+# names that file. A file named after ALONE links into a program of its own,
 # <folder>_<name>_alone: one that tests the process without a library part that would be
 # linked for the other files (the error stack installs its fault reporter at start-up).
+set(STRATMIG_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled as one translation unit")
+# gcc takes a test file of a batch for a header, and warns that each test of a fixture in an
+# anonymous namespace derives from a type of that namespace (-Wsubobject-linkage): a gcc build
+# compiles the test files one by one.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(stratmig_test_unity OFF)
+else()
+  set(stratmig_test_unity ON)
+endif()
 function(stratmig_tests folder library)
   cmake_parse_arguments(TESTS "" "" "ALONE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*_test.cpp)
@@ -47,7 +64,7 @@ function(stratmig_tests folder library)
   set(program ${prefix}_tests)
   set(environment "ZQ_HOME=${CMAKE_SOURCE_DIR}/home;STRATMIG_SOURCE_DIR=${CMAKE_SOURCE_DIR};STRATMIG_BINARY_DIR=${CMAKE_BINARY_DIR}")
   add_executable(${program})
-  target_link_libraries(${program} PRIVATE stratmig_testmain stratmig_testkeeper)
+  set(runners ${program})
   foreach(source IN LISTS tests headers)
     # A global environment would be set up for every file of the program.
     file(STRINGS ${source} global REGEX "AddGlobalTestEnvironment")
@@ -55,29 +72,57 @@ function(stratmig_tests folder library)
       message(FATAL_ERROR "${source}: register environments with testsupport::addFileEnvironment")
     endif()
   endforeach()
+  set(per_file_headers "")
+  foreach(header IN LISTS headers)
+    file(STRINGS ${header} per_file REGEX "__BASE_FILE__")
+    if(per_file)
+      get_filename_component(header_name ${header} NAME)
+      list(APPEND per_file_headers ${header_name})
+    endif()
+  endforeach()
   foreach(source IN LISTS tests)
     get_filename_component(stem ${source} NAME_WE)
-    set(target ${prefix}_${stem})
-    add_library(${target} OBJECT ${source})
-    target_link_libraries(${target} PUBLIC stratmig_${library} stratmig_testsupport GTest::gtest)
-    target_precompile_headers(${target} REUSE_FROM stratmig_testmain)
+    foreach(header_name IN LISTS per_file_headers)
+      file(STRINGS ${source} includes REGEX "#include .*/${header_name}\"")
+      if(includes)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
     set(runner ${program})
     if(stem IN_LIST TESTS_ALONE)
-      set(runner ${target}_alone)
+      set(runner ${prefix}_${stem}_alone)
       add_executable(${runner})
-      target_link_libraries(${runner} PRIVATE stratmig_testmain)
+      list(APPEND runners ${runner})
     endif()
-    target_link_libraries(${runner} PRIVATE ${target})
+    target_sources(${runner} PRIVATE ${source})
     add_test(NAME ${folder}/${stem} COMMAND ${runner} --source=${stem}.cpp)
     set_tests_properties(${folder}/${stem} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
     if(runner STREQUAL program)
       set_tests_properties(${folder}/${stem} PROPERTIES LABELS file)
     endif()
   endforeach()
+  foreach(runner IN LISTS runners)
+    target_link_libraries(${runner} PRIVATE stratmig_testmain stratmig_${library} stratmig_testsupport GTest::gtest)
+    target_precompile_headers(${runner} REUSE_FROM stratmig_testmain)
+  endforeach()
+  # The configuration keeper goes into the folder's program, not into the ALONE programs.
+  target_link_libraries(${program} PRIVATE stratmig_testkeeper)
+  set_target_properties(${program} PROPERTIES UNITY_BUILD ${stratmig_test_unity} UNITY_BUILD_BATCH_SIZE ${STRATMIG_TEST_UNITY_BATCH})
   # The folder's program run whole, in one process and in an order of GoogleTest's choosing
   # (the seed is printed first): CI runs this entry in place of the file entries it covers.
+  # Its cost, the folder's count of files, makes CTest start the whole programs, the longest
+  # entries, before the short ones, so that no long one is left running alone at the end.
+  list(LENGTH tests files)
   add_test(NAME ${folder}/whole COMMAND ${program} --gtest_shuffle)
-  set_tests_properties(${folder}/whole PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800 LABELS whole)
+  set_tests_properties(${folder}/whole PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800 LABELS whole
+                       COST ${files})
+endfunction()
+
+# stratmig_test_definitions(<folder> <name> <definition>...)
+# Compiles tests/<folder>/<name>.cpp with the definitions; the file then compiles alone, outside
+# its folder's unity batches, so that no other file sees them.
+function(stratmig_test_definitions folder name)
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/tests/${folder}/${name}.cpp APPEND PROPERTY COMPILE_DEFINITIONS ${ARGN})
 endfunction()
 
 # stratmig_link_external(<name> <imported target>...)
@@ -177,6 +222,7 @@ function(stratmig_generate name)
   add_custom_target(${target}_generated DEPENDS ${outputs})
   add_library(${target} STATIC ${program_files} ${GEN_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${out})
+  target_compile_options(${target} PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
   foreach(dep IN LISTS GEN_IMPORTS GEN_LINK)
     target_link_libraries(${target} PUBLIC stratmig_${dep})
   endforeach()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds with clang and the sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer),
-# runs every test (each test folder's program whole and shuffled), then builds the fuzz targets
-# with clang and libFuzzer in a build of their own and fuzzes each one briefly
-# (STRATMIG_FUZZ_SECONDS, 20 by default). Both builds make a compiler warning an error. The
-# last lines are CTest's summary of the tests and that of the fuzz runs.
+# Sets up, builds with clang and the sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer)
+# and, in the same build over the same libraries, the fuzz targets with libFuzzer, runs every
+# test (each test folder's program whole and shuffled), then fuzzes each fuzz target briefly
+# (STRATMIG_FUZZ_SECONDS, 20 by default). The build makes a compiler warning an error. The last
+# lines are CTest's summary of the tests and that of the fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,21 +11,18 @@ build=${BUILD_DIR:-build/test}
 # clang compiles the sanitized sources in about half the time gcc takes; the plain build
 # stays with the system compiler.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_SANITIZE=ON -DSTRATMIG_WERROR=ON \
+      -DSTRATMIG_FUZZ=ON -DSTRATMIG_FUZZ_SECONDS="${STRATMIG_FUZZ_SECONDS:-20}" \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build"
 # Each folder's test program runs whole and shuffled (its entry <folder>/whole), in place of
-# the per-file entries (label "file") that it covers.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --label-exclude '^file$' | tee "$build/ctest.log"
-fuzz_build=${FUZZ_BUILD_DIR:-build/fuzz}
-cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_FUZZ=ON -DSTRATMIG_TESTS=OFF \
-      -DSTRATMIG_WERROR=ON -DSTRATMIG_FUZZ_SECONDS="${STRATMIG_FUZZ_SECONDS:-20}" \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build "$fuzz_build" --target fuzz_targets
-ctest --test-dir "$fuzz_build" --output-on-failure -j "$(nproc)" | tee "$fuzz_build/ctest.log"
-# The fuzz build's output came after the tests' summary: both summaries again, at the end.
+# the per-file entries (label "file") that it covers; the fuzz runs (label "fuzzing") come after.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --label-exclude '^(file|fuzzing)$' | tee "$build/ctest.log"
+fuzz_build=$build
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L '^fuzzing$' | tee "$build/fuzz-ctest.log"
+# The fuzz runs' output came after the tests' summary: both summaries again, at the end.
 summary() { grep -E '^[0-9]+% tests passed|^Total Test time' "$1"; }
 echo
 echo "tests ($build):"
 summary "$build/ctest.log"
 echo "fuzz runs ($fuzz_build, ${STRATMIG_FUZZ_SECONDS:-20} s each):"
-summary "$fuzz_build/ctest.log"
+summary "$fuzz_build/fuzz-ctest.log"

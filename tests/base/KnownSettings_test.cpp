@@ -14,6 +14,9 @@
 #include <sstream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace known_settings_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -76,3 +79,5 @@ TEST(KnownSettingsTest, NamesCompareNormalisedAndByTheirBaseName) {
 }
 
 }  // namespace
+
+}  // namespace known_settings_test

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace program_home_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,3 +49,5 @@ TEST(ProgramHomeTest, TheBuiltInDefaultIsTheDocumentedOne) {
 }
 
 }  // namespace
+
+}  // namespace program_home_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace argvector_test {
+
 namespace {
 
 std::vector<std::string> wordsOf(const ArgVector& vector) {
@@ -110,3 +113,5 @@ TEST(QuoteArg, AWordSplitArgsReadsAsItIsStaysAsItIs) {
 }
 
 }  // namespace
+
+}  // namespace argvector_test

@@ -9,6 +9,9 @@
 
 #include "base/String.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace bag_test {
+
 namespace {
 
 class Value {
@@ -100,3 +103,5 @@ TEST_F(BagTest, CopiesHaveTheirOwnListsOfTheSameValues) {
 }
 
 }  // namespace
+
+}  // namespace bag_test

@@ -10,6 +10,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace banner_dbms_test {
+
 TEST(Banner, BannerBytesWithDatabaseSystemSet) {
     ASSERT_EQ(ZQUBEnvironment::instance()->set(ZQKey::dbms, "sqlany", ZQVar::PW), 0);
     EXPECT_EQ(std::string(startBanner("stratmig").chars()),
@@ -20,3 +23,5 @@ TEST(Banner, BannerBytesWithDatabaseSystemSet) {
     EXPECT_EQ(std::string(minorVersion().chars()), "1");
     EXPECT_EQ(std::string(maintVersion().chars()), "1");
 }
+
+}  // namespace banner_dbms_test

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace banner_test {
+
 namespace {
 
 std::string text(const String& s) {
@@ -63,3 +66,5 @@ TEST(Banner, BannerBytesWithoutDatabaseSystem) {
     EXPECT_EQ(text(dateLabel()), "Fri Nov 28 19:38:21  1997");
     EXPECT_EQ(text(majorVersion()) + text(minorVersion()) + text(maintVersion()), "711");
 }
+
+}  // namespace banner_test

@@ -6,6 +6,9 @@
 #include <sstream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace binary_test {
+
 namespace {
 
 std::string dump(const Binary& value) {
@@ -151,3 +154,5 @@ TEST(BinaryDeathTest, IndexAtTheLengthIsFatal) {
     Binary value("abc", 3);
     EXPECT_DEATH((void)value[3], "FATAL \\[011002\\]");
 }
+
+}  // namespace binary_test

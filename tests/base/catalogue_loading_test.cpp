@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace catalogue_loading_test {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -193,3 +196,5 @@ TEST_F(CatalogueLoadingTest, ChangingTheDirectoryReloads) {
 }
 
 }  // namespace
+
+}  // namespace catalogue_loading_test

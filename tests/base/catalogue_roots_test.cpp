@@ -10,6 +10,9 @@
 
 #include <filesystem>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace catalogue_roots_test {
+
 namespace {
 
 TEST(CatalogueRoots, SecondHomeRootHoldingTheModuleIsUsed) {
@@ -37,3 +40,5 @@ TEST(CatalogueRoots, ChosenDirectoryWinsOverTheRoots) {
 }
 
 }  // namespace
+
+}  // namespace catalogue_roots_test

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace catalogue_scan_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -185,3 +188,5 @@ TEST_F(CatalogueScanTest, EveryCatalogueFileLoadsCleanly) {
 }
 
 }  // namespace
+
+}  // namespace catalogue_scan_test

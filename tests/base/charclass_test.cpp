@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace charclass_test {
+
 namespace {
 
 using CharClass::classesOf;
@@ -112,3 +115,5 @@ TEST(CharClass, DoesNotFollowTheProcessLocale) {
 }
 
 }  // namespace
+
+}  // namespace charclass_test

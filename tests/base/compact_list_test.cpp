@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace compact_list_test {
+
 namespace {
 
 const char kIndexErrorPattern[] = "\\[INDEXRANGE\\] Index out of range in FlexibleArray";
@@ -189,3 +192,5 @@ TEST(FlexibleArray, CopyAndAssignmentCopyEverySlot) {
 }
 
 }  // namespace
+
+}  // namespace compact_list_test

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace customfile_test {
+
 namespace {
 
 // A catalogue whose module 11 texts show the arguments of the reader's messages plainly.
@@ -418,3 +421,5 @@ TEST_F(CustomFileTest, AttachedDescriptorsReadAndWrite) {
 }
 
 }  // namespace
+
+}  // namespace customfile_test

@@ -9,6 +9,9 @@
 #include <ctime>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace date_test {
+
 namespace {
 
 // 2001-09-09 01:46:40 UTC.
@@ -99,3 +102,5 @@ TEST_F(DateTest, ValuesCompareBySeconds) {
 }
 
 }  // namespace
+
+}  // namespace date_test

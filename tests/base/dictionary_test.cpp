@@ -12,6 +12,9 @@
 
 #include "base/String.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace dictionary_test {
+
 namespace {
 
 class Value {
@@ -135,3 +138,5 @@ TEST_F(DictionaryTest, KeysOfOtherTypesWithTheirStandardHashes) {
 }
 
 }  // namespace
+
+}  // namespace dictionary_test

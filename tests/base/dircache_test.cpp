@@ -12,6 +12,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace dircache_test {
+
 namespace {
 
 class DirCacheTest : public ::testing::Test {
@@ -81,3 +84,5 @@ TEST_F(DirCacheTest, EarlierMessagesStayOnTheStack) {
 }
 
 }  // namespace
+
+}  // namespace dircache_test

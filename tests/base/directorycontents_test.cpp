@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace directorycontents_test {
+
 namespace {
 
 std::vector<std::string> namesOf(const LocationContents& contents) {
@@ -79,3 +82,5 @@ TEST_F(LocationContentsTest, AnUnreadableDirectoryIsEmptyAfterTheSystemError) {
 }
 
 }  // namespace
+
+}  // namespace directorycontents_test

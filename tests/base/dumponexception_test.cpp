@@ -10,6 +10,9 @@
 #include <csignal>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace dumponexception_test {
+
 namespace {
 
 std::string dumpOnPath;
@@ -120,3 +123,5 @@ TEST_F(DumpOnExceptionTest, MissingFileLoadsNothing) {
 }
 
 }  // namespace
+
+}  // namespace dumponexception_test

@@ -12,6 +12,9 @@
 #include <csignal>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace dumponfile_test {
+
 namespace {
 
 class DumpOnFileTest : public ::testing::Test {
@@ -73,3 +76,5 @@ TEST_F(DumpOnFileTest, AnUnlistedMessageDoesNotAbort) {
 }
 
 }  // namespace
+
+}  // namespace dumponfile_test

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace environ_test {
+
 namespace {
 
 // Records every notification as "set NAME" or "unset NAME".
@@ -147,3 +150,5 @@ TEST_F(EnvironTest, IterWalksEveryEntryOfTheBlock) {
 }
 
 }  // namespace
+
+}  // namespace environ_test

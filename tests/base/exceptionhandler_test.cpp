@@ -11,6 +11,9 @@
 #include <string>
 #include <utility>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace exceptionhandler_test {
+
 namespace {
 
 class ExceptionHandlerTest : public ::testing::Test {
@@ -202,3 +205,5 @@ TEST_F(ExceptionHandlerTest, StringFaultPushesFatalAndPrintsTheStack) {
 }
 
 }  // namespace
+
+}  // namespace exceptionhandler_test

@@ -11,6 +11,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace expand_text_test {
+
 namespace {
 
 class ExpandTextTest : public ::testing::Test {
@@ -152,3 +155,5 @@ TEST(ExpTextFilter, RemovesTheCommonIndentation) {
 }
 
 }  // namespace
+
+}  // namespace expand_text_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fatalhook_test {
+
 namespace {
 
 struct Recorded {
@@ -100,3 +103,5 @@ TEST(FatalHookDeathTest, AFaultWhileShowingAbortsWithoutShowingAgain) {
 }
 
 }  // namespace
+
+}  // namespace fatalhook_test

@@ -9,6 +9,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_contents_test {
+
 namespace {
 
 std::string textOf(const FileContents& contents) {
@@ -50,3 +53,5 @@ TEST(FileContents, LeadingTildeIsTheHomeDirectory) {
 }
 
 }  // namespace
+
+}  // namespace file_contents_test

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fileops_test {
+
 namespace {
 
 ExceptionHandler& stack() {
@@ -614,3 +617,5 @@ TEST(WinsockErrorText, KnownAndUnknownCodes) {
 }
 
 }  // namespace
+
+}  // namespace fileops_test

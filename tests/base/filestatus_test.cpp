@@ -16,6 +16,9 @@
 #include <cctype>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace filestatus_test {
+
 namespace {
 
 class FileStatusTest : public ::testing::Test {
@@ -123,3 +126,5 @@ TEST_F(FileStatusTest, AnUnreadableStatusReportsThePath) {
 }
 
 }  // namespace
+
+}  // namespace filestatus_test

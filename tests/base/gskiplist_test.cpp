@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace gskiplist_test {
+
 namespace {
 
 class IntNode : public SkipNode {
@@ -351,3 +354,5 @@ TEST(GSkipList, RandomLevelsAreGeometricWithRatioOneHalf) {
 }
 
 }  // namespace
+
+}  // namespace gskiplist_test

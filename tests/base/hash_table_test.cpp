@@ -11,6 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace hash_table_test {
+
 namespace {
 
 using IntHash = uint32_t (*)(int);
@@ -277,3 +280,5 @@ TEST(HashFunctions, UnsignedLongIsItsOwnHash) {
 }
 
 }  // namespace
+
+}  // namespace hash_table_test

@@ -10,6 +10,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace home_file_name_test {
+
 namespace {
 
 class HomeFileNameTest : public ::testing::Test {
@@ -75,3 +78,5 @@ TEST_F(HomeFileNameTest, WithoutHomeThePasswordEntryServes) {
 }
 
 }  // namespace
+
+}  // namespace home_file_name_test

@@ -8,6 +8,9 @@
 #include <set>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace ident_set_test {
+
 namespace {
 
 struct Element {
@@ -96,3 +99,5 @@ TEST(GenericIdentSet, CopyAndAddReturnTheElementItself) {
 }
 
 }  // namespace
+
+}  // namespace ident_set_test

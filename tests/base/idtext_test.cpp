@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace idtext_test {
+
 namespace {
 
 std::string encode(const std::vector<unsigned char>& bytes) {
@@ -101,3 +104,5 @@ TEST(IdText, RejectsTextsThatDoNotDecode) {
     EXPECT_EQ(idTextByteCount("?"), -1);
     EXPECT_EQ(idTextByteCount(".B"), -1);
 }
+
+}  // namespace idtext_test

@@ -15,6 +15,9 @@
 #include <sstream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace library_layers_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,3 +122,5 @@ TEST(LibraryLayers, LibrariesLinkOnlyLowerLayersTheyUse) {
 }
 
 }  // namespace
+
+}  // namespace library_layers_test

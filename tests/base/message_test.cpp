@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace message_test {
+
 namespace {
 
 class MessageTest : public ::testing::Test {
@@ -151,3 +154,5 @@ TEST_F(MessageTest, SeverityNames) {
 }
 
 }  // namespace
+
+}  // namespace message_test

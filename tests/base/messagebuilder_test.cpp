@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace messagebuilder_test {
+
 namespace {
 
 struct BuilderCase {
@@ -38,3 +41,5 @@ TEST(MessageBuilderObject, IsOneObjectWhoseArgumentsAreDroppedByTheNextCall) {
 }
 
 }  // namespace
+
+}  // namespace messagebuilder_test

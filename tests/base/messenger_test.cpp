@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace messenger_test {
+
 namespace {
 
 Message numbered(int severity, int number, const char* text) {
@@ -80,3 +83,5 @@ TEST(Messenger, SubclassReceivesReportsUntilDestroyed) {
     EXPECT_EQ(printed.out, "back to default\n");
     EXPECT_NE(Messenger::current(), nullptr);
 }
+
+}  // namespace messenger_test

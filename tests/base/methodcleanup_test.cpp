@@ -11,6 +11,9 @@
 #include <sstream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace methodcleanup_test {
+
 namespace {
 
 // Counts its own destructions.
@@ -168,3 +171,5 @@ TEST_F(MethodCleanupTest, NestedGuardsStackTheirContexts) {
 }
 
 }  // namespace
+
+}  // namespace methodcleanup_test

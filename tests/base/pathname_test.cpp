@@ -14,6 +14,9 @@
 #include <string>
 #include <utility>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace pathname_test {
+
 namespace {
 
 std::string str(const String& s) {
@@ -356,3 +359,5 @@ TEST_F(MakeAbsoluteTest, UnreadableCurrentDirectoryGivesMinusOneAndLeavesTheText
 }
 
 }  // namespace
+
+}  // namespace pathname_test

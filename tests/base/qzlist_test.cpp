@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace qzlist_test {
+
 namespace {
 
 const char kIndexErrorPattern[] = "\\[INDEXRANGE\\] Index out of range in FlexibleArray";
@@ -183,3 +186,5 @@ TEST(QZListTyped, DerivedPointersAreStoredAsTheElementType) {
 }
 
 }  // namespace
+
+}  // namespace qzlist_test

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace ref_counted_test {
+
 namespace {
 
 class Observed : public RefCounted {
@@ -46,3 +49,5 @@ TEST(RefCounted, CopiesStartWithoutReferences) {
 }
 
 }  // namespace
+
+}  // namespace ref_counted_test

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace result_saver_test {
+
 namespace {
 
 using tclbinding::BindingTest;
@@ -68,3 +71,5 @@ TEST_F(ResultSaverTest, DiscardAndDestructionReleaseTheSuspension) {
 }
 
 }  // namespace
+
+}  // namespace result_saver_test

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace rtti_test {
+
 namespace {
 
 class Named : public virtual RTTI {
@@ -101,3 +104,5 @@ TEST(RttiTest, MergeCastsRules) {
 }
 
 }  // namespace
+
+}  // namespace rtti_test

@@ -12,6 +12,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace scrambler_test {
+
 namespace {
 
 // A text of `length` printable characters cycling through the whole alphabet.
@@ -162,3 +165,5 @@ TEST_F(ScramblerTest, UnusableKeySettingsAreReported) {
         EXPECT_EQ(lastNumber(), 11082);
     }
 }
+
+}  // namespace scrambler_test

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace single_linked_list_test {
+
 namespace {
 
 void* element(int i) { return reinterpret_cast<void*>(static_cast<uintptr_t>(0x1000 + 16 * i)); }
@@ -193,3 +196,5 @@ TEST(SingleLink, FindFollowsTheLinks) {
 }
 
 }  // namespace
+
+}  // namespace single_linked_list_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace slist_test {
+
 namespace {
 
 class Counted {
@@ -100,3 +103,5 @@ TEST_F(SListTest, DestroyingOrAssigningAListDeletesNothing) {
 }
 
 }  // namespace
+
+}  // namespace slist_test

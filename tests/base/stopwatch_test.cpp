@@ -8,6 +8,9 @@
 #include <chrono>
 #include <thread>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stopwatch_test {
+
 namespace {
 
 const std::chrono::milliseconds kNap(30);
@@ -86,3 +89,5 @@ TEST(StopWatch, FrequentReadsDoNotLoseTime) {
 }
 
 }  // namespace
+
+}  // namespace stopwatch_test

@@ -18,6 +18,9 @@
 #include "base/FatalHook.h"
 #include "tests/support/TempDir.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace string_test {
+
 // Lets the allocation-failure tests see malloc return null under AddressSanitizer.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
@@ -731,3 +734,5 @@ TEST(StringAllocation, CheckedStorageIsUsable) {
 }
 
 }  // namespace
+
+}  // namespace string_test

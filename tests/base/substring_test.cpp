@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace substring_test {
+
 namespace {
 
 std::string text(const String& s) { return std::string(s.chars(), s.length()); }
@@ -259,3 +262,5 @@ TEST(SubStringReplaceDeathTest, AViewOfAConstStringIsReadOnly) {
 }
 
 }  // namespace
+
+}  // namespace substring_test

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace tcl_class_test {
+
 namespace {
 
 using tclbinding::BindingTest;
@@ -488,3 +491,5 @@ TEST(CharPtrTest, HashAndOrderFollowTheText) {
 }
 
 }  // namespace
+
+}  // namespace tcl_class_test

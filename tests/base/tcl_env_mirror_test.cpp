@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace tcl_env_mirror_test {
+
 namespace {
 
 class TclEnvMirrorTest : public ::testing::Test {
@@ -94,3 +97,5 @@ TEST_F(TclEnvMirrorTest, ScriptUnsettingTheWholeArrayOnlyDetachesItsInterpreter)
 }
 
 }  // namespace
+
+}  // namespace tcl_env_mirror_test

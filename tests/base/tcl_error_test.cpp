@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace tcl_error_test {
+
 namespace {
 
 ExceptionHandler& stack() {
@@ -309,3 +312,5 @@ TEST_F(TclErrorTest, BackgroundErrorWithoutBindingInterpreterDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace tcl_error_test

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace tcl_gc_test {
+
 namespace {
 
 using tclbinding::BindingTest;
@@ -285,3 +288,5 @@ TEST(CollectableNameTest, NamesCarryClassAndHexCounter) {
 }
 
 }  // namespace
+
+}  // namespace tcl_gc_test

@@ -13,6 +13,9 @@
 #include <regex>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace tempfile_test {
+
 namespace {
 
 bool pathExists(const std::string& path) {
@@ -116,3 +119,5 @@ TEST(TempDirectory, IsChosenOnceFromTheEnvironmentOrTheCurrentDirectory) {
 }
 
 }  // namespace
+
+}  // namespace tempfile_test

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace text_section_class_test {
+
 namespace {
 
 using tclbinding::BindingTest;
@@ -221,3 +224,5 @@ TEST_F(TextSectionClassTest, SectionsAreCollectableObjectsOfTheirClass) {
 }
 
 }  // namespace
+
+}  // namespace text_section_class_test

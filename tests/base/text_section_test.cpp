@@ -6,6 +6,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace text_section_test {
+
 namespace {
 
 std::string contents(const TextSection& section) {
@@ -189,3 +192,5 @@ TEST(TextSection, LongTextsSurviveBufferGrowth) {
 }
 
 }  // namespace
+
+}  // namespace text_section_test

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace tooloptions_test {
+
 namespace {
 
 // An argv-style vector over copies of the given words.
@@ -399,3 +402,5 @@ TEST_F(ToolOptionsTest, CommandLineTextIsSplitIntoWords) {
     options.removeOptions();
     EXPECT_EQ(options.argCount(), 2);
 }
+
+}  // namespace tooloptions_test

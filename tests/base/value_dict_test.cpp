@@ -9,6 +9,9 @@
 
 #include "base/String.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace value_dict_test {
+
 namespace {
 
 // A key equal by id alone, carrying a tag that tells copies of different inserts apart;
@@ -90,3 +93,5 @@ TEST(ValueDict, CopiesAreIndependent) {
 }
 
 }  // namespace
+
+}  // namespace value_dict_test

@@ -8,6 +8,9 @@
 
 #include "base/String.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace value_set_test {
+
 namespace {
 
 TEST(ValueSet, HoldsOneCopyPerValue) {
@@ -51,3 +54,5 @@ TEST(ValueSetIter, VisitsEveryValueOnce) {
 }
 
 }  // namespace
+
+}  // namespace value_set_test

@@ -12,6 +12,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace version_info_test {
+
 namespace {
 
 class VersionInfoTest : public ::testing::Test {
@@ -66,3 +69,5 @@ TEST_F(VersionInfoTest, MisuseFailsWith210067IntoItsOwnInterpreter) {
 }
 
 }  // namespace
+
+}  // namespace version_info_test

@@ -9,6 +9,9 @@
 #include <initializer_list>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace versionnumber_test {
+
 namespace {
 
 // Owns the version numbers it lists.
@@ -76,3 +79,5 @@ TEST(VersionNumber, NextFreeBranchesWhenTheIncrementIsTaken) {
 TEST(VersionNumber, NextFreeIsEmptyWhenTheLongestBranchClashes) {
     EXPECT_EQ(nextFree("1.2", {"1.2.0.0.0.0.0.0.0.1"}), "");
 }
+
+}  // namespace versionnumber_test

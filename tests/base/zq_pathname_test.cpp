@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace zq_pathname_test {
+
 namespace {
 
 std::string str(const String& s) {
@@ -147,3 +150,5 @@ TEST_F(ZQPathNameTest, AFileCreatedAfterItsDirectoryWasSearchedIsNotFound) {
 }
 
 }  // namespace
+
+}  // namespace zq_pathname_test

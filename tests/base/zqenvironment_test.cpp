@@ -19,6 +19,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace zqenvironment_test {
+
 namespace {
 
 using ProcessVariables = std::vector<std::pair<const char*, const char*>>;
@@ -441,3 +444,5 @@ TEST_F(ZQEnvironmentTest, TheInstanceIsLoadedOnFirstUseAndAppliesTheLocale) {
 }
 
 }  // namespace
+
+}  // namespace zqenvironment_test

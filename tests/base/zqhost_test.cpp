@@ -17,6 +17,9 @@
 #include <ctime>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace zqhost_test {
+
 namespace {
 
 std::string lower(std::string text) {
@@ -138,3 +141,5 @@ TEST_F(ZQHostTest, IndexAndRindexFindTheFirstAndLastOccurrence) {
 }
 
 }  // namespace
+
+}  // namespace zqhost_test

@@ -5,6 +5,9 @@
 
 #include <climits>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace zqvar_test {
+
 namespace {
 
 struct IntCase {
@@ -57,3 +60,5 @@ TEST(ZQVarTest, SetValueKeepsTheModifiedFlag) {
 }
 
 }  // namespace
+
+}  // namespace zqvar_test

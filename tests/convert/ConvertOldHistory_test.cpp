@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace convert_old_history_test {
+
 namespace {
 
 using fsctest::errorMessages;
@@ -187,3 +190,5 @@ TEST_F(ConvertOldHistoryTest, HeadersOfAnotherLengthAndMissingModulesAreReported
 }
 
 }  // namespace
+
+}  // namespace convert_old_history_test

@@ -10,6 +10,9 @@
 #include <string>
 #include <sys/stat.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace create_module_test {
+
 namespace {
 
 using fsctest::errorMessages;
@@ -131,3 +134,5 @@ TEST_F(CreateModuleTest, QuittingTheRemarksWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace create_module_test

@@ -20,6 +20,9 @@
 #include <unistd.h>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace differences_test {
+
 namespace {
 
 using fsctest::errorMessages;
@@ -248,3 +251,5 @@ TEST_F(DifferencesTest, DiffUpdateListsTheDifferencesBeforeUpdating) {
 }
 
 }  // namespace
+
+}  // namespace differences_test

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace edit_history_test {
+
 namespace {
 
 using fsctest::FscTest;
@@ -499,3 +502,5 @@ TEST_F(EditHistoryTest, WrittenTablesShiftOffsetsAndPlaceANewEditFirst) {
 }
 
 }  // namespace
+
+}  // namespace edit_history_test

@@ -6,6 +6,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace edit_id_convertor_test {
+
 namespace {
 
 std::string converted(const std::string& text) {
@@ -66,3 +69,5 @@ TEST(EditIdConvertorTest, OtherTextsAreLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace edit_id_convertor_test

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace edit_list_test {
+
 namespace {
 
 using fsctest::ChangeGroup;
@@ -150,3 +153,5 @@ TEST_F(EditListTest, ComposedListsEqualTheChangesAppliedOneAtATime) {
 }
 
 }  // namespace
+
+}  // namespace edit_list_test

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace edit_names_test {
+
 namespace {
 
 using fsctest::FscTest;
@@ -139,3 +142,5 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"", nullptr, "No edit name supplied"}));
 
 }  // namespace
+
+}  // namespace edit_names_test

@@ -17,6 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace extract_test {
+
 namespace {
 
 using fsctest::ChangeGroup;
@@ -284,3 +287,5 @@ TEST_F(ExtractTest, TheDebugTraceShowsTheMerges) {
 }
 
 }  // namespace
+
+}  // namespace extract_test

@@ -21,6 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fsc_main_test {
+
 namespace {
 
 using fsctest::errorTexts;
@@ -483,3 +486,5 @@ TEST_F(FscMainTest, AnAbandonedModuleAddsNoMessage) {
 }
 
 }  // namespace
+
+}  // namespace fsc_main_test

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace history_writer_test {
+
 namespace {
 
 using fsctest::errorMessages;
@@ -100,3 +103,5 @@ TEST(HistoryWriterLayout, NoEditsWriteNothing) {
 }
 
 }  // namespace
+
+}  // namespace history_writer_test

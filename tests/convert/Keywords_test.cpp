@@ -9,6 +9,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace keywords_test {
+
 namespace {
 
 using fsctest::FscTest;
@@ -158,3 +161,5 @@ TEST_F(InputEditNumberTest, AnUnreadableInputEndsTheModule) {
 }
 
 }  // namespace
+
+}  // namespace keywords_test

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace line_compare_test {
+
 namespace {
 
 using fsctest::errorMessages;
@@ -302,3 +305,5 @@ TEST_F(CompareEntryTest, CompareForStoreHasTheInputAsSideA) {
 }
 
 }  // namespace
+
+}  // namespace line_compare_test

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace list_edits_test {
+
 namespace {
 
 using fsctest::errorMessages;
@@ -106,3 +109,5 @@ TEST_F(ListEditsTest, APositionEntryMustLeadToItsEdit) {
 }
 
 }  // namespace
+
+}  // namespace list_edits_test

@@ -9,6 +9,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace name_edit_test {
+
 namespace {
 
 using fsctest::errorMessages;
@@ -74,3 +77,5 @@ TEST_F(NameEditTest, ARewriteThatCannotBeUndoneSaysTheHistoryIsDamaged) {
 }
 
 }  // namespace
+
+}  // namespace name_edit_test

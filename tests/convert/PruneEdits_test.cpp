@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace prune_edits_test {
+
 namespace {
 
 using fsctest::errorMessages;
@@ -121,3 +124,5 @@ TEST_F(PruneEditsTest, AFailedWriteOfTheNewHistoryLeavesTheHistoryAlone) {
 }
 
 }  // namespace
+
+}  // namespace prune_edits_test

@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace record_file_test {
+
 namespace {
 
 using fsctest::FscTest;
@@ -391,3 +394,5 @@ TEST_F(RecordFileTest, TheDestructorReleasesAnOpenFileWithoutWritingBack) {
 }
 
 }  // namespace
+
+}  // namespace record_file_test

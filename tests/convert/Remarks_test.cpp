@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace remarks_test {
+
 namespace {
 
 using fsctest::errorMessages;
@@ -117,3 +120,5 @@ TEST_F(RemarksTest, ALongTypedLineStaysOneRemark) {
 }
 
 }  // namespace
+
+}  // namespace remarks_test

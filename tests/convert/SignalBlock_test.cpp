@@ -10,6 +10,9 @@
 
 #include <csignal>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace signal_block_test {
+
 namespace {
 
 volatile std::sig_atomic_t terminations = 0;
@@ -86,3 +89,5 @@ TEST_F(SignalBlockTest, TheModuleResetReleasesHeldSignals) {
 }
 
 }  // namespace
+
+}  // namespace signal_block_test

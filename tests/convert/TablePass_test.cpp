@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace table_pass_test {
+
 namespace {
 
 using namespace restoretest;
@@ -288,3 +291,5 @@ TEST_F(TablePassTest, AFailingTableRunsNoFixUp) {
 }
 
 }  // namespace
+
+}  // namespace table_pass_test

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace tracked_memory_test {
+
 namespace {
 
 using fsctest::FscTest;
@@ -100,3 +103,5 @@ TEST_F(TrackedMemoryTest, SmallPiecesShareChunksAndLargeOnesGetTheirOwnBlock) {
 }
 
 }  // namespace
+
+}  // namespace tracked_memory_test

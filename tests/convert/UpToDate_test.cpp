@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace up_to_date_test {
+
 namespace {
 
 using fsctest::errorMessages;
@@ -118,3 +121,5 @@ TEST_F(UpToDateTest, AnUnreadableFileIsReported) {
 }
 
 }  // namespace
+
+}  // namespace up_to_date_test

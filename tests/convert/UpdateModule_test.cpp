@@ -16,6 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace update_module_test {
+
 namespace {
 
 using fsctest::errorMessages;
@@ -292,3 +295,5 @@ TEST_F(UpdateModuleTest, TwentyStoredVersionsAreExtractedByNameByteForByte) {
 }
 
 }  // namespace
+
+}  // namespace update_module_test

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace restore_converter_test {
+
 namespace {
 
 using namespace restoretest;
@@ -279,3 +282,5 @@ TEST(ConverterWrongTagTest, EndsTheProcessWithStatus1BeforeAnyConversion) {
 }
 
 }  // namespace
+
+}  // namespace restore_converter_test

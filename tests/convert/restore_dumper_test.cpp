@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace restore_dumper_test {
+
 namespace {
 
 using namespace restoretest;
@@ -365,3 +368,5 @@ INSTANTIATE_TEST_SUITE_P(Tags, WrongTagTest,
                                          ""));
 
 }  // namespace
+
+}  // namespace restore_dumper_test

@@ -6,6 +6,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace blob_info_test {
+
 namespace {
 
 struct WriteCase {
@@ -141,3 +144,5 @@ TEST(LongTextColumns, StateAndTextColumnNames) {
 }
 
 }  // namespace
+
+}  // namespace blob_info_test

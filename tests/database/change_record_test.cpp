@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace change_record_test {
+
 namespace {
 
 // Room for every record these tests write.
@@ -284,3 +287,5 @@ TYPED_TEST(ChangeRecordTest, ASequenceTravelsAsItsCountThenEachRecordsTwoIdentif
 }
 
 }  // namespace
+
+}  // namespace change_record_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace database_object_test {
+
 namespace {
 
 using testdb::RecordingEngine;
@@ -350,3 +353,5 @@ TEST_F(RowStatementTest, SelectRowBindsEveryFieldAndAFetchedRowLandsInThem) {
 }
 
 }  // namespace
+
+}  // namespace database_object_test

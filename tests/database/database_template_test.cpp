@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace database_template_test {
+
 namespace {
 
 using testdb::RecordingEngine;
@@ -382,3 +385,5 @@ TEST_F(DatabaseTemplateTest, InstallationConnectionHooksLoadAndExpandToNothing) 
 }
 
 }  // namespace
+
+}  // namespace database_template_test

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace database_test {
+
 namespace {
 
 using testdb::RecordingEngine;
@@ -547,3 +550,5 @@ TEST(GlobalDatabase, IsOneObject) {
 }
 
 }  // namespace
+
+}  // namespace database_test

@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace db_tool_options_test {
+
 namespace {
 
 using handlertest::stackNumbers;
@@ -391,3 +394,5 @@ TEST_F(DbToolOptionsTest, TheServerCommandLineReadsBackIntoTheSameValues) {
 }
 
 }  // namespace
+
+}  // namespace db_tool_options_test

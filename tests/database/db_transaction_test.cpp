@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace db_transaction_test {
+
 namespace {
 
 using testdb::RecordingEngine;
@@ -204,3 +207,5 @@ TEST_F(DbTransactionTest, AFailedCommitIsReported) {
 }
 
 }  // namespace
+
+}  // namespace db_transaction_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace dump_stream_test {
+
 namespace {
 
 using dumpwriter::DumpFile;
@@ -811,3 +814,5 @@ TEST_F(DumpStreamTest, ALongBeyond32BitsIsNotWritten) {
 }
 
 }  // namespace
+
+}  // namespace dump_stream_test

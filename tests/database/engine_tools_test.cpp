@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace engine_tools_test {
+
 namespace {
 
 using handlertest::fileExists;
@@ -131,3 +134,5 @@ TEST_F(EngineToolsTest, InitGetsTheInitialPasswordThroughItsEnvironmentOnly) {
 }
 
 }  // namespace
+
+}  // namespace engine_tools_test

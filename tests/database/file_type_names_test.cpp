@@ -9,6 +9,9 @@
 #include <set>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_type_names_test {
+
 namespace {
 
 TEST(FileTypeNames, SystemKindsAreSystemAndDocument) {
@@ -53,3 +56,5 @@ TEST(FileTypeNamesDeathTest, IndexOutsideTheTableAborts) {
 }
 
 }  // namespace
+
+}  // namespace file_type_names_test

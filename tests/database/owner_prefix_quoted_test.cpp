@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace owner_prefix_quoted_test {
+
 namespace {
 
 using testdb::RecordingEngine;
@@ -24,3 +27,5 @@ TEST(OwnerPrefixQuoted, QuotesInTheOwnerAreDoubled) {
 }
 
 }  // namespace
+
+}  // namespace owner_prefix_quoted_test

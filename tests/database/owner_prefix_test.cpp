@@ -11,6 +11,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace owner_prefix_test {
+
 namespace {
 
 using testdb::RecordingEngine;
@@ -76,3 +79,5 @@ TEST_F(OwnerPrefixTest, LiteralStatementsAreSentAsWritten) {
 }
 
 }  // namespace
+
+}  // namespace owner_prefix_test

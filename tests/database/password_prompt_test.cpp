@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace password_prompt_test {
+
 namespace {
 
 using handlertest::PseudoTerminal;
@@ -138,3 +141,5 @@ TEST_F(PasswordPromptTest, WithoutATerminalThePromptFailsWithASystemError) {
 }
 
 }  // namespace
+
+}  // namespace password_prompt_test

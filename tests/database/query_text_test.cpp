@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace query_text_test {
+
 namespace {
 
 using testdb::RecordingEngine;
@@ -574,3 +577,5 @@ INSTANTIATE_TEST_SUITE_P(
                       AliasCase{"my_tab9.c_a", "v_my_tab9.c_a"}));
 
 }  // namespace
+
+}  // namespace query_text_test

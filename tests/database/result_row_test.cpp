@@ -12,6 +12,9 @@
 
 #include <cstring>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace result_row_test {
+
 namespace {
 
 using testdb::numberField;
@@ -152,3 +155,5 @@ TEST(ResultRowDeathTest, FieldOutsideTheRowAborts) {
 }
 
 }  // namespace
+
+}  // namespace result_row_test

@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace ssa_create_test {
+
 namespace {
 
 using handlertest::fileExists;
@@ -335,3 +338,5 @@ TEST_F(SSACreateTest, TheTraceShowsTheConnectionButNeverTheGrant) {
 }
 
 }  // namespace
+
+}  // namespace ssa_create_test

@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace ssa_dbhandler_test {
+
 namespace {
 
 constexpr char kPassword[] = "secret";
@@ -538,3 +541,5 @@ TEST_F(SSADbHandlerTest, HookStatementsAreTracedBetweenTheConnectionEntries) {
 }
 
 }  // namespace
+
+}  // namespace ssa_dbhandler_test

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace ssa_query_test {
+
 namespace {
 
 constexpr char kPassword[] = "secret";
@@ -680,3 +683,5 @@ TEST_F(SSAQueryTest, StatementsFailWithoutAConnection) {
 }
 
 }  // namespace
+
+}  // namespace ssa_query_test

@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace statement_reuse_test {
+
 namespace {
 
 constexpr char kPassword[] = "secret";
@@ -206,3 +209,5 @@ TEST_F(StatementReuseTest, TheSameStatementsGiveTheSameResultsAndRowsWithAndWith
 }
 
 }  // namespace
+
+}  // namespace statement_reuse_test

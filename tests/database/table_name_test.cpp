@@ -6,6 +6,9 @@
 #include <climits>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace table_name_test {
+
 namespace {
 
 struct NameCase {
@@ -35,3 +38,5 @@ TEST(TableSuffixTest, HasNoLeadingZeros) {
 }
 
 }  // namespace
+
+}  // namespace table_name_test

@@ -10,6 +10,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace trace_sql_test {
+
 namespace {
 
 using testdb::RecordingEngine;
@@ -121,3 +124,5 @@ TEST_F(TraceSqlTest, FailedOpenPushesSystemErrorAnd10202AndIsNotTriedAgain) {
 }
 
 }  // namespace
+
+}  // namespace trace_sql_test

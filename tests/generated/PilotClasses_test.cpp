@@ -8,6 +8,9 @@
 
 #include <utility>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace pilot_classes_test {
+
 namespace {
 
 using namespace pilottest;
@@ -192,3 +195,5 @@ TEST_F(PilotClassesTest, TheTableRegistersEveryClassWithItsRowCountAndType) {
 }
 
 }  // namespace
+
+}  // namespace pilot_classes_test

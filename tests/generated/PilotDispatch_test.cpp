@@ -8,6 +8,9 @@
 #include "pilot/vbase.h"
 #include "pilot/vdiamond.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace pilot_dispatch_test {
+
 namespace {
 
 using namespace pilottest;
@@ -290,3 +293,5 @@ TEST_F(PilotDispatchTest, AnEnumerationIsReadIntoATemporaryAndKeptOnAFailedRead)
 }
 
 }  // namespace
+
+}  // namespace pilot_dispatch_test

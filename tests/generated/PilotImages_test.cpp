@@ -8,6 +8,9 @@
 #include "orb/ClassSlots.h"
 #include "pilot/vdiamond.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace pilot_images_test {
+
 namespace {
 
 using namespace pilottest;
@@ -139,3 +142,5 @@ TEST_F(PilotImagesTest, AReferenceInAReplyCarriesTheImageTheFirstTimeOnly) {
 }
 
 }  // namespace
+
+}  // namespace pilot_images_test

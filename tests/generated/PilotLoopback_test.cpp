@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace pilot_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -124,3 +127,5 @@ TEST_F(PilotLoopbackTest, AMissingTargetAnswersTheResetResultWithTheServersMessa
 }
 
 }  // namespace
+
+}  // namespace pilot_loopback_test

@@ -8,6 +8,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace addr_descriptor_test {
+
 using namespace orbtest;
 
 namespace {
@@ -77,3 +80,5 @@ TEST(AddrDescriptorTest, MoreThan110BytesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace addr_descriptor_test

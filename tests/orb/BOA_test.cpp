@@ -33,6 +33,9 @@
 #include <unistd.h>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace boa_test {
+
 namespace {
 
 using orbtest::describe;
@@ -710,3 +713,5 @@ TEST_F(BOATest, FatalExitLogsTheRaisedErrorsAndExitsWith1) {
 }
 
 }  // namespace
+
+}  // namespace boa_test

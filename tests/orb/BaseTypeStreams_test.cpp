@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace base_type_streams_test {
+
 using orbtest::Decoder;
 using orbtest::Encoder;
 
@@ -96,3 +99,5 @@ TEST(BaseTypeStreamsTest, TruncatedBinaryLeavesTargetUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace base_type_streams_test

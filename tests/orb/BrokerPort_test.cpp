@@ -11,6 +11,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace broker_port_test {
+
 namespace {
 
 class BrokerPortTest : public ::testing::Test {
@@ -54,3 +57,5 @@ TEST_F(BrokerPortTest, TheInstallationNamesAPort) {
 }
 
 }  // namespace
+
+}  // namespace broker_port_test

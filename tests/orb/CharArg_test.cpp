@@ -12,6 +12,9 @@
 #include <limits>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace char_arg_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -127,3 +130,5 @@ TEST(CharArgTest, TheSignednessOfThisBuildIsTheOneItsNameSays) {
 }
 
 }  // namespace
+
+}  // namespace char_arg_test

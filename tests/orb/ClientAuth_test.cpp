@@ -13,6 +13,9 @@
 
 #include <unistd.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace client_auth_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -257,3 +260,5 @@ TEST_F(ConnectionForTest, WithoutTransportTheLookUpFailsInternally) {
 }
 
 }  // namespace
+
+}  // namespace client_auth_test

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace client_connection_test {
+
 namespace {
 
 using namespace servingtest;
@@ -318,3 +321,5 @@ TEST_F(ClientConnectionTest, ProbesAreCollectedPerConnection) {
 }
 
 }  // namespace
+
+}  // namespace client_connection_test

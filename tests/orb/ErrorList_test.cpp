@@ -8,6 +8,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace error_list_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -119,3 +122,5 @@ TEST(ErrorListTest, AStreamOfTheWrongDirectionIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace error_list_test

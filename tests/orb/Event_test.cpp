@@ -14,6 +14,9 @@
 #include <chrono>
 #include <thread>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace event_test {
+
 namespace {
 
 using processtest::stackEntries;
@@ -133,3 +136,5 @@ TEST_F(EventTest, ReportWithoutErrorPushesNothing) {
 }
 
 }  // namespace
+
+}  // namespace event_test

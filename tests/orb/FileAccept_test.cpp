@@ -8,6 +8,9 @@
 
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_accept_test {
+
 namespace {
 
 using namespace servingtest;
@@ -134,3 +137,5 @@ TEST_F(UdpFileTest, AFetchAnswersTheArrivalAddressAndAnUnopenableFileAnswersMinu
 }
 
 }  // namespace
+
+}  // namespace file_accept_test

@@ -4,6 +4,9 @@
 
 #include "orb/FileRequest.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_request_test {
+
 namespace {
 
 using namespace transporttest;
@@ -93,3 +96,5 @@ TEST_F(FileRequestTest, AFailedRequestSaysWhichTransferFailedForTheEarlyCodes) {
 }
 
 }  // namespace
+
+}  // namespace file_request_test

@@ -10,6 +10,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace handle_args_test {
+
 namespace {
 
 using namespace orbtest;
@@ -118,3 +121,5 @@ TEST_F(HandleArgsTest, AnEnumerationIsOneLongKeptOnATruncatedStream) {
 }
 
 }  // namespace
+
+}  // namespace handle_args_test

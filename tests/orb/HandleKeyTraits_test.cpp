@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace handle_key_traits_test {
+
 using namespace orbtest;
 
 namespace {
@@ -138,3 +141,5 @@ TEST_F(HandleKeyTraitsTest, ProxyStaysAliveUntilItsLastEntryGoes) {
 }
 
 }  // namespace
+
+}  // namespace handle_key_traits_test

@@ -30,6 +30,9 @@
 #include <memory>
 #include <sstream>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace hostile_clients_test {
+
 namespace {
 
 using namespace servingtest;
@@ -704,3 +707,5 @@ TEST_F(ServingChildTest, AShutdownSignalEndsTheServerWhileAClientHoldsHalfARecor
 }
 
 }  // namespace
+
+}  // namespace hostile_clients_test

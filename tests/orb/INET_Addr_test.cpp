@@ -11,6 +11,9 @@
 #include <cstring>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace inet_addr_test {
+
 namespace {
 
 constexpr const char* kUnknownHost = "no-such-host.invalid";
@@ -126,3 +129,5 @@ TEST(INET_AddrTest, LoopbackHasAHostName) {
 }
 
 }  // namespace
+
+}  // namespace inet_addr_test

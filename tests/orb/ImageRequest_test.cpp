@@ -9,6 +9,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace image_request_test {
+
 namespace {
 
 // The test world's remote side, except that images are fetched the default way: by an
@@ -110,3 +113,5 @@ TEST_F(ImageRequestTest, AFailedFetchLeavesTheProxyAndReportsTheClass) {
 }
 
 }  // namespace
+
+}  // namespace image_request_test

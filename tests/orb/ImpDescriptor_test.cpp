@@ -10,6 +10,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace imp_descriptor_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -144,3 +147,5 @@ TEST(PolicyTest, AFailedPolicyReadLeavesTheTarget) {
 }
 
 }  // namespace
+
+}  // namespace imp_descriptor_test

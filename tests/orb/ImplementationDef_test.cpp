@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace implementation_def_test {
+
 namespace {
 
 using namespace orbtest;
@@ -164,3 +167,5 @@ TEST_F(ImplementationDefTest, FindByNumberAndVersionUsesTheirId) {
 }
 
 }  // namespace
+
+}  // namespace implementation_def_test

@@ -13,6 +13,9 @@
 #include <functional>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace implementation_test {
+
 namespace {
 
 using orbtest::ConfigurationScope;
@@ -295,3 +298,5 @@ TEST_F(ImplementationTest, ASetterThatPushedMakesTheSetFailWith120068) {
 }
 
 }  // namespace
+
+}  // namespace implementation_test

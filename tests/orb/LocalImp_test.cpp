@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace local_imp_test {
+
 namespace {
 
 using orbtest::ConfigurationScope;
@@ -170,3 +173,5 @@ TEST_F(LocalImpTest, WithoutAServerSideNothingIsHandedOver) {
 }
 
 }  // namespace
+
+}  // namespace local_imp_test

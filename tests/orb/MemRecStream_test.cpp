@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace mem_rec_stream_test {
+
 using orbtest::Decoder;
 using orbtest::Encoder;
 using orbtest::toHex;
@@ -191,3 +194,5 @@ TEST(MemRecStreamTest, BufferThatCannotGrowFurtherRecordsTheGrowBitAnd120023) {
 }
 
 }  // namespace
+
+}  // namespace mem_rec_stream_test

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <thread>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace mutex_test {
+
 namespace {
 
 using processtest::stackEntries;
@@ -100,3 +103,5 @@ TEST_F(MutexTest, GuardUnlocksOnLeavingItsScope) {
 }
 
 }  // namespace
+
+}  // namespace mutex_test

@@ -13,6 +13,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace name_service_request_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -183,3 +186,5 @@ TEST(NameHandlerTest, DestroyingTheRegisteredHandlerLeavesNone) {
 }
 
 }  // namespace
+
+}  // namespace name_service_request_test

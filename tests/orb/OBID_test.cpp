@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace obid_test {
+
 using orbtest::Decoder;
 using orbtest::Encoder;
 
@@ -271,3 +274,5 @@ TEST(UniqueKeyTest, CopiesOwnTheirBytesAndSelfAssignmentKeepsThem) {
 }
 
 }  // namespace
+
+}  // namespace obid_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orbprocess_info_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -57,3 +60,5 @@ TEST(ORBProcessInfoTest, AShortStreamKeepsTheFieldsAfterTheFailure) {
 }
 
 }  // namespace
+
+}  // namespace orbprocess_info_test

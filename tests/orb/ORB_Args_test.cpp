@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_args_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -258,3 +261,5 @@ TEST_F(UnpackRequestTest, ADeletedTargetIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace orb_args_test

@@ -3,6 +3,9 @@
 
 #include "orb/ORB_HandleSequence.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_handle_sequence_test {
+
 using namespace orbtest;
 
 namespace {
@@ -83,3 +86,5 @@ TEST_F(HandleSequenceTest, GenericHandlesRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace orb_handle_sequence_test

@@ -2,6 +2,9 @@
 // its ORB_proxy part without a fetch, the nil identifier and null for a null handle.
 #include "OrbTestWorld.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_handle_test {
+
 using namespace orbtest;
 
 namespace {
@@ -33,3 +36,5 @@ TEST_F(HandleTest, AHandleAnswersItsObjectsOrbProxyPartWithoutFetchingIt) {
 }
 
 }  // namespace
+
+}  // namespace orb_handle_test

@@ -10,6 +10,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_request_test {
+
 namespace {
 
 using orbtest::Encoder;
@@ -254,3 +257,5 @@ TEST_F(RequestTest, TheConnectionOfAnObjectCallIsTheLookUpsForItsTarget) {
 }
 
 }  // namespace
+
+}  // namespace orb_request_test

@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_scheduler_test {
+
 namespace {
 
 class SocketPair {
@@ -55,3 +58,5 @@ TEST(SchedulerTest, TheFirstSchedulerIsTheCurrentOne) {
 }
 
 }  // namespace
+
+}  // namespace orb_scheduler_test

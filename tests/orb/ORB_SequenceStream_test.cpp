@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_sequence_stream_test {
+
 using orbtest::Decoder;
 using orbtest::Encoder;
 
@@ -104,3 +107,5 @@ TEST(ORBSequenceStreamTest, FailedStreamReadsAndWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace orb_sequence_stream_test

@@ -9,6 +9,9 @@
 
 #include <utility>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_admin_test {
+
 using namespace orbtest;
 
 namespace {
@@ -329,3 +332,5 @@ TEST_F(AdminTest, WithoutTheRemoteSideRemoteStepsFailAsInternalErrors) {
 }
 
 }  // namespace
+
+}  // namespace orb_admin_test

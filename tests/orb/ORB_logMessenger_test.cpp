@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_log_messenger_test {
+
 namespace {
 
 // Collects the texts the messenger is given.
@@ -62,3 +65,5 @@ TEST(ORBLogMessengerTest, APercentPairReachesTheMessengerAsOnePercent) {
 }
 
 }  // namespace
+
+}  // namespace orb_log_messenger_test

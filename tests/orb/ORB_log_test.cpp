@@ -15,6 +15,9 @@
 #include <cerrno>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_log_test {
+
 namespace {
 
 // Runs f and answers what it wrote on standard error.
@@ -268,3 +271,5 @@ TEST(ORBLogDeathTest, ExitDirectiveEndsTheProcessAfterTheRecord) {
 }
 
 }  // namespace
+
+}  // namespace orb_log_test

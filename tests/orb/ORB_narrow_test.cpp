@@ -4,6 +4,9 @@
 #include "orb/ORB_interface.h"
 #include "orb/ORB_narrow.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_narrow_test {
+
 using namespace orbtest;
 
 namespace {
@@ -113,3 +116,5 @@ TEST(InterfaceTest, AnInterfaceAnswersItsOwnTypeItsRootAndRtti) {
 }
 
 }  // namespace
+
+}  // namespace orb_narrow_test

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_open_test {
+
 namespace {
 
 using orbtest::ConfigurationScope;
@@ -277,3 +280,5 @@ TEST_F(OpenTest, ClosingDeletesTheAdministrationAndTheSavedArguments) {
 }
 
 }  // namespace
+
+}  // namespace orb_open_test

@@ -5,6 +5,9 @@
 #include "orb/ORB_stream.h"
 #include "orb/Subscriber.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_proxy_test {
+
 using namespace orbtest;
 
 namespace {
@@ -333,3 +336,5 @@ TEST_F(ProxyTest, ConstructorsForNewObjectsEnterAPresentProxy) {
 }
 
 }  // namespace
+
+}  // namespace orb_proxy_test

@@ -65,6 +65,9 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_stream_growth_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -175,3 +178,5 @@ TEST(ORBStreamGrowthTest, AMemoryRecordStreamReadFromAStreamOfUnknownSizeGrowsLi
 }
 
 }  // namespace
+
+}  // namespace orb_stream_growth_test

@@ -12,6 +12,9 @@
 #include <climits>
 #include <cstring>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_stream_test {
+
 using orbtest::Decoder;
 using orbtest::Encoder;
 
@@ -247,3 +250,5 @@ TEST(ORBStreamTest, PackingStateRemembersPackedIdentifiers) {
 }
 
 }  // namespace
+
+}  // namespace orb_stream_test

@@ -6,6 +6,9 @@
 #include "orb/ObjectDelta.h"
 #include "orb/Subscriber.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace object_delta_test {
+
 using namespace orbtest;
 
 namespace {
@@ -127,3 +130,5 @@ TEST_F(DeltaTest, RemovingAnAbsentIdentifierFromTheCacheFails) {
 }
 
 }  // namespace
+
+}  // namespace object_delta_test

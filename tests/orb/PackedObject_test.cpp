@@ -10,6 +10,9 @@
 
 #include <cstring>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace packed_object_test {
+
 using orbtest::Decoder;
 using orbtest::Encoder;
 
@@ -134,3 +137,5 @@ TEST_F(PackedObjectTest, VirtualBasesArePackedOnce) {
 }
 
 }  // namespace
+
+}  // namespace packed_object_test

@@ -17,6 +17,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace peer_credentials_test {
+
 namespace {
 
 using testsupport::Fd;
@@ -161,3 +164,5 @@ TEST(PeerCredentialsTest, SocketsThatAreNotLoopbackTcpCannotBeVerified) {
 }
 
 }  // namespace
+
+}  // namespace peer_credentials_test

@@ -11,6 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace peer_identity_test {
+
 namespace {
 
 using testsupport::Fd;
@@ -92,3 +95,5 @@ TEST(PeerIdentityTest, AQuestionTheKernelCouldNotAnswerIsAskedAgain) {
 }
 
 }  // namespace
+
+}  // namespace peer_identity_test

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace pending_request_test {
+
 namespace {
 
 // The counter is process-wide, so other tests (or repeats) may have taken ids before: each
@@ -47,3 +50,5 @@ TEST(PendingRequestTest, ARequestThatNeverRetriesIsNotMarked) {
 }
 
 }  // namespace
+
+}  // namespace pending_request_test

@@ -11,6 +11,9 @@
 #include <sstream>
 #include <unistd.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace principal_test {
+
 namespace {
 
 std::string textOf(const Principal* principal) {
@@ -126,3 +129,5 @@ TEST(PrincipalKeyTest, HashIsThePidHashPlusTheHostHash) {
 }
 
 }  // namespace
+
+}  // namespace principal_test

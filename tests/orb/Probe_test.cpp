@@ -5,6 +5,9 @@
 #include "orb/Probe.h"
 #include "orb/SharedImplementation.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace probe_test {
+
 namespace {
 
 using namespace transporttest;
@@ -155,3 +158,5 @@ TEST_F(ProbeAnalyzerTest, AFailedProbeNamesTheImplementationForTheEarlyCodes) {
 }
 
 }  // namespace
+
+}  // namespace probe_test

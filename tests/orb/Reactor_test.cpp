@@ -22,6 +22,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace reactor_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -520,3 +523,5 @@ TEST_F(ReactorSignalTest, FaultSignalsKeepTheirSystemAction) {
 }
 
 }  // namespace
+
+}  // namespace reactor_test

@@ -16,6 +16,9 @@
 #include <cerrno>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace refusal_summary_test {
+
 namespace {
 
 constexpr char kProtocol[] = "udp";
@@ -152,3 +155,5 @@ TEST_F(RefusalSummaryTest, ARefusalAfterAQuietIntervalIsWrittenAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace refusal_summary_test

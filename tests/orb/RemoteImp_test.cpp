@@ -7,6 +7,9 @@
 #include "orb/ObjectImplementation.h"
 #include "orb/SharedImplementation.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace remote_imp_test {
+
 namespace {
 
 using namespace transporttest;
@@ -303,3 +306,5 @@ TEST_F(RemoteImpTest, TheRemoteSideMakesTheKindThePolicyAsksFor) {
 }
 
 }  // namespace
+
+}  // namespace remote_imp_test

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace reply_context_test {
+
 namespace {
 
 using orbtest::ClientView;
@@ -554,3 +557,5 @@ TEST_F(ReplyContextTest, CreateMakesAPlainContextForTheConnection) {
 }
 
 }  // namespace
+
+}  // namespace reply_context_test

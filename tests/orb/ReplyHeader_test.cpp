@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace reply_header_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -248,3 +251,5 @@ TEST_F(ReplyHeaderTest, TheWriterRefusesAnUnknownDiscriminant) {
 }
 
 }  // namespace
+
+}  // namespace reply_header_test

@@ -11,6 +11,9 @@
 
 #include <chrono>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace report_handler_test {
+
 namespace {
 
 using orbtest::describe;
@@ -95,3 +98,5 @@ TEST_F(ReportHandlerTest, ReportStopsWhenTheImplementationIsNoLongerLocal) {
 }
 
 }  // namespace
+
+}  // namespace report_handler_test

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace request_header_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -151,3 +154,5 @@ TEST_F(RequestHeaderTest, TheWriterProducesWhatTheReaderTakes) {
 }
 
 }  // namespace
+
+}  // namespace request_header_test

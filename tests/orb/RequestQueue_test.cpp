@@ -9,6 +9,9 @@
 #include <deque>
 #include <functional>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace request_queue_test {
+
 namespace {
 
 using namespace transporttest;
@@ -307,3 +310,5 @@ TEST_F(QueueTest, ThePendingListFindsByRequestXidConnectionAndState) {
 }
 
 }  // namespace
+
+}  // namespace request_queue_test

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace sock_dgram_test {
+
 namespace {
 
 constexpr const char* kLoopback = "127.0.0.1";
@@ -136,3 +139,5 @@ TEST_F(DatagramTest, OtherFamilyWithBothAddressesAnyStaysUnbound) {
 }
 
 }  // namespace
+
+}  // namespace sock_dgram_test

@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace sock_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -303,3 +306,5 @@ TEST(WSATest, StartSucceedsWithoutASocketLibrary) {
 }
 
 }  // namespace
+
+}  // namespace sock_test

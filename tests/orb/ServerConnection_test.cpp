@@ -8,6 +8,9 @@
 #include "orb/ReplyHeader.h"
 #include "orb/SharedImplementation.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace server_connection_test {
+
 namespace {
 
 using namespace transporttest;
@@ -158,3 +161,5 @@ TEST(ReplyBufferTest, PositionsCountFromTheOpeningOffset) {
 }
 
 }  // namespace
+
+}  // namespace server_connection_test

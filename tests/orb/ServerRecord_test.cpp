@@ -10,6 +10,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace server_record_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -98,3 +101,5 @@ TEST(ServerRecordTest, AFailureKeepsTheFieldsReadBeforeAndTheRest) {
 }
 
 }  // namespace
+
+}  // namespace server_record_test

@@ -13,6 +13,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace server_signal_handler_test {
+
 namespace {
 
 // Runs f and answers what it wrote on standard error.
@@ -210,3 +213,5 @@ TEST(SetSignalActionTest, InstallsARealCatcherAndAnswersThePreviousOne) {
 }
 
 }  // namespace
+
+}  // namespace server_signal_handler_test

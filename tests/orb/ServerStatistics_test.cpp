@@ -12,6 +12,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace server_statistics_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -199,3 +202,5 @@ TEST(ServerStatisticsTest, AnAbsurdClientCountFailsWithoutTouchingTheClients) {
 }
 
 }  // namespace
+
+}  // namespace server_statistics_test

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace serving_end_to_end_test {
+
 namespace {
 
 using transporttest::TouchCall;
@@ -155,3 +158,5 @@ TEST_F(ServingEndToEndTest, AClassTheServerDoesNotServeComesBackAsTheServersErro
 }
 
 }  // namespace
+
+}  // namespace serving_end_to_end_test

@@ -5,6 +5,9 @@
 #include "orb/ObjectDelta.h"
 #include "orb/Subscriber.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace subscriber_test {
+
 using namespace orbtest;
 
 namespace {
@@ -144,3 +147,5 @@ TEST(SwitchTest, SubscribersAreToldFirstToLastWhileTheImplementationIsPinned) {
 }
 
 }  // namespace
+
+}  // namespace subscriber_test

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <thread>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace thread_test {
+
 namespace {
 
 using processtest::stackEntries;
@@ -89,3 +92,5 @@ TEST_F(ThreadTest, AThreadMayBeStartedAgainAfterJoin) {
 }
 
 }  // namespace
+
+}  // namespace thread_test

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace time_out_handler_test {
+
 namespace {
 
 // The ORB's scheduler, recording every timer call before doing it.
@@ -156,3 +159,5 @@ TEST(TimeOutHandlerWithoutSchedulerTest, StartArmsNothingWithoutAScheduler) {
 }
 
 }  // namespace
+
+}  // namespace time_out_handler_test

@@ -6,6 +6,9 @@
 
 #include <ctime>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace time_value_test {
+
 namespace {
 
 constexpr long kMillion = 1000000;
@@ -91,3 +94,5 @@ TEST(TimeValueTest, ConvertsForWaitsWithNegativeAsZero) {
 }
 
 }  // namespace
+
+}  // namespace time_value_test

@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace timer_queue_test {
+
 namespace {
 
 // Appends its name to a shared log on every time-out and answers a chosen value.
@@ -161,3 +164,5 @@ TEST(TimerQueueClockTest, CurrentTimeIsTheTimeOfDay) {
 }
 
 }  // namespace
+
+}  // namespace timer_queue_test

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace value_args_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -152,3 +155,5 @@ TEST(ValueArgsTest, IntAndStringValuesRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace value_args_test

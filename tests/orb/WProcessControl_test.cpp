@@ -23,6 +23,9 @@
 
 extern char** environ;
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace wprocess_control_test {
+
 namespace {
 
 using processtest::eventually;
@@ -319,3 +322,5 @@ TEST_F(WProcessControlTest, DestroyingTheControlWhileProcessesRunStopsTheWatcher
 }
 
 }  // namespace
+
+}  // namespace wprocess_control_test

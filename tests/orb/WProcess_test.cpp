@@ -20,6 +20,9 @@
 
 extern char** environ;
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace wprocess_test {
+
 namespace {
 
 using processtest::eventually;
@@ -231,3 +234,5 @@ TEST_F(WProcessTest, DestroyingAnObjectReapsItsEndedChild) {
 }
 
 }  // namespace
+
+}  // namespace wprocess_test

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace wait_list_test {
+
 namespace {
 
 using processtest::stackEntries;
@@ -165,3 +168,5 @@ TEST_F(WaitListTest, AfterAMutexFailureEveryOperationFailsUntilReported) {
 }
 
 }  // namespace
+
+}  // namespace wait_list_test

@@ -22,6 +22,9 @@
 #include <csignal>
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace tcp_implementation_test {
+
 namespace {
 
 using namespace servingtest;
@@ -586,3 +589,5 @@ TEST_F(TcpPortRangeTest, AGivenAddressThatCannotOpenNamesItsPort) {
 }
 
 }  // namespace
+
+}  // namespace tcp_implementation_test

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <chrono>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace tcp_server_connection_test {
+
 namespace {
 
 using namespace transporttest;
@@ -562,3 +565,5 @@ TEST_F(TcpTest, AProbePrecedesARequestOnceTheProbeIntervalPassedUnlessTheImpleme
 }
 
 }  // namespace
+
+}  // namespace tcp_server_connection_test

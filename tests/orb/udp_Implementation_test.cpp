@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace udp_implementation_test {
+
 namespace {
 
 using namespace servingtest;
@@ -228,3 +231,5 @@ TEST(UdpConnectionLimit, TheSettingGivesTheLimitAndValuesBelowOneGiveSixteen) {
 }
 
 }  // namespace
+
+}  // namespace udp_implementation_test

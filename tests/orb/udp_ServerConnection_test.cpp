@@ -9,6 +9,9 @@
 
 #include <sys/resource.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace udp_server_connection_test {
+
 namespace {
 
 using namespace transporttest;
@@ -233,3 +236,5 @@ TEST_F(UdpTest, AServerWithoutASocketFailsTheWait) {
 }
 
 }  // namespace
+
+}  // namespace udp_server_connection_test

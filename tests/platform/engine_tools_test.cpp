@@ -9,6 +9,9 @@
 
 #include <filesystem>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace engine_tools_test {
+
 using namespace platformtest;
 
 namespace {
@@ -129,3 +132,5 @@ TEST_F(EngineToolsTest, ADatabaseInUseCanBeErasedAfterItsConnectionEnds) {
 }
 
 }  // namespace
+
+}  // namespace engine_tools_test

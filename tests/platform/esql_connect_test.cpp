@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace esql_connect_test {
+
 using namespace platformtest;
 
 namespace {
@@ -225,3 +228,5 @@ TEST_F(EsqlConnectTest, ReleaseEndsTheConnection) {
     dbpp_rollback(&ca, 1);
     EXPECT_EQ(ca.sqlcode, esql::SQL_NOT_CONNECTED);
 }
+
+}  // namespace esql_connect_test

@@ -8,6 +8,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace esql_definition_script_test {
+
 using namespace platformtest;
 
 namespace {
@@ -99,3 +102,5 @@ TEST_F(DefinitionScriptTest, AFailingDefinitionCommitsTheOnesBeforeIt) {
 }
 
 }  // namespace
+
+}  // namespace esql_definition_script_test

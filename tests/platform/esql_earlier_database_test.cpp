@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace esql_earlier_database_test {
+
 using namespace platformtest;
 
 namespace {
@@ -54,3 +57,5 @@ TEST_F(EarlierDatabaseTest, TakesANewPassword) {
 }
 
 }  // namespace
+
+}  // namespace esql_earlier_database_test

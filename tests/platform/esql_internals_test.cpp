@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace esql_internals_test {
+
 namespace {
 
 std::string hex(const esql::DerivedKey& key) {
@@ -324,3 +327,5 @@ TEST(StatementText, ReadsARealLiteralItselfOnlyWhereItsValueIsExact) {
 }
 
 }  // namespace
+
+}  // namespace esql_internals_test

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace esql_statement_cache_test {
+
 namespace {
 
 using platformtest::connectString;
@@ -503,3 +506,5 @@ TEST_F(StatementCacheTest, ATextOfAnEarlierShapeTakesANewConnectionVariable) {
 }
 
 }  // namespace
+
+}  // namespace esql_statement_cache_test

@@ -7,6 +7,9 @@
 
 #include <iterator>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace esql_statement_test {
+
 using namespace platformtest;
 
 namespace {
@@ -469,3 +472,5 @@ TEST_F(EsqlStatementTest, BadDescriptorsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace esql_statement_test

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace esql_width_test {
+
 using namespace platformtest;
 
 namespace {
@@ -339,3 +342,5 @@ TEST_F(EsqlWidthTest, TablesInTheFileAreHeldFromConnectAndTheFileGetsNoTrigger) 
 }
 
 }  // namespace
+
+}  // namespace esql_width_test

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace skeleton_test {
+
 TEST(TempDir, HoldsFilesAndIsRemoved) {
     std::string where;
     {
@@ -15,3 +18,5 @@ TEST(TempDir, HoldsFilesAndIsRemoved) {
     }
     EXPECT_FALSE(std::filesystem::exists(where));
 }
+
+}  // namespace skeleton_test

@@ -17,6 +17,9 @@
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace content_classes_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -86,3 +89,5 @@ TEST_F(ContentClassesTest, TheSystemVersionClassMakesAVersionNotYetFetchedForANe
 }
 
 }  // namespace
+
+}  // namespace content_classes_test

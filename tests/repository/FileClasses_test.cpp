@@ -21,6 +21,9 @@
 
 #include <type_traits>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_classes_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -91,3 +94,5 @@ TEST_F(FileClassesTest, TheSelectorsAndThePropertyReferencesAreMadeNotYetFetched
 }
 
 }  // namespace
+
+}  // namespace file_classes_test

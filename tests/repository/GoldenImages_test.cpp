@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace golden_images_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -381,3 +384,5 @@ const ReaderCase kReaderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ListedImageReaderTest, ::testing::ValuesIn(kReaderCases));
 
 }  // namespace
+
+}  // namespace golden_images_test

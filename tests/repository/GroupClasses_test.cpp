@@ -19,6 +19,9 @@
 #include <type_traits>
 #include <typeinfo>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_classes_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -86,3 +89,5 @@ TEST_F(GroupClassesTest, TheCorporateGroupsAndTheirVersionsAreMadeNotYetFetched)
 }
 
 }  // namespace
+
+}  // namespace group_classes_test

@@ -8,6 +8,9 @@
 
 #include <type_traits>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace marshallers_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -45,3 +48,5 @@ TEST_F(MarshallersTest, EveryMarshalledClassHasItsPair) {
 }
 
 }  // namespace
+
+}  // namespace marshallers_test

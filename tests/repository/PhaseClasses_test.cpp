@@ -18,6 +18,9 @@
 #include "repository/project/System_proxy.h"
 #include "tests/support/DynamicType.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_classes_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -70,3 +73,5 @@ TEST_F(PhaseClassesTest, ThePhaseClassesMakeTheirProxiesNotYetFetched) {
 }
 
 }  // namespace
+
+}  // namespace phase_classes_test

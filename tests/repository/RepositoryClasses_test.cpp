@@ -29,6 +29,9 @@
 
 #include <type_traits>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace repository_classes_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -271,3 +274,5 @@ TEST_F(RepositoryClassesTest, TheNestedTypesHoldTheirValuesInAnInt) {
 
 
 }  // namespace
+
+}  // namespace repository_classes_test

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace value_marshallers_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -63,3 +66,5 @@ TEST(ValueMarshallersTest, ATruncatedScopeLeavesTheValueAndFailsTheStream) {
 }
 
 }  // namespace
+
+}  // namespace value_marshallers_test

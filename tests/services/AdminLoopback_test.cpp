@@ -31,6 +31,9 @@
 #include <memory>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace admin_loopback_test {
+
 namespace {
 
 using servingtest::kPatienceMs;
@@ -355,3 +358,5 @@ TEST_F(AdminLoopbackTest, AClientOfTheServerIsListedAndItsShutdownEndsTheLoopWhe
 }
 
 }  // namespace
+
+}  // namespace admin_loopback_test

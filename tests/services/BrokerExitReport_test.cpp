@@ -10,6 +10,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace broker_exit_report_test {
+
 namespace {
 
 using namespace transporttest;
@@ -70,3 +73,5 @@ TEST_F(BrokerExitReportTest, OverTcpARefusedConnectionLeavesOnlyItsMessages) {
 }
 
 }  // namespace
+
+}  // namespace broker_exit_report_test

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace broker_implem_server_impl_test {
+
 namespace {
 
 using admintest::CallerScope;
@@ -424,3 +427,5 @@ TEST_F(BrokerImplemServerImplTest, ACallersHostAndUserReachTheLogWithoutTheirLin
 }
 
 }  // namespace
+
+}  // namespace broker_implem_server_impl_test

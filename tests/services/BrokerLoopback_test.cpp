@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace broker_loopback_test {
+
 namespace {
 
 using namespace brokertest;
@@ -220,3 +223,5 @@ TEST_F(BrokerLoopbackTest, EveryRowAnswersThroughTheServedTables) {
 }
 
 }  // namespace
+
+}  // namespace broker_loopback_test

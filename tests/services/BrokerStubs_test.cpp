@@ -16,6 +16,9 @@
 
 #include <cmath>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace broker_stubs_test {
+
 namespace {
 
 using namespace servicetest;
@@ -554,3 +557,5 @@ TEST_F(BrokerStubsTest, TheServedBrokerAnswersTheAttachedImplementationsDescript
 }
 
 }  // namespace
+
+}  // namespace broker_stubs_test

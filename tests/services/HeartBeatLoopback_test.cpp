@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace heart_beat_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -167,3 +170,5 @@ TEST_F(HeartBeatLoopbackTest, TheChildReceivesABeatCarryingTheSenderEverySecond)
 }
 
 }  // namespace
+
+}  // namespace heart_beat_loopback_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace heart_beat_receiver_impl_test {
+
 namespace {
 
 using namespace servicetest;
@@ -389,3 +392,5 @@ TEST_F(HeartBeatReceiverImplTest, TheServedRowsAnswerTheIntervalAsSecondsTheLimi
 }
 
 }  // namespace
+
+}  // namespace heart_beat_receiver_impl_test

@@ -9,6 +9,9 @@
 #include "orb/ValueArgs.h"
 #include "services/HeartBeatReceiver_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace heart_beat_receiver_test {
+
 namespace {
 
 using namespace servicetest;
@@ -165,3 +168,5 @@ TEST_F(HeartBeatReceiverTest, TheServedTableAnswersTheBeatOfTheAttachedImplement
 }
 
 }  // namespace
+
+}  // namespace heart_beat_receiver_test

@@ -16,6 +16,9 @@
 
 #include <sstream>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace heart_beat_sender_test {
+
 namespace {
 
 using namespace servicetest;
@@ -298,3 +301,5 @@ TEST_F(HeartBeatSenderTest, ALingerChangeOfAStoppedSenderArmsNothing) {
 }
 
 }  // namespace
+
+}  // namespace heart_beat_sender_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace lock_call_back_loopback_test {
+
 namespace {
 
 using namespace brokertest;
@@ -204,3 +207,5 @@ TEST_F(UnknownCallBackLoopbackTest, ABrokerThatDoesNotKnow99_1FailsTheInstallWit
 }
 
 }  // namespace
+
+}  // namespace lock_call_back_loopback_test

@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <regex>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace lock_call_back_test {
+
 namespace {
 
 using namespace servicetest;
@@ -371,3 +374,5 @@ TEST_F(LockCallBackTest, TheInstalledReceiversDestructorCutsTheCallBack) {
 }
 
 }  // namespace
+
+}  // namespace lock_call_back_test

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace lock_description_test {
+
 namespace {
 
 using orbtest::Decoder;
@@ -244,3 +247,5 @@ TEST(LockDescriptionTest, ItAnswersItsOwnType) {
 }
 
 }  // namespace
+
+}  // namespace lock_description_test

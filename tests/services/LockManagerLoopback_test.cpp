@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace lock_manager_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 30;
@@ -380,3 +383,5 @@ TEST_F(UnreachableLockManagerTest, EveryCallAnswersItsStartingValueWithTheTimeOu
 }
 
 }  // namespace
+
+}  // namespace lock_manager_loopback_test

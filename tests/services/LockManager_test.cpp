@@ -12,6 +12,9 @@
 
 #include <cstdio>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace lock_manager_test {
+
 namespace {
 
 using namespace servicetest;
@@ -207,3 +210,5 @@ TEST_F(LockManagerTest, AnUnparsableOrMissingSettingGivesTheNullHandleWithItsMes
 }
 
 }  // namespace
+
+}  // namespace lock_manager_test

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace name_server_loopback_test {
+
 namespace {
 
 using namespace brokertest;
@@ -176,3 +179,5 @@ TEST_F(UnboundNameServerLoopbackTest, ObjIsReadyFailsWith120093AndWithdrawsTheLi
 }
 
 }  // namespace
+
+}  // namespace name_server_loopback_test

@@ -13,6 +13,9 @@
 #include <deque>
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace name_server_test {
+
 namespace {
 
 using namespace servicetest;
@@ -380,3 +383,5 @@ TEST_F(LogTest, AFailedChunkEndsTheLogWithWhatArrived) {
 }
 
 }  // namespace
+
+}  // namespace name_server_test

@@ -19,6 +19,9 @@
 #include <memory>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orbclient_impl_test {
+
 namespace {
 
 using namespace servicetest;
@@ -196,3 +199,5 @@ TEST_F(ORBClientImplTest, TheServedRowsAnswerTheRecord) {
 }
 
 }  // namespace
+
+}  // namespace orbclient_impl_test

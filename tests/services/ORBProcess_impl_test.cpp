@@ -15,6 +15,9 @@
 #include <cerrno>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orbprocess_impl_test {
+
 namespace {
 
 using namespace servicetest;
@@ -182,3 +185,5 @@ TEST_F(ORBProcessImplTest, TheInstallationNeedsTheRegisteredClass) {
 }
 
 }  // namespace
+
+}  // namespace orbprocess_impl_test

@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace process_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 30;
@@ -255,3 +258,5 @@ TEST_F(ProcessLoopbackTest, TheChildGivesTheSenderUpAtTheThirdMissedCheckAfterIt
 }
 
 }  // namespace
+
+}  // namespace process_loopback_test

@@ -22,6 +22,9 @@ inline ORB_istream& operator>>(ORB_istream& s, Other& other) {
 
 }  // namespace orbtest
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace property_diff_test {
+
 namespace {
 
 using namespace orbtest;
@@ -147,3 +150,5 @@ TEST_F(PropertyDiffTest, ATruncatedSequenceLeavesTheReceiverAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace property_diff_test

@@ -9,6 +9,9 @@
 
 #include "tests/support/TempDir.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace rffilter_test {
+
 namespace {
 
 using namespace remotefiletest;
@@ -179,3 +182,5 @@ TEST_F(RFFilterTest, AWaitOnAStalledPeerEndsWithinTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace rffilter_test

@@ -24,6 +24,9 @@
 
 #include <functional>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace rfhandler_test {
+
 namespace {
 
 using namespace remotefiletest;
@@ -318,3 +321,5 @@ TEST_F(RFHandlerTest, AFileOpenedButNeverTransferredIsClosedAsFailed) {
 }
 
 }  // namespace
+
+}  // namespace rfhandler_test

@@ -28,6 +28,9 @@
 #include <fstream>
 #include <sstream>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace remote_file_transfer_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -436,3 +439,5 @@ TEST_F(RemoteFileTransferTest, AClientSendingKindThreeIsAnsweredWithKindThreeAnd
 }
 
 }  // namespace
+
+}  // namespace remote_file_transfer_test

@@ -7,6 +7,9 @@
 #include "orb/OBID.h"
 #include "tests/support/TempDir.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace remote_file_proxy_test {
+
 namespace {
 
 using namespace remotefiletest;
@@ -98,3 +101,5 @@ TEST_F(RemoteFileProxyTest, CopyFileIntoADestinationThatTakesNothingAnswersMinus
 }
 
 }  // namespace
+
+}  // namespace remote_file_proxy_test

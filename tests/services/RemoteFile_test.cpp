@@ -8,6 +8,9 @@
 #include "orb/PackedObject.h"
 #include "services/RemoteFile_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace remote_file_test {
+
 
 namespace {
 
@@ -98,3 +101,5 @@ TEST_F(RemoteFileTest, AnImageWithoutTheRemoteFileRecordMakesTheStubStale) {
 }
 
 }  // namespace
+
+}  // namespace remote_file_test

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace server_start_up_test {
+
 namespace {
 
 using servingtest::kServedImp;
@@ -249,3 +252,5 @@ TEST_F(ServerStartUpTest, WithoutAStubTheIdentifierIsNilAndTheReasonOnTopOfTheOr
 }
 
 }  // namespace
+
+}  // namespace server_start_up_test

@@ -17,6 +17,9 @@
 
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace service_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -138,3 +141,5 @@ TEST_F(ServiceLoopbackTest, TheServedTablesAnswerThroughTheGeneratedStubs) {
 }
 
 }  // namespace
+
+}  // namespace service_loopback_test

@@ -16,6 +16,9 @@
 #include <type_traits>
 #include <utility>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace service_probe_test {
+
 namespace {
 
 using namespace servicetest;
@@ -278,3 +281,5 @@ TEST_F(ServiceProbeTest, TheOlderServedTableAnswersItsListEvenForAMissingTarget)
 }
 
 }  // namespace
+
+}  // namespace service_probe_test

@@ -12,6 +12,9 @@
 #include "services/ORBClient_proxy.h"
 #include "services/ORBProcess_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace service_stubs_test {
+
 namespace {
 
 using namespace servicetest;
@@ -214,3 +217,5 @@ TEST_F(ServiceStubsTest, AClientIsAProcessButNotTheOtherWayRound) {
 }
 
 }  // namespace
+
+}  // namespace service_stubs_test

@@ -9,6 +9,9 @@
 #include "orb/ValueArgs.h"
 #include "services/StubBOASeam.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stub_boaseam_test {
+
 namespace {
 
 using namespace servicetest;
@@ -91,3 +94,5 @@ TEST_F(StubBOASeamTest, AFailedRequestAnswersMinusOneWithTheOrbsMessages) {
 }
 
 }  // namespace
+
+}  // namespace stub_boaseam_test

@@ -15,6 +15,9 @@
 #include "services/StubServiceSeam.h"
 #include "tests/orb/ConfigurationScope.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stub_service_seam_test {
+
 namespace {
 
 using namespace servicetest;
@@ -188,3 +191,5 @@ TEST_F(StubServiceSeamTest, SetUpInstallsTheStubSeamAndRegistersTheServices) {
 }
 
 }  // namespace
+
+}  // namespace stub_service_seam_test

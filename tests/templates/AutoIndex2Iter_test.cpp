@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace auto_index2_iter_test {
+
 namespace {
 
 using twokey::byName;
@@ -117,3 +120,5 @@ INSTANTIATE_TEST_SUITE_P(Pairs, AutoIndex2IterStartTest,
                                            StartCase{"c", "u", "", {}}));                       // after all
 
 }  // namespace
+
+}  // namespace auto_index2_iter_test

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace auto_index2_test {
+
 namespace {
 
 using indextest::Item;
@@ -357,3 +360,5 @@ TEST_F(AutoIndex2Test, CopyToFilesEveryElementInPairOrderIntoTheTargetsChain) {
 }
 
 }  // namespace
+
+}  // namespace auto_index2_test

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace auto_index_iter_test {
+
 namespace {
 
 using indextest::byName;
@@ -135,3 +138,5 @@ TEST_F(AutoIndexIterTest, CopiedWalksAdvanceIndependently) {
 }
 
 }  // namespace
+
+}  // namespace auto_index_iter_test

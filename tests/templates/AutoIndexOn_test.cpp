@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace auto_index_on_test {
+
 namespace {
 
 using indextest::Item;
@@ -388,3 +391,5 @@ TEST_F(MixedChainTest, FourIndexesOverOneOwnerAgreeOnTheSet) {
 }
 
 }  // namespace
+
+}  // namespace auto_index_on_test

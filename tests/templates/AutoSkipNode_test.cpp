@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace auto_skip_node_test {
+
 namespace {
 
 using indextest::byName;
@@ -111,3 +114,5 @@ TEST_F(AutoSkipNodeTest, PayloadUnregisterAndRegenerate) {
 }
 
 }  // namespace
+
+}  // namespace auto_skip_node_test

@@ -7,6 +7,9 @@
 
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace index_iter_test {
+
 namespace {
 
 struct Delta {
@@ -82,3 +85,5 @@ TEST_F(IndexIterTest, ResetAndCopies) {
 }
 
 }  // namespace
+
+}  // namespace index_iter_test

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace index_test {
+
 namespace {
 
 // A client identity: a process number and a host text.
@@ -297,3 +300,5 @@ TEST_F(IndexTest, FirstThatStopsAtTheFirstAcceptedObject) {
 }
 
 }  // namespace
+
+}  // namespace index_test

@@ -9,6 +9,9 @@
 #include <clocale>
 #include <cstdint>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace key_traits_test {
+
 namespace {
 
 using indextest::Item;
@@ -84,3 +87,5 @@ TEST_F(KeyTraitsTest, KeyTextsRenderTheValue) {
 }
 
 }  // namespace
+
+}  // namespace key_traits_test

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace orb_sequence_test {
+
 namespace {
 
 using Ranges = std::vector<std::pair<int32_t, int32_t>>;
@@ -232,3 +235,5 @@ TEST(ORBSequenceTest, AConstSequenceIsReadByIndex) {
 }
 
 }  // namespace
+
+}  // namespace orb_sequence_test

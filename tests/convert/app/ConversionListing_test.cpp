@@ -11,6 +11,9 @@
 #include <fstream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace conversion_listing_test {
+
 namespace {
 
 using namespace stratmigtest;
@@ -59,3 +62,5 @@ TEST_F(ConversionListingTest, TheSampleWithAddedStoredVersionsConvertsToItsListi
 }
 
 }  // namespace
+
+}  // namespace conversion_listing_test

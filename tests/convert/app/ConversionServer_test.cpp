@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace conversion_server_test {
+
 namespace {
 
 using nameservertest::kFreshId;
@@ -251,3 +254,5 @@ TEST_F(ConversionServerTest, RefusedDefinitions) {
 }
 
 }  // namespace
+
+}  // namespace conversion_server_test

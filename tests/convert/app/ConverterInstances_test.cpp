@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace converter_instances_test {
+
 namespace {
 
 using namespace readertest;
@@ -85,3 +88,5 @@ INSTANTIATE_TEST_SUITE_P(Converters, ConverterInstanceTest, testing::ValuesIn(co
                          });
 
 }  // namespace
+
+}  // namespace converter_instances_test

@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace corporate_restore_test {
+
 namespace {
 
 using namespace readertest;
@@ -260,3 +263,5 @@ TEST_F(CorporateRestoreTest, ACorporateWithoutProjectsPassesTheCheck) {
 }
 
 }  // namespace
+
+}  // namespace corporate_restore_test

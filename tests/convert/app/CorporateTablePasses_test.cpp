@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace corporate_table_passes_test {
+
 namespace {
 
 using namespace readertest;
@@ -225,3 +228,5 @@ TEST_F(FinalCorporatePassTest, AFailingFixUpFailsThePassWithItsEightTablesCommit
 }
 
 }  // namespace
+
+}  // namespace corporate_table_passes_test

@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace database_restore_test {
+
 namespace {
 
 using namespace readertest;
@@ -341,3 +344,5 @@ TEST_F(ProjectStepTest, AProjectWhoseRowCannotBeFetchedIsNotConverted) {
 }
 
 }  // namespace
+
+}  // namespace database_restore_test

@@ -20,9 +20,14 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_converter_test {
+
 namespace {
 
 using namespace conversiontest;
+// Not the namespace of ConversionListing.h, which another file of the unit may include.
+using conversiontest::listing;
 using filestoretest::modeOf;
 using historywriter::EditHistory;
 
@@ -365,3 +370,5 @@ TEST_F(FileConverterTest, ARewrittenPhasesFileIsRewrittenToTheSameBytes) {
 }
 
 }  // namespace
+
+}  // namespace file_converter_test

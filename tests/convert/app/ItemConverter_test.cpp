@@ -14,9 +14,14 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_converter_test {
+
 namespace {
 
 using namespace conversiontest;
+// Not the namespace of ConversionListing.h, which another file of the unit may include.
+using conversiontest::listing;
 using historywriter::EditHistory;
 
 // ---- the rename rule ----
@@ -204,3 +209,5 @@ TEST_F(ItemConverterTest, AVersionStoredByAnEarlierRunIsKeptAsItIs) {
 }
 
 }  // namespace
+
+}  // namespace item_converter_test

@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace readertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace old_config_version_proxy_test {
 namespace {
 
 using dumpwriter::DumpFile;
@@ -51,4 +53,5 @@ TEST_F(ConfigVersionReaderTest, CopiesTheRowWithTheCreatorByName) {
 }
 
 }  // namespace
+}  // namespace old_config_version_proxy_test
 }  // namespace readertest

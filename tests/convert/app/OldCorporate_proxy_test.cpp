@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace readertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace old_corporate_proxy_test {
 namespace {
 
 using dumpwriter::DumpFile;
@@ -217,4 +219,5 @@ TEST_F(GroupReaderTest, AFailingProjectLookUpFailsTheRowWith112163) {
 }
 
 }  // namespace
+}  // namespace old_corporate_proxy_test
 }  // namespace readertest

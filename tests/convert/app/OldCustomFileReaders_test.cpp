@@ -34,6 +34,8 @@
 #include <vector>
 
 namespace readertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace old_custom_file_readers_test {
 namespace {
 
 using dumpwriter::DumpFile;
@@ -389,4 +391,5 @@ TEST_F(CustomFileReadersTest, ARightConvertedWithoutARoleReadsBackAsGrantingNoth
 }
 
 }  // namespace
+}  // namespace old_custom_file_readers_test
 }  // namespace readertest

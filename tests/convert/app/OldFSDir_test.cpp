@@ -15,9 +15,14 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace old_fsdir_test {
+
 namespace {
 
 using namespace conversiontest;
+// Not the namespace of ConversionListing.h, which another file of the unit may include.
+using conversiontest::listing;
 using filestoretest::modeOf;
 using storetest::Umask;
 using historywriter::EditHistory;
@@ -229,3 +234,5 @@ TEST_F(OldFSDirTransactionTest, WithForceOneTheOperationWorksAtOnceInsideATransa
 }
 
 }  // namespace
+
+}  // namespace old_fsdir_test

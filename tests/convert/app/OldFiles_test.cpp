@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace old_files_test {
+
 namespace {
 
 using namespace conversiontest;
@@ -258,3 +261,5 @@ TEST_F(QueuedHistoryTest, NothingIsQueuedForAHistoryThatIsGone) {
 }
 
 }  // namespace
+
+}  // namespace old_files_test

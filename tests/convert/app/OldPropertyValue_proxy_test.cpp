@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace readertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace old_property_value_proxy_test {
 namespace {
 
 using dumpwriter::DumpFile;
@@ -158,4 +160,5 @@ TEST_F(PropertyReaderTest, PropertiesOfItemPropertiesGoToTheLastWorkItemNamingTh
 }
 
 }  // namespace
+}  // namespace old_property_value_proxy_test
 }  // namespace readertest

@@ -40,6 +40,8 @@
 #include <vector>
 
 namespace readertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace old_row_readers_test {
 namespace {
 
 using dumpwriter::DumpFile;
@@ -319,4 +321,5 @@ TEST(UserName, IsEmptyForNilAndUnknownIds) {
 }
 
 }  // namespace
+}  // namespace old_row_readers_test
 }  // namespace readertest

@@ -24,6 +24,8 @@
 #include <vector>
 
 namespace readertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace old_version_readers_test {
 namespace {
 
 using dumpwriter::DumpFile;
@@ -365,4 +367,5 @@ TEST(StoreDirectoryTexts, ItemsFollowOneSeparatorAndBackslashesReadAsSeparators)
 }
 
 }  // namespace
+}  // namespace old_version_readers_test
 }  // namespace readertest

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace project_table_pass_test {
+
 namespace {
 
 using namespace readertest;
@@ -106,3 +109,5 @@ TEST_F(ProjectPassTest, AFailureAtTheFirstConversionKeepsEveryRestoredTable) {
 }
 
 }  // namespace
+
+}  // namespace project_table_pass_test

@@ -34,6 +34,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace reader_tables_test {
+
 namespace {
 
 using corporatetest::layout;
@@ -173,3 +176,5 @@ TEST(OldLayouts, TheDumpOrderAndKindsOfEveryReader) {
 }
 
 }  // namespace
+
+}  // namespace reader_tables_test

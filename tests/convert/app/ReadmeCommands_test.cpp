@@ -22,6 +22,8 @@
 #include <set>
 
 namespace stratmigtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace readme_commands_test {
 namespace {
 
 // A line the demo prints: "demo=" and the directory mktemp made from its template.
@@ -182,4 +184,5 @@ TEST_F(ReadmeCommandsTest, ThePagesDemoLineHasTheFormTheDemoPrints) {
 }
 
 }  // namespace
+}  // namespace readme_commands_test
 }  // namespace stratmigtest

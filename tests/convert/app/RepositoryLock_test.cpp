@@ -19,6 +19,9 @@
 
 extern char** environ;
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace repository_lock_test {
+
 namespace {
 
 constexpr int kHeldElsewhere = 195040;
@@ -96,3 +99,5 @@ TEST_F(RepositoryLockTest, ADirectoryThatCannotBeLockedOnlyWarns) {
 }
 
 }  // namespace
+
+}  // namespace repository_lock_test

@@ -13,6 +13,9 @@
 #include <functional>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace run_lock_client_test {
+
 namespace {
 
 using coretest::LockClientDouble;
@@ -97,3 +100,5 @@ TEST_F(RunLockClientTest, AnAnswerThatWouldResetTheCacheEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace run_lock_client_test

@@ -12,6 +12,9 @@
 #include <iostream>
 #include <unistd.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace run_signals_test {
+
 namespace {
 
 using RunSignalsDeathTest = ::testing::Test;
@@ -76,3 +79,5 @@ TEST_F(RunSignalsDeathTest, WithoutASignalTheProcessEndsWithItsStatus) {
 }
 
 }  // namespace
+
+}  // namespace run_signals_test

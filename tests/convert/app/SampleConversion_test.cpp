@@ -43,6 +43,8 @@
 #include <vector>
 
 namespace readertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace sample_conversion_test {
 namespace {
 
 using sample::Object;
@@ -209,4 +211,5 @@ TEST_F(SampleConversionTest, ProjectOnesTablesAndTheCorporateValuesGiveTheirRows
 }
 
 }  // namespace
+}  // namespace sample_conversion_test
 }  // namespace readertest

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace sample_file_store_test {
+
 namespace {
 
 using conversiontest::ConversionTest;
@@ -189,3 +192,5 @@ TEST_F(SampleFileStoreTest, TheDamagedVariantsSystemItemsCannotBeReadAndNothingE
 }
 
 }  // namespace
+
+}  // namespace sample_file_store_test

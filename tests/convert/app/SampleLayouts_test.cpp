@@ -79,6 +79,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace sample_layouts_test {
+
 namespace {
 
 using sample::ColumnType;
@@ -294,3 +297,5 @@ TEST(SampleLayouts, AnUnknownColumnOrAValueOfAnotherKindIsRefusedByName) {
 }
 
 }  // namespace
+
+}  // namespace sample_layouts_test

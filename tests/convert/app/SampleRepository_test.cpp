@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace sample_repository_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -312,3 +315,5 @@ TEST(SampleRepository, TheProgramWritesTheSampleAndRefusesADirectoryThatIsNotEmp
 }
 
 }  // namespace
+
+}  // namespace sample_repository_test

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace sample_restored_passes_test {
+
 namespace {
 using namespace restoretest;
 using passtest::PassTable;
@@ -84,3 +87,5 @@ TEST_F(SampleRestored, CorporateRestoresEveryDumpedRow) {
     }
 }
 }  // namespace
+
+}  // namespace sample_restored_passes_test

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace store_batch_test {
+
 namespace {
 
 using namespace conversiontest;
@@ -91,3 +94,5 @@ TEST_F(StoreBatchTest, ABatchAbandonedWithItsTableStoresNothingAndLeavesNoWorkin
 }
 
 }  // namespace
+
+}  // namespace store_batch_test

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stratmig_conversion_test {
+
 namespace {
 
 using namespace stratmigtest;
@@ -142,3 +145,5 @@ TEST_F(StratmigTest, AFailedRunChangesNoFileAndTheNextRunsTakeItsDefinitionOver)
 }
 
 }  // namespace
+
+}  // namespace stratmig_conversion_test

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stratmig_faults_test {
+
 namespace {
 
 using namespace stratmigtest;
@@ -161,3 +164,5 @@ TEST_F(StratmigFaultTest, AStandInThatRefusesLocksAfterAnyCallEndsTheRunWithStat
 }
 
 }  // namespace
+
+}  // namespace stratmig_faults_test

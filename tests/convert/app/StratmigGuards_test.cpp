@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stratmig_guards_test {
+
 namespace {
 
 using namespace stratmigtest;
@@ -149,3 +152,5 @@ TEST_F(StratmigTest, ASecondRunOnTheRepositoryEndsAtOnceAndTheFirstConverts) {
 }
 
 }  // namespace
+
+}  // namespace stratmig_guards_test

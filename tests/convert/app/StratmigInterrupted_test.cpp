@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stratmig_interrupted_test {
+
 namespace {
 
 using namespace stratmigtest;
@@ -289,3 +292,5 @@ TEST_F(KilledRunTest, ARunAfterAKillWhileFilesAreConvertedConvertsAsAnUninterrup
 }
 
 }  // namespace
+
+}  // namespace stratmig_interrupted_test

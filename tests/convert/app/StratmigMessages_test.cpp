@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stratmig_messages_test {
+
 namespace {
 
 using namespace stratmigtest;
@@ -221,3 +224,5 @@ TEST_F(StratmigMessagesTest, DoubleDashHelpAndVersionPrintOnStandardOutputAndEnd
 }
 
 }  // namespace
+
+}  // namespace stratmig_messages_test

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stratmig_program_test {
+
 namespace {
 
 using namespace stratmigtest;
@@ -121,3 +124,5 @@ TEST_F(StratmigTest, SmallCases) {
 }
 
 }  // namespace
+
+}  // namespace stratmig_program_test

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stratmig_progress_test {
+
 namespace {
 
 using namespace stratmigtest;
@@ -111,3 +114,5 @@ TEST_F(StratmigProgressTest, ATerminalSeesEachTablesCountInPlaceAPipeNone) {
 }
 
 }  // namespace
+
+}  // namespace stratmig_progress_test

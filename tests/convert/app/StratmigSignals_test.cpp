@@ -29,6 +29,9 @@
 
 extern char** environ;
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stratmig_signals_test {
+
 namespace {
 
 using namespace stratmigtest;
@@ -203,3 +206,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, StratmigSignalTest, ::testing::ValuesIn(kCases
                          });
 
 }  // namespace
+
+}  // namespace stratmig_signals_test

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace table_instances_test {
+
 namespace {
 
 using namespace restoretest;
@@ -270,3 +273,5 @@ TEST_F(RestoredProjectPassTest, AFailingStepKeepsTheTablesOfTheStepsBefore) {
 }
 
 }  // namespace
+
+}  // namespace table_instances_test

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace table_templates_test {
+
 namespace {
 
 using namespace restoretest;
@@ -85,3 +88,5 @@ TEST_F(TableTemplateTest, TheCorporateDropScriptDropsEveryCorporateTable) {
 }
 
 }  // namespace
+
+}  // namespace table_templates_test

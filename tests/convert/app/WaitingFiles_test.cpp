@@ -14,9 +14,14 @@
 #include <set>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace waiting_files_test {
+
 namespace {
 
 using namespace conversiontest;
+// Not the namespace of ConversionListing.h, which another file of the unit may include.
+using conversiontest::listing;
 using filestoretest::modeOf;
 
 class WaitingFilesTest : public ConversionTest {
@@ -102,3 +107,5 @@ TEST_F(WaitingFilesTest, AMissingOriginalListsNothingAndWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace waiting_files_test

@@ -10,6 +10,9 @@
 #include "probe/testimpl/Shape_proxy.h"
 #include "probe/testimpl/Square_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace probe_implementations_test {
+
 namespace {
 
 using namespace classtest;
@@ -129,3 +132,5 @@ TEST_F(ProbeImplementationsTest, AnAbstractClassOfTheTestBuildStillMakesNothing)
 }
 
 }  // namespace
+
+}  // namespace probe_implementations_test

@@ -15,6 +15,9 @@
 #include <chrono>
 #include <thread>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace conversion_road_test {
+
 namespace {
 
 using standintest::errors;
@@ -299,3 +302,5 @@ TEST_F(ConversionRoadTest, TheBrokerDescribesItsServersAndTheLockCallBack) {
 }
 
 }  // namespace
+
+}  // namespace conversion_road_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace definition_store_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -638,3 +641,5 @@ const ForgedState kForgedStates[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ForgedStateTest, ::testing::ValuesIn(kForgedStates));
 
 }  // namespace
+
+}  // namespace definition_store_test

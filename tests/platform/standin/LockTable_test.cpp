@@ -22,6 +22,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace lock_table_test {
+
 namespace {
 
 using Ids = std::vector<LockId>;
@@ -888,3 +891,5 @@ TEST_F(MaxLocksSettingTest, DefaultsToAMillionAndTakesAPositiveNumber) {
 }
 
 }  // namespace
+
+}  // namespace lock_table_test

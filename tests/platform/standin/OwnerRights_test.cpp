@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace owner_rights_test {
+
 namespace {
 
 using standintest::errors;
@@ -287,3 +290,5 @@ TEST_F(OwnerRightsTest, AnotherUserCannotChangeTheTestsDefinitionsAndLocksButIts
 }
 
 }  // namespace
+
+}  // namespace owner_rights_test

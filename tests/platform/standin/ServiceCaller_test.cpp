@@ -14,6 +14,9 @@
 #include <memory>
 #include <ostream>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace service_caller_test {
+
 namespace {
 
 // Users other than the stand-in's: the owner, another caller, and a third who owns the rest.
@@ -79,3 +82,5 @@ TEST(ServiceCallerOfRequestTest, WithoutAPrincipalItIsTheStandInAndWithoutAConne
 }
 
 }  // namespace
+
+}  // namespace service_caller_test

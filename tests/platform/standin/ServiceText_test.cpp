@@ -8,6 +8,9 @@
 #include <ostream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace service_text_test {
+
 namespace {
 
 struct TextCase {
@@ -48,3 +51,5 @@ const TextCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ServiceTextTest, ::testing::ValuesIn(kCases));
 
 }  // namespace
+
+}  // namespace service_text_test

@@ -26,6 +26,9 @@
 #include <functional>
 #include <sstream>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace services_program_test {
+
 namespace {
 
 using standintest::errors;
@@ -422,3 +425,5 @@ TEST_F(StartRefusalTest, AnArgumentThatIsNoSetting) {
 }
 
 }  // namespace
+
+}  // namespace services_program_test

@@ -11,6 +11,9 @@
 
 #include <regex>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stand_in_faults_test {
+
 namespace {
 
 using standintest::errors;
@@ -101,3 +104,5 @@ TEST(StandInFaultSettingTest, ACountThatIsNoPositiveNumberRefusesTheStart) {
 }
 
 }  // namespace
+
+}  // namespace stand_in_faults_test

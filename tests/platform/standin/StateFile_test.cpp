@@ -25,6 +25,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace state_file_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -521,3 +524,5 @@ TEST_F(StateFilePathTest, AnotherUsersHomeIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace state_file_test

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace cache_control_test {
+
 using namespace coretest;
 
 namespace {
@@ -343,3 +346,5 @@ TEST_F(CacheTest, UnloadingOutsideAResetKeepsTheObjectInItsEntry) {
 }
 
 }  // namespace
+
+}  // namespace cache_control_test

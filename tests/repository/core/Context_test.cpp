@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace context_test {
+
 using namespace coretest;
 
 namespace {
@@ -171,3 +174,5 @@ TEST_F(ContextTest, EveryLivingContextIsRegisteredAndADeletedOneLeaves) {
 }
 
 }  // namespace
+
+}  // namespace context_test

@@ -3,6 +3,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace controlled_class_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -119,4 +121,5 @@ TEST_F(ControlledClassTest, TheNameOfARecordIsItsMessage) {
 }
 
 }  // namespace
+}  // namespace controlled_class_proxy_test
 }  // namespace coretest

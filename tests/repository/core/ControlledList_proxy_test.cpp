@@ -16,6 +16,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace controlled_list_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -473,4 +475,5 @@ TEST_F(ControlledListTest, ClearingTheCacheForgetsOwnerAndNewChildRights) {
 }
 
 }  // namespace
+}  // namespace controlled_list_proxy_test
 }  // namespace coretest

@@ -4,6 +4,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace controlled_object_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -128,4 +130,5 @@ TEST_F(ControlledObjectTest, CopyingARightForANewRoleCreatesItsCutRight) {
 }
 
 }  // namespace
+}  // namespace controlled_object_proxy_test
 }  // namespace coretest

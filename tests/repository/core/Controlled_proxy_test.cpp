@@ -7,6 +7,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace controlled_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -268,4 +270,5 @@ TEST_F(ControlledTest, DestroyingDeletesTheRightsOfEveryType) {
 }
 
 }  // namespace
+}  // namespace controlled_proxy_test
 }  // namespace coretest

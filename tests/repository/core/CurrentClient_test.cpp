@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace current_client_test {
+
 using namespace coretest;
 
 namespace {
@@ -348,3 +351,5 @@ TEST_F(ClientStateTest, AnAbortedConnectionLeavesNoContext) {
 }
 
 }  // namespace
+
+}  // namespace current_client_test

@@ -12,6 +12,9 @@
 
 #include <functional>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace lock_client_test {
+
 namespace {
 
 // Without the lock manager's identifier no handle is bound: every call answers its failure
@@ -61,3 +64,5 @@ TEST(LockClientTest, TheInstalledClientAnswersUntilItIsRemoved) {
 }
 
 }  // namespace
+
+}  // namespace lock_client_test

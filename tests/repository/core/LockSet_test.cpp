@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace lock_set_test {
+
 using namespace coretest;
 
 namespace {
@@ -114,3 +117,5 @@ TEST_F(LockSetTest, TheDestructorUnlocksWhatIsLeft) {
 }
 
 }  // namespace
+
+}  // namespace lock_set_test

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace lock_transfer_set_test {
+
 using namespace coretest;
 
 namespace {
@@ -148,3 +151,5 @@ TEST_F(LockTransferSetTest, ReleaseUnlocksEveryObjectAndEmptiesBothSetsWhenOneUn
 }
 
 }  // namespace
+
+}  // namespace lock_transfer_set_test

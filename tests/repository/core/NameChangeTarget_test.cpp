@@ -12,6 +12,9 @@
 #include <type_traits>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace name_change_target_test {
+
 namespace {
 
 static_assert(std::is_abstract_v<NameChangeTarget>);
@@ -58,3 +61,5 @@ TEST(NameChangeTargetTest, AChangerIsCalledAndDeletedThroughTheInterface) {
 }
 
 }  // namespace
+
+}  // namespace name_change_target_test

@@ -7,6 +7,9 @@
 #include <set>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace obidset_test {
+
 namespace {
 
 OBID identifier(uint32_t sequence, const char* className = "Thing", uint32_t extra = 0) {
@@ -75,3 +78,5 @@ TEST(OBIDSetTest, ManyIdentifiersStayFindable) {
 }
 
 }  // namespace
+
+}  // namespace obidset_test

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace object_log_test {
+
 using namespace coretest;
 
 namespace {
@@ -167,3 +170,5 @@ TEST_F(ObjectLogTest, ClearDeletesAnObjectThatOnlyTheLogStillHeld) {
 }
 
 }  // namespace
+
+}  // namespace object_log_test

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace piprop_item_ref_test {
+
 using namespace coretest;
 
 namespace {
@@ -306,3 +309,5 @@ TEST_F(PIPropItemRefTest, DestroyingAStoredReferenceLeavesADeletedRecordAndACrea
 }
 
 }  // namespace
+
+}  // namespace piprop_item_ref_test

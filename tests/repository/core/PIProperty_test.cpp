@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace piproperty_test {
+
 using namespace coretest;
 
 namespace {
@@ -282,3 +285,5 @@ TEST_F(PIPropertyTest, ADeletedRecordKeepsTheIdentifiersAndLeavesNothingWhenDest
 }
 
 }  // namespace
+
+}  // namespace piproperty_test

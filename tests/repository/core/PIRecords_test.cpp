@@ -11,6 +11,9 @@
 #include "orb/ORB_SequenceStream.h"
 #include "tests/orb/XdrTestBuffer.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace pirecords_test {
+
 using namespace coretest;
 
 namespace {
@@ -154,3 +157,5 @@ TEST_F(PIRecordsTest, AnEmptyItemDeltaSequenceIsTheSingleInt0) {
 }
 
 }  // namespace
+
+}  // namespace pirecords_test

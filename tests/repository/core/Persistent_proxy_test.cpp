@@ -18,6 +18,9 @@
 #include "repository/core/ServerMessages.h"
 #include "tests/support/SourceSelection.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace persistent_proxy_test {
+
 using namespace coretest;
 
 namespace {
@@ -503,3 +506,5 @@ TEST_F(PersistentTest, CastToAnswersThePersistentPartAndStoreDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace persistent_proxy_test

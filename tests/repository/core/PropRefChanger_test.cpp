@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace prop_ref_changer_test {
+
 using namespace coretest;
 
 namespace {
@@ -70,3 +73,5 @@ TEST_F(PropRefChangerTest, RenamingAReferenceWhoseValueIsGoneFailsQuietly) {
 }
 
 }  // namespace
+
+}  // namespace prop_ref_changer_test

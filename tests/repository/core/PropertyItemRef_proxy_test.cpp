@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace property_item_ref_proxy_test {
+
 using namespace coretest;
 
 namespace {
@@ -194,3 +197,5 @@ TEST_F(PropertyItemRefTest, ItsFullNameNamesItsProperty) {
 }
 
 }  // namespace
+
+}  // namespace property_item_ref_proxy_test

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace property_object_proxy_test {
+
 using namespace coretest;
 
 namespace {
@@ -489,3 +492,5 @@ TEST_F(PropertyObjectTest, DestroyingTheObjectDestroysItsValuesAndTheirReference
 }
 
 }  // namespace
+
+}  // namespace property_object_proxy_test

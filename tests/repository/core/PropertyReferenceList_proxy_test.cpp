@@ -6,6 +6,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace property_reference_list_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -242,4 +244,5 @@ TEST_F(PropertyReferenceListTest, ANullReferenceIsRefusedBeforeTheClosingMessage
 }
 
 }  // namespace
+}  // namespace property_reference_list_proxy_test
 }  // namespace coretest

@@ -7,6 +7,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace property_reference_store_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -97,4 +99,5 @@ TEST_F(PropertyReferenceStoreTest, FromARowTheHeldProxyKeepsItsImage) {
 }
 
 }  // namespace
+}  // namespace property_reference_store_proxy_test
 }  // namespace coretest

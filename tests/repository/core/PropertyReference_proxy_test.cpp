@@ -7,6 +7,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace property_reference_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -148,4 +150,5 @@ TEST_F(PropertyReferenceTest, ANotLoadableReferenceAnswersEmpty) {
 }
 
 }  // namespace
+}  // namespace property_reference_proxy_test
 }  // namespace coretest

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace property_value_proxy_test {
+
 using namespace coretest;
 
 namespace {
@@ -213,3 +216,5 @@ TEST_F(PropertyValueTest, AStaleSpanChangesNothingAndFailsWith112126) {
 }
 
 }  // namespace
+
+}  // namespace property_value_proxy_test

@@ -21,6 +21,9 @@
 #include <string>
 #include <unistd.h>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace repository_client_test {
+
 using namespace coretest;
 
 namespace {
@@ -353,3 +356,5 @@ TEST_F(RepositoryClientTest, APeerThatCannotBeVerifiedIsTakenOnItsCredential) {
 }
 
 }  // namespace
+
+}  // namespace repository_client_test

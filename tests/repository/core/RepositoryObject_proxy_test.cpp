@@ -14,6 +14,9 @@
 #include "repository/core/ServerMessages.h"
 #include "tests/support/SourceSelection.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace repository_object_proxy_test {
+
 using namespace coretest;
 
 namespace {
@@ -252,3 +255,5 @@ TEST_F(RepositoryObjectTest, DuplicateIndexKeysAreNamedAsMessagesNameObjects) {
 }
 
 }  // namespace
+
+}  // namespace repository_object_proxy_test

@@ -6,6 +6,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace role_right_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -188,4 +190,5 @@ TEST_F(RoleRightTest, ARowOfNoObjectAndNoRoleReadsAsNullHandlesAndGrantsNothing)
 }
 
 }  // namespace
+}  // namespace role_right_proxy_test
 }  // namespace coretest

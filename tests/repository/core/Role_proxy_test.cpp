@@ -6,6 +6,8 @@
 #include <functional>
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace role_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -151,4 +153,5 @@ TEST_F(RoleTest, DestroyingRemovesLinksRightsRowAndContextsProjectsFirst) {
 }
 
 }  // namespace
+}  // namespace role_proxy_test
 }  // namespace coretest

@@ -8,6 +8,8 @@
 #include <functional>
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace security_level_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -219,9 +221,11 @@ TEST_F(SecurityLevelTest, SubLevelsAndLevelsAbove) {
 }
 
 }  // namespace
+}  // namespace security_level_proxy_test
 }  // namespace coretest
 
 namespace coretest {
+namespace security_level_proxy_test {
 namespace {
 
 // The evaluation of a controlled object's rights at the project with the roles of the
@@ -269,4 +273,5 @@ TEST_F(SecurityLevelTest, RightsOfRealRolesAreEvaluatedWithTheClientsRolesAtTheP
 }
 
 }  // namespace
+}  // namespace security_level_proxy_test
 }  // namespace coretest

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace server_cleanup_test {
+
 using coretest::LockClientDouble;
 
 namespace {
@@ -110,3 +113,5 @@ TEST_F(ServerCleanupTest, WithoutLocksItIsAMethodCleanup) {
 }
 
 }  // namespace
+
+}  // namespace server_cleanup_test

@@ -15,6 +15,9 @@
 #include <iostream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace server_messages_test {
+
 namespace {
 
 constexpr char kVariable[] = "ZQ_verbose_exceptions";
@@ -143,3 +146,5 @@ TEST(FullNameTest, IsAMessageOfSeverityMessageWhoseCopiesKeepTheArguments) {
 }
 
 }  // namespace
+
+}  // namespace server_messages_test

@@ -19,6 +19,8 @@
 #include "repository/version/WorkItem_proxy.h"
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace sys_name_changer_test {
 namespace {
 
 using Log = std::vector<std::string>;
@@ -456,4 +458,5 @@ TEST_F(SysNameChangerTest, RetargetingRenamesWithTheNewItem) {
 }
 
 }  // namespace
+}  // namespace sys_name_changer_test
 }  // namespace coretest

@@ -4,6 +4,9 @@
 
 #include "repository/core/TableOwner.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace table_owner_test {
+
 using namespace coretest;
 
 namespace {
@@ -66,3 +69,5 @@ TEST_F(OwnedObjectTest, AnObjectMadeInTheOwnersTablesIsStoredThere) {
 }
 
 }  // namespace
+
+}  // namespace table_owner_test

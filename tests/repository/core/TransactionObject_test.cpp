@@ -7,6 +7,9 @@
 #include "orb/Principal.h"
 #include "repository/core/TransactionObject.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace transaction_object_test {
+
 using namespace coretest;
 
 namespace {
@@ -210,3 +213,5 @@ TEST_F(TransactionObjectTest, OnlyTheRecordsOwnRowIsCleared) {
 }
 
 }  // namespace
+
+}  // namespace transaction_object_test

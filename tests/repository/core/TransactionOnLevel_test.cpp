@@ -6,6 +6,9 @@
 
 #include "repository/core/TransactionOnLevel.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace transaction_on_level_test {
+
 using namespace coretest;
 
 namespace {
@@ -156,3 +159,5 @@ TEST_F(TransactionOnLevelTest, AFailedCommitIsAnsweredToTheMethod) {
 }
 
 }  // namespace
+
+}  // namespace transaction_on_level_test

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace transaction_test {
+
 using namespace coretest;
 
 namespace {
@@ -493,3 +496,5 @@ TEST_F(FailingDatabaseTest, AFailingRollbackInAbortStillDiscardsTheActions) {
 }
 
 }  // namespace
+
+}  // namespace transaction_test

@@ -3,6 +3,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace user_role_link_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -195,4 +197,5 @@ TEST_F(UserRoleLinkTest, ALinkWhoseRowIsMissingAnswersEmptyValues) {
 }
 
 }  // namespace
+}  // namespace user_role_link_proxy_test
 }  // namespace coretest

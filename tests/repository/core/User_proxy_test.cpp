@@ -4,6 +4,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace user_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -134,4 +136,5 @@ TEST_F(UserTest, ThePersonalRoleIsAskedForUntilFound) {
 }
 
 }  // namespace
+}  // namespace user_proxy_test
 }  // namespace coretest

@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace corporatetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace comp_ref_changer_test {
 namespace {
 
 using namespace coretest;
@@ -196,4 +198,5 @@ TEST_F(CompRefChangerTest, EveryOperationFindsTheReferenceAgain) {
 }
 
 }  // namespace
+}  // namespace comp_ref_changer_test
 }  // namespace corporatetest

@@ -12,6 +12,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace corporatetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace corporate_group_version_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -362,4 +364,5 @@ TEST_F(CorporateGroupVersionTest, AVersionWithoutCorporateFailsWhatNeedsTheCorpo
 }
 
 }  // namespace
+}  // namespace corporate_group_version_proxy_test
 }  // namespace corporatetest

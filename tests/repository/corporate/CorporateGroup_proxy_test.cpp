@@ -11,6 +11,8 @@
 #include <algorithm>
 
 namespace corporatetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace corporate_group_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -421,4 +423,5 @@ TEST_F(PublishedGroupTest, VersionsThatCannotBeReadStopTheDestructionAt211) {
 }
 
 }  // namespace
+}  // namespace corporate_group_proxy_test
 }  // namespace corporatetest

@@ -26,6 +26,8 @@
 #include <vector>
 
 namespace roottest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace corporate_open_test {
 namespace {
 
 // Messages name their module and line.
@@ -377,4 +379,5 @@ TEST_F(OpenTest, AFailingConnectionFailsAt1181) {
 }
 
 }  // namespace
+}  // namespace corporate_open_test
 }  // namespace roottest

@@ -34,6 +34,8 @@
 #include <vector>
 
 namespace roottest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace corporate_proxy_test {
 namespace {
 
 using corporatetest::columnNames;
@@ -799,4 +801,5 @@ TEST_F(BuiltRootTest, ARemovedCorporateGroupLeavesTheNameIndex) {
 }
 
 }  // namespace
+}  // namespace corporate_proxy_test
 }  // namespace roottest

@@ -12,6 +12,8 @@
 #include <algorithm>
 
 namespace customtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace custom_file_list_proxy_test {
 
 using corporatetest::layout;
 
@@ -172,4 +174,5 @@ TEST_F(CustomFileListTest, AMemberOfAnotherClassOrNoneIsRefused) {
 }
 
 }  // namespace
+}  // namespace custom_file_list_proxy_test
 }  // namespace customtest

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 namespace customtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace custom_file_version_list_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -138,4 +140,5 @@ TEST_F(CustomFileVersionListTest, ReadingNeedsTheReadRight) {
 }
 
 }  // namespace
+}  // namespace custom_file_version_list_proxy_test
 }  // namespace customtest

@@ -16,6 +16,8 @@
 #include <set>
 
 namespace customtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace custom_file_version_proxy_test {
 
 using corporatetest::layout;
 
@@ -381,4 +383,5 @@ TEST_F(CustomFileVersionTest, DestroyingAVersionRemovesItsWorkingFile) {
 }
 
 }  // namespace
+}  // namespace custom_file_version_proxy_test
 }  // namespace customtest

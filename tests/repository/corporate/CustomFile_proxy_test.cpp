@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 namespace customtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace custom_file_proxy_test {
 
 using corporatetest::layout;
 
@@ -190,4 +192,5 @@ TEST_F(CustomFileTest, UnreadableVersionsMakeNoVersion) {
 }
 
 }  // namespace
+}  // namespace custom_file_proxy_test
 }  // namespace customtest

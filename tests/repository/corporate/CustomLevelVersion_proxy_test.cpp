@@ -15,6 +15,8 @@
 #include <functional>
 
 namespace levellinktest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace custom_level_version_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -621,4 +623,5 @@ TEST_F(CustomLevelVersionTest, DeactivationLeavesVersionsAnActiveLevelStillSelec
 }
 
 }  // namespace
+}  // namespace custom_level_version_proxy_test
 }  // namespace levellinktest

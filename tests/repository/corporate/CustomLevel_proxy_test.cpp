@@ -11,6 +11,8 @@
 #include <algorithm>
 
 namespace customtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace custom_level_proxy_test {
 
 using corporatetest::layout;
 
@@ -148,4 +150,5 @@ TEST_F(CustomLevelTest, TheListThatCannotBeDestroyedFailsTheLevel) {
 }
 
 }  // namespace
+}  // namespace custom_level_proxy_test
 }  // namespace customtest

@@ -6,6 +6,8 @@
 #include "ModelFixture.h"
 
 namespace corporatetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace model_list_proxy_test {
 namespace {
 
 class ModelListTest : public ModelTest {
@@ -149,4 +151,5 @@ TEST_F(ModelListTest, AFailedMemberQueryIsReportedWithTheList) {
 }
 
 }  // namespace
+}  // namespace model_list_proxy_test
 }  // namespace corporatetest

@@ -13,6 +13,8 @@
 #include <algorithm>
 
 namespace corporatetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace model_proxy_test {
 namespace {
 
 using ModelTestBase = ModelTest;
@@ -488,4 +490,5 @@ TEST_F(ModelStrangerTest, ALockOfAUserTheCorporateLacksIsLeftOut) {
 }
 
 }  // namespace
+}  // namespace model_proxy_test
 }  // namespace corporatetest

@@ -12,6 +12,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace repository_server_definition_test {
+
 namespace {
 
 TEST(RepositoryServerDefinition, TheInstallationNamesProgramAndHost) {
@@ -51,3 +54,5 @@ TEST(RepositoryServerDefinition, TheCommandLineCarriesThePasswordScrambled) {
 }
 
 }  // namespace
+
+}  // namespace repository_server_definition_test

@@ -10,6 +10,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace diagramtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace comp_item_ref_proxy_test {
 namespace {
 
 using corporatetest::layout;
@@ -317,4 +319,5 @@ TEST_F(CompItemRefTest, AReferenceThatCannotBeLoadedAnswersEmptyValues) {
 }
 
 }  // namespace
+}  // namespace comp_item_ref_proxy_test
 }  // namespace diagramtest

@@ -11,6 +11,8 @@
 #include <algorithm>
 
 namespace diagramtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace comp_label_proxy_test {
 namespace {
 
 using corporatetest::layout;
@@ -254,4 +256,5 @@ TEST_F(CompLabelTest, AReplacementInALabelWithoutComponentIsRefused) {
 }
 
 }  // namespace
+}  // namespace comp_label_proxy_test
 }  // namespace diagramtest

@@ -19,6 +19,8 @@
 #include <string>
 
 namespace diagramversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace diagram_background_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -261,4 +263,5 @@ TEST_F(DiagramBackgroundTest, ADeclarationTheItemsFileCannotHoldKeepsTheRowsAndT
 }
 
 }  // namespace
+}  // namespace diagram_background_test
 }  // namespace diagramversiontest

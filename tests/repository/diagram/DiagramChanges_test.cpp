@@ -13,6 +13,8 @@
 #include <string>
 
 namespace diagramversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace diagram_changes_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -321,4 +323,5 @@ TEST_F(DiagramChangesTest, RecordsNamingAnotherDiagramsPartsAreRefused) {
 }
 
 }  // namespace
+}  // namespace diagram_changes_test
 }  // namespace diagramversiontest

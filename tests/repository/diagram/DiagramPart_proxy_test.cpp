@@ -9,6 +9,8 @@
 #include <algorithm>
 
 namespace diagramtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace diagram_part_proxy_test {
 namespace {
 
 using corporatetest::layout;
@@ -160,4 +162,5 @@ TEST_F(DiagramPartTest, AFailedLabelQueryRaisesAndRollsBack) {
 }
 
 }  // namespace
+}  // namespace diagram_part_proxy_test
 }  // namespace diagramtest

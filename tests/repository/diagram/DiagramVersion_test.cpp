@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace diagramversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace diagram_version_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -258,4 +260,5 @@ TEST_F(DiagramVersionLifeTest, UnusedDeclarationsGoAndTheQualifiersOfUsedOnesSta
 }
 
 }  // namespace
+}  // namespace diagram_version_test
 }  // namespace diagramversiontest

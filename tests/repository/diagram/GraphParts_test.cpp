@@ -21,6 +21,8 @@
 #include <set>
 
 namespace diagramtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace graph_parts_test {
 namespace {
 
 using corporatetest::layout;
@@ -350,4 +352,5 @@ TEST_F(GraphPartTest, AnUpdateOfAPartNeverInsertedFails) {
 }
 
 }  // namespace
+}  // namespace graph_parts_test
 }  // namespace diagramtest

@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace diagramversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace graph_version_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -133,4 +135,5 @@ TEST_F(GraphVersionTest, ARefusedReadLockRestoresNothing) {
 }
 
 }  // namespace
+}  // namespace graph_version_test
 }  // namespace diagramversiontest

@@ -14,6 +14,8 @@
 #include <string>
 
 namespace diagramversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace matrix_version_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -247,4 +249,5 @@ TEST_F(MatrixVersionTest, RowsWithoutHeadComeInFetchOrderAndAContentRemovalRunsE
 }
 
 }  // namespace
+}  // namespace matrix_version_test
 }  // namespace diagramversiontest

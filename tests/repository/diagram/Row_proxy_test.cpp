@@ -15,6 +15,8 @@
 #include <cstring>
 
 namespace diagramtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace row_proxy_test {
 namespace {
 
 using corporatetest::layout;
@@ -352,4 +354,5 @@ TEST_F(MatrixRowTest, AFailedCellQueryRaisesAndRollsBack) {
 }
 
 }  // namespace
+}  // namespace row_proxy_test
 }  // namespace diagramtest

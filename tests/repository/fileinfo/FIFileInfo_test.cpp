@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fifile_info_test {
+
 using namespace fileinfotest;
 
 namespace {
@@ -268,3 +271,5 @@ TEST_F(FIFileInfoTest, EachSideForgetsTheOtherWhenDestroyed) {
 }
 
 }  // namespace
+
+}  // namespace fifile_info_test

@@ -15,6 +15,8 @@
 #include <string>
 
 namespace graphtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace figraph_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -873,4 +875,5 @@ TEST_F(FIGraphTest, AFileChangeOfTheGraphRebindsIt) {
 }
 
 }  // namespace
+}  // namespace figraph_test
 }  // namespace graphtest

@@ -14,6 +14,8 @@
 #include <string>
 
 namespace matrixtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fimatrix_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -656,4 +658,5 @@ TEST_F(FIMatrixTest, AFileChangeOfTheMatrixRebindsItAndItsPropertySet) {
 }
 
 }  // namespace
+}  // namespace fimatrix_test
 }  // namespace matrixtest

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fipart_test {
+
 using namespace fileinfotest;
 
 namespace {
@@ -677,3 +680,5 @@ TEST_F(FIPartWireTest, ChangeSequencesCarryCopiesThatLeaveTheListsAlone) {
 }
 
 }  // namespace
+
+}  // namespace fipart_test

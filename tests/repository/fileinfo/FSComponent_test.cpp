@@ -12,6 +12,9 @@
 #include <sstream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fscomponent_test {
+
 using namespace fileinfotest;
 
 namespace {
@@ -264,3 +267,5 @@ TEST_F(FSComponentTest, StoredFormsMadeFromTheRepositoryWriteAndReadAlike) {
 }
 
 }  // namespace
+
+}  // namespace fscomponent_test

@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace graphtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fsgraph_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -590,4 +592,5 @@ TEST_F(FSGraphTest, AGraphLoadedFromTheRepositoryIsWrittenAndReadBackWithItsLabe
 }
 
 }  // namespace
+}  // namespace fsgraph_test
 }  // namespace graphtest

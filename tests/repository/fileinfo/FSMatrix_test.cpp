@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace matrixtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fsmatrix_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -400,4 +402,5 @@ TEST_F(FSMatrixTest, AMatrixLoadedFromTheRepositoryIsWrittenAndReadBackWithItsLa
 }
 
 }  // namespace
+}  // namespace fsmatrix_test
 }  // namespace matrixtest

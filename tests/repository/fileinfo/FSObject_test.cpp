@@ -11,6 +11,9 @@
 #include <sstream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fsobject_test {
+
 using namespace fileinfotest;
 
 namespace {
@@ -135,3 +138,5 @@ TEST_F(FSObjectMoveTest, IdentifiersTakeTheRunningImplementationIdAndTheDiagrams
 }
 
 }  // namespace
+
+}  // namespace fsobject_test

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace piprop_info_test {
+
 using namespace fileinfotest;
 
 namespace {
@@ -326,3 +329,5 @@ TEST_F(PIPropInfoTest, PropertyObjectsCopyTheirPropertiesThroughTheInstalledSet)
 }
 
 }  // namespace
+
+}  // namespace piprop_info_test

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace psobject_test {
+
 namespace {
 
 std::string written(const String& text) {
@@ -126,3 +129,5 @@ TEST(PSObjectTest, TheBaseReadsAndWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace psobject_test

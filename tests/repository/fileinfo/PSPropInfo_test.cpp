@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace psprop_info_test {
+
 using namespace fileinfotest;
 
 namespace {
@@ -385,3 +388,5 @@ TEST_F(PSPropInfoTest, EveryFailureOfLoadingTheFileHasItsMessages) {
 }
 
 }  // namespace
+
+}  // namespace psprop_info_test

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace psprop_item_ref_test {
+
 using namespace fileinfotest;
 
 namespace {
@@ -82,3 +85,5 @@ TEST_F(PSPropItemRefTest, AStoredReferenceMadeByTheSetIsOfTheStoredForm) {
 }
 
 }  // namespace
+
+}  // namespace psprop_item_ref_test

@@ -11,6 +11,9 @@
 #include <sstream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace psproperty_test {
+
 using namespace fileinfotest;
 
 namespace {
@@ -160,3 +163,5 @@ TEST_F(PSPropertyTest, TheStoredFormAnswersItsTypeAndItsRecordParts) {
 }
 
 }  // namespace
+
+}  // namespace psproperty_test

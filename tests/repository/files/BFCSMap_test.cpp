@@ -11,6 +11,9 @@
 #include <map>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace bfcsmap_test {
+
 namespace {
 
 using namespace storetest;
@@ -244,3 +247,5 @@ TEST_F(BFCSMapTest, RemoveMapFileDeletesIt) {
 }
 
 }  // namespace
+
+}  // namespace bfcsmap_test

@@ -12,6 +12,9 @@
 #include <functional>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace compressed_copy_test {
+
 namespace {
 
 using namespace storetest;
@@ -250,3 +253,5 @@ TEST_F(CompressedCopyTest, ZlibErrorTexts) {
 }
 
 }  // namespace
+
+}  // namespace compressed_copy_test

@@ -13,6 +13,8 @@
 #include <string>
 
 namespace keepertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace declaration_carrier_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -98,4 +100,5 @@ TEST_F(DeclarationCarrierTest, APhaseReferenceKeeperAsksForAReferenceUnlessItOwn
 }
 
 }  // namespace
+}  // namespace declaration_carrier_test
 }  // namespace keepertest

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace declarations_file_test {
+
 namespace {
 
 using namespace storetest;
@@ -212,3 +215,5 @@ TEST_F(DeclarationsFileTest, AtEndSeesOnlyWhiteSpaceLeft) {
 }
 
 }  // namespace
+
+}  // namespace declarations_file_test

@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace fileversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace external_file_transfer_test {
 namespace {
 
 using remotefiletest::kLoopback;
@@ -182,4 +184,5 @@ TEST_F(ExternalFileTransferTest, AnUploadThatCannotBeMovedLogsWhyAndLeavesTheRow
 }
 
 }  // namespace
+}  // namespace external_file_transfer_test
 }  // namespace fileversiontest

@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace fileversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace external_file_version_proxy_test {
 namespace {
 
 TEST_F(ExternalFileVersionTest, BothExternalClassesMakeExternalVersionsWithAnEmptyWorkingFile) {
@@ -348,4 +350,5 @@ TEST_F(ExternalFileVersionTest, AnUploadWhoseCommitFailsAnswersMinusOneAndLeaves
 }
 
 }  // namespace
+}  // namespace external_file_version_proxy_test
 }  // namespace fileversiontest

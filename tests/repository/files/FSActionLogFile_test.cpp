@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fsaction_log_file_test {
+
 namespace {
 
 using namespace filestoretest;
@@ -390,3 +393,5 @@ TEST_F(FSActionLogFileTest, APathThroughALinkedDirectoryInsideTheTreeIsPerformed
 }
 
 }  // namespace
+
+}  // namespace fsaction_log_file_test

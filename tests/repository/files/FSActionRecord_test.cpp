@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fsaction_record_test {
+
 namespace {
 
 using namespace filestoretest;
@@ -328,3 +331,5 @@ TEST(FSActionRecordPathsTest, PathsLieInsideTheDirectoryByTheirTextsAlone) {
 }
 
 }  // namespace
+
+}  // namespace fsaction_record_test

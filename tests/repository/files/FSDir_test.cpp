@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fsdir_test {
+
 namespace {
 
 using namespace storetest;
@@ -387,3 +390,5 @@ TEST_F(FileStoreTest, ADeferredOperationAnswersWhatLoggingAnswers) {
 }
 
 }  // namespace
+
+}  // namespace fsdir_test

@@ -12,6 +12,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fsfile_test {
+
 namespace {
 
 using namespace storetest;
@@ -245,3 +248,5 @@ TEST_F(FSFileDeferralTest, ADeferredRemovalOfAMissingFileSucceedsAtCommit) {
 }
 
 }  // namespace
+
+}  // namespace fsfile_test

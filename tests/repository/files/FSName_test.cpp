@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace fsname_test {
+
 namespace {
 
 std::string str(const String& s) {
@@ -117,3 +120,5 @@ TEST_F(FSNameOfObjectsTest, ANullHandleGivesTheNilName) {
 }
 
 }  // namespace
+
+}  // namespace fsname_test

@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace fileversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_list_proxy_test {
 namespace {
 
 TEST(FileListColumns, ItsRowIsTheControlledListColumns) {
@@ -229,4 +231,5 @@ TEST_F(FileListTest, ADumpedTableRestoresAndReadsBackThroughFromRow) {
 }
 
 }  // namespace
+}  // namespace file_list_proxy_test
 }  // namespace fileversiontest

@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace fileversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_name_changer_test {
 namespace {
 
 class FileNameChangerTest : public MoveTest {
@@ -116,4 +118,5 @@ TEST_F(FileNameChangerTest, ANullItemIsRefused) {
 }
 
 }  // namespace
+}  // namespace file_name_changer_test
 }  // namespace fileversiontest

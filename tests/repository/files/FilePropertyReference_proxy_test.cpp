@@ -15,6 +15,8 @@
 #include <functional>
 
 namespace filestest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_property_reference_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -476,4 +478,5 @@ TEST_F(FilePropertyReferenceTest, TheListsReadFileReferencesAsThisClassAndKeepTh
 }
 
 }  // namespace
+}  // namespace file_property_reference_proxy_test
 }  // namespace filestest

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_selector_proxy_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -313,3 +316,5 @@ TEST_F(FileSelectorProcessTest, ANullWorkItemOrSystemVersionSelectsNothing) {
 }
 
 }  // namespace
+
+}  // namespace file_selector_proxy_test

@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace fileversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_version_list_proxy_test {
 namespace {
 
 TEST(FileVersionListColumns, TheControlledListColumns) {
@@ -233,4 +235,5 @@ TEST_F(FileOperationsTest, AFileWithVersionsIsNotDestroyed) {
 }
 
 }  // namespace
+}  // namespace file_version_list_proxy_test
 }  // namespace fileversiontest

@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace fileversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_version_mover_test {
 namespace {
 
 class FileVersionMoverTest : public MoveTest {
@@ -338,4 +340,5 @@ TEST_F(FileVersionMoverTest, ADeactivatedVersionMovedToAnotherFileActivatesWithI
 }
 
 }  // namespace
+}  // namespace file_version_mover_test
 }  // namespace fileversiontest

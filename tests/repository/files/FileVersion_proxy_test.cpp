@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace fileversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_version_proxy_test {
 namespace {
 
 bool exists(const std::string& path) {
@@ -521,4 +523,5 @@ TEST_F(FileVersionUseTest, DerivingFreezesAWorkingSourceAndRefusesAMarkedOne) {
 }
 
 }  // namespace
+}  // namespace file_version_proxy_test
 }  // namespace fileversiontest

@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace coretest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_proxy_test {
 namespace {
 
 OBID newId(const char* className) {
@@ -243,4 +245,5 @@ TEST_F(FileTest, UnloadingDropsTheReadValuesKeepsTheKeysAndReadsTheRowAgain) {
 }
 
 }  // namespace
+}  // namespace file_proxy_test
 }  // namespace coretest

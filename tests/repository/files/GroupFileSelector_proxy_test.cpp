@@ -9,6 +9,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace groupstest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_file_selector_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -206,4 +208,5 @@ TEST_F(GroupFileSelectorTest, ADumpedTableRestoresAndReadsBack) {
 }
 
 }  // namespace
+}  // namespace group_file_selector_proxy_test
 }  // namespace groupstest

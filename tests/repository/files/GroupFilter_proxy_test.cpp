@@ -8,6 +8,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace groupstest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_filter_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -305,4 +307,5 @@ TEST_F(GroupFilterTest, ADumpedTableRestoresAndAnEmptyPropertyPatternAcceptsOnly
 }
 
 }  // namespace
+}  // namespace group_filter_proxy_test
 }  // namespace groupstest

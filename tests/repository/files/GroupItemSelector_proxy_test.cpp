@@ -9,6 +9,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace groupstest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_item_selector_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -173,4 +175,5 @@ TEST_F(GroupItemSelectorTest, ADumpedTableRestoresAndReadsBack) {
 }
 
 }  // namespace
+}  // namespace group_item_selector_proxy_test
 }  // namespace groupstest

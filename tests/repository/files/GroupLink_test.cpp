@@ -9,6 +9,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace groupstest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_link_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -171,4 +173,5 @@ TYPED_TEST(GroupLinkTest, ADumpedTableRestoresAndReadsBack) {
 }
 
 }  // namespace
+}  // namespace group_link_test
 }  // namespace groupstest

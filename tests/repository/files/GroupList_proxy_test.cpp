@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace grouprecordtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_list_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -207,4 +209,5 @@ TEST_F(GroupListTest, ClearingEmptiesTheListUntilItIsReadAgain) {
 }
 
 }  // namespace
+}  // namespace group_list_proxy_test
 }  // namespace grouprecordtest

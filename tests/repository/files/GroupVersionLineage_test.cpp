@@ -21,6 +21,8 @@
 #include <functional>
 
 namespace grouprecordtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_version_lineage_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -504,4 +506,5 @@ TEST_F(GroupVersionLineageTest, TheLineageCopyAndSnapshotRowsReachTheGroupVersio
 }
 
 }  // namespace
+}  // namespace group_version_lineage_test
 }  // namespace grouprecordtest

@@ -10,6 +10,8 @@
 #include <algorithm>
 
 namespace groupstest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_version_list_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -297,4 +299,5 @@ TEST_F(GroupVersionListTest, ADumpedTableRestoresAndReadsBack) {
 }
 
 }  // namespace
+}  // namespace group_version_list_proxy_test
 }  // namespace groupstest

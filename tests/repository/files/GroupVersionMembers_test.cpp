@@ -10,6 +10,8 @@
 #include <functional>
 
 namespace grouprecordtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_version_members_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -287,4 +289,5 @@ TEST_F(GroupVersionMembersTest, AnUnreadableFilterTableFailsTheFiltersAndStopsTh
 }
 
 }  // namespace
+}  // namespace group_version_members_test
 }  // namespace grouprecordtest

@@ -7,6 +7,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace grouprecordtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_version_selection_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -232,4 +234,5 @@ TEST_F(GroupVersionSelectionTest, TheEngineMergesTheLocalClosuresOfTheSubgroups)
 }
 
 }  // namespace
+}  // namespace group_version_selection_test
 }  // namespace grouprecordtest

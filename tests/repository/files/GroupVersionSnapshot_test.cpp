@@ -27,6 +27,8 @@
 #include <sstream>
 
 namespace savedgrouptest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_version_snapshot_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -327,4 +329,5 @@ TEST_F(GroupVersionSnapshotTest, AFileVersionThatCannotBeFrozenEndsTheSnapshotBe
 }
 
 }  // namespace
+}  // namespace group_version_snapshot_test
 }  // namespace savedgrouptest

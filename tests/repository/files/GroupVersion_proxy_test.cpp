@@ -12,6 +12,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace grouprecordtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_version_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -387,4 +389,5 @@ TEST_F(GroupVersionRecordTest, UnloadingKeepsTheConfigurationAndForgetsTheMember
 }
 
 }  // namespace
+}  // namespace group_version_proxy_test
 }  // namespace grouprecordtest

@@ -9,6 +9,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace grouprecordtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -328,4 +330,5 @@ TEST_F(GroupProxyTest, RightsPassToTheVersionListFirst) {
 }
 
 }  // namespace
+}  // namespace group_proxy_test
 }  // namespace grouprecordtest

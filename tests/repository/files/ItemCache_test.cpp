@@ -9,6 +9,8 @@
 #include <memory>
 
 namespace itemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_cache_test {
 namespace {
 
 class ItemCacheTest : public ItemTest {
@@ -114,4 +116,5 @@ TEST(ItemCacheKeyTest, AKeyHashesByItsNameAlone) {
 }
 
 }  // namespace
+}  // namespace item_cache_test
 }  // namespace itemtest

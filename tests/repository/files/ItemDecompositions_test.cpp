@@ -9,6 +9,8 @@
 #include <map>
 
 namespace itemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_decompositions_test {
 namespace {
 
 constexpr int kNotRead = 112159;
@@ -315,4 +317,5 @@ TEST_F(DecompositionTest, ParentsNeedNoNodeRowKind) {
 }
 
 }  // namespace
+}  // namespace item_decompositions_test
 }  // namespace itemtest

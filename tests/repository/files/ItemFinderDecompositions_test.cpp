@@ -13,6 +13,8 @@
 #include <set>
 
 namespace keepertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_finder_decompositions_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -277,4 +279,5 @@ TEST_F(FinderDecompositionTest, AFailedDefinitionSearchAppendsNothing) {
 }
 
 }  // namespace
+}  // namespace item_finder_decompositions_test
 }  // namespace keepertest

@@ -7,6 +7,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace keepertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_finder_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -91,4 +93,5 @@ TEST_F(ItemFinderTest, NoProjectOrNoItemFindsNothingWithoutAMessage) {
 }
 
 }  // namespace
+}  // namespace item_finder_proxy_test
 }  // namespace keepertest

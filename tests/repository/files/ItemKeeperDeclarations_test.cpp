@@ -12,6 +12,8 @@
 #include <algorithm>
 
 namespace keepertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_keeper_declarations_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -322,4 +324,5 @@ TEST_F(ItemKeeperDeclarationTest, ARemovalThatFailsOnTheWayAnswersFailureAndGoes
 }
 
 }  // namespace
+}  // namespace item_keeper_declarations_test
 }  // namespace keepertest

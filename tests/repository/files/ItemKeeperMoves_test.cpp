@@ -11,6 +11,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace keepertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_keeper_moves_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -274,4 +276,5 @@ TEST_F(ItemKeeperMoveTest, ADefinitionThatCannotBeMadeFailsTheTakeOver) {
 }
 
 }  // namespace
+}  // namespace item_keeper_moves_test
 }  // namespace keepertest

@@ -13,6 +13,8 @@
 #include <sstream>
 
 namespace keepertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_keeper_put_away_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -410,4 +412,5 @@ TEST_F(PropertyDiffTest, ABaseThatCannotBeLoadedEndsTheComparison) {
 }
 
 }  // namespace
+}  // namespace item_keeper_put_away_test
 }  // namespace keepertest

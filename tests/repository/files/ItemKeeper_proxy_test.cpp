@@ -14,6 +14,8 @@
 #include <algorithm>
 
 namespace keepertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_keeper_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -278,4 +280,5 @@ TEST_F(ItemKeeperTest, AKeepersOwnListHoldsItselfAndTheTextNamesIt) {
 }
 
 }  // namespace
+}  // namespace item_keeper_proxy_test
 }  // namespace keepertest

@@ -27,6 +27,8 @@
 #include <vector>
 
 namespace filestest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_property_reference_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -673,4 +675,5 @@ TEST_F(ItemPropertyReferenceTest, ItsChangerFailsWithTheUpdateThatFailed) {
 }
 
 }  // namespace
+}  // namespace item_property_reference_proxy_test
 }  // namespace filestest

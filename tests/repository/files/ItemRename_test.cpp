@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace keepertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_rename_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -367,4 +369,5 @@ TEST_F(ItemRenameTest, AReferenceOfAKindWithoutMakerFailsBeforeAnythingChanges) 
 }
 
 }  // namespace
+}  // namespace item_rename_test
 }  // namespace keepertest

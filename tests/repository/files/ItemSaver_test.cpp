@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 namespace keepertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_saver_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -231,4 +233,5 @@ TEST_F(ItemSaverTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
 }
 
 }  // namespace
+}  // namespace item_saver_test
 }  // namespace keepertest

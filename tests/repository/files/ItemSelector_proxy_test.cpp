@@ -23,6 +23,8 @@
 #include <vector>
 
 namespace filestest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_selector_proxy_test {
 namespace {
 
 using namespace coretest;
@@ -305,4 +307,5 @@ TEST_F(ItemSelectorProcessTest, VersionsOfOtherFileTypesAndOtherClassesSelectNot
 }
 
 }  // namespace
+}  // namespace item_selector_proxy_test
 }  // namespace filestest

@@ -8,6 +8,8 @@
 #include <memory>
 
 namespace itemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_stack_test {
 namespace {
 
 using ItemStackTest = ItemTest;
@@ -59,4 +61,5 @@ TEST_F(ItemStackTest, APoppedItemThatOnlyTheStackHeldLivesInTheHandle) {
 }
 
 }  // namespace
+}  // namespace item_stack_test
 }  // namespace itemtest

@@ -10,6 +10,8 @@
 #include "support/DumpWriter.h"
 
 namespace itemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_proxy_test {
 namespace {
 
 constexpr int kNotRead = 112159;
@@ -454,4 +456,5 @@ TEST_F(ItemTest, AnItemQualifiedByItselfHasItsOwnNameAsQualifiedName) {
 }
 
 }  // namespace
+}  // namespace item_proxy_test
 }  // namespace itemtest

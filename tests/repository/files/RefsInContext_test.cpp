@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace keepertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace refs_in_context_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -126,4 +128,5 @@ TEST_F(RefsInContextTest, NullHandlesHashAsTheNilIdentifier) {
 }
 
 }  // namespace
+}  // namespace refs_in_context_test
 }  // namespace keepertest

@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace keepertest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace rename_searches_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -208,4 +210,5 @@ TEST_F(RenameSearchTest, AKindWithoutMakerFailsTheSearchThatMeetsItAndAddsNothin
 }
 
 }  // namespace
+}  // namespace rename_searches_test
 }  // namespace keepertest

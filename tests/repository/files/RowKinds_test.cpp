@@ -6,6 +6,8 @@
 #include <functional>
 
 namespace itemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace row_kinds_test {
 namespace {
 
 class RowKindsTest : public ItemTest {
@@ -80,4 +82,5 @@ TEST_F(RowKindsTest, AKindsRowBecomesAnObjectOfItsClassOrNullAsAnotherClass) {
 }
 
 }  // namespace
+}  // namespace row_kinds_test
 }  // namespace itemtest

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace version_store_batch_test {
+
 namespace {
 
 using namespace storetest;
@@ -105,3 +108,5 @@ TEST_F(VersionStoreBatchTest, AnEmptyBatchTouchesNothing) {
 }
 
 }  // namespace
+
+}  // namespace version_store_batch_test

@@ -11,6 +11,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace version_store_writer_test {
+
 namespace {
 
 using testsupport::TempDir;
@@ -49,3 +52,5 @@ TEST(VersionStoreWriter, AHistoryThatExistsOrABaseThatDoesNotIsNotWritten) {
 }
 
 }  // namespace
+
+}  // namespace version_store_writer_test

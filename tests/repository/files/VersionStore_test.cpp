@@ -10,6 +10,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace version_store_test {
+
 namespace {
 
 using namespace storetest;
@@ -494,3 +497,5 @@ TEST_F(VersionStoreTest, AKeyTheMapCouldNotReadBackIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace version_store_test

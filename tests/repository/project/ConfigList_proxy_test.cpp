@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace config_list_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -229,4 +231,5 @@ TEST_F(ConfigListTest, ARenamedConfigurationIsFoundUnderItsNewName) {
 }
 
 }  // namespace
+}  // namespace config_list_proxy_test
 }  // namespace phasetest

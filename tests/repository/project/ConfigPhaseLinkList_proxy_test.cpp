@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace config_phase_link_list_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -262,4 +264,5 @@ TEST_F(ConfigPhaseLinkListTest, AListAfterItsCacheReadsItsLinksAgainInOneSelect)
 }
 
 }  // namespace
+}  // namespace config_phase_link_list_proxy_test
 }  // namespace phasetest

@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace config_phase_link_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -192,4 +194,5 @@ TEST_F(LinkTest, ANilPhaseVersionIsFatalForTheReader) {
 }
 
 }  // namespace
+}  // namespace config_phase_link_proxy_test
 }  // namespace phasetest

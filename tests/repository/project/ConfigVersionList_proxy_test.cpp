@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace config_version_list_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -173,4 +175,5 @@ TEST_F(ConfigVersionListTest, ARestoredListIsItsConfigurationsVersions) {
 }
 
 }  // namespace
+}  // namespace config_version_list_proxy_test
 }  // namespace phasetest

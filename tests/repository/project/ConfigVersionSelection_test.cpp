@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace config_version_selection_test {
 namespace {
 
 // Messages name their module and line.
@@ -333,4 +335,5 @@ TEST_F(SelectionTest, CopyingAVersionOfAnotherProjectCopiesNothing) {
 }
 
 }  // namespace
+}  // namespace config_version_selection_test
 }  // namespace phasetest

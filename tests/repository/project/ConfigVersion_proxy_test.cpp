@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace config_version_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -495,4 +497,5 @@ TEST_F(FollowingTest, AnInoperableProjectOrANullVersionFollowsNothing) {
 }
 
 }  // namespace
+}  // namespace config_version_proxy_test
 }  // namespace phasetest

@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace config_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -408,4 +410,5 @@ TEST_F(ConfigTest, RightsCannotPassWithoutAVersionList) {
 }
 
 }  // namespace
+}  // namespace config_proxy_test
 }  // namespace phasetest

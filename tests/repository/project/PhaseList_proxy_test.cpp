@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_list_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -131,4 +133,5 @@ TEST_F(PhaseTest, AFailedQueryLoadsNothing) {
 }
 
 }  // namespace
+}  // namespace phase_list_proxy_test
 }  // namespace phasetest

@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_system_link_list_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -255,4 +257,5 @@ TEST_F(PhaseSystemLinkListTest, FindLinkGoesByTheVersionsSystem) {
 }
 
 }  // namespace
+}  // namespace phase_system_link_list_proxy_test
 }  // namespace phasetest

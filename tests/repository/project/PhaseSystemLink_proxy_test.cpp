@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_system_link_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -167,4 +169,5 @@ TEST_F(PhaseSystemLinkTest, ANilSystemVersionIsFatalForTheReader) {
 }
 
 }  // namespace
+}  // namespace phase_system_link_proxy_test
 }  // namespace phasetest

@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_version_definitions_test {
 namespace {
 
 // Messages name their module and line.
@@ -162,4 +164,5 @@ TEST_F(PhaseDefinitionsTest, TheOuterQueryStaysOpenWhileAConflictsMoveRuns) {
 }
 
 }  // namespace
+}  // namespace phase_version_definitions_test
 }  // namespace phasetest

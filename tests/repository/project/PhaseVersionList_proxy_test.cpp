@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_version_list_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -149,4 +151,5 @@ TEST_F(PhaseTest, ARestoredPhaseVersionListIsItsPhases) {
 }
 
 }  // namespace
+}  // namespace phase_version_list_proxy_test
 }  // namespace phasetest

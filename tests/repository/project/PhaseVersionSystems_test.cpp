@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_version_systems_test {
 namespace {
 
 // Messages name their module and line.
@@ -202,4 +204,5 @@ TEST_F(SystemSelectionTest, ASystemAnswersTheVersionOfTheNewlySelectedPhaseVersi
 }
 
 }  // namespace
+}  // namespace phase_version_systems_test
 }  // namespace phasetest

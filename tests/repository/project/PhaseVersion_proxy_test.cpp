@@ -23,6 +23,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_version_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -480,4 +482,5 @@ TEST_F(PhaseVersionStatusTest, AFailedDerivationIsReported) {
 }
 
 }  // namespace
+}  // namespace phase_version_proxy_test
 }  // namespace phasetest

@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace phasetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -485,4 +487,5 @@ TEST_F(SelectedVersionTest, AFailedQueryOrNoVersionClassIsReported) {
 }
 
 }  // namespace
+}  // namespace phase_proxy_test
 }  // namespace phasetest

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace project_contents_test {
+
 using namespace projecttest;
 
 namespace {
@@ -346,3 +349,5 @@ TEST_F(ProjectContentsTest, ACustomFileVersionNotSelectedHereIsFoundAtTheCorpora
 }
 
 }  // namespace
+
+}  // namespace project_contents_test

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace project_creation_test {
+
 using namespace projecttest;
 
 namespace {
@@ -270,3 +273,5 @@ TEST_F(CreatedProjectTest, NewPhaseTakesTheNameWithoutBlanksCutTo80AndRefusesASe
 }
 
 }  // namespace
+
+}  // namespace project_creation_test

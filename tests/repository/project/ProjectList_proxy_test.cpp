@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace projecttest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace project_list_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -214,4 +216,5 @@ TEST_F(ProjectListTest, TheProgramsMakersMakeListsAndProjects) {
 }
 
 }  // namespace
+}  // namespace project_list_proxy_test
 }  // namespace projecttest

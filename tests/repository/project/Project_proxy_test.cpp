@@ -68,6 +68,8 @@
 #include <vector>
 
 namespace projecttest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace project_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -635,4 +637,5 @@ TEST_F(ProjectTest, TheProjectsRightsAreThoseOfItsRecordAtTheCorporate) {
 }
 
 }  // namespace
+}  // namespace project_proxy_test
 }  // namespace projecttest

@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace systemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_list_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -110,4 +112,5 @@ TEST_F(SystemTest, ReadingNeedsTheReadRight) {
 }
 
 }  // namespace
+}  // namespace system_list_proxy_test
 }  // namespace systemtest

@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace systemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_proxy_test {
 namespace {
 
 // Messages name their module and line.
@@ -573,4 +575,5 @@ TEST_F(NewSystemVersionTest, WithoutAnotherMakerTheSystemVersionClassIsMade) {
 }
 
 }  // namespace
+}  // namespace system_proxy_test
 }  // namespace systemtest

@@ -19,6 +19,9 @@
 #include "repository/testimpl/Role_proxy.h"
 #include "repository/testimpl/SecurityLevel_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace base_calls_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -284,3 +287,5 @@ TEST_F(BaseCallsTest, TheAbstractRootAndLevelCreateNothing) {
 }
 
 }  // namespace
+
+}  // namespace base_calls_test

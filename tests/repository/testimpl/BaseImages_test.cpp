@@ -23,6 +23,9 @@
 #include "repository/testimpl/UserRoleLink_proxy.h"
 #include "repository/testimpl/User_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace base_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -243,3 +246,5 @@ TEST_F(BaseImagesTest, TheGoldenFileHoldsEveryImageTested) {
 }
 
 }  // namespace
+
+}  // namespace base_images_test

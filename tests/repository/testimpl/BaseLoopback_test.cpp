@@ -16,6 +16,9 @@
 
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace base_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -92,3 +95,5 @@ TEST_F(BaseLoopbackTest, EachSaveStartsWithEmptyChangesAndAnEmptySequenceArrives
 }
 
 }  // namespace
+
+}  // namespace base_loopback_test

@@ -17,6 +17,9 @@
 #include "repository/testimpl/SystemGroupLinkList_proxy.h"
 #include "repository/testimpl/WorkItem_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace content_calls_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -288,3 +291,5 @@ TEST_F(ContentCallsTest, AGoneItemsDecompositionAnswersZeroAndTwoEmptySequences)
 }
 
 }  // namespace
+
+}  // namespace content_calls_test

@@ -30,6 +30,9 @@
 #include <climits>
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace content_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -195,3 +198,5 @@ TEST_F(ContentLoopbackTest, PropertiesReachTheMemberOfTheClassAsked) {
 }
 
 }  // namespace
+
+}  // namespace content_loopback_test

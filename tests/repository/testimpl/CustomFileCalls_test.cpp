@@ -16,6 +16,9 @@
 #include "repository/testimpl/MergeLinkList_proxy.h"
 #include "repository/testimpl/MergeLink_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace custom_file_calls_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -163,3 +166,5 @@ TEST_F(CustomFileCallsTest, TheMergeLinkListSetsItsKeptObjectResultsToNullBefore
 }
 
 }  // namespace
+
+}  // namespace custom_file_calls_test

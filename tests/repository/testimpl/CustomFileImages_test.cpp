@@ -25,6 +25,9 @@
 #include "repository/testimpl/Model_proxy.h"
 #include "repository/testimpl/RepositoryObject_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace custom_file_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -274,3 +277,5 @@ TEST_F(CustomFileImagesTest, TheGoldenFileHoldsEveryImageTested) {
 }
 
 }  // namespace
+
+}  // namespace custom_file_images_test

@@ -27,6 +27,9 @@
 
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace custom_file_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -196,3 +199,5 @@ TEST_F(CustomFileLoopbackTest, AMergeLinkListMadeFromAnIdentifierIsNotYetFetched
 }
 
 }  // namespace
+
+}  // namespace custom_file_loopback_test

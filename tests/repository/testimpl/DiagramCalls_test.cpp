@@ -15,6 +15,9 @@
 #include "repository/testimpl/Graph_proxy.h"
 #include "repository/testimpl/Matrix_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace diagram_calls_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -218,3 +221,5 @@ TEST(RepositoryRefKind, TranslatesBothWays) {
 }
 
 }  // namespace
+
+}  // namespace diagram_calls_test

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace diagram_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -182,3 +185,5 @@ TEST_F(DiagramImagesTest, TheGoldenFileHoldsEveryCase) {
 }
 
 }  // namespace
+
+}  // namespace diagram_images_test

@@ -22,6 +22,9 @@
 #include "repository/testimpl/Model_proxy.h"
 #include "repository/testimpl/RepositoryObject_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace external_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -175,3 +178,5 @@ TEST_F(ExternalImagesTest, TheGoldenFileHoldsEveryImageTested) {
 }
 
 }  // namespace
+
+}  // namespace external_images_test

@@ -25,6 +25,9 @@
 #include <cstdio>
 #include <iterator>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_calls_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -309,3 +312,5 @@ TEST_F(FileCallsTest, AGoneTargetAnswersTheResetResult) {
 }
 
 }  // namespace
+
+}  // namespace file_calls_test

@@ -21,6 +21,9 @@
 #include "repository/testimpl/FileVersion_proxy.h"
 #include "repository/testimpl/File_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -236,3 +239,5 @@ TEST_F(FileImagesTest, TheGoldenFileHoldsEveryImageTested) {
 }
 
 }  // namespace
+
+}  // namespace file_images_test

@@ -29,6 +29,9 @@
 #include <climits>
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace file_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -207,3 +210,5 @@ TEST_F(FileLoopbackTest, AFindWithoutAMatchAnswersNil) {
 }
 
 }  // namespace
+
+}  // namespace file_loopback_test

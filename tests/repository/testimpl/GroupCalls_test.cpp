@@ -21,6 +21,9 @@
 #include <string>
 #include <utility>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_calls_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -323,3 +326,5 @@ TEST_F(GroupCallsTest, AFindWithoutAMatchAnswersNil) {
 }
 
 }  // namespace
+
+}  // namespace group_calls_test

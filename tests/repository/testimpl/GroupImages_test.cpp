@@ -28,6 +28,9 @@
 
 #include <typeinfo>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -255,3 +258,5 @@ TEST_F(GroupImagesTest, ACorporateGroupVersionWithoutSavedGroupVersionPacksTheCo
 }
 
 }  // namespace
+
+}  // namespace group_images_test

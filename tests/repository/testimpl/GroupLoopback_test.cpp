@@ -27,6 +27,9 @@
 #include <climits>
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace group_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -215,3 +218,5 @@ TEST_F(GroupLoopbackTest, AGoneTargetAnswersZeroNilOrTheCountZero) {
 }
 
 }  // namespace
+
+}  // namespace group_loopback_test

@@ -15,6 +15,9 @@
 
 #include <climits>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace level_calls_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -241,3 +244,5 @@ TEST_F(LevelCallsTest, TheAbstractLevelsAndLinkBasesCreateNothing) {
 }
 
 }  // namespace
+
+}  // namespace level_calls_test

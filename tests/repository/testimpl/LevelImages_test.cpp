@@ -20,6 +20,9 @@
 
 #include <climits>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace level_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -246,3 +249,5 @@ TEST_F(LevelImagesTest, TheGoldenFileHoldsEveryImageTested) {
 }
 
 }  // namespace
+
+}  // namespace level_images_test

@@ -21,6 +21,9 @@
 
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace level_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -172,3 +175,5 @@ TEST_F(LevelLoopbackTest, AnEmptyTypeArrivesAsTheEmptyText) {
 }
 
 }  // namespace
+
+}  // namespace level_loopback_test

@@ -8,6 +8,9 @@
 
 #include <string>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace marshallers_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -79,3 +82,5 @@ TEST_F(MarshallersTest, EveryPairCarriesRealIdentifiersAndANullUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace marshallers_test

@@ -22,6 +22,9 @@
 #include <climits>
 #include <iterator>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_calls_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -381,3 +384,5 @@ TEST_F(PhaseCallsTest, ThePhaseVersionListFindsByConfigAndTheNumberWithoutWhiteS
 }
 
 }  // namespace
+
+}  // namespace phase_calls_test

@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -330,3 +333,5 @@ TEST_F(PhaseImagesTest, TheGoldenFileHoldsEveryImageTested) {
 }
 
 }  // namespace
+
+}  // namespace phase_images_test

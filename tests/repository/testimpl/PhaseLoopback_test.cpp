@@ -28,6 +28,9 @@
 #include <climits>
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace phase_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -286,3 +289,5 @@ TEST_F(PhaseLoopbackTest, TwoSuccessiveRequestsToOnePhaseVersionRowNeverSeeEachO
 }
 
 }  // namespace
+
+}  // namespace phase_loopback_test

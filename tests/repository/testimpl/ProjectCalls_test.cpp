@@ -22,6 +22,9 @@
 #include <climits>
 #include <map>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace project_calls_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -401,3 +404,5 @@ TEST_F(ProjectCallsTest, AVersionNumberTravelsAsItsText) {
 }
 
 }  // namespace
+
+}  // namespace project_calls_test

@@ -6,6 +6,9 @@
 #include "orb/ORB_admin.h"
 #include "repository/testimpl/Project_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace project_factory_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -27,3 +30,5 @@ TEST_F(ProjectFactoryTest, AnIdentifierGivesTheTestImplementation) {
 }
 
 }  // namespace
+
+}  // namespace project_factory_test

@@ -23,6 +23,9 @@
 #include "repository/testimpl/Project_proxy.h"
 #include "repository/testimpl/RepositoryObject_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace project_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -256,3 +259,5 @@ TEST_F(ProjectImagesTest, TheGoldenFileHoldsEveryImageTested) {
 }
 
 }  // namespace
+
+}  // namespace project_images_test

@@ -30,6 +30,9 @@
 
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace project_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -233,3 +236,5 @@ TEST_F(ProjectLoopbackTest, APhaseTypeOfLengthZeroArrivesAsTheEmptyText) {
 }
 
 }  // namespace
+
+}  // namespace project_loopback_test

@@ -14,6 +14,9 @@
 #include "repository/testimpl/SavedGroupVersion_proxy.h"
 #include "repository/testimpl/Version_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace repository_test_implementations_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -84,3 +87,5 @@ TEST_F(RepositoryTestImplementationsTest, RowZeroAnswersTheImageOrNothingForADel
 }
 
 }  // namespace
+
+}  // namespace repository_test_implementations_test

@@ -17,6 +17,9 @@
 #include "repository/testimpl/SystemGroupLinkList_proxy.h"
 #include "repository/testimpl/SystemGroupLink_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_content_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -134,3 +137,5 @@ TEST_F(SystemContentImagesTest, AReferenceListEndsWithItsOwnRecordAfterTheContro
 }
 
 }  // namespace
+
+}  // namespace system_content_images_test

@@ -19,6 +19,9 @@
 
 #include <climits>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_calls_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -285,3 +288,5 @@ TEST_F(SystemVersionCallsTest, ASystemListFindReceivesAnEmptyNameUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace system_version_calls_test

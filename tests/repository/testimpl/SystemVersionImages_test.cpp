@@ -22,6 +22,9 @@
 #include "repository/testimpl/VersionList_proxy.h"
 #include "repository/testimpl/Version_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -196,3 +199,5 @@ TEST_F(SystemVersionImagesTest, TheGoldenFileHoldsEveryImageTested) {
 }
 
 }  // namespace
+
+}  // namespace system_version_images_test

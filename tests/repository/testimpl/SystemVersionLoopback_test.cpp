@@ -27,6 +27,9 @@
 #include <climits>
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -296,3 +299,5 @@ TEST_F(SystemVersionLoopbackTest, AnEmptySystemNameReachesTheListsFindUnchanged)
 }
 
 }  // namespace
+
+}  // namespace system_version_loopback_test

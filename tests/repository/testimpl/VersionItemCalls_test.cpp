@@ -27,6 +27,9 @@
 #include "repository/testimpl/Versionable_proxy.h"
 #include "repository/testimpl/WorkItem_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace version_item_calls_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -399,3 +402,5 @@ TEST_F(VersionItemCallsTest, TheAbstractClassesCreateNothing) {
 }
 
 }  // namespace
+
+}  // namespace version_item_calls_test

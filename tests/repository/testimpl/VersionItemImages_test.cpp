@@ -19,6 +19,9 @@
 #include "repository/testimpl/Version_proxy.h"
 #include "repository/testimpl/Versionable_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace version_item_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -175,3 +178,5 @@ TEST_F(VersionItemImagesTest, TheGoldenFileHoldsEveryImageTested) {
 }
 
 }  // namespace
+
+}  // namespace version_item_images_test

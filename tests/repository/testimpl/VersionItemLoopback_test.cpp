@@ -32,6 +32,9 @@
 
 #include <memory>
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace version_item_loopback_test {
+
 namespace {
 
 constexpr long kServeSeconds = 20;
@@ -212,3 +215,5 @@ TEST_F(VersionItemLoopbackTest, ANilFromReachesTheVersionAsANullHandle) {
 }
 
 }  // namespace
+
+}  // namespace version_item_loopback_test

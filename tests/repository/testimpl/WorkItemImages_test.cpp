@@ -18,6 +18,9 @@
 #include "repository/testimpl/SavedGroup_proxy.h"
 #include "repository/testimpl/WorkItem_proxy.h"
 
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace work_item_images_test {
+
 namespace {
 
 using namespace repositorytest;
@@ -125,3 +128,5 @@ TEST_F(WorkItemImagesTest, AWorkItemCarriesItsPropertyObjectPartThenTextsFourLon
 }
 
 }  // namespace
+
+}  // namespace work_item_images_test

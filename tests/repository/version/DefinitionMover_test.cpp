@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace definition_mover_test {
 namespace {
 
 class DefinitionMoverTest : public SystemVersionTest {
@@ -278,4 +280,5 @@ TEST_F(DefinitionMoverTest, InsideACallersLevelTheMoveCommitsNothingOfItsOwn) {
 }
 
 }  // namespace
+}  // namespace definition_mover_test
 }  // namespace systemversiontest

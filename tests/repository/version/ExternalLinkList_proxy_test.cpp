@@ -13,6 +13,8 @@
 #include <algorithm>
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace external_link_list_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -266,4 +268,5 @@ TEST_F(ExternalLinkListProxyTest, AfterClearCacheTheMembersAreReadAgain) {
 }
 
 }  // namespace
+}  // namespace external_link_list_proxy_test
 }  // namespace versiontest

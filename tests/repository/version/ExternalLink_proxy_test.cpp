@@ -13,6 +13,8 @@
 #include <functional>
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace external_link_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -242,4 +244,5 @@ TEST_F(ExternalLinkProxyTest, ARenameOntoAnotherLinkOfTheListIsRefusedAndChanges
 }
 
 }  // namespace
+}  // namespace external_link_proxy_test
 }  // namespace versiontest

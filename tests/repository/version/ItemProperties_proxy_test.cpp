@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace item_properties_proxy_test {
 namespace {
 
 using namespace coretest;
@@ -199,4 +201,5 @@ TEST_F(ItemPropertiesTest, DiscardingThePropertiesReleasesNothing) {
 }
 
 }  // namespace
+}  // namespace item_properties_proxy_test
 }  // namespace versiontest

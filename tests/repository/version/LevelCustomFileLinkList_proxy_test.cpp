@@ -15,6 +15,8 @@
 #include <algorithm>
 
 namespace levellinktest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace level_custom_file_link_list_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -376,4 +378,5 @@ TEST_F(LevelCustomFileLinkContext, RemovalOfAFrozenVersionsLinkSucceedsAndLeaves
 }
 
 }  // namespace
+}  // namespace level_custom_file_link_list_proxy_test
 }  // namespace levellinktest

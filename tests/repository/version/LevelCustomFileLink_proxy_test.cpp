@@ -15,6 +15,8 @@
 #include <functional>
 
 namespace levellinktest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace level_custom_file_link_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -232,4 +234,5 @@ TEST_F(LevelCustomFileLinkTest, AFailingRemovalOfTheVersionKeepsTheLink) {
 }
 
 }  // namespace
+}  // namespace level_custom_file_link_proxy_test
 }  // namespace levellinktest

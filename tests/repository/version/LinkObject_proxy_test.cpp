@@ -8,6 +8,8 @@
 #include <functional>
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace link_object_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -122,4 +124,5 @@ TEST_F(LinkObjectTest, TheBaseNamesNoVersionsAndAChangeWithoutThemIsRefused) {
 }
 
 }  // namespace
+}  // namespace link_object_proxy_test
 }  // namespace versiontest

@@ -7,6 +7,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace merge_link_list_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -200,4 +202,5 @@ TEST_F(MergeLinkListTest, AListTheFactoryMadeWaitsForItsVersion) {
 }
 
 }  // namespace
+}  // namespace merge_link_list_proxy_test
 }  // namespace versiontest

@@ -7,6 +7,8 @@
 #include "tests/support/SourceSelection.h"
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace merge_link_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -139,4 +141,5 @@ TEST_F(MergeLinkTest, ANilToVersionStopsTheProgram) {
 }
 
 }  // namespace
+}  // namespace merge_link_proxy_test
 }  // namespace versiontest

@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace saved_group_file_link_proxy_test {
 namespace {
 
 using namespace coretest;
@@ -259,4 +261,5 @@ TEST_F(SavedGroupFileLinkTest, ANilReferenceInAStoredRowEndsTheProcess) {
 }
 
 }  // namespace
+}  // namespace saved_group_file_link_proxy_test
 }  // namespace versiontest

@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace savedgrouptest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace saved_group_version_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -435,4 +437,5 @@ TEST_F(PromotionTest, AnExistingCorporateGroupIsKeptWhateverTheName) {
 }
 
 }  // namespace
+}  // namespace saved_group_version_proxy_test
 }  // namespace savedgrouptest

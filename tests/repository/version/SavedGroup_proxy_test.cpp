@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace savedgrouptest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace saved_group_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -456,4 +458,5 @@ TEST_F(SystemSavedGroupsTest, ASavedGroupThatCannotBeDestroyedIsNotRemoved) {
 }
 
 }  // namespace
+}  // namespace saved_group_proxy_test
 }  // namespace savedgrouptest

@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace itemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace select_engine_proxy_test {
 namespace {
 
 // A file of a file type and an item, external or not.
@@ -291,4 +293,5 @@ TEST_F(SelectEngineTest, ResultsAccumulateOverSelectsUntilCleared) {
 }
 
 }  // namespace
+}  // namespace select_engine_proxy_test
 }  // namespace itemtest

@@ -16,6 +16,8 @@
 #include <algorithm>
 
 namespace corporatetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_corporate_link_list_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -233,4 +235,5 @@ TEST_F(SystemCorporateLinkListTest, WithoutTheReadRightReadersAnswerEmpty) {
 }
 
 }  // namespace
+}  // namespace system_corporate_link_list_proxy_test
 }  // namespace corporatetest

@@ -13,6 +13,8 @@
 #include "templates/AutoIndex.h"
 
 namespace corporatetest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_corporate_link_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -207,4 +209,5 @@ TEST_F(SystemCorporateLinkTest, ALinkThatCannotBeLoadedAnswersNullHandles) {
 }
 
 }  // namespace
+}  // namespace system_corporate_link_proxy_test
 }  // namespace corporatetest

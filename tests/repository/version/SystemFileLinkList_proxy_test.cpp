@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace systemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_file_link_list_proxy_test {
 namespace {
 
 using List = SystemFileLinkList_proxy;
@@ -235,4 +237,5 @@ TEST_F(SystemFileLinkListTest, ARenamedFileIsFoundUnderItsNewNameAtOnce) {
 }
 
 }  // namespace
+}  // namespace system_file_link_list_proxy_test
 }  // namespace systemtest

@@ -11,6 +11,8 @@
 #include "templates/AutoIndex.h"
 
 namespace systemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_file_link_proxy_test {
 namespace {
 
 class SystemFileLinkTest : public SystemContentTest {
@@ -246,4 +248,5 @@ TEST_F(SystemFileLinkTest, ALinkThatCannotBeLoadedAnswersNullHandles) {
 }
 
 }  // namespace
+}  // namespace system_file_link_proxy_test
 }  // namespace systemtest

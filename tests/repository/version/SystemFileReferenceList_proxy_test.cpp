@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace systemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_file_reference_list_proxy_test {
 namespace {
 
 using List = SystemFileReferenceList_proxy;
@@ -198,4 +200,5 @@ TEST_F(SystemFileReferenceListTest, WithoutTheReadRightReadersAnswerEmptyWithOnl
 }
 
 }  // namespace
+}  // namespace system_file_reference_list_proxy_test
 }  // namespace systemtest

@@ -14,6 +14,8 @@
 #include <functional>
 
 namespace systemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_file_reference_proxy_test {
 namespace {
 
 using Reference = SystemFileReference_proxy;
@@ -430,4 +432,5 @@ TEST_F(SystemFileReferenceTest, AReferenceThatCannotBeLoadedRefusesEveryChangeAn
 }
 
 }  // namespace
+}  // namespace system_file_reference_proxy_test
 }  // namespace systemtest

@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace systemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_group_link_list_proxy_test {
 namespace {
 
 using List = SystemGroupLinkList_proxy;
@@ -154,4 +156,5 @@ TEST_F(SystemGroupLinkListTest, AVersionWithoutGroupHasNoNameKeyAndIsRefused) {
 }
 
 }  // namespace
+}  // namespace system_group_link_list_proxy_test
 }  // namespace systemtest

@@ -10,6 +10,8 @@
 #include "templates/AutoIndex.h"
 
 namespace systemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_group_link_proxy_test {
 namespace {
 
 class SystemGroupLinkTest : public SystemContentTest {
@@ -127,4 +129,5 @@ TEST_F(SystemGroupLinkTest, ANilGroupInAStoredRowEndsTheProcess) {
 }
 
 }  // namespace
+}  // namespace system_group_link_proxy_test
 }  // namespace systemtest

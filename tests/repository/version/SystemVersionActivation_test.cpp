@@ -8,6 +8,8 @@
 #include <fstream>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_activation_test {
 namespace {
 
 class SystemVersionActivationTest : public SystemVersionTest {
@@ -166,4 +168,5 @@ TEST_F(SystemVersionActivationTest, AUseThatCannotBeCountedFailsTheDeactivation)
 }
 
 }  // namespace
+}  // namespace system_version_activation_test
 }  // namespace systemversiontest

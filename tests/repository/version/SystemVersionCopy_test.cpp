@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_copy_test {
 namespace {
 
 using Log = std::vector<std::string>;
@@ -418,4 +420,5 @@ TEST_F(SystemVersionCopyTest, TheGroupCopySelectsOwnVersionsAndReplacesNamesakes
 }
 
 }  // namespace
+}  // namespace system_version_copy_test
 }  // namespace systemversiontest

@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_custom_files_test {
 namespace {
 
 constexpr char kNoContextText[] = "ConfigVersion not supplied for ";
@@ -164,4 +166,5 @@ TEST_F(SystemVersionCustomFilesTest, TheNextLevelUpIsThePhaseVersionTheContextSe
 }
 
 }  // namespace
+}  // namespace system_version_custom_files_test
 }  // namespace systemversiontest

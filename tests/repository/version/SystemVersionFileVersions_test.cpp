@@ -9,6 +9,8 @@
 #include <fstream>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_file_versions_test {
 namespace {
 
 // A file version without a file.
@@ -369,4 +371,5 @@ TEST_F(SystemVersionFileTest, AWorkingVersionsLinkFollowsADerivedVersion) {
 }
 
 }  // namespace
+}  // namespace system_version_file_versions_test
 }  // namespace systemversiontest

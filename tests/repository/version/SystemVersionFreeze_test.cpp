@@ -12,6 +12,8 @@
 #include <string>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_freeze_test {
 namespace {
 
 class SystemVersionFreezeTest : public SystemVersionTest {
@@ -223,4 +225,5 @@ TEST_F(SystemVersionFreezeTest, TheHookBeforeAFilesItemChangesAnswers0) {
 }
 
 }  // namespace
+}  // namespace system_version_freeze_test
 }  // namespace systemversiontest

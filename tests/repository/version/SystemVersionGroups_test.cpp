@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_groups_test {
 namespace {
 
 constexpr LinkObject::LinkStatus kOwn = static_cast<LinkObject::LinkStatus>(1);
@@ -319,4 +321,5 @@ TEST_F(SystemVersionGroupTest, ASubgroupFilterPassesOverItsOwnGroupVersion) {
 }
 
 }  // namespace
+}  // namespace system_version_groups_test
 }  // namespace systemversiontest

@@ -13,6 +13,8 @@
 #include <memory>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_keeping_test {
 namespace {
 
 class SystemVersionKeepingTest : public SystemVersionTest {
@@ -247,4 +249,5 @@ TEST_F(SystemVersionKeepingTest, AnItemIsAFileItemWhenALinkedFilesItemIsItOrIsQu
 }
 
 }  // namespace
+}  // namespace system_version_keeping_test
 }  // namespace systemversiontest

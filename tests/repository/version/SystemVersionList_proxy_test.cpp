@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace systemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_list_proxy_test {
 namespace {
 
 using List = SystemVersionList_proxy;
@@ -207,4 +209,5 @@ TEST_F(SystemVersionListTest, WithoutTheReadRightQueriesAnswerEmpty) {
 }
 
 }  // namespace
+}  // namespace system_version_list_proxy_test
 }  // namespace systemtest

@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_property_references_test {
 namespace {
 
 class SystemVersionPropertyReferenceTest : public SystemVersionTest {
@@ -177,4 +179,5 @@ TEST_F(SystemVersionPropertyReferenceTest, NullArgumentsAreRefusedNamingTheirCla
 }
 
 }  // namespace
+}  // namespace system_version_property_references_test
 }  // namespace systemversiontest

@@ -9,6 +9,8 @@
 #include <algorithm>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_queries_test {
 namespace {
 
 class SystemVersionQueryTest : public SystemVersionTest {
@@ -201,4 +203,5 @@ TEST_F(SystemVersionQueryTest, TheDerivedVersionsAreTheSameWithAndWithoutTheVers
 }
 
 }  // namespace
+}  // namespace system_version_queries_test
 }  // namespace systemversiontest

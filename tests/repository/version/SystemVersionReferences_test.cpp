@@ -8,6 +8,8 @@
 #include "repository/version/SystemFileReference_proxy.h"
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_references_test {
 namespace {
 
 class SystemVersionReferenceTest : public SystemVersionTest {
@@ -196,4 +198,5 @@ TEST_F(SystemVersionReferenceTest, AnExternalLinkCopiedOntoOneThereIsTakesItsPat
 }
 
 }  // namespace
+}  // namespace system_version_references_test
 }  // namespace systemversiontest

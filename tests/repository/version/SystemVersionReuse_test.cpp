@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_reuse_test {
 namespace {
 
 // A saved group version of a system offering the file versions a test gives, keeping its
@@ -378,4 +380,5 @@ TEST_F(SystemVersionReuseTest, ReusedInIsEmptyForAFileNoReusedVersionHolds) {
 }
 
 }  // namespace
+}  // namespace system_version_reuse_test
 }  // namespace systemversiontest

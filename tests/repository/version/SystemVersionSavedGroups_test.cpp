@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_saved_groups_test {
 namespace {
 
 // A saved group version of a system whose file versions a test gives, keeping its items file
@@ -193,4 +195,5 @@ TEST_F(SystemVersionSavedGroupTest, CopyingNeedsTheReadRightAndNullSnapshotsAreR
 }
 
 }  // namespace
+}  // namespace system_version_saved_groups_test
 }  // namespace systemversiontest

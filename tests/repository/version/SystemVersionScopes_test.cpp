@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_scopes_test {
 namespace {
 
 enum class Op { Import, Export, Refer };
@@ -296,4 +298,5 @@ TEST_F(SystemVersionScopesTest, ANullItemAndAFrozenVersionAreRefused) {
 }
 
 }  // namespace
+}  // namespace system_version_scopes_test
 }  // namespace systemversiontest

@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace systemversiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_whole_copy_test {
 namespace {
 
 // A system version whose declarations each push a warning while they are made.
@@ -231,4 +233,5 @@ TEST_F(SystemVersionWholeCopyTest, NoNewVersionFailsTheDerivation) {
 }
 
 }  // namespace
+}  // namespace system_version_whole_copy_test
 }  // namespace systemversiontest

@@ -12,6 +12,8 @@
 #include "templates/AutoIndex2.h"
 
 namespace systemtest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace system_version_proxy_test {
 namespace {
 
 // The content fixture, reading system versions through their row kind.
@@ -223,4 +225,5 @@ TEST_F(SystemVersionTest, RemovingAVersionWhoseDeclarationsCannotBeReadIsRefused
 }
 
 }  // namespace
+}  // namespace system_version_proxy_test
 }  // namespace systemtest

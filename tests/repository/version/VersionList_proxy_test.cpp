@@ -5,6 +5,8 @@
 #include "VersionFixture.h"
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace version_list_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -110,4 +112,5 @@ TEST_F(VersionListTest, AListNotYetFetchedReadsItsRowOnFirstUse) {
 }
 
 }  // namespace
+}  // namespace version_list_proxy_test
 }  // namespace versiontest

@@ -13,6 +13,8 @@
 #include <set>
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace version_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -977,4 +979,5 @@ TEST_F(CommonBaseTest, NoVersionOrUnreadableAncestorsGiveNoCommonBase) {
 }
 
 }  // namespace
+}  // namespace version_proxy_test
 }  // namespace versiontest

@@ -9,6 +9,8 @@
 #include <functional>
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace versionable_proxy_test {
 namespace {
 
 const bool kVerbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
@@ -256,4 +258,5 @@ TEST_F(VersionableTest, OnlyAVersionedObjectNarrowsToVersionable) {
 }
 
 }  // namespace
+}  // namespace versionable_proxy_test
 }  // namespace versiontest

@@ -11,6 +11,8 @@
 #include "tests/repository/NeutralKeeper.h"
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace versions_version_number_list_test {
 namespace {
 
 // A present version over the neutral double Base with a number, never stored.
@@ -135,4 +137,5 @@ TEST_F(VersionsVersionNumberListTest, TheNumbersOfExistingVersionsDecideTheNextO
 }
 
 }  // namespace
+}  // namespace versions_version_number_list_test
 }  // namespace versiontest

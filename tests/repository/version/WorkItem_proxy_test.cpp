@@ -23,6 +23,8 @@
 #include <vector>
 
 namespace versiontest {
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace work_item_proxy_test {
 namespace {
 
 using namespace coretest;
@@ -569,4 +571,5 @@ TEST_F(WorkItemTest, ANilOwnerOrItemInAStoredRowEndsTheProcess) {
 }
 
 }  // namespace
+}  // namespace work_item_proxy_test
 }  // namespace versiontest
