@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace ssa_row_insert_test {
+
 namespace {
 
 constexpr char kPassword[] = "secret";
@@ -248,3 +250,5 @@ TEST_F(SSARowInsertTest, TheKeptInsertGivesTheQuerysResultsMessagesAndRows) {
 }
 
 }  // namespace
+
+}  // namespace ssa_row_insert_test
