@@ -15,7 +15,11 @@
 #include "repository/core/TableText.h"
 #include "repository/project/System_proxy.h"
 #include "repository/files/File_proxy.h"
+#include "repository/files/Item_proxy.h"
 #include "repository/version/Version_proxy.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -32,13 +36,36 @@ struct FileRow {
     OBID file;
     OBID system;
     short fileClass = 0;
+    // False when the file is to be fetched through the object model instead.
+    bool read = false;
     // TableObjects::releases() when the row was read: a row is remembered for its table only.
     unsigned long table = 0;
 };
 
+// Whether item and each item of its qualifier chain have a row, the chain not coming back
+// to an item. The file's fetch loads them all to name the file and reports what it misses
+// (a damaged repository); a file whose chain is not whole is fetched so that it still does.
+bool itemChainIsWhole(const OBID& item) {
+    std::vector<OBID> met;
+    Database& db = theDatabase();
+    for (OBID at = item; !at.isNil();) {
+        if (std::find(met.begin(), met.end(), at) != met.end()) return false;
+        met.push_back(at);
+        const String table = tableText(Item_proxy::tableBaseName(), at);
+        OBID qualifier;
+        db.newSelect();
+        db.select("c_qualifier", &qualifier);
+        db.from(table.chars());
+        db.where(Persistent_proxy::kSelectCondition, at);
+        if (db.execute() != 0) return false;
+        at = qualifier;
+    }
+    return true;
+}
+
 // Reads the system and class of file from its row into row: true when they were read. A row
-// that is missing or holds a nil system or item leaves no message behind: the file's fetch
-// then reports it as it always did.
+// that is missing, holds a nil system or item, or names an item whose chain is not whole
+// leaves no message behind: the file's fetch then reports it as it always did.
 bool readFileRow(const OBID& file, FileRow& row) {
     if (file.isNil()) return false;
     ExceptionHandler& errors = ExceptionHandler::instance();
@@ -52,26 +79,27 @@ bool readFileRow(const OBID& file, FileRow& row) {
     db.select("c_class", &row.fileClass);
     db.from(table.chars());
     db.where(Persistent_proxy::kSelectCondition, file);
-    if (db.execute() == 0 && !row.system.isNil() && !item.isNil()) {
-        row.file = file;
-        row.table = TableObjects::releases();
-        return true;
-    }
+    if (db.execute() == 0 && !row.system.isNil() && !item.isNil() && itemChainIsWhole(item)) return true;
     errors.removeFrom(before);
     return false;
 }
 
 // The row of file, read once for the table's run of its versions: null when it cannot be
-// read. Only the last file read is remembered, so the memory does not grow with the files.
-// Reading the row instead of fetching the file object spares a cache lock at the lock
-// manager for every file, and the file's item, which the fetch loads too.
+// read. Only the last file is remembered, read or not, so the memory does not grow with the
+// files and a file's row and items are checked once, not for each of its versions. Reading
+// the row instead of fetching the file object spares a cache lock at the lock manager for
+// every file, and the file's item, which the fetch loads too.
 const FileRow* fileRowOf(const OBID& file) {
     static FileRow last;
     const bool remembered = last.table == TableObjects::releases() && last.file.compare(file) == 0 &&
                             last.file.extra == file.extra;
-    if (remembered) return &last;
-    last = FileRow();
-    return readFileRow(file, last) ? &last : nullptr;
+    if (!remembered) {
+        last = FileRow();
+        last.read = readFileRow(file, last);
+        last.file = file;
+        last.table = TableObjects::releases();
+    }
+    return last.read ? &last : nullptr;
 }
 
 // Moves the stored contents of the deactivated version of file: 0 or -1.

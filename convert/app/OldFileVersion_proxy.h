@@ -9,9 +9,11 @@
 // a diagram version (identifier of class "Graph" or "Matrix") also has the one in that
 // directory's "items" (convert/app/StoreDirectory.h). The file's system and class are read
 // from the file's row (restored before) and the system is fetched through the object model;
-// the file object itself is fetched only when its row cannot be read, with the fetch's
-// messages. A deactivated version whose file has no system with a directory is refused with
-// ERROR 195026. Working and frozen versions have no file work.
+// the file object itself is fetched only when its row cannot be read or its item or one of
+// the item's qualifiers has no row (a damaged repository), with the fetch's messages: the
+// missing row is reported and the table goes on. A deactivated version whose file has no
+// system with a directory is refused with ERROR 195026. Working and frozen versions have no
+// file work.
 //
 // Like every reader of a 6.1 table, the class has no instances.
 #pragma once

@@ -5,7 +5,7 @@
 // deactivated system version and every saved-group version convert their items files; a
 // failing conversion leaves the row out and fails the table; a version whose object has no
 // system with a directory is refused with 195026 and nothing is made in the current
-// directory.
+// directory; a file whose item or qualifier has no row reports it and the table goes on.
 #include "ProjectTreeFixture.h"
 
 #include "tests/convert/app/ItemsFileText.h"
@@ -112,13 +112,16 @@ protected:
         writeDump("file5", DumpFile()
                                .record(fileRow(diagramFile, system, fileItems[0], 1))
                                .record(fileRow(textFile, system, fileItems[1], 2))
-                               .record(fileRow(orphanFile, lostSystem, fileItems[2], 2)));
+                               .record(fileRow(orphanFile, lostSystem, fileItems[2], 2))
+                               .record(fileRow(unnamedFile, system, lostItem, 2))
+                               .record(fileRow(unqualifiedFile, system, lostQualifierItem, 2)));
         ASSERT_EQ(restoreTable<File_proxy>(kTreeTable), 0) << raisedText();
         // The items that name the files.
         DumpFile items;
         for (const OBID& item : fileItems) {
             items.record(DumpRecord().obid(item).string("f").string("c").obid(OBID::nil()).obid(project).obid(OBID::nil()));
         }
+        items.record(DumpRecord().obid(lostQualifierItem).string("q").string("c").obid(lostItem).obid(project).obid(OBID::nil()));
         writeDump("item5", items);
         ASSERT_EQ(restoreTable<Item_proxy>(kTreeTable), 0) << raisedText();
         writeDump("svdgrp5", DumpFile()
@@ -148,6 +151,12 @@ protected:
     const OBID textFile = dumpedId("File", kTreeTable);
     const OBID orphanFile = dumpedId("File", kTreeTable);
     const OBID fileItems[3] = {dumpedId("Item", kTreeTable), dumpedId("Item", kTreeTable), dumpedId("Item", kTreeTable)};
+    // A file whose item has no row, and one whose item's qualifier has none, as in a damaged
+    // 6.1 repository.
+    const OBID unnamedFile = dumpedId("File", kTreeTable);
+    const OBID lostItem = dumpedId("Item", kTreeTable);
+    const OBID unqualifiedFile = dumpedId("File", kTreeTable);
+    const OBID lostQualifierItem = dumpedId("Item", kTreeTable);
     // A system that has no row.
     const OBID lostSystem = dumpedId("System", kTreeTable);
     const OBID savedGroup = dumpedId("SavedGroup", kTreeTable);
@@ -232,6 +241,47 @@ TEST_F(VersionReadersTest, TheVersionsOfAFileTakeNoCacheLockForTheFile) {
                   "text " + std::to_string(i) + "\n");
     }
     EXPECT_TRUE(raised().empty()) << raisedText();
+}
+
+// A file whose item or item's qualifier has no row (a damaged 6.1 repository): its versions
+// are converted and the table goes on; the missing row is reported once for the file, as the
+// file's fetch reports it, and printed when the table ends.
+TEST_F(VersionReadersTest, AFileWhoseItemHasNoRowHasItsVersionsConvertedAndTheMissingRowReported) {
+    const struct {
+        const char* what;
+        OBID file;
+        std::vector<int> numbers;
+    } cases[] = {
+        {"item", unnamedFile, {112173, 120064}},
+        {"qualifier", unqualifiedFile, {112173, 120064, 120064, 120064}},
+    };
+    const std::string item = runId(lostItem).asString().chars();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExceptionHandler::instance().clear();
+        const OBID first = dumpedId("FileVersion", kTreeTable), second = dumpedId("FileVersion", kTreeTable);
+        writeHistory(systemDir(), c.file,
+                     EditHistory().edit("").edit("one\n", "v" + onDisk(first)).edit("two\n", "v" + onDisk(second)));
+        writeDump("filev5", DumpFile()
+                                .record(fileVersionRow(first, c.file, kDeactivated, OBID::nil()))
+                                .record(fileVersionRow(second, c.file, kDeactivated, OBID::nil())));
+        testing::internal::CaptureStderr();
+        const int converted = convertTable<OldFileVersion_proxy, FileVersion_proxy>(kTreeTable);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(converted, 0) << raisedText();
+        EXPECT_EQ(raisedNumbers(), c.numbers) << raisedText();
+        for (const Raised& message : raised()) {
+            EXPECT_EQ(message.severity, ERROR) << message.text;
+            EXPECT_NE(message.text.find(item), std::string::npos) << message.text;
+        }
+        EXPECT_NE(printed.find("ERROR [120064]: The object " + item + " was deleted.\n"
+                               "ERROR [112173]: Persistent object " + item + " no longer exists in the database.\n"),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(storedVersion(systemDir(), runId(c.file), first), "one\n");
+        EXPECT_EQ(storedVersion(systemDir(), runId(c.file), second), "two\n");
+    }
+    EXPECT_EQ(single("SELECT COUNT(*) FROM filev5"), "4");
 }
 
 TEST_F(VersionReadersTest, ADeactivatedSystemVersionConvertsItsItemsFile) {
