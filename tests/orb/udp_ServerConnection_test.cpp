@@ -153,6 +153,11 @@ TEST_F(UdpTest, AOneWayRequestIsSentOnceWithoutWaitingAndCarriesTheNoticesAway) 
 }
 
 TEST_F(UdpTest, ASocketThatCannotBeOpenedFailsTheConnection) {
+#ifdef STRATMIG_TYPE_CHECKS
+    // The check needs a descriptor when the order of the tests has not shown it the types on
+    // this path yet, and takes the object for none without it: the plain build runs this test.
+    GTEST_SKIP() << "the sanitizer's type check cannot run without descriptors";
+#endif
     serve("udp", 9);
     RemoteImp* remote = implementation();
     ASSERT_NE(remote, nullptr);
