@@ -4,6 +4,8 @@
 // requests, retries and the size limit of a request.
 #include "TransportTestSupport.h"
 
+#include "base/MessageCatalogue.h"
+#include "base/ZQHost.h"
 #include "orb/SharedImplementation.h"
 #include "orb/udp_ServerConnection.h"
 
@@ -161,6 +163,11 @@ TEST_F(UdpTest, ASocketThatCannotBeOpenedFailsTheConnection) {
     serve("udp", 9);
     RemoteImp* remote = implementation();
     ASSERT_NE(remote, nullptr);
+    // What the process reads once, the catalogues of the messages to come and its user's name
+    // for the request's credential, is read while files can still be opened, as an earlier
+    // test may or may not have done.
+    for (int module : {1, 11, 120}) MessageModule::getModule(module);
+    ASSERT_STRNE(ZQ_Host::userName(), "");
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit none = saved;
