@@ -41,6 +41,11 @@ const OBID& checkedReference(const DBOField& field, const char* column) {
     ExceptionHandler::printAndAbort();
 }
 
+// Column names are mostly the same static texts, so the pointers are compared first.
+bool sameName(const char* name, const char* column) {
+    return name == column || std::strcmp(name, column) == 0;
+}
+
 }  // namespace
 
 // ---- DBOField ----
@@ -204,12 +209,40 @@ const DBOField& DatabaseObject::nextField() const {
 }
 
 const DBOField& DatabaseObject::findField(const char* column, int* cursor) const {
-    for (int i = 0; i < count(); ++i) {
-        if (std::strcmp(field(i).name(), column) != 0) continue;
-        if (cursor != nullptr) *cursor = i + 1;
-        return field(i);
+    const int at = positionOf(column);
+    if (at < 0) return placeholder();
+    lookupStart_ = at + 1 < count() ? at + 1 : 0;
+    if (cursor != nullptr) *cursor = at + 1;
+    return field(at);
+}
+
+// Converters look a row's columns up mostly in column order, and in the same order row after
+// row, so the search starts after the last field found and goes round. That finds the first
+// field of the name only when no two fields share one; otherwise it goes from the first.
+int DatabaseObject::positionOf(const char* column) const {
+    const int fields = count();
+    const int start = lookupStart_ < fields && namesUnique() ? lookupStart_ : 0;
+    for (int i = start; i < fields; ++i) {
+        if (sameName(field(i).name(), column)) return i;
     }
-    return placeholder();
+    for (int i = 0; i < start; ++i) {
+        if (sameName(field(i).name(), column)) return i;
+    }
+    return -1;
+}
+
+bool DatabaseObject::namesUnique() const {
+    if (namesUnique_ == kNamesUnknown) {
+        namesUnique_ = 1;
+        for (int i = 1; i < count() && namesUnique_ == 1; ++i) {
+            for (int j = 0; j < i; ++j) {
+                if (!sameName(field(j).name(), field(i).name())) continue;
+                namesUnique_ = 0;
+                break;
+            }
+        }
+    }
+    return namesUnique_ == 1;
 }
 
 DBOField* DatabaseObject::fieldNamed(const char* column) {

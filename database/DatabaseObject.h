@@ -259,9 +259,15 @@ public:
     void rewind() { cursor_ = 0; }
 
 private:
-    void append(DBOField* field) { fields_.append(field); }
+    void append(DBOField* field) {
+        fields_.append(field);
+        namesUnique_ = kNamesUnknown;
+    }
     void copyFields(const DatabaseObject& other);
     const DBOField& nextField() const;
+    // The position of the first field named column, or -1.
+    int positionOf(const char* column) const;
+    bool namesUnique() const;
     DBOField* fieldNamed(const char* column);
     void setNumber(const char* column, std::int32_t number);
     // Every field of a row record in order: 0, or -1 on a stream that is not good or that a
@@ -270,4 +276,10 @@ private:
 
     QZList<DBOField> fields_;  // owned
     mutable int cursor_ = 0;
+    // Look-up state, not part of the row's value: where the next look-up by name starts (the
+    // position after the last field found), and whether no two fields share a name (worked
+    // out at the first look-up that needs it after the fields changed).
+    static constexpr signed char kNamesUnknown = -1;
+    mutable int lookupStart_ = 0;
+    mutable signed char namesUnique_ = kNamesUnknown;
 };

@@ -159,6 +159,43 @@ TEST(DatabaseObjectTest, FindFieldIsExactAndSetsTheCursorOnlyWhenFound) {
     EXPECT_EQ(cursor, 2);
 }
 
+// The first field of a name, whatever was looked up before: look-ups in column order, row
+// after row, start after the last field found, which must not skip an earlier field of the
+// same name nor miss one before the start.
+TEST(DatabaseObjectTest, FindFieldAnswersTheFirstFieldOfTheNameInAnyOrder) {
+    DatabaseObject row;
+    row.addIntColumn("c_a");
+    row.addIntColumn("c_b");
+    row.addIntColumn("c_c");
+    // The name of a copy, not the same static text.
+    const std::string copied = "c_b";
+    struct Case {
+        const char* column;
+        int cursor;  // the cursor after it, 0 for the placeholder
+    };
+    const std::vector<Case> cases = {{"c_a", 1}, {"c_b", 2}, {"c_c", 3}, {"c_a", 1}, {"c_c", 3},
+                                     {"c_b", 2}, {"c_b", 2}, {"c_x", 0}, {"c_a", 1}, {copied.c_str(), 2},
+                                     {"c_c", 3}, {"c_b", 2}, {"c_a", 1}};
+    for (const Case& c : cases) {
+        int cursor = 0;
+        const DBOField& found = row.findField(c.column, &cursor);
+        EXPECT_EQ(cursor, c.cursor) << c.column;
+        if (c.cursor == 0) EXPECT_EQ(&found, &DatabaseObject::placeholder());
+        if (c.cursor > 0) EXPECT_EQ(&found, &row.field(c.cursor - 1)) << c.column;
+    }
+    // A field appended after the look-ups, named like an earlier one: the earlier one stays
+    // the answer, whichever was found last.
+    row.addIntColumn("c_b");
+    for (const char* column : {"c_a", "c_b", "c_c", "c_b", "c_b"}) {
+        int cursor = 0;
+        row.findField(column, &cursor);
+        EXPECT_EQ(cursor, column[2] - 'a' + 1) << column;
+    }
+    DatabaseObject copy(row);
+    copy.findField("c_c");
+    EXPECT_EQ(&copy.findField("c_b"), &copy.field(1));
+}
+
 TEST(DatabaseObjectTest, CopiesAreDeep) {
     DatabaseObject row;
     row.add("c_name", String("one"));
