@@ -180,8 +180,8 @@ TEST(DatabaseObjectTest, FindFieldAnswersTheFirstFieldOfTheNameInAnyOrder) {
         int cursor = 0;
         const DBOField& found = row.findField(c.column, &cursor);
         EXPECT_EQ(cursor, c.cursor) << c.column;
-        if (c.cursor == 0) EXPECT_EQ(&found, &DatabaseObject::placeholder());
-        if (c.cursor > 0) EXPECT_EQ(&found, &row.field(c.cursor - 1)) << c.column;
+        const DBOField* expected = c.cursor == 0 ? &DatabaseObject::placeholder() : &row.field(c.cursor - 1);
+        EXPECT_EQ(&found, expected) << c.column;
     }
     // A field appended after the look-ups, named like an earlier one: the earlier one stays
     // the answer, whichever was found last.
