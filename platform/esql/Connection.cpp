@@ -569,16 +569,17 @@ bool Connection::bindAll(SQLCA& ca, Prepared& prepared, const SQLDA* input, Host
 }
 
 // The client's own width checks of the values just bound (DeclaredWidths.h); a statement that
-// inserts otherwise has the INSERT triggers put in place first. False with the area's result.
+// inserts otherwise has the INSERT triggers put in place first, and one that may update the
+// UPDATE triggers of its tables. False with the area's result.
 bool Connection::checkWidths(SQLCA& ca, SqliteStatement& statement) {
     StatementWidths& widths = statement.widths;
-    if (!widths_.current(widths)) widths_.learn(db_, statement.handle, widthText_, widths);
-    if (widths.needsTriggers && !widths_.insertsHeld()) {
-        int rc = widths_.holdInserts(db_);
-        if (rc != SQLITE_OK) {
-            setSqliteResult(ca, db_, rc);
-            return false;
-        }
+    int rc = widths_.stale() ? widths_.refresh(db_) : SQLITE_OK;
+    if (rc == SQLITE_OK && !widths_.current(widths)) widths_.learn(db_, statement.handle, widthText_, widths);
+    if (rc == SQLITE_OK && widths.needsTriggers && !widths_.insertsHeld()) rc = widths_.holdInserts(db_);
+    if (rc == SQLITE_OK && (widths.updatesAnywhere || !widths.updated.empty())) rc = widths_.holdUpdates(db_, widths);
+    if (rc != SQLITE_OK) {
+        setSqliteResult(ca, db_, rc);
+        return false;
     }
     if (widths.checks.empty()) return true;
     const StatementWidths::Check* tooLong = widths_.firstTooLong(widths, statement.values, db_);

@@ -31,6 +31,10 @@ constexpr char kOtherTriggers[] =
     "SELECT (SELECT count(*) FROM main.sqlite_master WHERE type = 'trigger')"
     " + (SELECT count(*) FROM temp.sqlite_master WHERE type = 'trigger'"
     " AND name NOT LIKE 'esql\\_width\\_%' ESCAPE '\\')";
+// The width triggers in place.
+constexpr char kWidthTriggers[] =
+    "SELECT name FROM temp.sqlite_master WHERE type = 'trigger'"
+    " AND name LIKE 'esql\\_width\\_%' ESCAPE '\\'";
 constexpr char kTemporaryTable[] =
     "SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
 // The text SQLite makes of a real that a text column takes.
@@ -133,36 +137,68 @@ std::string DeclaredWidths::caseOfColumns(const Table& table, bool onUpdate) {
     return cases + " END;";
 }
 
-int DeclaredWidths::install(sqlite3* db, const Table& table, bool inserts) {
-    int rc = execute(db, "DROP TRIGGER IF EXISTS temp." + identifier(kInsertTriggerPrefix + table.name));
-    if (rc == SQLITE_OK)
-        rc = execute(db, "DROP TRIGGER IF EXISTS temp." + identifier(kUpdateTriggerPrefix + table.name));
-    if (rc != SQLITE_OK || !table.hasWidths) return rc;
-    const std::string target = " ON main." + identifier(table.name) + " BEGIN ";
-    if (inserts) {
-        rc = execute(db, "CREATE TEMP TRIGGER " + identifier(kInsertTriggerPrefix + table.name) +
-                             " BEFORE INSERT" + target + caseOfColumns(table, false) + " END");
-        if (rc != SQLITE_OK) return rc;
-    }
-    std::string updated;
-    for (const Column& column : table.columns) {
-        if (column.width > 0) updated += (updated.empty() ? "" : ", ") + identifier(column.name);
-    }
-    return execute(db, "CREATE TEMP TRIGGER " + identifier(kUpdateTriggerPrefix + table.name) +
-                           " BEFORE UPDATE OF " + updated + target + caseOfColumns(table, true) + " END");
+std::string DeclaredWidths::triggerName(const Table& table, bool onUpdate) {
+    return (onUpdate ? kUpdateTriggerPrefix : kInsertTriggerPrefix) + table.name;
 }
 
-int DeclaredWidths::installInserts(sqlite3* db) {
-    for (const auto& entry : tables_) {
-        const Table& table = entry.second;
-        if (!table.hasWidths) continue;
-        const std::string name = identifier(kInsertTriggerPrefix + table.name);
-        int rc = execute(db, "DROP TRIGGER IF EXISTS temp." + name);
-        if (rc == SQLITE_OK)
-            rc = execute(db, "CREATE TEMP TRIGGER " + name + " BEFORE INSERT ON main." +
-                                 identifier(table.name) + " BEGIN " + caseOfColumns(table, false) + " END");
-        if (rc != SQLITE_OK) return rc;
+int DeclaredWidths::create(sqlite3* db, const Table& table, bool onUpdate) {
+    std::string event = " BEFORE INSERT";
+    if (onUpdate) {
+        event = " BEFORE UPDATE OF ";
+        bool first = true;
+        for (const Column& column : table.columns) {
+            if (column.width == 0) continue;
+            event += (first ? "" : ", ") + identifier(column.name);
+            first = false;
+        }
     }
+    return execute(db, "CREATE TEMP TRIGGER " + identifier(triggerName(table, onUpdate)) + event + " ON main." +
+                           identifier(table.name) + " BEGIN " + caseOfColumns(table, onUpdate) + " END");
+}
+
+// The names, in lower case, of the width triggers in place.
+int DeclaredWidths::readTriggersInPlace(sqlite3* db, std::set<std::string>& inPlace) {
+    sqlite3_stmt* query = nullptr;
+    int rc = sqlite3_prepare_v2(db, kWidthTriggers, -1, &query, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(query)) == SQLITE_ROW) inPlace.insert(folded(text(sqlite3_column_text(query, 0))));
+    sqlite3_finalize(query);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Brings the triggers of one table to what the refresh holds: a table read afresh loses the
+// triggers of its earlier layout; `placed` tells whether one was put in place.
+int DeclaredWidths::settle(sqlite3* db, Table& table, bool fresh, bool inserts, bool updates, bool& placed) {
+    for (bool onUpdate : {false, true}) {
+        bool& held = onUpdate ? table.updateHeld : table.insertHeld;
+        if (fresh && held) {
+            int rc = execute(db, "DROP TRIGGER temp." + identifier(triggerName(table, onUpdate)));
+            if (rc != SQLITE_OK) return rc;
+            held = false;
+        }
+        if (!table.hasWidths || held || !(onUpdate ? updates : inserts)) continue;
+        int rc = create(db, table, onUpdate);
+        if (rc != SQLITE_OK) return rc;
+        held = true;
+        placed = true;
+    }
+    return SQLITE_OK;
+}
+
+// Puts one kind of trigger in place on the tables, all or none.
+int DeclaredWidths::placeAll(sqlite3* db, const std::vector<Table*>& tables, bool onUpdate) {
+    if (tables.empty()) return SQLITE_OK;
+    int rc = execute(db, kSavepoint);
+    for (size_t i = 0; rc == SQLITE_OK && i < tables.size(); ++i) rc = create(db, *tables[i], onUpdate);
+    if (rc != SQLITE_OK) {
+        execute(db, kRollbackToSavepoint);
+        execute(db, kRelease);
+        return rc;
+    }
+    rc = execute(db, kRelease);
+    if (rc != SQLITE_OK) return rc;
+    for (Table* table : tables) (onUpdate ? table->updateHeld : table->insertHeld) = true;
+    if (!sqlite3_get_autocommit(db)) placedPending_ = true;
     return SQLITE_OK;
 }
 
@@ -180,25 +216,33 @@ int DeclaredWidths::refresh(sqlite3* db) {
     sqlite3_finalize(tables);
     sqlite3_int64 otherTriggers = 0;
     if (rc == SQLITE_OK) rc = countOf(db, kOtherTriggers, otherTriggers);
-    // Triggers of the schema may insert anywhere: every insert is then held by triggers.
-    const bool holdInserts = insertsHeld_ || otherTriggers > 0;
+    std::set<std::string> inPlace;
+    if (rc == SQLITE_OK) rc = readTriggersInPlace(db, inPlace);
+    // Triggers of the schema may insert and update anywhere: every write is then held by
+    // triggers. (Foreign keys change no rows: the connection is always in a transaction, where
+    // SQLite does not let them be enforced.)
+    const bool changesAnywhere = otherTriggers > 0;
+    const bool holdInserts = insertsHeld_ || changesAnywhere;
     std::map<std::string, Table> known;
     bool changed = current.size() != tables_.size();
+    bool placed = false;
     for (auto it = current.begin(); rc == SQLITE_OK && it != current.end(); ++it) {
         const std::string key = folded(it->first);
         auto found = tables_.find(key);
-        if (found != tables_.end() && found->second.definition == it->second &&
-            (insertsHeld_ || !holdInserts || !found->second.hasWidths)) {
-            known.emplace(key, found->second);
-            continue;
-        }
+        const bool fresh = found == tables_.end() || found->second.definition != it->second;
         Table table;
-        table.name = it->first;
-        table.definition = it->second;
-        rc = readTable(db, table);
-        if (rc == SQLITE_OK) rc = install(db, table, holdInserts);
+        if (fresh) {
+            table.name = it->first;
+            table.definition = it->second;
+            rc = readTable(db, table);
+            changed = true;
+        } else {
+            table = found->second;
+        }
+        table.insertHeld = inPlace.count(folded(triggerName(table, false))) > 0;
+        table.updateHeld = inPlace.count(folded(triggerName(table, true))) > 0;
+        if (rc == SQLITE_OK) rc = settle(db, table, fresh, holdInserts, changesAnywhere, placed);
         known.emplace(key, std::move(table));
-        changed = true;
     }
     if (rc != SQLITE_OK) {
         execute(db, kRollbackToSavepoint);
@@ -208,10 +252,13 @@ int DeclaredWidths::refresh(sqlite3* db) {
     rc = execute(db, kRelease);
     if (rc != SQLITE_OK) return rc;
     tables_ = std::move(known);
+    stale_ = false;
     if (changed) ++generation_;
+    const bool inTransaction = !sqlite3_get_autocommit(db);
+    if (placed && inTransaction) placedPending_ = true;
     if (holdInserts && !insertsHeld_) {
         insertsHeld_ = true;
-        insertsPending_ = !sqlite3_get_autocommit(db);
+        insertsPending_ = inTransaction;
     }
     return SQLITE_OK;
 }
@@ -221,50 +268,86 @@ void DeclaredWidths::forget() {
     ++generation_;
     insertsHeld_ = false;
     insertsPending_ = false;
+    placedPending_ = false;
+    stale_ = true;
 }
 
-void DeclaredWidths::committed() { insertsPending_ = false; }
+void DeclaredWidths::committed() {
+    insertsPending_ = false;
+    placedPending_ = false;
+}
 
 void DeclaredWidths::rolledBack() {
-    if (!insertsPending_) return;
-    insertsHeld_ = false;
+    if (insertsPending_) insertsHeld_ = false;
+    if (placedPending_) stale_ = true;
     insertsPending_ = false;
+    placedPending_ = false;
 }
 
 int DeclaredWidths::holdInserts(sqlite3* db) {
-    int rc = execute(db, kSavepoint);
-    if (rc != SQLITE_OK) return rc;
-    rc = installInserts(db);
-    if (rc != SQLITE_OK) {
-        execute(db, kRollbackToSavepoint);
-        execute(db, kRelease);
-        return rc;
+    std::vector<Table*> missing;
+    for (auto& entry : tables_) {
+        if (entry.second.hasWidths && !entry.second.insertHeld) missing.push_back(&entry.second);
     }
-    rc = execute(db, kRelease);
+    int rc = placeAll(db, missing, false);
     if (rc != SQLITE_OK) return rc;
-    insertsHeld_ = true;
-    insertsPending_ = !sqlite3_get_autocommit(db);
+    if (!insertsHeld_) {
+        insertsHeld_ = true;
+        insertsPending_ = !sqlite3_get_autocommit(db);
+    }
     return SQLITE_OK;
 }
 
+int DeclaredWidths::holdUpdates(sqlite3* db, const StatementWidths& widths) {
+    std::vector<Table*> missing;
+    auto want = [&missing](Table& table) {
+        if (table.hasWidths && !table.updateHeld) missing.push_back(&table);
+    };
+    if (widths.updatesAnywhere) {
+        for (auto& entry : tables_) want(entry.second);
+    } else {
+        for (const std::string& key : widths.updated) {
+            auto found = tables_.find(key);
+            if (found != tables_.end()) want(found->second);
+        }
+    }
+    return placeAll(db, missing, true);
+}
+
 // A temporary table of the name takes the inserts that name no schema.
-bool DeclaredWidths::shadowedByTemporary(sqlite3* db, const std::string& table) const {
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(db, kTemporaryTable, -1, &query, nullptr) != SQLITE_OK) return true;
-    sqlite3_bind_text(query, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
-    bool found = sqlite3_step(query) == SQLITE_ROW;
-    sqlite3_finalize(query);
+bool DeclaredWidths::shadowedByTemporary(sqlite3* db, const std::string& table) {
+    if (!temporaryTable_ && sqlite3_prepare_v2(db, kTemporaryTable, -1, &temporaryTable_, nullptr) != SQLITE_OK)
+        return true;
+    sqlite3_bind_text(temporaryTable_, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+    bool found = sqlite3_step(temporaryTable_) == SQLITE_ROW;
+    sqlite3_reset(temporaryTable_);
     return found;
 }
 
+// The tables an UPDATE names; any table for another statement that may update.
+void DeclaredWidths::learnUpdates(const StatementText& scratch, StatementWidths& widths) {
+    widths.updated.clear();
+    widths.updatesAnywhere = false;
+    if (!scratch.mayUpdate()) return;
+    std::string schema, table;
+    if (!scratch.readUpdateTarget(schema, table)) {
+        widths.updatesAnywhere = true;
+    } else if (schema.empty() || folded(schema) == kMainSchema) {
+        widths.updated.push_back(folded(table));
+    }
+}
+
 void DeclaredWidths::learn(sqlite3* db, sqlite3_stmt* statement, StatementText& scratch,
-                           StatementWidths& widths) const {
+                           StatementWidths& widths) {
     widths.generation = generation_;
     widths.needsTriggers = false;
     widths.checks.clear();
+    widths.updated.clear();
+    widths.updatesAnywhere = false;
     const char* sql = sqlite3_sql(statement);
     if (!sql) return;
     scratch.read(sql);
+    learnUpdates(scratch, widths);
     if (!scratch.mayInsert()) return;
     InsertRow row;
     widths.needsTriggers = true;
@@ -371,6 +454,8 @@ const StatementWidths::Check* DeclaredWidths::firstTooLong(const StatementWidths
 void DeclaredWidths::close() {
     sqlite3_finalize(realText_);
     realText_ = nullptr;
+    sqlite3_finalize(temporaryTable_);
+    temporaryTable_ = nullptr;
 }
 
 }  // namespace esql

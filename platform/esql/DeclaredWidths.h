@@ -7,11 +7,15 @@
 // The connection knows the declared widths of every user table. A single-row INSERT whose
 // values are parameters, NULL or literals is checked by the client itself before SQLite runs
 // it, from the values it binds (StatementWidths). Every other write goes through temporary
-// triggers that abort the statement: one for UPDATE on every table with CHAR(n) or VARCHAR(n)
-// columns, and one for INSERT, put in place once a statement that inserts otherwise runs
-// (or from the start when the schema has triggers of its own, which may insert anywhere).
-// Temporary triggers live with the connection only, so the database file carries nothing of
-// them; they are dropped with their table.
+// triggers that abort the statement, on tables with CHAR(n) or VARCHAR(n) columns: one for
+// INSERT on every such table, put in place once a statement that inserts otherwise runs, and
+// one for UPDATE on a table, put in place before the first statement that may update it runs
+// (on every such table, before a statement that may update anywhere). When the schema has
+// triggers of its own, which may write anywhere, both are in place on every table from the
+// start. Creating a trigger costs about as much as creating a table, and
+// most tables are never updated. Temporary triggers live with the connection only, so the
+// database file carries nothing of them; they are dropped with their table, and each refresh
+// reads which of them are in place.
 #pragma once
 
 #include "platform/esql/Descriptor.h"
@@ -19,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +51,9 @@ struct StatementWidths {
     uint64_t generation = 0;    // of the widths it was learnt from; 0 before it was
     bool needsTriggers = false;  // it may insert in a way the client cannot check
     std::vector<Check> checks;
+    // The tables it may update, by name in lower case, whose UPDATE triggers it needs.
+    std::vector<std::string> updated;
+    bool updatesAnywhere = false;  // it may update any table
 };
 
 class DeclaredWidths {
@@ -61,21 +69,27 @@ public:
     // tables that are gone are forgotten. Runs inside a savepoint, so within an open
     // transaction the triggers become part of it. Answers SQLite's result code.
     int refresh(sqlite3* db);
-    // Forgets every table, so that the next refresh installs all triggers again (after a
-    // transaction that held new triggers failed to commit).
+    // Forgets every table, so that the next refresh reads them all again (after a transaction
+    // that held new triggers failed to commit).
     void forget();
-    // The open transaction was committed, or rolled back (taking the INSERT triggers put in
-    // place during it with it).
+    // The open transaction was committed, or rolled back (taking the triggers put in place
+    // during it with it).
     void committed();
     void rolledBack();
+    // Whether a refresh must run before the next statement: after forget, or after a rollback
+    // took triggers back, what is in place is read again.
+    bool stale() const { return stale_; }
 
     // Learns what the client checks of `statement` (tokenized with `scratch`).
-    void learn(sqlite3* db, sqlite3_stmt* statement, StatementText& scratch, StatementWidths& widths) const;
+    void learn(sqlite3* db, sqlite3_stmt* statement, StatementText& scratch, StatementWidths& widths);
     // Whether `widths` were learnt from the widths as they are now.
     bool current(const StatementWidths& widths) const { return widths.generation == generation_; }
     // Puts the INSERT triggers in place where they are not; answers SQLite's result code.
     int holdInserts(sqlite3* db);
     bool insertsHeld() const { return insertsHeld_; }
+    // Puts in place the UPDATE triggers of the tables `widths` may update, where they are
+    // not; answers SQLite's result code.
+    int holdUpdates(sqlite3* db, const StatementWidths& widths);
 
     // The check that fails for the values a statement bound (by parameter, from 0), or null.
     const StatementWidths::Check* firstTooLong(const StatementWidths& widths,
@@ -95,13 +109,19 @@ private:
         std::string definition;
         std::vector<Column> columns;
         bool hasWidths = false;
+        bool insertHeld = false;  // its INSERT trigger is in place
+        bool updateHeld = false;  // its UPDATE trigger is in place
     };
 
     static std::string caseOfColumns(const Table& table, bool onUpdate);
-    static int install(sqlite3* db, const Table& table, bool inserts);
+    static std::string triggerName(const Table& table, bool onUpdate);
+    static void learnUpdates(const StatementText& scratch, StatementWidths& widths);
+    static int create(sqlite3* db, const Table& table, bool onUpdate);
     static int readTable(sqlite3* db, Table& table);
-    int installInserts(sqlite3* db);
-    bool shadowedByTemporary(sqlite3* db, const std::string& table) const;
+    static int readTriggersInPlace(sqlite3* db, std::set<std::string>& inPlace);
+    int settle(sqlite3* db, Table& table, bool fresh, bool inserts, bool updates, bool& placed);
+    int placeAll(sqlite3* db, const std::vector<Table*>& tables, bool onUpdate);
+    bool shadowedByTemporary(sqlite3* db, const std::string& table);
     bool textBytes(const BoundValue& value, sqlite3* db, size_t& bytes);
 
     // The tables by name in lower case.
@@ -110,7 +130,11 @@ private:
     bool insertsHeld_ = false;
     // Whether the INSERT triggers came with the open transaction.
     bool insertsPending_ = false;
+    // Whether any trigger was put in place in the open transaction.
+    bool placedPending_ = false;
+    bool stale_ = false;
     sqlite3_stmt* realText_ = nullptr;
+    sqlite3_stmt* temporaryTable_ = nullptr;
 };
 
 }  // namespace esql

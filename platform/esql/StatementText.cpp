@@ -383,6 +383,26 @@ bool StatementText::readInsertRow(InsertRow& row) const {
     return i == tokens_.size();
 }
 
+bool StatementText::mayUpdate() const {
+    for (size_t i = 0; i < tokens_.size(); ++i) {
+        if (isKeyword(i, kUpdate)) return true;
+    }
+    return false;
+}
+
+bool StatementText::readUpdateTarget(std::string& schema, std::string& table) const {
+    schema.clear();
+    size_t i = 0;
+    if (!isKeyword(i++, kUpdate)) return false;
+    if (isKeyword(i, kOr)) i += 2;
+    if (!readName(i++, table)) return false;
+    if (isSymbol(i, '.')) {
+        schema = std::move(table);
+        if (!readName(i + 1, table)) return false;
+    }
+    return true;
+}
+
 // ---- rewriting ------------------------------------------------------------------------------
 
 // Whether the word token at `index` is a plain name (not part of a qualified name).

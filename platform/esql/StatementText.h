@@ -114,6 +114,13 @@ public:
     // Reads a single-row INSERT whose values are each one parameter, NULL or one literal.
     // False for every other statement, including inserts of other forms.
     bool readInsertRow(InsertRow& row) const;
+    // Whether the statement may update rows: it has the word UPDATE (an UPDATE, an upsert's
+    // DO UPDATE, a trigger's body).
+    bool mayUpdate() const;
+    // Reads the table of `UPDATE [OR action] [schema.]table ...`, names without their quotes
+    // (`schema` empty when none is named). False for every other statement, also for an
+    // UPDATE after a WITH clause.
+    bool readUpdateTarget(std::string& schema, std::string& table) const;
 
     // The text for SQLite into `out`: every owner prefix 'owner'. before a name is dropped,
     // and every plain name for which `isVariable` answers true becomes the parameter

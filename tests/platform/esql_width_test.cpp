@@ -23,12 +23,14 @@ using namespace platformtest;
 
 namespace {
 
+const char kTableT[] =
+    "CREATE TABLE t (c_id VARCHAR(8) PRIMARY KEY, c_name CHAR(5), c_n INTEGER, c_long LONG VARCHAR)";
+
 class EsqlWidthTest : public EsqlTest {
 protected:
     void SetUp() override {
         EsqlTest::SetUp();
-        mustExec("CREATE TABLE t (c_id VARCHAR(8) PRIMARY KEY, c_name CHAR(5), c_n INTEGER, "
-                 "c_long LONG VARCHAR)");
+        mustExec(kTableT);
     }
 
     // Inserts id and name through host values; answers the SQLCODE.
@@ -318,6 +320,80 @@ TEST_F(EsqlWidthTest, ChangedAndRecreatedTablesAreHeldToTheirNewWidths) {
     mustExec("CREATE TABLE t (c_id VARCHAR(8) PRIMARY KEY, c_name VARCHAR(7))");
     EXPECT_EQ(insert("a", "1234567"), 0);
     EXPECT_EQ(insert("b", "12345678"), esql::SQL_STRING_TOO_LONG);
+}
+
+// A table dropped and made again exactly as it was has its triggers again, which the drop
+// took with it.
+TEST_F(EsqlWidthTest, ATableMadeAgainAsItWasIsHeldAsBefore) {
+    ASSERT_EQ(insert("a", "abc"), 0);
+    EXPECT_EQ(exec("UPDATE t SET c_name = 'abcdef' WHERE c_id = 'a'"), esql::SQL_STRING_TOO_LONG);
+    EXPECT_EQ(exec("INSERT INTO t (c_id, c_name) SELECT 'b', 'abcdef'"), esql::SQL_STRING_TOO_LONG);
+    mustExec("COMMIT WORK");
+    mustExec("DROP TABLE t");
+    mustExec(kTableT);
+    ASSERT_EQ(insert("c", "abc"), 0);
+    EXPECT_EQ(exec("UPDATE t SET c_name = 'abcdef' WHERE c_id = 'c'"), esql::SQL_STRING_TOO_LONG);
+    EXPECT_EQ(exec("INSERT INTO t (c_id, c_name) SELECT 'd', 'abcdef'"), esql::SQL_STRING_TOO_LONG);
+    mustExec("COMMIT WORK");
+    EXPECT_EQ(outside("SELECT c_id || '=' || c_name FROM t"), "c=abc\n");
+}
+
+// A trigger put in place for a statement of a transaction that is rolled back goes with it,
+// and is put in place again for the next statement that needs it.
+TEST_F(EsqlWidthTest, ChecksPutInPlaceInARolledBackTransactionHoldAgain) {
+    ASSERT_EQ(insert("a", "abc"), 0);
+    mustExec("COMMIT WORK");
+    for (const char* statement : {"UPDATE t SET c_name = 'abcdef' WHERE c_id = 'a'",
+                                  "INSERT INTO t (c_id, c_name) SELECT 'b', 'abcdef'"}) {
+        EXPECT_EQ(exec(statement), esql::SQL_STRING_TOO_LONG) << statement;
+        mustExec("ROLLBACK WORK");
+        EXPECT_EQ(exec(statement), esql::SQL_STRING_TOO_LONG) << statement;
+        mustExec("ROLLBACK WORK");
+    }
+    mustExec("COMMIT WORK");
+    EXPECT_EQ(outside("SELECT c_id || '=' || c_name FROM t"), "a=abc\n");
+}
+
+// Every form of statement that may update a table is held, whatever table it names or how.
+TEST_F(EsqlWidthTest, EveryFormOfAnUpdateIsHeld) {
+    mustExec("CREATE TABLE u (c_code CHAR(3))");
+    ASSERT_EQ(insert("a", "abc"), 0);
+    ASSERT_EQ(exec("INSERT INTO u VALUES ('abc')"), 0) << message();
+    mustExec("COMMIT WORK");
+    const std::string tooLongT = "-638 Right truncation of string data: t.c_name holds at most 5 bytes";
+    const std::string tooLongU = "-638 Right truncation of string data: u.c_code holds at most 3 bytes";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"UPDATE t SET c_name = 'abcdef'", tooLongT},
+        {"UPDATE \"T\" SET c_name = 'abcdef'", tooLongT},
+        {"UPDATE main.t SET c_name = 'abcdef'", tooLongT},
+        {"update or replace u set c_code = 'abcd'", tooLongU},
+        {"UPDATE t SET c_n = 1, c_name = c_name || c_name", tooLongT},
+        {"WITH v(x) AS (SELECT 'abcd') UPDATE u SET c_code = (SELECT x FROM v)", tooLongU},
+        {"INSERT INTO u (rowid, c_code) VALUES (1, 'x') ON CONFLICT (rowid) DO UPDATE SET c_code = 'abcd'",
+         tooLongU},
+        {"INSERT INTO t (c_id, c_name) VALUES ('a', 'x') ON CONFLICT (c_id) DO UPDATE SET c_name = 'abcdef'",
+         tooLongT},
+    };
+    for (const auto& entry : cases) {
+        exec(entry.first);
+        EXPECT_EQ(std::to_string(ca.sqlcode) + " " + message(), entry.second) << entry.first;
+        mustExec("ROLLBACK WORK");
+    }
+    EXPECT_EQ(outside("SELECT c_name FROM t") + outside("SELECT c_code FROM u"), "abc\nabc\n");
+}
+
+// A trigger of the database's own may update any table: such updates are held too.
+TEST_F(EsqlWidthTest, UpdatesMadeByTheSchemasTriggersAreHeld) {
+    db_fini(&ca);
+    outside("CREATE TABLE log (c_what CHAR(3)); INSERT INTO log VALUES ('abc'); CREATE TABLE src (v TEXT);"
+            " CREATE TRIGGER touch AFTER INSERT ON src BEGIN UPDATE log SET c_what = NEW.v; END;");
+    db_init(&ca);
+    ASSERT_NE(db_string_connect(&ca, connectString(database, kStartPassword).c_str()), 0u) << ca.sqlmessage;
+    EXPECT_EQ(exec("INSERT INTO src VALUES ('abcd')"), esql::SQL_STRING_TOO_LONG);
+    EXPECT_EQ(message(), "Right truncation of string data: log.c_what holds at most 3 bytes");
+    EXPECT_EQ(exec("INSERT INTO src VALUES ('xyz')"), 0) << message();
+    mustExec("COMMIT WORK");
+    EXPECT_EQ(outside("SELECT c_what FROM log"), "xyz\n");
 }
 
 // A rollback of the work after a table was made does not take its checks with it.
