@@ -253,6 +253,12 @@ int DatabaseTemplate::setTclVariables(Tcl_Interp* interpreter) {
 }
 
 int DatabaseTemplate::expand() {
+    // A text without '~' or '\\' on one line expands to itself: it needs no interpreter,
+    // which costs more to make than most scripts take to run.
+    if (std::strpbrk(text_.chars(), "~\\\n") == nullptr) {
+        expanded_ = 1;
+        return 0;
+    }
     Tcl_Interp* tcl = interpreter();
     int code = setTclVariables(tcl);
     TextSection section;

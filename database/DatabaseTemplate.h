@@ -11,7 +11,8 @@
 // Database::runScript, which splits it at ';'.
 //
 // Expansion (base/ExpandText.h) sets every variable as a global Tcl variable of the
-// template's interpreter and replaces "~$name" and "~[command]" by their values. The
+// template's interpreter and replaces "~$name" and "~[command]" by their values; a text
+// without '~' or '\' is its own expansion and needs no interpreter. The
 // interpreter is made on first use and owned by the template; it has, besides Tcl's
 // built-in commands:
 //     invoke <template>   the expanded text of another template (a name without ".dbt",

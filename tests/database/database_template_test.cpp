@@ -125,6 +125,26 @@ TEST_F(DatabaseTemplateTest, CrlfTemplateReadsLikeAnLfTemplate) {
     EXPECT_STREQ(crlf.text().chars(), "a; b; c ");
 }
 
+// A text with nothing to substitute expands to itself; a backslash or a '~' anywhere goes
+// through the expansion's rules.
+TEST_F(DatabaseTemplateTest, ATextExpandsByTheRulesWhetherOrNotItHasSubstitutions) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"SELECT 'a b' FROM t;\nINSERT INTO t VALUES (1);", "SELECT 'a b' FROM t; INSERT INTO t VALUES (1); "},
+        {"SELECT '\\~v';", "SELECT '~v'; "},
+        {"SELECT '\\\\';", "SELECT '\\'; "},
+        {"SELECT '\\n';", "SELECT '\\n'; "},
+        {"SELECT 'a~b';", "SELECT 'a~b'; "},
+        {"SELECT '~$v';", "SELECT '7'; "},
+    };
+    std::map<std::string, std::string> files;
+    for (size_t i = 0; i < cases.size(); ++i) files["templates/t" + std::to_string(i) + ".dbt"] = cases[i].first;
+    install(files);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(expanded(("t" + std::to_string(i)).c_str(), {{"v", "7"}}), cases[i].second) << cases[i].first;
+    }
+    EXPECT_EQ(stack().count(), 0);
+}
+
 TEST_F(DatabaseTemplateTest, CommentOnlyTemplateRunsNoStatement) {
     install({{"templates/empty.dbt", "# nothing\n\n#  at all\n"}});
     Database db;
