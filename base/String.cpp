@@ -94,10 +94,6 @@ void* checkedAllocate(void* block, std::size_t size) {
 
 char* allocateChars(std::size_t length) { return static_cast<char*>(checkedMalloc(length + 1)); }
 
-void releaseBuffer(StringBuffer* buffer) {
-  if (--buffer->refcount == 0) delete buffer;
-}
-
 // Signed difference of two bytes taken as unsigned values.
 int byteDifference(char a, char b) {
   return static_cast<int>(static_cast<unsigned char>(a)) - static_cast<int>(static_cast<unsigned char>(b));
@@ -160,6 +156,11 @@ char theEmptyText[1] = {'\0'};
 SharedEmptyBuffer theSharedEmpty(theEmptyText);
 
 StringBuffer* sharedEmpty() { return &theSharedEmpty.buffer; }
+
+// The shared empty buffer is never deleted, also should its count ever come to 0.
+void releaseBuffer(StringBuffer* buffer) {
+  if (--buffer->refcount == 0 && buffer != sharedEmpty()) delete buffer;
+}
 }  // namespace
 
 // ---- Range ----------------------------------------------------------------------------
