@@ -9,11 +9,15 @@
 //     database, read into memory first, loaded by plain SQLite prepared statements in one
 //     transaction into a new file with the converted schema (page size 4096, WAL, default
 //     synchronous mode).
+//     The program and the bare restore run five times in turn, each program run on a new copy
+//     of the sample and each bare restore into a new database, so that a run slowed by other
+//     work on the machine moves no counter: they are the medians of the five.
 //     Counters: `program_cpu_s`, `bare_cpu_s` and `floor_cpu_s` (processor seconds of each),
-//     `cpu_ratio` (the program's over the bare restore's; the goal is at most 1.3),
-//     `floor_ratio` (the program's over the floor's), the wall-clock `ratio`, rows per second of
-//     both sides (every row of every dump file) and `load` (the machine's load average over
-//     the last minute when the run ended).
+//     `cpu_ratio` (the median of the five ratios of the program's to the bare restore's run
+//     after it; the goal is at most 1.3) with `cpu_ratio_min` and `cpu_ratio_max`,
+//     `floor_ratio` (the program's over the floor's), rows per second of both sides (every row
+//     of every dump file; the program's by the wall clock) and `load` (the machine's load
+//     average over the last minute when the run ended).
 //   * files: the sample with 1,000 and with 10,000 deactivated file versions, each with its
 //     6.1 edit history; the program moves every stored version into the compressed store.
 //     Counters: `program_cpu_s`, stored versions per second, `peak_rss_mb` (the program's peak
@@ -72,6 +76,10 @@ extern char** environ;
 namespace {
 
 constexpr int kAddedRows = 100000;
+// The rows sample is converted and restored bare this many times in turn, each time on a new
+// copy; its counters are the medians, which a run slowed by other work on the machine does
+// not move.
+constexpr int kRowPairs = 5;
 constexpr int kFewVersions = 1000;
 constexpr int kManyVersions = 10000;
 constexpr double kKilobytesPerMegabyte = 1024.0;
@@ -258,16 +266,16 @@ void runStatement(const std::string& text) {
     if (theDatabase().execute() != 0 || transaction.commit(0) != 0) fail("statement failed: " + text);
 }
 
-// The process's database connected to a new database file.
-void connectBareDatabase() {
+// The process's database connected to a new database file, name.db.
+void connectBareDatabase(const std::string& name) {
     static QuietMessenger quiet;
     theImplemId = kBareImplemId;
     SSADbHandler::install();
     std::string error;
-    if (!esql::createDatabaseFile(workspace().file("bare.db"), kPageSize, kPassword, error)) fail(error);
+    if (!esql::createDatabaseFile(workspace().file(name + ".db"), kPageSize, kPassword, error)) fail(error);
     Database& database = theDatabase();
     database.setDirectory(String(workspace().path().c_str()));
-    database.setDatabaseName(String("bare"));
+    database.setDatabaseName(String(name.c_str()));
     database.setUserName(String(SSADbHandler::kUser));
     database.setPassword(String(kPassword), 0);
     if (SSADbHandler::of(database)->connect() != 0) fail("cannot connect the bare database");
@@ -285,9 +293,11 @@ std::vector<LayoutDumper*> makeTables(const std::vector<std::string>& tables, in
     return dumpers;
 }
 
-// Restores the sample in directory name, written with options, bare: its processor time.
+// Restores the sample in directory name, written with options, bare into name-bare.db: its
+// processor time.
 double restoreBare(const std::string& name, const sample::SampleOptions& options) {
-    connectBareDatabase();
+    const std::string bareName = name + "-bare";
+    connectBareDatabase(bareName);
     const std::string root = workspace().file(name);
     const struct {
         std::string dumpDir;
@@ -312,7 +322,7 @@ double restoreBare(const std::string& name, const sample::SampleOptions& options
     }
     if (SSADbHandler::of(theDatabase())->disconnect() != 0) fail("cannot disconnect the bare database");
     long restored = 0;
-    for (const auto& set : sets) restored += tablesRows(workspace().file("bare.db"), set.tables, set.tableId);
+    for (const auto& set : sets) restored += tablesRows(workspace().file(bareName + ".db"), set.tables, set.tableId);
     if (restored != sampleRows(options)) fail("the bare restore wrote " + std::to_string(restored) + " rows");
     return seconds;
 }
@@ -428,26 +438,44 @@ double loadFloor(const std::string& convertedFile) {
 
 // ---- the benchmarks ----
 
+// The median of the values (of the two middle ones when their number is even).
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void BM_ConvertRows(benchmark::State& state) {
     sample::SampleOptions options;
     options.extraRows = kAddedRows;
-    writeSample("rows", options);
     const long rows = sampleRows(options);
     for (auto _ : state) {
-        const ProgramRun program = runProgram("rows");
-        const long converted = tablesRows(workspace().file("rows.db"), sample::projectTables(), kProjectOneTable);
-        if (converted < kAddedRows) fail("project one holds " + std::to_string(converted) + " rows");
-        const double bare = restoreBare("rows", options);
-        const double floor = loadFloor(workspace().file("rows.db"));
-        state.SetIterationTime(program.wall);
+        std::vector<double> programs, bares, ratios, walls;
+        for (int pair = 0; pair < kRowPairs; ++pair) {
+            const std::string name = "rows" + std::to_string(pair);
+            writeSample(name, options);
+            const ProgramRun program = runProgram(name);
+            const long converted = tablesRows(workspace().file(name + ".db"), sample::projectTables(), kProjectOneTable);
+            if (converted < kAddedRows) fail("project one holds " + std::to_string(converted) + " rows");
+            const double bare = restoreBare(name, options);
+            programs.push_back(program.processor);
+            bares.push_back(bare);
+            ratios.push_back(program.processor / bare);
+            walls.push_back(program.wall);
+        }
+        const double floor = loadFloor(workspace().file("rows0.db"));
+        const double program = median(programs);
+        state.SetIterationTime(median(walls));
         state.counters["rows"] = static_cast<double>(rows);
-        state.counters["program_cpu_s"] = program.processor;
-        state.counters["bare_cpu_s"] = bare;
+        state.counters["program_cpu_s"] = program;
+        state.counters["bare_cpu_s"] = median(bares);
         state.counters["floor_cpu_s"] = floor;
-        state.counters["cpu_ratio"] = program.processor / bare;
-        state.counters["floor_ratio"] = program.processor / floor;
-        state.counters["program_rows_per_s"] = static_cast<double>(rows) / program.wall;
-        state.counters["bare_rows_per_s"] = static_cast<double>(rows) / bare;
+        state.counters["cpu_ratio"] = median(ratios);
+        state.counters["cpu_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["cpu_ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+        state.counters["floor_ratio"] = program / floor;
+        state.counters["program_rows_per_s"] = static_cast<double>(rows) / median(walls);
+        state.counters["bare_rows_per_s"] = static_cast<double>(rows) / median(bares);
         state.counters["load"] = loadAverage();
     }
 }
