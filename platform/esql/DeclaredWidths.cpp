@@ -86,6 +86,15 @@ int execute(sqlite3* db, const std::string& sql) {
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
+// Ends the savepoint: kept when rc is SQLITE_OK, otherwise rolled back. Answers rc, or the
+// release's result.
+int endSavepoint(sqlite3* db, int rc) {
+    if (rc == SQLITE_OK) return execute(db, kRelease);
+    execute(db, kRollbackToSavepoint);
+    execute(db, kRelease);
+    return rc;
+}
+
 // The number a one-column query answers, 0 when it answers none.
 int countOf(sqlite3* db, const char* query, sqlite3_int64& count) {
     sqlite3_stmt* statement = nullptr;
@@ -190,12 +199,7 @@ int DeclaredWidths::placeAll(sqlite3* db, const std::vector<Table*>& tables, boo
     if (tables.empty()) return SQLITE_OK;
     int rc = execute(db, kSavepoint);
     for (size_t i = 0; rc == SQLITE_OK && i < tables.size(); ++i) rc = create(db, *tables[i], onUpdate);
-    if (rc != SQLITE_OK) {
-        execute(db, kRollbackToSavepoint);
-        execute(db, kRelease);
-        return rc;
-    }
-    rc = execute(db, kRelease);
+    rc = endSavepoint(db, rc);
     if (rc != SQLITE_OK) return rc;
     for (Table* table : tables) (onUpdate ? table->updateHeld : table->insertHeld) = true;
     if (!sqlite3_get_autocommit(db)) placedPending_ = true;
@@ -244,12 +248,7 @@ int DeclaredWidths::refresh(sqlite3* db) {
         if (rc == SQLITE_OK) rc = settle(db, table, fresh, holdInserts, changesAnywhere, placed);
         known.emplace(key, std::move(table));
     }
-    if (rc != SQLITE_OK) {
-        execute(db, kRollbackToSavepoint);
-        execute(db, kRelease);
-        return rc;
-    }
-    rc = execute(db, kRelease);
+    rc = endSavepoint(db, rc);
     if (rc != SQLITE_OK) return rc;
     tables_ = std::move(known);
     stale_ = false;

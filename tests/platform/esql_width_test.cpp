@@ -50,8 +50,10 @@ protected:
         std::snprintf(ca.sqlmessage, sizeof ca.sqlmessage, "%s", text.c_str());
         return code;
     }
-    void reconnect() {
+    // Connects again; with statements, runs them by another program in between.
+    void reconnect(const std::string& statements = "") {
         db_fini(&ca);
+        if (!statements.empty()) outside(statements);
         db_init(&ca);
         ASSERT_NE(db_string_connect(&ca, connectString(database, kStartPassword).c_str()), 0u)
             << ca.sqlmessage;
@@ -274,11 +276,9 @@ TEST_F(EsqlWidthFormsTest, InsertsOfOtherFormsAreHeldAlsoAfterARollback) {
 
 // A trigger of the database's own may insert into any table: such inserts are held too.
 TEST_F(EsqlWidthFormsTest, InsertsMadeByTheSchemasTriggersAreHeld) {
-    db_fini(&ca);
-    outside("CREATE TABLE log (c_what CHAR(3)); CREATE TABLE src (v TEXT);"
-            " CREATE TRIGGER copy AFTER INSERT ON src BEGIN INSERT INTO log VALUES (NEW.v); END;");
-    db_init(&ca);
-    ASSERT_NE(db_string_connect(&ca, connectString(database, kStartPassword).c_str()), 0u) << ca.sqlmessage;
+    ASSERT_NO_FATAL_FAILURE(reconnect("CREATE TABLE log (c_what CHAR(3)); CREATE TABLE src (v TEXT);"
+                                      " CREATE TRIGGER copy AFTER INSERT ON src"
+                                      " BEGIN INSERT INTO log VALUES (NEW.v); END;"));
     EXPECT_EQ(exec("INSERT INTO src VALUES ('abcd')"), esql::SQL_STRING_TOO_LONG);
     EXPECT_EQ(message(), "Right truncation of string data: log.c_what holds at most 3 bytes");
     EXPECT_EQ(exec("INSERT INTO src VALUES ('abc')"), 0) << message();
@@ -384,11 +384,9 @@ TEST_F(EsqlWidthTest, EveryFormOfAnUpdateIsHeld) {
 
 // A trigger of the database's own may update any table: such updates are held too.
 TEST_F(EsqlWidthTest, UpdatesMadeByTheSchemasTriggersAreHeld) {
-    db_fini(&ca);
-    outside("CREATE TABLE log (c_what CHAR(3)); INSERT INTO log VALUES ('abc'); CREATE TABLE src (v TEXT);"
-            " CREATE TRIGGER touch AFTER INSERT ON src BEGIN UPDATE log SET c_what = NEW.v; END;");
-    db_init(&ca);
-    ASSERT_NE(db_string_connect(&ca, connectString(database, kStartPassword).c_str()), 0u) << ca.sqlmessage;
+    ASSERT_NO_FATAL_FAILURE(reconnect("CREATE TABLE log (c_what CHAR(3)); INSERT INTO log VALUES ('abc');"
+                                      " CREATE TABLE src (v TEXT); CREATE TRIGGER touch AFTER INSERT ON src"
+                                      " BEGIN UPDATE log SET c_what = NEW.v; END;"));
     EXPECT_EQ(exec("INSERT INTO src VALUES ('abcd')"), esql::SQL_STRING_TOO_LONG);
     EXPECT_EQ(message(), "Right truncation of string data: log.c_what holds at most 3 bytes");
     EXPECT_EQ(exec("INSERT INTO src VALUES ('xyz')"), 0) << message();
@@ -404,10 +402,7 @@ TEST_F(EsqlWidthTest, ChecksSurviveARollback) {
 }
 
 TEST_F(EsqlWidthTest, TablesInTheFileAreHeldFromConnectAndTheFileGetsNoTrigger) {
-    db_fini(&ca);
-    outside("CREATE TABLE other (c_code CHAR(3))");
-    db_init(&ca);
-    ASSERT_NE(db_string_connect(&ca, connectString(database, kStartPassword).c_str()), 0u) << ca.sqlmessage;
+    ASSERT_NO_FATAL_FAILURE(reconnect("CREATE TABLE other (c_code CHAR(3))"));
     EXPECT_EQ(exec("INSERT INTO other VALUES ('abcd')"), esql::SQL_STRING_TOO_LONG);
     EXPECT_EQ(exec("INSERT INTO other VALUES ('abc')"), 0);
     EXPECT_EQ(insert("a", "abcdef"), esql::SQL_STRING_TOO_LONG);
