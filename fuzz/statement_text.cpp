@@ -10,7 +10,9 @@
 // the value SQLite gives its text; the shape of the text matches the text again with the same
 // literals. When SQLite prepares the text as written, and its lifted form too, both run on
 // the same small database and give the same rows and the same changes; the lifted statement
-// kept in a statement store and taken back runs again to the same answer.
+// kept in a statement store and taken back runs again to the same answer. Every table that
+// SQLite would update for the rewritten text is one the reader finds updated in it: the
+// table an UPDATE names, or any table when the reader says the statement may update.
 //
 // The database is in memory and bounded: an authorizer lets statements read the two tables,
 // change them (inside a savepoint that is rolled back) and call deterministic functions only;
@@ -59,6 +61,8 @@ const char* const kUnsteadyFunctions[] = {"random", "randomblob", "changes", "to
 sqlite3* db = nullptr;
 bool ownStatement = false;  // the target's own statements pass the authorizer
 int progressCalls = 0;
+// The tables the authorizer was asked to let a statement update while it was prepared.
+std::vector<std::string> updatedTables;
 
 bool isFixtureTable(const char* name) {
     return name != nullptr && (std::strcmp(name, "t1") == 0 || std::strcmp(name, "t2") == 0);
@@ -72,8 +76,10 @@ int authorize(void*, int action, const char* first, const char* second, const ch
         return SQLITE_OK;
     case SQLITE_READ:
         return isFixtureTable(first) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_INSERT:
     case SQLITE_UPDATE:
+        if (first != nullptr) updatedTables.push_back(first);
+        return isFixtureTable(first) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_INSERT:
     case SQLITE_DELETE:
         return isFixtureTable(first) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_FUNCTION:
@@ -281,6 +287,25 @@ void compareWithSqlite(const std::string& text, const std::string& plain, const 
     fuzzsupport::check(!again.finished || again == expected, "a statement taken back from the store answers otherwise");
 }
 
+// The client puts a table's width trigger for updates in place before a statement that the
+// reader of its rewritten text finds may update the table; SQLite must update no other.
+void checkUpdatedTables(const std::string& plain) {
+    updatedTables.clear();
+    sqlite3_stmt* statement = prepare(plain);
+    if (statement == nullptr) return;
+    sqlite3_finalize(statement);
+    if (updatedTables.empty()) return;
+    esql::StatementText reader;
+    reader.read(plain.c_str());
+    fuzzsupport::check(reader.mayUpdate(), "a statement that updates a table is not read as one that may");
+    std::string schema, table;
+    if (!reader.readUpdateTarget(schema, table)) return;
+    for (const std::string& updated : updatedTables) {
+        fuzzsupport::check(sqlite3_stricmp(updated.c_str(), table.c_str()) == 0,
+                           "an UPDATE updates another table than the one it names");
+    }
+}
+
 bool isVariable(const char* name, std::size_t length) {
     return esql::foldName(std::string(name, length)) == kVariable;
 }
@@ -320,6 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool sqlStatement =
         statement.kind == esql::StatementKind::Sql || statement.kind == esql::StatementKind::RowChange;
+    if (sqlStatement && text.find(kReservedPrefix) == std::string::npos) checkUpdatedTables(plain);
     if (sqlStatement && reader.isRowStatement() && text.find(kReservedPrefix) == std::string::npos) {
         compareWithSqlite(text, plain, lifted, literals);
     }
