@@ -12,10 +12,10 @@
 // one for UPDATE on a table, put in place before the first statement that may update it runs
 // (on every such table, before a statement that may update anywhere). When the schema has
 // triggers of its own, which may write anywhere, both are in place on every table from the
-// start. Creating a trigger costs about as much as creating a table, and
-// most tables are never updated. Temporary triggers live with the connection only, so the
-// database file carries nothing of them; they are dropped with their table, and each refresh
-// reads which of them are in place.
+// start. Creating a trigger costs about as much as creating a table, and most tables are
+// never updated. Temporary triggers live with the connection only, so the database file
+// carries nothing of them; they are dropped with their table, and each refresh reads which
+// of them are in place.
 #pragma once
 
 #include "platform/esql/Descriptor.h"
@@ -61,13 +61,14 @@ public:
     DeclaredWidths() = default;
     DeclaredWidths(const DeclaredWidths&) = delete;
     DeclaredWidths& operator=(const DeclaredWidths&) = delete;
-    // Finalizes the statement kept for reading reals; before the connection closes.
+    // Finalizes the statements it keeps; before the connection closes.
     void close();
 
     // Makes the widths known and the triggers match the current layout of every user table:
-    // new tables and tables whose definition changed are read (again) and get their triggers,
-    // tables that are gone are forgotten. Runs inside a savepoint, so within an open
-    // transaction the triggers become part of it. Answers SQLite's result code.
+    // new tables and tables whose definition changed are read (again) and lose the triggers
+    // of their earlier layout, tables that are gone are forgotten, and the triggers that
+    // must be in place from the start are put there. Runs inside a savepoint, so within an
+    // open transaction the triggers become part of it. Answers SQLite's result code.
     int refresh(sqlite3* db);
     // Forgets every table, so that the next refresh reads them all again (after a transaction
     // that held new triggers failed to commit).
