@@ -12,13 +12,12 @@
 #include "database/SSADbHandler.h"
 #include "orb/OBID.h"
 #include "platform/esql/DatabaseFile.h"
+#include "tests/database/StoredRows.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -101,45 +100,6 @@ void fill(DatabaseObject& row, const RowValues& values) {
     row.set("c_float", values.floatNumber);
 }
 
-// Every row of a table as a second connection reads it, each value with its type and bits.
-std::vector<std::string> tableRows(const std::string& file, const char* table) {
-    std::vector<std::string> lines;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return {"cannot open"};
-    }
-    sqlite3_stmt* select = nullptr;
-    const std::string text = std::string("SELECT * FROM ") + table + " ORDER BY c_id";
-    if (sqlite3_prepare_v2(db, text.c_str(), -1, &select, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            std::string line;
-            for (int i = 0; i < sqlite3_column_count(select); ++i) {
-                const int type = sqlite3_column_type(select, i);
-                line += std::to_string(type) + ":";
-                if (type == SQLITE_FLOAT) {
-                    const double value = sqlite3_column_double(select, i);
-                    std::uint64_t bits = 0;
-                    std::memcpy(&bits, &value, sizeof bits);
-                    line += std::to_string(bits);
-                } else if (type == SQLITE_INTEGER) {
-                    line += std::to_string(sqlite3_column_int64(select, i));
-                } else if (type != SQLITE_NULL) {
-                    const char* bytes = static_cast<const char*>(sqlite3_column_blob(select, i));
-                    line += std::string(bytes ? bytes : "", size_t(sqlite3_column_bytes(select, i)));
-                }
-                line += "|";
-            }
-            lines.push_back(line);
-        }
-    } else {
-        lines.push_back(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    return lines;
-}
-
 class SSARowInsertTest : public ::testing::Test {
 protected:
     void TearDown() override { ExceptionHandler::instance().clear(); }
@@ -187,7 +147,7 @@ protected:
         }
         db.newStatement("COMMIT WORK");
         record(db.execute());
-        std::vector<std::string> rows = tableRows(file, "item0");
+        std::vector<std::string> rows = testdb::storedRows(file, "item0");
         outcomes.insert(outcomes.end(), rows.begin(), rows.end());
         // After a commit the statement is prepared again; after the table is defined anew its
         // narrower column refuses what the old one took.
@@ -217,7 +177,7 @@ protected:
         record(db.execute());
         SSADbHandler::of(db)->disconnect();
         for (const char* table : {"item0", "note0"}) {
-            rows = tableRows(file, table);
+            rows = testdb::storedRows(file, table);
             outcomes.insert(outcomes.end(), rows.begin(), rows.end());
         }
         return outcomes;

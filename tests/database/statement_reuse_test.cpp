@@ -14,12 +14,11 @@
 #include "orb/OBID.h"
 #include "platform/esql/Connection.h"
 #include "platform/esql/DatabaseFile.h"
+#include "tests/database/StoredRows.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -82,42 +81,6 @@ const RowValues kRows[] = {
     {"d", identifier("System", 3), "12", -1, -1, -1, -0.0f, 1600000000},
     {"e", identifier("System", 4), "0.1", 1, 1, 1, 0.1f, 1},
 };
-
-// Every row of the table as a second connection reads it, each value with its type.
-std::vector<std::string> tableRows(const std::string& file) {
-    std::vector<std::string> lines;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return {"cannot open"};
-    }
-    sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT * FROM item0 ORDER BY c_id", -1, &select, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            std::string line;
-            for (int i = 0; i < sqlite3_column_count(select); ++i) {
-                int type = sqlite3_column_type(select, i);
-                line += std::to_string(type) + ":";
-                if (type == SQLITE_FLOAT) {
-                    double value = sqlite3_column_double(select, i);
-                    uint64_t bits = 0;
-                    std::memcpy(&bits, &value, sizeof bits);
-                    line += std::to_string(bits);
-                } else if (type == SQLITE_INTEGER) {
-                    line += std::to_string(sqlite3_column_int64(select, i));
-                } else if (type != SQLITE_NULL) {
-                    const char* bytes = static_cast<const char*>(sqlite3_column_blob(select, i));
-                    line += std::string(bytes ? bytes : "", size_t(sqlite3_column_bytes(select, i)));
-                }
-                line += "|";
-            }
-            lines.push_back(line);
-        }
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    return lines;
-}
 
 class StatementReuseTest : public ::testing::Test {
 protected:
@@ -189,7 +152,7 @@ protected:
         db.newStatement("COMMIT WORK");
         record(db.execute());
         SSADbHandler::of(db)->disconnect();
-        std::vector<std::string> rows = tableRows(dir.file(name + ".db"));
+        std::vector<std::string> rows = testdb::storedRows(dir.file(name + ".db"), "item0");
         outcomes.insert(outcomes.end(), rows.begin(), rows.end());
         return outcomes;
     }
