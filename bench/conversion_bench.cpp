@@ -18,6 +18,12 @@
 //     `floor_ratio` (the program's over the floor's), rows per second of both sides (every row
 //     of every dump file; the program's by the wall clock) and `load` (the machine's load
 //     average over the last minute when the run ended).
+//     The sample without added rows is then converted and restored bare five times in turn
+//     the same way: `base_program_cpu_s` and `base_bare_cpu_s` are their medians, and
+//     `marginal_cpu_ratio` is what the added rows cost the program over what they cost the
+//     bare restore, (program_cpu_s - base_program_cpu_s) / (bare_cpu_s - base_bare_cpu_s).
+//     It leaves out the fixed costs of a run (the processes, the database's creation, the
+//     tables, the server's calls), which the bare restore's timed part does not have.
 //   * files: the sample with 1,000 and with 10,000 deactivated file versions, each with its
 //     6.1 edit history; the program moves every stored version into the compressed store.
 //     Counters: `program_cpu_s`, stored versions per second, `peak_rss_mb` (the program's peak
@@ -76,9 +82,9 @@ extern char** environ;
 namespace {
 
 constexpr int kAddedRows = 100000;
-// The rows sample is converted and restored bare this many times in turn, each time on a new
-// copy; its counters are the medians, which a run slowed by other work on the machine does
-// not move.
+// The rows sample, and the sample without added rows, are each converted and restored bare
+// this many times in turn, each time on a new copy; their counters are the medians, which a
+// run slowed by other work on the machine does not move.
 constexpr int kRowPairs = 5;
 constexpr int kFewVersions = 1000;
 constexpr int kManyVersions = 10000;
@@ -445,37 +451,55 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The processor times of kRowPairs program runs and bare restores in turn, each on a new copy
+// of the sample written with options, in directories named prefix and the pair's number.
+struct Pairs {
+    std::vector<double> programs, bares, ratios, walls;
+};
+
+Pairs runPairs(const std::string& prefix, const sample::SampleOptions& options) {
+    Pairs pairs;
+    for (int pair = 0; pair < kRowPairs; ++pair) {
+        const std::string name = prefix + std::to_string(pair);
+        writeSample(name, options);
+        const ProgramRun program = runProgram(name);
+        const long converted = tablesRows(workspace().file(name + ".db"), sample::projectTables(), kProjectOneTable);
+        if (converted < options.extraRows) fail("project one holds " + std::to_string(converted) + " rows");
+        const double bare = restoreBare(name, options);
+        pairs.programs.push_back(program.processor);
+        pairs.bares.push_back(bare);
+        pairs.ratios.push_back(program.processor / bare);
+        pairs.walls.push_back(program.wall);
+    }
+    return pairs;
+}
+
 void BM_ConvertRows(benchmark::State& state) {
     sample::SampleOptions options;
     options.extraRows = kAddedRows;
     const long rows = sampleRows(options);
     for (auto _ : state) {
-        std::vector<double> programs, bares, ratios, walls;
-        for (int pair = 0; pair < kRowPairs; ++pair) {
-            const std::string name = "rows" + std::to_string(pair);
-            writeSample(name, options);
-            const ProgramRun program = runProgram(name);
-            const long converted = tablesRows(workspace().file(name + ".db"), sample::projectTables(), kProjectOneTable);
-            if (converted < kAddedRows) fail("project one holds " + std::to_string(converted) + " rows");
-            const double bare = restoreBare(name, options);
-            programs.push_back(program.processor);
-            bares.push_back(bare);
-            ratios.push_back(program.processor / bare);
-            walls.push_back(program.wall);
-        }
+        const Pairs added = runPairs("rows", options);
+        const Pairs base = runPairs("base", sample::SampleOptions());
         const double floor = loadFloor(workspace().file("rows0.db"));
-        const double program = median(programs);
-        state.SetIterationTime(median(walls));
+        const double program = median(added.programs);
+        const double bare = median(added.bares);
+        const double baseProgram = median(base.programs);
+        const double baseBare = median(base.bares);
+        state.SetIterationTime(median(added.walls));
         state.counters["rows"] = static_cast<double>(rows);
         state.counters["program_cpu_s"] = program;
-        state.counters["bare_cpu_s"] = median(bares);
+        state.counters["bare_cpu_s"] = bare;
         state.counters["floor_cpu_s"] = floor;
-        state.counters["cpu_ratio"] = median(ratios);
-        state.counters["cpu_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-        state.counters["cpu_ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+        state.counters["cpu_ratio"] = median(added.ratios);
+        state.counters["cpu_ratio_min"] = *std::min_element(added.ratios.begin(), added.ratios.end());
+        state.counters["cpu_ratio_max"] = *std::max_element(added.ratios.begin(), added.ratios.end());
         state.counters["floor_ratio"] = program / floor;
-        state.counters["program_rows_per_s"] = static_cast<double>(rows) / median(walls);
-        state.counters["bare_rows_per_s"] = static_cast<double>(rows) / median(bares);
+        state.counters["base_program_cpu_s"] = baseProgram;
+        state.counters["base_bare_cpu_s"] = baseBare;
+        state.counters["marginal_cpu_ratio"] = (program - baseProgram) / (bare - baseBare);
+        state.counters["program_rows_per_s"] = static_cast<double>(rows) / median(added.walls);
+        state.counters["bare_rows_per_s"] = static_cast<double>(rows) / bare;
         state.counters["load"] = loadAverage();
     }
 }
