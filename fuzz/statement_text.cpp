@@ -41,6 +41,9 @@ constexpr int kProgressLimit = 200;
 constexpr int kLengthLimit = 100000;
 constexpr int kOpLimit = 50000;
 constexpr int kDepthLimit = 64;
+// SQLite makes room for every parameter number up to the highest a statement names: ?66666
+// alone would take 3.7 MB.
+constexpr int kVariableLimit = 999;
 // The connection variable the reader knows, and the value it stands for on both sides.
 constexpr const char* kVariable = "fuzzvar";
 constexpr int kVariableValue = 7;
@@ -109,6 +112,7 @@ void openDatabase() {
     sqlite3_limit(db, SQLITE_LIMIT_VDBE_OP, kOpLimit);
     sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, kDepthLimit);
     sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, kDepthLimit);
+    sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, kVariableLimit);
     for (const char* sql : kFixture) ownExecute(sql);
     sqlite3_set_authorizer(db, &authorize, nullptr);
     sqlite3_progress_handler(db, kProgressStep, &progress, nullptr);
