@@ -1,6 +1,10 @@
-// The rows of a table as a second connection reads them from the database file, for tests that
-// compare what two ways of writing stored.
+// For tests that compare what two ways of writing stored: the rows of a table as a second
+// connection reads them from the database file, the identifiers the rows carry, and the error
+// stack as text.
 #pragma once
+
+#include "base/ExceptionHandler.h"
+#include "orb/OBID.h"
 
 #include <sqlite3.h>
 
@@ -10,6 +14,22 @@
 #include <vector>
 
 namespace testdb {
+
+// The texts of the messages on the error stack, each followed by a newline.
+inline std::string stackText() {
+    std::string text;
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    for (int i = 0; i < errors.count(); ++i) text += std::string(errors.at(i).text().chars()) + "\n";
+    return text;
+}
+
+// An identifier of the class with the sequence number, of one fixed host and process.
+inline OBID identifier(const char* className, std::uint32_t sequence) {
+    OBID id(0x7F000001u, 12345u);
+    id.className = className;
+    id.sequence = sequence;
+    return id;
+}
 
 // Every row of the table ordered by c_id, each value as its SQLite type, ':' and its text
 // (a float as the bits of its double), each followed by '|'. "cannot open", or SQLite's

@@ -26,6 +26,9 @@ namespace ssa_row_insert_test {
 
 namespace {
 
+using testdb::identifier;
+using testdb::stackText;
+
 constexpr char kPassword[] = "secret";
 constexpr int kPageSize = 4096;
 constexpr char kCreateTable[] =
@@ -36,20 +39,6 @@ constexpr char kRecreateTable[] =
     "DROP TABLE item0; CREATE TABLE item0 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(3), "
     "c_ref VARCHAR(80), c_short SMALLINT, c_int INTEGER, c_date INTEGER, c_float REAL)";
 constexpr char kCreateLongTable[] = "CREATE TABLE note0 (c_id VARCHAR(80) PRIMARY KEY, c_text_t SMALLINT, c_text_s LONG VARCHAR)";
-
-std::string stackText() {
-    std::string text;
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    for (int i = 0; i < errors.count(); ++i) text += std::string(errors.at(i).text().chars()) + "\n";
-    return text;
-}
-
-OBID identifier(const char* className, std::uint32_t sequence) {
-    OBID id(0x7F000001u, 12345u);
-    id.className = className;
-    id.sequence = sequence;
-    return id;
-}
 
 struct RowValues {
     const char* key;

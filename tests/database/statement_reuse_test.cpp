@@ -29,6 +29,9 @@ namespace statement_reuse_test {
 
 namespace {
 
+using testdb::identifier;
+using testdb::stackText;
+
 constexpr char kPassword[] = "secret";
 constexpr int kPageSize = 4096;
 constexpr size_t kLongLength = 10000;
@@ -38,24 +41,10 @@ constexpr char kCreateTable[] =
     "c_path VARCHAR(254), c_version VARCHAR(40), c_bin BINARY(255), c_date INTEGER, c_short SMALLINT, "
     "c_int INTEGER, c_long INTEGER, c_float REAL, c_text_t SMALLINT, c_text_s LONG VARCHAR, c_blob LONG BINARY)";
 
-std::string stackText() {
-    std::string text;
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    for (int i = 0; i < errors.count(); ++i) text += std::string(errors.at(i).text().chars()) + "\n";
-    return text;
-}
-
 Binary bytesOf(size_t length) {
     std::string bytes;
     for (size_t i = 0; i < length; ++i) bytes += char((i * 31 + i / 256) % 256);
     return Binary(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-OBID identifier(const char* className, std::uint32_t sequence) {
-    OBID id(0x7F000001u, 12345u);
-    id.className = className;
-    id.sequence = sequence;
-    return id;
 }
 
 // One row's values: the text and identifier carry quotes and non-ASCII bytes, the numbers
