@@ -7,6 +7,7 @@
 #include "convert/EditHistory.h"
 #include "convert/FscRun.h"
 #include "convert/SafePoint.h"
+#include "convert/app/RepositoryTree.h"
 
 #include <cstring>
 #include <iostream>
@@ -117,6 +118,8 @@ void OldFiles::removeAll() {
         const PathName* entry = at(i);
         if (previous != nullptr && std::strcmp(previous->fullName(), entry->fullName()) == 0) continue;
         previous = entry;
+        // The folders were judged before the run wrote there; one changed since stays.
+        if (RepositoryTree::checkFolder(dirOrDot(entry->dir())) != 0) continue;
         if (isHistoryFile(*entry) && keepsHistory(entry->directoryAndName().chars())) continue;
         std::cerr << "removing file " << entry->fullName() << "\n";
         removeFile(*entry);

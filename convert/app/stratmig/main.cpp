@@ -6,8 +6,8 @@
 // directory's own name (the implementation id every restored identifier carries), creates the
 // new database, restores and converts the corporate tables, every project's tables and the
 // final corporate tables from the dump files under repositoryDir, settles the server
-// definition, disconnects the database, puts the rewritten 6.1 files in place and deletes the
-// 6.1 files the conversion replaced. Until then the 6.1 tree is as it was: a failed run's
+// definition, disconnects the database, syncs what it wrote into the tree, puts the rewritten
+// 6.1 files in place and deletes the 6.1 files the conversion replaced. Until then the 6.1 tree is as it was: a failed run's
 // exit deletes the rewritten files that wait beside their originals (convert/app/WaitingFiles.h).
 // Settings on the command line (+ZQ_name=value, -ZQ_name=value) are taken by the ORB first.
 //
@@ -33,6 +33,7 @@
 #include "convert/app/OldFiles.h"
 #include "convert/app/ProjectListCheck.h"
 #include "convert/app/RepositoryLock.h"
+#include "convert/app/RepositoryTree.h"
 #include "convert/app/RunLockClient.h"
 #include "convert/app/RunSignals.h"
 #include "convert/app/StratmigOptions.h"
@@ -166,6 +167,8 @@ int main(int argc, char** argv) {
     // Held to the end of the process: a second run on the directory ends here.
     RepositoryLock lock;
     if (lock.acquire(repositoryDir) != 0) exitProgram(kFailure, nullptr);
+    // Nothing is written outside the directory (convert/app/RepositoryTree.h).
+    RepositoryTree::setRoot(repositoryDir);
 
     const String serverName = ConversionServer::nameOf(repositoryDir);
     markStack();
@@ -188,6 +191,8 @@ int main(int argc, char** argv) {
 
     if (server.share() == -1) exitProgram(kFailure, "Faild to adjust server definition.");
     if (SSADbHandler::of(theDatabase())->disconnect() == -1) exitProgram(kFailure, "Error disconnecting database.");
+    // Everything the run wrote into the tree is on disk before the first 6.1 file goes.
+    if (RepositoryTree::syncWritten() != 0) exitProgram(kFailure, nullptr);
     std::cerr << "Convertion was succesfull, cleaning up ..." << std::endl;
     RunSignals::setConverted();
     if (waitingFiles().placeAll() != 0) exitProgram(kFailure, nullptr);

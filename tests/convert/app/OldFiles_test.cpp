@@ -3,6 +3,8 @@
 // that were not converted.
 #include "convert/app/OldFiles.h"
 
+#include "convert/app/RepositoryTree.h"
+
 #include "tests/convert/app/ConversionFixture.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +219,26 @@ TEST_F(QueuedHistoryTest, AnUnreadableHistoryIsKeptWithTheProgramsMessages) {
     EXPECT_TRUE(pathExists(historyFile()));
     EXPECT_TRUE(pathExists(sourceFile()));
     EXPECT_TRUE(ExceptionHandler::instance().containsError());
+}
+
+// A folder that no longer lies inside the repository directory when the files go (it was
+// judged when the run wrote there): its files stay, with the message that names it.
+TEST_F(OldFilesTest, AFileWhoseFolderLeadsOutsideIsNotDeleted) {
+    testsupport::TempDir elsewhere;
+    ASSERT_EQ(::mkdir(elsewhere.file("moved").c_str(), 0755), 0);
+    const std::string kept = elsewhere.write("moved/x.e", "6.1\n");
+    ASSERT_EQ(::symlink(elsewhere.file("moved").c_str(), dir.file("moved").c_str()), 0);
+    const std::string other = existing("other");
+    struct Root {
+        explicit Root(const std::string& path) { RepositoryTree::setRoot(String(path.c_str())); }
+        ~Root() { RepositoryTree::reset(); }
+    } root(dir.path());
+    files.add(pathOf("moved/x.e"));
+    files.add(pathOf("other"));
+    EXPECT_EQ(removeAll(), removing(other));
+    EXPECT_EQ(testsupport::TempDir::read(kept), "6.1\n");
+    EXPECT_FALSE(pathExists(other));
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
 }
 
 TEST_F(QueuedHistoryTest, OtherFilesOfTheListStillGoBesideAKeptHistory) {
