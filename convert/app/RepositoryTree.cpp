@@ -199,6 +199,19 @@ std::string existingDirectory(const std::string& real) {
     return directory;
 }
 
+// Whether folder is a plain entry of a folder accepted before: no link, on a file system
+// noted already, or not there yet (the run makes it in the accepted folder). Such a folder
+// needs no judging of its own, and is not kept, since a run meets one per history.
+bool plainBelowAccepted(const std::string& folder) {
+    std::string head, last;
+    if (!splitLast(folder, head, last) || last == "." || last == "..") return false;
+    const auto parent = tree().judged.find(head.empty() ? "." : head);
+    if (parent == tree().judged.end() || !parent->second) return false;
+    struct stat status;
+    if (::lstat(folder.c_str(), &status) != 0) return errno == ENOENT;
+    return !S_ISLNK(status.st_mode) && tree().fileSystems.count(status.st_dev) != 0;
+}
+
 int judge(const std::string& folder) {
     Tree& state = tree();
     if (resolveRoot() != 0) return -1;
@@ -233,6 +246,7 @@ int RepositoryTree::checkFolder(const String& folder) {
     const std::string text = folder.isEmpty() ? "." : folder.chars();
     const auto known = tree().judged.find(text);
     if (known != tree().judged.end()) return known->second ? 0 : -1;
+    if (plainBelowAccepted(text)) return 0;
     const int result = judge(text);
     tree().judged[text] = result == 0;
     return result;

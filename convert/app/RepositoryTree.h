@@ -11,7 +11,9 @@
 //     lies outside), the repository directory, and where the folder leads. A folder that does
 //     not exist yet is judged by the nearest one above it that does; a missing part holding
 //     "." or ".." is refused as leading out. A folder whose real path cannot be had: the
-//     system error, then ERROR 195085 (the folder). Each folder text is judged once.
+//     system error, then ERROR 195085 (the folder). Each folder text is judged once; an
+//     entry of a folder accepted before that is no link (or not there yet) is accepted
+//     without more, and not kept, so that the many histories of a run cost one lstat each.
 //   refuseLink, before it creates or truncates a file under a name of the 6.1 tree. A
 //     symbolic link there is refused, neither followed nor removed: ERROR 195081 (the link,
 //     its target).

@@ -129,6 +129,20 @@ TEST_F(RepositoryTreeTest, AFolderElsewhereOrOneThatClimbsOutIsRefused) {
     }
 }
 
+// The entries of an accepted folder are taken on one look each; a link among them is still
+// judged as any folder is.
+TEST_F(RepositoryTreeTest, AnEntryOfAnAcceptedFolderThatIsALinkIsStillJudged) {
+    ASSERT_EQ(check(root() + "/proj/BACKUP"), 0);
+    fs::create_directories(root() + "/proj/BACKUP/plain");
+    link(outside() + "/elsewhere", root() + "/proj/BACKUP/linked");
+    EXPECT_EQ(check(root() + "/proj/BACKUP/plain"), 0);
+    EXPECT_EQ(check(root() + "/proj/BACKUP/missing"), 0);
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_EQ(check(root() + "/proj/BACKUP/linked"), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_NE(lastText().find("'" + root() + "/proj/BACKUP/linked'"), std::string::npos) << lastText();
+}
+
 TEST_F(RepositoryTreeTest, AFolderIsJudgedOnceAndARefusalStands) {
     link(outside(), root() + "/moved");
     EXPECT_EQ(check(root() + "/moved"), -1);
