@@ -63,11 +63,12 @@ bool realPathOf(const std::string& path, std::string& real) {
 
 // path without its last component, and that component: "a/b" gives "a" and "b", "/a" gives
 // "/" and "a", "a" gives "" (the current directory) and "a". false for "/" and "".
-bool splitLast(const std::string& path, std::string& head, std::string& last) {
+bool splitLast(std::string path, std::string& head, std::string& last) {
     const std::size_t end = path.find_last_not_of('/');
     if (end == std::string::npos) return false;
     const std::size_t slash = path.rfind('/', end);
-    last = path.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash == std::string::npos ? 0 : slash + 1) + 1);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    last = path.substr(start, end + 1 - start);
     if (slash == std::string::npos) {
         head.clear();
     } else {

@@ -423,7 +423,9 @@ TEST_F(GuardedConverterTest, AHistoryFolderLeadingOutsideIsRefusedAndNothingIsWr
         fs::remove_all(elsewhere.file("moved"));
         historyWith(file.objectId(), "text\n");
         const std::string folder = historyDir() + (compressedHistory ? "/" + nameOf(file.objectId()) : "");
-        if (compressedHistory) ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        if (compressedHistory) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        }
         moveOutside(folder);
         const auto outside = testsupport::treeOf(elsewhere.path());
         EXPECT_EQ(convert(file.objectId()), -1);
