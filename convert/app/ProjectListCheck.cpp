@@ -7,12 +7,17 @@
 #include "database/Database.h"
 #include "database/DbTransaction.h"
 #include "database/TableName.h"
+#include "convert/app/OldProject_proxy.h"
 #include "orb/OBID.h"
 #include "repository/project/Project_proxy.h"
+
+#include <map>
+#include <string>
 
 namespace {
 
 constexpr int kMessageNotListed = 195042;
+constexpr int kMessageSameName = 195112;
 // The table id of the corporate's own tables.
 constexpr int kCorporateTables = 0;
 
@@ -23,7 +28,38 @@ bool listed(const ORB_Sequence<Project>& projects, const OBID& id) {
     return false;
 }
 
+// The 6.1 name of a project, else its 7.1 name.
+String oldNameOr(const OBID& id, const String& name) {
+    const String old = OldProject_proxy::oldName(id);
+    return old.isEmpty() ? name : old;
+}
+
 }  // namespace
+
+int checkProjectNames() {
+    Database& db = theDatabase();
+    DbTransaction scope(db);
+    if (scope.status() != 0) return -1;
+    const String table = ::tableName(Project_proxy::tableBaseName(), kCorporateTables);
+    OBID id;
+    String name;
+    Query* query = db.newSelect();
+    db.select("c_id", &id);
+    db.select("c_name", &name);
+    db.from(table.chars());
+    db.orderBy("c_tableid");
+    std::map<std::string, OBID> first;
+    int twins = 0;
+    while (db.fetch(query) == 0) {
+        const auto taken = first.emplace(name.chars(), id);
+        if (taken.second) continue;
+        ExceptionHandler::instance().add(ERROR, kMessageSameName)
+            << oldNameOr(taken.first->second, name) << oldNameOr(id, name) << name;
+        ++twins;
+    }
+    if (db.status() != Database::kNoRow) return -1;
+    return twins == 0 ? 0 : -1;
+}
 
 int checkProjectList(const ORB_Sequence<Project>& projects) {
     Database& db = theDatabase();

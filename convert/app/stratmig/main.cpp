@@ -34,6 +34,7 @@
 #include "convert/app/OldFiles.h"
 #include "convert/app/ProjectListCheck.h"
 #include "convert/app/RepositoryLock.h"
+#include "convert/app/RepositoryPath.h"
 #include "convert/app/RunLockClient.h"
 #include "convert/app/RunSignals.h"
 #include "convert/app/StratmigOptions.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
     const DamagedRows damagedRows(&endAtOnce);
 
     if (options.parse() != 0) exitProgram(kFailure, nullptr);
+    if (checkRepositoryPath(options.repositoryDir()) != 0) exitProgram(kFailure, nullptr);
     // A directory written with trailing separators (as shell completion writes it) is the
     // same directory; its own name names the server.
     const String repositoryDir = withoutTrailingSeparators(options.repositoryDir());
