@@ -2,11 +2,13 @@
 // dumps is damaged where an identifier's text stands: an identifier that no longer reads is
 // nil, and a nil identifier in a column that the 7.1 classes read as a mandatory reference
 // ends the run with status 1, an ERROR naming the table, the row and the column, and the end
-// banner, never with an abort, and with every file of the 6.1 tree as it was.
+// banner, never with an abort, and with every file of the 6.1 tree as it was; a row whose own
+// identifier is nil is refused where it is restored.
 #include "tests/convert/app/StratmigRun.h"
 
 #include "tests/support/DirectoryTree.h"
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -92,6 +94,33 @@ INSTANTIATE_TEST_SUITE_P(Dumps, StratmigDamagedRowsTest, ::testing::ValuesIn(kDa
                          [](const ::testing::TestParamInfo<DamagedReference>& info) {
                              return std::string(info.param.table);
                          });
+
+// A row whose own identifier no longer reads is refused as it is restored, naming the dump
+// file, the row's number after the header and the column; nothing reads it.
+TEST_F(StratmigTest, ARowWithoutIdentifierIsRefusedWhereItIsRestored) {
+    writeSample();
+    const std::string dump = dumpFile(repository(), "project0.tbl");
+    ASSERT_FALSE(dump.empty());
+    // The second row's identifier: the text after its class name.
+    std::string bytes = testsupport::TempDir::read(dump);
+    const std::size_t first = bytes.find("Project:");
+    const std::size_t second = bytes.find("Project:", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    bytes[second + std::strlen("Project:")] = '\0';
+    std::ofstream(dump, std::ios::binary | std::ios::trunc) << bytes;
+    const Tree before = testsupport::treeOf(repository());
+
+    const ProgramResult run = convert("damaged", repository());
+
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    EXPECT_NE(run.errors.find("ERROR [195113]: The row 2 of the dump file '" + dump +
+                              "' has no identifier in its column 'c_id': the text there no longer reads as one"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find("195111"), std::string::npos) << run.errors;
+    EXPECT_TRUE(endsWithEndBanner(run.output, "Repository not converted.")) << run.output;
+    EXPECT_EQ(changedOrGone(before, testsupport::treeOf(repository())), std::vector<std::string>());
+}
 
 }  // namespace
 
