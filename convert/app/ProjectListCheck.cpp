@@ -34,51 +34,45 @@ String oldNameOr(const OBID& id, const String& name) {
     return old.isEmpty() ? name : old;
 }
 
+// Runs check on the identifier and name of every row of the corporate's project table, in
+// table-id order: 0 when check answered 0 for every row, -1 when it did not or when the table
+// cannot be read.
+template <class Check>
+int checkProjectRows(Check check) {
+    Database& db = theDatabase();
+    DbTransaction scope(db);
+    if (scope.status() != 0) return -1;
+    const String table = ::tableName(Project_proxy::tableBaseName(), kCorporateTables);
+    OBID id;
+    String name;
+    Query* query = db.newSelect();
+    db.select("c_id", &id);
+    db.select("c_name", &name);
+    db.from(table.chars());
+    db.orderBy("c_tableid");
+    int failed = 0;
+    while (db.fetch(query) == 0) failed += check(id, name) == 0 ? 0 : 1;
+    if (db.status() != Database::kNoRow) return -1;
+    return failed == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 int checkProjectNames() {
-    Database& db = theDatabase();
-    DbTransaction scope(db);
-    if (scope.status() != 0) return -1;
-    const String table = ::tableName(Project_proxy::tableBaseName(), kCorporateTables);
-    OBID id;
-    String name;
-    Query* query = db.newSelect();
-    db.select("c_id", &id);
-    db.select("c_name", &name);
-    db.from(table.chars());
-    db.orderBy("c_tableid");
     std::map<std::string, OBID> first;
-    int twins = 0;
-    while (db.fetch(query) == 0) {
+    return checkProjectRows([&first](const OBID& id, const String& name) {
         const auto taken = first.emplace(name.chars(), id);
-        if (taken.second) continue;
+        if (taken.second) return 0;
         ExceptionHandler::instance().add(ERROR, kMessageSameName)
             << oldNameOr(taken.first->second, name) << oldNameOr(id, name) << name;
-        ++twins;
-    }
-    if (db.status() != Database::kNoRow) return -1;
-    return twins == 0 ? 0 : -1;
+        return -1;
+    });
 }
 
 int checkProjectList(const ORB_Sequence<Project>& projects) {
-    Database& db = theDatabase();
-    DbTransaction scope(db);
-    if (scope.status() != 0) return -1;
-    const String table = ::tableName(Project_proxy::tableBaseName(), kCorporateTables);
-    OBID id;
-    String name;
-    Query* query = db.newSelect();
-    db.select("c_id", &id);
-    db.select("c_name", &name);
-    db.from(table.chars());
-    db.orderBy("c_tableid");
-    int missing = 0;
-    while (db.fetch(query) == 0) {
-        if (listed(projects, id)) continue;
+    return checkProjectRows([&projects](const OBID& id, const String& name) {
+        if (listed(projects, id)) return 0;
         ExceptionHandler::instance().add(ERROR, kMessageNotListed) << name << id.asString();
-        ++missing;
-    }
-    if (db.status() != Database::kNoRow) return -1;
-    return missing == 0 ? 0 : -1;
+        return -1;
+    });
 }
