@@ -122,6 +122,28 @@ TEST_F(StratmigTest, ARowWithoutIdentifierIsRefusedWhereItIsRestored) {
     EXPECT_EQ(changedOrGone(before, testsupport::treeOf(repository())), std::vector<std::string>());
 }
 
+// A reference to the corporate damaged into another identifier (not nil) names a corporate
+// without row: opening it is fatal to the process, which ends with status 1 and the printed
+// stack (no abort), before the conversion starts.
+TEST_F(StratmigTest, ACorporateReferenceDamagedIntoAnotherIdentifierEndsTheRunWithStatus1) {
+    writeSample();
+    const std::string dump = dumpFile(repository(), "projectl0.tbl");
+    ASSERT_FALSE(dump.empty());
+    std::string bytes = testsupport::TempDir::read(dump);
+    const std::size_t owner = bytes.find("Corporate:");
+    ASSERT_NE(owner, std::string::npos);
+    bytes[owner + std::strlen("Corporate:") + 8] = '\xff';
+    std::ofstream(dump, std::ios::binary | std::ios::trunc) << bytes;
+    const Tree before = testsupport::treeOf(repository());
+
+    const ProgramResult run = convert("damaged", repository());
+
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    EXPECT_TRUE(hasLine(run.errors, "FATAL [112159]: Corporate '' could not be read from the database.")) << run.errors;
+    EXPECT_FALSE(hasLine(run.errors, "Converting projects ...")) << run.errors;
+    EXPECT_EQ(changedOrGone(before, testsupport::treeOf(repository())), std::vector<std::string>());
+}
+
 }  // namespace
 
 }  // namespace stratmig_damaged_rows_test
