@@ -7,8 +7,9 @@
 // of the input. While a DamagedRows lives, such a read pushes ERROR 195111 naming the table,
 // the row's identifier and the column, and runs the end action, which ends the run with
 // status 1 before anything reads the row further; no 6.1 file has been deleted by then.
-// Reads of a row with a nil identifier of its own name the table as "?" (no object of the
-// row exists to tell it).
+// A row whose own identifier is nil names the table as "?" (no object of the row exists to
+// tell it); the restore refuses such rows already (convert/CommonTableDumper.h,
+// checkRowIdentifier).
 //
 // One at a time, main thread only.
 #pragma once
