@@ -29,8 +29,9 @@ class Database;
 // exist); recreateCorporateTables; the first corporate pass; updateCorporateRow; the corporate
 // opened (trusted) with the connection values the process-wide database holds; the
 // process's user made a super-user of it; and "SuperUser" activated at the corporate for the
-// client in force, whatever use the user's stored link has. The opened corporate, or null on
-// any failure.
+// client in force, whatever use the user's stored link has; then, whether the opening
+// succeeded or not, checkProjectNames (convert/app/ProjectListCheck.h). The opened corporate,
+// or null on any failure.
 Corporate restoreCorporate(const String& repositoryDir, int existingDatabase);
 
 // With existingDatabase 0: MESSAGE 195019 and a new database for database (it stays

@@ -29,10 +29,12 @@
 #include "convert/ConversionTotals.h"
 #include "convert/app/ConversionServer.h"
 #include "convert/app/CorporateTablePasses.h"
+#include "convert/app/DamagedRows.h"
 #include "convert/app/DatabaseRestore.h"
 #include "convert/app/OldFiles.h"
 #include "convert/app/ProjectListCheck.h"
 #include "convert/app/RepositoryLock.h"
+#include "convert/app/RepositoryPath.h"
 #include "convert/app/RunLockClient.h"
 #include "convert/app/RunSignals.h"
 #include "convert/app/StratmigOptions.h"
@@ -100,8 +102,9 @@ void printBanner(const String& banner) {
     RunSignals::endProcess(code);
 }
 
-// The end of a run whose cache lock the lock manager refused or lost.
-[[noreturn]] void endAtLostLock() {
+// The end of a run that cannot go on: its cache lock the lock manager refused or lost, or a
+// row it restored names no object where one is required.
+[[noreturn]] void endAtOnce() {
     exitProgram(kFailure, nullptr);
 }
 
@@ -155,9 +158,11 @@ int main(int argc, char** argv) {
     repository_registerClasses();
     FSActionLogFile::setUp();
     if (ORB_open(argc, argv) != 0) exitProgram(kFailure, "Error opening ORB");
-    const RunLockClient lockClient(&endAtLostLock);
+    const RunLockClient lockClient(&endAtOnce);
+    const DamagedRows damagedRows(&endAtOnce);
 
     if (options.parse() != 0) exitProgram(kFailure, nullptr);
+    if (checkRepositoryPath(options.repositoryDir()) != 0) exitProgram(kFailure, nullptr);
     // A directory written with trailing separators (as shell completion writes it) is the
     // same directory; its own name names the server.
     const String repositoryDir = withoutTrailingSeparators(options.repositoryDir());
