@@ -79,7 +79,24 @@ mode_t modeOf(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
-class ServicesProgramTest : public standintest::StandInTest {};
+class ServicesProgramTest : public standintest::StandInTest {
+protected:
+    // Defines and acknowledges name, closes the test's ORB, stops the stand-in with signalNumber
+    // (which must end it with 0) and reads the definition back from the state file: its
+    // implementation id must be the one defined.
+    void stopKeeping(int signalNumber, const char* name, ServerRecord& record) {
+        NameServer ns = nameServerHandle();
+        const implemId_t id = define(ns, name);
+        ASSERT_NE(id, 0u) << stackText();
+        ASSERT_EQ(ns->acknowledgeServerDefinition(id), 0);
+        closeOrb();
+        ASSERT_EQ(services.stop(signalNumber), 0) << services.errors();
+        DefinitionStore store;
+        ASSERT_EQ(store.open(String(services.statePath().c_str())), 0) << stackText();
+        ASSERT_EQ(store.getServerByNameForVerifiedCaller(name, record), 0);
+        EXPECT_EQ(record.implemId(), id);
+    }
+};
 
 // ---------------------------------------------------------------------------------------------
 // A forked client's lock
@@ -315,18 +332,10 @@ TEST_F(ServicesProgramTest, AClaimOfAnotherUserNeitherStopsItNorSeesCommandLines
 // Start and stop
 
 TEST_F(ServicesProgramTest, SigtermEndsWithZeroAndLeavesThe0600FileWithTheDefinitions) {
-    NameServer ns = nameServerHandle();
-    const implemId_t id = define(ns, "kept");
-    ASSERT_NE(id, 0u) << stackText();
-    ASSERT_EQ(ns->acknowledgeServerDefinition(id), 0);
-    closeOrb();
-    ASSERT_EQ(services.stop(), 0) << services.errors();
-    EXPECT_EQ(modeOf(services.statePath()), 0600u);
-    DefinitionStore store;
-    ASSERT_EQ(store.open(String(services.statePath().c_str())), 0) << stackText();
     ServerRecord record;
-    ASSERT_EQ(store.getServerByNameForVerifiedCaller("kept", record), 0);
-    EXPECT_EQ(record.implemId(), id);
+    stopKeeping(SIGTERM, "kept", record);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(modeOf(services.statePath()), 0600u);
     EXPECT_EQ(record.cmdln(), "reposerver -c PWD=scrambled");
     // Nothing of the command line reaches the log.
     EXPECT_EQ(services.errors().find("scrambled"), std::string::npos) << services.errors();
@@ -334,17 +343,8 @@ TEST_F(ServicesProgramTest, SigtermEndsWithZeroAndLeavesThe0600FileWithTheDefini
 
 // A hang-up (the stand-in's terminal or session gone) stops it as SIGTERM does.
 TEST_F(ServicesProgramTest, SighupEndsWithZeroAndKeepsTheDefinitionsAsSigtermDoes) {
-    NameServer ns = nameServerHandle();
-    const implemId_t id = define(ns, "hung up");
-    ASSERT_NE(id, 0u) << stackText();
-    ASSERT_EQ(ns->acknowledgeServerDefinition(id), 0);
-    closeOrb();
-    ASSERT_EQ(services.stop(SIGHUP), 0) << services.errors();
-    DefinitionStore store;
-    ASSERT_EQ(store.open(String(services.statePath().c_str())), 0) << stackText();
     ServerRecord record;
-    ASSERT_EQ(store.getServerByNameForVerifiedCaller("hung up", record), 0);
-    EXPECT_EQ(record.implemId(), id);
+    stopKeeping(SIGHUP, "hung up", record);
 }
 
 // The state file a start would serve, for the script that shares one stand-in among its runs:
@@ -382,7 +382,6 @@ protected:
         ASSERT_EQ(ORB_open(argc, argv), 0);
         NameServer ns = nameServerHandle();
         ASSERT_NE(define(ns, "before"), 0u) << stackText();
-        ns = nullptr;
         ORB_close();
         services_destroyDispatchStatics();
         ORB_clearClassList();
