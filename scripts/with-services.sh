@@ -173,6 +173,7 @@ lock_share() {
   mask=$(umask)
   umask 077
   exec {share_fd}>>"$state.share"
+  : >>"$state.serving"
   umask "$mask"
   [ -n "$share_fd" ] && flock -x "$share_fd"
 }

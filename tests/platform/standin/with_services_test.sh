@@ -47,6 +47,9 @@ else
   fail "the command did not run"
 fi
 [ -f "$work/state/definitions.lock" ] || fail "the stand-in did not use ZQ_services_state"
+for file in definitions.share definitions.serving; do
+  [ "$(stat -c %a "$work/state/$file" 2>/dev/null)" = 600 ] || fail "$file is not a 0600 file beside the state"
+done
 
 # 2. A stand-in that is not ready in time.
 printf '#!/bin/sh\necho still starting\nexec sleep 60\n' > "$work/slow"
