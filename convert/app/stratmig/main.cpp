@@ -19,9 +19,9 @@
 // their spelling is kept as the tool family has always printed it.
 //
 // SIGINT, SIGTERM and SIGHUP are only recorded (convert/app/RunSignals.h); the run ends through
-// exitProgram at its next safe point (convert/SafePoint.h), and the process then ends by the
-// signal itself. A cache lock that the lock manager refuses or loses ends the run at once
-// (convert/app/RunLockClient.h).
+// exitProgram at its next safe point (convert/SafePoint.h), or at once while it waits for a
+// peer's reply, and the process then ends by the signal itself. A cache lock that the lock
+// manager refuses or loses ends the run at once (convert/app/RunLockClient.h).
 #include "base/Banner.h"
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
@@ -84,15 +84,22 @@ void printBanner(const String& banner) {
 // the ORB bound one), the error stack printed on the log stream (not cleared), message (when
 // given) and the end banner on standard output.
 // Both calls fail quietly: with the services gone (the reason of many a failed run) their
-// messages would only bury the ones that tell why the run ended.
-// A stop signal recorded before any end is named on the stack, whichever way the run ends.
+// messages would only bury the ones that tell why the run ended. After a stop taken while a
+// peer did not answer, neither is made: the services would not answer them either.
+// A stop signal recorded before any end, or during those calls, is named on the stack,
+// whichever way the run ends.
 [[noreturn]] void exitProgram(int code, const char* message) {
-    static_cast<void>(RunSignals::pushStop(theDatabase().directory() / (theDatabase().databaseName() + ".db")));
+    RunSignals::beginExit();
+    const String databaseFile = theDatabase().directory() / (theDatabase().databaseName() + ".db");
+    static_cast<void>(RunSignals::pushStop(databaseFile));
     const int before = errors().count();
-    static_cast<void>(LockCallBack::uninstall());
-    const Broker broker = Broker::narrow(ORB_admin::instance()->broker());
-    if (!broker.isNull()) broker->reportServerExit(code);
+    if (!RunSignals::stoppedWhileWaiting()) {
+        static_cast<void>(LockCallBack::uninstall());
+        const Broker broker = Broker::narrow(ORB_admin::instance()->broker());
+        if (!broker.isNull()) broker->reportServerExit(code);
+    }
     errors().removeFrom(before);
+    static_cast<void>(RunSignals::pushStop(databaseFile));
     errors().print();
     if (message != nullptr) std::cout << message << std::endl;
     printBanner(endBanner(kProgramName));
