@@ -253,12 +253,29 @@ bool SSADbHandler::isPlainFileName(const String& name) {
            std::strstr(name.chars(), kParentDirectory) == nullptr;
 }
 
+int SSADbHandler::checkName(const String& name) {
+    if (isPlainFileName(name)) return 0;
+    ExceptionHandler::instance().add(ERROR, kMessageBadName) << name;
+    return -1;
+}
+
 bool SSADbHandler::refusesName() {
     Database& db = database();
-    if (isPlainFileName(db.databaseName())) return false;
-    ExceptionHandler::instance().add(ERROR, kMessageBadName) << db.databaseName();
+    if (checkName(db.databaseName()) == 0) return false;
     db.setStatus(-1);
     return true;
+}
+
+int SSADbHandler::checkNewDirectory(const String& directory) {
+    if (directory == kUnsetDirectory) {
+        ExceptionHandler::instance().add(ERROR, kMessageNoDirectory);
+        return -1;
+    }
+    if (isAccessible(directory) == 0) {
+        ExceptionHandler::instance().add(ERROR, kMessageNoSuchDirectory) << directory;
+        return -1;
+    }
+    return 0;
 }
 
 // ---- connection ----
@@ -452,13 +469,7 @@ int SSADbHandler::createDatabase() {
         return -1;
     }
     if (refusesName()) return -1;
-    if (db.directory() == kUnsetDirectory) {
-        errors.add(ERROR, kMessageNoDirectory);
-        db.setStatus(-1);
-        return -1;
-    }
-    if (isAccessible(db.directory()) == 0) {
-        errors.add(ERROR, kMessageNoSuchDirectory) << db.directory();
+    if (checkNewDirectory(db.directory()) != 0) {
         db.setStatus(-1);
         return -1;
     }
