@@ -1,13 +1,14 @@
 // stratmig: upgrades one repository of release 6.1 to release 7.1.
 //   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain] databaseName repositoryDir
 //   stratmig --help | --version
-// It locks the repository directory against a second run (convert/app/RepositoryLock.h),
-// defines the repository's database server with the name server under the repository
-// directory's own name (the implementation id every restored identifier carries), creates the
-// new database, restores and converts the corporate tables, every project's tables and the
-// final corporate tables from the dump files under repositoryDir, settles the server
-// definition, disconnects the database, puts the rewritten 6.1 files in place and deletes the
-// 6.1 files the conversion replaced. Until then the 6.1 tree is as it was: a failed run's
+// It checks first what its command line names (convert/app/RunTargets.h), locks the repository
+// directory against a second run (convert/app/RepositoryLock.h), and only then asks for the
+// new database's password. It defines the repository's database server with the name server
+// under the repository directory's own name (the implementation id every restored identifier
+// carries), creates the new database, restores and converts the corporate tables, every
+// project's tables and the final corporate tables from the dump files under repositoryDir,
+// settles the server definition, disconnects the database, puts the rewritten 6.1 files in
+// place and deletes the 6.1 files the conversion replaced. Until then the 6.1 tree is as it was: a failed run's
 // exit deletes the rewritten files that wait beside their originals (convert/app/WaitingFiles.h).
 // Settings on the command line (+ZQ_name=value, -ZQ_name=value) are taken by the ORB first.
 //
@@ -66,7 +67,6 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 // The existing-database flag of the restore steps: this program always makes a new database.
 constexpr int kNewDatabase = 0;
-constexpr char kDumpDirectory[] = "DBDUMP";
 
 // The socket layer's start-up, held for the whole run.
 WSA theWSA;
@@ -157,16 +157,18 @@ int main(int argc, char** argv) {
     if (ORB_open(argc, argv) != 0) exitProgram(kFailure, "Error opening ORB");
     const RunLockClient lockClient(&endAtLostLock);
 
+    // Everything that needs no password is checked before it is asked for.
     if (options.parse() != 0) exitProgram(kFailure, nullptr);
     // A directory written with trailing separators (as shell completion writes it) is the
     // same directory; its own name names the server.
     const String repositoryDir = withoutTrailingSeparators(options.repositoryDir());
-    BOA::pushContext(new RepositoryClient());
-
+    if (options.checkTargets(repositoryDir) != 0) exitProgram(kFailure, nullptr);
     // Held to the end of the process: a second run on the directory ends here.
     RepositoryLock lock;
     if (lock.acquire(repositoryDir) != 0) exitProgram(kFailure, nullptr);
+    if (options.askPassword() != 0) exitProgram(kFailure, nullptr);
 
+    BOA::pushContext(new RepositoryClient());
     const String serverName = ConversionServer::nameOf(repositoryDir);
     markStack();
     ConversionServer server;
@@ -182,7 +184,7 @@ int main(int argc, char** argv) {
     checkStack(mark);
 
     convertProjects(corporate, repositoryDir, mark);
-    if (finishCorporateTables(repositoryDir / String(kDumpDirectory)) == -1) exitProgram(kFailure, nullptr);
+    if (finishCorporateTables(dumpDirectoryOf(repositoryDir)) == -1) exitProgram(kFailure, nullptr);
     // The final pass's readers may leave what failed on the stack without failing the pass.
     checkStack(mark);
 
