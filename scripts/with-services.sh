@@ -13,7 +13,8 @@
 # COMMAND does not run.
 #
 # The program is $ZQSERVICES, else build/plain/bin/zqservices or build/test/bin/zqservices of
-# this checkout. ZQ_HOME defaults to this checkout's home/. The definitions live in the
+# this checkout, else bin/zqservices beside this script's directory (where cmake --install puts
+# both). ZQ_HOME defaults to the home/ there. The definitions live in the
 # stand-in's state file (ZQ_services_state, default ~/.local/state/zqservices/definitions).
 set -u
 
@@ -24,7 +25,7 @@ if [ $# -eq 0 ]; then
 fi
 program=${ZQSERVICES:-}
 if [ -z "$program" ]; then
-  for build in build/plain build/test; do
+  for build in build/plain build/test .; do
     if [ -x "$top/$build/bin/zqservices" ]; then
       program=$top/$build/bin/zqservices
       break

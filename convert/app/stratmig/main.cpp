@@ -67,6 +67,8 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 // The existing-database flag of the restore steps: this program always makes a new database.
 constexpr int kNewDatabase = 0;
+// No broker answers at the broker's address.
+constexpr int kMessageNoBroker = 120096;
 
 // The socket layer's start-up, held for the whole run.
 WSA theWSA;
@@ -108,6 +110,17 @@ void printBanner(const String& banner) {
 // The safe point of this program: a recorded stop signal ends the run.
 void stopIfSignalled() {
     if (RunSignals::pending() != 0) exitProgram(kFailure, nullptr);
+}
+
+// Without a broker, the line that says what to start (120096) is the first one printed: the
+// stack prints newest first, and the ORB's lines below it say which call failed.
+void noBrokerFirst() {
+    for (int at = errors().count() - 1; at >= 0; --at) {
+        if (errors().at(at).number() != kMessageNoBroker) continue;
+        errors().add(errors().at(at));
+        errors().removeAt(at);
+        return;
+    }
 }
 
 // Sets the error stack's mark to its size and answers it. The driver keeps its own copy: the
@@ -172,7 +185,10 @@ int main(int argc, char** argv) {
     const String serverName = ConversionServer::nameOf(repositoryDir);
     markStack();
     ConversionServer server;
-    if (server.define(serverName) != 0) exitProgram(kFailure, nullptr);
+    if (server.define(serverName) != 0) {
+        noBrokerFirst();
+        exitProgram(kFailure, nullptr);
+    }
 
     const Corporate corporate = restoreCorporate(repositoryDir, kNewDatabase);
     if (corporate.isNull()) {

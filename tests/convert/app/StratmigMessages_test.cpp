@@ -1,6 +1,7 @@
 // What stratmig tells an administrator when a run cannot start, each with its status: no
-// stand-in at the broker's address, no home (neither ZQ_HOME nor one found from the program's
-// path), the build's and an installed copy run without ZQ_HOME, no password and no terminal,
+// stand-in at the broker's address (what to start said first), no home (neither ZQ_HOME nor
+// one found from the program's path), the build's and an installed copy run without ZQ_HOME
+// (the installed with-services.sh finding the installed stand-in), no password and no terminal,
 // the new database's password asked twice on a terminal (empty and differing answers
 // refused), a command-line error with its hint, "--help" and "--version", and a mistyped
 // setting that is warned about while the password prompt still works.
@@ -14,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,7 +83,14 @@ TEST_F(StratmigMessagesTest, WithoutAStandInTheStackSaysWhereTheBrokerWasAndWhat
     const std::string line = "ERROR [120096]: No broker answers on localhost, port " + std::to_string(port) +
                              ": start the tool family's servers, or run the program through "
                              "scripts/with-services.sh.";
-    EXPECT_TRUE(hasLine(run.errors, line)) << run.errors;
+    // What to do is the stack's first line; the lines of the call that failed follow it.
+    const std::vector<std::string> lines = linesOf(run.errors);
+    ASSERT_GE(lines.size(), 3u) << run.errors;
+    EXPECT_EQ(lines[0], line) << run.errors;
+    EXPECT_EQ(lines[1], "ERROR [112116]: The repository's server could not be defined with the name server.")
+        << run.errors;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << run.errors;
+    EXPECT_EQ(lines.back(), "SYSERR [000111]: Connection refused") << run.errors;
 }
 
 // Neither ZQ_HOME nor a home beside the program, nor the built-in default: the messages say what
@@ -110,7 +119,8 @@ TEST_F(StratmigMessagesTest, TheBuildsAndAnInstalledProgramRunWithoutZqHome) {
     const ProgramResult install = testsupport::runProgram(
         {"cmake", "--install", std::getenv("STRATMIG_BINARY_DIR"), "--prefix", prefix}, {}, {"DESTDIR"});
     ASSERT_EQ(install.status, 0) << install.output << install.errors;
-    for (const char* file : {"bin/stratmig", "bin/dbinit", "bin/dberase", "bin/zqservices", "home/etc/zqenv.zqenv"}) {
+    for (const char* file : {"bin/stratmig", "bin/dbinit", "bin/dberase", "bin/zqservices", "home/etc/zqenv.zqenv",
+                             "scripts/with-services.sh"}) {
         EXPECT_TRUE(fs::exists(prefix + "/" + file)) << file;
     }
     writeSample(withoutProjects());
@@ -119,6 +129,21 @@ TEST_F(StratmigMessagesTest, TheBuildsAndAnInstalledProgramRunWithoutZqHome) {
     const ProgramResult run = testsupport::runProgram(arguments, {}, {"ZQ_HOME"});
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_TRUE(hasLine(run.errors, kSuccessLine)) << run.errors;
+
+    // The installed script, run from another directory, starts the installed stand-in by
+    // itself (no ZQSERVICES, no ZQ_HOME), its state file kept in the test's directory.
+    fs::remove_all(repository());
+    writeSample(withoutProjects());
+    fs::create_directory(dir.file("elsewhere"));
+    fs::create_directory(dir.file("state"));
+    fs::permissions(dir.file("state"), fs::perms::owner_all);
+    const ProgramResult script = testsupport::runProgram(
+        {"bash", "-c", "cd \"$1\" && \"$2/scripts/with-services.sh\" \"$2/bin/stratmig\" -d \"$3\" -P \"$4\" script \"$5\"",
+         "bash", dir.file("elsewhere"), prefix, dir.path(), kPassword, repository()},
+        {"ZQ_services_state=" + dir.file("state/definitions") + ";PW"}, {"ZQ_HOME", "ZQSERVICES"});
+    EXPECT_EQ(script.status, 0) << script.output << script.errors;
+    EXPECT_TRUE(hasLine(script.errors, kSuccessLine)) << script.errors;
+    EXPECT_TRUE(fs::exists(databaseFile("script")));
 }
 
 TEST_F(StratmigMessagesTest, WithoutAPasswordOrATerminalItSaysThatMinusPGivesIt) {
