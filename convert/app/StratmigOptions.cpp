@@ -35,6 +35,42 @@ constexpr char kLocalNote[] =
     "Here -s and -h are only kept in the server definition; the database is the local file "
     "<directory>/<databaseName>.db.\n";
 
+// The answer to "--help": this platform's use of the command, at most 40 lines.
+constexpr char kHelpText[] =
+    "Usage: stratmig -d <directory> [options] databaseName repositoryDir\n"
+    "\n"
+    "Converts the 6.1 repository in repositoryDir (its tables dumped in repositoryDir/DBDUMP)\n"
+    "into the new database file <directory>/<databaseName>.db, and the directory into the 7.1\n"
+    "repository in place. Required: -d, databaseName (without \".db\") and repositoryDir, the\n"
+    "options before the two names. Without -P or -p the password of the new database's user\n"
+    "DBA is asked for on the terminal, twice.\n"
+    "\n"
+    "Options:\n"
+    "  -d <directory>      the directory of the new database file (required; not \".\")\n"
+    "  -P <password>       the password, plain (other local users can read it with ps)\n"
+    "  -p <scrambled>      the password in the scrambled form the tools write (likewise)\n"
+    "  -s <server>         the database server's name, kept only in the server definition\n"
+    "  -h <host>           the database server's host, likewise\n"
+    "  -ZQ_name=value      a setting for this run\n"
+    "  --help, --version   this text, or the version line (status 0)\n"
+    "  -help, ?, -exthelp  the tool family's usage text, on standard error (status 1)\n"
+    "\n"
+    "Settings (-ZQ_name=value, or ZQ_name='value;PW' in the environment, where a\n"
+    "plain ZQ_name=value gives way to the installation's file, with a warning):\n"
+    "  ZQ_HOME             the installation's home, with etc/ and templates/ (unset: the\n"
+    "                      home/ beside bin/)\n"
+    "  ZQ_brokerport       the port of the tool family's broker\n"
+    "  ZQ_orb_timeout      how long a call to the family's servers may take, in milliseconds\n"
+    "  ZQ_progress_delay   milliseconds before a long table shows its rows on a terminal\n"
+    "\n"
+    "Exit status: 0 after a complete conversion; 1 on any failure (the error stack on\n"
+    "standard error says why); 128 + the signal's number when a signal ended the run:\n"
+    "130 SIGINT (Ctrl-C), 143 SIGTERM, 129 SIGHUP.\n"
+    "\n"
+    "Example, beside the stand-in servers that scripts/with-services.sh starts and stops:\n"
+    "  scripts/with-services.sh bin/stratmig -d /srv/db acme /srv/repos/acme\n"
+    "converts /srv/repos/acme into /srv/db/acme.db.";
+
 ExceptionHandler& errors() { return ExceptionHandler::instance(); }
 
 // The index of the newest message numbered number, or -1.
@@ -61,7 +97,7 @@ StratmigOptions::StratmigOptions(Database& database, int& argc, char**& argv)
 bool StratmigOptions::answerRequest() const {
     for (int i = 1; i < argc_ && !given(argv_[i], kEndOfOptions); ++i) {
         if (given(argv_[i], kHelpRequest)) {
-            std::cout << usage(false) << std::endl;
+            std::cout << kHelpText << std::endl;
             return true;
         }
     }

@@ -1,6 +1,6 @@
 // StratmigOptions: the command line of stratmig, the database tools' options
 // (database/DbToolOptions.h) and the second positional argument, the repository directory:
-//     stratmig [options] databaseName repositoryDir
+//     stratmig -d <directory> [options] databaseName repositoryDir
 //
 // Beyond the database tools' rules: the database is always made new, so a password asked for
 // on the terminal is asked twice and must not be empty. parse never asks for it (mayPrompt
@@ -14,9 +14,10 @@
 // of the database tools says what -s and -h do here.
 //
 // Two requests are answered before any of that (answerRequest): "--help" anywhere before
-// "--" prints the usage text on standard output, and "--version" the start banner's line
+// "--" prints this platform's help text on standard output (the usage, the options, the
+// settings, the exit statuses and an example), and "--version" the start banner's line
 // alone; both end the run with status 0. "-help", "?" and "-exthelp" stay the tool family's
-// own help request (status 1, the usage on the stack).
+// own help request (status 1, the family's usage text on the stack).
 //
 // One per run, on the main thread.
 #pragma once

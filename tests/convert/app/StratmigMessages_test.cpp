@@ -53,14 +53,6 @@ int unusedPort() {
     return port;
 }
 
-std::string lastLine(const std::string& text) {
-    const std::vector<std::string> lines = linesOf(text);
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (!line->empty()) return *line;
-    }
-    return "";
-}
-
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -220,6 +212,9 @@ TEST_F(StratmigMessagesTest, ACommandLineErrorEndsWithTheHintToTryHelp) {
     EXPECT_FALSE(contains(help.errors, "195070")) << help.errors;
 }
 
+// "--help" answers with this platform's text, at most 40 lines: the usage marking -d and the
+// two names as required, the options, the settings, the statuses and an example. The tool
+// family's text, with the database tools' notes, stays the answer to "-help".
 TEST_F(StratmigMessagesTest, DoubleDashHelpAndVersionPrintOnStandardOutputAndEndWithZero) {
     for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
              {"--help"}, {"-d", "x", "db", "--help"}, {"--version", "--help"}}) {
@@ -229,13 +224,31 @@ TEST_F(StratmigMessagesTest, DoubleDashHelpAndVersionPrintOnStandardOutputAndEnd
         SCOPED_TRACE(words.back());
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors, "");
-        EXPECT_EQ(linesOf(run.output).front(), kUsageLine) << run.output;
-        // The four notes of the database tools, and the line after them.
-        EXPECT_TRUE(contains(run.output, "Note for using the single server configuration:")) << run.output;
-        EXPECT_EQ(lastLine(run.output),
-                  "Here -s and -h are only kept in the server definition; the database is the local file "
-                  "<directory>/<databaseName>.db.");
+        const std::vector<std::string> lines = linesOf(run.output);
+        EXPECT_LE(lines.size(), 40u) << run.output;
+        EXPECT_EQ(lines.front(), "Usage: stratmig -d <directory> [options] databaseName repositoryDir") << run.output;
+        EXPECT_TRUE(contains(run.output, "Required: -d, databaseName")) << run.output;
+        bool dRequired = false;
+        for (const std::string& line : lines) {
+            if (line.rfind("  -d <directory>", 0) == 0) dRequired = contains(line, "required");
+        }
+        EXPECT_TRUE(dRequired) << run.output;
+        for (const char* part : {"  -P <password>", "  -p <scrambled>", "  -s <server>", "  -h <host>", "--help",
+                                 "--version", "-ZQ_name=value", "ZQ_HOME", "ZQ_brokerport", "ZQ_orb_timeout",
+                                 "ZQ_progress_delay", "130 SIGINT", "143 SIGTERM", "129 SIGHUP", "Example"}) {
+            EXPECT_TRUE(contains(run.output, part)) << part << "\n" << run.output;
+        }
+        EXPECT_FALSE(contains(run.output, "dbsrv50")) << run.output;
     }
+    const ProgramResult family = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "-help"});
+    EXPECT_EQ(family.status, 1);
+    EXPECT_TRUE(hasLine(family.errors, kUsageLine)) << family.errors;
+    // The four notes of the database tools, and the line after them.
+    EXPECT_TRUE(contains(family.errors, "Note for using the single server configuration:")) << family.errors;
+    EXPECT_TRUE(hasLine(family.errors,
+                        "Here -s and -h are only kept in the server definition; the database is the local file "
+                        "<directory>/<databaseName>.db."))
+        << family.errors;
     const ProgramResult version = testsupport::runProgram({stratmig(), "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.errors, "");
