@@ -32,6 +32,7 @@
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/DatabaseRestore.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/OverriddenSettings.h"
 #include "convert/app/ProjectListCheck.h"
 #include "convert/app/RepositoryLock.h"
 #include "convert/app/RunLockClient.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     repository_registerClasses();
     FSActionLogFile::setUp();
     if (ORB_open(argc, argv) != 0) exitProgram(kFailure, "Error opening ORB");
+    OverriddenSettings::warn();
     const RunLockClient lockClient(&endAtLostLock);
 
     // Everything that needs no password is checked before it is asked for.

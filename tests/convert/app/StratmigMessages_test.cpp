@@ -1,14 +1,17 @@
 // What stratmig tells an administrator when a run cannot start, each with its status: no
 // stand-in at the broker's address (what to start said first), no home (neither ZQ_HOME nor
 // one found from the program's path), the build's and an installed copy run without ZQ_HOME
-// (the installed with-services.sh finding the installed stand-in), no password and no terminal,
-// the new database's password asked twice on a terminal (empty and differing answers
-// refused), a command-line error with its hint, "--help" and "--version", and a mistyped
-// setting that is warned about while the password prompt still works.
+// (the installed with-services.sh finding the installed stand-in), no password and no
+// terminal, the new database's password asked twice on a terminal (empty and differing
+// answers refused), a command-line error with its hint, "--help" and "--version", a mistyped
+// setting that is warned about while the password prompt still works, and a setting of the
+// environment that the installation's file replaced.
 #include "tests/convert/app/StratmigRun.h"
 #include "tests/support/TerminalProgram.h"
 
 #include "base/ProgramHome.h"
+#include "base/ZQEnvironment.h"
+#include "base/ZQVar.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -259,6 +262,58 @@ TEST_F(StratmigMessagesTest, DoubleDashHelpAndVersionPrintOnStandardOutputAndEnd
     const ProgramResult after = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "--", "--help"});
     EXPECT_EQ(after.status, 1);
     EXPECT_TRUE(contains(after.errors, "11039")) << after.errors;
+}
+
+// A plain setting of the environment that the installation's file replaces is warned about
+// once, naming the value in force and both ways to have the environment's; the run goes on as
+// before. A setting of mode PW there, or the same setting on the command line, is in force and
+// warned about by no one.
+TEST_F(StratmigMessagesTest, ASettingOfTheEnvironmentThatTheInstallationsFileReplacedIsWarnedAbout) {
+    const char* home = std::getenv("ZQ_HOME");
+    ASSERT_NE(home, nullptr);
+    ZQFileEnvironment file(ZQBaseEnvPart::installationFile(String(home)));
+    ASSERT_EQ(file.reload(), 0);
+    const ZQVar* port = file.getVar("ZQ_brokerport");
+    ASSERT_NE(port, nullptr);
+    const std::string filePath = ZQBaseEnvPart::installationFile(String(home)).fullName();
+    const std::string warning = "WARNING [195124]: The setting ZQ_brokerport=7400 of the environment gives way to " +
+                                std::string(port->value().chars()) + " from the installation's file '" + filePath +
+                                "': to use 7400, set ZQ_brokerport='7400;PW' in the environment, or give "
+                                "-ZQ_brokerport=7400 on the command line.";
+    struct Case {
+        const char* name;
+        std::string environment;
+        std::vector<std::string> words;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"plain", "ZQ_brokerport=7400", {"-help"}, 1},
+        {"of mode PW", "ZQ_brokerport=7400;PW", {"-help"}, 0},
+        {"given again on the command line", "ZQ_brokerport=7400", {"-ZQ_brokerport=7400", "-help"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {stratmig()};
+        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+        const ProgramResult run = testsupport::runProgram(arguments, {c.environment});
+        EXPECT_EQ(run.status, 1) << run.errors;
+        const std::vector<std::string> lines = linesOf(run.errors);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), c.warnings) << run.errors;
+        EXPECT_EQ(contains(run.errors, "195124"), c.warnings > 0) << run.errors;
+        EXPECT_TRUE(hasLine(run.errors, kUsageLine)) << run.errors;
+    }
+    // A whole run: warned once, and converted as ever.
+    writeSample(withoutProjects());
+    std::vector<std::string> arguments = conversion(stratmig(), "warned");
+    arguments.insert(arguments.end() - 2, {"-P", kPassword});
+    const ProgramResult run = testsupport::runProgram(arguments, {"ZQ_reposerver_program=elsewhere"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    int warnings = 0;
+    for (const std::string& line : linesOf(run.errors)) {
+        warnings += line.rfind("WARNING [195124]: The setting ZQ_reposerver_program=elsewhere ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(warnings, 1) << run.errors;
+    EXPECT_TRUE(hasLine(run.errors, kSuccessLine)) << run.errors;
 }
 
 }  // namespace
