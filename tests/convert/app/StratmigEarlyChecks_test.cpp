@@ -28,8 +28,8 @@ SampleOptions withoutProjects() {
     return options;
 }
 
-// The lines of text from the one equal to first on, as many as expected holds; what is there
-// when fewer follow.
+// count lines of text from the first one equal to first (fewer when the text ends before);
+// none when no line is.
 std::vector<std::string> linesFrom(const std::string& text, const std::string& first, std::size_t count) {
     const std::vector<std::string> lines = linesOf(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -67,7 +67,8 @@ protected:
     }
 };
 
-struct EarlyCase {
+// A command line (the words after the stand-in's port) and what its run prints.
+struct LineCase {
     const char* name;
     std::vector<std::string> words;
     std::vector<std::string> lines;  // consecutive lines of the error stack
@@ -85,7 +86,7 @@ TEST_F(StratmigEarlyChecksTest, EachMistakeEndsTheRunBeforeThePasswordIsAsked) {
                "' does not exist or is no directory: give the directory of the 6.1 repository, the one that holds "
                "\"DBDUMP\", as repositoryDir.";
     };
-    const std::vector<EarlyCase> cases = {
+    const std::vector<LineCase> cases = {
         {"no -d", {"acme", repo}, {noDirectory}},
         {"-d .", {"-d", ".", "acme", repo}, {noDirectory}},
         {"-d names nothing", {"-d", missing, "acme", repo},
@@ -114,7 +115,7 @@ TEST_F(StratmigEarlyChecksTest, EachMistakeEndsTheRunBeforeThePasswordIsAsked) {
         {"no repository and a name ending in .db", {"-d", db, "old.db", missing}, {noRepository(missing)}},
     };
     const auto before = testsupport::treeOf(dir.path());
-    for (const EarlyCase& c : cases) {
+    for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         bool prompted = false;
         const TerminalProgram::Result result = runOnTerminal(c.words, prompted);
@@ -143,12 +144,6 @@ TEST_F(StratmigEarlyChecksTest, WithEveryCheckPassedThePasswordIsAskedAndTheRunC
     EXPECT_TRUE(fs::exists(databases() + "/new.db"));
 }
 
-struct HintCase {
-    const char* name;
-    std::vector<std::string> words;
-    std::vector<std::string> lines;  // consecutive lines of the error stack
-};
-
 // Under the parser's count error (or the failed check), the line that names the mistake; the
 // stack still ends with the hint to try -help after a command-line error.
 TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
@@ -158,7 +153,7 @@ TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
     const std::string valueHint =
         "-d took '-P' as its value (database directory): an option's value is always the word after it, even one "
         "that begins with '-'.";
-    const std::vector<HintCase> cases = {
+    const std::vector<LineCase> cases = {
         {"one name", {"-d", db, "acme"},
          {"ERROR [011039]: Missing required arguments: databaseName, repositoryDir.",
           "repositoryDir is missing: 'acme' is the only name given, and it was taken as databaseName."}},
@@ -171,7 +166,7 @@ TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
         {"an option as a value, then no directory", {"-d", "-P", "acme", repo},
          {"ERROR [110012]: The database directory '-P' does not exist.", valueHint}},
     };
-    for (const HintCase& c : cases) {
+    for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> arguments = {stratmig(), services.brokerPortArgument()};
         arguments.insert(arguments.end(), c.words.begin(), c.words.end());
