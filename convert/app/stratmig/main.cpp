@@ -8,8 +8,9 @@
 // carries), creates the new database, restores and converts the corporate tables, every
 // project's tables and the final corporate tables from the dump files under repositoryDir,
 // settles the server definition, disconnects the database, puts the rewritten 6.1 files in
-// place and deletes the 6.1 files the conversion replaced. Until then the 6.1 tree is as it was: a failed run's
-// exit deletes the rewritten files that wait beside their originals (convert/app/WaitingFiles.h).
+// place and deletes the 6.1 files the conversion replaced. Until then the 6.1 tree is as it
+// was: a failed run's exit deletes the rewritten files that wait beside their originals
+// (convert/app/WaitingFiles.h).
 // Settings on the command line (+ZQ_name=value, -ZQ_name=value) are taken by the ORB first.
 //
 // Every end goes through exitProgram: the error stack on the log stream (standard error), the

@@ -132,8 +132,9 @@ TEST_F(StratmigEarlyChecksTest, EachMistakeEndsTheRunBeforeThePasswordIsAsked) {
 
 // With every check passed the password is asked, and the run converts.
 TEST_F(StratmigEarlyChecksTest, WithEveryCheckPassedThePasswordIsAskedAndTheRunConverts) {
-    TerminalProgram run({stratmig(), services.brokerPortArgument(), kOrbTimeout, "-d", databases(), "new", repository()},
-                        TerminalProgram::kInputAndOutput);
+    TerminalProgram run(
+        {stratmig(), services.brokerPortArgument(), kOrbTimeout, "-d", databases(), "new", repository()},
+        TerminalProgram::kInputAndOutput);
     ASSERT_TRUE(run.waitFor(kPrompt)) << run.terminal();
     run.type("secret\n");
     ASSERT_TRUE(run.waitFor("Password for user DBA, again: ")) << run.terminal();

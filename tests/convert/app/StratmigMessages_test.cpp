@@ -133,7 +133,8 @@ TEST_F(StratmigMessagesTest, TheBuildsAndAnInstalledProgramRunWithoutZqHome) {
     fs::create_directory(dir.file("state"));
     fs::permissions(dir.file("state"), fs::perms::owner_all);
     const ProgramResult script = testsupport::runProgram(
-        {"bash", "-c", "cd \"$1\" && \"$2/scripts/with-services.sh\" \"$2/bin/stratmig\" -d \"$3\" -P \"$4\" script \"$5\"",
+        {"bash", "-c",
+         "cd \"$1\" && \"$2/scripts/with-services.sh\" \"$2/bin/stratmig\" -d \"$3\" -P \"$4\" script \"$5\"",
          "bash", dir.file("elsewhere"), prefix, dir.path(), kPassword, repository()},
         {"ZQ_services_state=" + dir.file("state/definitions") + ";PW"}, {"ZQ_HOME", "ZQSERVICES"});
     EXPECT_EQ(script.status, 0) << script.output << script.errors;
