@@ -5,6 +5,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
+#include "base/FileStatus.h"
 #include "base/KeyNames.h"
 #include "base/Message.h"
 #include "base/PathName.h"
@@ -138,6 +139,13 @@ std::int32_t failureStatus() {
 // Installs the maker while the program starts, for every program that links this binding.
 [[maybe_unused]] const bool installedAtStart = (SSADbHandler::install(), true);
 
+// Whether path names a directory; true also when its status cannot be read (the system's
+// error is then on the stack).
+bool isDirectory(const String& path) {
+    const FileStatus status(path);
+    return status.valid == 0 || (status.exists != 0 && status.type == FileStatus::Directory);
+}
+
 }  // namespace
 
 SSADbHandler::SSADbHandler(Database& database) : DatabaseHandler(database) {}
@@ -266,12 +274,12 @@ bool SSADbHandler::refusesName() {
     return true;
 }
 
-int SSADbHandler::checkNewDirectory(const String& directory) {
+int SSADbHandler::checkNewDirectory(const String& directory, bool mustBeDirectory) {
     if (directory == kUnsetDirectory) {
         ExceptionHandler::instance().add(ERROR, kMessageNoDirectory);
         return -1;
     }
-    if (isAccessible(directory) == 0) {
+    if (mustBeDirectory ? !isDirectory(directory) : isAccessible(directory) == 0) {
         ExceptionHandler::instance().add(ERROR, kMessageNoSuchDirectory) << directory;
         return -1;
     }

@@ -75,11 +75,18 @@ int checkDatabaseFile(const Database& database) {
     return -1;
 }
 
+// The new database's directory: set, and an existing directory (a file there is no place for
+// the database either).
+int checkDatabaseDirectory(const String& directory) {
+    const int before = errors().count();
+    if (SSADbHandler::checkNewDirectory(directory, true) != 0) return -1;
+    return errors().count() > before ? -1 : 0;
+}
+
 }  // namespace
 
 int RunTargets::check(const Database& database, const String& repositoryDir) {
-    const int before = errors().count();
-    if (SSADbHandler::checkNewDirectory(database.directory()) != 0 || errors().count() > before) return -1;
+    if (checkDatabaseDirectory(database.directory()) != 0) return -1;
     if (checkRepository(repositoryDir, database.databaseName()) != 0) return -1;
     if (checkDatabaseName(database.databaseName()) != 0) return -1;
     return checkDatabaseFile(database);

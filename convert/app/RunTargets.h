@@ -3,8 +3,8 @@
 // password was typed twice.
 //
 // In this order, the first that fails ending the checks:
-//   - the database directory (-d): set, and not "." (ERROR 110011), and existing (110012),
-//     as the new database needs it;
+//   - the database directory (-d): set, and not "." (ERROR 110011), and an existing directory
+//     (110012), as the new database needs it;
 //   - the repository directory: an existing directory (ERROR 195120 naming it) that holds
 //     its dump directory "DBDUMP" (ERROR 195002 naming that); under either, MESSAGE 195121
 //     when the database name is itself a directory holding "DBDUMP" (the two names swapped);

@@ -91,6 +91,8 @@ TEST_F(StratmigEarlyChecksTest, EachMistakeEndsTheRunBeforeThePasswordIsAsked) {
         {"-d .", {"-d", ".", "acme", repo}, {noDirectory}},
         {"-d names nothing", {"-d", missing, "acme", repo},
          {"ERROR [110012]: The database directory '" + missing + "' does not exist."}},
+        {"-d names a file", {"-d", db + "/old.db", "acme", repo},
+         {"ERROR [110012]: The database directory '" + db + "/old.db' does not exist."}},
         {"no repository", {"-d", db, "acme", missing}, {noRepository(missing)}},
         {"a file as the repository", {"-d", db, "acme", db + "/old.db"}, {noRepository(db + "/old.db")}},
         {"no DBDUMP", {"-d", db, "acme", dir.file("plain")},
