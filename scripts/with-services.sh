@@ -30,7 +30,8 @@
 # which refuses a state file that another one serves.
 #
 # The program is $ZQSERVICES, else build/plain/bin/zqservices or build/test/bin/zqservices of
-# this checkout. ZQ_HOME defaults to this checkout's home/.
+# this checkout, else bin/zqservices beside this script's directory (where cmake --install puts
+# both). ZQ_HOME defaults to the home/ there.
 set -u
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,7 +41,7 @@ if [ $# -eq 0 ]; then
 fi
 program=${ZQSERVICES:-}
 if [ -z "$program" ]; then
-  for build in build/plain build/test; do
+  for build in build/plain build/test .; do
     if [ -x "$top/$build/bin/zqservices" ]; then
       program=$top/$build/bin/zqservices
       break

@@ -118,13 +118,21 @@ Corporate openRestoredCorporate(Database& database) {
 
 }  // namespace
 
+String dumpDirectoryOf(const String& repositoryDir) {
+    return repositoryDir / String(kDumpDirectory);
+}
+
+int checkDumpDirectory(const String& repositoryDir) {
+    const String dumpDir = dumpDirectoryOf(repositoryDir);
+    if (exists(dumpDir)) return 0;
+    errors().add(ERROR, kMessageNoDumpDirectory) << dumpDir;
+    return -1;
+}
+
 Corporate restoreCorporate(const String& repositoryDir, int existingDatabase) {
     Messenger::report(Message::info(kMessageRestoringCorporate));
-    const String dumpDir = repositoryDir / String(kDumpDirectory);
-    if (!exists(dumpDir)) {
-        errors().add(ERROR, kMessageNoDumpDirectory) << dumpDir;
-        return Corporate();
-    }
+    if (checkDumpDirectory(repositoryDir) != 0) return Corporate();
+    const String dumpDir = dumpDirectoryOf(repositoryDir);
     Database& database = theDatabase();
     if (recreateCorporateTables(database, existingDatabase) != 0) return Corporate();
     if (restoreCorporateTables(dumpDir) != 0) return Corporate();

@@ -25,6 +25,12 @@
 
 class Database;
 
+// The directory of the corporate's dump files: repositoryDir joined with "DBDUMP".
+String dumpDirectoryOf(const String& repositoryDir);
+// Whether repositoryDir holds its dump directory: 0, or -1 after ERROR 195002 (the dump
+// directory) when no entry of that path exists.
+int checkDumpDirectory(const String& repositoryDir);
+
 // The corporate restore: MESSAGE 195020; the dump directory (ERROR 195002 when it does not
 // exist); recreateCorporateTables; the first corporate pass; updateCorporateRow; the corporate
 // opened (trusted) with the connection values the process-wide database holds; the
