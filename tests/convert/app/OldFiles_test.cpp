@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -245,7 +246,10 @@ TEST_F(QueuedHistoryTest, EveryKeptHistoryIsCountedOnce) {
     files.addHistory(String(historyDir().c_str()), String(nameOf(converted).c_str()), String("aaa"));
     removeAll();
     EXPECT_EQ(ConversionTotals::historiesKept() - before, 2);
-    EXPECT_EQ(joined(pushedSince(0)), "195025 195084");
+    // The histories go in the order of their paths, which the new identifiers decide.
+    Pushed pushed = pushedSince(0);
+    std::sort(pushed.begin(), pushed.end());
+    EXPECT_EQ(joined(pushed), "195025 195084");
 }
 
 // A folder that no longer lies inside the repository directory when the files go (it was
