@@ -125,6 +125,8 @@ void OldFiles::addHistoryLeft(const String& historyDir, const String& name, cons
 
 void OldFiles::removeAll() {
     sort(&byFullName);
+    // Each folder judged again, once: the tree may have changed since the run wrote there.
+    std::map<std::string, bool> inside;
     const PathName* previous = nullptr;
     for (int i = 0; i < count(); ++i) {
         // A run stopped here leaves the files not yet deleted for a rerun or for the hand.
@@ -132,8 +134,12 @@ void OldFiles::removeAll() {
         const PathName* entry = at(i);
         if (previous != nullptr && std::strcmp(previous->fullName(), entry->fullName()) == 0) continue;
         previous = entry;
-        // The folders were judged before the run wrote there; one changed since stays.
-        if (RepositoryTree::checkFolder(dirOrDot(entry->dir())) != 0) continue;
+        const String folder = dirOrDot(entry->dir());
+        auto judged = inside.find(folder.chars());
+        if (judged == inside.end()) {
+            judged = inside.emplace(folder.chars(), RepositoryTree::checkFolderAgain(folder) == 0).first;
+        }
+        if (!judged->second) continue;
         if (isHistoryFile(*entry) && keepsHistory(entry->directoryAndName().chars())) continue;
         std::cerr << "removing file " << entry->fullName() << "\n";
         removeFile(*entry);

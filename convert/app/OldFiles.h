@@ -23,8 +23,9 @@
 // delete is deleted. Every history kept is counted once (ConversionTotals::historyKept), for
 // the line of totals.
 //
-// A file whose folder no longer lies inside the repository directory (it was judged before the
-// run wrote there, convert/app/RepositoryTree.h) is not deleted: it stays with ERROR 195080.
+// A file whose folder no longer lies inside the repository directory is not deleted: each
+// folder is judged again before its files go (convert/app/RepositoryTree.h), since the tree
+// may have changed since the run wrote there; the files stay with ERROR 195080.
 //
 // The list owns its entries (copies made by add) and deletes them when it is destroyed. Main
 // thread only.

@@ -229,6 +229,15 @@ int judge(const std::string& folder) {
     return noteFileSystem(existingDirectory(real));
 }
 
+// The text a folder is kept under: "." for the empty text.
+std::string folderText(const String& folder) { return folder.isEmpty() ? "." : folder.chars(); }
+
+int judgeAndKeep(const std::string& folder) {
+    const int result = judge(folder);
+    tree().judged[folder] = result == 0;
+    return result;
+}
+
 }  // namespace
 
 void RepositoryTree::setRoot(const String& directory) {
@@ -244,14 +253,14 @@ void RepositoryTree::reset() {
 }
 
 int RepositoryTree::checkFolder(const String& folder) {
-    const std::string text = folder.isEmpty() ? "." : folder.chars();
+    const std::string text = folderText(folder);
     const auto known = tree().judged.find(text);
     if (known != tree().judged.end()) return known->second ? 0 : -1;
     if (plainBelowAccepted(text)) return 0;
-    const int result = judge(text);
-    tree().judged[text] = result == 0;
-    return result;
+    return judgeAndKeep(text);
 }
+
+int RepositoryTree::checkFolderAgain(const String& folder) { return judgeAndKeep(folderText(folder)); }
 
 int RepositoryTree::refuseLink(const PathName& path) {
     std::string target;

@@ -47,6 +47,9 @@ public:
 
     // 0, or -1 after the messages (see above).
     static int checkFolder(const String& folder);
+    // The same, judged anew whatever was judged before: for a step that comes long after the
+    // writes, as the deletions at the end of a run.
+    static int checkFolderAgain(const String& folder);
     // 0 when no symbolic link is at path (nothing, or another kind of entry); else -1 after
     // ERROR 195081.
     static int refuseLink(const PathName& path);

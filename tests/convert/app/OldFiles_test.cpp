@@ -252,18 +252,22 @@ TEST_F(QueuedHistoryTest, EveryKeptHistoryIsCountedOnce) {
     EXPECT_EQ(joined(pushed), "195025 195084");
 }
 
-// A folder that no longer lies inside the repository directory when the files go (it was
-// judged when the run wrote there): its files stay, with the message that names it.
-TEST_F(OldFilesTest, AFileWhoseFolderLeadsOutsideIsNotDeleted) {
+// A folder that lay inside the repository directory when the run wrote there and leads
+// outside when the files go: it is judged again, and its files stay with the message that
+// names it.
+TEST_F(OldFilesTest, AFileWhoseFolderLeadsOutsideByNowIsNotDeleted) {
     testsupport::TempDir elsewhere;
     ASSERT_EQ(::mkdir(elsewhere.file("moved").c_str(), 0755), 0);
     const std::string kept = elsewhere.write("moved/x.e", "6.1\n");
-    ASSERT_EQ(::symlink(elsewhere.file("moved").c_str(), dir.file("moved").c_str()), 0);
     const std::string other = existing("other");
     struct Root {
         explicit Root(const std::string& path) { RepositoryTree::setRoot(String(path.c_str())); }
         ~Root() { RepositoryTree::reset(); }
     } root(dir.path());
+    ASSERT_EQ(::mkdir(dir.file("moved").c_str(), 0755), 0);
+    EXPECT_EQ(RepositoryTree::checkFolder(String(dir.file("moved").c_str())), 0);
+    ASSERT_EQ(::rmdir(dir.file("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.file("moved").c_str(), dir.file("moved").c_str()), 0);
     files.add(pathOf("moved/x.e"));
     files.add(pathOf("other"));
     EXPECT_EQ(removeAll(), removing(other));

@@ -150,6 +150,18 @@ TEST_F(RepositoryTreeTest, AFolderIsJudgedOnceAndARefusalStands) {
     EXPECT_EQ(joined(pushedSince(0)), "195080");
 }
 
+// Judged again, a folder swapped for a link since is refused, and then stays refused.
+TEST_F(RepositoryTreeTest, AFolderJudgedAgainIsJudgedAsItIsNow) {
+    const std::string folder = root() + "/proj/BACKUP";
+    ASSERT_EQ(check(folder), 0);
+    fs::remove_all(folder);
+    link(outside() + "/elsewhere", folder);
+    EXPECT_EQ(check(folder), 0) << "the first judgement is kept";
+    EXPECT_EQ(RepositoryTree::checkFolderAgain(String(folder.c_str())), -1);
+    EXPECT_EQ(check(folder), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
+}
+
 TEST_F(RepositoryTreeTest, AFolderThatCannotBeResolvedIsRefusedWithTheSystemError) {
     // A loop of links: realpath fails with ELOOP, not for a missing component.
     link(root() + "/loop-b", root() + "/loop-a");
