@@ -4,8 +4,10 @@
 // query; the list keeps its own table, owner column, indexes and the messages it raises, with
 // their lines, when the query fails or an index refuses a row. loadAfresh and
 // loadAfreshInLevel read the members into emptied indexes, inside the caller's transaction or
-// in a level of their own. asControlledObjects answers a list's members as the controlled
-// objects that ControlledList_proxy::members names.
+// in a level of their own. memberJoins and memberLeaves are the checks and index steps of a
+// member joining or leaving a list, after which the list raises its own message when they
+// refused. asControlledObjects answers a list's members as the controlled objects that
+// ControlledList_proxy::members names.
 #pragma once
 
 #include "base/String.h"
@@ -14,7 +16,9 @@
 #include "orb/OBID.h"
 #include "templates/ORB_Sequence.h"
 #include "repository/ControlledObject.h"
+#include "repository/core/ControlledList_proxy.h"
 #include "repository/core/ControlledObject_proxy.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/core/TransactionOnLevel.h"
 
 #include <cstdint>
@@ -57,6 +61,21 @@ int loadAfreshInLevel(Clear clear, Select select) {
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
     return loadAfresh(clear, select) == 0 ? level.commit() : -1;
+}
+
+// member joins list (its insert check and bookkeeping) and then index: true when both took it.
+// A null member is refused with ERROR 112173 (its class) and changes nothing.
+template <class Member, class Index>
+bool memberJoins(ControlledList_proxy& list, const Member& member, Index& index) {
+    const ControlledObject joining(static_cast<ControlledObject_proxy*>(member.get()));
+    return !refusedNull(member) && list.insert(joining) == 0 && index.addAll(member) == 0;
+}
+
+// member leaves index after list's modify check (it is not destroyed): true when it left. A
+// null member is refused with ERROR 112173 (its class) and changes nothing.
+template <class Member, class Index>
+bool memberLeaves(ControlledList_proxy& list, const Member& member, Index& index) {
+    return !refusedNull(member) && list.modify() == 0 && index.removeAll(member) == 0;
 }
 
 // The members, in the order given, as controlled objects.
