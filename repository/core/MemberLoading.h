@@ -83,7 +83,7 @@ template <class Member>
 ORB_Sequence<ControlledObject> asControlledObjects(const ORB_Sequence<Member>& held) {
     ORB_Sequence<ControlledObject> all;
     for (int32_t i = 0; i < held.length; ++i) {
-        *all.at(all.length, 1) = ControlledObject(static_cast<ControlledObject_proxy*>(held[i].get()));
+        *all.at(all.length, 1) = widened<ControlledObject>(held[i]);
     }
     return all;
 }

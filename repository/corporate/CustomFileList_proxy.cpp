@@ -42,7 +42,7 @@ uint32_t levelTableId(const CustomLevel& level) {
 }
 
 ControlledObject asMember(const CustomLevel& level) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(level.get()));
+    return widened<ControlledObject>(level);
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ TableOwner* CustomFileList_proxy::tableOwner() {
 CustomLevel CustomFileList_proxy::customLevel() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return CustomLevel();
-    return CustomLevel::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<CustomLevel>(holder);
 }
 
 ORB_Sequence<CustomFile> CustomFileList_proxy::customFiles() {
@@ -152,7 +152,7 @@ int CustomFileList_proxy::remove(const CustomFile& file) {
 
 int CustomFileList_proxy::removeMember(const ControlledObject& member) {
     if (member.isNull()) return remove(CustomFile());
-    const CustomFile file = CustomFile::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const CustomFile file = handleAs<CustomFile>(member);
     if (!file.isNull()) return remove(file);
     raiseServerError(kMessageNotRemoved, kModule, kLineNotCustomFile) << objectHandle(member.get())
                                                                       << objectHandle(this);

@@ -98,7 +98,7 @@ String versionsText(const String& fileName) {
 }
 
 Versionable asVersionable(const CustomFile& file) {
-    return Versionable(static_cast<Versionable_proxy*>(file.get()));
+    return widened<Versionable>(file);
 }
 
 TableOwner& fileTables(const CustomFile& file) {
@@ -121,7 +121,7 @@ CustomFileVersion_proxy::CustomFileVersion_proxy(const CustomFile& file, const C
                                                  const VersionNumber& number)
     : RepositoryObject_proxy(CustomFileVersion_classInfo, static_cast<uint32_t>(fileTables(file).tableId())),
       Version_proxy(CustomFileVersion_classInfo, fileTables(file), asVersionable(file),
-                    Version(static_cast<Version_proxy*>(base.get())), number),
+                    widened<Version>(base), number),
       RemoteFile_proxy() {
     workingPath();
 }
@@ -173,12 +173,12 @@ TableOwner* CustomFileVersion_proxy::tableOwner() {
 
 CustomFile CustomFileVersion_proxy::customFile() {
     const Versionable holder = object();
-    return CustomFile::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<CustomFile>(holder);
 }
 
 CustomFileVersion CustomFileVersion_proxy::baseCustomFileVersion() {
     const Version base = baseVersion();
-    return CustomFileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    return handleAs<CustomFileVersion>(base);
 }
 
 const FSDir* CustomFileVersion_proxy::levelDirectory() {
@@ -231,7 +231,7 @@ Query* CustomFileVersion_proxy::selectSelectors(OBID& levelVersion) {
 }
 
 int CustomFileVersion_proxy::selectorStatus(const OBID& levelVersion) {
-    const Version version = Version::narrow(ORB_object(RepositoryObject(levelVersion).get()));
+    const Version version = handleAs<Version>(RepositoryObject(levelVersion));
     return version.isNull() ? 0 : version->status();
 }
 
@@ -290,7 +290,7 @@ int CustomFileVersion_proxy::referrerCount(int notDeactivatedOnly) {
 ConfigVersion CustomFileVersion_proxy::findContext() {
     const ORB_Sequence<CustomLevelVersion> selectors = customLevelVersions();
     if (selectors.length != 1) return ConfigVersion();
-    const Version version = Version::narrow(ORB_object(static_cast<ORB_proxy*>(selectors[0].get())));
+    const Version version = handleAs<Version>(selectors[0]);
     return version.isNull() ? ConfigVersion() : version->currentContext();
 }
 

@@ -102,14 +102,14 @@ ORB_Sequence<CustomFileVersion> CustomFile_proxy::customFileVersions() {
 
 VersionList CustomFile_proxy::versionList() {
     const CustomFileVersionList list = customFileVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 ControlledList CustomFile_proxy::ownerList() {
     const CustomLevel level = fetchedLevel();
     if (level.isNull()) return ControlledList();
     const CustomFileList list = level.get()->customFileList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+    return widened<ControlledList>(list);
 }
 
 CustomLevel CustomFile_proxy::fetchedLevel() {

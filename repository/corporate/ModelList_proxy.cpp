@@ -30,7 +30,7 @@ constexpr int kLineNotInserted = 118;
 constexpr int kLineNotRemoved = 131;
 
 ControlledObject asControlledObject(const Corporate& corporate) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(corporate.get()));
+    return widened<ControlledObject>(corporate);
 }
 
 uint32_t corporateTableId(const Corporate& corporate) {

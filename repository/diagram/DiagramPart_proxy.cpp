@@ -49,7 +49,7 @@ void DiagramPart_proxy::readRow(const DatabaseObject& row) {
 
 ItemKeeper DiagramPart_proxy::itemKeeper() {
     const Diagram owner = diagram();
-    return owner.isNull() ? ItemKeeper() : ItemKeeper(static_cast<ItemKeeper_proxy*>(owner.get()));
+    return owner.isNull() ? ItemKeeper() : widened<ItemKeeper>(owner);
 }
 
 Diagram DiagramPart_proxy::diagram() {

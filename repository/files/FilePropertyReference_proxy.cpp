@@ -78,7 +78,7 @@ String searchedTable(const Handle& object) {
 // The file kind of the property reference lists.
 PropertyReference memberFromRow(const DatabaseObject& row) {
     const FilePropertyReference ref = FilePropertyReference_proxy::fromRow(row);
-    return PropertyReference(static_cast<PropertyReference_proxy*>(ref.get()));
+    return widened<PropertyReference>(ref);
 }
 
 // The lists read file references from the program's start on.
@@ -163,7 +163,7 @@ ORB_Sequence<PropertyValue> FilePropertyReference_proxy::referredProperties(cons
 
 PropertyObject FilePropertyReference_proxy::referredObject(const ConfigVersion& ctx) {
     const FileVersion version = referredFileVersion(ctx);
-    return PropertyObject(static_cast<PropertyObject_proxy*>(version.get()));
+    return widened<PropertyObject>(version);
 }
 
 Date FilePropertyReference_proxy::referredUpdateTime(const ConfigVersion& ctx) {

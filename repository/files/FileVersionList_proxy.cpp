@@ -33,11 +33,11 @@ constexpr int kLineNotInserted = 160;
 constexpr int kLineNotRemoved = 180;
 
 Versionable asVersionable(const File& file) {
-    return Versionable(static_cast<Versionable_proxy*>(file.get()));
+    return widened<Versionable>(file);
 }
 
 ControlledObject asMember(const FileVersion& version) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+    return widened<ControlledObject>(version);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ ORB_Sequence<Version> FileVersionList_proxy::versions() {
     const ORB_Sequence<FileVersion> all = fileVersions();
     ORB_Sequence<Version> result;
     for (int32_t i = 0; i < all.length; ++i) {
-        *result.at(result.length, 1) = Version(static_cast<Version_proxy*>(all[i].get()));
+        *result.at(result.length, 1) = widened<Version>(all[i]);
     }
     return result;
 }
@@ -86,7 +86,7 @@ FileVersion FileVersionList_proxy::find(const Config& config, const VersionNumbe
 
 File FileVersionList_proxy::file() {
     const ControlledObject holder = owner();
-    return File::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<File>(holder);
 }
 
 System FileVersionList_proxy::system() {
@@ -144,7 +144,7 @@ int FileVersionList_proxy::add(const FileVersion& version) {
 // A member that is no file version of the list changes nothing.
 int FileVersionList_proxy::removeMember(const ControlledObject& member) {
     const FileVersion version =
-        refusedNull(member) ? FileVersion() : FileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+        refusedNull(member) ? FileVersion() : handleAs<FileVersion>(member);
     if (!version.isNull() && ControlledList_proxy::removeMember(member) == 0 && versionIndex_.removeAll(version) == 0) {
         return 0;
     }

@@ -134,7 +134,7 @@ String textWith(int number, const String& argument) {
 }
 
 Versionable asVersionable(const File& file) {
-    return Versionable(static_cast<Versionable_proxy*>(file.get()));
+    return widened<Versionable>(file);
 }
 
 TableOwner tablesOf(const File& file) {
@@ -167,7 +167,7 @@ FileVersion_proxy::FileVersion_proxy(const DatabaseObject& row, int read)
 FileVersion_proxy::FileVersion_proxy(const ORB_ClassInfo& info, const File& file, const FileVersion& base,
                                      const Config& config, const VersionNumber& number, int initialScope)
     : RepositoryObject_proxy(info, static_cast<uint32_t>(tablesOf(file).tableId())),
-      Version_proxy(info, tablesOf(file), asVersionable(file), Version(static_cast<Version_proxy*>(base.get())),
+      Version_proxy(info, tablesOf(file), asVersionable(file), widened<Version>(base),
                     number),
       config_(this, config),
       initialScope_(initialScope) {
@@ -193,7 +193,7 @@ int FileVersion_proxy::incorporation() {
 
 File FileVersion_proxy::file() {
     const Versionable holder = object();
-    return File::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<File>(holder);
 }
 
 Project FileVersion_proxy::project() {
@@ -219,7 +219,7 @@ Phase FileVersion_proxy::phase() {
 
 FileVersion FileVersion_proxy::baseFileVersion() {
     const Version base = baseVersion();
-    return FileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    return handleAs<FileVersion>(base);
 }
 
 Item::Scope FileVersion_proxy::initialScope() {

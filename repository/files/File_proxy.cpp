@@ -174,14 +174,14 @@ int File_proxy::initialScope() {
 
 VersionList File_proxy::versionList() {
     const FileVersionList list = fileVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 ControlledList File_proxy::ownerList() {
     System_proxy* proxy = loadedProxy(system());
     if (proxy == nullptr) return ControlledList();
     const FileList list = proxy->fileList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+    return widened<ControlledList>(list);
 }
 
 System File_proxy::fetchedSystem() {
@@ -220,7 +220,7 @@ Corporate File_proxy::corporate() {
 
 SecurityLevel File_proxy::securityLevel() {
     const Project project = this->project();
-    return project.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(project.get()));
+    return project.isNull() ? SecurityLevel() : widened<SecurityLevel>(project);
 }
 
 void File_proxy::describeColumns(DatabaseObject& row) {

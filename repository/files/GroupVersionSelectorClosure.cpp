@@ -147,10 +147,10 @@ ORB_Sequence<RepositoryObject> GroupVersionSelectorClosure::localSelectorEngine(
     ORB_Sequence<WorkItem> outItems;
     runSelectors(systemVersion, context, startFiles, startItems, outFiles, outItems);
     for (int32_t i = 0; i < outItems.length; ++i) {
-        *result.at(result.length, 1) = RepositoryObject(static_cast<RepositoryObject_proxy*>(outItems[i].get()));
+        *result.at(result.length, 1) = widened<RepositoryObject>(outItems[i]);
     }
     for (int32_t i = 0; i < outFiles.length; ++i) {
-        *result.at(result.length, 1) = RepositoryObject(static_cast<RepositoryObject_proxy*>(outFiles[i].get()));
+        *result.at(result.length, 1) = widened<RepositoryObject>(outFiles[i]);
     }
     return result;
 }

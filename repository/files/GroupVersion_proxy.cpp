@@ -69,7 +69,7 @@ constexpr MemberQuery kFileSelectorQuery = {"grpfisel", nullptr, nullptr, nullpt
 constexpr MemberQuery kItemSelectorQuery = {"grpitsel", nullptr, nullptr, nullptr};
 
 Versionable asVersionable(const Group& group) {
-    return Versionable::narrow(ORB_object(static_cast<ORB_proxy*>(group.get())));
+    return handleAs<Versionable>(group);
 }
 
 // The tables of a new version of group: its project's, else those of table id 0.
@@ -158,7 +158,7 @@ GroupVersion_proxy::GroupVersion_proxy(const Group& group, const GroupVersion& b
                                        const VersionNumber& number)
     : RepositoryObject_proxy(GroupVersion_classInfo, static_cast<uint32_t>(tablesOf(group).tableId())),
       Version_proxy(GroupVersion_classInfo, tablesOf(group), asVersionable(group),
-                    Version(static_cast<Version_proxy*>(base.get())), number),
+                    widened<Version>(base), number),
       config_(this, config) {}
 
 // The indexes go before the configuration key leaves the indexes that hold it.
@@ -175,13 +175,13 @@ String GroupVersion_proxy::versionName() {
 
 GroupVersion GroupVersion_proxy::baseGroupVersion() {
     const Version base = baseVersion();
-    return GroupVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    return handleAs<GroupVersion>(base);
 }
 
 Group GroupVersion_proxy::group() {
     if (ensureLoaded() != 0) return Group();
     const Versionable holder = object();
-    return Group::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Group>(holder);
 }
 
 System GroupVersion_proxy::system() {

@@ -141,14 +141,14 @@ System Group_proxy::fetchedSystem() {
 
 VersionList Group_proxy::versionList() {
     const GroupVersionList list = groupVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 ControlledList Group_proxy::ownerList() {
     System_proxy* proxy = loadedProxy(system());
     if (proxy == nullptr) return ControlledList();
     const GroupList list = proxy->groupList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+    return widened<ControlledList>(list);
 }
 
 const char* Group_proxy::tableBaseName() {

@@ -323,7 +323,7 @@ WorkItem ItemKeeper_proxy::findDeclaration(const Item& item, const ConfigVersion
     if (!own.isNull()) return own;
     const ItemFinder outer = enclosingScope(context);
     // A finder that keeps no declarations (a phase version) ends the search.
-    const ItemKeeper keeper = narrowed<ItemKeeper>(outer.get());
+    const ItemKeeper keeper = handleAs<ItemKeeper>(outer);
     return keeper.isNull() ? WorkItem() : keeper->findDeclaration(item, context);
 }
 

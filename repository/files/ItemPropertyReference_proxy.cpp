@@ -65,12 +65,6 @@ void raiseFor(int number, int line, const ItemPropertyReference_proxy* reference
     raiseServerError(number, kModule, line) << persistentObjectText(reference);
 }
 
-// The object of any handle as an ORB object, for narrowing.
-template <class Handle>
-ORB_object asObject(const Handle& handle) {
-    return ORB_object(static_cast<ORB_proxy*>(handle.get()));
-}
-
 // The reference table of item's project; "" when the item has no loadable project.
 String referenceTableOf(const Item& item) {
     const Project project = item.get()->project();
@@ -97,7 +91,7 @@ int selectReferencesTo(const String& table, const Item& candidate, ORB_Sequence<
 // The item kind of the property reference lists.
 PropertyReference memberFromRow(const DatabaseObject& row) {
     const ItemPropertyReference ref = ItemPropertyReference_proxy::fromRow(row);
-    return PropertyReference(static_cast<PropertyReference_proxy*>(ref.get()));
+    return widened<PropertyReference>(ref);
 }
 
 // The lists read item references from the program's start on.
@@ -207,7 +201,7 @@ Date ItemPropertyReference_proxy::referredUpdateTime(const ConfigVersion& ctx) {
 
 PropertyObject ItemPropertyReference_proxy::referredObject(const ConfigVersion& ctx) {
     const WorkItem declaration = referredWorkItem(ctx);
-    return PropertyObject(static_cast<PropertyObject_proxy*>(declaration.get()));
+    return widened<PropertyObject>(declaration);
 }
 
 ItemPropertyReference::ItemPropRefStatus ItemPropertyReference_proxy::status() {
@@ -228,15 +222,15 @@ PropertyReferenceStore ItemPropertyReference_proxy::propertyReferenceStore() {
 
 ItemKeeper ItemPropertyReference_proxy::referredItemKeeper(const ConfigVersion& ctx) {
     const Versionable object = referredObject();
-    const System system = System::narrow(asObject(object));
+    const System system = handleAs<System>(object);
     if (!system.isNull()) {
         const SystemVersion version = system.get()->selectedVersion(ctx);
-        return ItemKeeper(static_cast<ItemKeeper_proxy*>(version.get()));
+        return widened<ItemKeeper>(version);
     }
-    const File file = File::narrow(asObject(object));
+    const File file = handleAs<File>(object);
     if (file.isNull()) return ItemKeeper();
-    const Diagram diagram = Diagram::narrow(asObject(file.get()->selectedVersion(ctx)));
-    return ItemKeeper(static_cast<ItemKeeper_proxy*>(diagram.get()));
+    const Diagram diagram = handleAs<Diagram>(file.get()->selectedVersion(ctx));
+    return widened<ItemKeeper>(diagram);
 }
 
 WorkItem ItemPropertyReference_proxy::referredWorkItem(const ConfigVersion& ctx) {

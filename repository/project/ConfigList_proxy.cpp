@@ -33,11 +33,11 @@ constexpr int kLineNotRemoved = 169;
 constexpr int kLineNotConfig = 185;
 
 ControlledObject asOwner(const Project& project) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(project.get()));
+    return widened<ControlledObject>(project);
 }
 
 ControlledObject asMember(const Config& config) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(config.get()));
+    return widened<ControlledObject>(config);
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ TableOwner* ConfigList_proxy::tableOwner() {
 Project ConfigList_proxy::project() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return Project();
-    return Project::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Project>(holder);
 }
 
 ORB_Sequence<Config> ConfigList_proxy::configs() {
@@ -145,7 +145,7 @@ int ConfigList_proxy::remove(const Config& config) {
 
 int ConfigList_proxy::removeMember(const ControlledObject& member) {
     if (member.isNull()) return remove(Config());
-    const Config config = Config::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const Config config = handleAs<Config>(member);
     if (!config.isNull()) return remove(config);
     raiseServerError(kMessageNotRemoved, kModule, kLineNotConfig) << objectHandle(member.get()) << objectHandle(this);
     return -1;

@@ -88,11 +88,11 @@ Project ConfigPhaseLink_proxy::project() {
 }
 
 Version ConfigPhaseLink_proxy::ownerVersion() {
-    return Version(static_cast<Version_proxy*>(configVersion().get()));
+    return widened<Version>(configVersion());
 }
 
 Version ConfigPhaseLink_proxy::linkedVersion() {
-    return Version(static_cast<Version_proxy*>(phaseVersion().get()));
+    return widened<Version>(phaseVersion());
 }
 
 ConfigVersion ConfigPhaseLink_proxy::configVersion() {

@@ -81,7 +81,7 @@ TableOwner tablesOf(const Config& config) {
 }
 
 Versionable asVersionable(const Config& config) {
-    return Versionable(static_cast<Versionable_proxy*>(config.get()));
+    return widened<Versionable>(config);
 }
 
 // Queries of other classes read whole configuration version rows through this entry.
@@ -102,7 +102,7 @@ ConfigVersion_proxy::ConfigVersion_proxy(const DatabaseObject& row, int read)
 ConfigVersion_proxy::ConfigVersion_proxy(const Config& config, const ConfigVersion& base, const VersionNumber& number)
     : RepositoryObject_proxy(ConfigVersion_classInfo, tablesOf(config)),
       Version_proxy(ConfigVersion_classInfo, tablesOf(config), asVersionable(config),
-                    Version(static_cast<Version_proxy*>(base.get())), number) {}
+                    widened<Version>(base), number) {}
 
 ConfigVersion_proxy::~ConfigVersion_proxy() = default;
 
@@ -208,7 +208,7 @@ ConfigPhaseLinkList_proxy* ConfigVersion_proxy::loadedList() {
 
 Config ConfigVersion_proxy::config() {
     const Versionable object = Version_proxy::object();
-    return Config::narrow(ORB_object(static_cast<ORB_proxy*>(object.get())));
+    return handleAs<Config>(object);
 }
 
 ConfigPhaseLinkList ConfigVersion_proxy::phaseVersionLinkList() {
@@ -217,7 +217,7 @@ ConfigPhaseLinkList ConfigVersion_proxy::phaseVersionLinkList() {
 
 ConfigVersion ConfigVersion_proxy::baseConfigVersion() {
     const Version base = baseVersion();
-    return ConfigVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    return handleAs<ConfigVersion>(base);
 }
 
 Project ConfigVersion_proxy::project() {
@@ -236,11 +236,11 @@ SecurityLevel ConfigVersion_proxy::securityLevel() {
 }
 
 CustomLevel ConfigVersion_proxy::customLevel() {
-    return CustomLevel(static_cast<CustomLevel_proxy*>(config().get()));
+    return widened<CustomLevel>(config());
 }
 
 CustomLevelVersion ConfigVersion_proxy::enclosingLevelVersion(const ConfigVersion&) {
-    return CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(project().get()));
+    return widened<CustomLevelVersion>(project());
 }
 
 String ConfigVersion_proxy::fullName() {
@@ -463,7 +463,7 @@ int ConfigVersion_proxy::activate() {
 
 int ConfigVersion_proxy::followNewVersion(const Version& newVersion, LinkObject::LinkStatus status) {
     if (ensureLoaded() != 0 || this->status() != kWorking) return 0;
-    const PhaseVersion phaseVersion = PhaseVersion::narrow(ORB_object(static_cast<ORB_proxy*>(newVersion.get())));
+    const PhaseVersion phaseVersion = handleAs<PhaseVersion>(newVersion);
     if (!phaseVersion.isNull()) {
         ConfigPhaseLinkList_proxy* list = loadedList();
         return list == nullptr ? -1 : list->follow(newVersion, status);

@@ -224,14 +224,14 @@ SecurityLevel Config_proxy::securityLevel() {
 
 VersionList Config_proxy::versionList() {
     const ConfigVersionList list = configVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 ControlledList Config_proxy::ownerList() {
     const Project owner = project();
     if (owner.isNull()) return ControlledList();
     const ConfigList list = owner.get()->configList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+    return widened<ControlledList>(list);
 }
 
 ORB_Sequence<ConfigVersion> Config_proxy::configVersions() {

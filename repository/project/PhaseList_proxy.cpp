@@ -36,11 +36,11 @@ constexpr int kLineNotPhase = 179;
 constexpr int kLineChainCycle = 200;
 
 ControlledObject asOwner(const Project& project) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(project.get()));
+    return widened<ControlledObject>(project);
 }
 
 ControlledObject asMember(const Phase& phase) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(phase.get()));
+    return widened<ControlledObject>(phase);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ TableOwner* PhaseList_proxy::tableOwner() {
 Project PhaseList_proxy::project() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return Project();
-    return Project::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Project>(holder);
 }
 
 ORB_Sequence<ControlledObject> PhaseList_proxy::members() {
@@ -177,7 +177,7 @@ int PhaseList_proxy::remove(const Phase& phase) {
 
 int PhaseList_proxy::removeMember(const ControlledObject& member) {
     if (member.isNull()) return remove(Phase());
-    const Phase phase = Phase::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const Phase phase = handleAs<Phase>(member);
     if (!phase.isNull()) return remove(phase);
     raiseServerError(kMessageNotRemoved, kModule, kLineNotPhase) << objectHandle(member.get()) << fullName();
     return -1;

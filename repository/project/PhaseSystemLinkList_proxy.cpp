@@ -128,7 +128,7 @@ ORB_Sequence<LinkObject> PhaseSystemLinkList_proxy::links() {
     for (bool documentPass : {true, false}) {
         for (int32_t i = 0; i < held.length; ++i) {
             if (documents[static_cast<std::size_t>(i)] != documentPass) continue;
-            *all.at(all.length, 1) = LinkObject(static_cast<LinkObject_proxy*>(held[i].get()));
+            *all.at(all.length, 1) = widened<LinkObject>(held[i]);
         }
     }
     return all;

@@ -92,11 +92,11 @@ Project PhaseSystemLink_proxy::project() {
 }
 
 Version PhaseSystemLink_proxy::ownerVersion() {
-    return Version(static_cast<Version_proxy*>(phaseVersion().get()));
+    return widened<Version>(phaseVersion());
 }
 
 Version PhaseSystemLink_proxy::linkedVersion() {
-    return Version(static_cast<Version_proxy*>(systemVersion().get()));
+    return widened<Version>(systemVersion());
 }
 
 PhaseVersion PhaseSystemLink_proxy::phaseVersion() {

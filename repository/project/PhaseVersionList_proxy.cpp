@@ -48,11 +48,11 @@ KeyedValue<VersionNumber>* numberKeyOf(const PhaseVersion& version) {
 }
 
 Versionable asVersionable(const Phase& phase) {
-    return Versionable(static_cast<Versionable_proxy*>(phase.get()));
+    return widened<Versionable>(phase);
 }
 
 ControlledObject asMember(const PhaseVersion& version) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+    return widened<ControlledObject>(version);
 }
 
 // The phase versions' own row kind unless the program set another entry (or emptied it): the
@@ -96,7 +96,7 @@ TableOwner* PhaseVersionList_proxy::tableOwner() {
 Phase PhaseVersionList_proxy::phase() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return Phase();
-    return Phase::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Phase>(holder);
 }
 
 Project PhaseVersionList_proxy::project() {
@@ -112,7 +112,7 @@ ORB_Sequence<Version> PhaseVersionList_proxy::versions() {
     ORB_Sequence<Version> all;
     const ORB_Sequence<PhaseVersion> held = phaseVersions();
     for (int32_t i = 0; i < held.length; ++i) {
-        *all.at(all.length, 1) = Version(static_cast<Version_proxy*>(held[i].get()));
+        *all.at(all.length, 1) = widened<Version>(held[i]);
     }
     return all;
 }
@@ -179,7 +179,7 @@ int PhaseVersionList_proxy::insert(const PhaseVersion& version) {
 
 int PhaseVersionList_proxy::removeMember(const ControlledObject& member) {
     const PhaseVersion version =
-        member.isNull() ? PhaseVersion() : PhaseVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+        member.isNull() ? PhaseVersion() : handleAs<PhaseVersion>(member);
     if (!refusedNull(version) && modify() == 0 && index_.removeAll(version) == 0) return 0;
     raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(member.get())
                                                                     << objectHandle(this);

@@ -129,7 +129,7 @@ TableOwner tablesOf(const Phase& phase) {
 }
 
 Versionable asVersionable(const Phase& phase) {
-    return Versionable(static_cast<Versionable_proxy*>(phase.get()));
+    return widened<Versionable>(phase);
 }
 
 // Queries that read whole phase version rows read them through this entry.
@@ -154,7 +154,7 @@ PhaseVersion_proxy::PhaseVersion_proxy(const Phase& phase, const PhaseVersion& b
     : RepositoryObject_proxy(PhaseVersion_classInfo, tablesOf(phase)),
       ItemFinder_proxy(PhaseVersion_classInfo, tablesOf(phase)),
       Version_proxy(PhaseVersion_classInfo, tablesOf(phase), asVersionable(phase),
-                    Version(static_cast<Version_proxy*>(base.get())), number),
+                    widened<Version>(base), number),
       phase_(phase),
       configuration_(this, config) {}
 
@@ -205,7 +205,7 @@ void PhaseVersion_proxy::readRow(const DatabaseObject& row) {
     configuration_ = Config(row.nextReference());
     linkList_ = PhaseSystemLinkList(row.nextReference());
     const Versionable object = Version_proxy::object();
-    phase_ = Phase::narrow(ORB_object(static_cast<ORB_proxy*>(object.get())));
+    phase_ = handleAs<Phase>(object);
 }
 
 void PhaseVersion_proxy::clearCache() {
@@ -289,7 +289,7 @@ PhaseSystemLinkList PhaseVersion_proxy::systemVersionLinkList() {
 
 PhaseVersion PhaseVersion_proxy::basePhaseVersion() {
     const Version base = baseVersion();
-    return PhaseVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    return handleAs<PhaseVersion>(base);
 }
 
 Corporate PhaseVersion_proxy::corporate() {
@@ -308,7 +308,7 @@ SecurityLevel PhaseVersion_proxy::securityLevel() {
 }
 
 CustomLevel PhaseVersion_proxy::customLevel() {
-    return CustomLevel(static_cast<CustomLevel_proxy*>(phase().get()));
+    return widened<CustomLevel>(phase());
 }
 
 String PhaseVersion_proxy::versionName() {
@@ -642,7 +642,7 @@ int PhaseVersion_proxy::deactivate() {
 
 int PhaseVersion_proxy::followNewVersion(const Version& newVersion, LinkObject::LinkStatus status) {
     if (ensureLoaded() != 0 || this->status() != kWorking) return 0;
-    const SystemVersion systemVersion = SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(newVersion.get())));
+    const SystemVersion systemVersion = handleAs<SystemVersion>(newVersion);
     if (!systemVersion.isNull()) {
         PhaseSystemLinkList_proxy* list = loadedProxy(linkList_);
         return list == nullptr ? -1 : list->follow(newVersion, status);
@@ -761,7 +761,7 @@ CustomLevelVersion PhaseVersion_proxy::enclosingLevelVersion(const ConfigVersion
         raiseServerErrorText(kNoConfigVersionText, kModule, kLineNoConfigVersion) << persistentObjectText(this);
         return CustomLevelVersion();
     }
-    return CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(context.get()));
+    return widened<CustomLevelVersion>(context);
 }
 
 CustomFileVersion PhaseVersion_proxy::createCustomFileVersion(const String& name, const FileType& type) {
@@ -778,7 +778,7 @@ ORB_Sequence<ItemKeeper> PhaseVersion_proxy::keeperList() {
     const ORB_Sequence<SystemVersion> versions = systemVersions();
     ORB_Sequence<ItemKeeper> keepers(static_cast<unsigned>(versions.length));
     for (int32_t i = 0; i < versions.length; ++i) {
-        *keepers.at(keepers.length, 1) = ItemKeeper(static_cast<ItemKeeper_proxy*>(versions[i].get()));
+        *keepers.at(keepers.length, 1) = widened<ItemKeeper>(versions[i]);
     }
     return keepers;
 }

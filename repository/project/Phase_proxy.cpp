@@ -284,14 +284,14 @@ SecurityLevel Phase_proxy::securityLevel() {
 
 VersionList Phase_proxy::versionList() {
     const PhaseVersionList list = phaseVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 ControlledList Phase_proxy::ownerList() {
     const Project owner = project();
     if (owner.isNull()) return ControlledList();
     const PhaseList list = owner.get()->phaseList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+    return widened<ControlledList>(list);
 }
 
 // ---- creation, removal, rights ----

@@ -30,7 +30,7 @@ constexpr int kLineNotInserted = 143;
 constexpr int kLineNotRemoved = 175;
 
 ControlledObject asControlledObject(const Corporate& corporate) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(corporate.get()));
+    return widened<ControlledObject>(corporate);
 }
 
 // The list's owner as the corporate; null when it is none.
@@ -104,7 +104,7 @@ ORB_Sequence<SecurityLevel> ProjectList_proxy::securityLevels() {
     ORB_Sequence<SecurityLevel> levels;
     const ORB_Sequence<Project> held = projects();
     for (int32_t i = 0; i < held.length; ++i) {
-        *levels.at(levels.length, 1) = SecurityLevel(static_cast<SecurityLevel_proxy*>(held[i].get()));
+        *levels.at(levels.length, 1) = widened<SecurityLevel>(held[i]);
     }
     return levels;
 }

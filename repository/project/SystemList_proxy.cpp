@@ -107,7 +107,7 @@ TableOwner* SystemList_proxy::tableOwner() {
 Phase SystemList_proxy::phase() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return Phase();
-    return Phase::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Phase>(holder);
 }
 
 ORB_Sequence<System> SystemList_proxy::systems() {
@@ -167,7 +167,7 @@ int SystemList_proxy::remove(const System& system) {
 
 int SystemList_proxy::removeMember(const ControlledObject& member) {
     if (member.isNull()) return remove(System());
-    const System system = System::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const System system = handleAs<System>(member);
     if (!system.isNull()) return remove(system);
     raiseServerError(kMessageNotRemoved, kModule, kLineNotSystem) << objectHandle(member.get()) << fullName();
     return -1;

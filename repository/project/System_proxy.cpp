@@ -354,7 +354,7 @@ GroupList System_proxy::groupList() {
 
 VersionList System_proxy::versionList() {
     const SystemVersionList list = systemVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 int System_proxy::initialScope() {
@@ -374,7 +374,7 @@ ControlledList System_proxy::ownerList() {
     Phase_proxy* owner = loadedProxy(phase());
     if (owner == nullptr) return ControlledList();
     const SystemList list = owner->systemList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+    return widened<ControlledList>(list);
 }
 
 Corporate System_proxy::corporate() {

@@ -137,7 +137,7 @@ const char* LevelCustomFileLinkList_proxy::tableBaseName() {
 CustomLevelVersion LevelCustomFileLinkList_proxy::customLevelVersion() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return CustomLevelVersion();
-    return CustomLevelVersion::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<CustomLevelVersion>(holder);
 }
 
 ORB_Sequence<LevelCustomFileLink> LevelCustomFileLinkList_proxy::links() {
@@ -241,7 +241,7 @@ int LevelCustomFileLinkList_proxy::insert(const LevelCustomFileLink& link) {
 }
 
 int LevelCustomFileLinkList_proxy::removeMember(const ControlledObject& member) {
-    const LevelCustomFileLink link = LevelCustomFileLink::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const LevelCustomFileLink link = handleAs<LevelCustomFileLink>(member);
     if (refusedNull(member) || ControlledList_proxy::removeMember(member) != 0 || link.isNull() ||
         versions_.removeAll(link) != 0) {
         refuse(kMessageNotRemoved, kLineNotRemoved, objectHandle(member.get()));

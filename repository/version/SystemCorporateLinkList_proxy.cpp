@@ -206,7 +206,7 @@ int SystemCorporateLinkList_proxy::remove(const SystemCorporateLink& link) {
 }
 
 int SystemCorporateLinkList_proxy::removeMember(const ControlledObject& member) {
-    const SystemCorporateLink link = SystemCorporateLink::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const SystemCorporateLink link = handleAs<SystemCorporateLink>(member);
     if (!refusedNull(member) && ControlledList_proxy::removeMember(member) == 0 && !link.isNull() &&
         versions_.removeAll(link) == 0) {
         return 0;

@@ -86,8 +86,8 @@ public:
     }
 
     // The system version and the held version; null when the link cannot be loaded.
-    Version ownerVersion() override { return Version(static_cast<Version_proxy*>(systemVersion().get())); }
-    Version linkedVersion() override { return Version(static_cast<Version_proxy*>(heldVersion().get())); }
+    Version ownerVersion() override { return widened<Version>(systemVersion()); }
+    Version linkedVersion() override { return widened<Version>(heldVersion()); }
 
     SystemVersion systemVersion() override { return this->ensureLoaded() == 0 ? systemVersion_ : SystemVersion(); }
     // The system version's (fetched first); null handles without one.

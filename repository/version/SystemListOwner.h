@@ -17,12 +17,13 @@
 #include "repository/System.h"
 #include "repository/SystemVersion.h"
 #include "repository/core/ControlledObject_proxy.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "templates/ORB_Sequence.h"
 
 inline SystemVersion ownerSystemVersion(const ControlledObject& owner) {
-    return SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(owner.get())));
+    return handleAs<SystemVersion>(owner);
 }
 
 // The proxy of a handle, fetched first when it is not yet; null for a null handle.

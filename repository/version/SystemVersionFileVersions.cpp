@@ -353,7 +353,7 @@ int SystemVersionFileVersions::removeFileVersion(const FileVersion& version) {
     }
     if (!link.isNull() && references == 0 && links == 1) {
         SystemFileLinkList_proxy* list = loadedProxy(version_.fileLinkList());
-        if (list->removeLink(LinkObject(static_cast<LinkObject_proxy*>(link.get()))) != 0 ||
+        if (list->removeLink(widened<LinkObject>(link)) != 0 ||
             link.get()->destroy() != 0) {
             return closing(kMessageNotRemoved, kLineLinkNotRemoved, named);
         }

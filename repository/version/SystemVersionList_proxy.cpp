@@ -34,11 +34,11 @@ constexpr int kLineNotInserted = 149;
 constexpr int kLineNotRemoved = 168;
 
 Versionable asVersionable(const System& system) {
-    return Versionable(static_cast<Versionable_proxy*>(system.get()));
+    return widened<Versionable>(system);
 }
 
 ControlledObject asMember(const SystemVersion& version) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+    return widened<ControlledObject>(version);
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ ORB_Sequence<Version> SystemVersionList_proxy::versions() {
     const ORB_Sequence<SystemVersion> all = systemVersions();
     ORB_Sequence<Version> result;
     for (int32_t i = 0; i < all.length; ++i) {
-        *result.at(result.length, 1) = Version(static_cast<Version_proxy*>(all[i].get()));
+        *result.at(result.length, 1) = widened<Version>(all[i]);
     }
     return result;
 }
@@ -91,7 +91,7 @@ SystemVersion SystemVersionList_proxy::find(const Config& config, const VersionN
 
 System SystemVersionList_proxy::system() {
     const ControlledObject holder = owner();
-    return System::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<System>(holder);
 }
 
 Project SystemVersionList_proxy::project() {
@@ -158,7 +158,7 @@ int SystemVersionList_proxy::add(const SystemVersion& version) {
 int SystemVersionList_proxy::removeMember(const ControlledObject& member) {
     const SystemVersion version = refusedNull(member)
                                       ? SystemVersion()
-                                      : SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+                                      : handleAs<SystemVersion>(member);
     if (!version.isNull() && ControlledList_proxy::removeMember(member) == 0 &&
         versionIndex_.removeAll(version) == 0) {
         return 0;

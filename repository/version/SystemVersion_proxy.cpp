@@ -1,4 +1,5 @@
 // System versions (module systemv). See repository/version/SystemVersion_proxy.h.
+#include "repository/core/HandleAccess.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 #include "database/DatabaseObject.h"
@@ -82,11 +83,7 @@ TableOwner tablesOf(const System& system) {
 }
 
 Versionable asVersionable(const System& system) {
-    return Versionable(static_cast<Versionable_proxy*>(system.get()));
-}
-
-ORB_object asObject(ORB_proxy* proxy) {
-    return ORB_object(proxy);
+    return widened<Versionable>(system);
 }
 
 // Queries that read whole system version rows read them through this entry.
@@ -112,7 +109,7 @@ SystemVersion_proxy::SystemVersion_proxy(const System& system, const SystemVersi
     : RepositoryObject_proxy(SystemVersion_classInfo, tablesOf(system)),
       ItemKeeper_proxy(SystemVersion_classInfo, tablesOf(system)),
       Version_proxy(SystemVersion_classInfo, tablesOf(system), asVersionable(system),
-                    Version(static_cast<Version_proxy*>(base.get())), number),
+                    widened<Version>(base), number),
       configuration_(this, config),
       system_(system),
       initialScope_(static_cast<int>(initialScope)) {}
@@ -172,7 +169,7 @@ void SystemVersion_proxy::readRow(const DatabaseObject& row) {
     propertyReferenceList_ = PropertyReferenceList(row.nextReference());
     initialScope_ = row.nextShort();
     const Versionable object = Version_proxy::object();
-    system_ = System::narrow(ORB_object(static_cast<ORB_proxy*>(object.get())));
+    system_ = handleAs<System>(object);
 }
 
 void SystemVersion_proxy::clearCache() {
@@ -329,7 +326,7 @@ PropertyReferenceList SystemVersion_proxy::propertyReferenceList() {
 
 SystemVersion SystemVersion_proxy::baseSystemVersion() {
     const Version base = baseVersion();
-    return SystemVersion::narrow(asObject(base.get()));
+    return handleAs<SystemVersion>(base);
 }
 
 ORB_Sequence<FileVersion> SystemVersion_proxy::localFileVersions() {
@@ -520,7 +517,7 @@ CustomLevelVersion SystemVersion_proxy::enclosingLevelVersion(const ConfigVersio
     }
     ConfigVersion_proxy* held = loadedProxy(context);
     const PhaseVersion selected = held->findPhaseVersion(phase());
-    return CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(selected.get()));
+    return widened<CustomLevelVersion>(selected);
 }
 
 // ---- activation ----
@@ -658,12 +655,11 @@ int SystemVersion_proxy::removeFileVersion(const FileVersion& version) {
 // A frozen system version keeps its links.
 int SystemVersion_proxy::followVersion(const Version& newVersion, LinkObject::LinkStatus linkStatus) {
     if (status() != kWorking) return 0;
-    const ORB_object object = asObject(newVersion.get());
-    if (!FileVersion::narrow(object).isNull()) {
+    if (!handleAs<FileVersion>(newVersion).isNull()) {
         SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
         return list == nullptr ? -1 : list->follow(newVersion, linkStatus);
     }
-    if (!GroupVersion::narrow(object).isNull()) {
+    if (!handleAs<GroupVersion>(newVersion).isNull()) {
         SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
         return list == nullptr ? -1 : list->follow(newVersion, linkStatus);
     }

@@ -131,7 +131,7 @@ public:
         const ORB_Sequence<Link> held = versions_.elements();
         ORB_Sequence<LinkObject> all(static_cast<unsigned>(held.length));
         for (int32_t i = 0; i < held.length; ++i) {
-            *all.at(all.length, 1) = LinkObject(static_cast<LinkObject_proxy*>(held[i].get()));
+            *all.at(all.length, 1) = widened<LinkObject>(held[i]);
         }
         return all;
     }
@@ -141,7 +141,7 @@ public:
         const ObjectVersion held = handleAs<ObjectVersion>(version);
         if (held.isNull()) return LinkObject();
         const Link found = findByObject(Kind::objectOf(held));
-        return LinkObject(static_cast<LinkObject_proxy*>(found.get()));
+        return widened<LinkObject>(found);
     }
     // link joins the list and every index, then Kind::joined: 0, or -1 after 112147.
     int insertLink(const LinkObject& link) override {
@@ -155,7 +155,7 @@ public:
         return 0;
     }
     int removeLink(const LinkObject& link) override {
-        return removeMember(ControlledObject(static_cast<ControlledObject_proxy*>(link.get())));
+        return removeMember(widened<ControlledObject>(link));
     }
     // member leaves every index after the modify-list check, then Kind::left; it is not
     // destroyed: 0, or -1 after 112156.
