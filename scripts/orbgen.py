@@ -10,8 +10,9 @@ functions and a dump of the method tables.
 
 This script reads the options and runs the modules beside it: orbgen_descriptions.py reads the
 descriptions into the model, orbgen_checks.py checks and resolves them, orbgen_writers.py writes
-the files; orbgen_services.py and orbgen_service_stubs.py do the same for service entries, and
-orbgen_repository.py writes the implementation side (--implementations).
+the files; orbgen_services.py and orbgen_service_stubs.py do the same for service entries,
+orbgen_repository.py writes the implementation side (--implementations) and orbgen_rows.py the
+table rows of the classes that describe one.
 
 Usage:
     orbgen.py --library NAME --output DIR [--list | --check] [--import LIBRARY=FILE]...
@@ -148,6 +149,10 @@ Start-up steps of the program (one or more "startup" entries):
 
 Services (an ORB object this program calls, and may serve: descriptor, handle, stub,
 interface and served table) are "service" entries, described in scripts/orbgen_services.py.
+
+A class whose objects are rows of a table describes its table and columns with the items
+"table", "columns", "column", "rowbase", "own" and "rowcode", described in
+scripts/orbgen_rows.py.
 
 Refused, with the file and line: a row count that does not match the rows, a duplicate row
 index or signature, an unknown type or base, an unparsable signature, one operation with two

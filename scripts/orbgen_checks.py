@@ -11,6 +11,7 @@ import re
 
 from orbgen_descriptions import (BUILTIN_VALUES, NAMED_KINDS, NUMERIC_KINDS, WIRE_KINDS, DescriptionError, Param,
                                  Type, tokens)
+import orbgen_rows
 import orbgen_services as services
 import orbgen_writers as writers
 
@@ -139,6 +140,7 @@ def check(library):
         if not services.is_service(c):
             check_class(resolver, c)
     services.check_services(resolver, library)
+    orbgen_rows.check(library)
     return resolver
 
 

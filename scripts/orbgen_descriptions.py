@@ -10,6 +10,7 @@ import re
 import shlex
 
 import orbgen_repository
+import orbgen_rows
 
 
 class DescriptionError(Exception):
@@ -371,6 +372,8 @@ def read_class_item(c, item):
             raise DescriptionError(item.where, "a field is: field KIND TYPE GETTER() or field KIND TYPE = CONSTANT")
     elif keyword == "row" and len(rest) >= 3:
         c.rows.append(read_row(item, CLASS_ROW_FLAGS, CLASS_ROW_VALUES))
+    elif orbgen_rows.read_item(c, item):
+        pass
     else:
         raise DescriptionError(item.where, f'cannot read the class item "{" ".join(item.words)}"')
 

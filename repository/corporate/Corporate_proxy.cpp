@@ -48,7 +48,6 @@
 namespace {
 
 constexpr char kModule[] = "corporate";
-constexpr char kTableBase[] = "corporate";
 constexpr char kCurrentDirectory[] = ".";
 constexpr char kUncSetting[] = "ZQ_network_repository_drive_unc_path";
 constexpr char kDbmsSetting[] = "ZQ_dbms";
@@ -216,31 +215,12 @@ void Corporate_proxy::dropIndexes() {
     groupIndex_.reset();
 }
 
-void Corporate_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevel_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    row.addStringColumn("c_name");
-    row.addLongColumn("c_tableid");
-    row.addLongColumn("c_maxtableid");
-    row.addStringColumn("c_release");
-    row.addDirectoryColumn("c_directory");
-    row.addOBIDColumn("c_projectl");
-    row.addOBIDColumn("c_modell");
-}
-
 void Corporate_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     SecurityLevel_proxy::writeRow(row);
     writeCustomLevelRow(row);
     writeLevelVersionRow(row);
-    row.add("c_name", name_);
-    row.add("c_tableid", static_cast<long>(TableOwner::tableId()));
-    row.add("c_maxtableid", maxTableId_);
-    row.add("c_release", release_);
-    row.addDirectory("c_directory", directory_);
-    row.add("c_projectl", handleId(projectList_));
-    row.add("c_modell", handleId(modelList_));
+    writeColumns(row);
 }
 
 void Corporate_proxy::readRow(const DatabaseObject& row) {
@@ -249,13 +229,7 @@ void Corporate_proxy::readRow(const DatabaseObject& row) {
     readCustomLevelRow(row);
     readLevelVersionRow(row);
     copyConnection();
-    name_ = row.nextString();
-    setTableId(static_cast<int>(row.nextLong()));
-    maxTableId_ = row.nextLong();
-    release_ = row.nextString();
-    directory_ = row.nextDirectory();
-    projectList_ = ProjectList(row.nextOBID());
-    modelList_ = ModelList(row.nextOBID());
+    readColumns(row);
     dropIndexes();
     computeDirectories();
 }
@@ -285,27 +259,6 @@ int Corporate_proxy::load() {
     setStateWord(kPresent);
     touchCache();
     return kPresent;
-}
-
-Corporate Corporate_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<Corporate_proxy>(Corporate_classInfo, rowIdentifier(row)), row);
-}
-
-Corporate Corporate_proxy::handleFromRow(Corporate_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return Corporate();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return Corporate(proxy);
-}
-
-const char* Corporate_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String Corporate_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 // ---- attributes and small overrides ----
@@ -593,7 +546,6 @@ Model Corporate_proxy::importModel(DatabaseObject& row) {
     return CorporateProjectsAndModels(*this).importModel(row);
 }
 
-
 // ---- default class records and rights ----
 
 int Corporate_proxy::createControlledClasses() {
@@ -721,3 +673,6 @@ Corporate Corporate_proxy::createCorporate(const String& name, const String& hos
     return CorporateOpening::createCorporate(name, host, server, databaseDirectory, databaseName, user, password,
                                              directory);
 }
+
+// The row code generated from the description (repository/generated/Corporate.orb).
+#include "repository/rows/Corporate_row.inc"

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr char kModule[] = "customfl";
-constexpr char kTableBase[] = "customfl";
 constexpr char kLevelCondition[] = "c_level = ";
 // Names are stored without white space and cut to this length.
 constexpr int kNameLength = 80;
@@ -77,14 +76,6 @@ String CustomFileList_proxy::fullName() {
 void CustomFileList_proxy::clearCache() {
     ControlledList_proxy::clearCache();
     index_.clear();
-}
-
-const char* CustomFileList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String CustomFileList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* CustomFileList_proxy::tableOwner() {
@@ -167,3 +158,6 @@ CustomFileList CustomFileList_proxy::handleFromRow(CustomFileList_proxy* proxy, 
     if (proxy != nullptr) proxy->takeRow(row);
     return CustomFileList(proxy);
 }
+
+// The row code generated from the description (repository/generated/CustomFileList.orb).
+#include "repository/rows/CustomFileList_row.inc"

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr char kModule[] = "customfvl";
-constexpr char kTableBase[] = "customfvl";
 constexpr char kFileCondition[] = "c_object = ";
 
 constexpr int kMessageNotRead = 112159;
@@ -55,14 +54,6 @@ CustomFileVersionList_proxy::~CustomFileVersionList_proxy() = default;
 void CustomFileVersionList_proxy::clearCache() {
     VersionList_proxy::clearCache();
     index_.clear();
-}
-
-const char* CustomFileVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String CustomFileVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* CustomFileVersionList_proxy::tableOwner() {
@@ -149,3 +140,6 @@ CustomFileVersionList CustomFileVersionList_proxy::handleFromRow(CustomFileVersi
     if (proxy != nullptr) proxy->takeRow(row);
     return CustomFileVersionList(proxy);
 }
+
+// The row code generated from the description (repository/generated/CustomFileVersionList.orb).
+#include "repository/rows/CustomFileVersionList_row.inc"

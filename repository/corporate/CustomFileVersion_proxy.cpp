@@ -30,7 +30,6 @@
 namespace {
 
 constexpr char kModule[] = "customfv";
-constexpr char kTableBase[] = "customfv";
 constexpr char kLinkTableBase[] = "lvlcflink";
 constexpr char kLinkClassName[] = "LevelCustomFileLink";
 constexpr char kVersionCondition[] = "c_customfv = ";
@@ -137,15 +136,6 @@ int CustomFileVersion_proxy::state2() {
     return Persistent_proxy::state2();
 }
 
-const char* CustomFileVersion_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void CustomFileVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-}
-
 void CustomFileVersion_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     Version_proxy::writeRow(row);
@@ -160,10 +150,6 @@ void CustomFileVersion_proxy::readRow(const DatabaseObject& row) {
 void CustomFileVersion_proxy::clearCache() {
     Version_proxy::clearCache();
     setPath(PathName());
-}
-
-String CustomFileVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* CustomFileVersion_proxy::tableOwner() {
@@ -359,7 +345,7 @@ ORB_Sequence<CustomFileVersion> CustomFileVersion_proxy::derivedCustomFileVersio
     DatabaseObject row;
     describeColumns(row);
     TableOwner* tables = tableOwner();
-    const String table = ::tableName(kTableBase, tables == nullptr ? 0 : tables->tableId());
+    const String table = ::tableName(tableBaseName(), tables == nullptr ? 0 : tables->tableId());
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row);
@@ -550,3 +536,6 @@ void CustomFileVersion_proxy::dropUpload() {
     if (!upLoadPath_.name().isEmpty()) removeFile(upLoadPath_, 1, 1);
     upLoadPath_ = PathName();
 }
+
+// The row code generated from the description (repository/generated/CustomFileVersion.orb).
+#include "repository/rows/CustomFileVersion_row.inc"

@@ -8,7 +8,7 @@
 #include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -17,7 +17,6 @@
 namespace {
 
 constexpr char kModule[] = "filel";
-constexpr char kTableBase[] = "filel";
 constexpr char kSystemCondition[] = "c_system = ";
 
 constexpr int kMessageListText = 112019;
@@ -67,10 +66,6 @@ void FileList_proxy::linkIndexes() {
     items_.link(&names_);
 }
 
-const char* FileList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 String FileList_proxy::fullName() {
     FullName text(kMessageListText);
     text << objectHandle(system().get());
@@ -80,10 +75,6 @@ String FileList_proxy::fullName() {
 void FileList_proxy::clearCache() {
     ControlledList_proxy::clearCache();
     names_.clearAll();
-}
-
-String FileList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* FileList_proxy::tableOwner() {
@@ -161,6 +152,5 @@ int FileList_proxy::removeMember(const ControlledObject& member) {
     return -1;
 }
 
-FileList FileList_proxy::fromRow(const DatabaseObject& row) {
-    return FileList(cachedProxyFromRow<FileList_proxy>(FileList_classInfo, row));
-}
+// The row code generated from the description (repository/generated/FileList.orb).
+#include "repository/rows/FileList_row.inc"

@@ -48,8 +48,8 @@ public:
     explicit FileList_proxy(const ControlledObject& owner);
     ~FileList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(FileList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
     using FileList_operations::files;
@@ -59,7 +59,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then both indexes are emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "filel" followed by the table id of the list's identifier.
     String tableName() override;
     // The system's project; null without one.
@@ -92,7 +92,7 @@ public:
     // "filel": the table engine's base name.
     static const char* tableBaseName();
     // The controlled-list columns.
-    static void describeColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+    static void describeColumns(DatabaseObject& row);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static FileList fromRow(const DatabaseObject& row);
 

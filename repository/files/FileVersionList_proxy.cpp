@@ -11,7 +11,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/MemberLoading.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -20,7 +20,6 @@
 namespace {
 
 constexpr char kModule[] = "filevl";
-constexpr char kTableBase[] = "filevl";
 constexpr char kOfFileCondition[] = "c_object = ";
 
 constexpr int kMessageNotRead = 112159;
@@ -99,17 +98,9 @@ Project FileVersionList_proxy::project() {
     return owner.isNull() ? Project() : owner.get()->project();
 }
 
-String FileVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* FileVersionList_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
-}
-
-void FileVersionList_proxy::describeColumns(DatabaseObject& row) {
-    ControlledList_proxy::describeColumns(row);
 }
 
 // The members' failure is on the error stack; the row itself was read, so the fetch succeeds.
@@ -152,10 +143,5 @@ int FileVersionList_proxy::removeMember(const ControlledObject& member) {
     return -1;
 }
 
-const char* FileVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-FileVersionList FileVersionList_proxy::fromRow(const DatabaseObject& row) {
-    return FileVersionList(cachedProxyFromRow<FileVersionList_proxy>(FileVersionList_classInfo, row));
-}
+// The row code generated from the description (repository/generated/FileVersionList.orb).
+#include "repository/rows/FileVersionList_row.inc"

@@ -17,7 +17,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
 #include "repository/files/FileVersionList_proxy.h"
@@ -32,7 +32,6 @@
 namespace {
 
 constexpr char kModule[] = "file";
-constexpr char kTableBase[] = "file";
 constexpr char kNameSeparator = '/';
 constexpr char kUnknownVersionText[] = "?";
 // The history of a new external file is made at the commit inside a transaction.
@@ -190,14 +189,6 @@ System File_proxy::fetchedSystem() {
     return system;
 }
 
-const char* File_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String File_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* File_proxy::tableOwner() {
     Project_proxy* tables = loadedProxy(project());
     return tables == nullptr ? nullptr : tables->tableOwner();
@@ -223,34 +214,14 @@ SecurityLevel File_proxy::securityLevel() {
     return project.isNull() ? SecurityLevel() : widened<SecurityLevel>(project);
 }
 
-void File_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_system");
-    row.addOBIDColumn("c_item");
-    row.addStringColumn("c_type");
-    row.addShortColumn("c_class");
-    row.addOBIDColumn("c_versionl");
-    row.addShortColumn("c_iscope");
-}
-
 void File_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
-    row.add("c_system", system_.objectId());
-    row.add("c_item", item_.value().objectId());
-    row.add("c_type", type_.value());
-    row.add("c_class", static_cast<short>(fileClass_));
-    row.add("c_versionl", versionList_.objectId());
-    row.add("c_iscope", static_cast<short>(initialScope_));
+    writeColumns(row);
 }
 
 void File_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
-    system_ = System(row.nextReference());
-    item_ = Item(row.nextReference());
-    type_ = row.nextString();
-    fileClass_ = row.nextShort();
-    versionList_ = FileVersionList(row.nextReference());
-    initialScope_ = row.nextShort();
+    readColumns(row);
     name_ = qualifiedNameOf(item_.value());
 }
 
@@ -263,10 +234,6 @@ void File_proxy::clearCache() {
     item_.invalidateIndexes();
     name_.invalidateIndexes();
     type_.invalidateIndexes();
-}
-
-File File_proxy::fromRow(const DatabaseObject& row) {
-    return File(cachedProxyFromRow<File_proxy>(File_classInfo, row));
 }
 
 KeyedValue<Item>* File_proxy::itemKey(const File& file) {
@@ -445,3 +412,6 @@ File_proxy::VersionMaker File_proxy::setVersionMaker(int fileClass, VersionMaker
     versionMakers()[fileClass] = maker;
     return replaced;
 }
+
+// The row code generated from the description (repository/generated/File.orb).
+#include "repository/rows/File_row.inc"

@@ -8,7 +8,7 @@
 #include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kModule[] = "groupl";
-constexpr char kTableBase[] = "groupl";
 constexpr char kSystemCondition[] = "c_system = ";
 
 constexpr int kMessageListText = 112025;
@@ -50,10 +49,6 @@ GroupList_proxy::GroupList_proxy(const ControlledObject& owner)
 
 GroupList_proxy::~GroupList_proxy() = default;
 
-const char* GroupList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 String GroupList_proxy::fullName() {
     FullName text(kMessageListText);
     text << objectHandle(system().get());
@@ -63,10 +58,6 @@ String GroupList_proxy::fullName() {
 void GroupList_proxy::clearCache() {
     ControlledList_proxy::clearCache();
     names_.clearAll();
-}
-
-String GroupList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* GroupList_proxy::tableOwner() {
@@ -141,6 +132,5 @@ int GroupList_proxy::removeMember(const ControlledObject& member) {
     return -1;
 }
 
-GroupList GroupList_proxy::fromRow(const DatabaseObject& row) {
-    return GroupList(cachedProxyFromRow<GroupList_proxy>(GroupList_classInfo, row));
-}
+// The row code generated from the description (repository/generated/GroupList.orb).
+#include "repository/rows/GroupList_row.inc"

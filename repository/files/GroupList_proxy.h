@@ -44,8 +44,8 @@ public:
     explicit GroupList_proxy(const ControlledObject& owner);
     ~GroupList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(GroupList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
     using GroupList_operations::find;
@@ -55,7 +55,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "groupl" followed by the table id of the list's identifier.
     String tableName() override;
     // The system's project; null without one.
@@ -86,7 +86,7 @@ public:
     // "groupl": the table engine's base name.
     static const char* tableBaseName();
     // The controlled-list columns.
-    static void describeColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+    static void describeColumns(DatabaseObject& row);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static GroupList fromRow(const DatabaseObject& row);
 

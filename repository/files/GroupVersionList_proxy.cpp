@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kModule[] = "groupvl";
-constexpr char kTableBase[] = "groupvl";
 constexpr char kMemberTableBase[] = "groupv";
 constexpr char kMemberClass[] = "GroupVersion";
 constexpr char kOfGroupCondition[] = "c_object = ";
@@ -124,17 +123,9 @@ Project GroupVersionList_proxy::project() {
     return owner.isNull() ? Project() : owner.get()->project();
 }
 
-String GroupVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* GroupVersionList_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
-}
-
-void GroupVersionList_proxy::describeColumns(DatabaseObject& row) {
-    ControlledList_proxy::describeColumns(row);
 }
 
 // The members' failure is on the error stack; the row itself was read, so the fetch succeeds.
@@ -193,12 +184,11 @@ int GroupVersionList_proxy::removeMember(const ControlledObject& member) {
     return -1;
 }
 
-const char* GroupVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 GroupVersionList GroupVersionList_proxy::fromRow(const DatabaseObject& row) {
     const GroupVersionList list = ::fromRow<GroupVersionList>(GroupVersionList_classInfo, row);
     if (!list.isNull()) list.get()->touchCache();
     return list;
 }
+
+// The row code generated from the description (repository/generated/GroupVersionList.orb).
+#include "repository/rows/GroupVersionList_row.inc"

@@ -17,7 +17,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
@@ -43,7 +43,6 @@ using namespace groupVersionRows;
 
 namespace {
 
-constexpr char kTableBase[] = "groupv";
 constexpr char kVersionSeparator[] = ".";
 
 constexpr int kMessageNotDestroyed = 112140;
@@ -209,35 +208,21 @@ int GroupVersion_proxy::isChangeable() {
 
 // ---- tables and rows ----
 
-const char* GroupVersion_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String GroupVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* GroupVersion_proxy::tableOwner() {
     Project_proxy* tables = loadedProxy(project());
     return tables == nullptr ? nullptr : tables->tableOwner();
 }
 
-void GroupVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-    row.addOBIDColumn("c_config");
-}
-
 void GroupVersion_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     Version_proxy::writeRow(row);
-    row.add("c_config", handleId(config_.value()));
+    writeColumns(row);
 }
 
 void GroupVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     Version_proxy::readRow(row);
-    config_ = Config(row.nextReference());
+    readColumns(row);
     forgetMembers();
 }
 
@@ -252,10 +237,6 @@ void GroupVersion_proxy::forgetMembers() {
     subgroups_.reset();
     fileSelectors_.reset();
     itemSelectors_.reset();
-}
-
-GroupVersion GroupVersion_proxy::fromRow(const DatabaseObject& row) {
-    return GroupVersion(cachedProxyFromRow<GroupVersion_proxy>(GroupVersion_classInfo, row));
 }
 
 KeyedValue<Config>* GroupVersion_proxy::configKey(const GroupVersion& version) {
@@ -634,3 +615,6 @@ SavedGroupVersion GroupVersion_proxy::snapshot(const SystemVersion& systemVersio
                                                const String& comment) {
     return GroupVersionCopy(*this).snapshot(systemVersion, context, comment);
 }
+
+// The row code generated from the description (repository/generated/GroupVersion.orb).
+#include "repository/rows/GroupVersion_row.inc"

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr char kModule[] = "configl";
-constexpr char kTableBase[] = "configl";
 constexpr char kProjectCondition[] = "c_project = ";
 
 constexpr int kMessageListText = 112003;
@@ -57,10 +56,6 @@ ConfigList_proxy::ConfigList_proxy(const Project& project)
 
 ConfigList_proxy::~ConfigList_proxy() = default;
 
-const char* ConfigList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 FullName ConfigList_proxy::listFullName(const Project& project) {
     FullName text(kMessageListText);
     text << objectHandle(project.get());
@@ -74,10 +69,6 @@ String ConfigList_proxy::fullName() {
 void ConfigList_proxy::clearCache() {
     ControlledList_proxy::clearCache();
     index_.clear();
-}
-
-String ConfigList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* ConfigList_proxy::tableOwner() {
@@ -159,3 +150,6 @@ ConfigList ConfigList_proxy::handleFromRow(ConfigList_proxy* proxy, const Databa
     if (proxy != nullptr) proxy->takeRow(row);
     return ConfigList(proxy);
 }
+
+// The row code generated from the description (repository/generated/ConfigList.orb).
+#include "repository/rows/ConfigList_row.inc"

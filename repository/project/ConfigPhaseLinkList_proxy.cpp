@@ -110,3 +110,6 @@ ORB_Sequence<ConfigPhaseLink> ConfigPhaseLinkList_proxy::phaseVersionLinks() {
 ConfigPhaseLink ConfigPhaseLinkList_proxy::find(const String& name, const PhaseType& type) {
     return readable() ? names_.find(removeWhiteSpace(name, Phase_proxy::kMaxNameLength), type) : ConfigPhaseLink();
 }
+
+// The row code generated from the description (repository/generated/ConfigPhaseLinkList.orb).
+#include "repository/rows/ConfigPhaseLinkList_row.inc"

@@ -46,7 +46,6 @@ class PackedObject;
 class ConfigPhaseLinkList_proxy;
 
 struct ConfigPhaseLinkListKind {
-    using List = ConfigPhaseLinkList;
     using ListProxy = ConfigPhaseLinkList_proxy;
     using Link = ConfigPhaseLink;
     using LinkProxy = ConfigPhaseLink_proxy;
@@ -55,7 +54,6 @@ struct ConfigPhaseLinkListKind {
     using ObjectVersion = PhaseVersion;
     using Operations = ConfigPhaseLinkList_operations;
     static constexpr const char* kModule = "cnfphlinkl";
-    static constexpr const char* kTableBase = "cnfphlinkl";
     // Blanks included, as the SELECT has always sent it.
     static constexpr const char* kOwnerCondition = "link.c_configv = ";
     static constexpr int kListText = 112005;
@@ -93,10 +91,18 @@ public:
     explicit ConfigPhaseLinkList_proxy(const ConfigVersion& owner);
     ~ConfigPhaseLinkList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ConfigPhaseLinkList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
+
+    // The row (the controlled list's columns), generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    void describeRow(DatabaseObject& row) override;
+    String tableName() override;
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static ConfigPhaseLinkList fromRow(const DatabaseObject& row);
 
     // The owner as a configuration version (null when it is none); no permission check.
     ConfigVersion configVersion() override { return listOwner(); }

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char kModule[] = "configvl";
-constexpr char kTableBase[] = "configvl";
 constexpr char kMemberTableBase[] = "configv";
 constexpr char kMemberKind[] = "ConfigVersion";
 constexpr char kConfigCondition[] = "c_object = ";
@@ -67,17 +66,9 @@ ConfigVersionList_proxy::ConfigVersionList_proxy(const Config& config)
 
 ConfigVersionList_proxy::~ConfigVersionList_proxy() = default;
 
-const char* ConfigVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 void ConfigVersionList_proxy::clearCache() {
     VersionList_proxy::clearCache();
     index_.clear();
-}
-
-String ConfigVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* ConfigVersionList_proxy::tableOwner() {
@@ -178,3 +169,6 @@ ConfigVersionList ConfigVersionList_proxy::handleFromRow(ConfigVersionList_proxy
     if (proxy != nullptr) proxy->takeRow(row);
     return ConfigVersionList(proxy);
 }
+
+// The row code generated from the description (repository/generated/ConfigVersionList.orb).
+#include "repository/rows/ConfigVersionList_row.inc"

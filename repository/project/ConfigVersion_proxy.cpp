@@ -14,7 +14,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigPhaseLinkList_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
@@ -33,8 +33,6 @@
 namespace {
 
 constexpr char kModule[] = "configv";
-constexpr char kTableBase[] = "configv";
-constexpr char kLinkListColumn[] = "c_phasevlinkl";
 
 // No configuration version selects a configuration version: it counts as its own one user.
 constexpr int kOwnUse = 1;
@@ -108,17 +106,9 @@ ConfigVersion_proxy::~ConfigVersion_proxy() = default;
 
 // ---- the row ----
 
-String ConfigVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* ConfigVersion_proxy::tableOwner() {
     Project_proxy* tables = loadedProxy(project());
     return tables == nullptr ? nullptr : tables->tableOwner();
-}
-
-const char* ConfigVersion_proxy::tableBaseName() {
-    return kTableBase;
 }
 
 String ConfigVersion_proxy::projectTable(const char* base) {
@@ -126,25 +116,18 @@ String ConfigVersion_proxy::projectTable(const char* base) {
     return tables == nullptr ? String() : ::tableName(base, static_cast<int>(tables->tableId()));
 }
 
-void ConfigVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-    row.addOBIDColumn(kLinkListColumn);
-}
-
 void ConfigVersion_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     writeLevelVersionRow(row);
     Version_proxy::writeRow(row);
-    row.add(kLinkListColumn, handleId(linkList_));
+    writeColumns(row);
 }
 
 void ConfigVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     readLevelVersionRow(row);
     Version_proxy::readRow(row);
-    linkList_ = ConfigPhaseLinkList(row.nextReference());
+    readColumns(row);
 }
 
 void ConfigVersion_proxy::clearCache() {
@@ -181,10 +164,6 @@ int ConfigVersion_proxy::copyRights(const RightsIndex& rights) {
     if (list == nullptr || list->copyRights(rights) != 0) return failed(kMessageRightsNotCopied, kLineListRightsNotCopied);
     if (copyLevelVersionRights(rights) != 0) return -1;
     return ControlledObject_proxy::copyRights(rights);
-}
-
-ConfigVersion ConfigVersion_proxy::fromRow(const DatabaseObject& row) {
-    return ConfigVersion(cachedProxyFromRow<ConfigVersion_proxy>(ConfigVersion_classInfo, row));
 }
 
 ConfigVersion ConfigVersion_proxy::handleFromRow(ConfigVersion_proxy* proxy, const DatabaseObject& row) {
@@ -322,7 +301,7 @@ PhaseVersion ConfigVersion_proxy::lastPhaseVersion() {
 // ---- lineage ----
 
 int ConfigVersion_proxy::queryDerivedVersions(ORB_Sequence<ConfigVersion>& derived) {
-    if (selectDerivedRows<ConfigVersion_proxy>(projectTable(kTableBase), id(), derived) == 0) return 0;
+    if (selectDerivedRows<ConfigVersion_proxy>(projectTable(tableBaseName()), id(), derived) == 0) return 0;
     FullName text(kMessageVersionsText);
     text << objectHandle(config().get());
     raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << text.text();
@@ -526,3 +505,6 @@ ConfigVersion ConfigVersion_proxy::derive() {
 int ConfigVersion_proxy::copy(const ConfigVersion& other) {
     return ConfigVersionSelection(*this).copy(other);
 }
+
+// The row code generated from the description (repository/generated/ConfigVersion.orb).
+#include "repository/rows/ConfigVersion_row.inc"

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kModule[] = "phasel";
-constexpr char kTableBase[] = "phasel";
 constexpr char kProjectCondition[] = "c_project = ";
 
 constexpr int kMessageListText = 112038;
@@ -60,10 +59,6 @@ PhaseList_proxy::PhaseList_proxy(const Project& project)
 
 PhaseList_proxy::~PhaseList_proxy() = default;
 
-const char* PhaseList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 String PhaseList_proxy::listFullName(const Project& project) {
     FullName text(kMessageListText);
     text << objectHandle(project.get());
@@ -77,10 +72,6 @@ String PhaseList_proxy::fullName() {
 void PhaseList_proxy::clearCache() {
     ControlledList_proxy::clearCache();
     index_.clear();
-}
-
-String PhaseList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* PhaseList_proxy::tableOwner() {
@@ -191,3 +182,6 @@ PhaseList PhaseList_proxy::handleFromRow(PhaseList_proxy* proxy, const DatabaseO
     if (proxy != nullptr) proxy->takeRow(row);
     return PhaseList(proxy);
 }
+
+// The row code generated from the description (repository/generated/PhaseList.orb).
+#include "repository/rows/PhaseList_row.inc"

@@ -133,3 +133,6 @@ ORB_Sequence<LinkObject> PhaseSystemLinkList_proxy::links() {
     }
     return all;
 }
+
+// The row code generated from the description (repository/generated/PhaseSystemLinkList.orb).
+#include "repository/rows/PhaseSystemLinkList_row.inc"

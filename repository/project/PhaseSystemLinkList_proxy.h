@@ -48,7 +48,6 @@ class PackedObject;
 class PhaseSystemLinkList_proxy;
 
 struct PhaseSystemLinkListKind {
-    using List = PhaseSystemLinkList;
     using ListProxy = PhaseSystemLinkList_proxy;
     using Link = PhaseSystemLink;
     using LinkProxy = PhaseSystemLink_proxy;
@@ -57,7 +56,6 @@ struct PhaseSystemLinkListKind {
     using ObjectVersion = SystemVersion;
     using Operations = PhaseSystemLinkList_operations;
     static constexpr const char* kModule = "phsyslinkl";
-    static constexpr const char* kTableBase = "phsyslinkl";
     // Blanks included, as the SELECT has always sent it.
     static constexpr const char* kOwnerCondition = "link.c_phasev  = ";
     static constexpr int kListText = 112040;
@@ -96,10 +94,18 @@ public:
     explicit PhaseSystemLinkList_proxy(const PhaseVersion& owner);
     ~PhaseSystemLinkList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(PhaseSystemLinkList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
+
+    // The row (the controlled list's columns), generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    void describeRow(DatabaseObject& row) override;
+    String tableName() override;
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static PhaseSystemLinkList fromRow(const DatabaseObject& row);
 
     // The owner as a phase version (null when it is none); no permission check.
     PhaseVersion phaseVersion() override { return listOwner(); }

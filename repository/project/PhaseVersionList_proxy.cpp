@@ -23,7 +23,6 @@
 namespace {
 
 constexpr char kModule[] = "phasevl";
-constexpr char kTableBase[] = "phasevl";
 constexpr char kMemberTableBase[] = "phasev";
 constexpr char kMemberKind[] = "PhaseVersion";
 constexpr char kPhaseCondition[] = "c_object = ";
@@ -75,17 +74,9 @@ PhaseVersionList_proxy::PhaseVersionList_proxy(const Phase& phase)
 
 PhaseVersionList_proxy::~PhaseVersionList_proxy() = default;
 
-const char* PhaseVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 void PhaseVersionList_proxy::clearCache() {
     VersionList_proxy::clearCache();
     index_.clear();
-}
-
-String PhaseVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* PhaseVersionList_proxy::tableOwner() {
@@ -194,3 +185,6 @@ PhaseVersionList PhaseVersionList_proxy::handleFromRow(PhaseVersionList_proxy* p
     if (proxy != nullptr) proxy->takeRow(row);
     return PhaseVersionList(proxy);
 }
+
+// The row code generated from the description (repository/generated/PhaseVersionList.orb).
+#include "repository/rows/PhaseVersionList_row.inc"

@@ -15,7 +15,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
@@ -39,7 +39,6 @@
 namespace {
 
 constexpr char kModule[] = "phasev";
-constexpr char kTableBase[] = "phasev";
 constexpr char kConfigLinkTable[] = "cnfphlink";
 constexpr char kConfigVersionTable[] = "configv";
 constexpr char kConfigVersionKind[] = "ConfigVersion";
@@ -164,17 +163,9 @@ PhaseVersion_proxy::~PhaseVersion_proxy() = default;
 
 // ---- the row ----
 
-String PhaseVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* PhaseVersion_proxy::tableOwner() {
     Project_proxy* tables = loadedProxy(project());
     return tables == nullptr ? nullptr : tables->tableOwner();
-}
-
-const char* PhaseVersion_proxy::tableBaseName() {
-    return kTableBase;
 }
 
 String PhaseVersion_proxy::projectTable(const char* base) {
@@ -182,28 +173,18 @@ String PhaseVersion_proxy::projectTable(const char* base) {
     return tables == nullptr ? String() : ::tableName(base, static_cast<int>(tables->tableId()));
 }
 
-void PhaseVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-    row.addOBIDColumn("c_config");
-    row.addOBIDColumn("c_systemvlinkl");
-}
-
 void PhaseVersion_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     writeLevelVersionRow(row);
     Version_proxy::writeRow(row);
-    row.add("c_config", handleId(configuration_.value()));
-    row.add("c_systemvlinkl", handleId(linkList_));
+    writeColumns(row);
 }
 
 void PhaseVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     readLevelVersionRow(row);
     Version_proxy::readRow(row);
-    configuration_ = Config(row.nextReference());
-    linkList_ = PhaseSystemLinkList(row.nextReference());
+    readColumns(row);
     const Versionable object = Version_proxy::object();
     phase_ = handleAs<Phase>(object);
 }
@@ -249,10 +230,6 @@ int PhaseVersion_proxy::copyRights(const RightsIndex& rights) {
     }
     if (copyLevelVersionRights(rights) != 0) return -1;
     return ControlledObject_proxy::copyRights(rights);
-}
-
-PhaseVersion PhaseVersion_proxy::fromRow(const DatabaseObject& row) {
-    return PhaseVersion(cachedProxyFromRow<PhaseVersion_proxy>(PhaseVersion_classInfo, row));
 }
 
 PhaseVersion PhaseVersion_proxy::handleFromRow(PhaseVersion_proxy* proxy, const DatabaseObject& row) {
@@ -400,7 +377,7 @@ ORB_Sequence<PhaseSystemLink> PhaseVersion_proxy::systemVersionLinks() {
 }
 
 int PhaseVersion_proxy::queryDerivedVersions(const String& phaseText, ORB_Sequence<PhaseVersion>& derived) {
-    if (selectDerivedRows<PhaseVersion_proxy>(projectTable(kTableBase), id(), derived) == 0) return 0;
+    if (selectDerivedRows<PhaseVersion_proxy>(projectTable(tableBaseName()), id(), derived) == 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << textWith(kMessageVersionsText, phaseText);
     return -1;
 }
@@ -795,3 +772,5 @@ int PhaseVersion_proxy::movePhaseDefinitions(const SystemVersion& version, const
     return PhaseVersionDefinitions(*this).movePhaseDefinitions(version, replaced);
 }
 
+// The row code generated from the description (repository/generated/PhaseVersion.orb).
+#include "repository/rows/PhaseVersion_row.inc"

@@ -40,7 +40,6 @@
 namespace {
 
 constexpr char kModule[] = "project";
-constexpr char kTableBase[] = "project";
 constexpr char kNameKind[] = "project";
 constexpr char kCurrentDirectory[] = ".";
 constexpr char kDefinedBase[] = "svdgrpv";
@@ -179,7 +178,7 @@ Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const Str
     : TableOwner(static_cast<int>(tableId)), name_(this, name), items_(new ItemCache(this)) {
     if (stateWord() == kNoId) setId(newObjectId(Project_classInfo, corporateTableId(corporate)), kPresent);
     corporate_ = corporate;
-    directoryUnknown_ = freeOwnerDirectoryName(corporateDirectory(), kTableBase, tableId, directoryName_) != 0;
+    directoryUnknown_ = freeOwnerDirectoryName(corporateDirectory(), tableBaseName(), tableId, directoryName_) != 0;
     computeDirectory();
 }
 
@@ -224,39 +223,12 @@ void Project_proxy::computeDirectory() {
 
 // ---- rows ----
 
-const char* Project_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String Project_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
-void Project_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevel_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    row.addOBIDColumn("c_corporate");
-    row.addLongColumn("c_tableid");
-    row.addStringColumn("c_name");
-    row.addOBIDColumn("c_configl");
-    row.addOBIDColumn("c_phasel");
-    row.addShortColumn("c_status");
-    row.addDirectoryColumn("c_directory");
-}
-
 void Project_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     SecurityLevel_proxy::writeRow(row);
     writeCustomLevelRow(row);
     writeLevelVersionRow(row);
-    row.add("c_corporate", handleId(corporate_));
-    row.add("c_tableid", static_cast<long>(TableOwner::tableId()));
-    row.add("c_name", name_.value());
-    row.add("c_configl", configListId_);
-    row.add("c_phasel", phaseListId_);
-    row.add("c_status", static_cast<short>(status_));
-    row.addDirectory("c_directory", directoryName_);
+    writeColumns(row);
 }
 
 void Project_proxy::readRow(const DatabaseObject& row) {
@@ -264,13 +236,7 @@ void Project_proxy::readRow(const DatabaseObject& row) {
     SecurityLevel_proxy::readRow(row);
     readCustomLevelRow(row);
     readLevelVersionRow(row);
-    corporate_ = Corporate(row.nextOBID());
-    setTableId(static_cast<int>(row.nextLong()));
-    name_ = row.nextString();
-    configListId_ = row.nextOBID();
-    phaseListId_ = row.nextOBID();
-    status_ = row.nextShort();
-    directoryName_ = row.nextDirectory();
+    readColumns(row);
     computeDirectory();
 }
 
@@ -281,19 +247,6 @@ void Project_proxy::clearCache() {
     resetAttributes();
     items_.reset(new ItemCache(this));
     name_.invalidateIndexes();
-}
-
-Project Project_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<Project_proxy>(Project_classInfo, rowIdentifier(row)), row);
-}
-
-Project Project_proxy::handleFromRow(Project_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return Project();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return Project(proxy);
 }
 
 KeyedValue<String>* Project_proxy::nameKey(const Project& project) {
@@ -785,3 +738,6 @@ CustomLevelVersion Project_proxy::enclosingLevelVersion(const ConfigVersion&) {
     Corporate_proxy* corp = loadedProxy(corporate_);
     return corp == nullptr ? CustomLevelVersion() : CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(corp));
 }
+
+// The row code generated from the description (repository/generated/Project.orb).
+#include "repository/rows/Project_row.inc"

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kModule[] = "systeml";
-constexpr char kTableBase[] = "systeml";
 constexpr char kPhaseCondition[] = "c_phase = ";
 
 constexpr int kMessageListText = 112062;
@@ -75,10 +74,6 @@ void SystemList_proxy::linkIndexes() {
     items_.link(&names_);
 }
 
-const char* SystemList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 String SystemList_proxy::listFullName(const Phase& phase) {
     FullName text(kMessageListText);
     text << objectHandle(phase.get());
@@ -92,10 +87,6 @@ String SystemList_proxy::fullName() {
 void SystemList_proxy::clearCache() {
     ControlledList_proxy::clearCache();
     names_.clearAll();
-}
-
-String SystemList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* SystemList_proxy::tableOwner() {
@@ -181,3 +172,6 @@ SystemList SystemList_proxy::handleFromRow(SystemList_proxy* proxy, const Databa
     if (proxy != nullptr) proxy->takeRow(row);
     return SystemList(proxy);
 }
+
+// The row code generated from the description (repository/generated/SystemList.orb).
+#include "repository/rows/SystemList_row.inc"

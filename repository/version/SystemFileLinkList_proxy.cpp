@@ -77,3 +77,6 @@ SystemFileLink SystemFileLinkList_proxy::find(const String& name, const FileType
 SystemFileLink SystemFileLinkList_proxy::find(const Item& item, const FileType& type) {
     return readable() ? items_.find(item, type) : SystemFileLink();
 }
+
+// The row code generated from the description (repository/generated/SystemFileLinkList.orb).
+#include "repository/rows/SystemFileLinkList_row.inc"

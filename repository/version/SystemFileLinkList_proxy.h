@@ -34,7 +34,6 @@ class PackedObject;
 class SystemFileLinkList_proxy;
 
 struct SystemFileLinkListKind : SystemVersionLinkKind {
-    using List = SystemFileLinkList;
     using ListProxy = SystemFileLinkList_proxy;
     using Link = SystemFileLink;
     using LinkProxy = SystemFileLink_proxy;
@@ -42,7 +41,6 @@ struct SystemFileLinkListKind : SystemVersionLinkKind {
     using ObjectVersion = FileVersion;
     using Operations = SystemFileLinkList_operations;
     static constexpr const char* kModule = "sysfilinkl";
-    static constexpr const char* kTableBase = "sysfilinkl";
     static constexpr int kListText = 112060;
     static const ORB_ClassInfo& classInfo();
     static KeyedValue<FileVersion>* versionKey(const SystemFileLink& link) {
@@ -67,10 +65,18 @@ public:
     explicit SystemFileLinkList_proxy(const SystemVersion& owner);
     ~SystemFileLinkList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemFileLinkList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
+
+    // The row (the controlled list's columns), generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    void describeRow(DatabaseObject& row) override;
+    String tableName() override;
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static SystemFileLinkList fromRow(const DatabaseObject& row);
 
     // The owner as a system version (null when it is none), and its system (the owner
     // fetched first); no permission check.

@@ -60,3 +60,6 @@ SystemGroupLinkList_proxy::~SystemGroupLinkList_proxy() = default;
 SystemGroupLink SystemGroupLinkList_proxy::find(const String& name) {
     return readable() ? names_.find(removeWhiteSpace(name, kNameLength)) : SystemGroupLink();
 }
+
+// The row code generated from the description (repository/generated/SystemGroupLinkList.orb).
+#include "repository/rows/SystemGroupLinkList_row.inc"

@@ -30,7 +30,6 @@ class PackedObject;
 class SystemGroupLinkList_proxy;
 
 struct SystemGroupLinkListKind : SystemVersionLinkKind {
-    using List = SystemGroupLinkList;
     using ListProxy = SystemGroupLinkList_proxy;
     using Link = SystemGroupLink;
     using LinkProxy = SystemGroupLink_proxy;
@@ -38,7 +37,6 @@ struct SystemGroupLinkListKind : SystemVersionLinkKind {
     using ObjectVersion = GroupVersion;
     using Operations = SystemGroupLinkList_operations;
     static constexpr const char* kModule = "sysgrlinkl";
-    static constexpr const char* kTableBase = "sysgrlinkl";
     static constexpr int kListText = 112061;
     static const ORB_ClassInfo& classInfo();
     static KeyedValue<GroupVersion>* versionKey(const SystemGroupLink& link) {
@@ -62,10 +60,18 @@ public:
     explicit SystemGroupLinkList_proxy(const SystemVersion& owner);
     ~SystemGroupLinkList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemGroupLinkList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
+
+    // The row (the controlled list's columns), generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    void describeRow(DatabaseObject& row) override;
+    String tableName() override;
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static SystemGroupLinkList fromRow(const DatabaseObject& row);
 
     // The owner as a system version (null when it is none), and its system (the owner
     // fetched first); no permission check.

@@ -13,7 +13,7 @@
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/core/MemberLoading.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char kModule[] = "systemvl";
-constexpr char kTableBase[] = "systemvl";
 constexpr char kOfSystemCondition[] = "c_object = ";
 
 constexpr int kMessageNotRead = 112159;
@@ -99,17 +98,9 @@ Project SystemVersionList_proxy::project() {
     return owner.isNull() ? Project() : owner.get()->project();
 }
 
-String SystemVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* SystemVersionList_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
-}
-
-void SystemVersionList_proxy::describeColumns(DatabaseObject& row) {
-    ControlledList_proxy::describeColumns(row);
 }
 
 // The members' failure is on the error stack; the row itself was read, so the fetch succeeds.
@@ -167,10 +158,5 @@ int SystemVersionList_proxy::removeMember(const ControlledObject& member) {
     return -1;
 }
 
-const char* SystemVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-SystemVersionList SystemVersionList_proxy::fromRow(const DatabaseObject& row) {
-    return SystemVersionList(cachedProxyFromRow<SystemVersionList_proxy>(SystemVersionList_classInfo, row));
-}
+// The row code generated from the description (repository/generated/SystemVersionList.orb).
+#include "repository/rows/SystemVersionList_row.inc"

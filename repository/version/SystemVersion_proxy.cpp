@@ -35,14 +35,13 @@
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/project/System_proxy.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 
 #include <cstdint>
 
 namespace {
 
 constexpr char kModule[] = "systemv";
-constexpr char kTableBase[] = "systemv";
 
 constexpr int kMessageNotCreated = 112133;
 constexpr int kMessageNotLeaf = 112209;
@@ -118,56 +117,23 @@ SystemVersion_proxy::SystemVersion_proxy(const System& system, const SystemVersi
 // configuration key, which leaves every index that holds it.
 SystemVersion_proxy::~SystemVersion_proxy() = default;
 
-String SystemVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* SystemVersion_proxy::tableOwner() {
     Project_proxy* tables = loadedProxy(project());
     return tables == nullptr ? nullptr : tables->tableOwner();
-}
-
-const char* SystemVersion_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void SystemVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-    row.addOBIDColumn("c_config");
-    for (const char* list : {"c_sysfilinkl", "c_sysfirefl", "c_extlinkl", "c_sysgrlinkl", "c_syscplinkl", "c_proprefl"}) {
-        row.addOBIDColumn(list);
-    }
-    row.addShortColumn("c_iscope");
 }
 
 void SystemVersion_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     writeLevelVersionRow(row);
     Version_proxy::writeRow(row);
-    row.add("c_config", configuration_.value().objectId());
-    row.add("c_sysfilinkl", fileLinkList_.objectId());
-    row.add("c_sysfirefl", fileReferenceList_.objectId());
-    row.add("c_extlinkl", externalLinkList_.objectId());
-    row.add("c_sysgrlinkl", groupLinkList_.objectId());
-    row.add("c_syscplinkl", corporateLinkList_.objectId());
-    row.add("c_proprefl", propertyReferenceList_.objectId());
-    row.add("c_iscope", static_cast<short>(initialScope_));
+    writeColumns(row);
 }
 
 void SystemVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     readLevelVersionRow(row);
     Version_proxy::readRow(row);
-    configuration_ = Config(row.nextReference());
-    fileLinkList_ = SystemFileLinkList(row.nextReference());
-    fileReferenceList_ = SystemFileReferenceList(row.nextReference());
-    externalLinkList_ = ExternalLinkList(row.nextReference());
-    groupLinkList_ = SystemGroupLinkList(row.nextReference());
-    corporateLinkList_ = SystemCorporateLinkList(row.nextReference());
-    propertyReferenceList_ = PropertyReferenceList(row.nextReference());
-    initialScope_ = row.nextShort();
+    readColumns(row);
     const Versionable object = Version_proxy::object();
     system_ = handleAs<System>(object);
 }
@@ -190,10 +156,6 @@ void SystemVersion_proxy::clearCache() {
 void SystemVersion_proxy::fileLinkChanged() {
     if (ensureLoaded() != 0 || fileLinkList_.isNull()) return;
     fileLinkList_.get()->clearCache();
-}
-
-SystemVersion SystemVersion_proxy::fromRow(const DatabaseObject& row) {
-    return SystemVersion(cachedProxyFromRow<SystemVersion_proxy>(SystemVersion_classInfo, row));
 }
 
 KeyedValue<Config>* SystemVersion_proxy::configKey(const SystemVersion& version) {
@@ -839,3 +801,6 @@ int SystemVersion_proxy::copy(const SystemVersion& other, const ConfigVersion& c
 SystemVersion SystemVersion_proxy::deriveVersion(const ConfigVersion& context) {
     return SystemVersionWholeCopy(*this).deriveVersion(context);
 }
+
+// The row code generated from the description (repository/generated/SystemVersion.orb).
+#include "repository/rows/SystemVersion_row.inc"

@@ -136,8 +136,8 @@ public:
                         const VersionNumber& number, Item::Scope initialScope);
     ~SystemVersion_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemVersion_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -201,7 +201,7 @@ public:
     String tableName() override;
     // The project, as the table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The controlled object's, the custom level version's and the version's parts, then the
     // configuration, the six lists (nil identifiers for null handles) and the scope.
     void writeRow(DatabaseObject& row) override;
@@ -550,6 +550,10 @@ protected:
     SystemVersion_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The six owned lists in their order, as controlled objects (null for a null handle).
     std::vector<ControlledObject> ownedLists();
     // Pushes message naming the version at line: -1.

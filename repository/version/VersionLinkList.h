@@ -1,9 +1,9 @@
 // VersionLinkList<Kind>: what the link lists owned by a version share: the system version's
 // file links (SystemFileLinkList_proxy) and group links (SystemGroupLinkList_proxy), the
 // configuration version's phase links (ConfigPhaseLinkList_proxy) and the phase version's
-// system links (PhaseSystemLinkList_proxy). A list is a link list owned by the version (table
-// Kind::kTableBase of the owner's project with the controlled list's four columns and none of
-// its own); its members are the kind's link rows whose owner column is the owner version, read
+// system links (PhaseSystemLinkList_proxy). A list is a link list owned by the version (its
+// table, of the owner's project, has the controlled list's four columns and none of its own:
+// the row is the list class's, generated from its description); its members are the kind's link rows whose owner column is the owner version, read
 // by one SELECT joined with the rows of the objects their keys need, so that filing a link asks
 // no further statement. A link whose joined row is missing is left out without a word; one an
 // index refuses stays out with the index's message.
@@ -21,9 +21,9 @@
 // Kind tells the handles, the interface, the table, the messages and the joined SELECT, each
 // by name:
 //     struct Kind {
-//         using List, ListProxy, Link, LinkProxy, Owner, Object, ObjectVersion, Operations;
+//         using ListProxy, Link, LinkProxy, Owner, Object, ObjectVersion, Operations;
 //         static const ORB_ClassInfo& classInfo();
-//         static constexpr const char* kModule, kTableBase;
+//         static constexpr const char* kModule;
 //         static constexpr const char* kOwnerCondition;            // "link.c_systemv = "
 //         static constexpr int kListText, kLineNotRead, kLineNotInserted, kLineNotRemoved;
 //         // A null link given to insertLink or removeLink gets 112173 before 112147 / 112156,
@@ -90,7 +90,6 @@ inline constexpr char kVersionLinkAlias[] = "link";
 template <class Kind>
 class VersionLinkList : public LinkList_proxy, public virtual Kind::Operations {
 public:
-    using List = typename Kind::List;
     using ListProxy = typename Kind::ListProxy;
     using Link = typename Kind::Link;
     using LinkProxy = typename Kind::LinkProxy;
@@ -109,9 +108,6 @@ public:
         LinkList_proxy::clearCache();
         versions_.clearAll();
     }
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
-    // The base name followed by the table id of the list's identifier, without loading.
-    String tableName() override { return tableText(Kind::kTableBase, this->id()); }
     // The project's tables; null without a project.
     TableOwner* tableOwner() override {
         Project_proxy* tables = loadedProxy(project());
@@ -206,23 +202,6 @@ public:
         return level.commit();
     }
 
-    // The table's base name, for the conversion's restore.
-    static const char* tableBaseName() { return Kind::kTableBase; }
-    // The controlled list's columns.
-    static void describeColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static List fromRow(const DatabaseObject& row) {
-        return handleFromRow(ORB_typedProxy<ListProxy>(Kind::classInfo(), rowIdentifier(row)), row);
-    }
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static List handleFromRow(ListProxy* proxy, const DatabaseObject& row) {
-        if (proxy == nullptr) return List();
-        if (proxy->stateWord() == ORB_proxy::kNotFetched || proxy->stateWord() == ORB_proxy::kStale) {
-            proxy->readRow(row);
-            proxy->touchCache();
-        }
-        return List(proxy);
-    }
     // The list's naming message with the owner.
     static FullName listFullName(const Owner& owner) {
         FullName text(Kind::kListText);
