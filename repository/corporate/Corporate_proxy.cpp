@@ -434,117 +434,9 @@ int Corporate_proxy::corporateGroupVersionCount(const CorporateGroupVersion& ver
 
 // ---- users (repository/corporate/CorporateUsers.h) ----
 
-ORB_Sequence<User> Corporate_proxy::users() {
-    return CorporateUsers(*this).users();
-}
-
-User Corporate_proxy::findUser(const String& name) {
-    return CorporateUsers(*this).findUser(name);
-}
-
-User Corporate_proxy::createUser(const String& name) {
-    return CorporateUsers(*this).createUser(name);
-}
-
-User Corporate_proxy::createUserLocal(const String& name, int checkCreator) {
-    return CorporateUsers(*this).createUserLocal(name, checkCreator);
-}
-
-User Corporate_proxy::currentUser() {
-    return CorporateUsers(*this).currentUser();
-}
-
-User Corporate_proxy::guestUser() {
-    return CorporateUsers(*this).guestUser();
-}
-
-int Corporate_proxy::createInitialUsers() {
-    return CorporateUsers(*this).createInitialUsers();
-}
-
-User Corporate_proxy::ensureSuperUser(const String& name) {
-    return CorporateUsers(*this).ensureSuperUser(name);
-}
-
-int Corporate_proxy::removeUser(const User& user) {
-    return CorporateUsers(*this).removeUser(user);
-}
-
 // ---- roles and corporate groups (repository/corporate/CorporateRolesAndGroups.h) ----
 
-ORB_Sequence<Role> Corporate_proxy::roles() {
-    return CorporateRolesAndGroups(*this).roles();
-}
-
-Role Corporate_proxy::findRole(const String& name) {
-    return CorporateRolesAndGroups(*this).findRole(name);
-}
-
-Role Corporate_proxy::createRole(const String& name) {
-    return CorporateRolesAndGroups(*this).createRole(name);
-}
-
-Role Corporate_proxy::createRole(const String& name, int check) {
-    return CorporateRolesAndGroups(*this).createRole(name, check);
-}
-
-int Corporate_proxy::removeRole(const Role& role) {
-    return CorporateRolesAndGroups(*this).removeRole(role);
-}
-
-ORB_Sequence<CorporateGroup> Corporate_proxy::corporateGroups() {
-    return CorporateRolesAndGroups(*this).corporateGroups();
-}
-
-CorporateGroup Corporate_proxy::findCorporateGroup(const String& name) {
-    return CorporateRolesAndGroups(*this).findCorporateGroup(name);
-}
-
-CorporateGroup Corporate_proxy::createCorporateGroup(const SavedGroup& savedGroup, const String& name) {
-    return CorporateRolesAndGroups(*this).createCorporateGroup(savedGroup, name);
-}
-
-CorporateGroup Corporate_proxy::adoptCorporateGroup(DatabaseObject& row) {
-    return CorporateRolesAndGroups(*this).adoptCorporateGroup(row);
-}
-
-int Corporate_proxy::removeCorporateGroup(const CorporateGroup& cg) {
-    return CorporateRolesAndGroups(*this).removeCorporateGroup(cg);
-}
-
 // ---- projects and models (repository/corporate/CorporateProjectsAndModels.h) ----
-
-ORB_Sequence<Project> Corporate_proxy::projects() {
-    return CorporateProjectsAndModels(*this).projects();
-}
-
-Project Corporate_proxy::findProject(const String& name) {
-    return CorporateProjectsAndModels(*this).findProject(name);
-}
-
-Project Corporate_proxy::createProject(const String& name) {
-    return CorporateProjectsAndModels(*this).createProject(name);
-}
-
-Project Corporate_proxy::importProject(DatabaseObject& row) {
-    return CorporateProjectsAndModels(*this).importProject(row);
-}
-
-ORB_Sequence<Model> Corporate_proxy::models() {
-    return CorporateProjectsAndModels(*this).models();
-}
-
-Model Corporate_proxy::findModel(const String& name, const String& type) {
-    return CorporateProjectsAndModels(*this).findModel(name, type);
-}
-
-Model Corporate_proxy::createModel(const String& name, const String& type) {
-    return CorporateProjectsAndModels(*this).createModel(name, type);
-}
-
-Model Corporate_proxy::importModel(DatabaseObject& row) {
-    return CorporateProjectsAndModels(*this).importModel(row);
-}
 
 // ---- default class records and rights ----
 
@@ -676,3 +568,6 @@ Corporate Corporate_proxy::createCorporate(const String& name, const String& hos
 
 // The row code generated from the description (repository/generated/Corporate.orb).
 #include "repository/rows/Corporate_row.inc"
+
+// The forwarders to the delegates, generated from the description (repository/generated/Corporate.orb).
+#include "repository/forwards/Corporate_forwards.inc"

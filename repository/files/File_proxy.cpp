@@ -387,16 +387,6 @@ FileVersion File_proxy::newVersion(const Config& config, const FileVersion& base
 
 // ---- moving versions ----
 
-int File_proxy::moveVersion(const FileVersion& version, const SystemVersion& target, const Item& item,
-                            const ConfigVersion& context) {
-    return FileVersionMover(*this).moveVersion(version, target, item, context);
-}
-
-int File_proxy::moveReferences(const FileVersion& version, const SystemVersion& target, const File& targetFile,
-                               int sameSystemVersion) {
-    return FileVersionMover(*this).moveReferences(version, target, targetFile, sameSystemVersion);
-}
-
 int File_proxy::setItem(const Item& item) {
     if (refusedNull(item) || ensureLoaded() != 0 || checkPermission(Controlled::Modify) != 0) return -1;
     SystemCalls* holder = callsOf<SystemCalls>(fetchedSystem());
@@ -415,3 +405,6 @@ File_proxy::VersionMaker File_proxy::setVersionMaker(int fileClass, VersionMaker
 
 // The row code generated from the description (repository/generated/File.orb).
 #include "repository/rows/File_row.inc"
+
+// The forwarders to the delegates, generated from the description (repository/generated/File.orb).
+#include "repository/forwards/File_forwards.inc"

@@ -160,7 +160,7 @@ ORB_Sequence<RepositoryObject> GroupVersionSelectorClosure::selectorEngine(const
     ORB_Sequence<RepositoryObject> result;
     if (refusedNull(systemVersion) || refusedNull(context) || version_.readAccess() != 0) return result;
     OBIDSet objects;
-    addToSet(objects, version_.localSelectorEngine(systemVersion, context));
+    addToSet(objects, localSelectorEngine(systemVersion, context));
     GroupVersionMembers(version_).eachSubgroupVersion(systemVersion, [&](GroupVersion_proxy* subgroup) {
         addToSet(objects, subgroup->localSelectorEngine(systemVersion, context));
         return 0;

@@ -58,7 +58,7 @@ WorkItem ItemKeeperMove::moveDeclaration(const WorkItem& declaration, int check)
     }
     const ORB_Sequence<WorkItem> nested = declaration->qualifiedDeclarations();
     for (int32_t i = 0; i < nested.length; ++i) {
-        if (keeper_.moveDeclaration(nested[i], check).isNull()) return WorkItem();
+        if (moveDeclaration(nested[i], check).isNull()) return WorkItem();
     }
     // The phase definition now lives here: the old keeper keeps a reference to it.
     if (scope == Item::PhaseScope) declaration.get()->setScope(Item::PhaseRefScope);

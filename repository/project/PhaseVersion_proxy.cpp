@@ -692,41 +692,6 @@ SystemVersion PhaseVersion_proxy::findSystemVersion(const Item& item, const Syst
     return link == nullptr ? SystemVersion() : link->systemVersion();
 }
 
-SystemVersion PhaseVersion_proxy::createSystemVersion(const String& name, const ItemType& itemType,
-                                                      const SystemType& type, const ConfigVersion& configVersion,
-                                                      int itemDef) {
-    return PhaseVersionSystems(*this).createSystemVersion(name, itemType, type, configVersion, itemDef);
-}
-
-SystemVersion PhaseVersion_proxy::createSystemVersion(const Item& item, const SystemType& type,
-                                                      const ConfigVersion& configVersion, int itemDef) {
-    return PhaseVersionSystems(*this).createSystemVersion(item, type, configVersion, itemDef);
-}
-
-SystemVersion PhaseVersion_proxy::derive(const SystemVersion& version, const ConfigVersion& configVersion) {
-    return PhaseVersionSystems(*this).derive(version, configVersion);
-}
-
-SystemVersion PhaseVersion_proxy::copy(const SystemVersion& version, const ConfigVersion& configVersion) {
-    return PhaseVersionSystems(*this).copy(version, configVersion);
-}
-
-int PhaseVersion_proxy::select(const SystemVersion& version, LinkObject::LinkStatus status) {
-    return PhaseVersionSystems(*this).select(version, status);
-}
-
-int PhaseVersion_proxy::deselect(const SystemVersion& version) {
-    return PhaseVersionSystems(*this).deselect(version);
-}
-
-int PhaseVersion_proxy::remove(const SystemVersion& version) {
-    return PhaseVersionSystems(*this).remove(version);
-}
-
-int PhaseVersion_proxy::copy(const PhaseVersion& other) {
-    return PhaseVersionSystems(*this).copy(other);
-}
-
 int PhaseVersion_proxy::checkSystemRename(const System&, const Item&) {
     return 0;
 }
@@ -764,13 +729,8 @@ ItemFinder PhaseVersion_proxy::enclosingScope(const ConfigVersion&) {
     return ItemFinder();
 }
 
-WorkItem PhaseVersion_proxy::findDefinition(const Item& item, const ConfigVersion& context) {
-    return PhaseVersionDefinitions(*this).findDefinition(item, context);
-}
-
-int PhaseVersion_proxy::movePhaseDefinitions(const SystemVersion& version, const SystemVersion& replaced) {
-    return PhaseVersionDefinitions(*this).movePhaseDefinitions(version, replaced);
-}
-
 // The row code generated from the description (repository/generated/PhaseVersion.orb).
 #include "repository/rows/PhaseVersion_row.inc"
+
+// The forwarders to the delegates, generated from the description (repository/generated/PhaseVersion.orb).
+#include "repository/forwards/PhaseVersion_forwards.inc"

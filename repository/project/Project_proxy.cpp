@@ -353,70 +353,6 @@ int Project_proxy::renameSteps(const String& key) {
 
 // ---- state and availability (repository/project/ProjectAvailability.h) ----
 
-int Project_proxy::setStatus(int status) {
-    return ProjectAvailability(*this).setStatus(status);
-}
-
-int Project_proxy::markNeedsCheck() {
-    return ProjectAvailability(*this).markNeedsCheck();
-}
-
-int Project_proxy::clearNeedsCheck() {
-    return ProjectAvailability(*this).clearNeedsCheck();
-}
-
-int Project_proxy::isOnline() {
-    return ProjectAvailability(*this).isOnline();
-}
-
-int Project_proxy::offline() {
-    return ProjectAvailability(*this).offline();
-}
-
-int Project_proxy::online() {
-    return ProjectAvailability(*this).online();
-}
-
-int Project_proxy::isOperable() {
-    return ProjectAvailability(*this).isOperable();
-}
-
-int Project_proxy::requireOperable() {
-    return ProjectAvailability(*this).requireOperable();
-}
-
-int Project_proxy::requireOnline() {
-    return ProjectAvailability(*this).requireOnline();
-}
-
-int Project_proxy::takeOffline(int keep) {
-    return ProjectAvailability(*this).takeOffline(keep);
-}
-
-int Project_proxy::takeOfflineKept() {
-    return ProjectAvailability(*this).takeOfflineKept();
-}
-
-int Project_proxy::clearKeptOffline() {
-    return ProjectAvailability(*this).clearKeptOffline();
-}
-
-int Project_proxy::reusedSourcesOperable() {
-    return ProjectAvailability(*this).reusedSourcesOperable();
-}
-
-int Project_proxy::requireOperableSources() {
-    return ProjectAvailability(*this).requireOperableSources();
-}
-
-ORB_Sequence<CorporateGroupVersion> Project_proxy::definedCorporateGroupVersions() {
-    return ProjectAvailability(*this).definedCorporateGroupVersions();
-}
-
-ORB_Sequence<CorporateGroupVersion> Project_proxy::reusedCorporateGroupVersions() {
-    return ProjectAvailability(*this).reusedCorporateGroupVersions();
-}
-
 // ---- following frozen versions ----
 
 int Project_proxy::checkConfigVersions(const Version& version, int linkStatus) {
@@ -632,89 +568,9 @@ int Project_proxy::copyRights(const RightsIndex& rights) {
 
 // ---- phases (repository/project/ProjectPhases.h) ----
 
-Phase Project_proxy::newPhase(const String& name, const PhaseType& type) {
-    return ProjectPhases(*this).newPhase(name, type);
-}
-
-ORB_Sequence<Phase> Project_proxy::phases() {
-    return ProjectPhases(*this).phases();
-}
-
-Phase Project_proxy::findPhase(const String& name, const PhaseType& type) {
-    return ProjectPhases(*this).findPhase(name, type);
-}
-
-Phase Project_proxy::firstPhase() {
-    return ProjectPhases(*this).firstPhase();
-}
-
-Phase Project_proxy::lastPhase() {
-    return ProjectPhases(*this).lastPhase();
-}
-
-Phase Project_proxy::createFirstPhase(const String& name, const PhaseType& type) {
-    return ProjectPhases(*this).createFirstPhase(name, type);
-}
-
-Phase Project_proxy::createPhaseBefore(const String& name, const PhaseType& type, const Phase& next) {
-    return ProjectPhases(*this).createPhaseBefore(name, type, next);
-}
-
-Phase Project_proxy::createPhaseBehind(const String& name, const PhaseType& type, const Phase& previous) {
-    return ProjectPhases(*this).createPhaseBehind(name, type, previous);
-}
-
 // ---- configurations (repository/project/ProjectConfigs.h) ----
 
-ORB_Sequence<Config> Project_proxy::configs() {
-    return ProjectConfigs(*this).configs();
-}
-
-Config Project_proxy::findConfig(const String& name) {
-    return ProjectConfigs(*this).findConfig(name);
-}
-
-Config Project_proxy::createConfig(const String& name) {
-    return ProjectConfigs(*this).createConfig(name);
-}
-
-ORB_Sequence<ConfigVersion> Project_proxy::configVersions() {
-    return ProjectConfigs(*this).configVersions();
-}
-
-ConfigVersion Project_proxy::findConfigVersion(const String& name, const VersionNumber& nr) {
-    return ProjectConfigs(*this).findConfigVersion(name, nr);
-}
-
-ConfigVersion Project_proxy::createConfigVersion(const Config& config) {
-    return ProjectConfigs(*this).createConfigVersion(config);
-}
-
-ConfigVersion Project_proxy::createConfigVersion(const String& name) {
-    return ProjectConfigs(*this).createConfigVersion(name);
-}
-
-int Project_proxy::remove(const ConfigVersion& configVersion) {
-    return ProjectConfigs(*this).remove(configVersion);
-}
-
 // ---- items (repository/project/ProjectItems.h) ----
-
-Item Project_proxy::findItem(const String& name, const ItemType& type, Item qual) {
-    return ProjectItems(*this).findItem(name, type, qual);
-}
-
-Item Project_proxy::findCreateItem(const String& name, const ItemType& type, Item qual) {
-    return ProjectItems(*this).findCreateItem(name, type, qual);
-}
-
-Item Project_proxy::findQualifiedItem(const Item& item) {
-    return ProjectItems(*this).findQualifiedItem(item);
-}
-
-Item Project_proxy::findCreateQualifiedItem(const Item& item) {
-    return ProjectItems(*this).findCreateQualifiedItem(item);
-}
 
 // ---- custom file versions ----
 
@@ -741,3 +597,6 @@ CustomLevelVersion Project_proxy::enclosingLevelVersion(const ConfigVersion&) {
 
 // The row code generated from the description (repository/generated/Project.orb).
 #include "repository/rows/Project_row.inc"
+
+// The forwarders to the delegates, generated from the description (repository/generated/Project.orb).
+#include "repository/forwards/Project_forwards.inc"

@@ -60,13 +60,13 @@ ItemFinder SystemVersionItemKeeping::enclosingScope(const ConfigVersion& context
 
 ItemKeeper SystemVersionItemKeeping::declarationKeeper(Item::Scope scope) {
     if (scope != 0 && scope != Item::FileScope) return ItemKeeper(&version_);
-    version_.scopeRefused(scope, kLineKeeperScopeRefused);
+    scopeRefused(scope, kLineKeeperScopeRefused);
     return ItemKeeper();
 }
 
 int SystemVersionItemKeeping::checkScope(Item::Scope scope) {
     if (scope == Item::PhaseScope || scope == Item::PhaseRefScope || scope == Item::SystemScope) return 0;
-    version_.scopeRefused(scope, kLineScopeRefused);
+    scopeRefused(scope, kLineScopeRefused);
     return -1;
 }
 

@@ -291,54 +291,6 @@ SystemVersion SystemVersion_proxy::baseSystemVersion() {
     return handleAs<SystemVersion>(base);
 }
 
-ORB_Sequence<FileVersion> SystemVersion_proxy::localFileVersions() {
-    return SystemVersionContents(*this).localFileVersions();
-}
-
-ORB_Sequence<SystemFileLink> SystemVersion_proxy::fileVersionLinks() {
-    return SystemVersionContents(*this).fileVersionLinks();
-}
-
-ORB_Sequence<SystemFileReference> SystemVersion_proxy::fileVersionReferences() {
-    return SystemVersionContents(*this).fileVersionReferences();
-}
-
-ORB_Sequence<FileVersion> SystemVersion_proxy::referredFileVersions() {
-    return SystemVersionContents(*this).referredFileVersions();
-}
-
-ORB_Sequence<ExternalLink> SystemVersion_proxy::externalLinks() {
-    return SystemVersionContents(*this).externalLinks();
-}
-
-ORB_Sequence<GroupVersion> SystemVersion_proxy::groupVersions() {
-    return SystemVersionContents(*this).groupVersions();
-}
-
-ORB_Sequence<SystemGroupLink> SystemVersion_proxy::groupVersionLinks() {
-    return SystemVersionContents(*this).groupVersionLinks();
-}
-
-ORB_Sequence<SystemCorporateLink> SystemVersion_proxy::corporateGroupVersionLinks() {
-    return SystemVersionContents(*this).corporateGroupVersionLinks();
-}
-
-ORB_Sequence<PropertyReference> SystemVersion_proxy::propertyReferences() {
-    return SystemVersionContents(*this).propertyReferences();
-}
-
-ORB_Sequence<FileVersion> SystemVersion_proxy::allFileVersions() {
-    return SystemVersionContents(*this).allFileVersions();
-}
-
-ORB_Sequence<PhaseVersion> SystemVersion_proxy::phaseVersions() {
-    return SystemVersionContents(*this).phaseVersions();
-}
-
-ORB_Sequence<PhaseSystemLink> SystemVersion_proxy::phaseVersionLinks() {
-    return SystemVersionContents(*this).phaseVersionLinks();
-}
-
 // The version list answers without a statement while this process holds it; otherwise the
 // rows are asked for, so that the whole list is not loaded for the question.
 ORB_Sequence<SystemVersion> SystemVersion_proxy::derivedSystemVersions() {
@@ -388,22 +340,6 @@ ItemKeeper SystemVersion_proxy::itemKeeper() {
 
 // ---- freezing ----
 
-int SystemVersion_proxy::freeze(const String& comments) {
-    return SystemVersionContents(*this).freeze(comments);
-}
-
-int SystemVersion_proxy::freezeLocalFileVersions(const String& comments) {
-    return SystemVersionContents(*this).freezeLocalFileVersions(comments);
-}
-
-int SystemVersion_proxy::fixSelectedFileReferences() {
-    return SystemVersionContents(*this).fixSelectedFileReferences();
-}
-
-int SystemVersion_proxy::freezeGroupVersions(const String& comments) {
-    return SystemVersionContents(*this).freezeGroupVersions(comments);
-}
-
 int SystemVersion_proxy::touchFileLink(const File& file, const Item&) {
     SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
     if (list != nullptr) list->find(file);
@@ -411,55 +347,6 @@ int SystemVersion_proxy::touchFileLink(const File& file, const Item&) {
 }
 
 // ---- item keeping ----
-
-ItemFinder SystemVersion_proxy::enclosingScope(const ConfigVersion& context) {
-    return SystemVersionItemKeeping(*this).enclosingScope(context);
-}
-
-ItemKeeper SystemVersion_proxy::declarationKeeper(Item::Scope scope) {
-    return SystemVersionItemKeeping(*this).declarationKeeper(scope);
-}
-
-int SystemVersion_proxy::checkScope(Item::Scope scope) {
-    return SystemVersionItemKeeping(*this).checkScope(scope);
-}
-
-void SystemVersion_proxy::scopeRefused(Item::Scope scope, int line) {
-    SystemVersionItemKeeping(*this).scopeRefused(scope, line);
-}
-
-int SystemVersion_proxy::declarationBlocked(const Item& item, Item::Scope scope) {
-    return SystemVersionItemKeeping(*this).declarationBlocked(item, scope);
-}
-
-ItemSaver* SystemVersion_proxy::newItemSaver() {
-    return SystemVersionItemKeeping(*this).newItemSaver();
-}
-
-int SystemVersion_proxy::removeUnusedDeclarations() {
-    return SystemVersionItemKeeping(*this).removeUnusedDeclarations();
-}
-
-int SystemVersion_proxy::isFileItem(const Item& item) {
-    return SystemVersionItemKeeping(*this).isFileItem(item);
-}
-
-int SystemVersion_proxy::import(const Item& item) {
-    return SystemVersionScopes(*this).import(item);
-}
-
-int SystemVersion_proxy::exportItem(const Item& item, int restricted) {
-    return SystemVersionScopes(*this).exportItem(item, restricted);
-}
-
-int SystemVersion_proxy::refer(const Item& item, int restricted) {
-    return SystemVersionScopes(*this).refer(item, restricted);
-}
-
-int SystemVersion_proxy::moveDefinition(const WorkItem& def, const ConfigVersion& context,
-                                        const SystemVersion& newKeeper) {
-    return DefinitionMover(*this).moveDefinition(def, context, newKeeper);
-}
 
 // ---- custom file versions ----
 
@@ -484,135 +371,11 @@ CustomLevelVersion SystemVersion_proxy::enclosingLevelVersion(const ConfigVersio
 
 // ---- activation ----
 
-int SystemVersion_proxy::activate() {
-    return SystemVersionActivation(*this).activate();
-}
-
-int SystemVersion_proxy::deactivate() {
-    return SystemVersionActivation(*this).deactivate();
-}
-
-int SystemVersion_proxy::activateFileVersions() {
-    return SystemVersionActivation(*this).activateFileVersions();
-}
-
-int SystemVersion_proxy::activateGroupVersions() {
-    return SystemVersionActivation(*this).activateGroupVersions();
-}
-
-int SystemVersion_proxy::deactivateFileVersions() {
-    return SystemVersionActivation(*this).deactivateFileVersions();
-}
-
-int SystemVersion_proxy::deactivateGroupVersions() {
-    return SystemVersionActivation(*this).deactivateGroupVersions();
-}
-
 // ---- the linking queries ----
-
-RepositoryObject SystemVersion_proxy::referrer() {
-    return SystemVersionActivation(*this).referrer();
-}
-
-RepositoryObject SystemVersion_proxy::frozenReferrer() {
-    return SystemVersionActivation(*this).frozenReferrer();
-}
-
-int SystemVersion_proxy::referrerCount(int notDeactivatedOnly) {
-    return SystemVersionActivation(*this).referrerCount(notDeactivatedOnly);
-}
-
-ConfigVersion SystemVersion_proxy::findContext() {
-    return SystemVersionActivation(*this).findContext();
-}
 
 // ---- look-ups (SystemVersionContents) ----
 
-SystemFileLink SystemVersion_proxy::findFileVersionLink(const FileVersion& version) {
-    return SystemVersionContents(*this).findFileVersionLink(version);
-}
-
-SystemFileLink SystemVersion_proxy::findFileVersionLink(const File& file) {
-    return SystemVersionContents(*this).findFileVersionLink(file);
-}
-
-SystemFileLink SystemVersion_proxy::findFileVersionLink(const String& name, const FileType& type) {
-    return SystemVersionContents(*this).findFileVersionLink(name, type);
-}
-
-SystemFileLink SystemVersion_proxy::findFileVersionLink(const Item& item, const FileType& type) {
-    return SystemVersionContents(*this).findFileVersionLink(item, type);
-}
-
-FileVersion SystemVersion_proxy::findFileVersion(const File& file) {
-    return SystemVersionContents(*this).findFileVersion(file);
-}
-
-FileVersion SystemVersion_proxy::findFileVersion(const String& name, const FileType& type) {
-    return SystemVersionContents(*this).findFileVersion(name, type);
-}
-
-FileVersion SystemVersion_proxy::findFileVersion(const Item& item, const FileType& type) {
-    return SystemVersionContents(*this).findFileVersion(item, type);
-}
-
-SystemFileReference SystemVersion_proxy::findFileReference(const String& name, const String& type) {
-    return SystemVersionContents(*this).findFileReference(name, type);
-}
-
-ExternalLink SystemVersion_proxy::findExternalLink(const String& name, const String& type) {
-    return SystemVersionContents(*this).findExternalLink(name, type);
-}
-
-int SystemVersion_proxy::checkFileVersionAbsent(const Item& item, const FileType& type, int raise) {
-    return SystemVersionContents(*this).checkFileVersionAbsent(item, type, raise);
-}
-
 // ---- file versions (SystemVersionFileVersions) ----
-
-FileVersion SystemVersion_proxy::createFileVersion(const String& name, const ItemType& itemType, int scopePhase,
-                                                   const FileType& type, File::FileClass fileClass,
-                                                   const ConfigVersion& configVersion) {
-    return SystemVersionFileVersions(*this).createFileVersion(name, itemType, scopePhase, type, fileClass,
-                                                              configVersion);
-}
-
-FileVersion SystemVersion_proxy::createFileVersion(const Item& item, int scopePhase, const FileType& type,
-                                                   File::FileClass fileClass, const ConfigVersion& configVersion) {
-    return SystemVersionFileVersions(*this).createFileVersion(item, scopePhase, type, fileClass, configVersion);
-}
-
-FileVersion SystemVersion_proxy::derive(const FileVersion& version, const ConfigVersion& configVersion) {
-    return SystemVersionFileVersions(*this).derive(version, configVersion);
-}
-
-FileVersion SystemVersion_proxy::copy(const FileVersion& version, const ConfigVersion& configVersion) {
-    return SystemVersionFileVersions(*this).copy(version, configVersion);
-}
-
-int SystemVersion_proxy::select(const FileVersion& version, LinkObject::LinkStatus status) {
-    return SystemVersionFileVersions(*this).select(version, status);
-}
-
-int SystemVersion_proxy::deselect(const FileVersion& version) {
-    return SystemVersionFileVersions(*this).deselect(version);
-}
-
-int SystemVersion_proxy::remove(const FileVersion& version) {
-    return SystemVersionFileVersions(*this).remove(version);
-}
-
-FileVersion SystemVersion_proxy::copyInFileVersion(const FileVersion& version) {
-    return SystemVersionFileVersions(*this).copyInFileVersion(version);
-}
-
-int SystemVersion_proxy::deselectFileVersion(const FileVersion& version) {
-    return SystemVersionFileVersions(*this).deselectFileVersion(version);
-}
-
-int SystemVersion_proxy::removeFileVersion(const FileVersion& version) {
-    return SystemVersionFileVersions(*this).removeFileVersion(version);
-}
 
 // A frozen system version keeps its links.
 int SystemVersion_proxy::followVersion(const Version& newVersion, LinkObject::LinkStatus linkStatus) {
@@ -630,38 +393,6 @@ int SystemVersion_proxy::followVersion(const Version& newVersion, LinkObject::Li
 
 // ---- file references and external links (SystemVersionFileReferences) ----
 
-SystemFileReference SystemVersion_proxy::createSelectedFileReference(const String& name, const String& type,
-                                                                     const File& refFile,
-                                                                     const ConfigVersion& refConfigVersion) {
-    return SystemVersionFileReferences(*this).createSelectedFileReference(name, type, refFile, refConfigVersion);
-}
-
-SystemFileReference SystemVersion_proxy::createFixedFileReference(const String& name, const String& type,
-                                                                  const FileVersion& refFileVersion,
-                                                                  const ConfigVersion& refConfigVersion) {
-    return SystemVersionFileReferences(*this).createFixedFileReference(name, type, refFileVersion, refConfigVersion);
-}
-
-SystemFileReference SystemVersion_proxy::copy(const SystemFileReference& reference) {
-    return SystemVersionFileReferences(*this).copy(reference);
-}
-
-int SystemVersion_proxy::remove(const SystemFileReference& reference) {
-    return SystemVersionFileReferences(*this).remove(reference);
-}
-
-ExternalLink SystemVersion_proxy::createExternalLink(const String& name, const String& type, const PathName& path) {
-    return SystemVersionFileReferences(*this).createExternalLink(name, type, path);
-}
-
-ExternalLink SystemVersion_proxy::copy(const ExternalLink& link) {
-    return SystemVersionFileReferences(*this).copy(link);
-}
-
-int SystemVersion_proxy::remove(const ExternalLink& link) {
-    return SystemVersionFileReferences(*this).remove(link);
-}
-
 // ---- copies of many file versions ----
 
 int SystemVersion_proxy::copy(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs,
@@ -674,12 +405,6 @@ int SystemVersion_proxy::copySelection(const ORB_Sequence<FileVersion>& fileVers
                                        const ORB_Sequence<WorkItem>& workItems, SystemVersion::Conflict atConflict,
                                        ORB_Sequence<FileVersion>& copied) {
     return SystemVersionCopy(*this).copySelection(fileVersions, workItems, static_cast<int>(atConflict), copied);
-}
-
-int SystemVersion_proxy::copyContents(const ORB_Sequence<FileVersion>& fileVersions,
-                                      const ORB_Sequence<WorkItem>& workItems, const System& from,
-                                      const ConfigVersion& configVersion) {
-    return SystemVersionCopy(*this).copyContents(fileVersions, workItems, from, configVersion);
 }
 
 std::unique_ptr<SelectEngine_proxy> SystemVersion_proxy::newSelectEngine(const String& fileType) {
@@ -708,85 +433,16 @@ SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const Group& group) {
     return SystemVersionGroups(*this).findLink(group);
 }
 
-GroupVersion SystemVersion_proxy::createGroupVersion(const String& name) {
-    return SystemVersionGroups(*this).createGroupVersion(name);
-}
-
-GroupVersion SystemVersion_proxy::derive(const GroupVersion& version, const ConfigVersion& configVersion) {
-    return SystemVersionGroups(*this).derive(version, configVersion);
-}
-
-int SystemVersion_proxy::select(const GroupVersion& version, LinkObject::LinkStatus status) {
-    return SystemVersionGroups(*this).select(version, status);
-}
-
-int SystemVersion_proxy::deselect(const GroupVersion& groupVersion) {
-    return SystemVersionGroups(*this).deselect(groupVersion);
-}
-
-int SystemVersion_proxy::remove(const GroupVersion& version) {
-    return SystemVersionGroups(*this).remove(version);
-}
-
 int SystemVersion_proxy::copy(const GroupVersion& version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
                               const ConfigVersion& toCtx, SystemVersion::GroupVersionCopyMode mode) {
     return SystemVersionGroups(*this).copy(version, fromSv, fromCtx, toCtx, static_cast<int>(mode));
 }
 
-ORB_Sequence<RepositoryObject> SystemVersion_proxy::filterResult(const GroupFilter& filter) {
-    return SystemVersionGroups(*this).filterResult(filter);
-}
-
 // ---- saved group versions ----
-
-int SystemVersion_proxy::restore(const SavedGroupVersion& version) {
-    return SystemVersionSavedGroups(*this).restore(version);
-}
-
-int SystemVersion_proxy::copy(const SavedGroupVersion& version, const ConfigVersion& ctx) {
-    return SystemVersionSavedGroups(*this).copy(version, ctx);
-}
 
 // ---- reused corporate group versions ----
 
-int SystemVersion_proxy::reuse(const CorporateGroupVersion& version, const ConfigVersion& context) {
-    return SystemVersionReuse(*this).reuse(version, context);
-}
-
-int SystemVersion_proxy::unuse(const CorporateGroupVersion& version) {
-    return SystemVersionReuse(*this).unuse(version);
-}
-
-ORB_Sequence<CorporateGroupVersion> SystemVersion_proxy::reused() {
-    return SystemVersionReuse(*this).reused();
-}
-
-ORB_Sequence<CorporateGroupVersion> SystemVersion_proxy::reusedIn(const FileVersion& version) {
-    return SystemVersionReuse(*this).reusedIn(version);
-}
-
-int SystemVersion_proxy::checkReusedCopy(const FileVersion& candidate, const FileVersion& corporateVersion) {
-    return SystemVersionReuse(*this).checkReusedCopy(candidate, corporateVersion);
-}
-
 // ---- property references ----
-
-ItemPropertyReference SystemVersion_proxy::createItemPropRef(const String& name, const String& type,
-                                                             const Versionable& object, const Item& item) {
-    return SystemVersionPropertyReferences(*this).createItemPropRef(name, type, object, item);
-}
-
-FilePropertyReference SystemVersion_proxy::createFilePropRef(const String& name, const String& type, const File& file) {
-    return SystemVersionPropertyReferences(*this).createFilePropRef(name, type, file);
-}
-
-PropertyReference SystemVersion_proxy::copy(const PropertyReference& obj) {
-    return SystemVersionPropertyReferences(*this).copy(obj);
-}
-
-int SystemVersion_proxy::remove(const PropertyReference& obj) {
-    return SystemVersionPropertyReferences(*this).remove(obj);
-}
 
 PropertyReference SystemVersion_proxy::findPropertyReference(const String& name, const String& type) {
     return SystemVersionPropertyReferences(*this).find(name, type);
@@ -794,13 +450,8 @@ PropertyReference SystemVersion_proxy::findPropertyReference(const String& name,
 
 // ---- the whole version ----
 
-int SystemVersion_proxy::copy(const SystemVersion& other, const ConfigVersion& configTo) {
-    return SystemVersionWholeCopy(*this).copy(other, configTo);
-}
-
-SystemVersion SystemVersion_proxy::deriveVersion(const ConfigVersion& context) {
-    return SystemVersionWholeCopy(*this).deriveVersion(context);
-}
-
 // The row code generated from the description (repository/generated/SystemVersion.orb).
 #include "repository/rows/SystemVersion_row.inc"
+
+// The forwarders to the delegates, generated from the description (repository/generated/SystemVersion.orb).
+#include "repository/forwards/SystemVersion_forwards.inc"

@@ -3,7 +3,8 @@
 test implementations, the start-up steps of the program's registration only, stand-in types, a derived overload keeping the base's in reach, the
 header of a named nested enumeration, a getter with another result than its base's refused,
 the remote-file stub asked first and packed last, image getters read ahead), the row code and
-the columns listing of a class that describes its table (and the refusals of its items), a character
+the columns listing of a class that describes its table, the forwarders to delegates (and
+the refusals of their items), a character
 parameter through ORB_ValuedArg<char> by value, the
 accepted overloads with their own results and the pair of one operation with different results
 under two classes, the generator writing only into its output directory, the types of
@@ -92,6 +93,13 @@ REFUSALS = [
     ("an unknown member of the skeleton", GOOD + "  own castTo\n", 8, '"castTo" is no member of the row skeleton'),
     ("a second table", GOOD + "  table widget\n  table gadget\n", 9, "a second table item"),
     ("rowcode other than none", GOOD + "  rowcode some\n", 8, 'cannot read the class item "rowcode some"'),
+    ("a forward item without its declaration", GOOD + "  forward Counting\n", 8,
+     "a forward item is: forward CLASS DECLARATION"),
+    ("a declaration that does not read", GOOD + '  forward Counting "count"\n', 8, 'cannot read the declaration "count"'),
+    ("a parameter without a name", GOOD + '  forward Counting "int add(int)"\n', 8,
+     'cannot read the parameter "int" of "int add(int)"'),
+    ("an operation forwarded twice", GOOD.replace('"count()"', '"count()" delegate=Counting') +
+     '  forward Counting "int count()"\n', 8, "count is forwarded twice (first on line 6)"),
     ("a program class over a test class",
      "class Probe\n  header tests/Probe.h\n  rows 1\n  tests\n  cast ORB_proxy\n" + GOOD.replace('"count()"', '"probe(Probe const & p)"'),
      11, "class Widget of the program names Probe, a class of the test build only"),
@@ -248,6 +256,28 @@ class Rows(unittest.TestCase):
                          "plate: c_id VARCHAR(80) PRIMARY KEY, c_owner VARCHAR(80), c_name VARCHAR(254), "
                          "c_size SMALLINT, c_width REAL, c_text_t SMALLINT, c_text_s LONG VARCHAR, "
                          "c_place VARCHAR(254), c_spare VARCHAR(80)\n")
+
+
+# A class whose operations a delegate does: a row of its own and an operation that is none.
+DELEGATED = GOOD.replace('"name(int n)"', '"name(int n)" delegate=Naming') + """\
+  forward Counting "int count(String const & what, int from) const"
+  forward Counting "void reset()"
+"""
+
+
+class Delegates(unittest.TestCase):
+    def test_the_forwarders_call_the_delegate_built_around_the_object(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, DELEGATED)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(output, "case", "forwards", "Widget_forwards.inc"), encoding="utf-8") as f:
+                code = f.read()
+            self.assertIn("String Widget_proxy::name(int n) {\n    return Naming(*this).name(n);\n}\n", code)
+            self.assertIn("int Widget_proxy::count(String const & what, int from) const {\n"
+                          "    return Counting(*this).count(what, from);\n}\n", code)
+            self.assertIn("void Widget_proxy::reset() {\n    Counting(*this).reset();\n}\n", code)
+            # The row without a delegate is the class's own.
+            self.assertNotIn("count() {", code)
 
 
 FIRST = """\
