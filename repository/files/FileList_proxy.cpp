@@ -119,37 +119,28 @@ int FileList_proxy::loadMembers() {
 
 // A second row of one key pair stays out of the indexes, whose message is on the stack.
 int FileList_proxy::selectMembers() {
+    // The tables are found before the system is asked for the condition.
     TableOwner* tables = tableOwner();
-    const String table = ::tableName(File_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
-    const auto keep = [this](const File& file) {
-        if (!file.isNull()) names_.addAll(file);
-    };
-    if (selectMemberRows(&File_proxy::describeColumns, table, kSystemCondition, handleId(system()),
-                         &File_proxy::fromRow, keep) == 0) {
-        return 0;
-    }
+    if (selectOwnedMembers<File_proxy>(tables, kSystemCondition, handleId(system()), names_) == 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
     return -1;
 }
 
 int FileList_proxy::add(const File& file) {
     if (memberJoins(*this, file, names_)) return 0;
-    raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << objectHandle(file.get()) << objectHandle(this);
-    return -1;
+    return refusedMember(kMessageNotInserted, kModule, kLineNotInserted, file, this);
 }
 
 int FileList_proxy::remove(const File& file) {
     if (memberLeaves(*this, file, names_)) return 0;
-    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(file.get()) << objectHandle(this);
-    return -1;
+    return refusedMember(kMessageNotRemoved, kModule, kLineNotRemoved, file, this);
 }
 
 int FileList_proxy::removeMember(const ControlledObject& member) {
     if (member.isNull()) return remove(File());
     const File file = handleAs<File>(member);
     if (!file.isNull()) return remove(file);
-    raiseServerError(kMessageNotRemoved, kModule, kLineNotFile) << objectHandle(member.get()) << objectHandle(this);
-    return -1;
+    return refusedMember(kMessageNotRemoved, kModule, kLineNotFile, member, this);
 }
 
 // The row code generated from the description (repository/generated/FileList.orb).

@@ -99,37 +99,28 @@ int GroupList_proxy::loadMembers() {
 
 // A second row of one name stays out of the index, whose message is on the stack.
 int GroupList_proxy::selectMembers() {
+    // The tables are found before the system is asked for the condition.
     TableOwner* tables = tableOwner();
-    const String table = ::tableName(Group_proxy::tableBaseName(), tables == nullptr ? 0 : tables->tableId());
-    const auto keep = [this](const Group& group) {
-        if (!group.isNull()) names_.addAll(group);
-    };
-    if (selectMemberRows(&Group_proxy::describeColumns, table, kSystemCondition, handleId(system()),
-                         &Group_proxy::fromRow, keep) == 0) {
-        return 0;
-    }
+    if (selectOwnedMembers<Group_proxy>(tables, kSystemCondition, handleId(system()), names_) == 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
     return -1;
 }
 
 int GroupList_proxy::add(const Group& group) {
     if (memberJoins(*this, group, names_)) return 0;
-    raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << objectHandle(group.get()) << objectHandle(this);
-    return -1;
+    return refusedMember(kMessageNotInserted, kModule, kLineNotInserted, group, this);
 }
 
 int GroupList_proxy::remove(const Group& group) {
     if (memberLeaves(*this, group, names_)) return 0;
-    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(group.get()) << objectHandle(this);
-    return -1;
+    return refusedMember(kMessageNotRemoved, kModule, kLineNotRemoved, group, this);
 }
 
 int GroupList_proxy::removeMember(const ControlledObject& member) {
     if (member.isNull()) return remove(Group());
     const Group group = handleAs<Group>(member);
     if (!group.isNull()) return remove(group);
-    raiseServerError(kMessageNotRemoved, kModule, kLineNotGroup) << objectHandle(member.get()) << objectHandle(this);
-    return -1;
+    return refusedMember(kMessageNotRemoved, kModule, kLineNotGroup, member, this);
 }
 
 // The row code generated from the description (repository/generated/GroupList.orb).
