@@ -1,23 +1,29 @@
-// The versions of the groups (module groupv): the record and its member indexes; the members,
-// filters and selectors, selector closure, lineage, copy and snapshot are delegated to the
-// classes beside it. See repository/files/GroupVersion_proxy.h.
+// The versions of the groups (module groupv): the record and its member indexes, the filters
+// and selectors, the selector closure, the lineage, status changes and referrers; the members,
+// copy and snapshot are delegated to the classes beside it. See
+// repository/files/GroupVersion_proxy.h.
 #include "repository/files/GroupVersion_proxy.h"
 
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
+#include "orb/ORB_admin.h"
 #include "orb/ORB_narrow.h"
 #include "orb/ORB_object.h"
 #include "repository/GroupFileLink.h"
 #include "repository/GroupFilter.h"
 #include "repository/GroupGroupLink.h"
+#include "repository/GroupVersionList.h"
+#include "repository/core/CachedRow.h"
+#include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/ProjectCalls.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/CachedRow.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
@@ -26,17 +32,17 @@
 #include "repository/files/GroupItemSelector_proxy.h"
 #include "repository/files/GroupVersionContents.h"
 #include "repository/files/GroupVersionCopy.h"
-#include "repository/files/GroupVersionLineage.h"
+#include "repository/files/GroupVersionList_proxy.h"
 #include "repository/files/GroupVersionMembers.h"
 #include "repository/files/GroupVersionRows.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/files/GroupVersionMembers.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
+#include "repository/version/DerivedVersions.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -722,7 +728,201 @@ ORB_Sequence<RepositoryObject> GroupVersion_proxy::selectorEngine(const SystemVe
     return result;
 }
 
-// ---- lineage, status and referrers (repository/files/GroupVersionLineage.h) ----
+// ---- lineage, status and referrers ----
+
+namespace {
+
+constexpr int kMessageReferrersUnread = 112127;
+constexpr int kMessageNotDerived = 112138;
+constexpr int kMessageNotFrozen = 112145;
+// The text naming the versions of an object, and the comment of a version frozen for a
+// derivation.
+constexpr int kMessageVersionsText = 112068;
+constexpr int kMessageDeriveComment = 112114;
+
+constexpr int kLineReferrerUnread = 400;
+constexpr int kLineFrozenReferrerUnread = 405;
+constexpr int kLineCountUnread = 410;
+constexpr int kLineDerivedUnread = 420;
+constexpr int kLineNotFollowed = 430;
+constexpr int kLineNotDerived = 440;
+
+// The referrers' statements.
+constexpr char kLinkTableBase[] = "sysgrlink";
+constexpr char kSystemVersionColumn[] = "c_systemv";
+constexpr char kSystemVersionAlias[] = "systemv";
+constexpr char kIdColumn[] = "c_id";
+constexpr char kCount[] = "count(*)";
+constexpr char kLinkedSystemVersion[] = "and systemv.c_id = link.c_systemv";
+constexpr char kLinkedSystemVersionAligned[] = "and systemv.c_id      = link.c_systemv";
+constexpr char kStatusIsNot[] = "and systemv.c_status != ";
+constexpr char kOfBase[] = "c_basev = ";
+// The link status that the configuration versions' links of a frozen version follow.
+constexpr int kFollowingLink = 2;
+
+String textWith(int number, const String& argument) {
+    FullName text(number);
+    text << argument;
+    return text.text();
+}
+
+}  // namespace
+
+ORB_Sequence<GroupVersion> GroupVersion_proxy::derivedGroupVersions() {
+    ORB_Sequence<GroupVersion> derived;
+    Group_proxy* holder = loadedProxy(group());
+    if (holder == nullptr) return derived;
+    const GroupVersionList list = holder->groupVersionList();
+    if (ORB_admin::findProxy(handleId(list)) != nullptr) {
+        const ORB_Sequence<GroupVersion> versions = loadedProxy(list)->groupVersions();
+        for (int32_t i = 0; i < versions.length; ++i) {
+            GroupVersion_proxy* version = loadedProxy(versions[i]);
+            if (static_cast<ORB_proxy*>(version->baseVersion().get()) == static_cast<ORB_proxy*>(this)) {
+                *derived.at(derived.length, 1) = versions[i];
+            }
+        }
+        return derived;
+    }
+    const String table = projectTable(GroupVersion_proxy::tableBaseName());
+    DatabaseObject row;
+    GroupVersion_proxy::describeColumns(row);
+    const auto append = [&derived](const DatabaseObject& read) {
+        const GroupVersion version = GroupVersion_proxy::fromRow(read);
+        if (!version.isNull()) *derived.at(derived.length, 1) = version;
+    };
+    if (table.isEmpty() || forEachRow(row, nullptr, {{table, nullptr}}, kOfBase, id(), nullptr, append) != 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineDerivedUnread)
+            << textWith(kMessageVersionsText, holder->fullName());
+        return ORB_Sequence<GroupVersion>();
+    }
+    return derived;
+}
+
+ORB_Sequence<Version> GroupVersion_proxy::derivedVersions() {
+    return derivedAsVersions<GroupVersion>([this] { return derivedGroupVersions(); });
+}
+
+// The derived version keeps the copy's partial work when a later step fails: the enclosing
+// transaction decides about it.
+GroupVersion GroupVersion_proxy::deriveVersion(const ConfigVersion& configVersion) {
+    if (ensureLoaded() != 0) return GroupVersion();
+    const GroupVersion self(this);
+    ConfigVersion_proxy* context = refusedNull(configVersion) ? nullptr : loadedProxy(configVersion);
+    const Config configuration = context == nullptr ? Config() : context->config();
+    Group_proxy* holder = configuration.isNull() ? nullptr : loadedProxy(group());
+    const GroupVersion made = holder == nullptr ? GroupVersion() : holder->createVersion(configuration, self);
+    GroupVersion_proxy* derived = loadedProxy(made);
+    if (derived != nullptr && derived->copy(self) == 0 &&
+        (status() != Version_proxy::kWorking ||
+         freeze(FullName(kMessageDeriveComment).text()) == 0)) {
+        return made;
+    }
+    raiseServerError(kMessageNotDerived, kModule, kLineNotDerived) << objectHandle(this);
+    return GroupVersion();
+}
+
+// ---- status ----
+
+int GroupVersion_proxy::freeze(const String& comments) {
+    if (ensureLoaded() != 0 || freezeVersion(comments) != 0) return -1;
+    ProjectCalls* tables = callsOf<ProjectCalls>(project());
+    if (tables == nullptr ||
+        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kFollowingLink) != 0) {
+        raiseServerError(kMessageNotFrozen, kModule, kLineNotFollowed) << objectHandle(this);
+        return -1;
+    }
+    return 0;
+}
+
+int GroupVersion_proxy::activateIfDeactivated() {
+    return status() == Version_proxy::kDeactivated ? activate() : 0;
+}
+
+int GroupVersion_proxy::deactivateIfUnused() {
+    if (checkNoActiveReferrer() != 0) return -1;
+    return deactivate();
+}
+
+// ---- referrers ----
+
+int GroupVersion_proxy::firstLinkingVersion(OBID& systemVersion) {
+    const String links = projectTable(kLinkTableBase);
+    if (links.isEmpty()) return -1;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(kSystemVersionColumn, &systemVersion);
+    db.from(links.chars());
+    db.where(kOfVersion, id());
+    db.execute(query);
+    return db.status();
+}
+
+RepositoryObject GroupVersion_proxy::referrer() {
+    OBID systemVersion;
+    const int status = firstLinkingVersion(systemVersion);
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << objectHandle(this);
+    }
+    return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+}
+
+RepositoryObject GroupVersion_proxy::frozenReferrer() {
+    const String links = projectTable(kLinkTableBase);
+    const String versions = projectTable(kSystemVersionAlias);
+    int status = -1;
+    OBID systemVersion;
+    if (!links.isEmpty()) {
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.select(kIdColumn, &systemVersion, kSystemVersionAlias);
+        db.from(links.chars(), kLinkAlias);
+        db.from(versions.chars(), kSystemVersionAlias);
+        db.where(kLinkedToVersion, id());
+        db.where(kLinkedSystemVersion);
+        db.where(kStatusIsNot, Version_proxy::kWorking);
+        db.execute(query);
+        status = db.status();
+    }
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << objectHandle(this);
+    }
+    return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+}
+
+int GroupVersion_proxy::referrerCount(int notDeactivatedOnly) {
+    if (ensureLoaded() != 0) return -1;
+    const String links = projectTable(kLinkTableBase);
+    const String versions = projectTable(kSystemVersionAlias);
+    int count = 0;
+    int status = -1;
+    if (!links.isEmpty()) {
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.select(kCount, &count);
+        db.from(links.chars(), kLinkAlias);
+        if (notDeactivatedOnly != 0) db.from(versions.chars(), kSystemVersionAlias);
+        db.where(kLinkedToVersion, id());
+        if (notDeactivatedOnly != 0) {
+            db.where(kLinkedSystemVersionAligned);
+            db.where(kStatusIsNot, Version_proxy::kDeactivated);
+        }
+        db.execute(query);
+        status = db.status();
+    }
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << objectHandle(this);
+        return -1;
+    }
+    return status == 100 ? 0 : count;
+}
+
+ConfigVersion GroupVersion_proxy::findContext() {
+    OBID systemVersion;
+    if (firstLinkingVersion(systemVersion) != 0) return ConfigVersion();
+    SystemVersion_proxy* holder = loadedProxy(SystemVersion(systemVersion));
+    return holder == nullptr || holder->stateWord() != ORB_proxy::kPresent ? ConfigVersion()
+                                                                           : holder->Version_proxy::currentContext();
+}
 
 // ---- copy and snapshot (repository/files/GroupVersionCopy.h) ----
 

@@ -2,10 +2,10 @@
 // of the files and work items of a system version, built from explicit member files, explicit
 // subgroups, filters and file and item selectors. This class keeps the record: the row, the
 // accessors, the four member indexes that a version loads on first use, the filters and
-// selectors, and the selection's closure under the selectors. Its other operations are delegated to the classes in the file pairs beside it:
+// selectors, the selection's closure under the selectors, and the lineage, status changes
+// and referrers. Its other operations are delegated to the classes in the file pairs beside it:
 // the explicit members and links (GroupVersionContents), the members resolved in a system
-// version (GroupVersionMembers), the lineage and referrers (GroupVersionLineage), and the
-// copy and snapshot (GroupVersionCopy).
+// version (GroupVersionMembers), and the copy and snapshot (GroupVersionCopy).
 //
 // The row lives in "groupv" followed by the table id of the group's project, which the
 // version's identifier carries: the controlled object's "c_id" and "c_hasacl", the version's
@@ -365,7 +365,6 @@ private:
     // beside this one, share the access checks, the project's tables and the indexes.
     friend class GroupVersionContents;
     friend class GroupVersionCopy;
-    friend class GroupVersionLineage;
     friend class GroupVersionMembers;
 
     // The access checks: the row loaded, then right 8, or the modify check (right 0x10 and a
@@ -382,6 +381,11 @@ private:
     // 112155.
     template <class Index, class Selector>
     int dropSelector(Index* index, const Selector& selector);
+
+    // ---- referrers ----
+    // The first "c_systemv" of the "sysgrlink" rows naming the version: the database status
+    // (0 with systemVersion set).
+    int firstLinkingVersion(OBID& systemVersion);
 
     // ---- the selector closure ----
     // The start sets.
