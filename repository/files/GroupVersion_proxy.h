@@ -361,10 +361,10 @@ private:
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);
 
-    // The classes the version's operations are delegated to, each in its own file pair
-    // beside this one, share the access checks, the project's tables and the indexes.
+    // The explicit members and links and the members resolved in a system version, each in
+    // its own file pair beside this one, share the access checks, the project's tables and
+    // the indexes (the copy and snapshot use the version's public operations only).
     friend class GroupVersionContents;
-    friend class GroupVersionCopy;
     friend class GroupVersionMembers;
 
     // The access checks: the row loaded, then right 8, or the modify check (right 0x10 and a
