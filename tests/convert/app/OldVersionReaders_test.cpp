@@ -246,7 +246,9 @@ TEST_F(VersionReadersTest, TheVersionsOfAFileTakeNoCacheLockForTheFile) {
             rows.record(fileVersionRow(versions.back(), file, kDeactivated, OBID::nil()));
             if (!compressed) continue;
             makeDirectories(systemDir() + "/BACKUP");
-            if (i == 0) ASSERT_EQ(createHistory(store, FSName(runId(file))), 0) << raisedText();
+            if (i == 0) {
+                ASSERT_EQ(createHistory(store, FSName(runId(file))), 0) << raisedText();
+            }
             const PathName source(dir.write("source", text).c_str());
             ASSERT_EQ(storeVersion(store, FSName(runId(file)), String("V") + FSName(runId(versions.back())), source), 0)
                 << raisedText();

@@ -189,7 +189,9 @@ TEST_P(StratmigSignalTest, TheRunEndsThroughItsExitAndThenByTheSignal) {
                                       });
     ASSERT_TRUE(run.sawLine) << c.name << "\n" << run.output << run.errors;
     EXPECT_TRUE(run.endedInTime) << c.name;
-    if (!c.afterSuccess) EXPECT_EQ(waitingAtStop > 0, c.afterRewrite) << c.name << ": " << waitingAtStop;
+    if (!c.afterSuccess) {
+        EXPECT_EQ(waitingAtStop > 0, c.afterRewrite) << c.name << ": " << waitingAtStop;
+    }
 
     if (c.throughScript) {
         EXPECT_EQ(run.status, 128 + c.signal) << c.name << "\n" << run.errors;

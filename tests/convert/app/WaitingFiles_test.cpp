@@ -112,7 +112,9 @@ TEST_F(WaitingFilesTest, TheNewTextIsNeverWrittenThroughALinkNamedAsTheWaitingFi
         files.add(a, "new a\n");
         files.discardAll();
         EXPECT_EQ(pathExists(target), !dangling);
-        if (!dangling) EXPECT_EQ(testsupport::TempDir::read(target), "outside\n");
+        if (!dangling) {
+            EXPECT_EQ(testsupport::TempDir::read(target), "outside\n");
+        }
         EXPECT_EQ(read(a), "old a\n");
         ::unlink(WaitingFiles::waitingPath(a).c_str());
     }
