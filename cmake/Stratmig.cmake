@@ -2,6 +2,20 @@
 
 find_package(PkgConfig REQUIRED)
 
+# Programs link with lld, else gold, when the toolchain has one: the sanitized test and fuzz
+# programs link in a quarter (gold: half) of the GNU linker's time. A build optimised across
+# the libraries at link time keeps the compiler's own linker, which knows its objects.
+include(CheckLinkerFlag)
+if(NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION)
+  foreach(linker IN ITEMS lld gold)
+    check_linker_flag(CXX "-fuse-ld=${linker}" stratmig_links_with_${linker})
+    if(stratmig_links_with_${linker})
+      add_link_options(-fuse-ld=${linker})
+      break()
+    endif()
+  endforeach()
+endif()
+
 # stratmig_library(<name> <folder> [<dependency>...])
 # Builds every .cpp in <folder> into the static library stratmig_<name>, which links the
 # libraries it names (lower layers only), compiled with STRATMIG_LIBRARY_OPTIONS too (a fuzz
