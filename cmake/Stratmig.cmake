@@ -15,6 +15,12 @@ if(NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION)
     endif()
   endforeach()
 endif()
+# Precompiled headers (the generated class files', the test programs' GoogleTest header): ccache
+# caches a compile that uses one only when it ignores the header's macros and time stamps.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
 
 # stratmig_library(<name> <folder> [<dependency>...])
 # Builds every .cpp in <folder> into the static library stratmig_<name>, which links the
@@ -159,6 +165,16 @@ function(stratmig_link_external name)
   endif()
 endfunction()
 
+# stratmig_class_file_headers(<target>)
+# Precompiles for the generated class files of target the headers that scripts/orbgen.py has
+# each of them include (a header missing from this list only costs time).
+function(stratmig_class_file_headers target)
+  target_precompile_headers(${target} PRIVATE <typeinfo> [["base/RTTI.h"]] [["base/String.h"]]
+    [["orb/BaseTypeStreams.h"]] [["orb/ClassRegistry.h"]] [["orb/ClassSlots.h"]] [["orb/HandleArgs.h"]]
+    [["orb/ORB_Args.h"]] [["orb/ORB_HandleMembers.h"]] [["orb/ORB_HandleSequence.h"]] [["orb/PackedObject.h"]]
+    [["orb/ValueArgs.h"]])
+endfunction()
+
 # stratmig_generate(<name> DESCRIPTIONS <file>... [SOURCES <file>...] [TEST_SOURCES <file>...]
 #                   [IMPORTS <generated library>...] [LINK <library>...]
 #                   [IMPLEMENTATIONS [TESTIMPL_SOURCES <file>...]])
@@ -237,25 +253,34 @@ function(stratmig_generate name)
                      VERBATIM)
   # Most of a debug build's time goes into compiling the generated class files; with line
   # tables only (enough for the sanitizers' and debuggers' stack traces) they compile in about
-  # three quarters of the time.
+  # three quarters of the time. The ORB headers that each of them includes are precompiled once
+  # per library (stratmig_class_file_headers); the hand-written sources beside them compile as
+  # they are.
   set_source_files_properties(${program_files} ${test_files} ${testimpl_files} PROPERTIES
                               COMPILE_OPTIONS $<$<CONFIG:Debug>:-g1>)
+  set(hand_written ${GEN_SOURCES} ${GEN_TEST_SOURCES} ${GEN_TESTIMPL_SOURCES})
+  if(hand_written)
+    set_source_files_properties(${hand_written} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   set(target stratmig_${name})
   # The generated files as a target of their own, for a library below that needs the headers.
   add_custom_target(${target}_generated DEPENDS ${outputs})
   add_library(${target} STATIC ${program_files} ${GEN_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${out})
   target_compile_options(${target} PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
+  stratmig_class_file_headers(${target})
   foreach(dep IN LISTS GEN_IMPORTS GEN_LINK)
     target_link_libraries(${target} PUBLIC stratmig_${dep})
   endforeach()
   if(test_files AND STRATMIG_TESTS)
     add_library(${target}_tests STATIC ${test_files} ${GEN_TEST_SOURCES})
     target_link_libraries(${target}_tests PUBLIC ${target})
+    stratmig_class_file_headers(${target}_tests)
   endif()
   if(testimpl_files AND STRATMIG_TESTS)
     add_library(${target}_testimpl STATIC ${testimpl_files} ${GEN_TESTIMPL_SOURCES})
     target_include_directories(${target}_testimpl PUBLIC ${CMAKE_SOURCE_DIR} ${out})
+    stratmig_class_file_headers(${target}_testimpl)
     foreach(dep IN LISTS GEN_LINK)
       target_link_libraries(${target}_testimpl PUBLIC stratmig_${dep})
     endforeach()
