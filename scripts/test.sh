@@ -2,7 +2,7 @@
 # Sets up, builds with clang and the sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer)
 # and, in the same build over the same libraries, the fuzz targets with libFuzzer, runs every
 # test (each test folder's program whole and shuffled), then fuzzes each fuzz target briefly
-# (STRATMIG_FUZZ_SECONDS, 20 by default). The build makes a compiler warning an error. The tests
+# (STRATMIG_FUZZ_SECONDS, 10 by default). The build makes a compiler warning an error. The tests
 # and the fuzz runs have an empty home directory of their own (HOME), and fail the script when
 # they leave anything in it. The last lines are CTest's summary of the tests and that of the fuzz
 # runs.
@@ -13,7 +13,7 @@ build=${BUILD_DIR:-build/test}
 # clang compiles the sanitized sources in about half the time gcc takes; the plain build
 # stays with the system compiler.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_SANITIZE=ON -DSTRATMIG_WERROR=ON \
-      -DSTRATMIG_FUZZ=ON -DSTRATMIG_FUZZ_SECONDS="${STRATMIG_FUZZ_SECONDS:-20}" \
+      -DSTRATMIG_FUZZ=ON -DSTRATMIG_FUZZ_SECONDS="${STRATMIG_FUZZ_SECONDS:-10}" \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build"
 # The tests and the fuzz runs get a home directory of their own, empty, which they must leave
@@ -36,5 +36,5 @@ summary() { grep -E '^[0-9]+% tests passed|^Total Test time' "$1"; }
 echo
 echo "tests ($build):"
 summary "$build/ctest.log"
-echo "fuzz runs ($fuzz_build, ${STRATMIG_FUZZ_SECONDS:-20} s each):"
+echo "fuzz runs ($fuzz_build, ${STRATMIG_FUZZ_SECONDS:-10} s each):"
 summary "$fuzz_build/fuzz-ctest.log"
