@@ -64,7 +64,7 @@ endfunction()
 # names that file. A file named after ALONE links into a program of its own,
 # <folder>_<name>_alone: one that tests the process without a library part that would be
 # linked for the other files (the error stack installs its fault reporter at start-up).
-set(STRATMIG_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled as one translation unit")
+set(STRATMIG_TEST_UNITY_BATCH 32 CACHE STRING "Test files compiled as one translation unit")
 # gcc takes a test file of a batch for a header, and warns that each test of a fixture in an
 # anonymous namespace derives from a type of that namespace (-Wsubobject-linkage): a gcc build
 # compiles the test files one by one.
