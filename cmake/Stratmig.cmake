@@ -22,11 +22,46 @@ if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
       ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
+# stratmig_shared_headers(<variable> <source>...)
+# The headers that at least a quarter of the sources (three at least) include, as they name
+# them ("a/b.h" or <c>): such a library's precompiled headers, which spare each of its compiles
+# most of the time it spends reading headers. The choice follows the sources, so a new file
+# joins with no edit. (A source that forgets one of these includes still compiles; a build with
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON shows it.)
+function(stratmig_shared_headers variable)
+  list(LENGTH ARGN files)
+  math(EXPR least "(${files} + 3) / 4")
+  if(least LESS 3)
+    set(least 3)
+  endif()
+  set(named "")
+  foreach(source IN LISTS ARGN)
+    file(STRINGS ${source} includes REGEX [=[^#include [<"][^>"]+[>"]]=])
+    list(TRANSFORM includes REPLACE [=[^#include ([<"][^>"]+[>"]).*$]=] [=[\1]=])
+    list(REMOVE_DUPLICATES includes)
+    list(APPEND named ${includes})
+  endforeach()
+  set(headers ${named})
+  list(REMOVE_DUPLICATES headers)
+  set(shared "")
+  foreach(header IN LISTS headers)
+    list(LENGTH named before)
+    list(REMOVE_ITEM named ${header})
+    list(LENGTH named after)
+    math(EXPR count "${before} - ${after}")
+    if(NOT count LESS least)
+      list(APPEND shared ${header})
+    endif()
+  endforeach()
+  set(${variable} ${shared} PARENT_SCOPE)
+endfunction()
+
 # stratmig_library(<name> <folder> [<dependency>...])
 # Builds every .cpp in <folder> into the static library stratmig_<name>, which links the
 # libraries it names (lower layers only), compiled with STRATMIG_LIBRARY_OPTIONS too (a fuzz
-# build's coverage; so are the generated libraries of stratmig_generate). Sources are globbed so that adding a file needs
-# no edit here; CONFIGURE_DEPENDS makes the build notice new files.
+# build's coverage; so are the generated libraries of stratmig_generate), with the headers its
+# sources share precompiled (stratmig_shared_headers). Sources are globbed so that adding a
+# file needs no edit here; CONFIGURE_DEPENDS makes the build notice new files.
 function(stratmig_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   set(target stratmig_${name})
@@ -34,6 +69,10 @@ function(stratmig_library name folder)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
+    stratmig_shared_headers(shared ${sources})
+    if(shared)
+      target_precompile_headers(${target} PRIVATE ${shared})
+    endif()
     foreach(dep IN LISTS ARGN)
       target_link_libraries(${target} PUBLIC stratmig_${dep})
     endforeach()
@@ -165,14 +204,16 @@ function(stratmig_link_external name)
   endif()
 endfunction()
 
-# stratmig_class_file_headers(<target>)
-# Precompiles for the generated class files of target the headers that scripts/orbgen.py has
-# each of them include (a header missing from this list only costs time).
+# stratmig_class_file_headers(<target> [<hand-written source>...])
+# Precompiles for target the headers that scripts/orbgen.py has each generated class file
+# include (a header missing from this list only costs time), and those that the hand-written
+# sources beside them share (stratmig_shared_headers).
 function(stratmig_class_file_headers target)
+  stratmig_shared_headers(shared ${ARGN})
   target_precompile_headers(${target} PRIVATE <typeinfo> [["base/RTTI.h"]] [["base/String.h"]]
     [["orb/BaseTypeStreams.h"]] [["orb/ClassRegistry.h"]] [["orb/ClassSlots.h"]] [["orb/HandleArgs.h"]]
     [["orb/ORB_Args.h"]] [["orb/ORB_HandleMembers.h"]] [["orb/ORB_HandleSequence.h"]] [["orb/PackedObject.h"]]
-    [["orb/ValueArgs.h"]])
+    [["orb/ValueArgs.h"]] ${shared})
 endfunction()
 
 # stratmig_generate(<name> DESCRIPTIONS <file>... [SOURCES <file>...] [TEST_SOURCES <file>...]
@@ -254,33 +295,29 @@ function(stratmig_generate name)
   # Most of a debug build's time goes into compiling the generated class files; with line
   # tables only (enough for the sanitizers' and debuggers' stack traces) they compile in about
   # three quarters of the time. The ORB headers that each of them includes are precompiled once
-  # per library (stratmig_class_file_headers); the hand-written sources beside them compile as
-  # they are.
+  # per library, with those the hand-written sources beside them share
+  # (stratmig_class_file_headers).
   set_source_files_properties(${program_files} ${test_files} ${testimpl_files} PROPERTIES
                               COMPILE_OPTIONS $<$<CONFIG:Debug>:-g1>)
-  set(hand_written ${GEN_SOURCES} ${GEN_TEST_SOURCES} ${GEN_TESTIMPL_SOURCES})
-  if(hand_written)
-    set_source_files_properties(${hand_written} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  endif()
   set(target stratmig_${name})
   # The generated files as a target of their own, for a library below that needs the headers.
   add_custom_target(${target}_generated DEPENDS ${outputs})
   add_library(${target} STATIC ${program_files} ${GEN_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${out})
   target_compile_options(${target} PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
-  stratmig_class_file_headers(${target})
+  stratmig_class_file_headers(${target} ${GEN_SOURCES})
   foreach(dep IN LISTS GEN_IMPORTS GEN_LINK)
     target_link_libraries(${target} PUBLIC stratmig_${dep})
   endforeach()
   if(test_files AND STRATMIG_TESTS)
     add_library(${target}_tests STATIC ${test_files} ${GEN_TEST_SOURCES})
     target_link_libraries(${target}_tests PUBLIC ${target})
-    stratmig_class_file_headers(${target}_tests)
+    stratmig_class_file_headers(${target}_tests ${GEN_TEST_SOURCES})
   endif()
   if(testimpl_files AND STRATMIG_TESTS)
     add_library(${target}_testimpl STATIC ${testimpl_files} ${GEN_TESTIMPL_SOURCES})
     target_include_directories(${target}_testimpl PUBLIC ${CMAKE_SOURCE_DIR} ${out})
-    stratmig_class_file_headers(${target}_testimpl)
+    stratmig_class_file_headers(${target}_testimpl ${GEN_TESTIMPL_SOURCES})
     foreach(dep IN LISTS GEN_LINK)
       target_link_libraries(${target}_testimpl PUBLIC stratmig_${dep})
     endforeach()
