@@ -39,10 +39,10 @@ protected:
         dbpp_execute_imm(&ca, text.c_str());
         ASSERT_EQ(ca.sqlcode, 0) << text << ": " << ca.sqlmessage;
     }
-    // Rows committed one at a time into the table t.
+    // Rows committed one at a time into the table t, each of about 50 pages.
     void commitRows(int rows) {
         for (int i = 0; i < rows; ++i) {
-            mustExec("INSERT INTO t VALUES (" + std::to_string(i) + ")");
+            mustExec("INSERT INTO t VALUES (" + std::to_string(i) + ", randomblob(200000))");
             mustExec("COMMIT WORK");
         }
     }
@@ -58,13 +58,14 @@ protected:
 TEST_F(EsqlSyncTest, CommitsAreNotSyncedAndTheReleaseSyncsTheLogThenTheFile) {
     SyncRecorder recorder;
     connect();
-    // The log's header is synced once when the log begins; the commits after it sync nothing.
-    mustExec("CREATE TABLE t (n INTEGER)");
+    // The log's header is synced once when the log begins; the commits after it sync nothing,
+    // nor do checkpoints before 10,000 pages of log (SQLite's default makes one at 1,000).
+    mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
     commitRows(1);
     EXPECT_LE(recorder.count("sync log"), 1);
     recorder.clear();
-    commitRows(20);
-    EXPECT_GT(recorder.count("write log"), 20);
+    commitRows(30);
+    EXPECT_GT(recorder.count("write log"), 1500);
     EXPECT_EQ(recorder.count("sync log"), 0);
     EXPECT_EQ(recorder.count("sync database"), 0);
     EXPECT_EQ(recorder.count("write database"), 0);  // still all in the log
@@ -81,7 +82,7 @@ TEST_F(EsqlSyncTest, CommitsAreNotSyncedAndTheReleaseSyncsTheLogThenTheFile) {
     EXPECT_LT(logSynced, recorder.last("write database"));
     EXPECT_LT(recorder.last("write database"), fileSynced);
     EXPECT_LE(sizeOf(database + "-wal"), 0);  // emptied or gone: every row is in the file
-    EXPECT_EQ(testsupport::sqlite3Output(database, "SELECT count(*) FROM t"), "21\n");
+    EXPECT_EQ(testsupport::sqlite3Output(database, "SELECT count(*) FROM t"), "31\n");
 }
 
 TEST_F(EsqlSyncTest, AReleaseWhoseSyncFailsFailsAndStillEndsTheConnection) {
@@ -89,7 +90,7 @@ TEST_F(EsqlSyncTest, AReleaseWhoseSyncFailsFailsAndStillEndsTheConnection) {
         SCOPED_TRACE(kind);
         SyncRecorder recorder;
         connect();
-        mustExec("CREATE TABLE t (n INTEGER)");
+        mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
         commitRows(3);
         recorder.failSyncsOf(kind);
         release();
@@ -111,7 +112,7 @@ TEST_F(EsqlSyncTest, ADatabaseUnderARollbackJournalSyncsEachCommit) {
     sqlite3_close(db);
     SyncRecorder recorder;
     connect();
-    mustExec("CREATE TABLE t (n INTEGER)");
+    mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
     recorder.clear();
     commitRows(5);
     EXPECT_EQ(recorder.count("write log"), 0);
