@@ -130,6 +130,15 @@ Message& ExceptionHandler::addLiteral(int severity, const String& text) {
     return add(Message::literal(severity, text));
 }
 
+Message& ExceptionHandler::insertAt(int index, const Message& message) {
+    if (index != count()) checkIndex(index);
+    checkDumpOnException(message);
+    Message* clone = message.clone();
+    ++clone->refcount_;
+    messages_.insert(messages_.begin() + index, clone);
+    return *clone;
+}
+
 Message& ExceptionHandler::push(Message* message) {
     share(message);
     return *message;

@@ -46,6 +46,10 @@ public:
     virtual Message& add(const Message& message);
     // Pushes text exactly as given (number 0, no fields): for texts from outside the program.
     Message& addLiteral(int severity, const String& text);
+    // Puts a counted clone of message at index (0 is the oldest, count() the top), so that
+    // it prints right after the message that was at index, and answers it. An index outside
+    // 0 to count() aborts.
+    Message& insertAt(int index, const Message& message);
 
     // Removes message (first occurrence) when it is on the stack; a message no stack holds
     // any more is deleted.

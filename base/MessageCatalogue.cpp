@@ -8,6 +8,7 @@
 #include "base/ZQ_PathName.h"
 #include "base/ZQVar.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -24,6 +25,20 @@ constexpr int statusFailed = -1;
 constexpr const char* homeVariable = "ZQ_HOME";
 constexpr const char* catalogueSubdirectory = "/etc/message";
 constexpr const char* catalogueFileStem = "/message.";
+// The catalogue's own message for a file that could not be opened for want of a descriptor.
+constexpr int noDescriptorMessage = 1006;
+
+// Whether an open failed because the process (or the system) has no file descriptor left.
+bool lacksDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+// The process's limit of open files, or -1 when it cannot be read.
+long openFileLimit() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
+    return static_cast<long>(limit.rlim_cur);
+}
 
 using ModuleList = std::vector<std::unique_ptr<MessageModule>>;
 
@@ -86,12 +101,19 @@ const MessageTemplate& noCatalogueTemplate() {
     return *noCatalogue;
 }
 
+const MessageTemplate& noDescriptorTemplate() {
+    static const MessageTemplate* noDescriptor = new MessageTemplate(
+        String("(Message not available: no file descriptor was left to read the message catalogue)"));
+    return *noDescriptor;
+}
+
 // A message whose module has no file, where not even the catalogue's directory exists, says
 // how to name the home instead of only that it is not available.
 MessageTemplate Message::lookupTemplate(int module, int n) {
     const MessageModule* loaded = MessageModule::getModule(module);
     const MessageTemplate* found = loaded->find(n);
     if (found != nullptr) return *found;
+    if (loaded->status() < 0 && loaded->lackedDescriptors()) return noDescriptorTemplate();
     if (loaded->status() < 0 && !catalogueDirectoryExists(module)) return noCatalogueTemplate();
     return notAvailableTemplate();
 }
@@ -109,6 +131,9 @@ MessageModule* MessageModule::getModule(int module) {
         builtIn->addBuiltIn(3, "Duplicate message number at line %.");
         builtIn->addBuiltIn(4, "Module % not initialized.");
         builtIn->addBuiltIn(5, "Message % not found in module %.");
+        builtIn->addBuiltIn(noDescriptorMessage % 1000,
+                            "The message file '%' cannot be opened: the process has no file descriptor left "
+                            "(its limit of open files, %, is used up; raise it with ulimit -n).");
         builtIn->status_ = statusLoaded;
         modules.push_back(std::move(builtIn));
     }
@@ -168,7 +193,9 @@ int MessageModule::load() {
     if (in.bad()) {
         errno = openError;
         stack.add(Message::systemError());
-        stack.add(ERROR, 1001) << path;
+        lackedDescriptors_ = lacksDescriptors(openError);
+        if (lackedDescriptors_) stack.add(ERROR, noDescriptorMessage) << path << openFileLimit();
+        else stack.add(ERROR, 1001) << path;
         return statusFailed;
     }
     if (in.fail()) {

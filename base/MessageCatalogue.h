@@ -9,13 +9,16 @@
 // where '%' fields take arguments (base/MessageTemplate.h) and '|', '!', '#' and '\' inside a
 // text are written with a backslash before them. A module is loaded once, on its first use,
 // and kept; a module whose file fails to load stays known as failed and is not read again.
-// Module 1, the catalogue's own messages 1001 to 1005, is built in.
+// Module 1, the catalogue's own messages 1001 to 1006, is built in.
 //
 // Reasons are pushed while a message is being built: 1001 (file unreadable, after the system
-// error), 1002 (malformed record, after the reader's own messages), 1003 and 1001 as WARNINGs
-// for a duplicate number, 1004 (module not loaded) and 1005 (no such entry). The message
-// itself then reads "(Message not available)", or, when not even the directory of the
-// module's file exists (no home holds the catalogue), ProgramHome::noCatalogueText.
+// error), or 1006 in its place when the file could not be opened for want of a file
+// descriptor (EMFILE, ENFILE: it names the limit of open files), 1002 (malformed record, after
+// the reader's own messages), 1003 and 1001 as WARNINGs for a duplicate number, 1004 (module
+// not loaded) and 1005 (no such entry). The message itself then reads "(Message not
+// available)", or noDescriptorTemplate's text when no descriptor was left, or, when not even
+// the directory of the module's file exists (no home holds the catalogue),
+// ProgramHome::noCatalogueText.
 #pragma once
 
 #include "base/MessageTemplate.h"
@@ -40,6 +43,8 @@ public:
     int module() const { return module_; }
     // 0 loaded, -1 loading failed (or still in progress).
     int status() const { return status_; }
+    // Whether loading failed because no file descriptor was left to open the file.
+    bool lackedDescriptors() const { return lackedDescriptors_; }
 
 private:
     explicit MessageModule(int module);
@@ -50,12 +55,16 @@ private:
     std::unordered_map<int, MessageTemplate> entries_;
     int module_;
     int status_;
+    bool lackedDescriptors_ = false;
 };
 
 // The "(Message not available)" template.
 const MessageTemplate& notAvailableTemplate();
 // The template of ProgramHome::noCatalogueText.
 const MessageTemplate& noCatalogueTemplate();
+// The "(Message not available: ...)" template of a module whose file could not be opened for
+// want of a file descriptor.
+const MessageTemplate& noDescriptorTemplate();
 
 // The directory that holds the catalogue files: the one set with setMessageCatalogueDirectory,
 // else $ZQ_HOME/etc/message, else the etc/message directory of the home found from the

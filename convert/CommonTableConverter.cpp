@@ -53,7 +53,8 @@ int CommonTableConverter::convert(const String& dumpDir) {
     DbTransaction transaction(*database_);
     if (transaction.status() != 0) return -1;
     RowCommitter committer(transaction, dumpName_);
-    while (readDumpRow(stream, oldRow) == 0) {
+    for (long rowNumber = 1; readDumpRow(stream, oldRow) == 0; ++rowNumber) {
+        if (checkRowIdentifier(oldRow, path, rowNumber) != 0) return -1;
         if (convertRow(oldRow, newRow, committer) != 0) return -1;
     }
     committer.endProgress();

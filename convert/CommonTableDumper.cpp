@@ -29,6 +29,9 @@ constexpr int kMessageInsertFailed = 195011;
 constexpr int kMessageWrongTag = 195013;
 constexpr int kMessageTagExpected = 195014;
 constexpr int kMessageTableRestored = 195022;
+constexpr int kMessageNoIdentifier = 195113;
+// The identifier column of every repository table.
+constexpr char kIdColumn[] = "c_id";
 
 ExceptionHandler& errors() { return ExceptionHandler::instance(); }
 
@@ -90,6 +93,13 @@ int readDumpRow(DumpStream& stream, DatabaseObject& row) {
     return row.readExactly(stream);
 }
 
+int checkRowIdentifier(const DatabaseObject& row, const PathName& path, long rowNumber) {
+    const DBOField& id = row.findField(kIdColumn);
+    if (&id == &DatabaseObject::placeholder() || !id.obid().isNil()) return 0;
+    errors().add(ERROR, kMessageNoIdentifier) << path << rowNumber << kIdColumn;
+    return -1;
+}
+
 int closeDumpFile(DumpStream& stream, const PathName& path) {
     if (!stream.eof()) {
         pushWithSystemError(kMessageDumpReadFailed, path, errno);
@@ -137,7 +147,8 @@ int CommonTableDumper::restore(const String& dumpDir) {
     DbTransaction transaction(*database_);
     if (transaction.status() != 0) return -1;
     RowCommitter committer(transaction, tableName_);
-    while (readDumpRow(stream, row) == 0) {
+    for (long rowNumber = 1; readDumpRow(stream, row) == 0; ++rowNumber) {
+        if (checkRowIdentifier(row, path, rowNumber) != 0) return -1;
         if (insertDumpRow(*database_, row, tableName_) != 0) return -1;
         if (committer.rowInserted() != 0) return -1;
     }

@@ -54,8 +54,9 @@ public:
 
     // Restores the table from dumpDir/<table name>.tbl. 0 when every row was inserted and
     // the final commit succeeded; -1 on any failure, with the messages on the error stack:
-    // ERROR 195007 (file cannot be opened), 195010 (header or row cannot be read), 195011
-    // (an INSERT failed, naming the table), 195009 (close failed), each after the system
+    // ERROR 195007 (file cannot be opened), 195010 (header or row cannot be read), 195113 (a
+    // row without identifier, checkRowIdentifier), 195011 (an INSERT failed, naming the
+    // table), 195009 (close failed), each after the system
     // error where one applies; a failing begin or commit leaves the database layer's
     // message. Prints MESSAGE 195022 with the table name first.
     int restore(const String& dumpDir);
@@ -84,6 +85,13 @@ int openDumpFile(DumpStream& stream, const PathName& path);
 // (DatabaseObject::readExactly: ERROR 110035, then closeDumpFile's 195010). 0, or -1 at the
 // end or on failure.
 int readDumpRow(DumpStream& stream, DatabaseObject& row);
+
+// The check of a row just read (the rowNumber-th after the header, from 1): a row whose
+// identifier column ("c_id") holds the nil identifier, as an identifier's text that no longer
+// reads gives, cannot be restored: every 7.1 class reads its row's identifier as a mandatory
+// reference. 0, or -1 after ERROR 195113 with the path, the row's number and the column. A row
+// without that column passes.
+int checkRowIdentifier(const DatabaseObject& row, const PathName& path, long rowNumber);
 
 // After the last readDumpRow: a stream that did not end at the end of the file is a read
 // failure (ERROR 195010 with the path, then the system error when errno is set); then the

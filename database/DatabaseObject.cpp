@@ -34,9 +34,16 @@ String directoryText(const DBOField& field) {
     return dirOrDot(field.text());
 }
 
-// A nil mandatory reference ends the process.
-const OBID& checkedReference(const DBOField& field, const char* column) {
+DatabaseObject::NilReferenceAction& nilReferenceAction() {
+    static DatabaseObject::NilReferenceAction action = nullptr;
+    return action;
+}
+
+// A nil mandatory reference ends the process: through the action set for it, else (or should
+// the action return) with FATAL 110028.
+const OBID& checkedReference(const DatabaseObject& row, const DBOField& field, const char* column) {
     if (!field.obid().isNil()) return field.obid();
+    if (nilReferenceAction() != nullptr) nilReferenceAction()(row, column);
     ExceptionHandler::instance().add(FATAL, kMessageNilReference) << field.text() << column;
     ExceptionHandler::printAndAbort();
 }
@@ -250,13 +257,17 @@ DBOField* DatabaseObject::fieldNamed(const char* column) {
     return &found == &placeholder() ? nullptr : const_cast<DBOField*>(&found);
 }
 
+void DatabaseObject::setNilReferenceAction(NilReferenceAction action) {
+    nilReferenceAction() = action;
+}
+
 // ---- the next family ----
 
 OBID DatabaseObject::nextOBID() const { return nextField().obid(); }
 OBID DatabaseObject::nextReference() const {
     const bool inside = cursor_ >= 0 && cursor_ < count();
     const DBOField& next = nextField();
-    return checkedReference(next, inside ? next.name() : kUnknownColumn);
+    return checkedReference(*this, next, inside ? next.name() : kUnknownColumn);
 }
 String DatabaseObject::nextDirectory() const { return directoryText(nextField()); }
 PathName DatabaseObject::nextPath() const { return PathName(nextField().text()); }
@@ -275,7 +286,7 @@ float DatabaseObject::nextFloat() const { return nextField().floatValue(); }
 
 OBID DatabaseObject::getOBID(const char* c) const { return findField(c, &cursor_).obid(); }
 OBID DatabaseObject::getReference(const char* c) const {
-    return checkedReference(findField(c, &cursor_), c);
+    return checkedReference(*this, findField(c, &cursor_), c);
 }
 String DatabaseObject::getDirectory(const char* c) const { return directoryText(findField(c, &cursor_)); }
 PathName DatabaseObject::getPath(const char* c) const { return PathName(findField(c, &cursor_).text()); }

@@ -127,6 +127,13 @@ public:
     // The process-wide placeholder field.
     static const DBOField& placeholder();
 
+    // What a nil mandatory reference (nextReference, getReference) does in place of FATAL
+    // 110028: called with the row and the column's name; it must end the process (should it
+    // return, the FATAL follows). Null, the default, keeps the FATAL. A program that reads
+    // rows it restored from files it does not trust sets one that ends it with an error.
+    using NilReferenceAction = void (*)(const DatabaseObject& row, const char* column);
+    static void setNilReferenceAction(NilReferenceAction action);
+
     // ---- appending a field with a value (the row's column order is the order of
     // appending; column names must outlive the row) ----
     void add(const char* column, const OBID& id);               // type 1
@@ -166,7 +173,7 @@ public:
     OBID nextOBID() const;
     // The identifier, which must not be nil: a nil one pushes FATAL 110028 with the field's
     // text and its column name ("<unknown>" past the last field), prints the error stack
-    // and aborts the process.
+    // and aborts the process, unless a nil-reference action ends it first.
     OBID nextReference() const;
     String nextDirectory() const;  // "." for the empty text
     PathName nextPath() const;

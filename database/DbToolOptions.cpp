@@ -98,7 +98,7 @@ DbToolOptions::~DbToolOptions() = default;
 
 void DbToolOptions::declare() {
     Database& db = *database_;
-    addArg("databaseName", &db.databaseNameField());
+    addArg(kDatabaseNameArgument, &db.databaseNameField());
     releaseConnection();
     db.setUserName(kUser);
     addOption(kServerOption, &db.serverField(), 0, "database server name");
@@ -154,6 +154,11 @@ int DbToolOptions::takePassword() {
         return 0;
     }
     return mayPrompt() ? promptForPassword() : 0;
+}
+
+int DbToolOptions::promptUnlessGiven() {
+    if (optionGiven(*this, kPlainOption) || optionGiven(*this, kCryptedOption)) return 0;
+    return promptForPassword();
 }
 
 int DbToolOptions::promptForPassword() {

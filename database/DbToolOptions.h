@@ -31,6 +31,8 @@ class DbToolOptions : public ToolOptions {
 public:
     // The user every tool connects as.
     static constexpr const char* kUser = "DBA";
+    // The name of the first positional argument, the database's name.
+    static constexpr const char* kDatabaseNameArgument = "databaseName";
 
     // Works on the caller's argument count and vector (ToolOptions(argc, argv)).
     DbToolOptions(Database& database, int& argc, char**& argv);
@@ -67,6 +69,13 @@ public:
     static String serverCommandLine(const Database& database, const String& prefix);
 
     Database& database() const { return *database_; }
+
+protected:
+    // The prompt of parse, for an option set whose mayPrompt answered false during parse and
+    // that asks once its own checks have passed: when neither -P nor -p was given, the
+    // password is asked for as parse asks for it (with the refusals of setNewDatabase);
+    // otherwise nothing happens. 0, or -1 with the reason on the error stack.
+    int promptUnlessGiven();
 
 private:
     void declare();

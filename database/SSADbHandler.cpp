@@ -5,6 +5,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
+#include "base/FileStatus.h"
 #include "base/KeyNames.h"
 #include "base/Message.h"
 #include "base/PathName.h"
@@ -138,6 +139,13 @@ std::int32_t failureStatus() {
 // Installs the maker while the program starts, for every program that links this binding.
 [[maybe_unused]] const bool installedAtStart = (SSADbHandler::install(), true);
 
+// Whether path names a directory; true also when its status cannot be read (the system's
+// error is then on the stack).
+bool isDirectory(const String& path) {
+    const FileStatus status(path);
+    return status.valid == 0 || (status.exists != 0 && status.type == FileStatus::Directory);
+}
+
 }  // namespace
 
 SSADbHandler::SSADbHandler(Database& database) : DatabaseHandler(database) {}
@@ -253,12 +261,29 @@ bool SSADbHandler::isPlainFileName(const String& name) {
            std::strstr(name.chars(), kParentDirectory) == nullptr;
 }
 
+int SSADbHandler::checkName(const String& name) {
+    if (isPlainFileName(name)) return 0;
+    ExceptionHandler::instance().add(ERROR, kMessageBadName) << name;
+    return -1;
+}
+
 bool SSADbHandler::refusesName() {
     Database& db = database();
-    if (isPlainFileName(db.databaseName())) return false;
-    ExceptionHandler::instance().add(ERROR, kMessageBadName) << db.databaseName();
+    if (checkName(db.databaseName()) == 0) return false;
     db.setStatus(-1);
     return true;
+}
+
+int SSADbHandler::checkNewDirectory(const String& directory, bool mustBeDirectory) {
+    if (directory == kUnsetDirectory) {
+        ExceptionHandler::instance().add(ERROR, kMessageNoDirectory);
+        return -1;
+    }
+    if (mustBeDirectory ? !isDirectory(directory) : isAccessible(directory) == 0) {
+        ExceptionHandler::instance().add(ERROR, kMessageNoSuchDirectory) << directory;
+        return -1;
+    }
+    return 0;
 }
 
 // ---- connection ----
@@ -452,13 +477,7 @@ int SSADbHandler::createDatabase() {
         return -1;
     }
     if (refusesName()) return -1;
-    if (db.directory() == kUnsetDirectory) {
-        errors.add(ERROR, kMessageNoDirectory);
-        db.setStatus(-1);
-        return -1;
-    }
-    if (isAccessible(db.directory()) == 0) {
-        errors.add(ERROR, kMessageNoSuchDirectory) << db.directory();
+    if (checkNewDirectory(db.directory()) != 0) {
         db.setStatus(-1);
         return -1;
     }

@@ -128,6 +128,13 @@ public:
     static String databaseFilePath(const Database& database);
     // Whether name can be a database name: not empty, no '/', no '\', no "..".
     static bool isPlainFileName(const String& name);
+    // ERROR 110042 (name) when name is not a plain file name: 0, or -1 after the message.
+    static int checkName(const String& name);
+    // The directory of a new database: ERROR 110011 for ".", the directory a Database holds
+    // before one is set; ERROR 110012 (directory) when it does not exist, or with
+    // mustBeDirectory when no directory is there (a check that fails for another reason
+    // leaves its SYSERR on the stack and answers 0). 0, or -1 after the message.
+    static int checkNewDirectory(const String& directory, bool mustBeDirectory = false);
 
     // The SQLCODE read by the last checkError.
     static std::int32_t lastSqlCode();

@@ -20,7 +20,7 @@
 // Every socket read first waits for data in periods of the call time-out (ZQ_orb_timeout for
 // the implementation's host): each period without data reports MESSAGE 120060, and data that
 // arrives after such a period MESSAGE 120061, both through the messenger; the wait itself has
-// no limit. A server that closes the connection (or a failing socket) gives error code 4, and
+// no limit, unless the program's wait hook gives it up (orb/ORB_Scheduler.h). A server that closes the connection (or a failing socket) gives error code 4, and
 // the request queue makes a new connection.
 //
 // After the first exchange that reached the server's error list, the connection registers

@@ -90,6 +90,9 @@ struct SampleOptions {
     // Project "Plain"'s row naming another corporate: the corporate's project list then
     // yields one project fewer than the project table holds.
     bool foreignProjectRow = false;
+    // The 6.1 names of the two projects ("A/b" becomes "A_b" in 7.1).
+    std::string projectOneName = "A/b";
+    std::string projectTwoName = "Plain";
     // When not empty, the dump (a table name with its table id, as "roleright0") whose first
     // row holds one field more than its layout, as a dump of another layout would.
     std::string surplusFieldDump;

@@ -213,13 +213,13 @@ void addCorporateStructure(Tables& t, const SampleOptions& options) {
     t.add("project", p,
           row({{"c_id", id(O::ProjectOne)}, {"c_hasacl", 1}, {"c_customfl", id(O::ProjectOneFiles)},
                {"c_customfvlinkl", id(O::ProjectOneLinks)}, {"c_corporate", id(O::Corporate)},
-               {"c_tableid", static_cast<int>(kProjectOneTable)}, {"c_name", "A/b"}, {"c_configl", id(O::Configs)},
+               {"c_tableid", static_cast<int>(kProjectOneTable)}, {"c_name", options.projectOneName}, {"c_configl", id(O::Configs)},
                {"c_phasel", id(O::Phases)}}));
     t.add("project", p,
           row({{"c_id", id(O::ProjectTwo)}, {"c_hasacl", 0}, {"c_customfl", id(O::ProjectTwoFiles)},
                {"c_customfvlinkl", id(O::ProjectTwoLinks)},
                {"c_corporate", id(options.foreignProjectRow ? O::ForeignCorporate : O::Corporate)},
-               {"c_tableid", static_cast<int>(kProjectTwoTable)}, {"c_name", "Plain"},
+               {"c_tableid", static_cast<int>(kProjectTwoTable)}, {"c_name", options.projectTwoName},
                {"c_configl", id(O::ProjectTwoConfigs)}, {"c_phasel", id(O::ProjectTwoPhases)}}));
     t.add("crpgrp", p,
           row({{"c_id", id(O::SharedGroup)}, {"c_hasacl", 0}, {"c_corporate", id(O::Corporate)},

@@ -1,6 +1,8 @@
 // The database restore steps of the conversion. See convert/app/DatabaseRestore.h.
 #include "convert/app/DatabaseRestore.h"
 
+#include "convert/app/ProjectListCheck.h"
+
 #include "base/ExceptionHandler.h"
 #include "base/FileStatus.h"
 #include "base/Message.h"
@@ -8,6 +10,7 @@
 #include "base/PathName.h"
 #include "base/ZQHost.h"
 #include "convert/app/CorporateTablePasses.h"
+#include "convert/app/ProjectListCheck.h"
 #include "convert/app/ProjectTablePass.h"
 #include "database/Database.h"
 #include "database/DatabaseTemplate.h"
@@ -96,19 +99,9 @@ int setCorporateColumn(Database& database, const char* column, const String& val
     return database.status() < 0 ? -1 : 0;
 }
 
-}  // namespace
-
-Corporate restoreCorporate(const String& repositoryDir, int existingDatabase) {
-    Messenger::report(Message::info(kMessageRestoringCorporate));
-    const String dumpDir = repositoryDir / String(kDumpDirectory);
-    if (!exists(dumpDir)) {
-        errors().add(ERROR, kMessageNoDumpDirectory) << dumpDir;
-        return Corporate();
-    }
-    Database& database = theDatabase();
-    if (recreateCorporateTables(database, existingDatabase) != 0) return Corporate();
-    if (restoreCorporateTables(dumpDir) != 0) return Corporate();
-    if (updateCorporateRow(database, repositoryDir) != 0) return Corporate();
+// Opens the restored corporate and makes this run's user its super user: the corporate, or
+// null.
+Corporate openRestoredCorporate(Database& database) {
     // open puts the values back into the database it releases first: pass copies.
     const String host = database.host(), server = database.server(), directory = database.directory();
     const String name = database.databaseName(), user = database.userName(), password = database.password();
@@ -120,6 +113,34 @@ Corporate restoreCorporate(const String& repositoryDir, int existingDatabase) {
     // refuse it. The stored link keeps its use.
     if (theCurrentClient()->activate(corporate.get()->securityLevel(), Role_proxy::superUserName()) != 0)
         return Corporate();
+    return corporate;
+}
+
+}  // namespace
+
+String dumpDirectoryOf(const String& repositoryDir) {
+    return repositoryDir / String(kDumpDirectory);
+}
+
+int checkDumpDirectory(const String& repositoryDir) {
+    const String dumpDir = dumpDirectoryOf(repositoryDir);
+    if (exists(dumpDir)) return 0;
+    errors().add(ERROR, kMessageNoDumpDirectory) << dumpDir;
+    return -1;
+}
+
+Corporate restoreCorporate(const String& repositoryDir, int existingDatabase) {
+    Messenger::report(Message::info(kMessageRestoringCorporate));
+    if (checkDumpDirectory(repositoryDir) != 0) return Corporate();
+    const String dumpDir = dumpDirectoryOf(repositoryDir);
+    Database& database = theDatabase();
+    if (recreateCorporateTables(database, existingDatabase) != 0) return Corporate();
+    if (restoreCorporateTables(dumpDir) != 0) return Corporate();
+    if (updateCorporateRow(database, repositoryDir) != 0) return Corporate();
+    const Corporate corporate = openRestoredCorporate(database);
+    // Two 6.1 projects of one 7.1 name are named both, beside the project list's refusal of
+    // the second (112092), which may have ended the opening already.
+    if (checkProjectNames() != 0) return Corporate();
     return corporate;
 }
 

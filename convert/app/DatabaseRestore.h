@@ -25,12 +25,19 @@
 
 class Database;
 
+// The directory of the corporate's dump files: repositoryDir joined with "DBDUMP".
+String dumpDirectoryOf(const String& repositoryDir);
+// Whether repositoryDir holds its dump directory: 0, or -1 after ERROR 195002 (the dump
+// directory) when no entry of that path exists.
+int checkDumpDirectory(const String& repositoryDir);
+
 // The corporate restore: MESSAGE 195020; the dump directory (ERROR 195002 when it does not
 // exist); recreateCorporateTables; the first corporate pass; updateCorporateRow; the corporate
 // opened (trusted) with the connection values the process-wide database holds; the
 // process's user made a super-user of it; and "SuperUser" activated at the corporate for the
-// client in force, whatever use the user's stored link has. The opened corporate, or null on
-// any failure.
+// client in force, whatever use the user's stored link has; then, whether the opening
+// succeeded or not, checkProjectNames (convert/app/ProjectListCheck.h). The opened corporate,
+// or null on any failure.
 Corporate restoreCorporate(const String& repositoryDir, int existingDatabase);
 
 // With existingDatabase 0: MESSAGE 195019 and a new database for database (it stays

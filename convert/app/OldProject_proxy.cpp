@@ -2,6 +2,8 @@
 #include "convert/app/OldProject_proxy.h"
 
 #include "base/String.h"
+#include "base/ValueDict.h"
+#include "orb/ORB_narrow.h"
 #include "convert/app/OldNames.h"
 #include "convert/app/ReaderTables.h"
 #include "database/DatabaseObject.h"
@@ -13,6 +15,12 @@
 #include <cstdint>
 
 namespace {
+
+// project id -> its 6.1 name, for every project read.
+ValueDict<OBID, String>& oldNames() {
+    static ValueDict<OBID, String> names(&ORB_hashOBID);
+    return names;
+}
 
 // The identifier of column with the table id as its extra word.
 OBID inProjectTables(const DatabaseObject& row, const char* column, long tableId) {
@@ -34,10 +42,16 @@ void OldProject_proxy::describe(DatabaseObject& row) {
     row.addOBIDColumn("c_phasel");
 }
 
+String OldProject_proxy::oldName(const OBID& project) {
+    const String* name = oldNames().lookup(project);
+    return name == nullptr ? String() : *name;
+}
+
 int OldProject_proxy::convert(const DatabaseObject& oldRow, DatabaseObject& newRow) {
     const String name = cleanedName(oldRow.getString("c_name"));
     const OBID project = oldRow.getOBID("c_id");
     convertedProjects().insert(project);
+    oldNames().insert(project, oldRow.getString("c_name"));
     const long tableId = oldRow.getLong("c_tableid");
     newRow.set("c_id", project);
     newRow.set("c_hasacl", oldRow.getInt("c_hasacl"));

@@ -3,6 +3,8 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "convert/SafePoint.h"
+#include "orb/ORB_Scheduler.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +19,12 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t recorded = 0;
 bool complete = false;
 bool pushed = false;
+// The stack that was current at install: a wait may come while a request's own is current.
+ExceptionHandler* runStack = nullptr;
+bool exiting = false;
+// Whether a signal was recorded when the exit began.
+bool stoppedBeforeExit = false;
+bool stoppedInWait = false;
 
 // Only records the first signal; a second one ends the process at once, by itself.
 extern "C" void recordStop(int signalNumber) {
@@ -28,12 +36,27 @@ extern "C" void recordStop(int signalNumber) {
     std::raise(signalNumber);
 }
 
+// The ORB's wait hook: true gives the wait up.
+bool answerWait() {
+    if (recorded == 0) return false;
+    if (exiting) return !stoppedBeforeExit;
+    stoppedInWait = true;
+    ExceptionHandler::setInstance(runStack);
+    safePoint();
+    return true;
+}
+
 }  // namespace
 
 void RunSignals::install() {
     recorded = 0;
     complete = false;
     pushed = false;
+    runStack = &ExceptionHandler::instance();
+    exiting = false;
+    stoppedBeforeExit = false;
+    stoppedInWait = false;
+    ORB_Scheduler::setWaitHook(&answerWait);
     struct sigaction action = {};
     action.sa_handler = &recordStop;
     action.sa_flags = SA_RESTART;
@@ -47,6 +70,16 @@ int RunSignals::pending() {
 
 void RunSignals::setConverted() {
     complete = true;
+}
+
+void RunSignals::beginExit() {
+    if (exiting) return;
+    exiting = true;
+    stoppedBeforeExit = recorded != 0;
+}
+
+bool RunSignals::stoppedWhileWaiting() {
+    return stoppedInWait;
 }
 
 bool RunSignals::pushStop(const String& databaseFile) {

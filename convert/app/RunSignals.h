@@ -10,6 +10,15 @@
 // so that a calling shell sees 128 + the signal's number. A second stop signal while the
 // first is recorded ends the process at once, by that signal.
 //
+// A run that waits for a peer's reply does not come to a safe point while the peer is silent
+// (a stand-in stopped with SIGSTOP answers nothing, and the wait has no limit). So the ORB's
+// waits ask RunSignals (orb/ORB_Scheduler.h's wait hook) at least every half second and at
+// once after a signal: before the exit began, a recorded signal ends the run right there as
+// at a safe point (the run's own error stack current again, then the safe-point action), and
+// the exit then calls no peer, since the one that went silent would not answer it either.
+// During the exit's own calls, a wait is given up when the signal came after the exit began;
+// one that came before lets them wait as always (a second signal still ends the process).
+//
 // The edit-history program's held windows (convert/SignalBlock.h) block SIGINT and SIGTERM
 // for a write sequence; a signal that arrives then is recorded when the window closes.
 // Main thread only, apart from the handler.
@@ -20,13 +29,18 @@
 class RunSignals {
 public:
     // Installs the handler for the three signals (SA_RESTART, so that a blocked read or
-    // write goes on) and forgets any earlier record.
+    // write goes on) and the ORB's wait hook, and forgets any earlier record and exit. The
+    // error stack current now is the run's.
     static void install();
 
     // The recorded signal, 0 when none.
     static int pending();
     // From now on the database is complete (the success line was printed).
     static void setConverted();
+    // The run's exit began: from now on a wait no longer ends the run.
+    static void beginExit();
+    // Whether the stop was taken while a peer did not answer: the exit then calls no peer.
+    static bool stoppedWhileWaiting();
 
     // With a recorded signal not yet named: pushes ERROR 195060 or 195061 (the signal's name
     // and number, databaseFile) and answers true; false otherwise.

@@ -124,14 +124,16 @@ std::unique_ptr<Connection> Connection::open(SQLCA& ca, const ConnectParameters&
     // A connection is used by one thread at a time (esql.h): SQLite need not guard it.
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        setResult(ca, SQL_DATABASE_UNUSABLE, sqlite3_errmsg(db));
+        if (lacksFileDescriptors(db)) setResult(ca, SQL_NO_FILE_DESCRIPTORS, file);
+        else setResult(ca, SQL_DATABASE_UNUSABLE, sqlite3_errmsg(db));
         sqlite3_close_v2(db);
         return nullptr;
     }
     std::unique_ptr<Connection> connection(new Connection(db));
     sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
     if (!isEngineDatabase(db)) {
-        setResult(ca, SQL_DATABASE_UNUSABLE, "'" + file + "' is not a database of this engine");
+        if (lacksFileDescriptors(db)) setResult(ca, SQL_NO_FILE_DESCRIPTORS, file);
+        else setResult(ca, SQL_DATABASE_UNUSABLE, "'" + file + "' is not a database of this engine");
         return nullptr;
     }
     bool accepted = false;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,12 @@ namespace {
 // A new database file is readable and writable by its owner only: it holds password hashes.
 constexpr mode_t kDatabaseFileMode = 0600;
 constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+// A new database is built under the database's name with this suffix and gets its own name
+// only when it is complete.
+constexpr char kBuildingSuffix[] = ".dbinit";
+// How often a leftover building file is removed and the making tried again before giving up
+// (another dbinit of the same database keeps taking it).
+constexpr int kBuildAttempts = 3;
 
 // The start of every SQLite file, and where its header keeps the application id.
 constexpr char kSqliteMagic[] = "SQLite format 3";
@@ -29,6 +36,18 @@ std::string systemError(const std::string& what, const std::string& path) {
     return what + " '" + path + "': " + std::strerror(errno);
 }
 
+std::string existsText(const std::string& path) {
+    return "database file '" + path + "' already exists: give the new database another name, or erase this one "
+           "first with dberase";
+}
+
+// The directory part of path ("." without one).
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool run(sqlite3* db, const std::string& sql, std::string& error) {
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     error = sqlite3_errmsg(db);
@@ -38,7 +57,7 @@ bool run(sqlite3* db, const std::string& sql, std::string& error) {
 bool fillDatabase(const std::string& path, int pageSize, const std::string& password, uint32_t rounds,
                   std::string& error) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     bool done = rc == SQLITE_OK &&
                 run(db, "PRAGMA page_size = " + std::to_string(pageSize), error) &&
                 run(db, "PRAGMA journal_mode = WAL", error) && run(db, "BEGIN", error);
@@ -89,6 +108,106 @@ bool hasEngineHeader(const std::string& path, std::string& error) {
     return false;
 }
 
+// The building file of a dbinit at work: created anew (mode 0600, never through a link) and
+// locked (flock) for as long as that dbinit runs, so that a later one can tell it from the
+// leftover of a dbinit that was killed, which it removes with its companions.
+class BuildingFile {
+public:
+    explicit BuildingFile(const std::string& database) : path_(database + kBuildingSuffix) {}
+    BuildingFile(const BuildingFile&) = delete;
+    BuildingFile& operator=(const BuildingFile&) = delete;
+    ~BuildingFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+
+    const std::string& path() const { return path_; }
+
+    // Creates and locks the file, removing a leftover one first. False with the reason.
+    bool create(std::string& error) {
+        for (int attempt = 0; attempt < kBuildAttempts; ++attempt) {
+            fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kDatabaseFileMode);
+            if (fd_ >= 0) {
+                if (flock(fd_, LOCK_EX | LOCK_NB) == 0 && names(fd_)) return true;
+                close(fd_);
+                fd_ = -1;
+            } else if (errno != EEXIST) {
+                error = systemError("cannot create", path_);
+                return false;
+            } else if (!removeLeftover(error)) {
+                return false;
+            }
+        }
+        error = inUseText();
+        return false;
+    }
+
+    // Puts the complete file on disk, then gives it the database's name, which must be free;
+    // the building name goes. False with the reason (the file is removed).
+    bool publish(const std::string& database, std::string& error) {
+        if (fsync(fd_) != 0) {
+            error = systemError("cannot write", path_);
+        } else if (link(path_.c_str(), database.c_str()) != 0) {
+            error = errno == EEXIST ? existsText(database) : systemError("cannot create", database);
+        } else {
+            unlink(path_.c_str());
+            syncDirectory(database);
+            return true;
+        }
+        remove();
+        return false;
+    }
+
+    // Removes the file and its companions.
+    void remove() {
+        std::string ignored;
+        unlink(path_.c_str());
+        removeCompanions(path_, ignored);
+    }
+
+private:
+    // Whether the building name still names the file open as fd.
+    bool names(int fd) const {
+        struct stat held;
+        struct stat named;
+        return fstat(fd, &held) == 0 && lstat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+               held.st_ino == named.st_ino;
+    }
+
+    // A building file that no dbinit holds is removed (unless another took its name
+    // meanwhile); one that another holds is in use.
+    bool removeLeftover(std::string& error) {
+        const int fd = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) return true;
+            error = systemError("cannot open", path_);
+            return false;
+        }
+        struct stat status;
+        const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+        const bool free = regular && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (free && names(fd)) remove();
+        close(fd);
+        if (!regular) error = "'" + path_ + "' is not a regular file";
+        else if (!free) error = inUseText();
+        return free;
+    }
+
+    std::string inUseText() const {
+        return "another dbinit is creating this database (it holds '" + path_ + "')";
+    }
+
+    // The new name is on disk too; a failure here leaves a complete database all the same.
+    static void syncDirectory(const std::string& database) {
+        const int fd = open(directoryOf(database).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        fsync(fd);
+        close(fd);
+    }
+
+    std::string path_;
+    int fd_ = -1;
+};
+
 }  // namespace
 
 bool isValidPageSize(int pageSize) {
@@ -101,19 +220,22 @@ bool createDatabaseFile(const std::string& path, int pageSize, const std::string
         error = "invalid page size " + std::to_string(pageSize);
         return false;
     }
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kDatabaseFileMode);
-    if (fd < 0) {
-        error = errno == EEXIST ? "database file '" + path + "' already exists: give the new database another " +
-                                      "name, or erase this one first with dberase"
-                                : systemError("cannot create", path);
+    struct stat status;
+    if (lstat(path.c_str(), &status) == 0) {
+        error = existsText(path);
         return false;
     }
-    close(fd);
-    if (fillDatabase(path, pageSize, password, rounds, error)) return true;
-    std::string ignored;
-    unlink(path.c_str());
-    removeCompanions(path, ignored);
-    return false;
+    if (errno != ENOENT) {
+        error = systemError("cannot create", path);
+        return false;
+    }
+    BuildingFile building(path);
+    if (!building.create(error)) return false;
+    if (!fillDatabase(building.path(), pageSize, password, rounds, error)) {
+        building.remove();
+        return false;
+    }
+    return building.publish(path, error);
 }
 
 bool eraseDatabaseFile(const std::string& path, std::string& error) {

@@ -15,8 +15,13 @@ constexpr int kMinPageSize = 512;
 constexpr int kMaxPageSize = 65536;
 
 // Creates `path` (mode 0600) with pages of `pageSize` bytes, the system tables and the DBA
-// user with `password`, hashed with `rounds` rounds. Fails when the file exists; a file made
-// before a failure is removed. Answers true, or false with the reason in `error`.
+// user with `password`, hashed with `rounds` rounds. Fails when the file exists, which is
+// never touched. The database is built under the name `path` + ".dbinit" and linked to
+// `path`, without replacing anything there, only once it is complete and on disk: a creation
+// that fails or is killed leaves nothing under `path`. A building file left by a killed
+// creation is removed by the next one (with its companions); one that a creation at work
+// holds (it keeps it locked) makes another fail. Answers true, or false with the reason in
+// `error`.
 bool createDatabaseFile(const std::string& path, int pageSize, const std::string& password,
                         std::string& error, uint32_t rounds = kPasswordRounds);
 

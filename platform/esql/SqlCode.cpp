@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace esql {
@@ -29,6 +30,8 @@ constexpr CodeText kCodeTexts[] = {
     {SQL_BAD_LOGIN, "Invalid user ID or password"},                     // unknown user or wrong password
     {SQL_DATABASE_NOT_FOUND, "Specified database not found: '%1'"},     // no DBF, or no such file
     {SQL_DATABASE_UNUSABLE, "Unable to start specified database: %1"},  // not a database of this engine, damaged
+    {SQL_NO_FILE_DESCRIPTORS, "No file descriptor left to open '%1': the process has used up its limit of open files "
+                              "(raise it with ulimit -n)"},  // EMFILE or ENFILE from an open of SQLite
     {SQL_CONNECT_PARSE, "Parse error in connection string: %1"},        // malformed connect string
     {SQL_ITEM_EXISTS, "Item '%1' already exists"},                      // table, index, view, connection variable
     {SQL_PERMISSION, "Permission denied: %1"},                          // read-only file, refused by SQLite
@@ -202,7 +205,17 @@ void setResult(SQLCA& ca, int32_t code, const std::string& item) {
     ca.sqlmessage[length] = '\0';
 }
 
+bool lacksFileDescriptors(sqlite3* db) {
+    const int error = db ? sqlite3_system_errno(db) : 0;
+    return error == EMFILE || error == ENFILE;
+}
+
 void setSqliteResult(SQLCA& ca, sqlite3* db, int rc) {
+    const int primary = rc & kPrimaryResultMask;
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && lacksFileDescriptors(db)) {
+        const char* file = sqlite3_db_filename(db, "main");
+        return setResult(ca, SQL_NO_FILE_DESCRIPTORS, file ? file : "");
+    }
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     int extended = db ? sqlite3_extended_errcode(db) : rc;
     int32_t code = SQL_ENGINE_ERROR;

@@ -25,6 +25,7 @@ enum SqlCode : int32_t {
     SQL_BAD_LOGIN = -103,
     SQL_DATABASE_NOT_FOUND = -83,
     SQL_DATABASE_UNUSABLE = -82,
+    SQL_NO_FILE_DESCRIPTORS = -87,
     SQL_CONNECT_PARSE = -95,
     SQL_ITEM_EXISTS = -110,
     SQL_PERMISSION = -121,
@@ -56,7 +57,12 @@ std::string sqlCodeText(int32_t code, const std::string& item = std::string());
 
 // Leaves `code` and its text in the area (the text cut to fit the area's message).
 void setResult(SQLCA& ca, int32_t code, const std::string& item = std::string());
-// Leaves the engine code for SQLite's result `rc` (with the connection's message) in the area.
+// Leaves the engine code for SQLite's result `rc` (with the connection's message) in the area;
+// a file SQLite could not open for want of a file descriptor gives SQL_NO_FILE_DESCRIPTORS.
 void setSqliteResult(SQLCA& ca, sqlite3* db, int rc);
+
+// Whether the connection's last failed system call failed because the process (or the
+// system) had no file descriptor left (EMFILE, ENFILE).
+bool lacksFileDescriptors(sqlite3* db);
 
 }  // namespace esql

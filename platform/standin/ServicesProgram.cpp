@@ -4,10 +4,12 @@
 #include "base/ExceptionHandler.h"
 #include "base/ZQEnvironment.h"
 #include "orb/BOA.h"
+#include "orb/Event_Handler.h"
 #include "orb/ImplementationDef.h"
 #include "orb/LocalImp.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_open.h"
+#include "orb/ORB_Scheduler.h"
 #include "orb/Policy.h"
 #include "platform/standin/DefinitionStore.h"
 #include "platform/standin/FaultInjection.h"
@@ -24,6 +26,7 @@
 #include "services/Registration.h"
 #include "services/StubServiceSeam.h"
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -105,10 +108,21 @@ unsigned short portOf(const ImplementationDef& implementation) {
     return bound.port();
 }
 
+// A hang-up (the stand-in's terminal closed, its session ended) stops the stand-in as SIGTERM
+// does: its loop ends, and everything is taken down in order.
+class HangUpHandler : public Event_Handler {
+public:
+    int signalled(int) override {
+        BOA::shutdown();
+        return 0;
+    }
+};
+
 }  // namespace
 
 struct ServicesProgram::Parts {
     ~Parts() {
+        if (hangUpRouted) ORB_admin::instance()->scheduler()->removeSignalHandler(SIGHUP);
         for (std::unique_ptr<ImplementationDef>& implementation : implementations) {
             if (implementation != nullptr) BOA::deactivateImplementation(*implementation);
         }
@@ -129,6 +143,8 @@ struct ServicesProgram::Parts {
     }
 
     bool orbOpen = false;
+    HangUpHandler hangUp;
+    bool hangUpRouted = false;
     DefinitionStore definitions;
     std::unique_ptr<LockTable> locks;
     Broker broker;
@@ -240,6 +256,7 @@ int ServicesProgram::start(int& argc, char** argv) {
         p.ports[i] = portOf(*p.implementations[i]);
     }
     BOA::installSignalHandlers();
+    p.hangUpRouted = ORB_admin::instance()->scheduler()->registerSignalHandler(SIGHUP, &p.hangUp, nullptr) == 0;
     return 0;
 }
 

@@ -18,8 +18,9 @@
 // answered calls on standard error once the loop ended.
 //
 // The stand-in is the broker: it never sends a request to itself. serve runs the event loop
-// until SIGINT, SIGTERM or a permitted shutdown request; the destructor takes everything down
-// and closes the ORB. Single-threaded.
+// until SIGINT, SIGTERM, SIGHUP (a closed terminal or session: handled as SIGTERM) or a
+// permitted shutdown request; the destructor takes everything down and closes the ORB.
+// Single-threaded.
 #pragma once
 
 #include "base/String.h"

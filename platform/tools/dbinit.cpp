@@ -6,7 +6,9 @@
 // one round of the key derivation.
 // -c is accepted for compatibility (names compare as SQLite compares them); -t names the
 // transaction log, which SQLite keeps itself beside the database ("<file>-wal"). An existing
-// file is never touched: the tool then fails.
+// file is never touched: the tool then fails. The file is built as "<file>.dbinit" and gets
+// its name only when it is complete, so a dbinit that is killed leaves no file under the
+// database's name; the next dbinit removes what it left.
 #include "platform/esql/DatabaseFile.h"
 #include "platform/esql/SystemTables.h"
 

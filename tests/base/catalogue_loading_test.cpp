@@ -1,6 +1,7 @@
 // Tests of the message catalogue: loading a module once, the first of duplicate numbers,
-// malformed records and missing files (the exact messages left on the stack, in order), a
-// malformed file of the reader's own module, and the directory setting.
+// malformed records, missing files and files no descriptor is left for (the exact messages
+// left on the stack, in order), a malformed file of the reader's own module, and the
+// directory setting.
 #include "base/ExceptionHandler.h"
 #include "base/MessageCatalogue.h"
 #include "base/ProgramHome.h"
@@ -8,6 +9,9 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -131,6 +135,28 @@ TEST_F(CatalogueLoadingTest, MissingFileReportsOnceThenOnly1004) {
 
 // Where not even the catalogue directory exists, no home holds the catalogue: the message says
 // what to set instead of only that it is not available.
+// A file that cannot be opened because no descriptor is left says so, with the limit, in
+// place of 1001, and the message's text tells why it is missing.
+TEST_F(CatalogueLoadingTest, AFileThatNoDescriptorIsLeftForSaysSo) {
+    dir_.write("message.112", "1 | present\n");
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = dup(STDERR_FILENO)) >= 0;) taken.push_back(fd);
+    const int exhausted = errno;
+    const Message first(ERROR, 112001);
+    for (const int fd : taken) close(fd);
+    ASSERT_EQ(exhausted, EMFILE);
+    const std::string file = path("message.112");
+    EXPECT_EQ(stackLines(), (Lines{std::string("SYSERR ") + std::to_string(EMFILE) + ": " + std::strerror(EMFILE),
+                                   "ERROR 1006: The message file '" + file + "' cannot be opened: the process has no "
+                                   "file descriptor left (its limit of open files, " + std::to_string(limit.rlim_cur) +
+                                   ", is used up; raise it with ulimit -n).",
+                                   "ERROR 1004: Module 112 not initialized."}));
+    EXPECT_STREQ(first.text().chars(),
+                 "(Message not available: no file descriptor was left to read the message catalogue)");
+}
+
 TEST_F(CatalogueLoadingTest, WithoutACatalogueDirectoryTheMessageSaysToSetTheHome) {
     setMessageCatalogueDirectory(String(path("nowhere").c_str()));
     const Message missing(ERROR, 112001);

@@ -110,6 +110,18 @@ TEST_F(ExceptionHandlerTest, RemovalByPointerIndexAndFromMark) {
     EXPECT_EQ(stack().count(), 0);
 }
 
+TEST_F(ExceptionHandlerTest, InsertedMessagePrintsRightAfterTheOneAtItsIndex) {
+    stack().add(ERROR, "a");
+    stack().add(ERROR, "c");
+    Message& inserted = stack().insertAt(1, Message(MESSAGE, 110015));
+    inserted << "b";
+    EXPECT_EQ(inserted.refcount(), 1);
+    stack().insertAt(0, Message(MESSAGE, "under a"));
+    stack().insertAt(stack().count(), Message(MESSAGE, "on top"));
+    EXPECT_EQ(printed(stack()), "on top\nERROR [000000]: c\nCannot open 'b'.\nERROR [000000]: a\nunder a\n");
+    EXPECT_DEATH(stack().insertAt(stack().count() + 1, Message(ERROR, "x")), "\\[INDEXRANGE\\]");
+}
+
 TEST_F(ExceptionHandlerTest, ClearResetsTheMark) {
     stack().add(ERROR, "a");
     stack().setMark(1);

@@ -124,6 +124,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, InsertFailureTest,
                          testing::Values(FailureCase{3, 0}, FailureCase{1025, 0}, FailureCase{1026, 1026},
                                          FailureCase{2051, 1026}, FailureCase{2052, 2052}));
 
+// A row whose identifier does not read (nil) stops the table where it stands: the message
+// names the file, the row's number after the header and the column; nothing is committed.
+TEST_F(DumperTest, ARowWithoutIdentifierStopsTheTableNamingItsNumber) {
+    DumpFile file = sampleDump(2);
+    file.record(DumpRecord().obid(OBID()).string("no identifier").integer(0));
+    file.record(DumpRecord().obid(dumpedId(999999)).string("after").integer(0));
+    writeDump("sample0", file);
+
+    EXPECT_EQ(restoreInPass(), -1);
+    const std::vector<StackEntry> stack = stackEntries();
+    ASSERT_EQ(stack.size(), 1u) << stackText();
+    EXPECT_EQ(stack[0].number, 195113);
+    EXPECT_EQ(stack[0].text.find("The row 3 of the dump file '" + dir.file("sample0.tbl") +
+                                 "' has no identifier in its column 'c_id'"),
+              0u)
+        << stack[0].text;
+    EXPECT_EQ(outsideCount("sample0"), 0);
+}
+
 TEST_F(DumperTest, MissingFileReportsItsFullPathAndLeavesTheDatabaseAlone) {
     TableDump<Sample_proxy> dumper(0);
     EXPECT_EQ(dumper.restore(dumpDir()), -1);

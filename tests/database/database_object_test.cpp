@@ -1,6 +1,6 @@
 // DatabaseObject: appending fields, the cursor rules of the next and get families, the
 // placeholder of missing columns (never written), copies, setExtra, the fatal nil
-// reference, and the statements Database::selectRow, insertRow and updateRow build from a
+// reference and the action that may end the process in its place, and the statements Database::selectRow, insertRow and updateRow build from a
 // row (through the recording engine).
 #include "tests/database/RecordingEngine.h"
 
@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -247,6 +249,36 @@ TEST(DatabaseObjectDeathTest, NilReferencesEndTheProcess) {
     EXPECT_DEATH(row.nextReference(), "FATAL \\[110028\\]: .*'c_level'");
     row.nextOBID();
     EXPECT_DEATH(row.nextReference(), "FATAL \\[110028\\]: .*'<unknown>'");
+}
+
+// The action a program sets for nil references: it learns the row and the column and ends
+// the process its own way; one that returns does not let the read go on.
+constexpr int kActionExitCode = 3;
+
+void exitNamingTheRow(const DatabaseObject& row, const char* column) {
+    std::fprintf(stderr, "row %s column %s\n", row.findField("c_id").obid().asString().chars(), column);
+    std::fflush(stderr);
+    std::_Exit(kActionExitCode);
+}
+
+void returnAtOnce(const DatabaseObject&, const char*) {}
+
+TEST(DatabaseObjectDeathTest, ANilReferenceActionEndsTheProcessInPlaceOfTheFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DatabaseObject row;
+    row.add("c_id", sampleId());
+    row.addOBIDColumn("c_level");
+    DatabaseObject::setNilReferenceAction(&exitNamingTheRow);
+    const std::string named = "row " + std::string(sampleId().asString().chars()) + " column ";
+    EXPECT_EXIT(row.getReference("c_level"), ::testing::ExitedWithCode(kActionExitCode), named + "c_level");
+    row.rewind();
+    row.nextOBID();
+    EXPECT_EXIT(row.nextReference(), ::testing::ExitedWithCode(kActionExitCode), named + "c_level");
+    DatabaseObject::setNilReferenceAction(&returnAtOnce);
+    EXPECT_DEATH(row.getReference("c_level"), "FATAL \\[110028\\]: .*'c_level'");
+    DatabaseObject::setNilReferenceAction(nullptr);
+    EXPECT_DEATH(row.getReference("c_level"), "FATAL \\[110028\\]: .*'c_level'");
+    EXPECT_EQ(row.getReference("c_id"), sampleId());
 }
 
 // ---- statements built from rows ----

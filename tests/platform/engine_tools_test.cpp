@@ -1,12 +1,17 @@
 // The engine tools as the program runs them: dbinit makes a database file with 4096-byte
-// pages and the initial DBA password from the setting, never over an existing file; dberase
+// pages and the initial DBA password from the setting, never over an existing file and never
+// under its name before it is complete (a killed dbinit leaves nothing there); dberase
 // removes a database file and its companions, and nothing that is not a database.
 #include "platform/esql/SqlCode.h"
 #include "tests/platform/EsqlFixture.h"
 #include "tests/platform/RunProgram.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -73,6 +78,56 @@ TEST_F(EngineToolsTest, DbinitNeverTouchesAnExistingFile) {
     EXPECT_NE(result.errors.find("another name, or erase this one first with dberase"), std::string::npos)
         << result.errors;
     EXPECT_EQ(testsupport::TempDir::read(database), "precious contents");
+}
+
+// The entries of the test's directory, by name.
+std::vector<std::string> entriesOf(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// dbinit killed (SIGKILL) at its first write leaves nothing under the database's name, so the
+// next dbinit makes it; that one removes what the killed one left.
+TEST_F(EngineToolsTest, ADbinitKilledAtItsFirstWriteLeavesNoDatabaseAndTheNextOneMakesIt) {
+    const ProgramResult killed =
+        runProgram({"strace", "-f", "-o", "/dev/null", "-e", "trace=pwrite64,write", "-e",
+                    "inject=pwrite64,write:signal=KILL", toolPath("dbinit"), "-c", "-p", "4096", database},
+                   {"ASAN_OPTIONS=detect_leaks=0"}, {"ASAN_OPTIONS"});
+    ASSERT_EQ(killed.status, -1) << "not killed\n" << killed.errors;
+    EXPECT_FALSE(std::filesystem::exists(database));
+    EXPECT_TRUE(std::filesystem::exists(database + ".dbinit"));
+
+    const ProgramResult again = dbinit();
+    ASSERT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(connectCode("KVW"), 0);
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"repo.db"});
+}
+
+// A building file that another dbinit holds (it keeps it locked) is left alone: this one fails.
+TEST_F(EngineToolsTest, DbinitLeavesTheBuildingFileOfAnotherAtWork) {
+    dir.write("repo.db.dbinit", "being built");
+    const int held = open((database + ".dbinit").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const ProgramResult result = dbinit();
+    close(held);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find("another dbinit is creating this database"), std::string::npos) << result.errors;
+    EXPECT_EQ(testsupport::TempDir::read(database + ".dbinit"), "being built");
+    EXPECT_FALSE(std::filesystem::exists(database));
+}
+
+// A link at the building name is never written through.
+TEST_F(EngineToolsTest, DbinitRefusesALinkAtTheBuildingName) {
+    dir.write("elsewhere", "not a database");
+    std::filesystem::create_symlink(dir.file("elsewhere"), database + ".dbinit");
+    const ProgramResult result = dbinit();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find("repo.db.dbinit"), std::string::npos) << result.errors;
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("elsewhere")), "not a database");
+    EXPECT_FALSE(std::filesystem::exists(database));
 }
 
 TEST_F(EngineToolsTest, DbinitRefusesABadCommandLine) {

@@ -152,6 +152,22 @@ TEST_F(EsqlConnectTest, RefusesWhatTheEngineRefuses) {
     EXPECT_EQ(esql::sqlCodeText(esql::SQL_SERVER_NOT_FOUND), "Database server not found");
 }
 
+// With every file descriptor taken the database cannot be opened: the code says so, not
+// that the file is no database.
+TEST_F(EsqlConnectTest, AnOpenWithoutADescriptorLeftSaysSo) {
+    const std::string text = connectString(database, kStartPassword);
+    std::vector<int> taken;
+    for (int fd; (fd = dup(STDERR_FILENO)) >= 0;) taken.push_back(fd);
+    const unsigned connected = connect(text);
+    for (const int fd : taken) close(fd);
+    EXPECT_EQ(connected, 0u);
+    EXPECT_EQ(ca.sqlcode, esql::SQL_NO_FILE_DESCRIPTORS) << ca.sqlmessage;
+    EXPECT_EQ(std::string(ca.sqlmessage), "No file descriptor left to open '" + database +
+                                              "': the process has used up its limit of open files (raise it with "
+                                              "ulimit -n)");
+    EXPECT_NE(connect(text), 0u) << ca.sqlmessage;
+}
+
 TEST_F(EsqlConnectTest, ErrorMessageOfARefusalIsTheEngineText) {
     ASSERT_EQ(connect(connectString(database, "wrong-pw")), 0u);
     char buffer[SQL_MESSAGE_SIZE];

@@ -116,9 +116,9 @@ bool ServicesProcess::parseReadyLine(const std::string& line) {
     return false;
 }
 
-int ServicesProcess::stop() {
+int ServicesProcess::stop(int signalNumber) {
     if (!running()) return -1;
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, signalNumber);
     exitStatus_ = reap(kExitTimeoutMs);
     if (exitStatus_ < 0) kill();
     return exitStatus_;

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,9 @@ public:
     // (its status in exitStatus()), printed something else or stayed silent (it is killed),
     // with what it printed in output() and errors().
     bool start(const std::vector<std::string>& extra = {});
-    // SIGTERM, then its exit status (waited for at most kExitTimeoutMs; -1 when it did not end
-    // in time, and it is killed). -1 when nothing runs.
-    int stop();
+    // SIGTERM (or signalNumber), then its exit status (waited for at most kExitTimeoutMs; -1
+    // when it did not end in time, and it is killed). -1 when nothing runs.
+    int stop(int signalNumber = SIGTERM);
     // The exit status of a program that ends by itself, waited for at most ms; -1 when it has
     // not ended by then (it keeps running). Once it ended, exitStatus().
     int waitForExit(int ms);
@@ -48,6 +49,8 @@ public:
     int exitStatus() const { return exitStatus_; }
     // A started program, before its exit was collected.
     bool running() const { return pid_ > 0; }
+    // Its process id while running, else -1.
+    pid_t pid() const { return pid_; }
 
     unsigned short brokerPort() const { return brokerPort_; }
     unsigned short nameServerPort() const { return nameServerPort_; }

@@ -1,14 +1,16 @@
 // stratmig: upgrades one repository of release 6.1 to release 7.1.
 //   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain] databaseName repositoryDir
 //   stratmig --help | --version
-// It locks the repository directory against a second run (convert/app/RepositoryLock.h),
-// defines the repository's database server with the name server under the repository
-// directory's own name (the implementation id every restored identifier carries), creates the
-// new database, restores and converts the corporate tables, every project's tables and the
-// final corporate tables from the dump files under repositoryDir, settles the server
-// definition, disconnects the database, puts the rewritten 6.1 files in place and deletes the
-// 6.1 files the conversion replaced. Until then the 6.1 tree is as it was: a failed run's
-// exit deletes the rewritten files that wait beside their originals (convert/app/WaitingFiles.h).
+// It checks first what its command line names (convert/app/RunTargets.h), locks the repository
+// directory against a second run (convert/app/RepositoryLock.h), and only then asks for the
+// new database's password. It defines the repository's database server with the name server
+// under the repository directory's own name (the implementation id every restored identifier
+// carries), creates the new database, restores and converts the corporate tables, every
+// project's tables and the final corporate tables from the dump files under repositoryDir,
+// settles the server definition, disconnects the database, puts the rewritten 6.1 files in
+// place and deletes the 6.1 files the conversion replaced. Until then the 6.1 tree is as it
+// was: a failed run's exit deletes the rewritten files that wait beside their originals
+// (convert/app/WaitingFiles.h).
 // Settings on the command line (+ZQ_name=value, -ZQ_name=value) are taken by the ORB first.
 //
 // Every end goes through exitProgram: the error stack on the log stream (standard error), the
@@ -19,9 +21,9 @@
 // their spelling is kept as the tool family has always printed it.
 //
 // SIGINT, SIGTERM and SIGHUP are only recorded (convert/app/RunSignals.h); the run ends through
-// exitProgram at its next safe point (convert/SafePoint.h), and the process then ends by the
-// signal itself. A cache lock that the lock manager refuses or loses ends the run at once
-// (convert/app/RunLockClient.h).
+// exitProgram at its next safe point (convert/SafePoint.h), or at once while it waits for a
+// peer's reply, and the process then ends by the signal itself. A cache lock that the lock
+// manager refuses or loses ends the run at once (convert/app/RunLockClient.h).
 #include "base/Banner.h"
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
@@ -29,10 +31,13 @@
 #include "convert/ConversionTotals.h"
 #include "convert/app/ConversionServer.h"
 #include "convert/app/CorporateTablePasses.h"
+#include "convert/app/DamagedRows.h"
 #include "convert/app/DatabaseRestore.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/OverriddenSettings.h"
 #include "convert/app/ProjectListCheck.h"
 #include "convert/app/RepositoryLock.h"
+#include "convert/app/RepositoryPath.h"
 #include "convert/app/RunLockClient.h"
 #include "convert/app/RunSignals.h"
 #include "convert/app/StratmigOptions.h"
@@ -66,7 +71,8 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 // The existing-database flag of the restore steps: this program always makes a new database.
 constexpr int kNewDatabase = 0;
-constexpr char kDumpDirectory[] = "DBDUMP";
+// No broker answers at the broker's address.
+constexpr int kMessageNoBroker = 120096;
 
 // The socket layer's start-up, held for the whole run.
 WSA theWSA;
@@ -82,15 +88,22 @@ void printBanner(const String& banner) {
 // the ORB bound one), the error stack printed on the log stream (not cleared), message (when
 // given) and the end banner on standard output.
 // Both calls fail quietly: with the services gone (the reason of many a failed run) their
-// messages would only bury the ones that tell why the run ended.
-// A stop signal recorded before any end is named on the stack, whichever way the run ends.
+// messages would only bury the ones that tell why the run ended. After a stop taken while a
+// peer did not answer, neither is made: the services would not answer them either.
+// A stop signal recorded before any end, or during those calls, is named on the stack,
+// whichever way the run ends.
 [[noreturn]] void exitProgram(int code, const char* message) {
-    static_cast<void>(RunSignals::pushStop(theDatabase().directory() / (theDatabase().databaseName() + ".db")));
+    RunSignals::beginExit();
+    const String databaseFile = theDatabase().directory() / (theDatabase().databaseName() + ".db");
+    static_cast<void>(RunSignals::pushStop(databaseFile));
     const int before = errors().count();
-    static_cast<void>(LockCallBack::uninstall());
-    const Broker broker = Broker::narrow(ORB_admin::instance()->broker());
-    if (!broker.isNull()) broker->reportServerExit(code);
+    if (!RunSignals::stoppedWhileWaiting()) {
+        static_cast<void>(LockCallBack::uninstall());
+        const Broker broker = Broker::narrow(ORB_admin::instance()->broker());
+        if (!broker.isNull()) broker->reportServerExit(code);
+    }
     errors().removeFrom(before);
+    static_cast<void>(RunSignals::pushStop(databaseFile));
     errors().print();
     if (message != nullptr) std::cout << message << std::endl;
     printBanner(endBanner(kProgramName));
@@ -100,14 +113,26 @@ void printBanner(const String& banner) {
     RunSignals::endProcess(code);
 }
 
-// The end of a run whose cache lock the lock manager refused or lost.
-[[noreturn]] void endAtLostLock() {
+// The end of a run that cannot go on: its cache lock the lock manager refused or lost, or a
+// row it restored names no object where one is required.
+[[noreturn]] void endAtOnce() {
     exitProgram(kFailure, nullptr);
 }
 
 // The safe point of this program: a recorded stop signal ends the run.
 void stopIfSignalled() {
     if (RunSignals::pending() != 0) exitProgram(kFailure, nullptr);
+}
+
+// Without a broker, the line that says what to start (120096) is the first one printed: the
+// stack prints newest first, and the ORB's lines below it say which call failed.
+void noBrokerFirst() {
+    for (int at = errors().count() - 1; at >= 0; --at) {
+        if (errors().at(at).number() != kMessageNoBroker) continue;
+        errors().add(errors().at(at));
+        errors().removeAt(at);
+        return;
+    }
 }
 
 // Sets the error stack's mark to its size and answers it. The driver keeps its own copy: the
@@ -155,22 +180,30 @@ int main(int argc, char** argv) {
     repository_registerClasses();
     FSActionLogFile::setUp();
     if (ORB_open(argc, argv) != 0) exitProgram(kFailure, "Error opening ORB");
-    const RunLockClient lockClient(&endAtLostLock);
+    OverriddenSettings::warn();
+    const RunLockClient lockClient(&endAtOnce);
+    const DamagedRows damagedRows(&endAtOnce);
 
+    // Everything that needs no password is checked before it is asked for.
     if (options.parse() != 0) exitProgram(kFailure, nullptr);
+    if (checkRepositoryPath(options.repositoryDir()) != 0) exitProgram(kFailure, nullptr);
     // A directory written with trailing separators (as shell completion writes it) is the
     // same directory; its own name names the server.
     const String repositoryDir = withoutTrailingSeparators(options.repositoryDir());
-    BOA::pushContext(new RepositoryClient());
-
+    if (options.checkTargets(repositoryDir) != 0) exitProgram(kFailure, nullptr);
     // Held to the end of the process: a second run on the directory ends here.
     RepositoryLock lock;
     if (lock.acquire(repositoryDir) != 0) exitProgram(kFailure, nullptr);
+    if (options.askPassword() != 0) exitProgram(kFailure, nullptr);
 
+    BOA::pushContext(new RepositoryClient());
     const String serverName = ConversionServer::nameOf(repositoryDir);
     markStack();
     ConversionServer server;
-    if (server.define(serverName) != 0) exitProgram(kFailure, nullptr);
+    if (server.define(serverName) != 0) {
+        noBrokerFirst();
+        exitProgram(kFailure, nullptr);
+    }
 
     const Corporate corporate = restoreCorporate(repositoryDir, kNewDatabase);
     if (corporate.isNull()) {
@@ -182,7 +215,7 @@ int main(int argc, char** argv) {
     checkStack(mark);
 
     convertProjects(corporate, repositoryDir, mark);
-    if (finishCorporateTables(repositoryDir / String(kDumpDirectory)) == -1) exitProgram(kFailure, nullptr);
+    if (finishCorporateTables(dumpDirectoryOf(repositoryDir)) == -1) exitProgram(kFailure, nullptr);
     // The final pass's readers may leave what failed on the stack without failing the pass.
     checkStack(mark);
 

@@ -4,14 +4,12 @@
 // "<!-- its output -->" is what the runnable block before it prints on standard output.
 //
 // The blocks run with bash from a scratch directory that holds the checkout's home/ and scripts/
-// and this build as build/demo, with HOME there too (the stand-in's default state file). The
-// demo prints its directory as the line "demo=<directory>", which a reader pastes into the
-// shell: in a block, such a line with a directory of the demo's own form
-// ("/tmp/stratmig-demo.Ab12Cd") stands for it and is replaced by this test's demo directory,
-// which every block also finds in $demo, as a reader's shell keeps it. That directory holds what
-// the demo leaves: the sample converted in place in "sample61", into "database/sample.db",
-// beside the stand-in. A block of docs/ runs with an empty home directory of its own and leaves
-// nothing behind in the checkout or the home directory.
+// and this build as build/demo, each with an empty home directory of its own, and leave nothing
+// behind in the checkout or the home directory. TMPDIR names this test's directory, where a
+// directory of the demo's own form ("stratmig-demo.Ab12Cd") holds what the demo leaves: the
+// sample converted in place in "sample61", into "database/sample.db", beside the stand-in whose
+// state file is "services/definitions". A block finds it as a reader finds the directory the
+// demo left in theirs, and every block also finds it in $demo, as a reader's shell keeps it.
 #include "tests/convert/app/StratmigRun.h"
 
 #include <sys/stat.h>
@@ -26,10 +24,14 @@ namespace stratmigtest {
 namespace readme_commands_test {
 namespace {
 
-// A line the demo prints: "demo=" and the directory mktemp made from its template.
-const std::regex kDemoLine(R"(^demo=/tmp/stratmig-demo\.[A-Za-z0-9]{6}$)", std::regex::multiline);
+// The directory the demo makes (mktemp's template), the line that prints it and the stand-in's
+// state file there; the pages' glob of that directory and their state file.
 constexpr char kDemoTemplate[] = "\"${TMPDIR:-/tmp}/stratmig-demo.XXXXXX\"";
 constexpr char kDemoPrint[] = "echo \"demo=$work\"";
+constexpr char kDemoState[] = "ZQ_services_state=\"$work/services/definitions;PW\"";
+constexpr char kPagesDemoGlob[] = "\"${TMPDIR:-/tmp}\"/stratmig-demo.*";
+constexpr char kPagesDemoState[] = "ZQ_services_state=\"$demo/services/definitions;PW\"";
+constexpr char kDemoDirectoryTemplate[] = "stratmig-demo.XXXXXX";
 constexpr char kDemoDatabase[] = "sample";
 constexpr char kOutputMarker[] = "<!-- its output -->";
 const std::regex kRunMarker(R"(<!-- run: status (\d+) -->)");
@@ -113,30 +115,40 @@ class ReadmeCommandsTest : public StratmigTest {
 protected:
     std::string source() const { return std::getenv("STRATMIG_SOURCE_DIR"); }
     std::string scratch() const { return dir.file("reader"); }
-    std::string demo() const { return dir.file("demo"); }
 
-    // The scratch directory as a reader's checkout, and the demo's result beside it.
+    // The scratch directory as a reader's checkout, and the demo's result beside it: its
+    // directory made as the demo makes it, the sample converted there beside a stand-in whose
+    // state file lies there too.
     void prepare() {
         ASSERT_EQ(::mkdir(scratch().c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((scratch() + "/build").c_str(), 0755), 0);
         fs::create_directory_symlink(source() + "/home", scratch() + "/home");
         fs::create_directory_symlink(source() + "/scripts", scratch() + "/scripts");
         fs::create_directory_symlink(std::getenv("STRATMIG_BINARY_DIR"), scratch() + "/build/demo");
-        ASSERT_EQ(::mkdir(demo().c_str(), 0755), 0);
-        ASSERT_EQ(::mkdir((demo() + "/database").c_str(), 0755), 0);
+        std::string made = dir.file(kDemoDirectoryTemplate);
+        ASSERT_NE(::mkdtemp(made.data()), nullptr);
+        demo_ = made;
+        ASSERT_EQ(::mkdir((demo_ + "/database").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((demo_ + "/services").c_str(), 0700), 0);
         std::string error;
-        ASSERT_TRUE(sample::writeSampleRepository(demo() + "/sample61", SampleOptions(), nullptr, error)) << error;
+        ASSERT_TRUE(sample::writeSampleRepository(demo_ + "/sample61", SampleOptions(), nullptr, error)) << error;
+        ASSERT_EQ(services.stop(), 0) << services.errors();
+        services.setStatePath(demo_ + "/services/definitions");
+        ASSERT_TRUE(services.start()) << services.errors();
         const ProgramResult run = testsupport::runProgram({stratmig(), services.brokerPortArgument(), kOrbTimeout,
-                                                           "-d", demo() + "/database", "-P", kPassword,
-                                                           kDemoDatabase, demo() + "/sample61"});
+                                                           "-d", demo_ + "/database", "-P", kPassword,
+                                                           kDemoDatabase, demo_ + "/sample61"});
         ASSERT_EQ(run.status, 0) << run.errors;
+        // The blocks start their own stand-ins on the demo's state file.
+        ASSERT_EQ(services.stop(), 0) << services.errors();
     }
 
     ProgramResult runBlock(const PageBlock& block, const std::string& home) {
-        const std::string commands =
-            "cd '" + scratch() + "'\n" + std::regex_replace(block.commands, kDemoLine, "demo='" + demo() + "'");
-        return testsupport::runProgram({"bash", "-c", commands}, {"HOME=" + home, "demo=" + demo()});
+        return testsupport::runProgram({"bash", "-c", "cd '" + scratch() + "'\n" + block.commands},
+                                       {"HOME=" + home, "demo=" + demo_, "TMPDIR=" + dir.path()});
     }
+
+    std::string demo_;
 };
 
 TEST_F(ReadmeCommandsTest, EveryRunnableCommandOfThePagesRunsAsShown) {
@@ -153,34 +165,35 @@ TEST_F(ReadmeCommandsTest, EveryRunnableCommandOfThePagesRunsAsShown) {
     ASSERT_FALSE(blocks.empty());
     for (const PageBlock& block : blocks) {
         SCOPED_TRACE(block.where);
-        // A block of docs/ runs with a home directory of its own, which it must leave empty.
-        const bool ofDocs = block.where.rfind("docs/", 0) == 0;
-        const std::string home = ofDocs ? dir.file("home" + std::to_string(&block - blocks.data())) : scratch();
-        if (ofDocs) fs::create_directory(home);
+        const std::string home = dir.file("home" + std::to_string(&block - blocks.data()));
+        fs::create_directory(home);
         const std::set<std::string> before = treeOf(scratch());
         const ProgramResult result = runBlock(block, home);
         EXPECT_EQ(result.status, block.status) << block.commands << "\n" << result.output << result.errors;
         if (block.hasOutput) {
             EXPECT_EQ(result.output, block.output);
         }
-        if (ofDocs) {
-            EXPECT_EQ(treeOf(scratch()), before) << block.commands;
-            EXPECT_EQ(treeOf(home), std::set<std::string>()) << block.commands;
-        }
+        EXPECT_EQ(treeOf(scratch()), before) << block.commands;
+        EXPECT_EQ(treeOf(home), std::set<std::string>()) << block.commands;
     }
 }
 
-// The line that stands for the demo's in the pages is the one the demo prints.
-TEST_F(ReadmeCommandsTest, ThePagesDemoLineHasTheFormTheDemoPrints) {
+// The README finds the directory the demo makes, and its state file there, where the demo makes
+// them.
+TEST_F(ReadmeCommandsTest, TheReadmeFindsTheDemosDirectoryAndStateFileWhereTheDemoLeavesThem) {
     std::ifstream script(source() + "/scripts/demo.sh");
     const std::string demo((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
     EXPECT_NE(demo.find(kDemoPrint), std::string::npos);
     EXPECT_NE(demo.find(kDemoTemplate), std::string::npos);
-    bool found = false;
+    EXPECT_NE(demo.find(kDemoState), std::string::npos);
+    bool glob = false;
+    bool state = false;
     for (const PageBlock& block : runnableBlocks(source() + "/README.md", "README.md")) {
-        found = found || std::regex_search(block.commands, kDemoLine);
+        glob = glob || block.commands.find(std::string("demo=$(ls -dt ") + kPagesDemoGlob) != std::string::npos;
+        state = state || block.commands.find(kPagesDemoState) != std::string::npos;
     }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(glob);
+    EXPECT_TRUE(state);
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The stop signals of a run, each case in a child process of its own (the handlers and the
 // record are process state): the first signal is only recorded, a second ends the process at
-// once by that signal; the stop is named once, partial or complete; and the end comes by the
-// recorded signal, or with the status when none came.
+// once by that signal; the stop is named once, partial or complete; the end comes by the
+// recorded signal, or with the status when none came; and a wait for a peer that does not
+// answer ends the run at the safe point's action on a signal, but only before the exit.
 #include "convert/app/RunSignals.h"
 
 #include "base/ExceptionHandler.h"
+#include "convert/SafePoint.h"
+#include "orb/ORB_Scheduler.h"
+#include "orb/TimeValue.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <unistd.h>
@@ -76,6 +82,86 @@ TEST_F(RunSignalsDeathTest, WithoutASignalTheProcessEndsWithItsStatus) {
             RunSignals::endProcess(1);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// A peer that never answers: one end of a socket pair whose other end stays silent.
+int silentPeer() {
+    static int ends[2] = {-1, -1};
+    if (ends[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) _exit(90);
+    return ends[0];
+}
+
+// Far longer than the wait hook's interval: a wait that ends early was ended by the hook.
+const TimeValue kLongWait(30, 0);
+// A few of the hook's intervals: a wait that lasts it was left to go on.
+const TimeValue kSomeIntervals(0, 3 * ORB_Scheduler::kHookIntervalMs * 1000);
+
+// The safe point's action of these children: it would end the run; here it says so.
+ExceptionHandler* runStack = nullptr;
+void endAtSafePoint() {
+    std::cerr << "ended at the safe point" << (RunSignals::stoppedWhileWaiting() ? " while waiting" : "")
+              << (&ExceptionHandler::instance() == runStack ? " on the run's stack" : "") << std::endl;
+    _exit(7);
+}
+
+TEST_F(RunSignalsDeathTest, ASignalDuringAWaitEndsTheRunThereAsAtASafePointOnTheRunsStack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RunSignals::install();
+            runStack = &ExceptionHandler::instance();
+            setSafePointAction(&endAtSafePoint);
+            // A request's own stack is current while the server's error list is awaited.
+            ExceptionHandler requestStack;
+            ExceptionHandler::setInstance(&requestStack);
+            ORB_Scheduler scheduler;
+            std::raise(SIGTERM);
+            scheduler.waitForInput(silentPeer(), kLongWait);
+            _exit(2);
+        },
+        ::testing::ExitedWithCode(7), "ended at the safe point while waiting on the run's stack");
+}
+
+TEST_F(RunSignalsDeathTest, WithoutASignalAWaitGoesOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RunSignals::install();
+            setSafePointAction(&endAtSafePoint);
+            ORB_Scheduler scheduler;
+            if (scheduler.waitForInput(silentPeer(), kSomeIntervals) != 0) _exit(2);
+            _exit(RunSignals::stoppedWhileWaiting() ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The exit's own calls: a signal that came after the exit began gives their waits up; the stop
+// that the exit began for lets them wait as always.
+TEST_F(RunSignalsDeathTest, DuringTheExitOnlyASignalThatCameAfterItBeganGivesAWaitUp) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RunSignals::install();
+            setSafePointAction(&endAtSafePoint);
+            ORB_Scheduler scheduler;
+            RunSignals::beginExit();
+            std::raise(SIGINT);
+            errno = 0;
+            if (scheduler.waitForInput(silentPeer(), kLongWait) != -1 || errno != EINTR) _exit(2);
+            _exit(RunSignals::stoppedWhileWaiting() ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            RunSignals::install();
+            setSafePointAction(&endAtSafePoint);
+            ORB_Scheduler scheduler;
+            std::raise(SIGINT);
+            RunSignals::beginExit();
+            if (scheduler.waitForInput(silentPeer(), kSomeIntervals) != 0) _exit(2);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 // What stratmig tells an administrator when a run cannot start, each with its status: no
-// stand-in at the broker's address, no home (neither ZQ_HOME nor one found from the program's
-// path), the build's and an installed copy run without ZQ_HOME, no password and no terminal,
-// the new database's password asked twice on a terminal (empty and differing answers
-// refused), a command-line error with its hint, "--help" and "--version", and a mistyped
-// setting that is warned about while the password prompt still works.
+// stand-in at the broker's address (what to start said first), no home (neither ZQ_HOME nor
+// one found from the program's path), the build's and an installed copy run without ZQ_HOME
+// (the installed with-services.sh finding the installed stand-in), no password and no
+// terminal, the new database's password asked twice on a terminal (empty and differing
+// answers refused), a command-line error with its hint, "--help" and "--version", a mistyped
+// setting that is warned about while the password prompt still works, and a setting of the
+// environment that the installation's file replaced.
 #include "tests/convert/app/StratmigRun.h"
 #include "tests/support/TerminalProgram.h"
 
 #include "base/ProgramHome.h"
+#include "base/ZQEnvironment.h"
+#include "base/ZQVar.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,14 +56,6 @@ int unusedPort() {
     return port;
 }
 
-std::string lastLine(const std::string& text) {
-    const std::vector<std::string> lines = linesOf(text);
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (!line->empty()) return *line;
-    }
-    return "";
-}
-
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -81,7 +78,14 @@ TEST_F(StratmigMessagesTest, WithoutAStandInTheStackSaysWhereTheBrokerWasAndWhat
     const std::string line = "ERROR [120096]: No broker answers on localhost, port " + std::to_string(port) +
                              ": start the tool family's servers, or run the program through "
                              "scripts/with-services.sh.";
-    EXPECT_TRUE(hasLine(run.errors, line)) << run.errors;
+    // What to do is the stack's first line; the lines of the call that failed follow it.
+    const std::vector<std::string> lines = linesOf(run.errors);
+    ASSERT_GE(lines.size(), 3u) << run.errors;
+    EXPECT_EQ(lines[0], line) << run.errors;
+    EXPECT_EQ(lines[1], "ERROR [112116]: The repository's server could not be defined with the name server.")
+        << run.errors;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << run.errors;
+    EXPECT_EQ(lines.back(), "SYSERR [000111]: Connection refused") << run.errors;
 }
 
 // Neither ZQ_HOME nor a home beside the program, nor the built-in default: the messages say what
@@ -110,7 +114,8 @@ TEST_F(StratmigMessagesTest, TheBuildsAndAnInstalledProgramRunWithoutZqHome) {
     const ProgramResult install = testsupport::runProgram(
         {"cmake", "--install", std::getenv("STRATMIG_BINARY_DIR"), "--prefix", prefix}, {}, {"DESTDIR"});
     ASSERT_EQ(install.status, 0) << install.output << install.errors;
-    for (const char* file : {"bin/stratmig", "bin/dbinit", "bin/dberase", "bin/zqservices", "home/etc/zqenv.zqenv"}) {
+    for (const char* file : {"bin/stratmig", "bin/dbinit", "bin/dberase", "bin/zqservices", "home/etc/zqenv.zqenv",
+                             "scripts/with-services.sh"}) {
         EXPECT_TRUE(fs::exists(prefix + "/" + file)) << file;
     }
     writeSample(withoutProjects());
@@ -119,6 +124,22 @@ TEST_F(StratmigMessagesTest, TheBuildsAndAnInstalledProgramRunWithoutZqHome) {
     const ProgramResult run = testsupport::runProgram(arguments, {}, {"ZQ_HOME"});
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_TRUE(hasLine(run.errors, kSuccessLine)) << run.errors;
+
+    // The installed script, run from another directory, starts the installed stand-in by
+    // itself (no ZQSERVICES, no ZQ_HOME), its state file kept in the test's directory.
+    fs::remove_all(repository());
+    writeSample(withoutProjects());
+    fs::create_directory(dir.file("elsewhere"));
+    fs::create_directory(dir.file("state"));
+    fs::permissions(dir.file("state"), fs::perms::owner_all);
+    const ProgramResult script = testsupport::runProgram(
+        {"bash", "-c",
+         "cd \"$1\" && \"$2/scripts/with-services.sh\" \"$2/bin/stratmig\" -d \"$3\" -P \"$4\" script \"$5\"",
+         "bash", dir.file("elsewhere"), prefix, dir.path(), kPassword, repository()},
+        {"ZQ_services_state=" + dir.file("state/definitions") + ";PW"}, {"ZQ_HOME", "ZQSERVICES"});
+    EXPECT_EQ(script.status, 0) << script.output << script.errors;
+    EXPECT_TRUE(hasLine(script.errors, kSuccessLine)) << script.errors;
+    EXPECT_TRUE(fs::exists(databaseFile("script")));
 }
 
 TEST_F(StratmigMessagesTest, WithoutAPasswordOrATerminalItSaysThatMinusPGivesIt) {
@@ -195,6 +216,9 @@ TEST_F(StratmigMessagesTest, ACommandLineErrorEndsWithTheHintToTryHelp) {
     EXPECT_FALSE(contains(help.errors, "195070")) << help.errors;
 }
 
+// "--help" answers with this platform's text, at most 40 lines: the usage marking -d and the
+// two names as required, the options, the settings, the statuses and an example. The tool
+// family's text, with the database tools' notes, stays the answer to "-help".
 TEST_F(StratmigMessagesTest, DoubleDashHelpAndVersionPrintOnStandardOutputAndEndWithZero) {
     for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
              {"--help"}, {"-d", "x", "db", "--help"}, {"--version", "--help"}}) {
@@ -204,13 +228,31 @@ TEST_F(StratmigMessagesTest, DoubleDashHelpAndVersionPrintOnStandardOutputAndEnd
         SCOPED_TRACE(words.back());
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors, "");
-        EXPECT_EQ(linesOf(run.output).front(), kUsageLine) << run.output;
-        // The four notes of the database tools, and the line after them.
-        EXPECT_TRUE(contains(run.output, "Note for using the single server configuration:")) << run.output;
-        EXPECT_EQ(lastLine(run.output),
-                  "Here -s and -h are only kept in the server definition; the database is the local file "
-                  "<directory>/<databaseName>.db.");
+        const std::vector<std::string> lines = linesOf(run.output);
+        EXPECT_LE(lines.size(), 40u) << run.output;
+        EXPECT_EQ(lines.front(), "Usage: stratmig -d <directory> [options] databaseName repositoryDir") << run.output;
+        EXPECT_TRUE(contains(run.output, "Required: -d, databaseName")) << run.output;
+        bool dRequired = false;
+        for (const std::string& line : lines) {
+            if (line.rfind("  -d <directory>", 0) == 0) dRequired = contains(line, "required");
+        }
+        EXPECT_TRUE(dRequired) << run.output;
+        for (const char* part : {"  -P <password>", "  -p <scrambled>", "  -s <server>", "  -h <host>", "--help",
+                                 "--version", "-ZQ_name=value", "ZQ_HOME", "ZQ_brokerport", "ZQ_orb_timeout",
+                                 "ZQ_progress_delay", "130 SIGINT", "143 SIGTERM", "129 SIGHUP", "Example"}) {
+            EXPECT_TRUE(contains(run.output, part)) << part << "\n" << run.output;
+        }
+        EXPECT_FALSE(contains(run.output, "dbsrv50")) << run.output;
     }
+    const ProgramResult family = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "-help"});
+    EXPECT_EQ(family.status, 1);
+    EXPECT_TRUE(hasLine(family.errors, kUsageLine)) << family.errors;
+    // The four notes of the database tools, and the line after them.
+    EXPECT_TRUE(contains(family.errors, "Note for using the single server configuration:")) << family.errors;
+    EXPECT_TRUE(hasLine(family.errors,
+                        "Here -s and -h are only kept in the server definition; the database is the local file "
+                        "<directory>/<databaseName>.db."))
+        << family.errors;
     const ProgramResult version = testsupport::runProgram({stratmig(), "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.errors, "");
@@ -221,6 +263,58 @@ TEST_F(StratmigMessagesTest, DoubleDashHelpAndVersionPrintOnStandardOutputAndEnd
     const ProgramResult after = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "--", "--help"});
     EXPECT_EQ(after.status, 1);
     EXPECT_TRUE(contains(after.errors, "11039")) << after.errors;
+}
+
+// A plain setting of the environment that the installation's file replaces is warned about
+// once, naming the value in force and both ways to have the environment's; the run goes on as
+// before. A setting of mode PW there, or the same setting on the command line, is in force and
+// warned about by no one.
+TEST_F(StratmigMessagesTest, ASettingOfTheEnvironmentThatTheInstallationsFileReplacedIsWarnedAbout) {
+    const char* home = std::getenv("ZQ_HOME");
+    ASSERT_NE(home, nullptr);
+    ZQFileEnvironment file(ZQBaseEnvPart::installationFile(String(home)));
+    ASSERT_EQ(file.reload(), 0);
+    const ZQVar* port = file.getVar("ZQ_brokerport");
+    ASSERT_NE(port, nullptr);
+    const std::string filePath = ZQBaseEnvPart::installationFile(String(home)).fullName();
+    const std::string warning = "WARNING [195124]: The setting ZQ_brokerport=7400 of the environment gives way to " +
+                                std::string(port->value().chars()) + " from the installation's file '" + filePath +
+                                "': to use 7400, set ZQ_brokerport='7400;PW' in the environment, or give "
+                                "-ZQ_brokerport=7400 on the command line.";
+    struct Case {
+        const char* name;
+        std::string environment;
+        std::vector<std::string> words;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"plain", "ZQ_brokerport=7400", {"-help"}, 1},
+        {"of mode PW", "ZQ_brokerport=7400;PW", {"-help"}, 0},
+        {"given again on the command line", "ZQ_brokerport=7400", {"-ZQ_brokerport=7400", "-help"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {stratmig()};
+        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+        const ProgramResult run = testsupport::runProgram(arguments, {c.environment});
+        EXPECT_EQ(run.status, 1) << run.errors;
+        const std::vector<std::string> lines = linesOf(run.errors);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), c.warnings) << run.errors;
+        EXPECT_EQ(contains(run.errors, "195124"), c.warnings > 0) << run.errors;
+        EXPECT_TRUE(hasLine(run.errors, kUsageLine)) << run.errors;
+    }
+    // A whole run: warned once, and converted as ever.
+    writeSample(withoutProjects());
+    std::vector<std::string> arguments = conversion(stratmig(), "warned");
+    arguments.insert(arguments.end() - 2, {"-P", kPassword});
+    const ProgramResult run = testsupport::runProgram(arguments, {"ZQ_reposerver_program=elsewhere"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    int warnings = 0;
+    for (const std::string& line : linesOf(run.errors)) {
+        warnings += line.rfind("WARNING [195124]: The setting ZQ_reposerver_program=elsewhere ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(warnings, 1) << run.errors;
+    EXPECT_TRUE(hasLine(run.errors, kSuccessLine)) << run.errors;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The stand-in server as a process: a forked client's write lock against the test's, hostile
 // and stalled clients on all three listeners, a one-way report to the broker, shutdown requests by the test's user (after a
-// call and as the first call) and by a claim of another, and the start and stop: SIGTERM with the definitions in a 0600 file, and a
+// call and as the first call) and by a claim of another, and the start and stop: SIGTERM and SIGHUP with the definitions in a
+// 0600 file, the state file a start would serve, and a
 // busy port (its cause printed first), a world-readable state file, a state directory open to
 // every user and a second stand-in on the file, each ending the start with status 1 and the
 // file untouched.
@@ -11,6 +12,7 @@
 #include "platform/standin/DefinitionStore.h"
 #include "services/Broker_proxy.h"
 #include "services/LockManager_proxy.h"
+#include "tests/support/RunProgram.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -76,7 +79,24 @@ mode_t modeOf(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
-class ServicesProgramTest : public standintest::StandInTest {};
+class ServicesProgramTest : public standintest::StandInTest {
+protected:
+    // Defines and acknowledges name, closes the test's ORB, stops the stand-in with signalNumber
+    // (which must end it with 0) and reads the definition back from the state file: its
+    // implementation id must be the one defined.
+    void stopKeeping(int signalNumber, const char* name, ServerRecord& record) {
+        NameServer ns = nameServerHandle();
+        const implemId_t id = define(ns, name);
+        ASSERT_NE(id, 0u) << stackText();
+        ASSERT_EQ(ns->acknowledgeServerDefinition(id), 0);
+        closeOrb();
+        ASSERT_EQ(services.stop(signalNumber), 0) << services.errors();
+        DefinitionStore store;
+        ASSERT_EQ(store.open(String(services.statePath().c_str())), 0) << stackText();
+        ASSERT_EQ(store.getServerByNameForVerifiedCaller(name, record), 0);
+        EXPECT_EQ(record.implemId(), id);
+    }
+};
 
 // ---------------------------------------------------------------------------------------------
 // A forked client's lock
@@ -312,21 +332,42 @@ TEST_F(ServicesProgramTest, AClaimOfAnotherUserNeitherStopsItNorSeesCommandLines
 // Start and stop
 
 TEST_F(ServicesProgramTest, SigtermEndsWithZeroAndLeavesThe0600FileWithTheDefinitions) {
-    NameServer ns = nameServerHandle();
-    const implemId_t id = define(ns, "kept");
-    ASSERT_NE(id, 0u) << stackText();
-    ASSERT_EQ(ns->acknowledgeServerDefinition(id), 0);
-    closeOrb();
-    ASSERT_EQ(services.stop(), 0) << services.errors();
-    EXPECT_EQ(modeOf(services.statePath()), 0600u);
-    DefinitionStore store;
-    ASSERT_EQ(store.open(String(services.statePath().c_str())), 0) << stackText();
     ServerRecord record;
-    ASSERT_EQ(store.getServerByNameForVerifiedCaller("kept", record), 0);
-    EXPECT_EQ(record.implemId(), id);
+    stopKeeping(SIGTERM, "kept", record);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(modeOf(services.statePath()), 0600u);
     EXPECT_EQ(record.cmdln(), "reposerver -c PWD=scrambled");
     // Nothing of the command line reaches the log.
     EXPECT_EQ(services.errors().find("scrambled"), std::string::npos) << services.errors();
+}
+
+// A hang-up (the stand-in's terminal or session gone) stops it as SIGTERM does.
+TEST_F(ServicesProgramTest, SighupEndsWithZeroAndKeepsTheDefinitionsAsSigtermDoes) {
+    ServerRecord record;
+    stopKeeping(SIGHUP, "hung up", record);
+}
+
+// The state file a start would serve, for the script that shares one stand-in among its runs:
+// the setting as the start resolves it ("~" the home directory), else the default.
+TEST(StateFileRequestTest, PrintsTheStateFileAStartWouldServe) {
+    testsupport::TempDir home;
+    const std::string program = testsupport::ServicesProcess::program();
+    const std::vector<std::string> unset = {"HOME", "ZQ_services_state", "ZQ_SERVICES_STATE"};
+    const struct {
+        std::vector<std::string> environment;
+        std::string printed;
+    } cases[] = {
+        {{"HOME=" + home.path(), "ZQ_services_state=" + home.file("elsewhere/state")}, home.file("elsewhere/state")},
+        {{"HOME=" + home.path(), "ZQ_services_state=~/kept/state"}, home.file("kept/state")},
+        {{"HOME=" + home.path()}, home.file(".local/state/zqservices/definitions")},
+    };
+    for (const auto& c : cases) {
+        const testsupport::ProgramResult run = testsupport::runProgram({program, "--state-file"}, c.environment, unset);
+        EXPECT_EQ(run.status, 0) << c.printed << "\n" << run.errors;
+        EXPECT_EQ(run.output, "zqservices: state file " + c.printed + "\n");
+    }
+    // It only says: nothing is made in the home directory.
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
 class StartRefusalTest : public ::testing::Test {
@@ -341,7 +382,6 @@ protected:
         ASSERT_EQ(ORB_open(argc, argv), 0);
         NameServer ns = nameServerHandle();
         ASSERT_NE(define(ns, "before"), 0u) << stackText();
-        ns = nullptr;
         ORB_close();
         services_destroyDispatchStatics();
         ORB_clearClassList();

@@ -1,0 +1,161 @@
+// The program stratmig beside a stand-in that stops answering without closing its connections
+// (stopped with SIGSTOP) while the projects are converted. The run then waits for a reply that
+// does not come, saying so each period of its call time-out (MESSAGE 120060), and comes to no
+// safe point; a SIGINT 5 seconds later still ends it within 3 seconds through its exit: the
+// stop named (195060), the end banner last, every 6.1 file as it was, no rewritten file left
+// waiting, the process ended by SIGINT (the shell's status 130).
+#include "tests/convert/app/StratmigRun.h"
+
+#include "tests/support/DirectoryTree.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stratmig_stalled_services_test {
+
+namespace {
+
+using namespace stratmigtest;
+using Clock = std::chrono::steady_clock;
+
+// Periods of two seconds: the stalled call says so twice before the signal.
+constexpr char kShortOrbTimeout[] = "-ZQ_orb_timeout=2000";
+constexpr char kStallLine[] = "Converting projects ...";
+constexpr char kStillWaiting[] = "Still waiting for the reply of ";
+constexpr auto kStalledFor = std::chrono::seconds(5);
+constexpr auto kEndsWithin = std::chrono::seconds(3);
+// How long the test waits for a run that does not end before it kills it.
+constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPollStep = std::chrono::milliseconds(20);
+
+// The run's process: standard output into a file, standard error into a pipe the test reads.
+struct StratmigProcess {
+    pid_t pid = -1;
+    int errors = -1;
+};
+
+StratmigProcess spawn(const std::vector<std::string>& arguments, const std::string& outputPath) {
+    StratmigProcess run;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&run.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        run.pid = -1;
+        return run;
+    }
+    run.errors = ends[0];
+    return run;
+}
+
+// Reads fd byte by byte up to and with line: whether it came.
+bool readUpTo(int fd, const std::string& line, std::string& text) {
+    for (char byte = 0; ::read(fd, &byte, 1) == 1;) {
+        text += byte;
+        if (text.size() > line.size() && text.compare(text.size() - line.size() - 1, line.size() + 1, line + "\n") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The status of pid once it ended within limit (with wait's status in status), else false.
+bool endsWithin(pid_t pid, Clock::duration limit, int& status) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) return true;
+        if (ended < 0 && errno != EINTR) return false;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+class StratmigStalledServicesTest : public StratmigTest {
+protected:
+    void TearDown() override {
+        // A stopped stand-in takes no SIGTERM until it goes on.
+        if (services.running()) ::kill(services.pid(), SIGCONT);
+        StratmigTest::TearDown();
+    }
+};
+
+TEST_F(StratmigStalledServicesTest, ASigintEndsTheRunThatWaitsForAStoppedStandInWithinThreeSeconds) {
+    writeSample();
+    const auto before = testsupport::treeOf(repository());
+    const std::vector<std::string> arguments = {stratmig(), services.brokerPortArgument(), kShortOrbTimeout, "-d",
+                                                dir.path(), "-P", kPassword, "stalled", repository()};
+    const StratmigProcess run = spawn(arguments, dir.file("output"));
+    ASSERT_GT(run.pid, 0);
+    std::string errors;
+    const bool sawLine = readUpTo(run.errors, kStallLine, errors);
+    ::kill(services.pid(), SIGSTOP);
+    int status = 0;
+    const bool endedWhileStalled = !sawLine || endsWithin(run.pid, kStalledFor, status);
+    bool ended = endedWhileStalled;
+    Clock::duration took{};
+    if (!endedWhileStalled) {
+        ::kill(run.pid, SIGINT);
+        const auto sent = Clock::now();
+        ended = endsWithin(run.pid, kPatience, status);
+        took = Clock::now() - sent;
+    }
+    if (!ended) {
+        ::kill(run.pid, SIGKILL);
+        ::waitpid(run.pid, &status, 0);
+    }
+    char buffer[512];
+    for (ssize_t n; (n = ::read(run.errors, buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<size_t>(n));
+    ::close(run.errors);
+    const std::string output = testsupport::TempDir::read(dir.file("output"));
+
+    ASSERT_TRUE(sawLine) << errors << output;
+    ASSERT_FALSE(endedWhileStalled) << "the run did not wait for the stopped stand-in\n" << errors << output;
+    // It was waiting for a reply, and said so each period.
+    EXPECT_NE((output + errors).find(kStillWaiting), std::string::npos) << output << errors;
+    ASSERT_TRUE(ended) << "the run did not end on SIGINT\n" << errors << output;
+    EXPECT_LE(took, kEndsWithin) << std::chrono::duration<double>(took).count() << " s\n" << errors;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << WEXITSTATUS(status) << "\n" << errors;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+
+    Message stop(ERROR, 195060);
+    stop << String("SIGINT") << SIGINT << String(databaseFile("stalled").c_str());
+    EXPECT_NE(errors.find(stop.text().chars()), std::string::npos) << errors;
+    EXPECT_TRUE(endsWithEndBanner(output)) << output;
+    EXPECT_FALSE(hasLine(errors, kSuccessLine));
+    const auto after = testsupport::treeOf(repository());
+    for (const auto& [path, bytes] : before) {
+        const auto found = after.find(path);
+        EXPECT_TRUE(found != after.end() && found->second == bytes) << path;
+    }
+    for (const auto& entry : after) {
+        EXPECT_FALSE(entry.first.size() > 4 && entry.first.compare(entry.first.size() - 4, 4, ".new") == 0)
+            << entry.first;
+    }
+}
+
+}  // namespace
+
+}  // namespace stratmig_stalled_services_test
