@@ -4,6 +4,7 @@
 // at every commit.
 #include "tests/platform/EsqlFixture.h"
 #include "tests/platform/SyncRecorder.h"
+#include "tests/support/RunProgram.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
