@@ -12,6 +12,7 @@ struct Totals {
     long tables = 0;
     long rows = 0;
     long versions = 0;
+    long historiesKept = 0;
 };
 
 Totals& totals() {
@@ -33,6 +34,10 @@ void ConversionTotals::versionStored() {
     ++totals().versions;
 }
 
+void ConversionTotals::historyKept() {
+    ++totals().historiesKept;
+}
+
 long ConversionTotals::tables() {
     return totals().tables;
 }
@@ -45,14 +50,22 @@ long ConversionTotals::versions() {
     return totals().versions;
 }
 
-std::string ConversionTotals::summary() {
-    const double seconds = std::chrono::duration<double>(Clock::now() - kStart).count();
-    return summary(tables(), rows(), versions(), seconds);
+long ConversionTotals::historiesKept() {
+    return totals().historiesKept;
 }
 
-std::string ConversionTotals::summary(long tables, long rows, long versions, double seconds) {
+std::string ConversionTotals::summary() {
+    const double seconds = std::chrono::duration<double>(Clock::now() - kStart).count();
+    return summary(tables(), rows(), versions(), seconds, historiesKept());
+}
+
+std::string ConversionTotals::summary(long tables, long rows, long versions, double seconds, long historiesKept) {
     char line[160];
-    std::snprintf(line, sizeof line, "Converted %ld tables, %ld rows and %ld stored versions in %.1f s.", tables,
-                  rows, versions, seconds);
-    return line;
+    std::snprintf(line, sizeof line, "Converted %ld tables, %ld rows and %ld stored versions in %.1f s", tables, rows,
+                  versions, seconds);
+    std::string text = line;
+    if (historiesKept > 0) {
+        text += "; " + std::to_string(historiesKept) + " 6.1 " + (historiesKept == 1 ? "history" : "histories") + " kept";
+    }
+    return text + ".";
 }

@@ -125,10 +125,11 @@ int RecordFile::openFile(const char* name, int mode, bool text) {
     int flags = 0;
     switch (mode) {
         case 0: flags = O_RDONLY; break;
-        case 2: flags = O_RDWR; break;
+        // A file is never written through a symbolic link at its name.
+        case 2: flags = O_RDWR | O_NOFOLLOW; break;
         case 1:
         case 3:
-            flags = O_WRONLY | O_CREAT | O_TRUNC;
+            flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
             readable_ = 0;
             break;
         default:

@@ -32,9 +32,10 @@ public:
     ~RecordFile();
 
     // Opens name (null: standard output). Modes: 0 read, 2 read and write, 1 and 3 write
-    // (created or truncated, permissions 0666 less the umask). Any other mode, an open
-    // failure or exhausted memory answers -1 with the error number saved. A readable file
-    // reads its first window.
+    // (created or truncated, permissions 0666 less the umask). The writing modes refuse a
+    // symbolic link at name (ELOOP) rather than write through it; reading follows links. Any
+    // other mode, an open failure or exhausted memory answers -1 with the error number saved.
+    // A readable file reads its first window.
     int open(const char* name, int mode);
     // open in text mode; only mode 0 (reading) is accepted.
     int openText(const char* name, int mode);

@@ -8,6 +8,7 @@
 #include "convert/ConversionTotals.h"
 #include "convert/app/DescriptorText.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/RepositoryTree.h"
 #include "convert/app/StoreBatch.h"
 #include "convert/app/WaitingFiles.h"
 #include "repository/CustomFile.h"
@@ -123,7 +124,17 @@ PathName FileConverter::workingFile(const String& extension) const {
     return PathName(directory_.path(), versionName_, extension);
 }
 
+int FileConverter::guardWrites() const {
+    const String historyDir = directory_.historyDir();
+    if (RepositoryTree::checkFolder(directory_.path()) != 0 || RepositoryTree::checkFolder(historyDir) != 0 ||
+        RepositoryTree::checkFolder(historyDir / historyName_) != 0) {
+        return -1;
+    }
+    return RepositoryTree::refuseLink(workingFile());
+}
+
 int FileConverter::convert() {
+    if (guardWrites() != 0) return -1;
     if (adoptStored()) return 0;
     if (retrieve() != 0) {
         ExceptionHandler::instance().addLiteral(ERROR, kRetrieveFailed);

@@ -16,6 +16,10 @@
 // empty version. A conversion that fails after the retrieval deletes the working file again.
 // Stored contents are byte for byte what the history held.
 //
+// Nothing is written outside the repository directory, nor through a symbolic link at the
+// working file's name: a folder that leads outside or a link there fails the conversion before
+// anything is written or queued (guardWrites).
+//
 // The 6.1 tree stays as it was until the run has succeeded: a version that the compressed
 // history already holds under its key with the same bytes (the class-4 file's own history, or
 // an earlier run's store) is not stored again, and the working files of "phases" are rewritten
@@ -83,6 +87,10 @@ public:
     static int stagePhaseNames(const PathName& path);
 
 protected:
+    // Judges, before anything is written, the folders the conversion writes into (the
+    // directory, its history directory and the compressed history) and the working file's
+    // name (convert/app/RepositoryTree.h): 0, or -1 after ERROR 195080, 195081 or 195085.
+    int guardWrites() const;
     // The working file: the version's name with extension in the directory.
     PathName workingFile(const String& extension = String()) const;
     const String& historyName() const { return historyName_; }

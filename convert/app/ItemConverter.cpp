@@ -2,13 +2,19 @@
 #include "convert/app/ItemConverter.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/FileOps.h"
 #include "base/Message.h"
+#include "convert/app/DescriptorText.h"
+#include "convert/app/RepositoryTree.h"
 #include "repository/core/PIProperty.h"
 #include "repository/files/DeclarationsFile.h"
 #include "repository/fileinfo/PSPropInfo.h"
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -18,6 +24,8 @@ constexpr int kCannotOpenForReading = 11017;
 constexpr int kCannotOpenForWriting = 11018;
 // The extension of the rewritten items file.
 constexpr char kNewExtension[] = "new";
+// The new file is a working file of this run, read by no one else.
+constexpr int kNewFileMode = 0600;
 
 // One rename rule: a property name, an optional condition on its value, and the change.
 struct RenameRule {
@@ -60,10 +68,12 @@ int ItemConverter::renameProperty(String& name, String& value) {
 }
 
 int ItemConverter::convert() {
+    if (guardWrites() != 0) return -1;
+    const PathName converted = workingFile(kNewExtension);
+    if (RepositoryTree::refuseLink(converted) != 0) return -1;
     if (adoptStored()) return 0;
     if (retrieve() != 0) return -1;
     const PathName working = workingFile();
-    const PathName converted = workingFile(kNewExtension);
     if (rewrite(working, converted) != 0) {
         discard(working);
         discard(converted);
@@ -80,11 +90,23 @@ int ItemConverter::rewrite(const PathName& working, const PathName& converted) c
     if (!in.is_open()) return cannotOpen(kCannotOpenForReading, working);
     unsigned count = 0;
     if (DeclarationsFile::readHeader(in, working, count) != 0) return -1;
-    std::ofstream out(converted.fullName(), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) return cannotOpen(kCannotOpenForWriting, converted);
+    std::ostringstream out(std::ios::out | std::ios::binary);
     const bool copied = DeclarationsFile::writeHeader(out, count) && copyItems(in, out, count);
-    out.close();
-    if (copied && !out.fail()) return 0;
+    if (!copied || out.fail()) {
+        ExceptionHandler::instance().add(ERROR, kItemsFileIncomplete) << working;
+        return -1;
+    }
+    return writeNew(working, converted, out.str());
+}
+
+int ItemConverter::writeNew(const PathName& working, const PathName& converted, const std::string& text) {
+    // A file left by an interrupted run goes first: the new file is made afresh, never
+    // written through a link or into a file that another name shares.
+    if (removeFile(converted, 1) != 0) return -1;
+    const int descriptor =
+        ::open(converted.fullName(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    if (descriptor < 0) return cannotOpen(kCannotOpenForWriting, converted);
+    if (writeTextAndClose(descriptor, converted.fullName(), text, kNewFileMode) == 0) return 0;
     ExceptionHandler::instance().add(ERROR, kItemsFileIncomplete) << working;
     return -1;
 }

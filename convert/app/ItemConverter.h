@@ -9,6 +9,11 @@
 // new file is written with LF. A version that an earlier, interrupted run converted is kept as
 // it is (FileConverter::adoptStored): renaming its properties again would change them.
 //
+// Nothing is written outside the repository directory, nor through a symbolic link at W's or
+// N's name: a folder that leads outside or a link at either name fails the conversion before
+// anything is written (FileConverter::guardWrites; ERROR 195080, 195081). N is made afresh
+// (a file an interrupted run left there is deleted first) with mode 0600.
+//
 // Failures, each -1 with nothing stored and neither W nor N left: the retrieval's own messages; an items file whose
 // first line cannot be read (also one of more than 80 characters), whose count does not read,
 // or that ends before its announced work items or property records: ERROR 112212 (W's path);
@@ -19,6 +24,7 @@
 #include "convert/app/FileConverter.h"
 
 #include <iosfwd>
+#include <string>
 
 class PSPropInfo;
 
@@ -40,6 +46,9 @@ public:
 private:
     // Copies W into N with the properties renamed: 0 or -1 after the messages.
     int rewrite(const PathName& working, const PathName& converted) const;
+    // Writes text into N, made anew: 0 or -1 after the messages (112212 with W's path when the
+    // text cannot be written whole).
+    static int writeNew(const PathName& working, const PathName& converted, const std::string& text);
     // Copies count work items from in to out: whether all were read and written.
     static bool copyItems(std::istream& in, std::ostream& out, unsigned count);
     // Renames the properties of block in place (keeping their item references).

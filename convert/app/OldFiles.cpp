@@ -4,9 +4,11 @@
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
+#include "convert/ConversionTotals.h"
 #include "convert/EditHistory.h"
 #include "convert/FscRun.h"
 #include "convert/SafePoint.h"
+#include "convert/app/RepositoryTree.h"
 
 #include <cstring>
 #include <iostream>
@@ -18,6 +20,8 @@ namespace {
 
 // A history whose named edits are not all converted.
 constexpr int kUnconvertedEdit = 195025;
+// A history whose edit names cannot be read.
+constexpr int kUnreadableHistory = 195084;
 // The two files of an edit history.
 constexpr char kHistoryExtension[] = "e";
 constexpr char kSourceExtension[] = "s";
@@ -52,6 +56,17 @@ std::set<std::string> storedNames(const std::string& names) {
 // The history's directory and name without extension: the key of its records.
 std::string historyBase(const String& historyDir, const String& name) {
     return PathName(historyDir, name, String()).directoryAndName().chars();
+}
+
+// The texts of the messages from index mark on, the newest first, joined by ": ".
+std::string textsSince(int mark) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    std::string texts;
+    for (int i = errors.count() - 1; i >= mark; --i) {
+        if (!texts.empty()) texts += ": ";
+        texts += errors.at(i).text().chars();
+    }
+    return texts;
 }
 
 // The edit names of the module name in historyDir, most recent edit first; false when the
@@ -110,6 +125,8 @@ void OldFiles::addHistoryLeft(const String& historyDir, const String& name, cons
 
 void OldFiles::removeAll() {
     sort(&byFullName);
+    // Each folder judged again, once: the tree may have changed since the run wrote there.
+    std::map<std::string, bool> inside;
     const PathName* previous = nullptr;
     for (int i = 0; i < count(); ++i) {
         // A run stopped here leaves the files not yet deleted for a rerun or for the hand.
@@ -117,6 +134,12 @@ void OldFiles::removeAll() {
         const PathName* entry = at(i);
         if (previous != nullptr && std::strcmp(previous->fullName(), entry->fullName()) == 0) continue;
         previous = entry;
+        const String folder = dirOrDot(entry->dir());
+        auto judged = inside.find(folder.chars());
+        if (judged == inside.end()) {
+            judged = inside.emplace(folder.chars(), RepositoryTree::checkFolderAgain(folder) == 0).first;
+        }
+        if (!judged->second) continue;
         if (isHistoryFile(*entry) && keepsHistory(entry->directoryAndName().chars())) continue;
         std::cerr << "removing file " << entry->fullName() << "\n";
         removeFile(*entry);
@@ -126,7 +149,10 @@ void OldFiles::removeAll() {
 bool OldFiles::keepsHistory(const std::string& base) {
     if (stored_.count(base) == 0) return false;
     auto decided = kept_.find(base);
-    if (decided == kept_.end()) decided = kept_.emplace(base, decideHistory(base)).first;
+    if (decided == kept_.end()) {
+        decided = kept_.emplace(base, decideHistory(base)).first;
+        if (decided->second) ConversionTotals::historyKept();
+    }
     return decided->second;
 }
 
@@ -137,7 +163,15 @@ bool OldFiles::decideHistory(const std::string& base) {
     // Nothing to read: the history file of an earlier run's deletion is gone already.
     if (isAccessible(historyPath) != 1) return false;
     std::vector<std::string> names;
-    if (!readEditNames(historyDir, name, names)) return true;
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    if (!readEditNames(historyDir, name, names)) {
+        // One warning that names the history, with the program's reason in it.
+        const std::string reason = textsSince(mark);
+        errors.removeFrom(mark);
+        errors.add(WARNING, kUnreadableHistory) << historyPath << reason.c_str();
+        return true;
+    }
     const String objectDir = directoryOf(historyDir);
     const std::set<std::string> stored = storedNames(stored_[base]);
     bool keep = false;
@@ -146,7 +180,7 @@ bool OldFiles::decideHistory(const std::string& base) {
         const std::string version = editName.substr(1);
         if (stored.count(version) != 0) continue;
         if (isPlainName(version) && isAccessible(objectDir / String(version.c_str())) == 1) continue;
-        ExceptionHandler::instance().add(WARNING, kUnconvertedEdit) << historyPath << editName.c_str();
+        errors.add(WARNING, kUnconvertedEdit) << historyPath << editName.c_str();
         keep = true;
     }
     return keep;

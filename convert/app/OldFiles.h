@@ -16,10 +16,16 @@
 // names are read: an edit named "V" + X keeps both files, with WARNING 195025 (history path,
 // edit name), unless X was stored from that history in this run or is a working file in the
 // object's directory (the history directory's parent; X a plain name, so that a name such as
-// "." or "../x" from a damaged history never stands for a working file). Unnamed edits address no version. A
-// history whose names cannot be read is kept too, with the edit-history program's messages,
-// unless its history file name.e is gone: what is left of a history that an interrupted run
-// began to delete is deleted.
+// "." or "../x" from a damaged history never stands for a working file). Unnamed edits address
+// no version. A history whose names cannot be read is kept too, with WARNING 195084 (history
+// path, the edit-history program's reason) in place of the program's messages, unless its
+// history file name.e is gone: what is left of a history that an interrupted run began to
+// delete is deleted. Every history kept is counted once (ConversionTotals::historyKept), for
+// the line of totals.
+//
+// A file whose folder no longer lies inside the repository directory is not deleted: each
+// folder is judged again before its files go (convert/app/RepositoryTree.h), since the tree
+// may have changed since the run wrote there; the files stay with ERROR 195080.
 //
 // The list owns its entries (copies made by add) and deletes them when it is destroyed. Main
 // thread only.

@@ -2,6 +2,7 @@
 #include "convert/app/WaitingFiles.h"
 
 #include "convert/app/DescriptorText.h"
+#include "convert/app/RepositoryTree.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 
 namespace {
 
@@ -36,6 +38,7 @@ WaitingFiles::~WaitingFiles() { discardAll(); }
 std::string WaitingFiles::waitingPath(const PathName& original) { return std::string(original.fullName()) + kExtension; }
 
 int WaitingFiles::add(const PathName& original, const std::string& contents) {
+    if (RepositoryTree::checkFolder(dirOrDot(original.dir())) != 0) return -1;
     const int mode = fileMode(original);
     if (mode < 0) return -1;
     const std::string waiting = waitingPath(original);
@@ -44,6 +47,7 @@ int WaitingFiles::add(const PathName& original, const std::string& contents) {
         files_.erase(entry);
         break;
     }
+    if (RepositoryTree::refuseLink(PathName(waiting.c_str())) != 0) return -1;
     if (writeWithMode(waiting, contents, mode) != 0) return -1;
     files_.emplace_back(original.fullName(), waiting);
     return 0;
@@ -51,14 +55,22 @@ int WaitingFiles::add(const PathName& original, const std::string& contents) {
 
 int WaitingFiles::placeAll() {
     int result = 0;
+    std::set<std::string> directories;
     for (const auto& entry : files_) {
         const PathName original(entry.first.c_str());
         const PathName waiting(entry.second.c_str());
-        if (renameFile(waiting, original) == 0) continue;
+        if (renameFile(waiting, original) == 0) {
+            directories.insert(dirOrDot(original.dir()).chars());
+            continue;
+        }
         ExceptionHandler::instance().add(ERROR, kNotPlaced) << waiting << original;
         result = -1;
     }
     files_.clear();
+    // The renames on disk before the caller deletes anything the placed files replace.
+    for (const std::string& directory : directories) {
+        if (RepositoryTree::syncDirectory(String(directory.c_str())) != 0) result = -1;
+    }
     return result;
 }
 

@@ -7,9 +7,16 @@
 // the extension ".new", with the original's permission bits. Once every pass has succeeded,
 // the driver puts the waiting files in place (placeAll), before it deletes the obsolete files.
 //
+// The waiting file is written only into a folder inside the repository directory, and never
+// through a symbolic link at its name (convert/app/RepositoryTree.h: ERROR 195080, 195081).
+// Once placed, the directories of the placed files are synced, so that the renames are on
+// disk before the driver deletes anything.
+//
 // A waiting file that cannot be put in place stays beside its original, with the system error,
 // 11028 and ERROR 195050 (the waiting file, the original) on the error stack, and is no longer
-// listed; the run ends with status 1 and a new run rewrites the original again. Every other
+// listed; the run ends with status 1 and a new run rewrites the original again. A directory
+// that cannot be synced leaves the system error and ERROR 195083 (the directory), and the run
+// ends with status 1 as well. Every other
 // waiting file of a run that ends before placeAll is deleted when the list is destroyed, at
 // process exit (a killed run leaves them; a new run writes them again over the same names).
 //
@@ -35,10 +42,12 @@ public:
 
     // Writes contents into the waiting file of original, replacing one that an earlier run left,
     // and lists it (once, however often original is given). 0, or -1 with the system error and
-    // 11016, 11018, 11020 or 11021 (the waiting file), nothing listed and no waiting file left.
+    // 11016, 11018, 11020 or 11021 (the waiting file), or with 195080 or 195081, nothing listed
+    // and no waiting file left.
     int add(const PathName& original, const std::string& contents);
-    // Renames every listed waiting file over its original, in the order they were added: 0, or
-    // -1 after trying them all when any of them stays (see above). The list is empty after it.
+    // Renames every listed waiting file over its original, in the order they were added, then
+    // syncs their directories: 0, or -1 after trying them all when any of them stays or a
+    // directory cannot be synced (see above). The list is empty after it.
     int placeAll();
     // Deletes the listed waiting files quietly and empties the list.
     void discardAll();

@@ -7,6 +7,10 @@
 #include "base/HashTable.h"
 #include "base/Message.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +26,8 @@ const unsigned kInitialEntries = 2;
 // Room for one read of the map file and its terminating zero.
 const int kLineBuffer = kMapLineLimit + 1;
 const int kDecimal = 10;
+// The map is created as fopen creates files: the umask decides its mode.
+const mode_t kFileMode = 0666;
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -36,6 +42,24 @@ void discard(const PathName& path) {
     const int ignoreMissing = 1;
     const int quiet = 1;
     removeFile(path, ignoreMissing, quiet);
+}
+
+// path opened for writing as fopen's "w" opens it, but never through a symbolic link; with
+// fresh (a name of this map's own, such as the save's temporary file), a link or a file that
+// another name shares is removed first, so that the file written is this map's alone. Null
+// after the system error.
+std::FILE* openForWriting(const PathName& path, bool fresh) {
+    struct stat status;
+    if (fresh && lstat(path.fullName(), &status) == 0 &&
+        (S_ISLNK(status.st_mode) || (S_ISREG(status.st_mode) && status.st_nlink > 1))) {
+        unlink(path.fullName());
+    }
+    const int descriptor = open(path.fullName(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    std::FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "w");
+    if (file != nullptr) return file;
+    pushSystemError();
+    if (descriptor >= 0) close(descriptor);
+    return nullptr;
 }
 
 // Cuts line at its first LF and at its first CR.
@@ -68,9 +92,8 @@ BFCSMap::BFCSMap(const String& base, const String& name)
       entries_(&hashString, kInitialEntries) {}
 
 int BFCSMap::init() {
-    std::FILE* file = std::fopen(mapFile_.fullName(), "w");
+    std::FILE* file = openForWriting(mapFile_, false);
     if (file == nullptr) {
-        pushSystemError();
         errors().add(ERROR, 117007) << mapFile_;
         return -1;
     }
@@ -131,9 +154,8 @@ void BFCSMap::addEntryLine(const char* line, const char* bar) {
 
 int BFCSMap::save() {
     const PathName saved(historyDirectory_, kMapName, kSaveExtension);
-    std::FILE* file = std::fopen(saved.fullName(), "w");
+    std::FILE* file = openForWriting(saved, true);
     if (file == nullptr) {
-        pushSystemError();
         errors().add(ERROR, 117007) << saved;
         return -1;
     }

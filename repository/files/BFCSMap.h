@@ -31,8 +31,9 @@ public:
     BFCSMap(const BFCSMap&) = delete;
     BFCSMap& operator=(const BFCSMap&) = delete;
 
-    // Writes a new map file holding only the counter line "0". Open: SYSERR, 117007; write:
-    // SYSERR, 117009; close: SYSERR, 117010 (each with the map file's path).
+    // Writes a new map file holding only the counter line "0", never through a symbolic link
+    // at its name. Open: SYSERR, 117007; write: SYSERR, 117009; close: SYSERR, 117010 (each
+    // with the map file's path).
     int init();
     // Reads the map file into the counter and the entries. Open: SYSERR, 117006; an entry line
     // without a bar (an empty line too): 117008; a read error: SYSERR, 117008 (each with the
@@ -40,9 +41,11 @@ public:
     // later line's file. An empty file gives counter 0 and no entries.
     int load();
     // Rewrites the map file from the counter and the entries (in the table's slot order). It
-    // writes "map.tmp" beside it and renames that over the map file, so that a failed save
-    // leaves the old map whole. Open: SYSERR, 117007; a line not written: SYSERR, 117009;
-    // close: SYSERR, 117010 (each with the path of "map.tmp"); rename: SYSERR, 11028, 117010.
+    // writes "map.tmp" beside it (a symbolic link there, or a file that another name shares,
+    // removed first) and renames that over the map file, so that a failed save leaves the old
+    // map whole and nothing else is written. Open: SYSERR, 117007; a line not written: SYSERR,
+    // 117009; close: SYSERR, 117010 (each with the path of "map.tmp"); rename: SYSERR, 11028,
+    // 117010.
     int save();
 
     // The version file of key: 1 when a file is allotted and recorded (the counter raised

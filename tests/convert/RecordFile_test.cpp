@@ -393,6 +393,27 @@ TEST_F(RecordFileTest, TheDestructorReleasesAnOpenFileWithoutWritingBack) {
     EXPECT_EQ(testsupport::TempDir::read(path), "");
 }
 
+
+// The writing modes refuse a symbolic link at the name rather than write through it; reading
+// follows it.
+TEST_F(RecordFileTest, TheWritingModesRefuseALinkAndReadingFollowsIt) {
+    const std::string target = dir_.write("target", "kept\n");
+    const std::string link = dir_.file("link");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    for (const int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        RecordFile file;
+        EXPECT_EQ(file.open(link.c_str(), mode), -1);
+        EXPECT_EQ(file.error(), ELOOP);
+    }
+    EXPECT_EQ(testsupport::TempDir::read(target), "kept\n");
+    RecordFile reader;
+    ASSERT_EQ(reader.open(link.c_str(), 0), 0);
+    EXPECT_STREQ(reader.readLine(nullptr), "kept\n");
+    EXPECT_EQ(reader.close(), 0);
+    EXPECT_EQ(registeredDescriptorCount(), 0);
+}
+
 }  // namespace
 
 }  // namespace record_file_test

@@ -38,6 +38,7 @@
 #include "convert/app/ProjectListCheck.h"
 #include "convert/app/RepositoryLock.h"
 #include "convert/app/RepositoryPath.h"
+#include "convert/app/RepositoryTree.h"
 #include "convert/app/RunLockClient.h"
 #include "convert/app/RunSignals.h"
 #include "convert/app/StratmigOptions.h"
@@ -194,6 +195,8 @@ int main(int argc, char** argv) {
     // Held to the end of the process: a second run on the directory ends here.
     RepositoryLock lock;
     if (lock.acquire(repositoryDir) != 0) exitProgram(kFailure, nullptr);
+    // Nothing is written outside the directory (convert/app/RepositoryTree.h).
+    RepositoryTree::setRoot(repositoryDir);
     if (options.askPassword() != 0) exitProgram(kFailure, nullptr);
 
     BOA::pushContext(new RepositoryClient());
@@ -221,6 +224,8 @@ int main(int argc, char** argv) {
 
     if (server.share() == -1) exitProgram(kFailure, "Faild to adjust server definition.");
     if (SSADbHandler::of(theDatabase())->disconnect() == -1) exitProgram(kFailure, "Error disconnecting database.");
+    // Everything the run wrote into the tree is on disk before the first 6.1 file goes.
+    if (RepositoryTree::syncWritten() != 0) exitProgram(kFailure, nullptr);
     std::cerr << "Convertion was succesfull, cleaning up ..." << std::endl;
     RunSignals::setConverted();
     if (waitingFiles().placeAll() != 0) exitProgram(kFailure, nullptr);

@@ -5,6 +5,7 @@
 
 #include "base/CustomFileInput.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/RepositoryTree.h"
 #include "convert/app/WaitingFiles.h"
 #include "tests/convert/app/ConversionFixture.h"
 #include "tests/repository/files/FileStoreFixture.h"
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ using namespace conversiontest;
 using conversiontest::listing;
 using filestoretest::modeOf;
 using historywriter::EditHistory;
+namespace fs = std::filesystem;
 
 constexpr char kRetrieveFailed[] = "Could not retrieve contents of background version from file system";
 
@@ -367,6 +370,72 @@ TEST_F(FileConverterTest, ARewrittenPhasesFileIsRewrittenToTheSameBytes) {
     const std::string once = testsupport::TempDir::read(path);
     ASSERT_EQ(FileConverter::convertPhaseNames(PathName(path.c_str())), 0) << joined(pushedSince(0));
     EXPECT_EQ(testsupport::TempDir::read(path), once);
+}
+
+
+// ---- nothing written outside the repository directory, nor through a link ----
+
+class GuardedConverterTest : public FileConverterTest {
+protected:
+    void SetUp() override {
+        FileConverterTest::SetUp();
+        RepositoryTree::setRoot(String(dir.path().c_str()));
+        elsewhere.write("victim", "precious\n");
+    }
+    void TearDown() override {
+        RepositoryTree::reset();
+        FileConverterTest::TearDown();
+    }
+    std::string victim() const { return elsewhere.file("victim"); }
+    // The folder of the tree moved outside, a link to it in its place.
+    void moveOutside(const std::string& folder) const {
+        const std::string moved = elsewhere.file("moved");
+        ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(::symlink(moved.c_str(), folder.c_str()), 0);
+    }
+
+    testsupport::TempDir elsewhere;
+};
+
+TEST_F(GuardedConverterTest, ALinkAtTheWorkingFilesNameIsRefusedAndItsTargetKept) {
+    const File file(new FileD(3));
+    historyWith(file.objectId(), "text\n");
+    ASSERT_EQ(::symlink(victim().c_str(), workingFile().c_str()), 0);
+    EXPECT_EQ(convert(file.objectId()), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "195081");
+    const std::string text = str(ExceptionHandler::instance().at(0).text());
+    EXPECT_NE(text.find(workingFile()), std::string::npos) << text;
+    EXPECT_NE(text.find(victim()), std::string::npos) << text;
+    EXPECT_EQ(testsupport::TempDir::read(victim()), "precious\n");
+    EXPECT_EQ(stored(file.objectId(), version), "<none>");
+    EXPECT_TRUE(queued().empty());
+}
+
+// The history directory, or a compressed history in it, moved outside: nothing is stored
+// there and nothing is queued for deletion.
+TEST_F(GuardedConverterTest, AHistoryFolderLeadingOutsideIsRefusedAndNothingIsWrittenThere) {
+    const File file(new FileD(3));
+    for (const bool compressedHistory : {false, true}) {
+        SCOPED_TRACE(compressedHistory ? "the compressed history" : "the history directory");
+        ExceptionHandler::instance().clear();
+        RepositoryTree::setRoot(String(dir.path().c_str()));
+        fs::remove_all(objectDir());
+        fs::remove_all(elsewhere.file("moved"));
+        historyWith(file.objectId(), "text\n");
+        const std::string folder = historyDir() + (compressedHistory ? "/" + nameOf(file.objectId()) : "");
+        if (compressedHistory) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        }
+        moveOutside(folder);
+        const auto outside = testsupport::treeOf(elsewhere.path());
+        EXPECT_EQ(convert(file.objectId()), -1);
+        ASSERT_EQ(joined(pushedSince(0)), "195080");
+        const std::string text = str(ExceptionHandler::instance().at(0).text());
+        EXPECT_NE(text.find("'" + folder + "'"), std::string::npos) << text;
+        EXPECT_TRUE(testsupport::treeOf(elsewhere.path()) == outside);
+        EXPECT_FALSE(pathExists(workingFile()));
+        EXPECT_TRUE(queued().empty());
+    }
 }
 
 }  // namespace

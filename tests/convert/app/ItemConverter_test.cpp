@@ -208,6 +208,37 @@ TEST_F(ItemConverterTest, AVersionStoredByAnEarlierRunIsKeptAsItIs) {
     EXPECT_EQ(listing(objectDir()), (std::set<std::string>{"BACKUP"}));
 }
 
+
+// ---- the new file: never written through a link, made afresh ----
+
+TEST_F(ItemConverterTest, ALinkAtTheNewFilesNameIsRefusedAndItsTargetKept) {
+    testsupport::TempDir elsewhere;
+    const std::string victim = elsewhere.write("victim", "precious\n");
+    makeHistoryDir();
+    ASSERT_EQ(::symlink(victim.c_str(), (working() + ".new").c_str()), 0);
+    EXPECT_EQ(convert("@(#)ITEMS 1.1\n0\n"), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "195081");
+    const std::string text = str(ExceptionHandler::instance().at(0).text());
+    EXPECT_NE(text.find(working() + ".new"), std::string::npos) << text;
+    EXPECT_NE(text.find(victim), std::string::npos) << text;
+    EXPECT_EQ(testsupport::TempDir::read(victim), "precious\n");
+    EXPECT_EQ(stored(system, version), "<none>");
+    EXPECT_EQ(queuedNow(), 0);
+    EXPECT_FALSE(pathExists(working()));
+}
+
+// A new file that an interrupted run left, sharing its bytes with another name: the new file
+// is made afresh, and the other name keeps what it held.
+TEST_F(ItemConverterTest, ANewFileLeftBehindIsReplacedNotWrittenInto) {
+    makeHistoryDir();
+    const std::string other = dir.write("other", "kept\n");
+    ASSERT_EQ(::link(other.c_str(), (working() + ".new").c_str()), 0);
+    ASSERT_EQ(convert("@(#)ITEMS 1.1\n0\n"), 0) << joined(pushedSince(0));
+    EXPECT_EQ(stored(system, version), "@(#)ITEMS 1.1\n0\n");
+    EXPECT_EQ(testsupport::TempDir::read(other), "kept\n");
+    EXPECT_FALSE(pathExists(working() + ".new"));
+}
+
 }  // namespace
 
 }  // namespace item_converter_test

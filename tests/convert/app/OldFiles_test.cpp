@@ -3,12 +3,16 @@
 // that were not converted.
 #include "convert/app/OldFiles.h"
 
+#include "convert/ConversionTotals.h"
+#include "convert/app/RepositoryTree.h"
+
 #include "tests/convert/app/ConversionFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,13 +214,66 @@ TEST_F(QueuedHistoryTest, AHistoryQueuedTwiceIsDecidedOnceAndWarnsOnce) {
     EXPECT_EQ(joined(pushedSince(0)), "195025");
 }
 
-TEST_F(QueuedHistoryTest, AnUnreadableHistoryIsKeptWithTheProgramsMessages) {
+// One warning names the history and gives the program's reason; the program's own message
+// (which names no file) is not left beside it.
+TEST_F(QueuedHistoryTest, AnUnreadableHistoryIsKeptWithAWarningThatNamesIt) {
     writeHistory(object, EditHistory().edit("one\n", "vbbb"), "H broken\n");
     queue("bbb");
     EXPECT_EQ(removeAll(), "");
     EXPECT_TRUE(pathExists(historyFile()));
     EXPECT_TRUE(pathExists(sourceFile()));
-    EXPECT_TRUE(ExceptionHandler::instance().containsError());
+    ASSERT_EQ(joined(pushedSince(0)), "195084");
+    const Message& warning = ExceptionHandler::instance().at(0);
+    EXPECT_EQ(warning.severity(), WARNING);
+    const std::string text = str(warning.text());
+    EXPECT_NE(text.find("'" + historyFile() + "'"), std::string::npos) << text;
+    EXPECT_NE(text.find("(Header line has wrong length)"), std::string::npos) << text;
+    EXPECT_FALSE(ExceptionHandler::instance().containsError());
+}
+
+// Each kept history counts once for the line of totals, whatever keeps it and however often
+// it was queued; a history that goes counts nothing.
+TEST_F(QueuedHistoryTest, EveryKeptHistoryIsCountedOnce) {
+    const long before = ConversionTotals::historiesKept();
+    writeHistory(object, EditHistory().edit("lost\n", "vlll").edit("two\n", "vbbb"));
+    queue("bbb");
+    queue("bbb");
+    const OBID unreadable = newId("File");
+    writeHistory(unreadable, EditHistory().edit("one\n", "vbbb"), "H broken\n");
+    files.addHistory(String(historyDir().c_str()), String(nameOf(unreadable).c_str()), String("bbb"));
+    const OBID converted = newId("File");
+    writeHistory(converted, EditHistory().edit("").edit("one\n", "vaaa"));
+    files.addHistory(String(historyDir().c_str()), String(nameOf(converted).c_str()), String("aaa"));
+    removeAll();
+    EXPECT_EQ(ConversionTotals::historiesKept() - before, 2);
+    // The histories go in the order of their paths, which the new identifiers decide.
+    Pushed pushed = pushedSince(0);
+    std::sort(pushed.begin(), pushed.end());
+    EXPECT_EQ(joined(pushed), "195025 195084");
+}
+
+// A folder that lay inside the repository directory when the run wrote there and leads
+// outside when the files go: it is judged again, and its files stay with the message that
+// names it.
+TEST_F(OldFilesTest, AFileWhoseFolderLeadsOutsideByNowIsNotDeleted) {
+    testsupport::TempDir elsewhere;
+    ASSERT_EQ(::mkdir(elsewhere.file("moved").c_str(), 0755), 0);
+    const std::string kept = elsewhere.write("moved/x.e", "6.1\n");
+    const std::string other = existing("other");
+    struct Root {
+        explicit Root(const std::string& path) { RepositoryTree::setRoot(String(path.c_str())); }
+        ~Root() { RepositoryTree::reset(); }
+    } root(dir.path());
+    ASSERT_EQ(::mkdir(dir.file("moved").c_str(), 0755), 0);
+    EXPECT_EQ(RepositoryTree::checkFolder(String(dir.file("moved").c_str())), 0);
+    ASSERT_EQ(::rmdir(dir.file("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.file("moved").c_str(), dir.file("moved").c_str()), 0);
+    files.add(pathOf("moved/x.e"));
+    files.add(pathOf("other"));
+    EXPECT_EQ(removeAll(), removing(other));
+    EXPECT_EQ(testsupport::TempDir::read(kept), "6.1\n");
+    EXPECT_FALSE(pathExists(other));
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
 }
 
 TEST_F(QueuedHistoryTest, OtherFilesOfTheListStillGoBesideAKeptHistory) {

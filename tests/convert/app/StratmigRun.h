@@ -99,6 +99,15 @@ inline std::string storedBytes(const sample::StoredVersion& version) {
     return "<none>";
 }
 
+// The corporate's "phases" working file of a written sample (it lies in the repository
+// directory itself), which a complete run rewrites and puts in place; empty when none.
+inline std::string corporatePhasesFile(const SampleManifest& manifest, const std::string& repository) {
+    for (const sample::WorkingFile& file : manifest.workingFiles) {
+        if (fs::path(file.path).parent_path() == fs::path(repository) && file.bytes != file.converted) return file.path;
+    }
+    return "";
+}
+
 class StratmigTest : public ::testing::Test {
 protected:
     void SetUp() override {

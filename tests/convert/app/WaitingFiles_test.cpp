@@ -3,6 +3,8 @@
 // original with the messages, and the waiting files of a run that ends first are deleted.
 #include "convert/app/WaitingFiles.h"
 
+#include "convert/app/RepositoryTree.h"
+
 #include "tests/convert/app/ConversionFixture.h"
 #include "tests/repository/files/FileStoreFixture.h"
 
@@ -140,6 +142,40 @@ TEST_F(WaitingFilesTest, AMissingOriginalListsNothingAndWritesNothing) {
     EXPECT_TRUE(ExceptionHandler::instance().containsError());
     EXPECT_TRUE(files.originals().empty());
     EXPECT_EQ(names(), std::set<std::string>());
+}
+
+
+// A link at the waiting name is neither written through nor removed; the message names where
+// it leads.
+TEST_F(WaitingFilesTest, ALinkAtTheWaitingNameIsRefusedWithItsTarget) {
+    testsupport::TempDir elsewhere;
+    const std::string victim = elsewhere.write("victim", "precious\n");
+    const PathName a = original("a", "old a\n");
+    ASSERT_EQ(::symlink(victim.c_str(), WaitingFiles::waitingPath(a).c_str()), 0);
+    WaitingFiles files;
+    EXPECT_EQ(files.add(a, "new a\n"), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "195081");
+    const std::string text = str(ExceptionHandler::instance().at(0).text());
+    EXPECT_NE(text.find(WaitingFiles::waitingPath(a)), std::string::npos) << text;
+    EXPECT_NE(text.find(victim), std::string::npos) << text;
+    EXPECT_EQ(testsupport::TempDir::read(victim), "precious\n");
+    EXPECT_EQ(read(a), "old a\n");
+    EXPECT_TRUE(files.originals().empty());
+}
+
+TEST_F(WaitingFilesTest, AnOriginalInAFolderLeadingOutsideIsRefused) {
+    testsupport::TempDir repository;
+    ASSERT_EQ(::mkdir(dir.file("level").c_str(), 0755), 0);
+    const std::string moved = dir.write("level/a", "old a\n");
+    ASSERT_EQ(::symlink(dir.file("level").c_str(), (repository.path() + "/level").c_str()), 0);
+    RepositoryTree::setRoot(String(repository.path().c_str()));
+    WaitingFiles files;
+    EXPECT_EQ(files.add(PathName((repository.path() + "/level/a").c_str()), "new a\n"), -1);
+    RepositoryTree::reset();
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_EQ(testsupport::TempDir::read(moved), "old a\n");
+    EXPECT_EQ(listing(dir.file("level")), (std::set<std::string>{"a"}));
+    EXPECT_TRUE(files.originals().empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/repository/files/VersionStoreFixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <map>
@@ -244,6 +245,37 @@ TEST_F(BFCSMapTest, RemoveMapFileDeletesIt) {
     const int before = stack().count();
     EXPECT_EQ(map.removeMapFile(), -1);
     EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "11027"}));
+}
+
+
+// The save's temporary name holding a link, or a file another name shares: the map is saved,
+// and what the link or the other name leads to keeps its bytes.
+TEST_F(BFCSMapTest, ASaveWritesNothingThroughALinkOrASharedFile) {
+    const std::string outside = dir_.write("outside", "precious\n");
+    for (const bool hardLink : {false, true}) {
+        SCOPED_TRACE(hardLink ? "a shared file" : "a symbolic link");
+        writeMap("1\n0|Va\n");
+        const std::string temporary = dir_.file("h/map.tmp");
+        ASSERT_EQ(hardLink ? ::link(outside.c_str(), temporary.c_str()) : ::symlink(outside.c_str(), temporary.c_str()), 0);
+        BFCSMap map(text(""), "h");
+        ASSERT_EQ(map.load(), 0);
+        PathName file;
+        map.newEntry("Vb", file);
+        EXPECT_EQ(map.save(), 0) << joined(pushedSince(0));
+        EXPECT_EQ(read("outside"), "precious\n");
+        EXPECT_EQ(mapBytes().substr(0, 2), "2\n");
+        EXPECT_FALSE(pathExists(temporary));
+    }
+}
+
+TEST_F(BFCSMapTest, InitRefusesALinkAtTheMapsName) {
+    const std::string outside = dir_.write("outside", "precious\n");
+    ASSERT_EQ(::symlink(outside.c_str(), dir_.file("h/map").c_str()), 0);
+    BFCSMap map(text(""), "h");
+    const int before = stack().count();
+    EXPECT_EQ(map.init(), -1);
+    EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "117007"}));
+    EXPECT_EQ(read("outside"), "precious\n");
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+// Tests of the guard of what a conversion writes: folders judged by their real paths against
+// the repository directory's, the folder on the way out named, a symbolic link at a file's name
+// refused with its target, and the syncs of what was written.
+#include "convert/app/RepositoryTree.h"
+
+#include "tests/repository/files/VersionStoreFixture.h"
+#include "tests/support/TempDir.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/Message.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace repository_tree_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using storetest::joined;
+using storetest::pushedSince;
+using storetest::str;
+
+class RepositoryTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ExceptionHandler::instance().clear();
+        // The catalogue read before any message is looked at.
+        Message load(ERROR, 195080);
+        fs::create_directories(root() + "/proj/BACKUP");
+        fs::create_directories(outside() + "/elsewhere/BACKUP");
+        RepositoryTree::setRoot(String(root().c_str()));
+    }
+    void TearDown() override {
+        RepositoryTree::reset();
+        ExceptionHandler::instance().clear();
+    }
+
+    std::string root() const { return dir.file("acme"); }
+    std::string outside() const { return dir.file("outside"); }
+    static int check(const std::string& folder) { return RepositoryTree::checkFolder(String(folder.c_str())); }
+    static std::string lastText() {
+        ExceptionHandler& errors = ExceptionHandler::instance();
+        return errors.count() == 0 ? "" : str(errors.at(errors.count() - 1).text());
+    }
+    static void link(const std::string& target, const std::string& at) { fs::create_symlink(target, at); }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(RepositoryTreeTest, FoldersInsideTheRepositoryDirectoryAreAcceptedMadeOrNot) {
+    for (const std::string& folder : {root(), root() + "/", root() + "/proj", root() + "/proj/BACKUP",
+                                      root() + "/proj/BACKUP/hist", root() + "/new/items/BACKUP"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(check(folder), 0);
+    }
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// A link on the way that stays inside the tree leads nowhere else: it is written through as
+// any folder is.
+TEST_F(RepositoryTreeTest, ALinkThatStaysInsideTheTreeIsAccepted) {
+    link(root() + "/proj", root() + "/alias");
+    link("proj/BACKUP", root() + "/backup");
+    EXPECT_EQ(check(root() + "/alias/BACKUP"), 0);
+    EXPECT_EQ(check(root() + "/backup"), 0);
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// The repository directory given through a link is the directory the link names.
+TEST_F(RepositoryTreeTest, ARepositoryDirectoryGivenThroughALinkIsTheDirectoryItNames) {
+    link(root(), dir.file("acme-link"));
+    RepositoryTree::setRoot(String(dir.file("acme-link").c_str()));
+    EXPECT_EQ(check(dir.file("acme-link") + "/proj/BACKUP"), 0);
+    EXPECT_EQ(check(root() + "/proj"), 0);
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// The message names the folder on the way that leads out (not the deepest folder asked for),
+// the repository directory, and the real path it leads to.
+TEST_F(RepositoryTreeTest, AFolderLeadingOutsideIsRefusedNamingTheFolderOnTheWayOut) {
+    const struct {
+        const char* what;
+        std::string linkAt;     // the link made, to outside/elsewhere
+        std::string asked;      // the folder judged
+    } cases[] = {
+        {"a project directory", root() + "/moved", root() + "/moved/sys/BACKUP"},
+        {"a history directory", root() + "/proj/BACKUP/hist", root() + "/proj/BACKUP/hist"},
+        {"a history folder below a link", root() + "/proj/items", root() + "/proj/items/BACKUP/hist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExceptionHandler::instance().clear();
+        link(outside() + "/elsewhere", c.linkAt);
+        EXPECT_EQ(check(c.asked), -1);
+        ASSERT_EQ(joined(pushedSince(0)), "195080");
+        EXPECT_EQ(ExceptionHandler::instance().at(0).severity(), ERROR);
+        const std::string text = lastText();
+        EXPECT_NE(text.find("'" + c.linkAt + "'"), std::string::npos) << text;
+        EXPECT_NE(text.find("'" + root() + "'"), std::string::npos) << text;
+        EXPECT_NE(text.find(fs::canonical(outside() + "/elsewhere").string()), std::string::npos) << text;
+        fs::remove(c.linkAt);
+    }
+}
+
+// The run could not write through a link that leads nowhere either; it is named as any link
+// that leads out.
+TEST_F(RepositoryTreeTest, ALinkOnTheWayThatLeadsNowhereIsRefused) {
+    link(outside() + "/gone", root() + "/moved");
+    EXPECT_EQ(check(root() + "/moved/BACKUP"), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_NE(lastText().find("'" + root() + "/moved'"), std::string::npos) << lastText();
+    EXPECT_NE(lastText().find("'" + outside() + "/gone'"), std::string::npos) << lastText();
+}
+
+TEST_F(RepositoryTreeTest, AFolderElsewhereOrOneThatClimbsOutIsRefused) {
+    for (const std::string& folder :
+         {outside() + "/elsewhere", root() + "/../outside", root() + "/missing/../../outside/new", std::string("/")}) {
+        SCOPED_TRACE(folder);
+        ExceptionHandler::instance().clear();
+        RepositoryTree::setRoot(String(root().c_str()));
+        EXPECT_EQ(check(folder), -1);
+        EXPECT_EQ(joined(pushedSince(0)), "195080");
+    }
+}
+
+// The entries of an accepted folder are taken on one look each; a link among them is still
+// judged as any folder is.
+TEST_F(RepositoryTreeTest, AnEntryOfAnAcceptedFolderThatIsALinkIsStillJudged) {
+    ASSERT_EQ(check(root() + "/proj/BACKUP"), 0);
+    fs::create_directories(root() + "/proj/BACKUP/plain");
+    link(outside() + "/elsewhere", root() + "/proj/BACKUP/linked");
+    EXPECT_EQ(check(root() + "/proj/BACKUP/plain"), 0);
+    EXPECT_EQ(check(root() + "/proj/BACKUP/missing"), 0);
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_EQ(check(root() + "/proj/BACKUP/linked"), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_NE(lastText().find("'" + root() + "/proj/BACKUP/linked'"), std::string::npos) << lastText();
+}
+
+TEST_F(RepositoryTreeTest, AFolderIsJudgedOnceAndARefusalStands) {
+    link(outside(), root() + "/moved");
+    EXPECT_EQ(check(root() + "/moved"), -1);
+    EXPECT_EQ(check(root() + "/moved"), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
+}
+
+// Judged again, a folder swapped for a link since is refused, and then stays refused.
+TEST_F(RepositoryTreeTest, AFolderJudgedAgainIsJudgedAsItIsNow) {
+    const std::string folder = root() + "/proj/BACKUP";
+    ASSERT_EQ(check(folder), 0);
+    fs::remove_all(folder);
+    link(outside() + "/elsewhere", folder);
+    EXPECT_EQ(check(folder), 0) << "the first judgement is kept";
+    EXPECT_EQ(RepositoryTree::checkFolderAgain(String(folder.c_str())), -1);
+    EXPECT_EQ(check(folder), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
+}
+
+TEST_F(RepositoryTreeTest, AFolderThatCannotBeResolvedIsRefusedWithTheSystemError) {
+    // A loop of links: realpath fails with ELOOP, not for a missing component.
+    link(root() + "/loop-b", root() + "/loop-a");
+    link(root() + "/loop-a", root() + "/loop-b");
+    EXPECT_EQ(check(root() + "/loop-a/BACKUP"), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_NE(lastText().find(root() + "/loop-a/BACKUP"), std::string::npos) << lastText();
+}
+
+TEST_F(RepositoryTreeTest, WithoutARepositoryDirectoryEveryFolderIsAccepted) {
+    RepositoryTree::reset();
+    EXPECT_EQ(check(outside() + "/elsewhere"), 0);
+    EXPECT_EQ(check("/"), 0);
+    EXPECT_EQ(RepositoryTree::syncWritten(), 0);
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+TEST_F(RepositoryTreeTest, ALinkAtAFilesNameIsRefusedWithItsTarget) {
+    const std::string target = dir.write("outside/victim", "kept\n");
+    for (const std::string& linkTarget : {target, std::string("no/such/file")}) {
+        SCOPED_TRACE(linkTarget);
+        ExceptionHandler::instance().clear();
+        const std::string at = root() + "/proj/working";
+        link(linkTarget, at);
+        EXPECT_EQ(RepositoryTree::refuseLink(PathName(at.c_str())), -1);
+        ASSERT_EQ(joined(pushedSince(0)), "195081");
+        EXPECT_NE(lastText().find("'" + at + "'"), std::string::npos) << lastText();
+        EXPECT_NE(lastText().find("'" + linkTarget + "'"), std::string::npos) << lastText();
+        EXPECT_TRUE(fs::is_symlink(at));
+        fs::remove(at);
+    }
+    EXPECT_EQ(testsupport::TempDir::read(target), "kept\n");
+}
+
+TEST_F(RepositoryTreeTest, AFileOrNothingAtTheNameIsNoLink) {
+    const std::string file = dir.write("acme/proj/working", "x");
+    EXPECT_EQ(RepositoryTree::refuseLink(PathName(file.c_str())), 0);
+    EXPECT_EQ(RepositoryTree::refuseLink(PathName((root() + "/proj/none").c_str())), 0);
+    EXPECT_EQ(RepositoryTree::refuseLink(PathName((root() + "/proj").c_str())), 0);
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+TEST_F(RepositoryTreeTest, TheFileSystemsWrittenToAreSynced) {
+    ASSERT_EQ(check(root() + "/proj/BACKUP"), 0);
+    EXPECT_EQ(RepositoryTree::syncWritten(), 0);
+    // Before any folder was judged too: the repository directory's own file system.
+    RepositoryTree::setRoot(String(root().c_str()));
+    EXPECT_EQ(RepositoryTree::syncWritten(), 0);
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+TEST_F(RepositoryTreeTest, ARepositoryDirectoryThatCannotBeResolvedFailsTheChecksAndTheSync) {
+    RepositoryTree::setRoot(String(dir.file("gone").c_str()));
+    EXPECT_EQ(check(root()), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(RepositoryTree::syncWritten(), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+}
+
+TEST_F(RepositoryTreeTest, ADirectoryIsSyncedAndAMissingOneIsReported) {
+    EXPECT_EQ(RepositoryTree::syncDirectory(String(root().c_str())), 0);
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_EQ(RepositoryTree::syncDirectory(String((root() + "/none").c_str())), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195083");
+    EXPECT_NE(lastText().find(root() + "/none"), std::string::npos) << lastText();
+}
+
+}  // namespace
+
+}  // namespace repository_tree_test

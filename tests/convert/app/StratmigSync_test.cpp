@@ -1,0 +1,125 @@
+// The program stratmig on the sample 6.1 repository, traced with strace: what the run wrote into
+// the tree is synced (syncfs on the repository's file system) before the success line, the
+// directory of each rewritten file put in place is synced (fsync) after its rename, and no 6.1
+// file is deleted before both. A sync that fails (injected by strace) ends the run with status 1
+// and every 6.1 file kept.
+#include "tests/convert/app/StratmigRun.h"
+
+#include "tests/support/DirectoryTree.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace stratmig_sync_test {
+
+namespace {
+
+using namespace stratmigtest;
+
+// LeakSanitizer does not run under a tracer.
+const std::vector<std::string> kUntracedSanitizer = {"ASAN_OPTIONS=detect_leaks=0"};
+
+// The index of the first line of lines at or after from that holds every text of parts, or
+// -1.
+long lineWith(const std::vector<std::string>& lines, std::initializer_list<std::string> parts, long from = 0) {
+    for (long i = from; i < static_cast<long>(lines.size()); ++i) {
+        bool all = true;
+        for (const std::string& part : parts) all = all && lines[i].find(part) != std::string::npos;
+        if (all) return i;
+    }
+    return -1;
+}
+
+class StratmigSyncTest : public StratmigTest {
+protected:
+    void SetUp() override {
+        StratmigTest::SetUp();
+        manifest = writeSample();
+        real = fs::canonical(repository()).string();
+    }
+
+    // The conversion run under strace with the options given before the program.
+    ProgramResult tracedConvert(const std::string& database, const std::vector<std::string>& straceOptions) {
+        std::vector<std::string> arguments = {"strace", "-f", "-qq"};
+        arguments.insert(arguments.end(), straceOptions.begin(), straceOptions.end());
+        for (const std::string& argument : conversion(database, repository())) arguments.push_back(argument);
+        return testsupport::runProgram(arguments, kUntracedSanitizer, {"ASAN_OPTIONS"});
+    }
+
+    // The corporate's "phases" working file, which the run rewrites.
+    std::string phasesFile() const {
+        const std::string path = corporatePhasesFile(manifest, repository());
+        EXPECT_FALSE(path.empty()) << "the sample holds no phases file at the corporate";
+        return path;
+    }
+
+    void expectEveryOldFileKept(const ProgramResult& run) {
+        EXPECT_TRUE(removedFiles(run.errors).empty()) << run.errors;
+        for (const std::string& file : manifest.obsoleteFiles) EXPECT_TRUE(fs::exists(file)) << file;
+    }
+
+    SampleManifest manifest;
+    std::string real;  // the repository directory's real path
+};
+
+TEST_F(StratmigSyncTest, WhatTheRunWroteIsOnDiskBeforeAnyOldFileIsDeleted) {
+    const std::string trace = dir.file("trace");
+    const ProgramResult run = tracedConvert(
+        "traced", {"-y", "-s", "4096", "-o", trace, "-e", "trace=syncfs,fsync,unlink,unlinkat,rename,renameat,renameat2"});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    ASSERT_EQ(removedFiles(run.errors), manifest.obsoleteFiles) << run.errors;
+    const std::vector<std::string> lines = linesOf(testsupport::TempDir::read(trace));
+
+    // One syncfs, on the repository's file system, that succeeded.
+    const long synced = lineWith(lines, {"syncfs(", "<" + real + ">"});
+    ASSERT_GE(synced, 0) << testsupport::TempDir::read(trace);
+    EXPECT_NE(lines[synced].find(") = 0"), std::string::npos) << lines[synced];
+    // The rewritten "phases" file put in place after it, then its directory synced.
+    const std::string phases = phasesFile();
+    const long placed = lineWith(lines, {"rename", "\"" + phases + ".new\"", "\"" + phases + "\""}, synced);
+    ASSERT_GT(placed, synced) << testsupport::TempDir::read(trace);
+    const long directorySynced = lineWith(lines, {"fsync(", "<" + real + ">", ") = 0"}, placed);
+    ASSERT_GT(directorySynced, placed) << testsupport::TempDir::read(trace);
+    // Every 6.1 file deleted after both.
+    for (const std::string& file : manifest.obsoleteFiles) {
+        const long deleted = lineWith(lines, {"unlink", "\"" + file + "\""});
+        EXPECT_GT(deleted, directorySynced) << file;
+    }
+}
+
+TEST_F(StratmigSyncTest, AFileSystemThatCannotBeSyncedEndsTheRunWithEveryOldFileKept) {
+    const auto before = testsupport::treeOf(repository());
+    const ProgramResult run =
+        tracedConvert("unsynced", {"-o", "/dev/null", "-e", "trace=syncfs", "-e", "inject=syncfs:error=EIO"});
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    EXPECT_FALSE(hasLine(run.errors, kSuccessLine)) << run.errors;
+    EXPECT_NE(run.errors.find("ERROR [195082]: What the conversion wrote on the file system of '" + real + "'"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("Input/output error"), std::string::npos) << run.errors;
+    expectEveryOldFileKept(run);
+    // The rewritten "phases" file that waited beside its original is gone with the run.
+    EXPECT_TRUE(testsupport::treeOf(repository()).count(fs::path(phasesFile() + ".new").filename().string()) == 0);
+    const auto after = testsupport::treeOf(repository());
+    for (const auto& [path, bytes] : before) {
+        const auto found = after.find(path);
+        EXPECT_TRUE(found != after.end() && found->second == bytes) << path;
+    }
+}
+
+// The renames of the placed files on disk before the deletions: a directory that cannot be
+// synced after them ends the run as a failed placing does.
+TEST_F(StratmigSyncTest, ADirectoryOfPlacedFilesThatCannotBeSyncedEndsTheRunBeforeAnyDeletion) {
+    const ProgramResult run = tracedConvert(
+        "unplaced", {"-o", "/dev/null", "-P", real, "-e", "trace=fsync", "-e", "inject=fsync:error=EIO"});
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    EXPECT_TRUE(hasLine(run.errors, kSuccessLine)) << run.errors;
+    EXPECT_NE(run.errors.find("ERROR [195083]: The directory '" + real + "'"), std::string::npos) << run.errors;
+    expectEveryOldFileKept(run);
+}
+
+}  // namespace
+
+}  // namespace stratmig_sync_test
