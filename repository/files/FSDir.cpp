@@ -17,6 +17,8 @@
 #include <iterator>
 #include <vector>
 
+int (*fsDirChangeMode)(const char* path, mode_t mode) = ::chmod;
+
 namespace {
 
 constexpr char kVersionPrefix[] = "V";
@@ -38,14 +40,6 @@ void pushSystemError() {
 void appendComponent(String& directory, const String& name) {
     if (!name.isEmpty() && name != ".") joinPath(directory, name);
 }
-
-}  // namespace
-
-// The mode change of the directories made. Tests replace it to make it fail, as no directory a
-// process has just made refuses it.
-int (*fsDirChangeMode)(const char* path, mode_t mode) = ::chmod;
-
-namespace {
 
 // Gives every directory the file store's mode; a failure pushes the system error alone.
 int setDirectoryModes(std::initializer_list<String> directories) {

@@ -17,10 +17,6 @@
 #include <string>
 #include <vector>
 
-// The mode change of the directories FSDir makes (repository/files/FSDir.cpp), which a test
-// replaces to make it fail.
-extern int (*fsDirChangeMode)(const char* path, mode_t mode);
-
 // The file's names apart from those of the other files compiled in one unit with it.
 namespace fsdir_test {
 
