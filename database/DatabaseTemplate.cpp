@@ -14,6 +14,7 @@
 #include "base/ZQEnvironment.h"
 #include "base/ZQ_PathName.h"
 #include "database/Database.h"
+#include "message/Messages110.h"
 #include "message/Messages210.h"
 
 #include <tcl.h>
@@ -26,8 +27,6 @@ const char* const DatabaseTemplate::kExtension = "dbt";
 
 namespace {
 
-constexpr int kMessageTemplateNotFound = 110027;
-constexpr int kMessageTemplateFailed = 110030;
 // A command's words: its name and its one argument.
 constexpr int kOneArgumentWords = 2;
 constexpr char kCommentStart = '#';
