@@ -2,6 +2,7 @@
 #include "convert/app/DatabaseRestore.h"
 
 #include "convert/app/ProjectListCheck.h"
+#include "message/Messages195.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/FileStatus.h"
@@ -26,13 +27,6 @@
 
 namespace {
 
-constexpr int kMessageNoDumpDirectory = 195002;
-constexpr int kMessageNoProjectDumpDirectory = 195004;
-constexpr int kMessageNoProjectDirectory = 195005;
-constexpr int kMessageNotDropped = 195012;
-constexpr int kMessageCreatingDatabase = 195019;
-constexpr int kMessageRestoringCorporate = 195020;
-constexpr int kMessageConvertingProject = 195021;
 constexpr int kMessageNotCreated = 112134;
 
 constexpr char kDumpDirectory[] = "DBDUMP";
