@@ -8,6 +8,7 @@
 #include "base/PathName.h"
 #include "database/Database.h"
 #include "database/SSADbHandler.h"
+#include "message/Messages118.h"
 #include "orb/ORB_object.h"
 #include "orb/ProcessImplemId.h"
 #include "repository/core/ServerMessages.h"
@@ -32,7 +33,6 @@ constexpr int kMessageNotDefined = 112116;
 constexpr int kMessageNoCorporateObject = 112117;
 constexpr int kMessageOtherRelease = 112119;
 constexpr int kMessageNotOpened = 112152;
-constexpr int kMessageNoDirectory = 118007;
 // The read action of the corporate's class record.
 constexpr int kReadAction = 0x8;
 
@@ -214,7 +214,7 @@ Corporate CorporateOpening::createCorporate(const String& name, const String& ho
     db.setPassword(password, 0);
     db.setDirectory(databaseDirectory);
     if (!directoryExists(directory)) {
-        raiseServerError(kMessageNoDirectory, kModule, kLineNoDirectory) << directory;
+        raiseServerError(kMessageDirectoryMissing, kModule, kLineNoDirectory) << directory;
         return Corporate();
     }
     RepositoryServerDefinition definition;

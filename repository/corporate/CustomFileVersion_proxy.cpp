@@ -9,10 +9,10 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages10.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -21,6 +21,7 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CustomFileVersionList_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/corporate/CustomLevel_proxy.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
@@ -58,8 +59,6 @@ constexpr int kMessageNotRead = 112159;
 constexpr int kMessageNoWorkingFile = 112177;
 constexpr int kMessageNotDeactivatedYet = 112265;
 constexpr int kMessageAlreadyDeactivated = 112266;
-constexpr int kMessageNotOpenedForReading = 10201;
-constexpr int kMessageNotOpened = 10202;
 
 // The lines of the raising sites.
 constexpr int kLineSelectorUnread = 120;
@@ -504,7 +503,7 @@ std::FILE* CustomFileVersion_proxy::openForWrite() {
     upLoadFile_ = std::fopen(upLoadPath_.fullName(), kWriteMode);
     if (upLoadFile_ != nullptr) return upLoadFile_;
     ExceptionHandler::instance().add(Message::systemError());
-    raiseServerError(kMessageNotOpened, kModule, kLineNotOpened) << upLoadPath_.fullName();
+    raiseServerError(kMessageCannotOpen, kModule, kLineNotOpened) << upLoadPath_.fullName();
     upLoadPath_ = PathName();
     return nullptr;
 }

@@ -8,9 +8,9 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/DatabaseTemplate.h"
+#include "message/Messages116.h"
 #include "orb/ClassRegistry.h"
 #include "orb/Principal.h"
-#include "repository/corporate/Corporate_proxy.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ClientPrincipal.h"
 #include "repository/core/ControlledClass_proxy.h"
@@ -22,6 +22,7 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/core/User_proxy.h"
 #include "repository/corporate/CorporateDirectoryCalls.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/ModelList_proxy.h"
 #include "repository/corporate/NameCharacters.h"
 #include "repository/corporate/OwnerDirectory.h"
@@ -63,8 +64,6 @@ constexpr int kMessageRenameComment = 112326;
 constexpr int kMessageOpenComment = 112327;
 constexpr int kMessageDestroyComment = 112328;
 constexpr int kMessageLockReason = 112329;
-// The lock manager's refusal of a lock another holder keeps.
-constexpr int kMessageLockHeld = 116009;
 
 // The lines of the raising sites.
 constexpr int kLineNoClass = 312;

@@ -4,6 +4,7 @@
 
 #include "base/Message.h"
 #include "base/Messenger.h"
+#include "message/Messages118.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/ItemKeeperTexts.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -13,7 +14,6 @@ using namespace itemKeeperTexts;
 namespace {
 
 constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageDefinitionChanged = 118002;
 
 constexpr int kLineNotTakenOver = 380;
 

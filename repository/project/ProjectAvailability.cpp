@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "database/Database.h"
 #include "database/TableName.h"
+#include "message/Messages118.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
@@ -20,9 +21,6 @@ constexpr char kReusedBase[] = "syscplink";
 constexpr char kReusedText[] = "SystemCorporateLink";
 
 constexpr int kMessageNotRead = 112159;
-constexpr int kMessageSourcesUnusable = 118008;
-constexpr int kMessageKeptOffline = 118009;
-constexpr int kMessageOffline = 118010;
 
 // The lines of the raising sites.
 constexpr int kLineDefinedNotRead = 1840;

@@ -5,7 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
-#include "repository/project/System_proxy.h"
+#include "message/Messages118.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -16,6 +16,7 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
@@ -39,11 +40,6 @@ constexpr int kMessageNotReusedHere = 112246;
 constexpr int kMessageNotUnused = 112255;
 // The text naming an item: its qualified name and type.
 constexpr int kMessageItemText = 112029;
-
-constexpr int kMessageDeclarationProgress = 118003;
-constexpr int kMessageFileProgress = 118004;
-constexpr int kMessageUnuseDeclarationProgress = 118005;
-constexpr int kMessageUnuseFileProgress = 118006;
 
 constexpr int kLineVersionedGroups = 3405;
 constexpr int kLineOwnSystem = 3410;

@@ -5,12 +5,13 @@
 #include "base/Message.h"
 #include "base/Messenger.h"
 #include "database/DatabaseObject.h"
-#include "repository/version/VersionList_proxy.h"
+#include "message/Messages118.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/Transaction.h"
+#include "repository/version/VersionList_proxy.h"
 #include "repository/version/Version_proxy.h"
 
 namespace {
@@ -25,8 +26,6 @@ constexpr int kMessageVersionsLeft = 112206;
 constexpr int kMessageNotRemoved = 112157;
 constexpr int kMessageMissing = 112173;
 constexpr int kMessageOtherObject = 112210;
-// The progress line of a removed version.
-constexpr int kMessageRemoving = 118001;
 // The comments of a version frozen because it cannot be removed.
 constexpr int kMessageKeptComment = 112113;
 
