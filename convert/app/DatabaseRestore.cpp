@@ -2,6 +2,7 @@
 #include "convert/app/DatabaseRestore.h"
 
 #include "convert/app/ProjectListCheck.h"
+#include "message/Messages112.h"
 #include "message/Messages195.h"
 
 #include "base/ExceptionHandler.h"
@@ -26,8 +27,6 @@
 #include "repository/project/Project_proxy.h"
 
 namespace {
-
-constexpr int kMessageNotCreated = 112134;
 
 constexpr char kDumpDirectory[] = "DBDUMP";
 constexpr char kCorporateDropScript[] = "corp_droptables";
@@ -79,7 +78,7 @@ int dropTables(Database& database, const char* name, int tableSuffix) {
 // The creation script name inside scope: 0, or -1 after ERROR 112134.
 int createTables(Database& database, const char* name, int tableSuffix) {
     if (runTableScript(database, name, tableSuffix, kStopAtFailure) == 0) return 0;
-    errors().add(ERROR, kMessageNotCreated);
+    errors().add(ERROR, kMessageScriptFailed);
     return -1;
 }
 

@@ -8,6 +8,7 @@
 #include "base/PathName.h"
 #include "database/Database.h"
 #include "database/SSADbHandler.h"
+#include "message/Messages112.h"
 #include "message/Messages118.h"
 #include "orb/ORB_object.h"
 #include "orb/ProcessImplemId.h"
@@ -24,15 +25,6 @@ namespace {
 constexpr char kModule[] = "corporate";
 constexpr int kMaxNameLength = 80;
 
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageCorporateTable = 112086;
-constexpr int kMessageDatabaseNotCreated = 112115;
-constexpr int kMessageNotDefined = 112116;
-constexpr int kMessageNoCorporateObject = 112117;
-constexpr int kMessageOtherRelease = 112119;
-constexpr int kMessageNotOpened = 112152;
 // The read action of the corporate's class record.
 constexpr int kReadAction = 0x8;
 

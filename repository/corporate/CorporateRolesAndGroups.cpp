@@ -4,6 +4,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/ServerMessages.h"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr char kModule[] = "corporate";
 constexpr int kMaxNameLength = 80;
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNoIndex = 112143;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageGroupTaken = 112245;
 
 // The lines of the raising sites.
 constexpr int kLineGroupTaken = 709;
@@ -102,12 +97,12 @@ Role CorporateRolesAndGroups::createRole(const String& name, int check) {
 
 int CorporateRolesAndGroups::removeRole(const Role& role) {
     if (refusedNull(role)) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
         return -1;
     }
     if (corporate_.ensureLoaded() != 0) return -1;
     if (removeRoleSteps(role) == 0) return 0;
-    raiseServerError(kMessageNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
+    raiseServerError(kMessageLinkNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
     Corporate_proxy::RoleIndex* index = corporate_.roleIndex();
     if (index != nullptr && index->find(role.get()->roleName()).isNull()) index->addAll(role);
     return -1;
@@ -173,11 +168,11 @@ CorporateGroup CorporateRolesAndGroups::adoptCorporateGroup(DatabaseObject& row)
 
 int CorporateRolesAndGroups::removeCorporateGroup(const CorporateGroup& cg) {
     if (refusedNull(cg)) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
         return -1;
     }
     if (removeGroupSteps(cg) == 0) return 0;
-    raiseServerError(kMessageNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
+    raiseServerError(kMessageLinkNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
     if (corporate_.groupIndex_ && corporate_.groupIndex_->find(cg.get()->groupName()).isNull()) corporate_.groupIndex_->addAll(cg);
     return -1;
 }

@@ -10,6 +10,7 @@
 #include "database/DatabaseObject.h"
 #include "database/DatabaseTemplate.h"
 #include "database/SSADbHandler.h"
+#include "message/Messages112.h"
 #include "orb/BOA.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
@@ -57,18 +58,6 @@ constexpr char kUserDirectory[] = "USER";
 constexpr char kPathProperty[] = "fileSystemPath";
 constexpr char kGuest[] = "Guest";
 constexpr int kMaxNameLength = 80;
-
-constexpr int kMessageFullName = 112011;
-constexpr int kMessageUserIndexText = 112065;
-constexpr int kMessageRoleIndexText = 112052;
-constexpr int kMessageNoDatabase = 112118;
-constexpr int kMessageRightsFailed = 112125;
-constexpr int kMessageScriptFailed = 112134;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageDeleted = 112174;
-constexpr int kMessageNotPlainName = 112405;
 
 // The lines of the raising sites.
 constexpr int kLineUserIndex = 818;
@@ -294,7 +283,7 @@ ModelList Corporate_proxy::modelList() {
 }
 
 String Corporate_proxy::fullName(const String& name) {
-    FullName text(kMessageFullName);
+    FullName text(kMessageCorporateText);
     text << name;
     return text.text();
 }
@@ -456,7 +445,7 @@ int Corporate_proxy::copyRights(const RightsIndex& rights) {
         return -1;
     }
     if (!projectList_.isNull() && projectList_.get()->copyRights(rights) == 0) return 0;
-    raiseServerError(kMessageRightsFailed, kModule, kLineProjectListRights) << id().asString();
+    raiseServerError(kMessageRightsNotPassed, kModule, kLineProjectListRights) << id().asString();
     return -1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "message/Messages10.h"
+#include "message/Messages112.h"
 #include "message/Messages170.h"
 #include "repository/core/PropertyObject_proxy.h"
 #include "repository/fileinfo/PSPropItemRef.h"
@@ -16,8 +17,6 @@ constexpr char kMagic[] = "@(#)PROPS 1.1";
 // The longest first line that is read.
 constexpr int kMagicLimit = 80;
 constexpr char kLockReason[] = "Restore properties";
-
-constexpr int kMessageNotEdited = 112141;
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();

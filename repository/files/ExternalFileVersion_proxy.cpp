@@ -7,6 +7,7 @@
 #include "base/Message.h"
 #include "database/DatabaseObject.h"
 #include "message/Messages10.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_log.h"
 #include "orb/ProcessImplemId.h"
@@ -24,14 +25,6 @@ constexpr char kReadMode[] = "rb";
 constexpr char kWriteMode[] = "wb";
 // Changes to the disk wait for the commit inside a transaction.
 constexpr int kDeferred = 0;
-
-constexpr int kMessageNotActivated = 112121;
-constexpr int kMessageNotStored = 112124;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNoWorkingFile = 112177;
-constexpr int kMessageNotDeactivatedYet = 112265;
-constexpr int kMessageAlreadyDeactivated = 112266;
 
 // The lines of the raising sites.
 constexpr int kLineNotCreated = 147;

@@ -7,6 +7,7 @@
 #include "base/Message.h"
 #include "base/ZQHost.h"
 #include "message/Messages10.h"
+#include "message/Messages112.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/FSActionRecord.h"
 
@@ -20,11 +21,6 @@
 namespace {
 
 constexpr char kModule[] = "fsactlog";
-constexpr int kMessageNotPerformed = 112129;
-constexpr int kMessageNotLogged = 112150;
-constexpr int kMessageLogUnusable = 112195;
-constexpr int kMessageNotRecovered = 112196;
-constexpr int kMessageNoLog = 112408;
 
 // The raising lines of the log's messages.
 constexpr int kRefusedLine = 125;

@@ -2,6 +2,7 @@
 // repository/files/GroupVersionFilters.h.
 #include "repository/files/GroupVersionFilters.h"
 
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/GroupFileSelector_proxy.h"
@@ -16,11 +17,6 @@
 using namespace groupVersionRows;
 
 namespace {
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessagePresent = 112172;
-constexpr int kMessageOtherVersion = 112210;
 
 constexpr int kLineFiltersNotRead = 300;
 constexpr int kLineFilterPresent = 310;
@@ -76,7 +72,7 @@ GroupFilter GroupVersionFilters::addFilter(const GroupFilter::GroupFilterType& f
     const GroupFilter present = findFilter(filterType, namePattern, typePattern, propName, propPattern);
     if (errorCount() > before) return GroupFilter();
     if (!present.isNull()) {
-        raiseServerError(kMessagePresent, kModule, kLineFilterPresent);
+        raiseServerError(kMessageExists, kModule, kLineFilterPresent);
         return GroupFilter();
     }
     const GroupFilter made(
@@ -92,7 +88,7 @@ int GroupVersionFilters::removeFilter(const GroupFilter& filter) {
     if (refusedNull(filter) || version_.changeAccess() != 0) return -1;
     GroupFilter_proxy* held = loadedProxy(filter);
     if (held->groupVersion().get() != &version_) {
-        raiseServerError(kMessageOtherVersion, kModule, kLineOtherFilter) << objectHandle(held)
+        raiseServerError(kMessageOtherOwner, kModule, kLineOtherFilter) << objectHandle(held)
                                                                           << objectHandle(&version_);
         return -1;
     }
@@ -136,7 +132,7 @@ GroupFileSelector GroupVersionFilters::addFileSelector(const ItemType& itemType,
     GroupVersion_proxy::FileSelectorIndex* index = version_.fileSelectorIndex();
     if (index == nullptr) return GroupFileSelector();
     if (!index->find(itemType).isNull()) {
-        raiseServerError(kMessagePresent, kModule, kLineFileSelectorPresent);
+        raiseServerError(kMessageExists, kModule, kLineFileSelectorPresent);
         return GroupFileSelector();
     }
     const GroupFileSelector made(new GroupFileSelector_proxy(GroupVersion(&version_), itemType, decompFlags, fileTypes));
@@ -153,7 +149,7 @@ GroupItemSelector GroupVersionFilters::addItemSelector(const FileType& fileType,
     GroupVersion_proxy::ItemSelectorIndex* index = version_.itemSelectorIndex();
     if (index == nullptr) return GroupItemSelector();
     if (!index->find(fileType, itemType).isNull()) {
-        raiseServerError(kMessagePresent, kModule, kLineItemSelectorPresent);
+        raiseServerError(kMessageExists, kModule, kLineItemSelectorPresent);
         return GroupItemSelector();
     }
     const GroupItemSelector made(new GroupItemSelector_proxy(GroupVersion(&version_), fileType, itemType, qualType));
@@ -172,7 +168,7 @@ int GroupVersionFilters::dropSelector(Index* index, const Selector& selector) {
         loadedProxy(selector)->deleteRow() == 0) {
         return 0;
     }
-    raiseServerError(kMessageNotRemoved, kModule, kLineSelectorNotRemoved) << objectHandle(selector.get())
+    raiseServerError(kMessageLinkNotRemoved, kModule, kLineSelectorNotRemoved) << objectHandle(selector.get())
                                                                            << objectHandle(&version_);
     return -1;
 }

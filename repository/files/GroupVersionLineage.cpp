@@ -2,6 +2,7 @@
 // repository/files/GroupVersionLineage.h.
 #include "repository/files/GroupVersionLineage.h"
 
+#include "message/Messages112.h"
 #include "orb/ORB_admin.h"
 #include "repository/Config.h"
 #include "repository/Group.h"
@@ -25,15 +26,6 @@
 using namespace groupVersionRows;
 
 namespace {
-
-constexpr int kMessageReferrersUnread = 112127;
-constexpr int kMessageNotDerived = 112138;
-constexpr int kMessageNotFrozen = 112145;
-constexpr int kMessageNotRead = 112159;
-// The text naming the versions of an object, and the comment of a version frozen for a
-// derivation.
-constexpr int kMessageVersionsText = 112068;
-constexpr int kMessageDeriveComment = 112114;
 
 constexpr int kLineReferrerUnread = 400;
 constexpr int kLineFrozenReferrerUnread = 405;

@@ -6,18 +6,19 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_narrow.h"
 #include "orb/ORB_object.h"
 #include "repository/GroupFileLink.h"
 #include "repository/GroupFilter.h"
 #include "repository/GroupGroupLink.h"
+#include "repository/core/CachedRow.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/CachedRow.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
@@ -44,10 +45,6 @@ using namespace groupVersionRows;
 namespace {
 
 constexpr char kVersionSeparator[] = ".";
-
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotLeaf = 112209;
 
 // The lines of the raising sites.
 constexpr int kLineMembersNotRead = 150;

@@ -2,6 +2,7 @@
 // repository/files/ItemKeeperCopy.h.
 #include "repository/files/ItemKeeperCopy.h"
 
+#include "message/Messages112.h"
 #include "repository/SavedGroupVersion.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/Transaction.h"
@@ -15,10 +16,6 @@
 using namespace itemKeeperTexts;
 
 namespace {
-
-constexpr int kMessageMarkedText = 112098;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageMarked = 112242;
 
 constexpr int kLineNoSourceFile = 560;
 constexpr int kLineSourceFileUnread = 564;

@@ -2,6 +2,7 @@
 // repository/files/ItemKeeperDeclarations.h.
 #include "repository/files/ItemKeeperDeclarations.h"
 
+#include "message/Messages112.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/Transaction.h"
@@ -14,10 +15,6 @@
 using namespace itemKeeperTexts;
 
 namespace {
-
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageNotWorking = 112175;
-constexpr int kMessageDeclared = 112216;
 
 constexpr int kLineNotWorking = 232;
 constexpr int kLineDeclared = 262;
@@ -111,7 +108,7 @@ int ItemKeeperDeclarations::removeDeclaration(const WorkItem& workItem) {
         if (removeDeclaration(nested[i]) != 0) return -1;
     }
     if (workItem.get()->destroy() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved)
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineNotRemoved)
             << objectOf(workItem) << keeperText(ItemKeeper(&keeper_));
         return -1;
     }

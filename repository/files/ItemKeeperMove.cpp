@@ -2,6 +2,7 @@
 // repository/files/ItemKeeperMove.h.
 #include "repository/files/ItemKeeperMove.h"
 
+#include "message/Messages112.h"
 #include "repository/FileVersion_operations.h"
 #include "repository/File_operations.h"
 #include "repository/System_operations.h"
@@ -19,14 +20,6 @@
 using namespace itemKeeperTexts;
 
 namespace {
-
-constexpr int kMessageMarkedText = 112098;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotMoved = 112151;
-constexpr int kMessageMarked = 112242;
-constexpr int kMessageDefinedHere = 112289;
-constexpr int kMessageFileNamed = 112335;
-constexpr int kMessageSystemItem = 112336;
 
 constexpr int kLineNotMoved = 402;
 constexpr int kLineMarked = 408;
@@ -83,7 +76,7 @@ int ItemKeeperMove::checkMove(const ItemKeeper& oldKeeper, const WorkItem& decla
     if (item->qualifier().isNull() && !existing.isNull() &&
         !(declaration->scope() == Item::PhaseScope && existing->scope() == Item::PhaseRefScope)) {
         const Item defined = existing->item();
-        raiseServerError(kMessageDefinedHere, kModule, kLineDefinedHere)
+        raiseServerError(kMessageDeclaredWithScope, kModule, kLineDefinedHere)
             << existing->scope() << defined->itemName() << defined->itemType() << ItemKeeper(&keeper_);
         return -1;
     }

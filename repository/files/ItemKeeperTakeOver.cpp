@@ -4,6 +4,7 @@
 
 #include "base/Message.h"
 #include "base/Messenger.h"
+#include "message/Messages112.h"
 #include "message/Messages118.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/ItemKeeperTexts.h"
@@ -12,8 +13,6 @@
 using namespace itemKeeperTexts;
 
 namespace {
-
-constexpr int kMessageNotCreated = 112133;
 
 constexpr int kLineNotTakenOver = 380;
 

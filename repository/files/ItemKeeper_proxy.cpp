@@ -6,6 +6,7 @@
 #include "base/Message.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ORB_object.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
@@ -36,8 +37,6 @@ constexpr char kWorkItemTable[] = "wrkitem";
 constexpr char kItemTable[] = "item";
 constexpr char kWorkItemAlias[] = "wi";
 constexpr char kItemAlias[] = "i";
-
-constexpr int kMessageNotRead = 112159;
 
 constexpr int kLineLoad = 120;
 

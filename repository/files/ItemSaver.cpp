@@ -7,6 +7,7 @@
 #include "base/Messenger.h"
 #include "base/TempFile.h"
 #include "message/Messages10.h"
+#include "message/Messages112.h"
 #include "message/Messages118.h"
 #include "message/Messages170.h"
 #include "orb/ProcessImplemId.h"
@@ -38,9 +39,6 @@ constexpr int kIgnoreMissing = 1;
 // The flags of the temporary file's exclusive creation: a link planted at its name is not
 // followed.
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-
-constexpr int kMessageNotRead = 112212;
-constexpr int kMessageNotCreated = 112133;
 
 using FileBuffer = __gnu_cxx::stdio_filebuf<char>;
 
@@ -237,7 +235,7 @@ int ItemSaver::readItems(int descriptor, const ItemKeeper& keeper, int mode) {
         result = takeRecord(in, keeper, mode, record);
     }
     if (in.fail()) {
-        errors().add(ERROR, kMessageNotRead) << path();
+        errors().add(ERROR, kMessageItemsFileNotRead) << path();
         result = -1;
     }
     return result;

@@ -2,20 +2,19 @@
 #include "repository/project/ConfigPhaseLink_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/project/ConfigVersion_proxy.h"
-#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
+#include "repository/project/ConfigVersion_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
 
 #include <cstdint>
 
 namespace {
-
-constexpr int kMessageLinkText = 112009;
 
 // The proxy of a handle, fetched first when it is not yet; null for a null handle.
 template <class Handle>

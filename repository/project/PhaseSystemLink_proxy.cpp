@@ -2,8 +2,8 @@
 #include "repository/project/PhaseSystemLink_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/SystemKeyCalls.h"
 #include "repository/core/TableOwner.h"
@@ -11,11 +11,10 @@
 #include "repository/files/RowKinds.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 namespace {
-
-constexpr int kMessageLinkText = 112009;
 
 TableOwner* tablesOf(const Project& project) {
     Project_proxy* owner = loadedProxy(project);

@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "database/Database.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "message/Messages118.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TransactionOnLevel.h"
@@ -19,8 +20,6 @@ constexpr char kModule[] = "project";
 constexpr char kDefinedBase[] = "svdgrpv";
 constexpr char kReusedBase[] = "syscplink";
 constexpr char kReusedText[] = "SystemCorporateLink";
-
-constexpr int kMessageNotRead = 112159;
 
 // The lines of the raising sites.
 constexpr int kLineDefinedNotRead = 1840;

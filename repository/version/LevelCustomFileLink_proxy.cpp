@@ -2,14 +2,15 @@
 #include "repository/version/LevelCustomFileLink_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/files/RowKinds.h"
 
 #include <cstdint>
@@ -18,8 +19,6 @@ namespace {
 
 constexpr char kModule[] = "lvlcflink";
 
-constexpr int kMessageLinkText = 112009;
-constexpr int kMessageNotDestroyed = 112140;
 // The line of the raising site.
 constexpr int kLineVersionNotRemoved = 182;
 // removeVersion's flag: a version that must stay is frozen instead.

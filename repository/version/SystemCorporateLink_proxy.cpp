@@ -2,20 +2,19 @@
 #include "repository/version/SystemCorporateLink_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 
 #include <cstdint>
 
 namespace {
-
-constexpr int kMessageLinkText = 112009;
 
 // The proxy of a handle, fetched first when it is not yet; null for a null handle.
 template <class Handle>

@@ -4,6 +4,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "message/Messages112.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ProjectCalls.h"
@@ -23,25 +24,6 @@
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotLeaf = 112209;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageDeactivationComment = 112112;
-constexpr int kMessageOtherSystem = 112191;
-constexpr int kMessageNotDerived = 112137;
-constexpr int kMessageMarkedText = 112098;
-constexpr int kMessageMarked = 112242;
-constexpr int kMessageMarkedNotCopied = 112304;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageUsedElsewhere = 112184;
-constexpr int kMessageNotSelected = 112163;
-constexpr int kMessageNotDeselected = 112139;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageMarkedNotRemoved = 112248;
-constexpr int kMessageNotDeleted = 112157;
-constexpr int kMessageLinked = 112182;
-constexpr int kMessageReferred = 112293;
 
 // The lines of the raising sites.
 constexpr int kLineFileVersionNotCreated = 1110;
@@ -167,24 +149,24 @@ bool SystemVersionFileVersions::ownSystem(FileVersion_proxy* version) {
 FileVersion SystemVersionFileVersions::derive(const FileVersion& version, const ConfigVersion& configVersion) {
     if (version_.ensureLoaded() != 0) return FileVersion();
     if (refusedNull(version)) {
-        closing(kMessageNotDerived, kLineNotDerived, RepositoryObject());
+        closing(kMessageNoVersionDerived, kLineNotDerived, RepositoryObject());
         return FileVersion();
     }
     FileVersion_proxy* source = loadedProxy(version);
     const RepositoryObject named = objectHandle(source);
     if (!ownSystem(source)) {
         raiseServerError(kMessageOtherSystem, kModule, kLineDeriveOtherSystem);
-        closing(kMessageNotDerived, kLineDeriveOtherSystemClosed, named);
+        closing(kMessageNoVersionDerived, kLineDeriveOtherSystemClosed, named);
         return FileVersion();
     }
     if (source->status() == kMarked) {
         raiseServerError(kMessageMarked, kModule, kLineDeriveMarked) << messageText(kMessageMarkedText) << named;
-        closing(kMessageNotDerived, kLineDeriveMarkedClosed, named);
+        closing(kMessageNoVersionDerived, kLineDeriveMarkedClosed, named);
         return FileVersion();
     }
     const FileVersion made = source->deriveVersion(configVersion);
     if (!made.isNull() && version_.select(made, kOwnSelection) == 0) return made;
-    closing(kMessageNotDerived, kLineNotDerived, named);
+    closing(kMessageNoVersionDerived, kLineNotDerived, named);
     return FileVersion();
 }
 
@@ -212,7 +194,7 @@ int SystemVersionFileVersions::select(const FileVersion& version, LinkObject::Li
     if (selected->status() == kWorking) {
         const SystemVersion holder = selected->workingSystemVersion();
         if (!holder.isNull()) {
-            raiseServerError(kMessageUsedElsewhere, kModule, kLineUsedElsewhere) << named << objectHandle(holder.get());
+            raiseServerError(kMessageSelectedElsewhere, kModule, kLineUsedElsewhere) << named << objectHandle(holder.get());
             return closing(kMessageNotSelected, kLineNotSelected, named);
         }
     }
@@ -252,12 +234,12 @@ int SystemVersionFileVersions::deselect(const FileVersion& version) {
 
 // A version whose row cannot be read is named without module and line.
 int SystemVersionFileVersions::remove(const FileVersion& version) {
-    if (refusedNull(version)) return closing(kMessageNotRemoved, kLineVersionNotRemoved, RepositoryObject());
+    if (refusedNull(version)) return closing(kMessageLinkNotRemoved, kLineVersionNotRemoved, RepositoryObject());
     FileVersion_proxy* removed = loadedProxy(version);
     const RepositoryObject named = objectHandle(removed);
     const int current = removed->status();
     if (current == kNoStatus) {
-        ExceptionHandler::instance().add(ERROR, kMessageNotRemoved) << named << persistentObjectText(&version_);
+        ExceptionHandler::instance().add(ERROR, kMessageLinkNotRemoved) << named << persistentObjectText(&version_);
         return -1;
     }
     if (current == kMarked) {
@@ -355,7 +337,7 @@ int SystemVersionFileVersions::removeFileVersion(const FileVersion& version) {
         SystemFileLinkList_proxy* list = loadedProxy(version_.fileLinkList());
         if (list->removeLink(widened<LinkObject>(link)) != 0 ||
             link.get()->destroy() != 0) {
-            return closing(kMessageNotRemoved, kLineLinkNotRemoved, named);
+            return closing(kMessageLinkNotRemoved, kLineLinkNotRemoved, named);
         }
         links = 0;
     }

@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
+#include "message/Messages112.h"
 #include "message/Messages118.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
@@ -29,17 +30,6 @@
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageVersionedGroups = 112333;
-constexpr int kMessageOwnSystem = 112253;
-constexpr int kMessageInTheWay = 112243;
-constexpr int kMessageNotDeclared = 112133;
-constexpr int kMessageNoCounterpart = 112208;
-constexpr int kMessageNotReused = 112252;
-constexpr int kMessageNotReusedHere = 112246;
-constexpr int kMessageNotUnused = 112255;
-// The text naming an item: its qualified name and type.
-constexpr int kMessageItemText = 112029;
 
 constexpr int kLineVersionedGroups = 3405;
 constexpr int kLineOwnSystem = 3410;
@@ -149,7 +139,7 @@ int SystemVersionReuse::checkReusable(CorporateGroupVersion_proxy* version) {
     for (int32_t i = 0; i < groups.length; ++i) {
         Group_proxy* group = loadedProxy(groups[i]);
         if (group != nullptr && group->versions().length > 0) {
-            raiseServerError(kMessageVersionedGroups, kModule, kLineVersionedGroups);
+            raiseServerError(kMessageGroupsReused, kModule, kLineVersionedGroups);
             return -1;
         }
     }
@@ -197,7 +187,7 @@ int SystemVersionReuse::takeOverDeclaration(const WorkItem& item) {
         Item_proxy* named = loadedProxy(declared);
         FullName text(kMessageItemText);
         if (named != nullptr) text << named->qualifiedName(kQualifiedSeparator) << String(named->type());
-        raiseServerError(kMessageNotDeclared, kModule, kLineNotDeclared) << text.text();
+        raiseServerError(kMessageNotCreated, kModule, kLineNotDeclared) << text.text();
         return -1;
     }
     if (held->status() == kReusedStatus) {

@@ -3,50 +3,46 @@
 #include "repository/version/SystemVersion_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/project/ConfigVersion_proxy.h"
-#include "repository/project/PhaseVersion_proxy.h"
+#include "repository/core/CachedRow.h"
+#include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/version/DerivedVersions.h"
-#include "repository/version/SystemVersionList_proxy.h"
-#include "repository/version/SelectEngine_proxy.h"
-#include "repository/version/SystemVersionActivation.h"
-#include "repository/version/SystemVersionCopy.h"
-#include "repository/version/SystemVersionFileReferences.h"
-#include "repository/version/SystemVersionFileVersions.h"
-#include "repository/version/SystemVersionContents.h"
-#include "repository/version/SystemVersionGroups.h"
-#include "repository/version/SystemVersionItemKeeping.h"
-#include "repository/version/SystemVersionQueries.h"
-#include "repository/version/SystemVersionPropertyReferences.h"
-#include "repository/version/SystemVersionReuse.h"
-#include "repository/version/SystemVersionSavedGroups.h"
-#include "repository/version/SystemVersionWholeCopy.h"
-#include "repository/version/SystemVersionScopes.h"
-#include "repository/version/DefinitionMover.h"
-#include "repository/version/Versionable_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
+#include "repository/version/DefinitionMover.h"
+#include "repository/version/DerivedVersions.h"
 #include "repository/version/ExternalLinkList_proxy.h"
+#include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemFileLinkList_proxy.h"
 #include "repository/version/SystemFileReferenceList_proxy.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
-#include "repository/core/PropertyReferenceList_proxy.h"
-#include "repository/project/System_proxy.h"
-#include "repository/core/CachedRow.h"
+#include "repository/version/SystemVersionActivation.h"
+#include "repository/version/SystemVersionContents.h"
+#include "repository/version/SystemVersionCopy.h"
+#include "repository/version/SystemVersionFileReferences.h"
+#include "repository/version/SystemVersionFileVersions.h"
+#include "repository/version/SystemVersionGroups.h"
+#include "repository/version/SystemVersionItemKeeping.h"
+#include "repository/version/SystemVersionList_proxy.h"
+#include "repository/version/SystemVersionPropertyReferences.h"
+#include "repository/version/SystemVersionQueries.h"
+#include "repository/version/SystemVersionReuse.h"
+#include "repository/version/SystemVersionSavedGroups.h"
+#include "repository/version/SystemVersionScopes.h"
+#include "repository/version/SystemVersionWholeCopy.h"
+#include "repository/version/Versionable_proxy.h"
 
 #include <cstdint>
 
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotLeaf = 112209;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageRightsNotCopied = 112125;
 
 // The lines of the raising sites.
 constexpr int kLineListNotCreated = 520;
@@ -220,7 +216,7 @@ int SystemVersion_proxy::copyRights(const RightsIndex& rights) {
     for (const ControlledObject& list : ownedLists()) {
         ControlledObject_proxy* proxy = fetchedOwnedList(list);
         if (proxy == nullptr || proxy->copyRights(rights) != 0) {
-            return refused(kMessageRightsNotCopied, kLineListRightsNotCopied);
+            return refused(kMessageRightsNotPassed, kLineListRightsNotCopied);
         }
     }
     if (copyLevelVersionRights(rights) != 0) return -1;
