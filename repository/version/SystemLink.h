@@ -23,9 +23,10 @@
 #pragma once
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
+#include "orb/HandleKeyTraits.h"
 #include "repository/Corporate.h"
 #include "repository/Project.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/SecurityLevel.h"
 #include "repository/System.h"
 #include "repository/SystemVersion.h"
@@ -33,13 +34,10 @@
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/LinkObject_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
-#include "orb/HandleKeyTraits.h"
 #include "templates/KeyedValue.h"
-
-// The message naming a link of either kind.
-inline constexpr int kMessageSystemLinkText = 112009;
 
 template <class Kind>
 class SystemLink : public LinkObject_proxy, public virtual Kind::Operations {
@@ -89,7 +87,7 @@ public:
 
     // Message 112009 with the system version, then the version.
     static FullName fullName(const SystemVersion& systemVersion, const ObjectVersion& version) {
-        FullName text(kMessageSystemLinkText);
+        FullName text(kMessageLinkText);
         text << objectHandle(systemVersion.get()) << objectHandle(version.get());
         return text;
     }
