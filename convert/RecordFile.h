@@ -94,8 +94,6 @@ public:
 
     // Window state, for traces and tests.
     long windowStart() const { return windowStart_; }
-    int windowCount() const { return count_; }
-    int windowPosition() const { return position_; }
     // How many bytes from the window's start are to be written back (0: none).
     int dirty() const { return dirty_; }
 

@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "repository/core/FullName.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/ServerMessages.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr char kModule[] = "corporate";
-constexpr int kMessageNotRead = 112159;
 
 // The text of a FullName of number with an object's identifier appended.
 String identifiedText(int number, const OBID& id) {

@@ -4,6 +4,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/ServerMessages.h"
@@ -18,14 +19,6 @@ namespace {
 
 constexpr char kModule[] = "corporate";
 constexpr int kMaxNameLength = 80;
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNoIndex = 112143;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageGroupTaken = 112245;
-constexpr int kMessageRoleIndexText = 112052;
-constexpr int kMessageGroupIndexText = 112065;
 
 // The lines of the raising sites.
 constexpr int kLineRoleIndex = 851;
@@ -56,7 +49,7 @@ String cutName(const String& name) {
 CorporateRolesAndGroups::CorporateRolesAndGroups(Corporate_proxy& corporate)
     : corporate_(corporate),
       roles_(corporate, "role", kMessageRoleIndexText, kLineRoleIndex),
-      groups_(corporate, CorporateGroup_proxy::tableBaseName(), kMessageGroupIndexText, kLineGroupIndex) {}
+      groups_(corporate, CorporateGroup_proxy::tableBaseName(), kMessageUserIndexText, kLineGroupIndex) {}
 
 void CorporateRolesAndGroups::dropIndexes() {
     roles_.drop();
@@ -116,12 +109,12 @@ Role CorporateRolesAndGroups::createRole(const String& name, int check) {
 
 int CorporateRolesAndGroups::removeRole(const Role& role) {
     if (refusedNull(role)) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
         return -1;
     }
     if (corporate_.ensureLoaded() != 0) return -1;
     if (removeRoleSteps(role) == 0) return 0;
-    raiseServerError(kMessageNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
+    raiseServerError(kMessageLinkNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
     auto* index = roles_.get();
     if (index != nullptr && index->find(role.get()->roleName()).isNull()) index->addAll(role);
     return -1;
@@ -187,11 +180,11 @@ CorporateGroup CorporateRolesAndGroups::adoptCorporateGroup(DatabaseObject& row)
 
 int CorporateRolesAndGroups::removeCorporateGroup(const CorporateGroup& cg) {
     if (refusedNull(cg)) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
         return -1;
     }
     if (removeGroupSteps(cg) == 0) return 0;
-    raiseServerError(kMessageNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
+    raiseServerError(kMessageLinkNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
     auto* held = groups_.held();
     if (held != nullptr && held->find(cg.get()->groupName()).isNull()) held->addAll(cg);
     return -1;

@@ -2,6 +2,7 @@
 #include "repository/corporate/CorporateUsers.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
@@ -17,14 +18,6 @@ namespace {
 constexpr char kModule[] = "corporate";
 constexpr char kGuest[] = "Guest";
 constexpr char kSuperUser[] = "SuperUser";
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNoIndex = 112143;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageRemoveSelf = 112280;
-constexpr int kMessageProtected = 112109;
-constexpr int kMessageIndexText = 112065;
 
 // The lines of the raising sites.
 constexpr int kLineUserIndex = 818;
@@ -46,7 +39,7 @@ String userText(const String& name) {
 }  // namespace
 
 CorporateUsers::CorporateUsers(Corporate_proxy& corporate)
-    : corporate_(corporate), index_(corporate, "user", kMessageIndexText, kLineUserIndex) {}
+    : corporate_(corporate), index_(corporate, "user", kMessageUserIndexText, kLineUserIndex) {}
 
 ORB_Sequence<User> CorporateUsers::users() {
     if (corporate_.reachable() != 0) return ORB_Sequence<User>();
@@ -151,7 +144,7 @@ User CorporateUsers::linkSuperUser(const User& user) {
 
 int CorporateUsers::removeUser(const User& user) {
     if (refusedNull(user)) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
         return -1;
     }
     if (user == currentUser()) {
@@ -160,11 +153,11 @@ int CorporateUsers::removeUser(const User& user) {
     }
     // The guest is the user named "Guest"; asking guestUser() would raise where there is none.
     if (user.get()->userName() == kGuest) {
-        raiseServerError(kMessageProtected, kModule, kLineRemoveGuest) << objectHandle(user.get());
+        raiseServerError(kMessageBuiltIn, kModule, kLineRemoveGuest) << objectHandle(user.get());
         return -1;
     }
     if (user.get()->destroy() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
         return -1;
     }
     if (auto* index = index_.get()) index->removeAll(user);

@@ -10,6 +10,8 @@
 #include "database/DatabaseObject.h"
 #include "database/DatabaseTemplate.h"
 #include "database/SSADbHandler.h"
+#include "message/Messages112.h"
+#include "message/Messages118.h"
 #include "orb/BOA.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
@@ -53,16 +55,6 @@ constexpr char kUserDirectory[] = "USER";
 constexpr char kPathProperty[] = "fileSystemPath";
 constexpr char kGuest[] = "Guest";
 constexpr int kMaxNameLength = 80;
-
-constexpr int kMessageFullName = 112011;
-constexpr int kMessageNoDatabase = 112118;
-constexpr int kMessageRightsFailed = 112125;
-constexpr int kMessageScriptFailed = 112134;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageDeleted = 112174;
-constexpr int kMessageNotPlainName = 112405;
 
 // The lines of the raising sites.
 constexpr int kLineNoDatabase = 905;
@@ -277,7 +269,7 @@ ModelList Corporate_proxy::modelList() {
 }
 
 String Corporate_proxy::fullName(const String& name) {
-    FullName text(kMessageFullName);
+    FullName text(kMessageCorporateText);
     text << name;
     return text.text();
 }
@@ -393,7 +385,7 @@ int Corporate_proxy::copyRights(const RightsIndex& rights) {
         return -1;
     }
     if (!projectList_.isNull() && projectList_.get()->copyRights(rights) == 0) return 0;
-    raiseServerError(kMessageRightsFailed, kModule, kLineProjectListRights) << id().asString();
+    raiseServerError(kMessageRightsNotPassed, kModule, kLineProjectListRights) << id().asString();
     return -1;
 }
 
@@ -493,15 +485,6 @@ int Corporate_proxy::destroyStorage() {
 
 namespace {
 
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageCorporateTable = 112086;
-constexpr int kMessageDatabaseNotCreated = 112115;
-constexpr int kMessageNotDefined = 112116;
-constexpr int kMessageNoCorporateObject = 112117;
-constexpr int kMessageOtherRelease = 112119;
-constexpr int kMessageNotOpened = 112152;
-constexpr int kMessageNoDirectory = 118007;
 // The read action of the corporate's class record.
 
 // The lines of the raising sites.
@@ -682,7 +665,7 @@ Corporate Corporate_proxy::createCorporate(const String& name, const String& hos
     db.setPassword(password, 0);
     db.setDirectory(databaseDirectory);
     if (!directoryExists(directory)) {
-        raiseServerError(kMessageNoDirectory, kModule, kLineNoDirectory) << directory;
+        raiseServerError(kMessageDirectoryMissing, kModule, kLineNoDirectory) << directory;
         return Corporate();
     }
     RepositoryServerDefinition definition;

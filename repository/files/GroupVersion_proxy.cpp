@@ -7,6 +7,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_narrow.h"
@@ -53,10 +54,6 @@ using namespace groupVersionRows;
 namespace {
 
 constexpr char kVersionSeparator[] = ".";
-
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotLeaf = 112209;
 
 // The lines of the raising sites.
 constexpr int kLineMembersNotRead = 150;
@@ -386,11 +383,6 @@ int GroupVersion_proxy::addExplicitSubgroup(const Group&) {
 
 namespace {
 
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessagePresent = 112172;
-constexpr int kMessageOtherVersion = 112210;
-
 constexpr int kLineFiltersNotRead = 300;
 constexpr int kLineFilterPresent = 310;
 constexpr int kLineFilterNotCreated = 315;
@@ -457,7 +449,7 @@ GroupFilter GroupVersion_proxy::addFilter(const GroupFilter::GroupFilterType& fi
     const GroupFilter present = findFilter(filterType, namePattern, typePattern, propName, propPattern);
     if (errorCount() > before) return GroupFilter();
     if (!present.isNull()) {
-        raiseServerError(kMessagePresent, kModule, kLineFilterPresent);
+        raiseServerError(kMessageExists, kModule, kLineFilterPresent);
         return GroupFilter();
     }
     const GroupFilter made(
@@ -473,7 +465,7 @@ int GroupVersion_proxy::removeFilter(const GroupFilter& filter) {
     if (refusedNull(filter) || changeAccess() != 0) return -1;
     GroupFilter_proxy* held = loadedProxy(filter);
     if (held->groupVersion().get() != this) {
-        raiseServerError(kMessageOtherVersion, kModule, kLineOtherFilter) << objectHandle(held)
+        raiseServerError(kMessageOtherOwner, kModule, kLineOtherFilter) << objectHandle(held)
                                                                           << objectHandle(this);
         return -1;
     }
@@ -517,7 +509,7 @@ GroupFileSelector GroupVersion_proxy::addFileSelector(const ItemType& itemType, 
     FileSelectorIndex* index = fileSelectorIndex();
     if (index == nullptr) return GroupFileSelector();
     if (!index->find(itemType).isNull()) {
-        raiseServerError(kMessagePresent, kModule, kLineFileSelectorPresent);
+        raiseServerError(kMessageExists, kModule, kLineFileSelectorPresent);
         return GroupFileSelector();
     }
     const GroupFileSelector made(new GroupFileSelector_proxy(GroupVersion(this), itemType, decompFlags, fileTypes));
@@ -534,7 +526,7 @@ GroupItemSelector GroupVersion_proxy::addItemSelector(const FileType& fileType, 
     ItemSelectorIndex* index = itemSelectorIndex();
     if (index == nullptr) return GroupItemSelector();
     if (!index->find(fileType, itemType).isNull()) {
-        raiseServerError(kMessagePresent, kModule, kLineItemSelectorPresent);
+        raiseServerError(kMessageExists, kModule, kLineItemSelectorPresent);
         return GroupItemSelector();
     }
     const GroupItemSelector made(new GroupItemSelector_proxy(GroupVersion(this), fileType, itemType, qualType));
@@ -553,7 +545,7 @@ int GroupVersion_proxy::dropSelector(Index* index, const Selector& selector) {
         loadedProxy(selector)->deleteRow() == 0) {
         return 0;
     }
-    raiseServerError(kMessageNotRemoved, kModule, kLineSelectorNotRemoved) << objectHandle(selector.get())
+    raiseServerError(kMessageLinkNotRemoved, kModule, kLineSelectorNotRemoved) << objectHandle(selector.get())
                                                                            << objectHandle(this);
     return -1;
 }
@@ -731,14 +723,6 @@ ORB_Sequence<RepositoryObject> GroupVersion_proxy::selectorEngine(const SystemVe
 // ---- lineage, status and referrers ----
 
 namespace {
-
-constexpr int kMessageReferrersUnread = 112127;
-constexpr int kMessageNotDerived = 112138;
-constexpr int kMessageNotFrozen = 112145;
-// The text naming the versions of an object, and the comment of a version frozen for a
-// derivation.
-constexpr int kMessageVersionsText = 112068;
-constexpr int kMessageDeriveComment = 112114;
 
 constexpr int kLineReferrerUnread = 400;
 constexpr int kLineFrozenReferrerUnread = 405;

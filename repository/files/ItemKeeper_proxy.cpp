@@ -7,6 +7,8 @@
 #include "base/Messenger.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
+#include "message/Messages118.h"
 #include "orb/ORB_object.h"
 #include "repository/FileVersion_operations.h"
 #include "repository/File_operations.h"
@@ -44,8 +46,6 @@ constexpr char kWorkItemTable[] = "wrkitem";
 constexpr char kItemTable[] = "item";
 constexpr char kWorkItemAlias[] = "wi";
 constexpr char kItemAlias[] = "i";
-
-constexpr int kMessageNotRead = 112159;
 
 constexpr int kLineLoad = 120;
 
@@ -224,10 +224,6 @@ WorkItem ItemKeeper_proxy::fetchWorkItem(const Item& item) {
 
 namespace {
 
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageNotWorking = 112175;
-constexpr int kMessageDeclared = 112216;
-
 constexpr int kLineNotWorking = 232;
 constexpr int kLineDeclared = 262;
 constexpr int kLineNotRemoved = 306;
@@ -320,7 +316,7 @@ int ItemKeeper_proxy::removeDeclaration(const WorkItem& workItem) {
         if (removeDeclaration(nested[i]) != 0) return -1;
     }
     if (workItem.get()->destroy() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved)
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineNotRemoved)
             << objectOf(workItem) << keeperText(ItemKeeper(this));
         return -1;
     }
@@ -441,9 +437,6 @@ WorkItem ItemKeeper_proxy::findDeclaration(const Item& item, const ConfigVersion
 
 namespace {
 
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageDefinitionChanged = 118002;
-
 constexpr int kLineNotTakenOver = 380;
 
 }  // namespace
@@ -500,14 +493,6 @@ WorkItem ItemKeeper_proxy::takeOverDefinition(const WorkItem& source) {
 
 namespace {
 
-constexpr int kMessageMarkedText = 112098;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotMoved = 112151;
-constexpr int kMessageMarked = 112242;
-constexpr int kMessageDefinedHere = 112289;
-constexpr int kMessageFileNamed = 112335;
-constexpr int kMessageSystemItem = 112336;
-
 constexpr int kLineNotMoved = 402;
 constexpr int kLineMarked = 408;
 constexpr int kLineFileNamed = 426;
@@ -563,7 +548,7 @@ int ItemKeeper_proxy::checkMove(const ItemKeeper& oldKeeper, const WorkItem& dec
     if (item->qualifier().isNull() && !existing.isNull() &&
         !(declaration->scope() == Item::PhaseScope && existing->scope() == Item::PhaseRefScope)) {
         const Item defined = existing->item();
-        raiseServerError(kMessageDefinedHere, kModule, kLineDefinedHere)
+        raiseServerError(kMessageDeclaredWithScope, kModule, kLineDefinedHere)
             << existing->scope() << defined->itemName() << defined->itemType() << ItemKeeper(this);
         return -1;
     }

@@ -5,13 +5,11 @@
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
+#include "message/Messages117.h"
 #include "repository/files/BFCSMap.h"
 #include "repository/files/CompressedCopy.h"
 
 namespace {
-
-constexpr int kMessageNotRetrieved = 117004;
-constexpr int kMessageNotRemoved = 117005;
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -153,10 +151,10 @@ int retrieveVersion(const String& base, const String& name, const String& key,
 int removeVersion(const String& base, const String& name, const String& key) {
     BFCSMap map(base, name);
     PathName file;
-    if (findVersion(map, key, file, kMessageNotRemoved) != 0) return -1;
+    if (findVersion(map, key, file, kMessageVersionNotRemoved) != 0) return -1;
     map.remove(key);
     if (map.save() != 0) {
-        errors().add(ERROR, kMessageNotRemoved) << key;
+        errors().add(ERROR, kMessageVersionNotRemoved) << key;
         return -1;
     }
     // The key is gone from the map; a file that cannot be deleted leaves its messages only. A

@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TransactionOnLevel.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr char kModule[] = "project";
-
-constexpr int kMessageNoIndex = 112143;
 
 // The lines of the raising sites.
 constexpr int kLineItemRead = 1681;

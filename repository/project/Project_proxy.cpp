@@ -6,21 +6,23 @@
 #include "base/MethodCleanup.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "database/DatabaseTemplate.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
+#include "message/Messages118.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/Role_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
-#include "repository/core/Role_proxy.h"
 #include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CorporateDirectoryCalls.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/OwnerDirectory.h"
-#include "database/DatabaseTemplate.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigList_proxy.h"
 #include "repository/project/ConfigVersionList_proxy.h"
@@ -44,19 +46,6 @@ constexpr char kDefinedBase[] = "svdgrpv";
 
 constexpr char kCreateTemplate[] = "proj_create";
 constexpr char kDestroyTemplate[] = "proj_destroy";
-
-constexpr int kMessageFullName = 112042;
-constexpr int kMessageRightsFailed = 112125;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotCounted = 112157;
-constexpr int kMessageNameTaken = 112172;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessagePromoted = 112250;
-constexpr int kMessageTemplateMissing = 112260;
-constexpr int kMessageScriptFailed = 112262;
-constexpr int kMessageNotPlainName = 112405;
-constexpr int kMessageRenameFailed = 112276;
 
 // The lines of the raising sites.
 constexpr int kLineNameRefused = 1100;
@@ -330,7 +319,7 @@ int Project_proxy::access(Controlled::Action action, const SecurityLevel&, int r
 // ---- name ----
 
 int Project_proxy::name(const String& newName) {
-    MethodCleanup guard(kMessageRenameFailed);
+    MethodCleanup guard(kMessageNotRenamed);
     guard << fullName() << newName;
     TransactionOnLevel level;
     if (level.begin() != 0 || ensureLoaded() != 0 || checkPermission(Controlled::Modify) != 0) return -1;
@@ -342,7 +331,7 @@ int Project_proxy::renameSteps(const String& key) {
     if (Corporate_proxy::checkName(String(kNameKind), key) != 0) return -1;
     if (refusedNull(corporate_)) return -1;
     if (!corporate_.get()->findProject(key).isNull()) {
-        raiseServerError(kMessageNameTaken, kModule, kLineNameTaken);
+        raiseServerError(kMessageExists, kModule, kLineNameTaken);
         return -1;
     }
     name_ = key;
@@ -355,11 +344,6 @@ namespace {
 
 constexpr char kReusedBase[] = "syscplink";
 constexpr char kReusedText[] = "SystemCorporateLink";
-
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageSourcesUnusable = 118008;
-constexpr int kMessageKeptOffline = 118009;
-constexpr int kMessageOffline = 118010;
 
 // The lines of the raising sites.
 constexpr int kLineDefinedNotRead = 1840;
@@ -623,7 +607,7 @@ int Project_proxy::createTables() {
         const int before = errors.count();
         dropTables();
         errors.removeFrom(before);
-        raiseServerError(kMessageNotCreated, kModule, kLineScriptFailed) << FullName(kMessageScriptFailed).text();
+        raiseServerError(kMessageNotCreated, kModule, kLineScriptFailed) << FullName(kMessageProjectScriptFailed).text();
         return -1;
     }
     return 0;
@@ -631,7 +615,7 @@ int Project_proxy::createTables() {
 
 int Project_proxy::dropTables() {
     if (runTableScript(kDestroyTemplate) == 0) return 0;
-    raiseServerError(kMessageNotDestroyed, kModule, kLineDropFailed) << FullName(kMessageScriptFailed).text();
+    raiseServerError(kMessageNotDestroyed, kModule, kLineDropFailed) << FullName(kMessageProjectScriptFailed).text();
     return -1;
 }
 
@@ -684,7 +668,7 @@ int Project_proxy::removalAllowed() {
         return 0;
     }
     if (db.status() < 0) {
-        raiseServerError(kMessageNotCounted, kModule, kLineNotCounted) << fullName();
+        raiseServerError(kMessageNotDeleted, kModule, kLineNotCounted) << fullName();
         raiseServerError(kMessageNotDestroyed, kModule, kLineNotCountedClose) << fullName();
         return -1;
     }
@@ -728,7 +712,7 @@ int Project_proxy::copyRights(const RightsIndex& rights) {
     const PhaseList phases = heldLoaded(phaseList());
     if (configs.isNull() || configs.get()->copyRights(rights) != 0 || phases.isNull() ||
         phases.get()->copyRights(rights) != 0) {
-        raiseServerError(kMessageRightsFailed, kModule, kLineListRights) << fullName();
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineListRights) << fullName();
         return -1;
     }
     if (copyLevelVersionRights(rights) != 0 || copyCustomLevelRights(rights) != 0 ||

@@ -248,7 +248,8 @@ public:
     int dropTables();
     // The corporate's current user gets "SuperUser" at the project: 0 or -1.
     int grantCreatorSuperUser();
-    // The project's row alone.
+    // The project's row alone. Nothing in the system calls it; it completes the class's
+    // interface.
     int insertOwnRow() { return Persistent_proxy::insertRow(); }
     // The rights passed to both lists, then to the custom file parts, the level and the object.
     int copyRights(const RightsIndex& rights) override;

@@ -2,6 +2,7 @@
 #include "repository/version/LevelCustomFileLink_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr char kModule[] = "lvlcflink";
 
-constexpr int kMessageNotDestroyed = 112140;
 // The line of the raising site.
 constexpr int kLineVersionNotRemoved = 182;
 // removeVersion's flag: a version that must stay is frozen instead.

@@ -5,73 +5,53 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/project/ConfigVersion_proxy.h"
-#include "repository/project/PhaseVersion_proxy.h"
+#include "repository/core/CachedRow.h"
 #include "repository/core/FullName.h"
 #include "repository/core/ProjectCalls.h"
+#include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/version/SystemFileLink_proxy.h"
-#include "repository/version/WorkItem_proxy.h"
-#include "repository/version/DerivedVersions.h"
-#include "repository/version/SystemVersionList_proxy.h"
-#include "repository/version/SelectEngine_proxy.h"
-#include "repository/version/SystemVersionActivation.h"
-#include "repository/version/SystemVersionCopy.h"
-#include "repository/version/SystemVersionFileReferences.h"
-#include "repository/version/SystemVersionContents.h"
-#include "repository/version/SystemVersionGroups.h"
-#include "repository/version/SystemVersionItemKeeping.h"
-#include "repository/version/SystemVersionQueries.h"
-#include "repository/version/SystemVersionPropertyReferences.h"
-#include "repository/version/SystemVersionReuse.h"
-#include "repository/version/SystemVersionSavedGroups.h"
-#include "repository/version/SystemVersionWholeCopy.h"
-#include "repository/version/SystemVersionScopes.h"
-#include "repository/version/DefinitionMover.h"
-#include "repository/version/Versionable_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
+#include "repository/version/DefinitionMover.h"
+#include "repository/version/DerivedVersions.h"
 #include "repository/version/ExternalLinkList_proxy.h"
+#include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemFileLinkList_proxy.h"
+#include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReferenceList_proxy.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
-#include "repository/core/PropertyReferenceList_proxy.h"
-#include "repository/project/System_proxy.h"
-#include "repository/core/CachedRow.h"
+#include "repository/version/SystemVersionActivation.h"
+#include "repository/version/SystemVersionContents.h"
+#include "repository/version/SystemVersionCopy.h"
+#include "repository/version/SystemVersionFileReferences.h"
+#include "repository/version/SystemVersionGroups.h"
+#include "repository/version/SystemVersionItemKeeping.h"
+#include "repository/version/SystemVersionList_proxy.h"
+#include "repository/version/SystemVersionPropertyReferences.h"
+#include "repository/version/SystemVersionQueries.h"
+#include "repository/version/SystemVersionReuse.h"
+#include "repository/version/SystemVersionSavedGroups.h"
+#include "repository/version/SystemVersionScopes.h"
+#include "repository/version/SystemVersionWholeCopy.h"
+#include "repository/version/Versionable_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 
 #include <cstdint>
 
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotLeaf = 112209;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageRightsNotCopied = 112125;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageDeactivationComment = 112112;
-constexpr int kMessageOtherSystem = 112191;
-constexpr int kMessageNotDerived = 112137;
-constexpr int kMessageMarkedText = 112098;
-constexpr int kMessageMarked = 112242;
-constexpr int kMessageMarkedNotCopied = 112304;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageUsedElsewhere = 112184;
-constexpr int kMessageNotSelected = 112163;
-constexpr int kMessageNotDeselected = 112139;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageMarkedNotRemoved = 112248;
-constexpr int kMessageNotDeleted = 112157;
-constexpr int kMessageLinked = 112182;
-constexpr int kMessageReferred = 112293;
 
 // The lines of the raising sites.
 constexpr int kLineListNotCreated = 520;
@@ -286,7 +266,7 @@ int SystemVersion_proxy::copyRights(const RightsIndex& rights) {
     for (const ControlledObject& list : ownedLists()) {
         ControlledObject_proxy* proxy = fetchedOwnedList(list);
         if (proxy == nullptr || proxy->copyRights(rights) != 0) {
-            return refused(kMessageRightsNotCopied, kLineListRightsNotCopied);
+            return refused(kMessageRightsNotPassed, kLineListRightsNotCopied);
         }
     }
     if (copyLevelVersionRights(rights) != 0) return -1;
@@ -520,24 +500,24 @@ bool SystemVersion_proxy::ownSystem(FileVersion_proxy* version) {
 FileVersion SystemVersion_proxy::derive(const FileVersion& version, const ConfigVersion& configVersion) {
     if (ensureLoaded() != 0) return FileVersion();
     if (refusedNull(version)) {
-        closing(kMessageNotDerived, kLineNotDerived, RepositoryObject());
+        closing(kMessageNoVersionDerived, kLineNotDerived, RepositoryObject());
         return FileVersion();
     }
     FileVersion_proxy* source = loadedProxy(version);
     const RepositoryObject named = objectHandle(source);
     if (!ownSystem(source)) {
         raiseServerError(kMessageOtherSystem, kModule, kLineDeriveOtherSystem);
-        closing(kMessageNotDerived, kLineDeriveOtherSystemClosed, named);
+        closing(kMessageNoVersionDerived, kLineDeriveOtherSystemClosed, named);
         return FileVersion();
     }
     if (source->status() == kMarked) {
         raiseServerError(kMessageMarked, kModule, kLineDeriveMarked) << messageText(kMessageMarkedText) << named;
-        closing(kMessageNotDerived, kLineDeriveMarkedClosed, named);
+        closing(kMessageNoVersionDerived, kLineDeriveMarkedClosed, named);
         return FileVersion();
     }
     const FileVersion made = source->deriveVersion(configVersion);
     if (!made.isNull() && select(made, kOwnSelection) == 0) return made;
-    closing(kMessageNotDerived, kLineNotDerived, named);
+    closing(kMessageNoVersionDerived, kLineNotDerived, named);
     return FileVersion();
 }
 
@@ -565,7 +545,7 @@ int SystemVersion_proxy::select(const FileVersion& version, LinkObject::LinkStat
     if (selected->status() == kWorking) {
         const SystemVersion holder = selected->workingSystemVersion();
         if (!holder.isNull()) {
-            raiseServerError(kMessageUsedElsewhere, kModule, kLineUsedElsewhere) << named << objectHandle(holder.get());
+            raiseServerError(kMessageSelectedElsewhere, kModule, kLineUsedElsewhere) << named << objectHandle(holder.get());
             return closing(kMessageNotSelected, kLineNotSelected, named);
         }
     }
@@ -605,12 +585,12 @@ int SystemVersion_proxy::deselect(const FileVersion& version) {
 
 // A version whose row cannot be read is named without module and line.
 int SystemVersion_proxy::remove(const FileVersion& version) {
-    if (refusedNull(version)) return closing(kMessageNotRemoved, kLineVersionNotRemoved, RepositoryObject());
+    if (refusedNull(version)) return closing(kMessageLinkNotRemoved, kLineVersionNotRemoved, RepositoryObject());
     FileVersion_proxy* removed = loadedProxy(version);
     const RepositoryObject named = objectHandle(removed);
     const int current = removed->status();
     if (current == kNoStatus) {
-        ExceptionHandler::instance().add(ERROR, kMessageNotRemoved) << named << persistentObjectText(this);
+        ExceptionHandler::instance().add(ERROR, kMessageLinkNotRemoved) << named << persistentObjectText(this);
         return -1;
     }
     if (current == kMarked) {
@@ -708,7 +688,7 @@ int SystemVersion_proxy::removeFileVersion(const FileVersion& version) {
         SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
         if (list->removeLink(widened<LinkObject>(link)) != 0 ||
             link.get()->destroy() != 0) {
-            return closing(kMessageNotRemoved, kLineLinkNotRemoved, named);
+            return closing(kMessageLinkNotRemoved, kLineLinkNotRemoved, named);
         }
         links = 0;
     }
