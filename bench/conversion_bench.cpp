@@ -1,41 +1,47 @@
-// Conversion speed of the program stratmig over scaled samples of a 6.1 repository
+// Conversion speed and memory of the program stratmig over scaled samples of a 6.1 repository
 // (support/SampleRepository.h), each converted from end to end by the program of this build
 // beside the stand-in server (its own state file), into a new database made by the engine
-// tools:
-//   * rows: the sample with 100,000 rows added to project one's tables. In the same run the
-//     same dump files are restored bare by the table engine in this process, each into a table
-//     of its own 6.1 dump layout (support/SampleLayouts.h) in a new database: no reader, no
-//     look-up, no SQL template, no file work. And the floor: every row of the converted
-//     database, read into memory first, loaded by plain SQLite prepared statements in one
-//     transaction into a new file with the converted schema (page size 4096, WAL, default
-//     synchronous mode).
-//     The program and the bare restore run five times in turn, each program run on a new copy
-//     of the sample and each bare restore into a new database, so that a run slowed by other
-//     work on the machine moves no counter: they are the medians of the five.
-//     Counters: `program_cpu_s`, `bare_cpu_s` and `floor_cpu_s` (processor seconds of each),
-//     `cpu_ratio` (the median of the five ratios of the program's to the bare restore's run
-//     after it; the goal is at most 1.3) with `cpu_ratio_min` and `cpu_ratio_max`,
-//     `floor_ratio` (the program's over the floor's), rows per second of both sides (every row
-//     of every dump file; the program's by the wall clock) and `load` (the machine's load
-//     average over the last minute when the run ended).
-//     The sample without added rows is then converted and restored bare five times in turn
-//     the same way: `base_program_cpu_s` and `base_bare_cpu_s` are their medians, and
-//     `marginal_cpu_ratio` is what the added rows cost the program over what they cost the
-//     bare restore, (program_cpu_s - base_program_cpu_s) / (bare_cpu_s - base_bare_cpu_s).
-//     It leaves out the fixed costs of a run (the processes, the database's creation, the
-//     tables, the server's calls), which the bare restore's timed part does not have.
+// tools. Every counter is a median of runs in turn, so that one run slowed by other work on the
+// machine moves none of them, and every ratio compares sides measured in the same run.
+//   * rows: the sample with 100,000 rows added to project one's tables (100,208 rows in all),
+//     converted five times, each beside a bare restore of the same dump files by the table
+//     engine in this process, each table into a table of its own 6.1 dump layout
+//     (support/SampleLayouts.h): no reader, no look-up, no SQL template, no file work. The bare
+//     restore is timed as a restore into a new database is: the file's creation, the
+//     connection, the 159 tables made in one transaction, the rows and the close
+//     (`bare_cpu_s`), and also its rows alone (`bare_rows_cpu_s`).
+//     `cpu_ratio` is the median of the ratios of a program run's processor time to the whole
+//     bare restore after it (the goal is at most 1.3), with `cpu_ratio_min` and
+//     `cpu_ratio_max`; `rows_cpu_ratio` the same over the bare restore's rows alone. The sample
+//     without added rows is converted and restored the same way: `marginal_cpu_ratio` is what
+//     the added rows cost the program over what they cost the bare restore's rows,
+//     (program_cpu_s - base_program_cpu_s) / (bare_rows_cpu_s - base_bare_rows_cpu_s).
+//     The floor: every row of the converted database, read into memory first, loaded by plain
+//     SQLite prepared statements in one transaction into a new file with the converted schema
+//     (page size 4096, WAL, SQLite's default sync mode), timed from its first insert to its
+//     close (`floor_cpu_s`, `floor_ratio` the program's processor time over it).
+//   * million rows: the sample with 1,000,000 rows added, converted three times, each beside
+//     the floor of its converted database: `program_wall_s` and `floor_wall_s`, `wall_ratio`
+//     (the median of the three ratios of the program's wall time to the floor's; the goal is at
+//     most 1.5) and the processor times with `floor_cpu_ratio`.
 //   * files: the sample with 1,000 and with 10,000 deactivated file versions, each with its
-//     6.1 edit history; the program moves every stored version into the compressed store.
-//     Counters: `program_cpu_s`, stored versions per second, `peak_rss_mb` (the program's peak
-//     resident memory, read from /proc every 2 ms while it runs) and, in the 10,000-version run, `marginal_ms_per_version` (processor
-//     time at 10,000 less that at 1,000, over 9,000; the goal is at most 0.5) and
-//     `peak_growth_mb` (peak memory at 10,000 less that at 1,000; the goal is at most 2).
+//     6.1 edit history, converted three times each; each run's input is a copy of the written
+//     sample made by `cp -a` and synced by `sync -f`, which is timed as the reference
+//     (`copy_wall_s`; `copy_ratio` the median of the program's wall time over it, goal at most
+//     8 at 10,000). Also `program_cpu_s`, stored versions per second, `peak_rss_mb` (the
+//     program's peak resident memory, read from /proc every 2 ms as it runs) and, at 10,000,
+//     `marginal_ms_per_version` ((processor time at 10,000 - at 1,000) / 9,000; goal at most
+//     0.5) and `peak_growth_mb` (goal at most 2).
+//   * memory, only with --large (it writes samples of gigabytes): the peak resident memory of
+//     one conversion of 1,000,000 and of 10,000,000 added rows (`peak_ratio`, goal at most
+//     1.2), and of 10,000 and 100,000 stored versions (`peak_growth_mb`, goal at most 4).
 // The program's time is its process's, from start to exit (the database creation and the
 // server definition included); its processor time is its own and its children's (dbinit), as
 // wait4 reports them. A run that fails, a converted project one without the added rows, or a
 // bare restore that does not hold every dumped row, ends the benchmark with status 1.
 //
 //     ZQ_HOME=$PWD/home build/bench/bench/conversion_bench
+//     ZQ_HOME=$PWD/home build/bench/bench/conversion_bench --large --benchmark_filter=Memory
 #include "base/ExceptionHandler.h"
 #include "base/Messenger.h"
 #include "base/String.h"
@@ -71,6 +77,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
@@ -82,12 +89,18 @@ extern char** environ;
 namespace {
 
 constexpr int kAddedRows = 100000;
+constexpr int kMillionRows = 1000000;
+constexpr int kTenMillionRows = 10000000;
 // The rows sample, and the sample without added rows, are each converted and restored bare
 // this many times in turn, each time on a new copy; their counters are the medians, which a
 // run slowed by other work on the machine does not move.
 constexpr int kRowPairs = 5;
+// The million rows and the files samples are converted this many times each.
+constexpr int kMillionRuns = 3;
+constexpr int kFileRuns = 3;
 constexpr int kFewVersions = 1000;
 constexpr int kManyVersions = 10000;
+constexpr int kMostVersions = 100000;
 constexpr double kKilobytesPerMegabyte = 1024.0;
 // How often the program's memory is looked at while it runs.
 constexpr int kPollMilliseconds = 2;
@@ -126,16 +139,6 @@ sample::SampleManifest writeSample(const std::string& name, const sample::Sample
     std::string error;
     if (!sample::writeSampleRepository(workspace().file(name), options, &manifest, error)) fail(error);
     return manifest;
-}
-
-// Every row of every dump file of the sample.
-long sampleRows(const sample::SampleOptions& options) {
-    long rows = 0;
-    for (const sample::TableRows& tables :
-         {sample::corporateRows(options), sample::projectOneRows(options), sample::projectTwoRows(options)}) {
-        for (const auto& table : tables) rows += static_cast<long>(table.second.size());
-    }
-    return rows;
 }
 
 // The processor time the process has used, in seconds.
@@ -266,12 +269,6 @@ private:
     const sample::TableLayout& layout_;
 };
 
-void runStatement(const std::string& text) {
-    DbTransaction transaction(theDatabase());
-    theDatabase().newStatement(String(text.c_str()));
-    if (theDatabase().execute() != 0 || transaction.commit(0) != 0) fail("statement failed: " + text);
-}
-
 // The process's database connected to a new database file, name.db.
 void connectBareDatabase(const std::string& name) {
     static QuietMessenger quiet;
@@ -287,23 +284,29 @@ void connectBareDatabase(const std::string& name) {
     if (SSADbHandler::of(database)->connect() != 0) fail("cannot connect the bare database");
 }
 
-// The empty tables of one dump directory's tables, made before the timing.
-std::vector<LayoutDumper*> makeTables(const std::vector<std::string>& tables, int tableId) {
-    std::vector<LayoutDumper*> dumpers;
+// The empty tables of one dump directory's tables, added to dumpers; their definitions run in
+// the transaction that is open.
+void makeTables(const std::vector<std::string>& tables, int tableId, std::vector<LayoutDumper*>& dumpers) {
     for (const std::string& baseName : tables) {
         const sample::TableLayout* layout = sample::layoutOf(baseName);
         if (layout == nullptr) fail("no layout for " + baseName);
         dumpers.push_back(new LayoutDumper(*layout, tableId));
-        runStatement(dumpers.back()->definition());
+        theDatabase().newStatement(String(dumpers.back()->definition().c_str()));
+        if (theDatabase().execute() != 0) fail("cannot make " + std::string(dumpers.back()->tableName().chars()));
     }
-    return dumpers;
 }
 
-// Restores the sample in directory name, written with options, bare into name-bare.db: its
-// processor time.
-double restoreBare(const std::string& name, const sample::SampleOptions& options) {
+// The processor times of a bare restore: from the database file's creation to its close, and
+// of its rows alone.
+struct BareRun {
+    double whole = 0;
+    double rows = 0;
+};
+
+// Restores the sample in directory name, written with options, bare into name-bare.db, which
+// is removed after its rows are counted.
+BareRun restoreBare(const std::string& name, const sample::SampleOptions& options) {
     const std::string bareName = name + "-bare";
-    connectBareDatabase(bareName);
     const std::string root = workspace().file(name);
     const struct {
         std::string dumpDir;
@@ -314,23 +317,35 @@ double restoreBare(const std::string& name, const sample::SampleOptions& options
         {root + "/" + sample::projectOneDir() + "/DBDUMP", sample::projectTables(), kProjectOneTable},
         {root + "/" + sample::projectTwoDir() + "/DBDUMP", sample::projectTables(), kProjectTwoTable},
     };
-    std::vector<std::vector<LayoutDumper*>> dumpers;
-    for (const auto& set : sets) dumpers.push_back(makeTables(set.tables, set.tableId));
+    BareRun run;
     const double start = processorSeconds();
-    for (std::size_t i = 0; i < dumpers.size(); ++i) {
-        for (LayoutDumper* dumper : dumpers[i]) {
-            if (dumper->restore(String(sets[i].dumpDir.c_str())) != 0) fail("bare restore failed");
+    connectBareDatabase(bareName);
+    std::vector<LayoutDumper*> dumpers;
+    std::vector<std::size_t> setEnds;
+    {
+        DbTransaction transaction(theDatabase());
+        for (const auto& set : sets) {
+            makeTables(set.tables, set.tableId, dumpers);
+            setEnds.push_back(dumpers.size());
         }
+        if (transaction.commit(0) != 0) fail("cannot make the bare tables");
     }
-    const double seconds = processorSeconds() - start;
-    for (auto& set : dumpers) {
-        for (LayoutDumper* dumper : set) delete dumper;
+    const double rowsStart = processorSeconds();
+    std::size_t set = 0;
+    for (std::size_t i = 0; i < dumpers.size(); ++i) {
+        if (i == setEnds[set]) ++set;
+        if (dumpers[i]->restore(String(sets[set].dumpDir.c_str())) != 0) fail("bare restore failed");
     }
+    run.rows = processorSeconds() - rowsStart;
+    for (LayoutDumper* dumper : dumpers) delete dumper;
     if (SSADbHandler::of(theDatabase())->disconnect() != 0) fail("cannot disconnect the bare database");
+    run.whole = processorSeconds() - start;
+    const std::string file = workspace().file(bareName + ".db");
     long restored = 0;
-    for (const auto& set : sets) restored += tablesRows(workspace().file(bareName + ".db"), set.tables, set.tableId);
-    if (restored != sampleRows(options)) fail("the bare restore wrote " + std::to_string(restored) + " rows");
-    return seconds;
+    for (const auto& each : sets) restored += tablesRows(file, each.tables, each.tableId);
+    if (restored != sample::sampleRowCount(options)) fail("the bare restore wrote " + std::to_string(restored) + " rows");
+    std::filesystem::remove(file);
+    return run;
 }
 
 // ---- the floor ----
@@ -402,9 +417,15 @@ void bind(sqlite3_stmt* insert, int index, const Value& value) {
     }
 }
 
+// The times of a floor load, from its first insert to its close.
+struct FloorRun {
+    double wall = 0;
+    double processor = 0;
+};
+
 // The floor of the converted database: its rows, read into memory first, loaded by plain SQLite
-// prepared statements in one transaction into a new file of its schema; the processor time.
-double loadFloor(const std::string& convertedFile) {
+// prepared statements in one transaction into a new file of its schema.
+FloorRun loadFloor(const std::string& convertedFile) {
     std::vector<std::string> schema;
     std::vector<Table> tables;
     readConverted(convertedFile, schema, tables);
@@ -418,6 +439,7 @@ double loadFloor(const std::string& convertedFile) {
     for (const std::string& statement : schema) {
         check(db, sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), statement);
     }
+    const Clock::time_point wallStart = Clock::now();
     const double start = processorSeconds();
     check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
     long loaded = 0;
@@ -436,10 +458,13 @@ double loadFloor(const std::string& convertedFile) {
         sqlite3_finalize(insert);
     }
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "COMMIT");
-    const double seconds = processorSeconds() - start;
-    sqlite3_close(db);
+    if (sqlite3_close(db) != SQLITE_OK) fail("cannot close " + file);
+    FloorRun run;
+    run.processor = processorSeconds() - start;
+    run.wall = secondsSince(wallStart);
     if (loaded == 0) fail("the floor loaded no row");
-    return seconds;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
+    return run;
 }
 
 // ---- the benchmarks ----
@@ -451,13 +476,20 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// Removes a run's converted tree and its database files.
+void removeRun(const std::string& name) {
+    std::filesystem::remove_all(workspace().file(name));
+    for (const char* suffix : {".db", ".db-wal", ".db-shm"}) std::filesystem::remove(workspace().file(name + suffix));
+}
+
 // The processor times of kRowPairs program runs and bare restores in turn, each on a new copy
-// of the sample written with options, in directories named prefix and the pair's number.
+// of the sample written with options, in directories named prefix and the pair's number. What a
+// pair wrote is removed after it, but for the first pair's converted database when asked.
 struct Pairs {
-    std::vector<double> programs, bares, ratios, walls;
+    std::vector<double> programs, bares, bareRows, ratios, rowsRatios, walls;
 };
 
-Pairs runPairs(const std::string& prefix, const sample::SampleOptions& options) {
+Pairs runPairs(const std::string& prefix, const sample::SampleOptions& options, bool keepFirstDatabase) {
     Pairs pairs;
     for (int pair = 0; pair < kRowPairs; ++pair) {
         const std::string name = prefix + std::to_string(pair);
@@ -465,11 +497,18 @@ Pairs runPairs(const std::string& prefix, const sample::SampleOptions& options) 
         const ProgramRun program = runProgram(name);
         const long converted = tablesRows(workspace().file(name + ".db"), sample::projectTables(), kProjectOneTable);
         if (converted < options.extraRows) fail("project one holds " + std::to_string(converted) + " rows");
-        const double bare = restoreBare(name, options);
+        const BareRun bare = restoreBare(name, options);
         pairs.programs.push_back(program.processor);
-        pairs.bares.push_back(bare);
-        pairs.ratios.push_back(program.processor / bare);
+        pairs.bares.push_back(bare.whole);
+        pairs.bareRows.push_back(bare.rows);
+        pairs.ratios.push_back(program.processor / bare.whole);
+        pairs.rowsRatios.push_back(program.processor / bare.rows);
         pairs.walls.push_back(program.wall);
+        if (pair == 0 && keepFirstDatabase) {
+            std::filesystem::remove_all(workspace().file(name));
+        } else {
+            removeRun(name);
+        }
     }
     return pairs;
 }
@@ -477,37 +516,129 @@ Pairs runPairs(const std::string& prefix, const sample::SampleOptions& options) 
 void BM_ConvertRows(benchmark::State& state) {
     sample::SampleOptions options;
     options.extraRows = kAddedRows;
-    const long rows = sampleRows(options);
+    const long rows = sample::sampleRowCount(options);
     for (auto _ : state) {
-        const Pairs added = runPairs("rows", options);
-        const Pairs base = runPairs("base", sample::SampleOptions());
-        const double floor = loadFloor(workspace().file("rows0.db"));
+        const Pairs added = runPairs("rows", options, true);
+        const Pairs base = runPairs("base", sample::SampleOptions(), false);
+        const FloorRun floor = loadFloor(workspace().file("rows0.db"));
+        removeRun("rows0");
         const double program = median(added.programs);
-        const double bare = median(added.bares);
+        const double bareRows = median(added.bareRows);
         const double baseProgram = median(base.programs);
-        const double baseBare = median(base.bares);
+        const double baseBareRows = median(base.bareRows);
         state.SetIterationTime(median(added.walls));
         state.counters["rows"] = static_cast<double>(rows);
         state.counters["program_cpu_s"] = program;
-        state.counters["bare_cpu_s"] = bare;
-        state.counters["floor_cpu_s"] = floor;
+        state.counters["bare_cpu_s"] = median(added.bares);
+        state.counters["bare_rows_cpu_s"] = bareRows;
+        state.counters["floor_cpu_s"] = floor.processor;
         state.counters["cpu_ratio"] = median(added.ratios);
         state.counters["cpu_ratio_min"] = *std::min_element(added.ratios.begin(), added.ratios.end());
         state.counters["cpu_ratio_max"] = *std::max_element(added.ratios.begin(), added.ratios.end());
-        state.counters["floor_ratio"] = program / floor;
+        state.counters["rows_cpu_ratio"] = median(added.rowsRatios);
+        state.counters["floor_ratio"] = program / floor.processor;
         state.counters["base_program_cpu_s"] = baseProgram;
-        state.counters["base_bare_cpu_s"] = baseBare;
-        state.counters["marginal_cpu_ratio"] = (program - baseProgram) / (bare - baseBare);
+        state.counters["base_bare_rows_cpu_s"] = baseBareRows;
+        state.counters["marginal_cpu_ratio"] = (program - baseProgram) / (bareRows - baseBareRows);
         state.counters["program_rows_per_s"] = static_cast<double>(rows) / median(added.walls);
-        state.counters["bare_rows_per_s"] = static_cast<double>(rows) / bare;
+        state.counters["bare_rows_per_s"] = static_cast<double>(rows) / bareRows;
         state.counters["load"] = loadAverage();
     }
 }
 BENCHMARK(BM_ConvertRows)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Copies a written sample with `cp -a` into a new directory and syncs its file system with
+// `sync -f`: the wall time of both.
+double copyAndSync(const std::string& from, const std::string& to) {
+    const Clock::time_point start = Clock::now();
+    const testsupport::ProgramResult copied = testsupport::runProgram({"cp", "-a", from, to});
+    if (copied.status != 0) fail("cp -a failed: " + copied.errors);
+    const testsupport::ProgramResult synced = testsupport::runProgram({"sync", "-f", to});
+    if (synced.status != 0) fail("sync -f failed: " + synced.errors);
+    return secondsSince(start);
+}
+
+// Syncs the file system of path, so that what was written before is on disk when a timing
+// starts.
+void syncFileSystemOf(const std::string& path) {
+    if (testsupport::runProgram({"sync", "-f", path}).status != 0) fail("sync -f failed on " + path);
+}
+
+// The runs of a sample written once into the directory `pristine`: each on a copy of it (made
+// as copyAndSync makes it), named pristine and the run's number, removed after it.
+struct CopiedRuns {
+    std::vector<ProgramRun> programs;
+    std::vector<double> copies;
+};
+
+CopiedRuns runOnCopies(const std::string& pristine, int runs, const std::function<void(const std::string&)>& after) {
+    CopiedRuns result;
+    syncFileSystemOf(workspace().file(pristine));
+    for (int run = 0; run < runs; ++run) {
+        const std::string name = pristine + "-" + std::to_string(run);
+        result.copies.push_back(copyAndSync(workspace().file(pristine), workspace().file(name)));
+        result.programs.push_back(runProgram(name));
+        if (after) after(name);
+        removeRun(name);
+    }
+    return result;
+}
+
+std::vector<double> wallsOf(const std::vector<ProgramRun>& runs) {
+    std::vector<double> walls;
+    for (const ProgramRun& run : runs) walls.push_back(run.wall);
+    return walls;
+}
+
+std::vector<double> processorsOf(const std::vector<ProgramRun>& runs) {
+    std::vector<double> processors;
+    for (const ProgramRun& run : runs) processors.push_back(run.processor);
+    return processors;
+}
+
+double megabytes(long kilobytes) { return static_cast<double>(kilobytes) / kKilobytesPerMegabyte; }
+
+double peakMegabytesOf(const std::vector<ProgramRun>& runs) {
+    std::vector<double> peaks;
+    for (const ProgramRun& run : runs) peaks.push_back(megabytes(run.peakKilobytes));
+    return median(peaks);
+}
+
+void BM_ConvertMillionRows(benchmark::State& state) {
+    sample::SampleOptions options;
+    options.extraRows = kMillionRows;
+    const std::string pristine = "million";
+    writeSample(pristine, options);
+    for (auto _ : state) {
+        std::vector<double> floorWalls, floorProcessors, wallRatios;
+        const CopiedRuns runs = runOnCopies(pristine, kMillionRuns, [&](const std::string& name) {
+            const FloorRun floor = loadFloor(workspace().file(name + ".db"));
+            floorWalls.push_back(floor.wall);
+            floorProcessors.push_back(floor.processor);
+        });
+        for (std::size_t i = 0; i < runs.programs.size(); ++i) wallRatios.push_back(runs.programs[i].wall / floorWalls[i]);
+        const double programWall = median(wallsOf(runs.programs));
+        const double programProcessor = median(processorsOf(runs.programs));
+        state.SetIterationTime(programWall);
+        state.counters["rows"] = static_cast<double>(sample::sampleRowCount(options));
+        state.counters["program_wall_s"] = programWall;
+        state.counters["floor_wall_s"] = median(floorWalls);
+        state.counters["wall_ratio"] = median(wallRatios);
+        state.counters["wall_ratio_min"] = *std::min_element(wallRatios.begin(), wallRatios.end());
+        state.counters["wall_ratio_max"] = *std::max_element(wallRatios.begin(), wallRatios.end());
+        state.counters["program_cpu_s"] = programProcessor;
+        state.counters["floor_cpu_s"] = median(floorProcessors);
+        state.counters["floor_cpu_ratio"] = programProcessor / median(floorProcessors);
+        state.counters["peak_rss_mb"] = peakMegabytesOf(runs.programs);
+        state.counters["load"] = loadAverage();
+    }
+    std::filesystem::remove_all(workspace().file(pristine));
+}
+BENCHMARK(BM_ConvertMillionRows)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The runs of the files sample by their number of added versions, for the marginal cost.
-std::map<int, ProgramRun>& fileRuns() {
-    static std::map<int, ProgramRun> runs;
+std::map<int, CopiedRuns>& fileRuns() {
+    static std::map<int, CopiedRuns> runs;
     return runs;
 }
 
@@ -519,30 +650,107 @@ void BM_ConvertFiles(benchmark::State& state) {
     const sample::SampleManifest manifest = writeSample(name, options);
     const double files = static_cast<double>(manifest.storedVersions.size());
     for (auto _ : state) {
-        const ProgramRun program = runProgram(name);
-        fileRuns()[versions] = program;
-        state.SetIterationTime(program.wall);
+        const CopiedRuns runs = runOnCopies(name, kFileRuns, nullptr);
+        fileRuns()[versions] = runs;
+        std::vector<double> copyRatios;
+        for (std::size_t i = 0; i < runs.programs.size(); ++i) copyRatios.push_back(runs.programs[i].wall / runs.copies[i]);
+        const double wall = median(wallsOf(runs.programs));
+        const double processor = median(processorsOf(runs.programs));
+        const double peak = peakMegabytesOf(runs.programs);
+        state.SetIterationTime(wall);
         state.counters["files"] = files;
-        state.counters["program_cpu_s"] = program.processor;
-        state.counters["files_per_s"] = files / program.wall;
-        state.counters["peak_rss_mb"] = static_cast<double>(program.peakKilobytes) / kKilobytesPerMegabyte;
+        state.counters["program_wall_s"] = wall;
+        state.counters["program_cpu_s"] = processor;
+        state.counters["copy_wall_s"] = median(runs.copies);
+        state.counters["copy_ratio"] = median(copyRatios);
+        state.counters["files_per_s"] = files / wall;
+        state.counters["peak_rss_mb"] = peak;
         state.counters["load"] = loadAverage();
         const auto few = fileRuns().find(kFewVersions);
         if (versions == kManyVersions && few != fileRuns().end()) {
             const double added = kManyVersions - kFewVersions;
-            state.counters["marginal_ms_per_version"] = (program.processor - few->second.processor) / added * 1000;
-            state.counters["peak_growth_mb"] =
-                static_cast<double>(program.peakKilobytes - few->second.peakKilobytes) / kKilobytesPerMegabyte;
+            state.counters["marginal_ms_per_version"] =
+                (processor - median(processorsOf(few->second.programs))) / added * 1000;
+            state.counters["peak_growth_mb"] = peak - peakMegabytesOf(few->second.programs);
         }
     }
+    std::filesystem::remove_all(workspace().file(name));
 }
 BENCHMARK(BM_ConvertFiles)->Arg(kFewVersions)->Arg(kManyVersions)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the memory cases (--large) ----
+
+// One conversion of the sample written with options: its run. The sample and the run are
+// removed after it.
+ProgramRun convertOnce(const std::string& name, const sample::SampleOptions& options) {
+    writeSample(name, options);
+    const ProgramRun run = runProgram(name);
+    removeRun(name);
+    return run;
+}
+
+void BM_MemoryRows(benchmark::State& state) {
+    sample::SampleOptions fewer, more;
+    fewer.extraRows = kMillionRows;
+    more.extraRows = kTenMillionRows;
+    for (auto _ : state) {
+        const ProgramRun million = convertOnce("memory-rows-1m", fewer);
+        const ProgramRun tenMillion = convertOnce("memory-rows-10m", more);
+        state.SetIterationTime(tenMillion.wall);
+        state.counters["peak_rss_mb_1m"] = megabytes(million.peakKilobytes);
+        state.counters["peak_rss_mb_10m"] = megabytes(tenMillion.peakKilobytes);
+        state.counters["peak_ratio"] = megabytes(tenMillion.peakKilobytes) / megabytes(million.peakKilobytes);
+        state.counters["wall_s_1m"] = million.wall;
+        state.counters["wall_s_10m"] = tenMillion.wall;
+        state.counters["cpu_s_1m"] = million.processor;
+        state.counters["cpu_s_10m"] = tenMillion.processor;
+        state.counters["load"] = loadAverage();
+    }
+}
+
+void BM_MemoryVersions(benchmark::State& state) {
+    sample::SampleOptions fewer, more;
+    fewer.extraDeactivatedVersions = kManyVersions;
+    more.extraDeactivatedVersions = kMostVersions;
+    for (auto _ : state) {
+        const ProgramRun tenThousand = convertOnce("memory-versions-10k", fewer);
+        const ProgramRun hundredThousand = convertOnce("memory-versions-100k", more);
+        state.SetIterationTime(hundredThousand.wall);
+        state.counters["peak_rss_mb_10k"] = megabytes(tenThousand.peakKilobytes);
+        state.counters["peak_rss_mb_100k"] = megabytes(hundredThousand.peakKilobytes);
+        state.counters["peak_growth_mb"] = megabytes(hundredThousand.peakKilobytes - tenThousand.peakKilobytes);
+        state.counters["wall_s_10k"] = tenThousand.wall;
+        state.counters["wall_s_100k"] = hundredThousand.wall;
+        state.counters["load"] = loadAverage();
+    }
+}
+
+// The memory cases are registered only when the command line asks for them with --large,
+// which is taken out of it.
+void registerLargeCases(int& argc, char** argv) {
+    int kept = 1;
+    bool large = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--large") {
+            large = true;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    if (!large) return;
+    for (auto* registered : {benchmark::RegisterBenchmark("BM_MemoryRows", &BM_MemoryRows),
+                             benchmark::RegisterBenchmark("BM_MemoryVersions", &BM_MemoryVersions)}) {
+        registered->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // The stand-in server of this build.
     setenv("STRATMIG_BINARY_DIR", STRATMIG_BENCH_BINARY_DIR, 0);
+    registerLargeCases(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

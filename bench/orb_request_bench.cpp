@@ -6,9 +6,12 @@
 // same number of processes exchange requests and replies of the same byte sizes with a bare
 // single-threaded poll server forked beside it. One client calls the broker's getImpByName over
 // UDP, beside a bare datagram server of the same sizes. Each run prints calls per second, p50
-// and p99 of both and their ratios (ORB over bare: for the rate, bare over ORB).
+// and p99 of both and their ratios (ORB over bare: for the rate, bare over ORB), with the
+// machine's load average over the last minute. The comparisons run in rounds (5 by default),
+// one after the other, and end with the median of each ratio over the rounds, so that one
+// round slowed by other work on the machine moves none of them.
 //
-//   ZQ_HOME=$PWD/home build/bench/bench/orb_request_bench [seconds] [clients...]
+//   ZQ_HOME=$PWD/home build/bench/bench/orb_request_bench [--rounds N] [seconds] [clients...]
 //
 // This is a program of its own (not Google Benchmark): the clients are processes, started
 // together and measured over the same interval.
@@ -44,6 +47,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +68,7 @@ constexpr char kServerName[] = "benchserver";
 constexpr char kUdpImplementation[] = "lockmanager";
 constexpr char kOrbTimeout[] = "-ZQ_orb_timeout=10000";
 constexpr int kDefaultSeconds = 10;
+constexpr int kDefaultRounds = 5;
 constexpr int kReadyWaitMs = 20000;
 constexpr char kReadyFormat[] =
     "zqservices: ready: broker udp port %hu, name server tcp port %hu, lock manager tcp port %hu";
@@ -398,14 +403,64 @@ Figures figuresOf(Measured measured, int seconds) {
     return figures;
 }
 
+double loadAverage() {
+    double load[1] = {0};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// The ratios of one comparison, a round's value each.
+struct Ratios {
+    std::vector<double> rate, p50, p99;
+};
+
+// By comparison ("tcp  50" and so on), in the order of their first round.
+std::vector<std::pair<std::string, Ratios>>& ratiosByComparison() {
+    static std::vector<std::pair<std::string, Ratios>> all;
+    return all;
+}
+
+Ratios& ratiosOf(const std::string& comparison) {
+    auto& all = ratiosByComparison();
+    for (auto& entry : all) {
+        if (entry.first == comparison) return entry.second;
+    }
+    all.emplace_back(comparison, Ratios());
+    return all.back().second;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void print(const char* label, int clients, const Figures& orb, const Figures& bare) {
     std::printf("%-4s %3d clients  orb %9.0f calls/s p50 %7.3f ms p99 %7.3f ms (failed %lld)\n", label, clients,
                 orb.rate, orb.p50, orb.p99, orb.failures);
     std::printf("%-4s %3d clients  bare %8.0f calls/s p50 %7.3f ms p99 %7.3f ms (failed %lld)\n", label, clients,
                 bare.rate, bare.p50, bare.p99, bare.failures);
-    std::printf("%-4s %3d clients  ratio rate %.2f p50 %.2f p99 %.2f\n", label, clients,
-                orb.rate > 0 ? bare.rate / orb.rate : 0, bare.p50 > 0 ? orb.p50 / bare.p50 : 0,
-                bare.p99 > 0 ? orb.p99 / bare.p99 : 0);
+    const double rate = orb.rate > 0 ? bare.rate / orb.rate : 0;
+    const double p50 = bare.p50 > 0 ? orb.p50 / bare.p50 : 0;
+    const double p99 = bare.p99 > 0 ? orb.p99 / bare.p99 : 0;
+    std::printf("%-4s %3d clients  ratio rate %.2f p50 %.2f p99 %.2f load %.1f\n", label, clients, rate, p50, p99,
+                loadAverage());
+    char comparison[32];
+    std::snprintf(comparison, sizeof comparison, "%-4s %3d clients", label, clients);
+    Ratios& ratios = ratiosOf(comparison);
+    ratios.rate.push_back(rate);
+    ratios.p50.push_back(p50);
+    ratios.p99.push_back(p99);
+    std::fflush(stdout);
+}
+
+void printMedians(int rounds) {
+    for (const auto& entry : ratiosByComparison()) {
+        const Ratios& ratios = entry.second;
+        std::printf("%s  median of %d rounds: ratio rate %.2f p50 %.2f p99 %.2f\n", entry.first.c_str(), rounds,
+                    median(ratios.rate), median(ratios.p50), median(ratios.p99));
+    }
+    std::printf("load %.1f\n", loadAverage());
     std::fflush(stdout);
 }
 
@@ -464,9 +519,15 @@ void runUdp(int seconds, const StandIn& standIn, const BareServer& bare, const S
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultSeconds;
+    int first = 1;
+    int rounds = kDefaultRounds;
+    if (argc > 2 && std::strcmp(argv[1], "--rounds") == 0) {
+        rounds = std::max(1, std::atoi(argv[2]));
+        first = 3;
+    }
+    const int seconds = argc > first ? std::max(1, std::atoi(argv[first])) : kDefaultSeconds;
     std::vector<int> clientCounts;
-    for (int i = 2; i < argc; ++i) clientCounts.push_back(std::max(1, std::atoi(argv[i])));
+    for (int i = first + 1; i < argc; ++i) clientCounts.push_back(std::max(1, std::atoi(argv[i])));
     if (clientCounts.empty()) clientCounts = {1, 50};
     ScratchDirectory scratch;
     StandIn standIn;
@@ -480,8 +541,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orb_request_bench: setting up the run failed\n");
         status = 1;
     } else {
-        for (int clients : clientCounts) runTcp(clients, seconds, standIn, bareTcp, scratch);
-        runUdp(seconds, standIn, bareUdp, scratch);
+        std::printf("load %.1f\n", loadAverage());
+        for (int round = 1; round <= rounds; ++round) {
+            std::printf("round %d\n", round);
+            for (int clients : clientCounts) runTcp(clients, seconds, standIn, bareTcp, scratch);
+            runUdp(seconds, standIn, bareUdp, scratch);
+        }
+        printMedians(rounds);
     }
     // In the reverse order of their start: a server forked later holds the pipe ends of those
     // before it, so an earlier one sees its pipe close only once the later ones are gone.

@@ -1,8 +1,14 @@
 // MemRecStream: the record stream's memory callbacks, block growth and record control.
 //
 // libtirpc's record stream calls writeFragment with every full fragment (and with the last
-// one at endOfRecord) and readFragment whenever its receive buffer runs dry. The handle is
-// made afresh at every reset, so no half-read fragment or pending output survives a reset.
+// one at endOfRecord) and readFragment whenever its receive buffer runs dry. A handle costs
+// three allocations and their clearing to make, so a reset keeps it and settles it instead:
+// its pending output is flushed into nothing and the rest of the record it reads is consumed
+// from its buffer. readFragment hands it no byte beyond the fragment it is in, so that rest
+// is all in its buffer unless the record goes on in a later fragment; only then, or when the
+// settling fails otherwise, is the handle made afresh. Either way no half-read fragment or
+// pending output survives a reset. A stream that ends settles its handle the same way and
+// leaves it to the next stream made.
 #include "orb/MemRecStream.h"
 
 #include "base/ExceptionHandler.h"
@@ -12,46 +18,122 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 void MemRecStream::FreeBlock::operator()(char* block) const {
     std::free(block);
 }
 
-MemRecStream::MemRecStream(int mode) : ORB_streamBase(nullptr), ORB_iostream(nullptr), handle_(new XDR) {
-    createHandle(mode == kDecode ? XDR_DECODE : XDR_ENCODE);
+// The record-stream handle and the stream it works for, which is the handle's callback
+// argument, so that a handle can outlive its stream and serve the next one.
+struct MemRecStreamHandle {
+    XDR xdr;
+    MemRecStream* owner;
+};
+
+namespace {
+
+// The handles left by streams that ended, emptied, for the next streams made. Made on first
+// use and never destroyed, so that a stream ending at the process's exit still finds it.
+class KeptHandles {
+public:
+    static KeptHandles& instance() {
+        static KeptHandles* kept = new KeptHandles;
+        return *kept;
+    }
+    // A kept handle, or null.
+    MemRecStreamHandle* take() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (handles_.empty()) return nullptr;
+        MemRecStreamHandle* handle = handles_.back();
+        handles_.pop_back();
+        return handle;
+    }
+    // Keeps handle; false (keeping nothing) when enough are kept.
+    bool keep(MemRecStreamHandle* handle) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (handles_.size() >= kMostKept) return false;
+        handles_.push_back(handle);
+        return true;
+    }
+
+private:
+    // Enough for the streams that one served request or one call makes and ends; more would
+    // only hold memory (about 2 KiB a handle).
+    static constexpr size_t kMostKept = 8;
+    std::mutex mutex_;
+    std::vector<MemRecStreamHandle*> handles_;
+};
+
+}  // namespace
+
+MemRecStream::MemRecStream(int mode) : ORB_streamBase(nullptr), ORB_iostream(nullptr) {
+    takeHandle(mode == kDecode ? XDR_DECODE : XDR_ENCODE);
 }
 
 MemRecStream::~MemRecStream() {
+    if (settleHandle() && KeptHandles::instance().keep(handle_)) return;
     destroyHandle();
 }
 
-void MemRecStream::createHandle(int direction) {
-    std::memset(handle_.get(), 0, sizeof(XDR));
-    xdrrec_create(handle_.get(), kBufferSize, kBufferSize, this, &MemRecStream::readFragment,
+void MemRecStream::takeHandle(int direction) {
+    handle_ = KeptHandles::instance().take();
+    if (handle_ == nullptr) {
+        makeHandle(direction);
+        return;
+    }
+    handle_->owner = this;
+    handle_->xdr.x_op = static_cast<xdr_op>(direction);
+    setXdr(&handle_->xdr);
+}
+
+void MemRecStream::makeHandle(int direction) {
+    handle_ = new MemRecStreamHandle();
+    handle_->owner = this;
+    xdrrec_create(&handle_->xdr, kBufferSize, kBufferSize, handle_, &MemRecStream::readFragment,
                   &MemRecStream::writeFragment);
-    handle_->x_op = static_cast<xdr_op>(direction);
-    handleLive_ = true;
-    setXdr(handle_.get());
+    handle_->xdr.x_op = static_cast<xdr_op>(direction);
+    setXdr(&handle_->xdr);
 }
 
 void MemRecStream::destroyHandle() {
-    if (!handleLive_) return;
-    xdr_destroy(handle_.get());
-    handleLive_ = false;
+    xdr_destroy(&handle_->xdr);
+    delete handle_;
+    handle_ = nullptr;
+}
+
+bool MemRecStream::settleHandle() {
+    settling_ = true;
+    refused_ = false;
+    const bool flushed = xdrrec_endofrecord(&handle_->xdr, TRUE);
+    // Consumes the rest of the current record; answers nothing that tells a refused read.
+    xdrrec_eof(&handle_->xdr);
+    settling_ = false;
+    return flushed && !refused_;
+}
+
+void MemRecStream::restartMarks() {
+    headerHave_ = 0;
+    fragmentLeft_ = 0;
 }
 
 void MemRecStream::reset(int mode) {
-    int direction = handle_->x_op;
+    int direction = handle_->xdr.x_op;
     if (mode == kEncode) direction = XDR_ENCODE;
     if (mode == kDecode) direction = XDR_DECODE;
     if (mode == kRelease) {
         block_.reset();
         capacity_ = 0;
     }
-    destroyHandle();
-    createHandle(direction);
+    if (!settleHandle()) {
+        destroyHandle();
+        makeHandle(direction);
+    }
+    handle_->xdr.x_op = static_cast<xdr_op>(direction);
     read_ = 0;
     write_ = 0;
+    restartMarks();
     clearFlags();
 }
 
@@ -90,8 +172,9 @@ int MemRecStream::grow(uint32_t n) {
 }
 
 int MemRecStream::writeFragment(void* self, void* bytes, int count) {
-    MemRecStream* stream = static_cast<MemRecStream*>(self);
+    MemRecStream* stream = static_cast<MemRecStreamHandle*>(self)->owner;
     if (count < 0) return -1;
+    if (stream->settling_) return count;
     uint32_t n = static_cast<uint32_t>(count);
     if (stream->grow(n) != 0) return -1;
     if (n > 0) std::memcpy(stream->block_.get() + stream->write_, bytes, n);
@@ -100,14 +183,34 @@ int MemRecStream::writeFragment(void* self, void* bytes, int count) {
 }
 
 int MemRecStream::readFragment(void* self, void* bytes, int count) {
-    MemRecStream* stream = static_cast<MemRecStream*>(self);
+    MemRecStream* stream = static_cast<MemRecStreamHandle*>(self)->owner;
+    if (stream->settling_) {
+        stream->refused_ = true;
+        return -1;
+    }
     uint32_t unread = stream->unreadCount();
     if (unread == 0 || count <= 0) {
         stream->setFlag();
         return -1;
     }
     uint32_t n = std::min(unread, static_cast<uint32_t>(count));
-    std::memcpy(bytes, stream->block_.get() + stream->read_, n);
+    const char* from = stream->block_.get() + stream->read_;
+    if (stream->fragmentLeft_ > 0) {
+        n = std::min(n, stream->fragmentLeft_);
+        stream->fragmentLeft_ -= n;
+    } else {
+        // A record mark: its length tells where the fragment ends.
+        n = std::min(n, kMarkSize - stream->headerHave_);
+        std::memcpy(stream->header_ + stream->headerHave_, from, n);
+        stream->headerHave_ += n;
+        if (stream->headerHave_ == kMarkSize) {
+            uint32_t mark = 0;
+            for (unsigned char byte : stream->header_) mark = (mark << kBitsPerByte) | byte;
+            stream->fragmentLeft_ = mark & ~kLastFragmentBit;
+            stream->headerHave_ = 0;
+        }
+    }
+    std::memcpy(bytes, from, n);
     stream->read_ += n;
     return static_cast<int>(n);
 }
@@ -141,7 +244,7 @@ int MemRecStream::writeTo(ORB_ostream& dst) {
 
 int MemRecStream::skipRecord() {
     if (!readable()) return -1;
-    if (!xdrrec_skiprecord(handle_.get())) {
+    if (!xdrrec_skiprecord(&handle_->xdr)) {
         setFlag();
         return -1;
     }
@@ -150,7 +253,7 @@ int MemRecStream::skipRecord() {
 
 int MemRecStream::endOfRecord() {
     if (!writable()) return -1;
-    if (!xdrrec_endofrecord(handle_.get(), TRUE)) {
+    if (!xdrrec_endofrecord(&handle_->xdr, TRUE)) {
         setFlag();
         return -1;
     }

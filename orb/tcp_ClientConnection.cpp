@@ -286,7 +286,7 @@ void tcp_ClientConnection::compact() {
     framed_ -= start_;
     start_ = 0;
     if (received_.empty() && received_.capacity() > kKeptCapacity) {
-        std::vector<char>().swap(received_);
+        ReceivedBytes().swap(received_);
     }
 }
 

@@ -35,6 +35,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 class Implementation;
@@ -177,7 +179,29 @@ private:
     bool stopsServer_ = false;
     int refuseUnregistered_ = 0;
 
-    std::vector<char> received_;  // received bytes; the next request starts at start_
+    // Growing it before a read leaves the new room as it is: the read fills it, and clearing
+    // the 32 KiB of a read's room cost as much as serving the request.
+    template <class T>
+    struct UnclearedAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UnclearedAllocator<U>;
+        };
+        UnclearedAllocator() = default;
+        template <class U>
+        UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+        template <class U>
+        void construct(U* at) noexcept {
+            ::new (static_cast<void*>(at)) U;
+        }
+        template <class U, class... Values>
+        void construct(U* at, Values&&... values) {
+            ::new (static_cast<void*>(at)) U(std::forward<Values>(values)...);
+        }
+    };
+    using ReceivedBytes = std::vector<char, UnclearedAllocator<char>>;
+
+    ReceivedBytes received_;      // received bytes; the next request starts at start_
     size_t start_ = 0;
     size_t framed_ = 0;           // the front record's fragments are framed up to framed_
     size_t fed_ = 0;              // the decoder has been given received_ up to fed_

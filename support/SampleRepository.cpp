@@ -173,30 +173,44 @@ private:
 
     bool writeProjectDumps() {
         if (options_.withoutProjects) return true;
-        return writeDumps(joined(projectOneDir(), kDumpDir), kProjectOneTable, projectTables(),
-                          projectOneRows(options_)) &&
+        const TableRows own = projectOneOwnRows(options_);
+        const CopiedRows copies(own, options_);
+        const TableRows added = addedFileRows(options_);
+        return writeDumps(joined(projectOneDir(), kDumpDir), kProjectOneTable, projectTables(), own, &copies, &added) &&
                writeDumps(joined(projectTwoDir(), kDumpDir), kProjectTwoTable, projectTables(),
                           projectTwoRows(options_));
     }
 
-    // One dump per table: the header, then the table's rows.
+    // One dump per table: the header, then the table's rows, its copies and the rows after
+    // them (when given). Each row is encoded and written as it comes.
     bool writeDumps(const std::string& directory, std::uint32_t tableId, const std::vector<std::string>& tables,
-                    const TableRows& rows) {
+                    const TableRows& rows, const CopiedRows* copies = nullptr, const TableRows* after = nullptr) {
         for (const std::string& table : tables) {
             const std::string dump = table + std::to_string(tableId);
             const std::string file = joined(directory, dump + kDumpExtension);
             dumpwriter::DumpFileStream out(path(file), options_.foreignTagDump == dump ? kForeignTag : dumpwriter::kTag);
-            const auto found = rows.find(table);
-            if (found != rows.end()) {
-                bool surplus = dump == options_.surplusFieldDump;
+            bool surplus = dump == options_.surplusFieldDump;
+            auto put = [&](const Row& row) {
+                dumpwriter::DumpRecord record;
+                if (!layoutOf(table)->encode(row, record, error_)) return false;
+                if (surplus) record.integer(kSurplusField);
+                surplus = false;
+                out.record(record);
+                return true;
+            };
+            auto putAll = [&](const TableRows& from) {
+                const auto found = from.find(table);
+                if (found == from.end()) return true;
                 for (const Row& row : found->second) {
-                    dumpwriter::DumpRecord record;
-                    if (!layoutOf(table)->encode(row, record, error_)) return false;
-                    if (surplus) record.integer(kSurplusField);
-                    surplus = false;
-                    out.record(record);
+                    if (!put(row)) return false;
                 }
+                return true;
+            };
+            if (!putAll(rows)) return false;
+            for (int n = 1; copies != nullptr && n <= copies->count(table); ++n) {
+                if (!put(copies->copy(table, n))) return false;
             }
+            if (after != nullptr && !putAll(*after)) return false;
             if (options_.shortRowDump == table + std::to_string(tableId)) out.record(shortRow());
             if (!out.close()) {
                 error_ = systemError("cannot write", path(file));

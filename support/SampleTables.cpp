@@ -624,22 +624,13 @@ bool isCopied(const std::string& table) {
     return true;
 }
 
-// The copies of a scaled sample, spread over the other tables of project one.
-void addCopies(TableRows& rows, const SampleOptions& options) {
-    if (options.extraRows <= 0) return;
-    std::vector<std::string> tables;
-    for (const std::string& table : projectTables()) {
-        if (isCopied(table) && !rows[table].empty()) tables.push_back(table);
+// The identifiers one copy of row takes: its own and that of the item properties it names.
+int identifiersPerCopy(const Row& row) {
+    int identifiers = 0;
+    for (const auto& entry : row.values()) {
+        if (entry.first == "c_id" || (entry.second.kind() == Value::Kind::Id && entry.first == "c_props")) ++identifiers;
     }
-    std::uint32_t sequence = kCopiedSequence;
-    const int share = options.extraRows / static_cast<int>(tables.size());
-    const int rest = options.extraRows % static_cast<int>(tables.size());
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        std::vector<Row>& table = rows[tables[i]];
-        const Row original = table.front();
-        const int count = share + (static_cast<int>(i) < rest ? 1 : 0);
-        for (int n = 1; n <= count; ++n) table.push_back(copyOf(original, sequence, n));
-    }
+    return identifiers;
 }
 
 }  // namespace
@@ -663,7 +654,7 @@ TableRows corporateRows(const SampleOptions& options) {
     return t.take();
 }
 
-TableRows projectOneRows(const SampleOptions& options) {
+TableRows projectOneOwnRows(const SampleOptions& options) {
     Tables t(options);
     addProjectStructure(t);
     addProjectCustomFiles(t, options);
@@ -672,11 +663,62 @@ TableRows projectOneRows(const SampleOptions& options) {
     addProperties(t, options);
     addGroups(t);
     addDiagramContent(t);
-    TableRows rows = t.take();
-    addCopies(rows, options);
-    Tables extra(options);
-    addExtraFiles(extra, options);
-    for (auto& table : extra.take()) rows[table.first].insert(rows[table.first].end(), table.second.begin(), table.second.end());
+    return t.take();
+}
+
+TableRows addedFileRows(const SampleOptions& options) {
+    Tables t(options);
+    addExtraFiles(t, options);
+    return t.take();
+}
+
+CopiedRows::CopiedRows(const TableRows& ownRows, const SampleOptions& options) {
+    if (options.extraRows <= 0) return;
+    std::vector<std::string> tables;
+    for (const std::string& table : projectTables()) {
+        const auto found = ownRows.find(table);
+        if (isCopied(table) && found != ownRows.end() && !found->second.empty()) tables.push_back(table);
+    }
+    std::uint32_t sequence = kCopiedSequence;
+    const int share = options.extraRows / static_cast<int>(tables.size());
+    const int rest = options.extraRows % static_cast<int>(tables.size());
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const Row& original = ownRows.at(tables[i]).front();
+        Copies copies{original, share + (static_cast<int>(i) < rest ? 1 : 0), sequence, identifiersPerCopy(original)};
+        sequence += static_cast<std::uint32_t>(copies.count * copies.identifiers);
+        copies_.emplace(tables[i], copies);
+    }
+}
+
+int CopiedRows::count(const std::string& table) const {
+    const auto found = copies_.find(table);
+    return found == copies_.end() ? 0 : found->second.count;
+}
+
+Row CopiedRows::copy(const std::string& table, int number) const {
+    const Copies& copies = copies_.at(table);
+    std::uint32_t sequence = copies.firstSequence + static_cast<std::uint32_t>((number - 1) * copies.identifiers);
+    return copyOf(copies.original, sequence, number);
+}
+
+TableRows projectOneRows(const SampleOptions& options) {
+    TableRows rows = projectOneOwnRows(options);
+    const CopiedRows copies(rows, options);
+    for (auto& table : rows) {
+        for (int n = 1; n <= copies.count(table.first); ++n) table.second.push_back(copies.copy(table.first, n));
+    }
+    for (auto& table : addedFileRows(options)) {
+        rows[table.first].insert(rows[table.first].end(), table.second.begin(), table.second.end());
+    }
+    return rows;
+}
+
+long sampleRowCount(const SampleOptions& options) {
+    long rows = options.extraRows > 0 ? options.extraRows : 0;
+    for (const TableRows& tables : {corporateRows(options), projectOneOwnRows(options), addedFileRows(options),
+                                    projectTwoRows(options)}) {
+        for (const auto& table : tables) rows += static_cast<long>(table.second.size());
+    }
     return rows;
 }
 

@@ -22,7 +22,7 @@ void OldWorkItem_proxy::describe(DatabaseObject& row) {
 
 int OldWorkItem_proxy::convert(const DatabaseObject& oldRow, DatabaseObject& newRow) {
     const OBID workItem = oldRow.getOBID("c_id");
-    workItemsByProps().insert(oldRow.getOBID("c_props"), workItem);
+    workItemsByProps().set(oldRow.getOBID("c_props"), workItem);
     newRow.set("c_id", workItem);
     newRow.set("c_owner", oldRow.getOBID("c_owner"));
     newRow.set("c_item", oldRow.getOBID("c_item"));
@@ -35,5 +35,5 @@ int OldWorkItem_proxy::convert(const DatabaseObject& oldRow, DatabaseObject& new
 
 OBID OldWorkItem_proxy::ownerOf(const OBID& object) {
     if (object.className != ItemProperties_classInfo.className) return object;
-    return lookedUpId(workItemsByProps(), object);
+    return workItemsByProps().find(object);
 }

@@ -35,8 +35,8 @@ ValueDict<OBID, OBID>& movedObjectIds() {
     return table;
 }
 
-ValueDict<OBID, OBID>& workItemsByProps() {
-    static ValueDict<OBID, OBID> table(&ORB_hashOBID, kInitialSize);
+CompactIdMap& workItemsByProps() {
+    static CompactIdMap table;
     return table;
 }
 

@@ -10,11 +10,14 @@
 // identifiers hashed by OBID::hash and compared by OBID::compare, so the extra word (the
 // table id) plays no part: a key answers for the object whatever table id the asking
 // identifier carries. Setting a present key replaces its value; the stored key stays the
-// first copy. Main thread only.
+// first copy. The work items by item-properties object, of which a repository has one for
+// every few dozen rows, answer the same way from 16 bytes a pair (convert/app/CompactIdMap.h).
+// Main thread only.
 #pragma once
 
 #include "base/String.h"
 #include "base/ValueDict.h"
+#include "convert/app/CompactIdMap.h"
 #include "base/ValueSet.h"
 #include "orb/OBID.h"
 
@@ -29,7 +32,7 @@ ValueDict<OBID, OBID>& customFileLevels();
 // moved object id -> the same id with the project's table id (the custom-file readers).
 ValueDict<OBID, OBID>& movedObjectIds();
 // 6.1 item-properties id -> work item id (OldWorkItem_proxy).
-ValueDict<OBID, OBID>& workItemsByProps();
+CompactIdMap& workItemsByProps();
 
 // The identifier stored for key, or the nil identifier when key is absent.
 OBID lookedUpId(const ValueDict<OBID, OBID>& table, const OBID& key);

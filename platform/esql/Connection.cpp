@@ -9,10 +9,13 @@
 #include "platform/esql/StatementText.h"
 #include "platform/esql/SystemTables.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace esql {
@@ -25,6 +28,15 @@ constexpr char kRollback[] = "ROLLBACK";
 constexpr char kSelectPrefix[] = "SELECT ";
 // The statement through which a real literal's text becomes the number SQLite makes of it.
 constexpr char kReadNumber[] = "SELECT ?1";
+// The journal mode of the engine's databases, and the sync mode of a connection in it.
+constexpr char kJournalMode[] = "PRAGMA journal_mode";
+constexpr char kWriteAheadLog[] = "wal";
+constexpr char kSyncAtCheckpoints[] = "PRAGMA synchronous = NORMAL";
+// A checkpoint copies the log into the file and syncs both. SQLite's default, every 1,000
+// pages of log, makes about 190 of them in a conversion of a million rows; every 10,000 pages
+// about 35, with a log of at most 40 MB at 4,096-byte pages. A longer log makes every page
+// read look further into the log's index.
+constexpr char kCheckpointInterval[] = "PRAGMA wal_autocheckpoint = 10000";
 
 // A prepared statement: what kind of statement it is and, for those that SQLite runs, its
 // SQLite statement (which the statement store may take back when the statement is done).
@@ -72,6 +84,30 @@ bool isRegularFile(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// Whether the database's journal is a write-ahead log.
+bool inWriteAheadLog(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, kJournalMode, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* mode = sqlite3_column_text(statement, 0);
+        wal = mode && std::strcmp(reinterpret_cast<const char*>(mode), kWriteAheadLog) == 0;
+    }
+    sqlite3_finalize(statement);
+    return wal;
+}
+
+// Syncs the directory that holds path, so that the file's name is on disk too: 0, or errno.
+int syncDirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
 }  // namespace
 
 std::unique_ptr<Connection> Connection::open(SQLCA& ca, const ConnectParameters& parameters) {
@@ -113,6 +149,15 @@ std::unique_ptr<Connection> Connection::open(SQLCA& ca, const ConnectParameters&
     rc = connection->widths_.refresh(db);
     if (rc != SQLITE_OK) {
         setSqliteResult(ca, nullptr, rc);
+        return nullptr;
+    }
+    // A commit in the write-ahead log is not synced: a crash may lose the last commits but
+    // leaves the file sound, and the release syncs what the connection wrote once (see
+    // syncAll); the checkpoints between sync too, and run rarely. Under another journal, a
+    // commit without its sync could spoil the file.
+    if (inWriteAheadLog(db) && (sqlite3_exec(db, kSyncAtCheckpoints, nullptr, nullptr, nullptr) != SQLITE_OK ||
+                                sqlite3_exec(db, kCheckpointInterval, nullptr, nullptr, nullptr) != SQLITE_OK)) {
+        setSqliteResult(ca, db, sqlite3_errcode(db));
         return nullptr;
     }
     if (!connection->begin(ca)) return nullptr;
@@ -788,6 +833,7 @@ void Connection::rollback(SQLCA& ca, bool release) {
     widths_.rolledBack();
     if (release) {
         released_ = true;
+        if (rc == SQLITE_OK && !syncAll(ca)) return;
     } else if (rc == SQLITE_OK && !begin(ca)) {
         return;
     }
@@ -796,6 +842,25 @@ void Connection::rollback(SQLCA& ca, bool release) {
     } else {
         setSqliteResult(ca, db_, rc);
     }
+}
+
+// The log is copied into the file and emptied, both synced (SQLite syncs the log before a
+// checkpoint and the file after it), then the directory is synced: what the connection
+// committed is on disk when the release answers success.
+bool Connection::syncAll(SQLCA& ca) {
+    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        setSqliteResult(ca, db_, rc);
+        return false;
+    }
+    const char* file = sqlite3_db_filename(db_, nullptr);
+    const int error = file && *file ? syncDirectoryOf(file) : 0;
+    if (error != 0) {
+        setResult(ca, SQL_ENGINE_ERROR, std::string("cannot sync the directory of '") + file + "': " +
+                                            std::strerror(error));
+        return false;
+    }
+    return true;
 }
 
 // SQLite ends the transaction by itself after some errors; a new one is opened at once. The

@@ -99,6 +99,8 @@ private:
 
     bool commit(SQLCA& ca);
     bool begin(SQLCA& ca);
+    // Puts what the connection committed on disk, at its release; false with the area set.
+    bool syncAll(SQLCA& ca);
     void reopenWhenEnded(SQLCA& ca);
     void closeAllCursors();
     Prepared* find(SQLCA& ca, SqlStatementNumber number);

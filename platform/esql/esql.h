@@ -137,7 +137,10 @@ void dbpp_execute_into(SQLCA* ca, SqlStatementNumber statement, const SQLDA* inp
                        SQLDA* output);
 // Drops a prepared statement (closing a cursor open on it) and sets *statement to 0.
 void dbpp_dropstmt(SQLCA* ca, SqlStatementNumber* statement);
-// ROLLBACK WORK; with `release` non-zero the connection ends as well.
+// ROLLBACK WORK; with `release` non-zero the connection ends as well, once what it committed
+// is on disk: the write-ahead log copied into the file, both synced, and the file's directory
+// (a commit does not sync the log). A failed sync gives a negative sqlcode; the connection
+// ends all the same.
 void dbpp_rollback(SQLCA* ca, int release);
 // SET OPTION user.option = the text of the first entry of `value` (DT_STRING); with
 // `temporary` zero the setting is stored in the database. No option changes what the engine

@@ -13,6 +13,7 @@
 #include "platform/esql/DatabaseFile.h"
 #include "platform/esql/esql.h"
 #include "tests/database/HandlerTestSupport.h"
+#include "tests/platform/SyncRecorder.h"
 #include "tests/support/TempDir.h"
 
 #include <sys/stat.h>
@@ -311,6 +312,35 @@ TEST_F(SSADbHandlerTest, DisconnectRollsBackTheOpenTransaction) {
     EXPECT_EQ(disconnect(), 0);
     EXPECT_EQ(db().inTransaction(), 0);
     EXPECT_EQ(outside("SELECT count(*) FROM t"), "0\n");
+}
+
+// What the connection committed is on disk when disconnect answers: the log copied into the
+// file and both synced. A sync that fails fails the disconnect, so that the conversion stops
+// before it deletes anything.
+TEST_F(SSADbHandlerTest, DisconnectAnswersOnceTheCommittedRowsAreSynced) {
+    for (const bool syncFails : {false, true}) {
+        SCOPED_TRACE(syncFails ? "the sync fails" : "the sync works");
+        platformtest::SyncRecorder recorder;
+        ASSERT_EQ(connect(), 0);
+        ASSERT_EQ(run("CREATE TABLE IF NOT EXISTS t (c INTEGER)"), 0);
+        ASSERT_EQ(db().beginTransaction(0), 0);
+        ASSERT_EQ(run("INSERT INTO t (c) VALUES (1)"), 0);
+        ASSERT_EQ(db().commit(), 0);
+        recorder.clear();
+        if (syncFails) recorder.failSyncsOf("database");
+        const int disconnected = disconnect();
+        EXPECT_EQ(Database::connected(), nullptr);
+        EXPECT_GE(recorder.last("sync log"), 0);
+        EXPECT_GT(recorder.last("sync database"), recorder.last("write database"));
+        if (syncFails) {
+            EXPECT_EQ(disconnected, -1);
+            EXPECT_NE(handlertest::stackDump().find("disk I/O error"), std::string::npos) << handlertest::stackDump();
+        } else {
+            EXPECT_EQ(disconnected, 0) << handlertest::stackDump();
+            EXPECT_EQ(outside("SELECT count(*) FROM t"), "1\n");
+        }
+        ExceptionHandler::instance().clear();
+    }
 }
 
 TEST_F(SSADbHandlerTest, DestroyingTheConnectedDatabaseReleasesTheConnection) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,24 @@ namespace {
 
 std::string unreadHex(const MemRecStream& m) {
     return toHex(m.unreadData(), m.unreadCount());
+}
+
+// Appends the bytes given as hex to a decoding stream, as a counted block read from a peer.
+void receive(MemRecStream& m, const std::string& hex) {
+    const std::vector<char> bytes = orbtest::fromHex(hex);
+    Encoder outer;
+    outer.stream().writeCounted(bytes.data(), static_cast<u_int>(bytes.size()));
+    Decoder in(outer.bytes());
+    ASSERT_EQ(0, m.readFrom(in.stream()));
+}
+
+// The hex of one record holding the ints first, first + 1, ... (count of them), marked as a
+// memory record stream marks it.
+std::string recordOf(int first, int count) {
+    MemRecStream m(MemRecStream::kEncode);
+    for (int i = 0; i < count; ++i) m << first + i;
+    m.endOfRecord();
+    return unreadHex(m);
 }
 
 TEST(MemRecStreamTest, RecordHoldsFragmentHeaderAndData) {
@@ -166,6 +185,169 @@ TEST(MemRecStreamTest, ResetClearsFlagsAndEmptiesTheBuffer) {
     m << 3;
     m.endOfRecord();
     EXPECT_EQ("80000004" "00000003", unreadHex(m));
+}
+
+// Reset to decode, the stream reads the two records received next, whole and nothing more;
+// reset to encode, the record written next holds what was written and nothing else.
+void worksAsNew(MemRecStream& m) {
+    m.reset(MemRecStream::kDecode);
+    receive(m, recordOf(41, 2) + recordOf(51, 300));
+    int a = 0, b = 0, last = 0;
+    ASSERT_EQ(0, m.skipRecord());
+    m >> a >> b;
+    EXPECT_EQ(41, a);
+    EXPECT_EQ(42, b);
+    ASSERT_EQ(0, m.skipRecord());
+    for (int i = 0; i < 300; ++i) m >> last;
+    EXPECT_EQ(350, last);
+    EXPECT_TRUE(m.good());
+    m >> last;
+    EXPECT_FALSE(m.good());  // nothing follows the two records
+
+    m.reset(MemRecStream::kEncode);
+    m << 7;
+    ASSERT_EQ(0, m.endOfRecord());
+    EXPECT_EQ("80000004" "00000007", unreadHex(m));
+}
+
+// Whatever state a use left the stream in, a reset makes it work as a new stream, and so does
+// a stream made after one that ended in that state.
+TEST(MemRecStreamTest, AResetLeavesNoHalfReadFragmentOrPendingOutput) {
+    const struct {
+        const char* what;
+        std::function<void(MemRecStream&)> leave;
+    } cases[] = {
+        {"a new stream", [](MemRecStream&) {}},
+        {"a record read whole",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kDecode);
+             receive(m, recordOf(1, 2));
+             int a = 0, b = 0;
+             m.skipRecord();
+             m >> a >> b;
+             EXPECT_EQ(2, b);
+         }},
+        {"a record read half-way",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kDecode);
+             receive(m, recordOf(1, 3));
+             int v = 0;
+             m.skipRecord();
+             m >> v;
+         }},
+        {"the first fragment of a long record read in part",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kDecode);
+             receive(m, recordOf(1, 300));
+             int v = 0;
+             m.skipRecord();
+             for (int i = 0; i < 10; ++i) m >> v;
+         }},
+        {"the second fragment of a long record read in part",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kDecode);
+             receive(m, recordOf(1, 300));
+             int v = 0;
+             m.skipRecord();
+             for (int i = 0; i < 260; ++i) m >> v;
+             EXPECT_EQ(260, v);
+         }},
+        {"a record skipped to and not read",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kDecode);
+             receive(m, recordOf(1, 3));
+             m.skipRecord();
+         }},
+        {"the first of two records read",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kDecode);
+             receive(m, recordOf(11, 1) + recordOf(22, 2));
+             int v = 0;
+             m.skipRecord();
+             m >> v;
+             EXPECT_EQ(11, v);
+         }},
+        {"a record mark cut short",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kDecode);
+             receive(m, "8000");
+             int v = 0;
+             m.skipRecord();
+             m >> v;
+             EXPECT_FALSE(m.good());
+         }},
+        {"a fragment longer than the bytes received",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kDecode);
+             receive(m, "80000100" "00000001" "00000002");
+             int v = 0;
+             m.skipRecord();
+             m >> v >> v >> v;
+             EXPECT_FALSE(m.good());
+         }},
+        {"a record mark of zero",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kDecode);
+             receive(m, "00000000" "80000004" "00000009");
+             int v = 0;
+             m.skipRecord();
+             m >> v;
+             EXPECT_FALSE(m.good());
+         }},
+        {"output pending",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kEncode);
+             for (int i = 0; i < 5; ++i) m << i;
+         }},
+        {"a fragment sent and more pending",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kEncode);
+             for (int i = 0; i < 300; ++i) m << i;
+             EXPECT_GT(m.unreadCount(), 0u);
+         }},
+        {"a write in the wrong direction",
+         [](MemRecStream& m) {
+             m.reset(MemRecStream::kDecode);
+             m << 1;
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const int mode : {MemRecStream::kEncode, MemRecStream::kDecode, MemRecStream::kRelease}) {
+            SCOPED_TRACE(std::string(c.what) + ", then reset " + std::to_string(mode));
+            MemRecStream m(MemRecStream::kEncode);
+            c.leave(m);
+            m.reset(mode);
+            EXPECT_TRUE(m.good());
+            EXPECT_EQ(0u, m.unreadCount());
+            worksAsNew(m);
+            c.leave(m);
+            worksAsNew(m);
+        }
+        // A stream that ends leaves its handle to the next one made.
+        SCOPED_TRACE(std::string(c.what) + ", then a new stream");
+        {
+            MemRecStream ended(MemRecStream::kEncode);
+            c.leave(ended);
+        }
+        MemRecStream reader(MemRecStream::kDecode);
+        receive(reader, recordOf(41, 2));
+        int a = 0, b = 0;
+        ASSERT_EQ(0, reader.skipRecord());
+        reader >> a >> b;
+        EXPECT_EQ(41, a);
+        EXPECT_EQ(42, b);
+        EXPECT_TRUE(reader.good());
+        reader >> b;
+        EXPECT_FALSE(reader.good());
+        {
+            MemRecStream ended(MemRecStream::kEncode);
+            c.leave(ended);
+        }
+        MemRecStream writer(MemRecStream::kEncode);
+        writer << 7;
+        ASSERT_EQ(0, writer.endOfRecord());
+        EXPECT_EQ("80000004" "00000007", unreadHex(writer));
+    }
 }
 
 TEST(MemRecStreamTest, BufferIsReusedAcrossRecordsAndGrows) {

@@ -51,14 +51,18 @@ OBID withExtra(const OBID& id, uint32_t extra) {
 
 TEST(ReaderTables, KeysAreFoundWhateverTheirExtraWord) {
     const OBID props = newId("ItemProperties", 4), workItem = newId("WorkItem", 4);
-    workItemsByProps().insert(props, workItem);
-    EXPECT_EQ(lookedUpId(workItemsByProps(), withExtra(props, 0)), workItem);
-    EXPECT_EQ(lookedUpId(workItemsByProps(), withExtra(props, 9)).extra, 4u);
-    EXPECT_TRUE(lookedUpId(workItemsByProps(), newId("ItemProperties", 4)).isNil());
+    workItemsByProps().set(props, workItem);
+    EXPECT_EQ(workItemsByProps().find(withExtra(props, 0)), workItem);
+    EXPECT_EQ(workItemsByProps().find(withExtra(props, 9)).extra, 4u);
+    EXPECT_TRUE(workItemsByProps().find(newId("ItemProperties", 4)).isNil());
     // Another class name is another object.
     OBID renamed = props;
     renamed.className = "WorkItem";
-    EXPECT_TRUE(lookedUpId(workItemsByProps(), renamed).isNil());
+    EXPECT_TRUE(workItemsByProps().find(renamed).isNil());
+    // The other tables hold identifiers the same way.
+    const OBID file = newId("CustomFile", 4), level = newId("Project", 0);
+    customFileLevels().insert(file, level);
+    EXPECT_EQ(lookedUpId(customFileLevels(), withExtra(file, 7)), level);
 }
 
 TEST(ReaderTables, ASecondSettingReplacesTheValueAndKeepsTheFirstKey) {

@@ -9,6 +9,7 @@
 #include "database/DumpStream.h"
 #include "base/PathName.h"
 #include "repository/files/FSName.h"
+#include "support/DumpWriter.h"
 #include "support/LayoutColumns.h"
 #include "support/SampleLayouts.h"
 #include "support/SampleObjects.h"
@@ -247,6 +248,32 @@ TEST(SampleRepository, AScaledSampleAddsTheRowsAndTheDeactivatedVersions) {
     EXPECT_EQ(manifest.obsoleteFiles.size(), base.obsoleteFiles.size() + 2 * 3);
     // The saved group versions are not copied: each converts its items file.
     EXPECT_EQ(rowsRead(dir.file(sample::projectOneDir() + "/DBDUMP/svdgrpv1.tbl"), *sample::layoutOf("svdgrpv")), 2);
+    EXPECT_EQ(sample::sampleRowCount(scaled), sample::sampleRowCount(SampleOptions()) + added);
+}
+
+// The writer makes the copies as it writes them: each dump of project one holds the rows of
+// the held form (sample::projectOneRows), in its order, byte for byte.
+TEST(SampleRepository, TheDumpsOfAScaledSampleHoldTheHeldRowsInOrder) {
+    SampleOptions scaled;
+    scaled.extraRows = 500;
+    scaled.extraDeactivatedVersions = 12;
+    TempDir dir;
+    written(dir.path(), scaled);
+    const sample::TableRows rows = sample::projectOneRows(scaled);
+    for (const std::string& table : sample::projectTables()) {
+        dumpwriter::DumpFile expected;
+        const auto found = rows.find(table);
+        if (found != rows.end()) {
+            for (const sample::Row& row : found->second) {
+                dumpwriter::DumpRecord record;
+                std::string error;
+                ASSERT_TRUE(sample::layoutOf(table)->encode(row, record, error)) << error;
+                expected.record(record);
+            }
+        }
+        EXPECT_EQ(TempDir::read(dir.file(sample::projectOneDir() + "/DBDUMP/" + table + "1.tbl")), expected.bytes())
+            << table;
+    }
 }
 
 struct Refusal {

@@ -1,0 +1,125 @@
+// When the client puts a database on disk: a commit in the write-ahead log is not synced, the
+// release of the connection copies the log into the file and syncs both before it answers,
+// and a release whose sync fails says so. A database under another journal keeps its syncs
+// at every commit.
+#include "tests/platform/EsqlFixture.h"
+#include "tests/platform/SyncRecorder.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <string>
+
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace esql_sync_test {
+
+using namespace platformtest;
+
+namespace {
+
+// The size of a file, -1 when it is not there.
+long long sizeOf(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+}
+
+class EsqlSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(esql::createDatabaseFile(database, kPageSize, kStartPassword, error)) << error;
+        db_init(&ca);
+    }
+    void TearDown() override { db_fini(&ca); }
+
+    void connect() {
+        ASSERT_NE(db_string_connect(&ca, connectString(database, kStartPassword).c_str()), 0u) << ca.sqlmessage;
+    }
+    void mustExec(const std::string& text) {
+        dbpp_execute_imm(&ca, text.c_str());
+        ASSERT_EQ(ca.sqlcode, 0) << text << ": " << ca.sqlmessage;
+    }
+    // Rows committed one at a time into the table t, each of about 50 pages.
+    void commitRows(int rows) {
+        for (int i = 0; i < rows; ++i) {
+            mustExec("INSERT INTO t VALUES (" + std::to_string(i) + ", randomblob(200000))");
+            mustExec("COMMIT WORK");
+        }
+    }
+    void release() { dbpp_rollback(&ca, 1); }
+
+    testsupport::TempDir dir;
+    std::string database = dir.file("repo.db");
+    SQLCA ca;
+};
+
+}  // namespace
+
+TEST_F(EsqlSyncTest, CommitsAreNotSyncedAndTheReleaseSyncsTheLogThenTheFile) {
+    SyncRecorder recorder;
+    connect();
+    // The log's header is synced once when the log begins; the commits after it sync nothing,
+    // nor do checkpoints before 10,000 pages of log (SQLite's default makes one at 1,000).
+    mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
+    commitRows(1);
+    EXPECT_LE(recorder.count("sync log"), 1);
+    recorder.clear();
+    commitRows(30);
+    EXPECT_GT(recorder.count("write log"), 1500);
+    EXPECT_EQ(recorder.count("sync log"), 0);
+    EXPECT_EQ(recorder.count("sync database"), 0);
+    EXPECT_EQ(recorder.count("write database"), 0);  // still all in the log
+
+    recorder.clear();
+    release();
+    EXPECT_EQ(ca.sqlcode, 0) << ca.sqlmessage;
+    EXPECT_EQ(ca.connection, nullptr);
+    // The log is synced, copied into the file, and the file synced after the last write.
+    const int logSynced = recorder.last("sync log");
+    const int fileSynced = recorder.last("sync database");
+    ASSERT_GE(logSynced, 0);
+    ASSERT_GE(fileSynced, 0);
+    EXPECT_LT(logSynced, recorder.last("write database"));
+    EXPECT_LT(recorder.last("write database"), fileSynced);
+    EXPECT_LE(sizeOf(database + "-wal"), 0);  // emptied or gone: every row is in the file
+    EXPECT_EQ(testsupport::sqlite3Output(database, "SELECT count(*) FROM t"), "31\n");
+}
+
+TEST_F(EsqlSyncTest, AReleaseWhoseSyncFailsFailsAndStillEndsTheConnection) {
+    for (const char* kind : {"log", "database"}) {
+        SCOPED_TRACE(kind);
+        SyncRecorder recorder;
+        connect();
+        mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
+        commitRows(3);
+        recorder.failSyncsOf(kind);
+        release();
+        EXPECT_LT(ca.sqlcode, 0);
+        EXPECT_NE(std::string(ca.sqlmessage).find("disk I/O error"), std::string::npos) << ca.sqlmessage;
+        EXPECT_EQ(ca.connection, nullptr);
+        recorder.failSyncsOf("");
+        connect();
+        mustExec("DROP TABLE t");
+        release();
+        ASSERT_EQ(ca.sqlcode, 0) << ca.sqlmessage;
+    }
+}
+
+TEST_F(EsqlSyncTest, ADatabaseUnderARollbackJournalSyncsEachCommit) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    SyncRecorder recorder;
+    connect();
+    mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
+    recorder.clear();
+    commitRows(5);
+    EXPECT_EQ(recorder.count("write log"), 0);
+    EXPECT_GE(recorder.count("sync journal"), 5);
+    EXPECT_GE(recorder.count("sync database"), 5);
+    release();
+    EXPECT_EQ(ca.sqlcode, 0) << ca.sqlmessage;
+}
+
+}  // namespace esql_sync_test
