@@ -82,6 +82,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -689,40 +690,40 @@ ProgramRun convertOnce(const std::string& name, const sample::SampleOptions& opt
     return run;
 }
 
-void BM_MemoryRows(benchmark::State& state) {
-    sample::SampleOptions fewer, more;
-    fewer.extraRows = kMillionRows;
-    more.extraRows = kTenMillionRows;
+// Converts a smaller and a larger sample once each: the peaks of both (`peak_rss_mb_` and the
+// sizes' names), their ratio and their difference, and the times of each.
+void measurePeaks(benchmark::State& state, const sample::SampleOptions& smaller, const std::string& smallerName,
+                  const sample::SampleOptions& larger, const std::string& largerName) {
     for (auto _ : state) {
-        const ProgramRun million = convertOnce("memory-rows-1m", fewer);
-        const ProgramRun tenMillion = convertOnce("memory-rows-10m", more);
-        state.SetIterationTime(tenMillion.wall);
-        state.counters["peak_rss_mb_1m"] = megabytes(million.peakKilobytes);
-        state.counters["peak_rss_mb_10m"] = megabytes(tenMillion.peakKilobytes);
-        state.counters["peak_ratio"] = megabytes(tenMillion.peakKilobytes) / megabytes(million.peakKilobytes);
-        state.counters["wall_s_1m"] = million.wall;
-        state.counters["wall_s_10m"] = tenMillion.wall;
-        state.counters["cpu_s_1m"] = million.processor;
-        state.counters["cpu_s_10m"] = tenMillion.processor;
+        const ProgramRun few = convertOnce("memory-" + smallerName, smaller);
+        const ProgramRun many = convertOnce("memory-" + largerName, larger);
+        state.SetIterationTime(many.wall);
+        state.counters["peak_rss_mb_" + smallerName] = megabytes(few.peakKilobytes);
+        state.counters["peak_rss_mb_" + largerName] = megabytes(many.peakKilobytes);
+        state.counters["peak_ratio"] = megabytes(many.peakKilobytes) / megabytes(few.peakKilobytes);
+        state.counters["peak_growth_mb"] = megabytes(many.peakKilobytes - few.peakKilobytes);
+        for (const auto& run : {std::make_pair(smallerName, few), std::make_pair(largerName, many)}) {
+            state.counters["wall_s_" + run.first] = run.second.wall;
+            state.counters["cpu_s_" + run.first] = run.second.processor;
+        }
         state.counters["load"] = loadAverage();
     }
 }
 
+// Rows: the goal is on peak_ratio.
+void BM_MemoryRows(benchmark::State& state) {
+    sample::SampleOptions fewer, more;
+    fewer.extraRows = kMillionRows;
+    more.extraRows = kTenMillionRows;
+    measurePeaks(state, fewer, "1m", more, "10m");
+}
+
+// Stored versions: the goal is on peak_growth_mb.
 void BM_MemoryVersions(benchmark::State& state) {
     sample::SampleOptions fewer, more;
     fewer.extraDeactivatedVersions = kManyVersions;
     more.extraDeactivatedVersions = kMostVersions;
-    for (auto _ : state) {
-        const ProgramRun tenThousand = convertOnce("memory-versions-10k", fewer);
-        const ProgramRun hundredThousand = convertOnce("memory-versions-100k", more);
-        state.SetIterationTime(hundredThousand.wall);
-        state.counters["peak_rss_mb_10k"] = megabytes(tenThousand.peakKilobytes);
-        state.counters["peak_rss_mb_100k"] = megabytes(hundredThousand.peakKilobytes);
-        state.counters["peak_growth_mb"] = megabytes(hundredThousand.peakKilobytes - tenThousand.peakKilobytes);
-        state.counters["wall_s_10k"] = tenThousand.wall;
-        state.counters["wall_s_100k"] = hundredThousand.wall;
-        state.counters["load"] = loadAverage();
-    }
+    measurePeaks(state, fewer, "10k", more, "100k");
 }
 
 // The memory cases are registered only when the command line asks for them with --large,

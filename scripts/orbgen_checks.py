@@ -11,6 +11,8 @@ import re
 
 from orbgen_descriptions import (BUILTIN_VALUES, NAMED_KINDS, NUMERIC_KINDS, WIRE_KINDS, DescriptionError, Param,
                                  Type, tokens)
+import orbgen_delegates
+import orbgen_rows
 import orbgen_services as services
 import orbgen_writers as writers
 
@@ -139,6 +141,9 @@ def check(library):
         if not services.is_service(c):
             check_class(resolver, c)
     services.check_services(resolver, library)
+    orbgen_rows.check(library)
+    for c in library.own_classes():
+        orbgen_delegates.all_forwards(c)
     return resolver
 
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr char kTableBase[] = "controlc";
 constexpr int kMessageClassText = 112013;
 constexpr int kStoredBits = 0xffff;
 
@@ -56,34 +55,6 @@ int ControlledClass_proxy::hasPermission(Controlled::Action action) {
     return access(action, securityLevel(), 0) == 1 ? 1 : 0;
 }
 
-const char* ControlledClass_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void ControlledClass_proxy::describeColumns(DatabaseObject& row) {
-    Controlled_proxy::describeColumns(row);
-    row.addStringColumn("c_classid");
-    row.addStringColumn("c_name");
-    row.addShortColumn("c_actions");
-    row.addOBIDColumn("c_level");
-}
-
-void ControlledClass_proxy::writeRow(DatabaseObject& row) {
-    Controlled_proxy::writeRow(row);
-    row.add("c_classid", classId_.value());
-    row.add("c_name", name_);
-    row.add("c_actions", static_cast<short>(actions_ & kStoredBits));
-    row.add("c_level", handleId(level_));
-}
-
-void ControlledClass_proxy::readRow(const DatabaseObject& row) {
-    Controlled_proxy::readRow(row);
-    classId_ = row.nextString();
-    name_ = row.nextString();
-    actions_ = row.nextShort();
-    level_ = SecurityLevel(row.nextReference());
-}
-
 void ControlledClass_proxy::clearCache() {
     Controlled_proxy::clearCache();
     name_ = String();
@@ -108,26 +79,9 @@ String ControlledClass_proxy::className() {
     return ensureLoaded() == 0 ? name_ : String();
 }
 
-String ControlledClass_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* ControlledClass_proxy::tableOwner() {
     const SecurityLevel level = securityLevel();
     return level.isNull() ? nullptr : level.get()->tableOwner();
-}
-
-ControlledClass ControlledClass_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<ControlledClass_proxy>(ControlledClass_classInfo, rowIdentifier(row)), row);
-}
-
-ControlledClass ControlledClass_proxy::handleFromRow(ControlledClass_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return ControlledClass();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return ControlledClass(proxy);
 }
 
 KeyedValue<String>* ControlledClass_proxy::classIdKey(const ControlledClass& record) {
@@ -142,3 +96,6 @@ FullName ControlledClass_proxy::controlledClassName(const String& name) {
     text << name;
     return text;
 }
+
+// The row code generated from the description (repository/generated/ControlledClass.orb).
+#include "repository/rows/ControlledClass_row.inc"

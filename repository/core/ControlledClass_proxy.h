@@ -32,8 +32,8 @@ public:
     ControlledClass_proxy(const RepositoryId& classId, const String& name, int actions, const SecurityLevel& level);
     ~ControlledClass_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ControlledClass_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -60,24 +60,25 @@ public:
     String tableName() override;
     // The level's table owner; null without a level.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // "controlc": the table engine's base name.
     static const char* tableBaseName();
-    // Controlled_proxy's columns, then "c_classid", "c_name", "c_actions", "c_level".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The record of a fetched "controlc" row: the proxy the ORB holds for its "c_id", else a
     // new one; handleFromRow then reads the row into it.
     static ControlledClass fromRow(const DatabaseObject& row);
-    // Reads the row into proxy when it is not yet fetched or stale (joining it to the cache),
-    // then answers its handle.
-    static ControlledClass handleFromRow(ControlledClass_proxy* proxy, const DatabaseObject& row);
     // The class-id key of record, fetched first when not yet fetched: the level's index key.
     static KeyedValue<String>* classIdKey(const ControlledClass& record);
     // Message 112013 with the name: how messages name a class record.
     static FullName controlledClassName(const String& name);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     String name_;
     int actions_ = 0;
     SecurityLevel level_;

@@ -78,21 +78,13 @@ void ControlledList_proxy::dropNewChildIndex() {
 
 void ControlledList_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
-    row.add("c_owner", handleId(owner_));
-    row.add("c_hasncacl", hasNewChildAcl_);
+    writeColumns(row);
 }
 
 void ControlledList_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
-    owner_ = ControlledObject(row.nextReference());
-    hasNewChildAcl_ = row.nextInt();
+    readColumns(row);
     dropNewChildIndex();
-}
-
-void ControlledList_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_owner");
-    row.addIntColumn("c_hasncacl");
 }
 
 void ControlledList_proxy::clearCache() {
@@ -276,3 +268,6 @@ int ControlledList_proxy::copyRights(const RightsIndex& rights) {
     }
     return ControlledObject_proxy::copyRights(rights);
 }
+
+// The row code generated from the description (repository/generated/ControlledList.orb).
+#include "repository/rows/ControlledList_row.inc"

@@ -110,6 +110,10 @@ protected:
     bool readable();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // Reads the new-child rights (owned by the caller); null after 112159.
     RightsIndex* selectNewChildRights();
     void dropNewChildIndex();

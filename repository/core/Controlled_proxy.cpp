@@ -101,18 +101,13 @@ void Controlled_proxy::dropIndex() {
 
 void Controlled_proxy::writeRow(DatabaseObject& row) {
     PropertyObject_proxy::writeRow(row);
-    row.add("c_hasacl", hasAcl_);
+    writeColumns(row);
 }
 
 void Controlled_proxy::readRow(const DatabaseObject& row) {
     PropertyObject_proxy::readRow(row);
-    hasAcl_ = row.nextInt();
+    readColumns(row);
     dropIndex();
-}
-
-void Controlled_proxy::describeColumns(DatabaseObject& row) {
-    PropertyObject_proxy::describeColumns(row);
-    row.addIntColumn("c_hasacl");
 }
 
 void Controlled_proxy::clearCache() {
@@ -380,3 +375,6 @@ int Controlled_proxy::destroy() {
     }
     return PropertyObject_proxy::destroy();
 }
+
+// The row code generated from the description (repository/generated/Controlled.orb).
+#include "repository/rows/Controlled_row.inc"

@@ -119,6 +119,10 @@ protected:
     RightsIndex* readRights(int type, const char* module, int line);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The own rights (owned by the caller), empty without reading when the object has none;
     // null after 112159.
     RightsIndex* selectRights();

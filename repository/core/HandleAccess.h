@@ -12,7 +12,12 @@
 //                      is not (as the handle's -> does);
 //   objectHandleOf(h)  the handle's object as the RepositoryObject handle messages name;
 //   handleAs<T>(h)     the handle's object as a handle of the class T, null when it is not
-//                      of T (T::narrow: the class's own castTo decides);
+//                      of T (T::narrow: the class's own castTo decides): the one way a
+//                      handle is narrowed; proxyAs<T>(p) the same for an object given by
+//                      its proxy (the handle answered counts its own reference);
+//   widened<B>(h)      the handle's object as a handle of B, a class that the handle's class
+//                      derives from (no ORB call: the handle's proxy class must be complete
+//                      where it is used);
 //   loadedProxy(h)     the handle's proxy, its row loaded first when it is not fetched yet
 //                      (state 1); null for a null handle. A failed load leaves its message
 //                      on the stack and the proxy unfetched;
@@ -76,9 +81,19 @@ auto loadedProxy(const Handle& handle) -> decltype(handle.get()) {
     return proxy;
 }
 
+template <class Target>
+Target proxyAs(ORB_proxy* object) {
+    return Target::narrow(ORB_object(object));
+}
+
 template <class Target, class Handle>
 Target handleAs(const Handle& handle) {
-    return Target::narrow(ORB_object(handle.orbProxy()));
+    return proxyAs<Target>(handle.orbProxy());
+}
+
+template <class Base, class Handle>
+Base widened(const Handle& handle) {
+    return Base(static_cast<typename Base::Proxy*>(handle.get()));
 }
 
 template <class Handle>

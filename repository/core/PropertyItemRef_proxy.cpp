@@ -17,7 +17,6 @@
 namespace {
 
 constexpr char kModule[] = "propitemr";
-constexpr char kTableBase[] = "propitr";
 
 constexpr int kMessageReferenceText = 112045;
 constexpr int kMessageNotStored = 112124;
@@ -64,46 +63,6 @@ Corporate PropertyItemRef_proxy::corporate() {
     return owner.isNull() ? Corporate() : owner.get()->corporate();
 }
 
-const char* PropertyItemRef_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void PropertyItemRef_proxy::describeColumns(DatabaseObject& row) {
-    RepositoryObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_object");
-    row.addOBIDColumn("c_property");
-    row.addOBIDColumn("c_item");
-    row.addIntColumn("c_namebegin");
-    row.addIntColumn("c_namelen");
-    row.addIntColumn("c_scope");
-    row.addStringColumn("c_itype");
-    row.addOBIDColumn("c_qual");
-}
-
-void PropertyItemRef_proxy::writeRow(DatabaseObject& row) {
-    RepositoryObject_proxy::writeRow(row);
-    row.add("c_object", handleId(object_));
-    row.add("c_property", handleId(property_));
-    row.add("c_item", handleId(item_));
-    row.add("c_namebegin", nameBegin_);
-    row.add("c_namelen", nameLength_);
-    row.add("c_scope", scope_);
-    row.add("c_itype", itemType_);
-    row.add("c_qual", handleId(qualifier_));
-}
-
-void PropertyItemRef_proxy::readRow(const DatabaseObject& row) {
-    RepositoryObject_proxy::readRow(row);
-    object_ = PropertyObject(row.nextReference());
-    property_ = PropertyValue(row.nextReference());
-    item_ = Item(row.nextOBID());
-    nameBegin_ = row.nextInt();
-    nameLength_ = row.nextInt();
-    scope_ = row.nextInt();
-    itemType_ = row.nextString();
-    qualifier_ = Item(row.nextOBID());
-}
-
 int PropertyItemRef_proxy::nameBegin() {
     return ensureLoaded() == 0 ? nameBegin_ : 0;
 }
@@ -141,10 +100,6 @@ Item PropertyItemRef_proxy::item() {
 
 Item PropertyItemRef_proxy::qualItem() {
     return ensureLoaded() == 0 ? qualifier_ : Item();
-}
-
-String PropertyItemRef_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* PropertyItemRef_proxy::tableOwner() {
@@ -194,16 +149,5 @@ int PropertyItemRef_proxy::storeChange(int line) {
     return -1;
 }
 
-PropertyItemRef PropertyItemRef_proxy::fromRow(const DatabaseObject& row) {
-    PropertyItemRef_proxy* proxy = ORB_typedProxy<PropertyItemRef_proxy>(PropertyItemRef_classInfo, rowIdentifier(row));
-    return toHandle(proxy, row);
-}
-
-PropertyItemRef PropertyItemRef_proxy::toHandle(PropertyItemRef_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return PropertyItemRef();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return PropertyItemRef(proxy);
-}
+// The row code generated from the description (repository/generated/PropertyItemRef.orb).
+#include "repository/rows/PropertyItemRef_row.inc"

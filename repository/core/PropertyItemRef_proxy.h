@@ -38,8 +38,8 @@ public:
     PropertyItemRef_proxy(const PIPropItemRef& ref, const Item& item);
     ~PropertyItemRef_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(PropertyItemRef_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -65,7 +65,7 @@ public:
     String tableName() override;
     // The owning object's table owner.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // State 1, every field reset.
     void unload() override;
 
@@ -87,10 +87,12 @@ public:
     // The reference of a fetched "propitr" row: the proxy the ORB holds for its "c_id", else
     // a new one; see toHandle.
     static PropertyItemRef fromRow(const DatabaseObject& row);
-    // Reads the row into proxy and joins the cache when its state is 1 or 3; the handle.
-    static PropertyItemRef toHandle(PropertyItemRef_proxy* proxy, const DatabaseObject& row);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // Sets the fields the editor's record gives.
     void takeRecord(const PIPropItemRef& ref, const Item& item);
     // Writes the row; 112124 at line on failure: 0 or -1.

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr char kModule[] = "proprefl";
-constexpr char kTableBase[] = "proprefl";
 constexpr char kFileReferencesBase[] = "fipropref";
 constexpr char kItemReferencesBase[] = "itpropref";
 
@@ -98,14 +97,6 @@ String PropertyReferenceList_proxy::fullName() {
 void PropertyReferenceList_proxy::clearCache() {
     ControlledList_proxy::clearCache();
     index_.clear();
-}
-
-const char* PropertyReferenceList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String PropertyReferenceList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* PropertyReferenceList_proxy::tableOwner() {
@@ -208,17 +199,5 @@ int PropertyReferenceList_proxy::remove(const PropertyReference& ref) {
     return -1;
 }
 
-PropertyReferenceList PropertyReferenceList_proxy::fromRow(const DatabaseObject& row) {
-    return toHandle(ORB_typedProxy<PropertyReferenceList_proxy>(PropertyReferenceList_classInfo, rowIdentifier(row)),
-                    row);
-}
-
-PropertyReferenceList PropertyReferenceList_proxy::toHandle(PropertyReferenceList_proxy* proxy,
-                                                            const DatabaseObject& row) {
-    if (proxy == nullptr) return PropertyReferenceList();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return PropertyReferenceList(proxy);
-}
+// The row code generated from the description (repository/generated/PropertyReferenceList.orb).
+#include "repository/rows/PropertyReferenceList_row.inc"

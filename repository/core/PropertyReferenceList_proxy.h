@@ -36,6 +36,8 @@
 class PropertyReferenceList_proxy : public virtual ControlledList_proxy,
                                     public virtual PropertyReferenceList_operations {
 public:
+    // The row, generated from the description.
+    static void describeColumns(DatabaseObject& row);
     using MemberIndex = AutoIndex2<PropertyReference, String, String>;
 
     // How the list reads the references of one kind: the kind's column list and the
@@ -53,8 +55,8 @@ public:
     explicit PropertyReferenceList_proxy(const SystemVersion& owner);
     ~PropertyReferenceList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(PropertyReferenceList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -62,7 +64,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then the member index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "proprefl" followed by the table id of the list's identifier.
     String tableName() override;
     // The project of the system version.
@@ -96,7 +98,6 @@ public:
     // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
     // the row and entered in the cache when it was not yet fetched or stale.
     static PropertyReferenceList fromRow(const DatabaseObject& row);
-    static PropertyReferenceList toHandle(PropertyReferenceList_proxy* proxy, const DatabaseObject& row);
 
     // Installs how the file and the item references are read.
     static void setMemberKinds(const MemberKind& files, const MemberKind& items);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kTableBase[] = "proprefst";
-
 // The table id of the owner of a new store of reference: that of its system version's table
 // owner (its project).
 uint32_t storeTableId(const ItemPropertyReference& reference) {
@@ -36,25 +34,6 @@ PropertyReferenceStore_proxy::PropertyReferenceStore_proxy(const ItemPropertyRef
     : RepositoryObject_proxy(PropertyReferenceStore_classInfo, storeTableId(reference)), reference_(reference) {}
 
 PropertyReferenceStore_proxy::~PropertyReferenceStore_proxy() = default;
-
-void PropertyReferenceStore_proxy::writeRow(DatabaseObject& row) {
-    PropertyObject_proxy::writeRow(row);
-    row.add("c_propref", handleId(reference_));
-}
-
-void PropertyReferenceStore_proxy::readRow(const DatabaseObject& row) {
-    PropertyObject_proxy::readRow(row);
-    reference_ = ItemPropertyReference(row.nextReference());
-}
-
-const char* PropertyReferenceStore_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void PropertyReferenceStore_proxy::describeColumns(DatabaseObject& row) {
-    PropertyObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_propref");
-}
 
 void PropertyReferenceStore_proxy::clearCache() {
     PropertyObject_proxy::clearCache();
@@ -88,21 +67,9 @@ Project PropertyReferenceStore_proxy::project() {
     return reference == nullptr ? Project() : reference->project();
 }
 
-String PropertyReferenceStore_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* PropertyReferenceStore_proxy::tableOwner() {
     return tableOwnerOfHandle(project());
 }
 
-PropertyReferenceStore PropertyReferenceStore_proxy::fromRow(const DatabaseObject& row) {
-    auto* proxy =
-        ORB_typedProxy<PropertyReferenceStore_proxy>(PropertyReferenceStore_classInfo, rowIdentifier(row));
-    if (proxy == nullptr) return PropertyReferenceStore();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return PropertyReferenceStore(proxy);
-}
+// The row code generated from the description (repository/generated/PropertyReferenceStore.orb).
+#include "repository/rows/PropertyReferenceStore_row.inc"

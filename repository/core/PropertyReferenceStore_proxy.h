@@ -29,8 +29,8 @@ public:
     explicit PropertyReferenceStore_proxy(const ItemPropertyReference& reference);
     ~PropertyReferenceStore_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(PropertyReferenceStore_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -40,7 +40,7 @@ public:
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // Forgets the reference too.
     void clearCache() override;
 
@@ -61,6 +61,10 @@ public:
     static PropertyReferenceStore fromRow(const DatabaseObject& row);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The reference, fetched when not yet; null when the store cannot be loaded.
     PropertyReference_proxy* loadedReference();
 

@@ -38,27 +38,6 @@ PropertyReference_proxy::PropertyReference_proxy(const String& name, const Strin
 
 PropertyReference_proxy::~PropertyReference_proxy() = default;
 
-void PropertyReference_proxy::writeRow(DatabaseObject& row) {
-    ControlledObject_proxy::writeRow(row);
-    row.add("c_name", name_.value());
-    row.add("c_type", type_.value());
-    row.add("c_systemv", handleId(systemVersion_));
-}
-
-void PropertyReference_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
-    name_ = row.nextString();
-    type_ = row.nextString();
-    systemVersion_ = SystemVersion(row.nextReference());
-}
-
-void PropertyReference_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addStringColumn("c_name");
-    row.addStringColumn("c_type");
-    row.addOBIDColumn("c_systemv");
-}
-
 void PropertyReference_proxy::clearCache() {
     ControlledObject_proxy::clearCache();
     systemVersion_ = SystemVersion();
@@ -152,3 +131,6 @@ KeyedValue<String>* PropertyReference_proxy::typeKey(const PropertyReference& re
     if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
     return &proxy->type_;
 }
+
+// The row code generated from the description (repository/generated/PropertyReference.orb).
+#include "repository/rows/PropertyReference_row.inc"

@@ -93,6 +93,10 @@ protected:
     PropertyReference_proxy() : name_(this), type_(this) {}
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     KeyedValue<String> name_;
     KeyedValue<String> type_;
     SystemVersion systemVersion_;

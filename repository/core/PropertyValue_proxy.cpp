@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char kModule[] = "propval";
-constexpr char kTableBase[] = "propval";
 constexpr char kItemRefTableBase[] = "propitr";
 constexpr char kPropertyCondition[] = "c_property = ";
 
@@ -86,34 +85,6 @@ Corporate PropertyValue_proxy::corporate() {
     return owner.isNull() ? Corporate() : owner.get()->corporate();
 }
 
-const char* PropertyValue_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void PropertyValue_proxy::describeColumns(DatabaseObject& row) {
-    RepositoryObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_diagram");
-    row.addOBIDColumn("c_object");
-    row.addStringColumn("c_name");
-    row.addLongTextColumn("c_value");
-}
-
-void PropertyValue_proxy::writeRow(DatabaseObject& row) {
-    RepositoryObject_proxy::writeRow(row);
-    row.add("c_diagram", handleId(diagram_));
-    row.add("c_object", handleId(object_));
-    row.add("c_name", name_.value());
-    row.add("c_value", LongText(value_));
-}
-
-void PropertyValue_proxy::readRow(const DatabaseObject& row) {
-    RepositoryObject_proxy::readRow(row);
-    diagram_ = Diagram(row.nextOBID());
-    object_ = PropertyObject(row.nextReference());
-    name_ = row.nextString();
-    value_ = row.nextLongText();
-}
-
 String PropertyValue_proxy::propertyName() {
     return ensureLoaded() == 0 ? name_.value() : String();
 }
@@ -128,10 +99,6 @@ PropertyObject PropertyValue_proxy::object() {
 
 Diagram PropertyValue_proxy::diagram() {
     return ensureLoaded() == 0 ? diagram_ : Diagram();
-}
-
-String PropertyValue_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* PropertyValue_proxy::tableOwner() {
@@ -250,12 +217,5 @@ FullName PropertyValue_proxy::propertyFullName(const String& name, const Propert
     return text;
 }
 
-PropertyValue PropertyValue_proxy::fromRow(const DatabaseObject& row) {
-    PropertyValue_proxy* proxy = ORB_typedProxy<PropertyValue_proxy>(PropertyValue_classInfo, rowIdentifier(row));
-    if (proxy == nullptr) return PropertyValue();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return PropertyValue(proxy);
-}
+// The row code generated from the description (repository/generated/PropertyValue.orb).
+#include "repository/rows/PropertyValue_row.inc"

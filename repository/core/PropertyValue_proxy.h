@@ -46,8 +46,8 @@ public:
     PropertyValue_proxy(const PropertyObject& object, const OBID& id, const String& name, const String& value);
     ~PropertyValue_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(PropertyValue_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -70,7 +70,7 @@ public:
     String tableName() override;
     // The owning object's table owner; null when the value cannot be fetched.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // State 1; diagram and object null, text empty, the name's index entries told that the
     // key is stale. The name stays.
     void unload() override;
@@ -89,7 +89,7 @@ public:
 
     // "propval": the table engine's base name.
     static const char* tableBaseName();
-    // The root's column, then "c_diagram", "c_object", "c_name", "c_value".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The value of a fetched "propval" row: the proxy the ORB holds for its "c_id" (a present
     // one keeps its attributes) or a new one, read from the row and joined to the cache.
@@ -110,6 +110,10 @@ public:
     int replaceText(int start, int length, const String& text, const Item& item);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // Moves and retargets the value's item references after a replacement: 0 or -1.
     int updateItemRefs(int start, int length, int newLength, const Item& item);
 

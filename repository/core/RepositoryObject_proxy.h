@@ -73,8 +73,7 @@ public:
     // Records that the object was modified: 0 here (-1: failure).
     virtual int touch();
 
-    // The root's column list: exactly the column "c_id" (object identifier), whatever row
-    // held before. Every class calls it first and appends its own.
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
 
     // Called before every attribute change: the modify permission, then isChangeable (else

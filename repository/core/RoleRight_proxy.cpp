@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr char kTableBase[] = "roleright";
-
 constexpr int kMessageRightText = 112055;
 constexpr int kMessageOwnRights = 112099;
 constexpr int kMessageNewChildRights = 112100;
@@ -58,41 +56,6 @@ Corporate RoleRight_proxy::corporate() {
     return target.isNull() ? Corporate() : target.get()->corporate();
 }
 
-const char* RoleRight_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void RoleRight_proxy::describeColumns(DatabaseObject& row) {
-    RepositoryObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_object");
-    row.addOBIDColumn("c_role");
-    row.addIntColumn("c_type");
-    row.addIntColumn("c_allowed");
-    row.addIntColumn("c_prohibited");
-}
-
-void RoleRight_proxy::writeRow(DatabaseObject& row) {
-    RepositoryObject_proxy::writeRow(row);
-    row.add("c_object", handleId(object_));
-    row.add("c_role", handleId(role_.value()));
-    row.add("c_type", type_);
-    row.add("c_allowed", static_cast<int>(allowed_));
-    row.add("c_prohibited", static_cast<int>(prohibited_));
-}
-
-// The object and the role are read as they are stored: a right may hold the nil identifier
-// for either (the conversion stores a right of no role where the corporate had none, and of
-// no object where its object was not moved), and such a right reads as a null handle there:
-// it grants nothing to nobody, and reading it must not end the process.
-void RoleRight_proxy::readRow(const DatabaseObject& row) {
-    RepositoryObject_proxy::readRow(row);
-    object_ = Controlled(row.nextOBID());
-    role_ = Role(row.nextOBID());
-    type_ = row.nextInt();
-    allowed_ = static_cast<Controlled::ActionMap>(row.nextInt());
-    prohibited_ = static_cast<Controlled::ActionMap>(row.nextInt());
-}
-
 Controlled::ActionMap RoleRight_proxy::allowed() {
     return ensureLoaded() == 0 ? allowed_ : 0;
 }
@@ -132,10 +95,6 @@ int RoleRight_proxy::prohibits(Controlled::Action action) {
 int RoleRight_proxy::undefines(Controlled::Action action) {
     if (ensureLoaded() != 0) return 0;
     return access(action) == AccessUndefined ? 1 : 0;
-}
-
-String RoleRight_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* RoleRight_proxy::tableOwner() {
@@ -188,19 +147,6 @@ int RoleRight_proxy::storeMasks() {
     return updateRow() == 0 ? 0 : -1;
 }
 
-RoleRight RoleRight_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<RoleRight_proxy>(RoleRight_classInfo, rowIdentifier(row)), row);
-}
-
-RoleRight RoleRight_proxy::handleFromRow(RoleRight_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return RoleRight();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return RoleRight(proxy);
-}
-
 KeyedValue<Role>* RoleRight_proxy::roleKey(const RoleRight& right) {
     if (right.isNull()) return nullptr;
     RoleRight_proxy* proxy = right.get();
@@ -229,3 +175,6 @@ FullName RoleRight_proxy::accessName(int access) {
         default: return FullName("?");
     }
 }
+
+// The row code generated from the description (repository/generated/RoleRight.orb).
+#include "repository/rows/RoleRight_row.inc"

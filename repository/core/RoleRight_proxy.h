@@ -38,8 +38,8 @@ public:
                     Controlled::ActionMap prohibited);
     ~RoleRight_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(RoleRight_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -71,7 +71,7 @@ public:
     String tableName() override;
     // The object's table owner; null when the right cannot be loaded.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // State 1 with object, type and masks cleared; the role stays.
     void unload() override;
 
@@ -88,14 +88,11 @@ public:
 
     // "roleright": the table engine's base name.
     static const char* tableBaseName();
-    // The root's column, then "c_object", "c_role", "c_type", "c_allowed", "c_prohibited".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The right of a fetched "roleright" row: the proxy the ORB holds for its "c_id", else a
     // new one; handleFromRow then reads the row into it.
     static RoleRight fromRow(const DatabaseObject& row);
-    // Reads the row into proxy when it is not yet fetched or stale (joining it to the cache),
-    // then answers its handle.
-    static RoleRight handleFromRow(RoleRight_proxy* proxy, const DatabaseObject& row);
     // The role key of right, fetched first when not yet fetched: the rights indexes' key.
     static KeyedValue<Role>* roleKey(const RoleRight& right);
     // Message 112055 with the role and then the object: how messages name a right.
@@ -107,6 +104,10 @@ public:
     static FullName accessName(int access);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // Writes the row after a mask change: 0 or -1.
     int storeMasks();
 

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr char kModule[] = "role";
-constexpr char kTableBase[] = "role";
 constexpr char kRightsTableBase[] = "roleright";
 
 constexpr int kMessageRoleText = 112053;
@@ -94,26 +93,14 @@ String Role_proxy::roleName() {
     return ensureLoaded() == 0 ? name_.value() : String();
 }
 
-const char* Role_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void Role_proxy::describeColumns(DatabaseObject& row) {
-    PropertyObject_proxy::describeColumns(row);
-    row.addStringColumn("c_name");
-    row.addOBIDColumn("c_corporate");
-}
-
 void Role_proxy::writeRow(DatabaseObject& row) {
     PropertyObject_proxy::writeRow(row);
-    row.add("c_name", name_.value());
-    row.add("c_corporate", handleId(corporate_));
+    writeColumns(row);
 }
 
 void Role_proxy::readRow(const DatabaseObject& row) {
     PropertyObject_proxy::readRow(row);
-    name_ = row.nextString();
-    corporate_ = Corporate(row.nextReference());
+    readColumns(row);
     links_.drop();
 }
 
@@ -122,10 +109,6 @@ void Role_proxy::clearCache() {
     corporate_ = Corporate();
     links_.drop();
     name_.invalidateIndexes();
-}
-
-String Role_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* Role_proxy::tableOwner() {
@@ -234,22 +217,12 @@ int Role_proxy::destroy() {
     return -1;
 }
 
-Role Role_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<Role_proxy>(Role_classInfo, rowIdentifier(row)), row);
-}
-
-Role Role_proxy::handleFromRow(Role_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return Role();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return Role(proxy);
-}
-
 KeyedValue<String>* Role_proxy::nameKey(const Role& role) {
     if (role.isNull()) return nullptr;
     Role_proxy* proxy = role.get();
     if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
     return &proxy->name_;
 }
+
+// The row code generated from the description (repository/generated/Role.orb).
+#include "repository/rows/Role_row.inc"

@@ -40,8 +40,8 @@ public:
     Role_proxy(const String& name, const Corporate& corp);
     ~Role_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Role_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -74,7 +74,7 @@ public:
     String tableName() override;
     // The corporate's table owner; null when the role cannot be loaded.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The role's links at level (owned by the role), read when the cache holds another level;
     // null when the role cannot be loaded or the query failed.
@@ -91,12 +91,10 @@ public:
 
     // "role": the table engine's base name.
     static const char* tableBaseName();
-    // The root's column, the (absent) property columns, then "c_name" and "c_corporate".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The role of a fetched "role" row: the proxy the ORB holds for its "c_id", else a new one.
     static Role fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static Role handleFromRow(Role_proxy* proxy, const DatabaseObject& row);
     // The name key of role, fetched first when not yet fetched: the role indexes' key.
     static KeyedValue<String>* nameKey(const Role& role);
     // Message 112053 with the name: how messages name a role.
@@ -110,6 +108,10 @@ protected:
     Role_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The check of both permissions: action and the lines of the two messages.
     int checkSuperUser(int action, int line);
     // Destroys every link of the role at level: 0 or -1.

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kModule[] = "usrolink";
-constexpr char kTableBase[] = "usrolink";
 
 constexpr int kMessageLinkText = 112067;
 constexpr int kMessageUseOnRequest = 112101;
@@ -128,34 +127,6 @@ Corporate UserRoleLink_proxy::corporate() {
     return owner.isNull() ? Corporate() : owner.get()->corporate();
 }
 
-const char* UserRoleLink_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void UserRoleLink_proxy::describeColumns(DatabaseObject& row) {
-    PropertyObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_user");
-    row.addOBIDColumn("c_role");
-    row.addOBIDColumn("c_level");
-    row.addShortColumn("c_linkuse");
-}
-
-void UserRoleLink_proxy::writeRow(DatabaseObject& row) {
-    PropertyObject_proxy::writeRow(row);
-    row.add("c_user", handleId(user_.value()));
-    row.add("c_role", handleId(role_.value()));
-    row.add("c_level", handleId(level_));
-    row.add("c_linkuse", static_cast<short>(use_));
-}
-
-void UserRoleLink_proxy::readRow(const DatabaseObject& row) {
-    PropertyObject_proxy::readRow(row);
-    user_ = User(row.nextReference());
-    role_ = Role(row.nextReference());
-    level_ = SecurityLevel(row.nextReference());
-    use_ = static_cast<short>(row.nextShort());
-}
-
 void UserRoleLink_proxy::clearCache() {
     PropertyObject_proxy::clearCache();
     level_ = SecurityLevel();
@@ -178,10 +149,6 @@ Role UserRoleLink_proxy::role() {
 
 SecurityLevel UserRoleLink_proxy::level() {
     return ensureLoaded() == 0 ? level_ : SecurityLevel();
-}
-
-String UserRoleLink_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* UserRoleLink_proxy::tableOwner() {
@@ -317,19 +284,6 @@ int UserRoleLink_proxy::use(UserRoleLink::Use newUse) {
     return level_.get()->activate(nameOf(role()));
 }
 
-UserRoleLink UserRoleLink_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<UserRoleLink_proxy>(UserRoleLink_classInfo, rowIdentifier(row)), row);
-}
-
-UserRoleLink UserRoleLink_proxy::handleFromRow(UserRoleLink_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return UserRoleLink();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return UserRoleLink(proxy);
-}
-
 KeyedValue<User>* UserRoleLink_proxy::userKey(const UserRoleLink& link) {
     if (link.isNull()) return nullptr;
     UserRoleLink_proxy* proxy = link.get();
@@ -343,3 +297,6 @@ KeyedValue<Role>* UserRoleLink_proxy::roleKey(const UserRoleLink& link) {
     if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
     return &proxy->role_;
 }
+
+// The row code generated from the description (repository/generated/UserRoleLink.orb).
+#include "repository/rows/UserRoleLink_row.inc"

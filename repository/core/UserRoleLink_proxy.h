@@ -45,8 +45,8 @@ public:
                        UserRoleLink::Use use);
     ~UserRoleLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(UserRoleLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -79,20 +79,17 @@ public:
     String tableName() override;
     // The level's table owner; null without a level.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // Whether the role bears the user's name.
     int isPersonal();
 
     // "usrolink": the table engine's base name.
     static const char* tableBaseName();
-    // The root's column, the (absent) property columns, then "c_user", "c_role", "c_level"
-    // and "c_linkuse".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The link of a fetched "usrolink" row: the proxy the ORB holds for its "c_id", else a new one.
     static UserRoleLink fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static UserRoleLink handleFromRow(UserRoleLink_proxy* proxy, const DatabaseObject& row);
     // The user (role) key of link, fetched first when not yet fetched: the link indexes' keys.
     static KeyedValue<User>* userKey(const UserRoleLink& link);
     static KeyedValue<Role>* roleKey(const UserRoleLink& link);
@@ -106,6 +103,10 @@ protected:
     UserRoleLink_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     int checkCreatePermission();
     int checkDestroyPermission();
     int checkRemovable();

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr char kModule[] = "user";
-constexpr char kTableBase[] = "user";
 
 constexpr int kMessageUserText = 112066;
 constexpr int kMessageUserLinksText = 112051;
@@ -89,26 +88,14 @@ Role User_proxy::personalRole() {
     return personalRole_;
 }
 
-const char* User_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void User_proxy::describeColumns(DatabaseObject& row) {
-    PropertyObject_proxy::describeColumns(row);
-    row.addStringColumn("c_name");
-    row.addOBIDColumn("c_corporate");
-}
-
 void User_proxy::writeRow(DatabaseObject& row) {
     PropertyObject_proxy::writeRow(row);
-    row.add("c_name", name_.value());
-    row.add("c_corporate", handleId(corporate_));
+    writeColumns(row);
 }
 
 void User_proxy::readRow(const DatabaseObject& row) {
     PropertyObject_proxy::readRow(row);
-    name_ = row.nextString();
-    corporate_ = Corporate(row.nextReference());
+    readColumns(row);
     personalRole_ = Role();
     destroying_ = 0;
     links_.drop();
@@ -121,10 +108,6 @@ void User_proxy::clearCache() {
     destroying_ = 0;
     links_.drop();
     name_.invalidateIndexes();
-}
-
-String User_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* User_proxy::tableOwner() {
@@ -207,22 +190,12 @@ int User_proxy::destroy() {
     return -1;
 }
 
-User User_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<User_proxy>(User_classInfo, rowIdentifier(row)), row);
-}
-
-User User_proxy::handleFromRow(User_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return User();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return User(proxy);
-}
-
 KeyedValue<String>* User_proxy::nameKey(const User& user) {
     if (user.isNull()) return nullptr;
     User_proxy* proxy = user.get();
     if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
     return &proxy->name_;
 }
+
+// The row code generated from the description (repository/generated/User.orb).
+#include "repository/rows/User_row.inc"

@@ -39,8 +39,8 @@ public:
     User_proxy(const String& name, const Corporate& corp);
     ~User_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(User_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -77,7 +77,7 @@ public:
     String tableName() override;
     // The corporate's table owner; null when the user cannot be loaded.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The user's links at level (owned by the user), read when the cache holds another level;
     // null when the query failed.
@@ -87,12 +87,10 @@ public:
 
     // "user": the table engine's base name.
     static const char* tableBaseName();
-    // The root's column, the (absent) property columns, then "c_name" and "c_corporate".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The user of a fetched "user" row: the proxy the ORB holds for its "c_id", else a new one.
     static User fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static User handleFromRow(User_proxy* proxy, const DatabaseObject& row);
     // The name key of user, fetched first when not yet fetched: the user index's key.
     static KeyedValue<String>* nameKey(const User& user);
     // Message 112066 with the name: how messages name a user.
@@ -103,6 +101,10 @@ protected:
     User_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     int checkCreatePermission();
     int checkDestroyPermission();
     // The personal role found or made, linked with use 3 at the corporate: 0 or -1.

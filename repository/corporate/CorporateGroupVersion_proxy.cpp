@@ -26,7 +26,6 @@
 namespace {
 
 constexpr char kModule[] = "crpgrpv";
-constexpr char kTableBase[] = "crpgrpv";
 // The project tables read: the reuse links of system versions, the saved-group versions and
 // their file links.
 constexpr char kReuseLinkBase[] = "syscplink";
@@ -161,44 +160,9 @@ int CorporateGroupVersion_proxy::isOperable() {
     return state != nullptr && state->isOnline() != 0 ? 1 : 0;
 }
 
-String CorporateGroupVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* CorporateGroupVersion_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
-}
-
-const char* CorporateGroupVersion_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void CorporateGroupVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_object");
-    row.addIntColumn("c_versionnr");
-    row.addOBIDColumn("c_svdgrpv");
-    row.addStringColumn("c_comments");
-    row.addDateColumn("c_createtime");
-}
-
-void CorporateGroupVersion_proxy::writeRow(DatabaseObject& row) {
-    ControlledObject_proxy::writeRow(row);
-    row.add("c_object", handleId(group_));
-    row.add("c_versionnr", versionNumber_);
-    row.add("c_svdgrpv", handleId(savedGroupVersion_));
-    row.add("c_comments", comments_);
-    row.add("c_createtime", createTime_);
-}
-
-void CorporateGroupVersion_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
-    group_ = CorporateGroup(row.nextReference());
-    versionNumber_ = row.nextInt();
-    savedGroupVersion_ = SavedGroupVersion(row.nextReference());
-    comments_ = row.nextString();
-    createTime_ = row.nextDate();
 }
 
 void CorporateGroupVersion_proxy::clearCache() {
@@ -338,17 +302,5 @@ FileVersion CorporateGroupVersion_proxy::findFileVersion(const String& qualified
     return FileVersion();
 }
 
-CorporateGroupVersion CorporateGroupVersion_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(
-        ORB_typedProxy<CorporateGroupVersion_proxy>(CorporateGroupVersion_classInfo, rowIdentifier(row)), row);
-}
-
-CorporateGroupVersion CorporateGroupVersion_proxy::handleFromRow(CorporateGroupVersion_proxy* proxy,
-                                                                 const DatabaseObject& row) {
-    if (proxy == nullptr) return CorporateGroupVersion();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return CorporateGroupVersion(proxy);
-}
+// The row code generated from the description (repository/generated/CorporateGroupVersion.orb).
+#include "repository/rows/CorporateGroupVersion_row.inc"

@@ -50,8 +50,8 @@ public:
                                 const SavedGroupVersion& savedGroupVersion, const String& comments);
     ~CorporateGroupVersion_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(CorporateGroupVersion_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -94,7 +94,7 @@ public:
     String tableName() override;
     // The project's table owner; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The first offered file version whose file has exactly that qualified name (separator
     // '/') and type; a null handle when none has.
@@ -102,17 +102,18 @@ public:
 
     // "crpgrpv": the table engine's base name.
     static const char* tableBaseName();
-    // The controlled-object columns, then "c_object", "c_versionnr", "c_svdgrpv",
-    // "c_comments" and "c_createtime".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The version of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static CorporateGroupVersion fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static CorporateGroupVersion handleFromRow(CorporateGroupVersion_proxy* proxy, const DatabaseObject& row);
     // The text of message 112069 with the number and the group: how messages name a version.
     static String fullName(const CorporateGroup& group, int versionNumber);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // 112248 and -1 when a "syscplink" row of one of projects names the version, else 0.
     int checkNotReused(const ORB_Sequence<Project>& projects);
     // Steps of destroy inside its level after the reuse check: the marks, the saved-group

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr char kModule[] = "crpgrp";
-constexpr char kTableBase[] = "crpgrp";
 
 constexpr int kMessageGroupText = 112010;
 constexpr int kMessageVersionText = 112069;
@@ -111,34 +110,6 @@ Project CorporateGroup_proxy::project() {
     return ensureLoaded() == 0 ? project_ : Project();
 }
 
-const char* CorporateGroup_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void CorporateGroup_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_corporate");
-    row.addOBIDColumn("c_project");
-    row.addOBIDColumn("c_svdgrp");
-    row.addStringColumn("c_name");
-}
-
-void CorporateGroup_proxy::writeRow(DatabaseObject& row) {
-    ControlledObject_proxy::writeRow(row);
-    row.add("c_corporate", handleId(corporate_));
-    row.add("c_project", handleId(project_));
-    row.add("c_svdgrp", handleId(savedGroup_));
-    row.add("c_name", name_.value());
-}
-
-void CorporateGroup_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
-    corporate_ = Corporate(row.nextReference());
-    project_ = Project(row.nextOBID());
-    savedGroup_ = SavedGroup(row.nextOBID());
-    name_ = row.nextString();
-}
-
 void CorporateGroup_proxy::clearCache() {
     ControlledObject_proxy::clearCache();
     corporate_ = Corporate();
@@ -155,10 +126,6 @@ int CorporateGroup_proxy::ownerId() {
 SecurityLevel CorporateGroup_proxy::securityLevel() {
     const Corporate corp = corporate();
     return corp.isNull() ? SecurityLevel() : corp.get()->securityLevel();
-}
-
-String CorporateGroup_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* CorporateGroup_proxy::tableOwner() {
@@ -327,22 +294,12 @@ int CorporateGroup_proxy::destroyParts(const ORB_Sequence<CorporateGroupVersion>
     return ControlledObject_proxy::destroy();
 }
 
-CorporateGroup CorporateGroup_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<CorporateGroup_proxy>(CorporateGroup_classInfo, rowIdentifier(row)), row);
-}
-
-CorporateGroup CorporateGroup_proxy::handleFromRow(CorporateGroup_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return CorporateGroup();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return CorporateGroup(proxy);
-}
-
 KeyedValue<String>* CorporateGroup_proxy::nameKey(const CorporateGroup& group) {
     if (group.isNull()) return nullptr;
     CorporateGroup_proxy* proxy = group.get();
     if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
     return &proxy->name_;
 }
+
+// The row code generated from the description (repository/generated/CorporateGroup.orb).
+#include "repository/rows/CorporateGroup_row.inc"

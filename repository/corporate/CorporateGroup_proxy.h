@@ -52,8 +52,8 @@ public:
                          const String& name);
     ~CorporateGroup_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(CorporateGroup_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -88,7 +88,7 @@ public:
     String tableName() override;
     // The project's table owner; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // A new stored version published from savedGroupVersion with the next number and
     // comments, inside a transaction level; a null handle on failure.
@@ -99,18 +99,20 @@ public:
 
     // "crpgrp": the table engine's base name.
     static const char* tableBaseName();
-    // The controlled-object columns, then "c_corporate", "c_project", "c_svdgrp" and "c_name".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The group of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static CorporateGroup fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static CorporateGroup handleFromRow(CorporateGroup_proxy* proxy, const DatabaseObject& row);
     // The group's name key, fetched first when not yet fetched: the corporate's index key.
     static KeyedValue<String>* nameKey(const CorporateGroup& group);
     // The text of message 112010 with the name: how messages name a group.
     static String fullName(const String& name);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The corporate, after 112173 at line when it is missing.
     Corporate requireCorporate(int line);
     // Steps of destroy inside its level: the versions, the saved group's link, the own part.

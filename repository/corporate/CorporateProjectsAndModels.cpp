@@ -199,7 +199,7 @@ Project CorporateProjectsAndModels::importProject(DatabaseObject& row) {
 }
 
 Project CorporateProjectsAndModels::importProjectLocked(DatabaseObject& row) {
-    long tableId = importedTableId(row, usesTableId(corporate_.projects(), row.getLong("c_tableid")));
+    long tableId = importedTableId(row, usesTableId(projects(), row.getLong("c_tableid")));
     Project made;
     if (givenTableId(row, tableId) == 0) made = fetchedHandle(ProjectMakers::current().projectFromRow(Corporate(&corporate_), tableId, row));
     const ProjectList list = fetchedHandle(corporate_.projectList());
@@ -292,7 +292,7 @@ Model CorporateProjectsAndModels::importModel(DatabaseObject& row) {
 }
 
 Model CorporateProjectsAndModels::importModelLocked(DatabaseObject& row) {
-    long tableId = importedTableId(row, usesTableId(corporate_.models(), row.getLong("c_tableid")));
+    long tableId = importedTableId(row, usesTableId(models(), row.getLong("c_tableid")));
     Model made;
     if (givenTableId(row, tableId) == 0) made = Model(new Model_proxy(Corporate(&corporate_), tableId, row));
     const ModelList list = fetchedHandle(corporate_.modelList());

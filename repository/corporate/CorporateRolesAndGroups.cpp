@@ -70,7 +70,7 @@ Role CorporateRolesAndGroups::findRole(const String& name) {
 Role CorporateRolesAndGroups::createRole(const String& name) {
     TransactionOnLevel level;
     if (level.begin() != 0) return Role();
-    return corporate_.createRole(name, 1);
+    return createRole(name, 1);
 }
 
 Role CorporateRolesAndGroups::createRole(const String& name, int check) {
@@ -79,7 +79,7 @@ Role CorporateRolesAndGroups::createRole(const String& name, int check) {
     const String key = cutName(name);
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int before = errors.count();
-    const Role existing = corporate_.findRole(key);
+    const Role existing = findRole(key);
     if (errors.count() > before) {
         raiseServerError(kMessageNotCreated, kModule, kLineRoleLookup) << roleText(key);
         return Role();
@@ -143,7 +143,7 @@ CorporateGroup CorporateRolesAndGroups::createCorporateGroup(const SavedGroup& s
     TransactionOnLevel level;
     if (level.begin() != 0 || corporate_.ensureLoaded() != 0) return CorporateGroup();
     const String key = cutName(name);
-    const CorporateGroup existing = corporate_.findCorporateGroup(key);
+    const CorporateGroup existing = findCorporateGroup(key);
     if (!existing.isNull()) {
         if (existing.get()->savedGroup() == savedGroup) return existing;
         raiseServerError(kMessageGroupTaken, kModule, kLineGroupTaken) << key;

@@ -67,7 +67,7 @@ User CorporateUsers::findUserInLevel(const String& key) {
 User CorporateUsers::createUser(const String& name) {
     TransactionOnLevel level;
     if (level.begin() != 0) return User();
-    return corporate_.createUserLocal(name, 1);
+    return createUserLocal(name, 1);
 }
 
 User CorporateUsers::createUserLocal(const String& name, int checkCreator) {
@@ -79,7 +79,7 @@ User CorporateUsers::createUserLocal(const String& name, int checkCreator) {
     }
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int before = errors.count();
-    const User existing = corporate_.findUser(key);
+    const User existing = findUser(key);
     if (errors.count() > before) {
         raiseServerError(kMessageNotCreated, kModule, kLineUserLookup) << userText(key);
         return User();
@@ -114,20 +114,20 @@ User CorporateUsers::guestUser() {
 }
 
 int CorporateUsers::createInitialUsers() {
-    const User user = corporate_.createUserLocal(AccessClient::current()->clientName(), 0);
+    const User user = createUserLocal(AccessClient::current()->clientName(), 0);
     if (user.isNull()) return -1;
     const Role superUser = corporate_.createRole(String(kSuperUser), 0);
     if (superUser.isNull()) return -1;
     if (corporate_.createUserRoleLinkLocal(user, superUser, UserRoleLink::ActiveByDefault, 0).isNull()) return -1;
-    corporate_.guest_ = corporate_.createUserLocal(String(kGuest), 0);
+    corporate_.guest_ = createUserLocal(String(kGuest), 0);
     return corporate_.guest_.isNull() ? -1 : 0;
 }
 
 User CorporateUsers::ensureSuperUser(const String& name) {
     TransactionOnLevel level;
     if (level.begin() != 0) return User();
-    User user = corporate_.findUser(name);
-    if (user.isNull()) user = corporate_.createUserLocal(name, 0);
+    User user = findUser(name);
+    if (user.isNull()) user = createUserLocal(name, 0);
     if (user.isNull()) return User();
     if (user.get()->stateWord() == ORB_proxy::kNotFetched) user.get()->ensureLoaded();
     return linkSuperUser(user);
@@ -149,7 +149,7 @@ int CorporateUsers::removeUser(const User& user) {
         raiseServerError(kMessageNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
         return -1;
     }
-    if (user == corporate_.currentUser()) {
+    if (user == currentUser()) {
         raiseServerError(kMessageRemoveSelf, kModule, kLineRemoveCurrentUser);
         return -1;
     }

@@ -48,7 +48,6 @@
 namespace {
 
 constexpr char kModule[] = "corporate";
-constexpr char kTableBase[] = "corporate";
 constexpr char kCurrentDirectory[] = ".";
 constexpr char kUncSetting[] = "ZQ_network_repository_drive_unc_path";
 constexpr char kDbmsSetting[] = "ZQ_dbms";
@@ -216,31 +215,12 @@ void Corporate_proxy::dropIndexes() {
     groupIndex_.reset();
 }
 
-void Corporate_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevel_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    row.addStringColumn("c_name");
-    row.addLongColumn("c_tableid");
-    row.addLongColumn("c_maxtableid");
-    row.addStringColumn("c_release");
-    row.addDirectoryColumn("c_directory");
-    row.addOBIDColumn("c_projectl");
-    row.addOBIDColumn("c_modell");
-}
-
 void Corporate_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     SecurityLevel_proxy::writeRow(row);
     writeCustomLevelRow(row);
     writeLevelVersionRow(row);
-    row.add("c_name", name_);
-    row.add("c_tableid", static_cast<long>(TableOwner::tableId()));
-    row.add("c_maxtableid", maxTableId_);
-    row.add("c_release", release_);
-    row.addDirectory("c_directory", directory_);
-    row.add("c_projectl", handleId(projectList_));
-    row.add("c_modell", handleId(modelList_));
+    writeColumns(row);
 }
 
 void Corporate_proxy::readRow(const DatabaseObject& row) {
@@ -249,13 +229,7 @@ void Corporate_proxy::readRow(const DatabaseObject& row) {
     readCustomLevelRow(row);
     readLevelVersionRow(row);
     copyConnection();
-    name_ = row.nextString();
-    setTableId(static_cast<int>(row.nextLong()));
-    maxTableId_ = row.nextLong();
-    release_ = row.nextString();
-    directory_ = row.nextDirectory();
-    projectList_ = ProjectList(row.nextOBID());
-    modelList_ = ModelList(row.nextOBID());
+    readColumns(row);
     dropIndexes();
     computeDirectories();
 }
@@ -285,27 +259,6 @@ int Corporate_proxy::load() {
     setStateWord(kPresent);
     touchCache();
     return kPresent;
-}
-
-Corporate Corporate_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<Corporate_proxy>(Corporate_classInfo, rowIdentifier(row)), row);
-}
-
-Corporate Corporate_proxy::handleFromRow(Corporate_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return Corporate();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return Corporate(proxy);
-}
-
-const char* Corporate_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String Corporate_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 // ---- attributes and small overrides ----
@@ -481,118 +434,9 @@ int Corporate_proxy::corporateGroupVersionCount(const CorporateGroupVersion& ver
 
 // ---- users (repository/corporate/CorporateUsers.h) ----
 
-ORB_Sequence<User> Corporate_proxy::users() {
-    return CorporateUsers(*this).users();
-}
-
-User Corporate_proxy::findUser(const String& name) {
-    return CorporateUsers(*this).findUser(name);
-}
-
-User Corporate_proxy::createUser(const String& name) {
-    return CorporateUsers(*this).createUser(name);
-}
-
-User Corporate_proxy::createUserLocal(const String& name, int checkCreator) {
-    return CorporateUsers(*this).createUserLocal(name, checkCreator);
-}
-
-User Corporate_proxy::currentUser() {
-    return CorporateUsers(*this).currentUser();
-}
-
-User Corporate_proxy::guestUser() {
-    return CorporateUsers(*this).guestUser();
-}
-
-int Corporate_proxy::createInitialUsers() {
-    return CorporateUsers(*this).createInitialUsers();
-}
-
-User Corporate_proxy::ensureSuperUser(const String& name) {
-    return CorporateUsers(*this).ensureSuperUser(name);
-}
-
-int Corporate_proxy::removeUser(const User& user) {
-    return CorporateUsers(*this).removeUser(user);
-}
-
 // ---- roles and corporate groups (repository/corporate/CorporateRolesAndGroups.h) ----
 
-ORB_Sequence<Role> Corporate_proxy::roles() {
-    return CorporateRolesAndGroups(*this).roles();
-}
-
-Role Corporate_proxy::findRole(const String& name) {
-    return CorporateRolesAndGroups(*this).findRole(name);
-}
-
-Role Corporate_proxy::createRole(const String& name) {
-    return CorporateRolesAndGroups(*this).createRole(name);
-}
-
-Role Corporate_proxy::createRole(const String& name, int check) {
-    return CorporateRolesAndGroups(*this).createRole(name, check);
-}
-
-int Corporate_proxy::removeRole(const Role& role) {
-    return CorporateRolesAndGroups(*this).removeRole(role);
-}
-
-ORB_Sequence<CorporateGroup> Corporate_proxy::corporateGroups() {
-    return CorporateRolesAndGroups(*this).corporateGroups();
-}
-
-CorporateGroup Corporate_proxy::findCorporateGroup(const String& name) {
-    return CorporateRolesAndGroups(*this).findCorporateGroup(name);
-}
-
-CorporateGroup Corporate_proxy::createCorporateGroup(const SavedGroup& savedGroup, const String& name) {
-    return CorporateRolesAndGroups(*this).createCorporateGroup(savedGroup, name);
-}
-
-CorporateGroup Corporate_proxy::adoptCorporateGroup(DatabaseObject& row) {
-    return CorporateRolesAndGroups(*this).adoptCorporateGroup(row);
-}
-
-int Corporate_proxy::removeCorporateGroup(const CorporateGroup& cg) {
-    return CorporateRolesAndGroups(*this).removeCorporateGroup(cg);
-}
-
 // ---- projects and models (repository/corporate/CorporateProjectsAndModels.h) ----
-
-ORB_Sequence<Project> Corporate_proxy::projects() {
-    return CorporateProjectsAndModels(*this).projects();
-}
-
-Project Corporate_proxy::findProject(const String& name) {
-    return CorporateProjectsAndModels(*this).findProject(name);
-}
-
-Project Corporate_proxy::createProject(const String& name) {
-    return CorporateProjectsAndModels(*this).createProject(name);
-}
-
-Project Corporate_proxy::importProject(DatabaseObject& row) {
-    return CorporateProjectsAndModels(*this).importProject(row);
-}
-
-ORB_Sequence<Model> Corporate_proxy::models() {
-    return CorporateProjectsAndModels(*this).models();
-}
-
-Model Corporate_proxy::findModel(const String& name, const String& type) {
-    return CorporateProjectsAndModels(*this).findModel(name, type);
-}
-
-Model Corporate_proxy::createModel(const String& name, const String& type) {
-    return CorporateProjectsAndModels(*this).createModel(name, type);
-}
-
-Model Corporate_proxy::importModel(DatabaseObject& row) {
-    return CorporateProjectsAndModels(*this).importModel(row);
-}
-
 
 // ---- default class records and rights ----
 
@@ -721,3 +565,9 @@ Corporate Corporate_proxy::createCorporate(const String& name, const String& hos
     return CorporateOpening::createCorporate(name, host, server, databaseDirectory, databaseName, user, password,
                                              directory);
 }
+
+// The row code generated from the description (repository/generated/Corporate.orb).
+#include "repository/rows/Corporate_row.inc"
+
+// The forwarders to the delegates, generated from the description (repository/generated/Corporate.orb).
+#include "repository/forwards/Corporate_forwards.inc"

@@ -137,8 +137,8 @@ public:
                                      const String& databaseDirectory, const String& databaseName,
                                      const String& user, const String& password, const String& directory);
 
-    const std::type_info& typeId() const override { return typeid(Corporate_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -223,7 +223,7 @@ public:
     // ---- overrides of the bases ----
     String tableName() override;
     TableOwner* tableOwner() override { return this; }
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // 112011 with name().
     String fullName() override;
     Corporate corporate() override;
@@ -270,7 +270,6 @@ public:
     static const char* tableBaseName();
     static void describeColumns(DatabaseObject& row);
     static Corporate fromRow(const DatabaseObject& row);
-    static Corporate handleFromRow(Corporate_proxy* proxy, const DatabaseObject& row);
     // The user key of a name (see above).
     static String userKey(const String& name);
 
@@ -279,6 +278,10 @@ protected:
     Corporate_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The parts of the corporate kept in classes of their own.
     friend class CorporateOpening;
     friend class CorporateProjectsAndModels;

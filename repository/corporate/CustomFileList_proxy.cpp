@@ -20,7 +20,6 @@
 namespace {
 
 constexpr char kModule[] = "customfl";
-constexpr char kTableBase[] = "customfl";
 constexpr char kLevelCondition[] = "c_level = ";
 // Names are stored without white space and cut to this length.
 constexpr int kNameLength = 80;
@@ -42,7 +41,7 @@ uint32_t levelTableId(const CustomLevel& level) {
 }
 
 ControlledObject asMember(const CustomLevel& level) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(level.get()));
+    return widened<ControlledObject>(level);
 }
 
 }  // namespace
@@ -79,14 +78,6 @@ void CustomFileList_proxy::clearCache() {
     index_.clear();
 }
 
-const char* CustomFileList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String CustomFileList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* CustomFileList_proxy::tableOwner() {
     CustomLevel level = customLevel();
     if (level.isNull()) return nullptr;
@@ -97,7 +88,7 @@ TableOwner* CustomFileList_proxy::tableOwner() {
 CustomLevel CustomFileList_proxy::customLevel() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return CustomLevel();
-    return CustomLevel::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<CustomLevel>(holder);
 }
 
 ORB_Sequence<CustomFile> CustomFileList_proxy::customFiles() {
@@ -152,7 +143,7 @@ int CustomFileList_proxy::remove(const CustomFile& file) {
 
 int CustomFileList_proxy::removeMember(const ControlledObject& member) {
     if (member.isNull()) return remove(CustomFile());
-    const CustomFile file = CustomFile::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const CustomFile file = handleAs<CustomFile>(member);
     if (!file.isNull()) return remove(file);
     raiseServerError(kMessageNotRemoved, kModule, kLineNotCustomFile) << objectHandle(member.get())
                                                                       << objectHandle(this);
@@ -167,3 +158,6 @@ CustomFileList CustomFileList_proxy::handleFromRow(CustomFileList_proxy* proxy, 
     if (proxy != nullptr) proxy->takeRow(row);
     return CustomFileList(proxy);
 }
+
+// The row code generated from the description (repository/generated/CustomFileList.orb).
+#include "repository/rows/CustomFileList_row.inc"

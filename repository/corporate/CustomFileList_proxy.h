@@ -32,6 +32,8 @@
 
 class CustomFileList_proxy : public virtual ControlledList_proxy, public virtual CustomFileList_operations {
 public:
+    // The row, generated from the description.
+    static void describeColumns(DatabaseObject& row);
     using FileIndex = AutoIndex2<CustomFile, String, String>;
 
     // An existing list, not yet fetched.
@@ -42,8 +44,8 @@ public:
     explicit CustomFileList_proxy(const CustomLevel& owner);
     ~CustomFileList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(CustomFileList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -51,7 +53,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "customfl" followed by the table id of the list's identifier.
     String tableName() override;
     // The level's table owner; null without a level.

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr char kModule[] = "customfvl";
-constexpr char kTableBase[] = "customfvl";
 constexpr char kFileCondition[] = "c_object = ";
 
 constexpr int kMessageNotRead = 112159;
@@ -33,7 +32,7 @@ constexpr int kLineNotAdded = 165;
 constexpr int kLineNotRemoved = 190;
 
 Versionable asVersionable(const CustomFile& file) {
-    return Versionable(static_cast<Versionable_proxy*>(file.get()));
+    return widened<Versionable>(file);
 }
 
 }  // namespace
@@ -57,14 +56,6 @@ void CustomFileVersionList_proxy::clearCache() {
     index_.clear();
 }
 
-const char* CustomFileVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String CustomFileVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* CustomFileVersionList_proxy::tableOwner() {
     const CustomFile file = customFile();
     return file.isNull() ? nullptr : file->tableOwner();
@@ -73,7 +64,7 @@ TableOwner* CustomFileVersionList_proxy::tableOwner() {
 CustomFile CustomFileVersionList_proxy::customFile() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return CustomFile();
-    return CustomFile::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<CustomFile>(holder);
 }
 
 ORB_Sequence<CustomFileVersion> CustomFileVersionList_proxy::customFileVersions() {
@@ -84,7 +75,7 @@ ORB_Sequence<Version> CustomFileVersionList_proxy::versions() {
     ORB_Sequence<Version> all;
     const ORB_Sequence<CustomFileVersion> versions = customFileVersions();
     for (int32_t i = 0; i < versions.length; ++i) {
-        *all.at(all.length, 1) = Version(static_cast<Version_proxy*>(versions[i].get()));
+        *all.at(all.length, 1) = widened<Version>(versions[i]);
     }
     return all;
 }
@@ -132,7 +123,7 @@ int CustomFileVersionList_proxy::add(const CustomFileVersion& version) {
 int CustomFileVersionList_proxy::removeMember(const ControlledObject& member) {
     const CustomFileVersion version =
         member.isNull() ? CustomFileVersion()
-                        : CustomFileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+                        : handleAs<CustomFileVersion>(member);
     if (!refusedNull(version) && modify() == 0 && index_.removeAll(version) == 0) return 0;
     raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(member.get())
                                                                     << objectHandle(this);
@@ -149,3 +140,6 @@ CustomFileVersionList CustomFileVersionList_proxy::handleFromRow(CustomFileVersi
     if (proxy != nullptr) proxy->takeRow(row);
     return CustomFileVersionList(proxy);
 }
+
+// The row code generated from the description (repository/generated/CustomFileVersionList.orb).
+#include "repository/rows/CustomFileVersionList_row.inc"

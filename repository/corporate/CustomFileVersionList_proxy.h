@@ -28,6 +28,8 @@
 
 class CustomFileVersionList_proxy : public VersionList_proxy, public virtual CustomFileVersionList_operations {
 public:
+    // The row, generated from the description.
+    static void describeColumns(DatabaseObject& row);
     using VersionIndex = AutoIndex<CustomFileVersion, VersionNumber>;
 
     // An existing list, not yet fetched.
@@ -38,14 +40,14 @@ public:
     explicit CustomFileVersionList_proxy(const CustomFile& file);
     ~CustomFileVersionList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(CustomFileVersionList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
     // VersionList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "customfvl" followed by the table id of the list's identifier.
     String tableName() override;
     // The file's table owner; null without a file.

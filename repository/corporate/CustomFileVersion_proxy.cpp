@@ -30,7 +30,6 @@
 namespace {
 
 constexpr char kModule[] = "customfv";
-constexpr char kTableBase[] = "customfv";
 constexpr char kLinkTableBase[] = "lvlcflink";
 constexpr char kLinkClassName[] = "LevelCustomFileLink";
 constexpr char kVersionCondition[] = "c_customfv = ";
@@ -98,7 +97,7 @@ String versionsText(const String& fileName) {
 }
 
 Versionable asVersionable(const CustomFile& file) {
-    return Versionable(static_cast<Versionable_proxy*>(file.get()));
+    return widened<Versionable>(file);
 }
 
 TableOwner& fileTables(const CustomFile& file) {
@@ -121,7 +120,7 @@ CustomFileVersion_proxy::CustomFileVersion_proxy(const CustomFile& file, const C
                                                  const VersionNumber& number)
     : RepositoryObject_proxy(CustomFileVersion_classInfo, static_cast<uint32_t>(fileTables(file).tableId())),
       Version_proxy(CustomFileVersion_classInfo, fileTables(file), asVersionable(file),
-                    Version(static_cast<Version_proxy*>(base.get())), number),
+                    widened<Version>(base), number),
       RemoteFile_proxy() {
     workingPath();
 }
@@ -135,15 +134,6 @@ CustomFileVersion_proxy::~CustomFileVersion_proxy() {
 
 int CustomFileVersion_proxy::state2() {
     return Persistent_proxy::state2();
-}
-
-const char* CustomFileVersion_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void CustomFileVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
 }
 
 void CustomFileVersion_proxy::writeRow(DatabaseObject& row) {
@@ -162,10 +152,6 @@ void CustomFileVersion_proxy::clearCache() {
     setPath(PathName());
 }
 
-String CustomFileVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* CustomFileVersion_proxy::tableOwner() {
     const CustomFile file = customFile();
     return file.isNull() ? nullptr : file.get()->tableOwner();
@@ -173,12 +159,12 @@ TableOwner* CustomFileVersion_proxy::tableOwner() {
 
 CustomFile CustomFileVersion_proxy::customFile() {
     const Versionable holder = object();
-    return CustomFile::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<CustomFile>(holder);
 }
 
 CustomFileVersion CustomFileVersion_proxy::baseCustomFileVersion() {
     const Version base = baseVersion();
-    return CustomFileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    return handleAs<CustomFileVersion>(base);
 }
 
 const FSDir* CustomFileVersion_proxy::levelDirectory() {
@@ -231,7 +217,7 @@ Query* CustomFileVersion_proxy::selectSelectors(OBID& levelVersion) {
 }
 
 int CustomFileVersion_proxy::selectorStatus(const OBID& levelVersion) {
-    const Version version = Version::narrow(ORB_object(RepositoryObject(levelVersion).get()));
+    const Version version = handleAs<Version>(RepositoryObject(levelVersion));
     return version.isNull() ? 0 : version->status();
 }
 
@@ -290,7 +276,7 @@ int CustomFileVersion_proxy::referrerCount(int notDeactivatedOnly) {
 ConfigVersion CustomFileVersion_proxy::findContext() {
     const ORB_Sequence<CustomLevelVersion> selectors = customLevelVersions();
     if (selectors.length != 1) return ConfigVersion();
-    const Version version = Version::narrow(ORB_object(static_cast<ORB_proxy*>(selectors[0].get())));
+    const Version version = handleAs<Version>(selectors[0]);
     return version.isNull() ? ConfigVersion() : version->currentContext();
 }
 
@@ -359,7 +345,7 @@ ORB_Sequence<CustomFileVersion> CustomFileVersion_proxy::derivedCustomFileVersio
     DatabaseObject row;
     describeColumns(row);
     TableOwner* tables = tableOwner();
-    const String table = ::tableName(kTableBase, tables == nullptr ? 0 : tables->tableId());
+    const String table = ::tableName(tableBaseName(), tables == nullptr ? 0 : tables->tableId());
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row);
@@ -550,3 +536,6 @@ void CustomFileVersion_proxy::dropUpload() {
     if (!upLoadPath_.name().isEmpty()) removeFile(upLoadPath_, 1, 1);
     upLoadPath_ = PathName();
 }
+
+// The row code generated from the description (repository/generated/CustomFileVersion.orb).
+#include "repository/rows/CustomFileVersion_row.inc"

@@ -65,8 +65,8 @@ public:
     // Closes and deletes an upload left open.
     ~CustomFileVersion_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(CustomFileVersion_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
     // The version lives here: a fetch reads its row.
@@ -121,7 +121,7 @@ public:
     String tableName() override;
     // The file's table owner.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The history of the file in its level's directory, keyed by the version's FSName: 1, or
     // 0 when the version cannot be loaded.

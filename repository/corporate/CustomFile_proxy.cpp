@@ -22,7 +22,6 @@
 namespace {
 
 constexpr char kModule[] = "customf";
-constexpr char kTableBase[] = "customf";
 // The version text of a version not yet numbered, in its full name.
 constexpr char kUnknownVersionText[] = "?";
 // Histories of custom files hold text.
@@ -102,28 +101,20 @@ ORB_Sequence<CustomFileVersion> CustomFile_proxy::customFileVersions() {
 
 VersionList CustomFile_proxy::versionList() {
     const CustomFileVersionList list = customFileVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 ControlledList CustomFile_proxy::ownerList() {
     const CustomLevel level = fetchedLevel();
     if (level.isNull()) return ControlledList();
     const CustomFileList list = level.get()->customFileList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+    return widened<ControlledList>(list);
 }
 
 CustomLevel CustomFile_proxy::fetchedLevel() {
     const CustomLevel level = customLevel();
     if (!level.isNull() && level.get()->stateWord() == kNotFetched) level.get()->state();
     return level;
-}
-
-const char* CustomFile_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String CustomFile_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* CustomFile_proxy::tableOwner() {
@@ -139,30 +130,6 @@ Corporate CustomFile_proxy::corporate() {
 SecurityLevel CustomFile_proxy::securityLevel() {
     const CustomLevel level = fetchedLevel();
     return level.isNull() ? SecurityLevel() : level.get()->securityLevel();
-}
-
-void CustomFile_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_level");
-    row.addStringColumn("c_name");
-    row.addStringColumn("c_type");
-    row.addOBIDColumn("c_versionl");
-}
-
-void CustomFile_proxy::writeRow(DatabaseObject& row) {
-    ControlledObject_proxy::writeRow(row);
-    row.add("c_level", handleId(level_));
-    row.add("c_name", name_.value());
-    row.add("c_type", type_.value());
-    row.add("c_versionl", handleId(versionList_));
-}
-
-void CustomFile_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
-    level_ = CustomLevel(row.nextOBID());
-    name_ = row.nextString();
-    type_ = row.nextString();
-    versionList_ = CustomFileVersionList(row.nextOBID());
 }
 
 void CustomFile_proxy::clearCache() {
@@ -256,3 +223,6 @@ KeyedValue<String>* CustomFile_proxy::typeKey(const CustomFile& file) {
     if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
     return &proxy->type_;
 }
+
+// The row code generated from the description (repository/generated/CustomFile.orb).
+#include "repository/rows/CustomFile_row.inc"

@@ -48,8 +48,8 @@ public:
     CustomFile_proxy(const CustomLevel& level, const String& name, const FileType& type);
     ~CustomFile_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(CustomFile_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -82,7 +82,7 @@ public:
     String tableName() override;
     // The level's table owner; null without a level.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The text of fullName(name, type).
     String fullName() override;
     // The level's.
@@ -95,7 +95,7 @@ public:
 
     // "customf": the table's base name.
     static const char* tableBaseName();
-    // The controlled-object columns, then "c_level", "c_name", "c_type", "c_versionl".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The file of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static CustomFile fromRow(const DatabaseObject& row);
@@ -108,6 +108,10 @@ public:
     static KeyedValue<String>* typeKey(const CustomFile& file);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The level, fetched when not yet fetched; null without one.
     CustomLevel fetchedLevel();
 

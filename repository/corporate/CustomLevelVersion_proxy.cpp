@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char kModule[] = "customlvlv";
-constexpr char kListColumn[] = "c_customfvlinkl";
 constexpr char kAnyName[] = "*";
 constexpr char kDeselectReason[] = "deselecting";
 
@@ -122,18 +121,14 @@ String fileText(const String& name, const FileType& type) { return CustomFile_pr
 
 CustomLevelVersion_proxy::~CustomLevelVersion_proxy() = default;
 
-void CustomLevelVersion_proxy::describeColumns(DatabaseObject& row) {
-    row.addOBIDColumn(kListColumn);
-}
-
 // --- the row part -------------------------------------------------------------------------------
 
 void CustomLevelVersion_proxy::writeLevelVersionRow(DatabaseObject& row) {
-    row.add(kListColumn, handleId(list_));
+    writeColumns(row);
 }
 
 void CustomLevelVersion_proxy::readLevelVersionRow(const DatabaseObject& row) {
-    list_ = LevelCustomFileLinkList(row.nextOBID());
+    readColumns(row);
 }
 
 void CustomLevelVersion_proxy::clearLevelVersionCache() {
@@ -641,3 +636,6 @@ int CustomLevelVersion_proxy::deactivateCustomFileVersions() {
                         [](CustomFileVersion_proxy* v) { return v->deactivate(); }, kMessageNotDeactivated,
                         kLineDeactivate);
 }
+
+// The row code generated from the description (repository/generated/CustomLevelVersion.orb).
+#include "repository/rows/CustomLevelVersion_row.inc"

@@ -131,13 +131,17 @@ public:
     // copyCustomFileVersions(other), for the copy operations of the version classes.
     int copyCustomFileVersionsFrom(const CustomLevelVersion& other);
 
-    // The one column, "c_customfvlinkl".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
 
 protected:
     CustomLevelVersion_proxy() = default;
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The list, fetched when not yet fetched; null without one or when the row cannot be loaded.
     LevelCustomFileLinkList fetchedList();
     // The list when the ORB holds its proxy (fetched first), else null: the finders' path.

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr char kModule[] = "customlvl";
-constexpr char kListColumn[] = "c_customfl";
 
 // The conditions of the direct query, as the custom file table has always been asked.
 constexpr char kNameCondition[] = "    c_name  = ";
@@ -56,16 +55,12 @@ Message& notCreated(const String& name, const FileType& type, int line) {
 
 CustomLevel_proxy::~CustomLevel_proxy() = default;
 
-void CustomLevel_proxy::describeColumns(DatabaseObject& row) {
-    row.addOBIDColumn(kListColumn);
-}
-
 void CustomLevel_proxy::writeCustomLevelRow(DatabaseObject& row) {
-    row.add(kListColumn, handleId(list_));
+    writeColumns(row);
 }
 
 void CustomLevel_proxy::readCustomLevelRow(const DatabaseObject& row) {
-    list_ = CustomFileList(row.nextOBID());
+    readColumns(row);
 }
 
 void CustomLevel_proxy::clearCustomLevelCache() {
@@ -178,3 +173,6 @@ int CustomLevel_proxy::copyCustomLevelRights(const RightsIndex& rights) {
     raiseServerError(kMessageRightsNotPassed, kModule, kLineRightsNotPassed) << fullName();
     return -1;
 }
+
+// The row code generated from the description (repository/generated/CustomLevel.orb).
+#include "repository/rows/CustomLevel_row.inc"

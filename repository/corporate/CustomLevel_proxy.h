@@ -74,13 +74,17 @@ public:
     // Passes rights to the list (0 without a list): 0 or -1.
     int copyCustomLevelRights(const RightsIndex& rights);
 
-    // The one column, "c_customfl".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
 
 protected:
     CustomLevel_proxy() = default;
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The list, fetched when not yet fetched; a null handle without one.
     CustomFileList fetchedList();
     // The direct query of "customf" for the file of this level: null when none or on failure.

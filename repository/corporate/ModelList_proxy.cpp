@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kModule[] = "modell";
-constexpr char kTableBase[] = "modell";
 constexpr char kCorporateCondition[] = "c_corporate = ";
 
 constexpr int kMessageListText = 112043;
@@ -30,7 +29,7 @@ constexpr int kLineNotInserted = 118;
 constexpr int kLineNotRemoved = 131;
 
 ControlledObject asControlledObject(const Corporate& corporate) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(corporate.get()));
+    return widened<ControlledObject>(corporate);
 }
 
 uint32_t corporateTableId(const Corporate& corporate) {
@@ -78,10 +77,6 @@ String ModelList_proxy::fullName() {
 void ModelList_proxy::clearCache() {
     ControlledList_proxy::clearCache();
     index_.clear();
-}
-
-String ModelList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* ModelList_proxy::tableOwner() {
@@ -147,15 +142,5 @@ int ModelList_proxy::remove(const Model& model) {
     return -1;
 }
 
-ModelList ModelList_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<ModelList_proxy>(ModelList_classInfo, rowIdentifier(row)), row);
-}
-
-ModelList ModelList_proxy::handleFromRow(ModelList_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return ModelList();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return ModelList(proxy);
-}
+// The row code generated from the description (repository/generated/ModelList.orb).
+#include "repository/rows/ModelList_row.inc"

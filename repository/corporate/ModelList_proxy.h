@@ -26,6 +26,9 @@
 
 class ModelList_proxy : public virtual ControlledList_proxy, public virtual ModelList_operations {
 public:
+    // The row, generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
     using ModelIndex = AutoIndex2<Model, String, String>;
 
     // An existing list, not yet fetched.
@@ -36,8 +39,8 @@ public:
     explicit ModelList_proxy(const Corporate& corporate);
     ~ModelList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ModelList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -45,7 +48,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "modell" followed by the table id of the identifier.
     String tableName() override;
     // The corporate's table owner, the corporate fetched first when not yet fetched.
@@ -74,7 +77,6 @@ public:
     // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
     // the row and entered in the cache when it was not yet fetched or stale.
     static ModelList fromRow(const DatabaseObject& row);
-    static ModelList handleFromRow(ModelList_proxy* proxy, const DatabaseObject& row);
 
 private:
     // 112147 with the model and the list, -1.

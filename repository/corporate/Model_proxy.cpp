@@ -33,7 +33,6 @@
 namespace {
 
 constexpr char kModule[] = "model";
-constexpr char kTableBase[] = "model";
 constexpr char kTokenClass[] = "ModelToken";
 constexpr char kNameKind[] = "model";
 constexpr char kCreateTemplate[] = "model_create";
@@ -154,7 +153,7 @@ String Model_proxy::modelFullName(const String& name, const String& type) {
 }
 
 int Model_proxy::freeDirectoryName(const FSDir& repository, long tableId, String& name) {
-    return freeOwnerDirectoryName(repository, kTableBase, tableId, name);
+    return freeOwnerDirectoryName(repository, tableBaseName(), tableId, name);
 }
 
 String Model_proxy::fullName() {
@@ -210,14 +209,6 @@ SecurityLevel Model_proxy::securityLevel() {
     return corp.isNull() ? SecurityLevel() : SecurityLevel(corp.get());
 }
 
-const char* Model_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String Model_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* Model_proxy::tableOwner() {
     const Corporate corp = corporate_.isNull() ? corporate() : corporate_;
     if (corp.isNull()) return nullptr;
@@ -257,52 +248,14 @@ void Model_proxy::computeDirectory() {
     directory_ += directoryName_;
 }
 
-void Model_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_corporate");
-    row.addLongColumn("c_tableid");
-    row.addOBIDColumn("c_opentoken");
-    row.addStringColumn("c_name");
-    row.addStringColumn("c_type");
-    row.addStringColumn("c_creator");
-    row.addDateColumn("c_createtime");
-    row.addShortColumn("c_reserved");
-    row.addStringColumn("c_reserveuser");
-    row.addStringColumn("c_reservecomments");
-    row.addDateColumn("c_reservetime");
-    row.addStringColumn("c_directory");
-}
-
 void Model_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
-    row.add("c_corporate", handleId(corporate_));
-    row.add("c_tableid", static_cast<long>(TableOwner::tableId()));
-    row.add("c_opentoken", openToken_);
-    row.add("c_name", name_.value());
-    row.add("c_type", type_.value());
-    row.add("c_creator", creator_);
-    row.add("c_createtime", createTime_);
-    row.add("c_reserved", reserved_);
-    row.add("c_reserveuser", reserveUser_);
-    row.add("c_reservecomments", reserveComments_);
-    row.add("c_reservetime", reserveTime_);
-    row.add("c_directory", directoryName_);
+    writeColumns(row);
 }
 
 void Model_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
-    corporate_ = Corporate(row.nextReference());
-    setTableId(static_cast<int>(row.nextLong()));
-    openToken_ = row.nextOBID();
-    name_ = row.nextString();
-    type_ = row.nextString();
-    creator_ = row.nextString();
-    createTime_ = row.nextDate();
-    reserved_ = row.nextShort();
-    reserveUser_ = row.nextString();
-    reserveComments_ = row.nextString();
-    reserveTime_ = row.nextDate();
-    directoryName_ = row.nextDirectory();
+    readColumns(row);
     computeDirectory();
 }
 
@@ -628,19 +581,6 @@ int Model_proxy::destroyModel() {
     return level.commit() == 0 ? 0 : -1;
 }
 
-Model Model_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<Model_proxy>(Model_classInfo, rowIdentifier(row)), row);
-}
-
-Model Model_proxy::handleFromRow(Model_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return Model();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return Model(proxy);
-}
-
 KeyedValue<String>* Model_proxy::nameKey(const Model& model) {
     if (model.isNull()) return nullptr;
     Model_proxy* proxy = model.get();
@@ -654,3 +594,6 @@ KeyedValue<String>* Model_proxy::typeKey(const Model& model) {
     if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
     return &proxy->type_;
 }
+
+// The row code generated from the description (repository/generated/Model.orb).
+#include "repository/rows/Model_row.inc"

@@ -65,8 +65,8 @@ public:
     Model_proxy(const Corporate& corporate, long tableId, const DatabaseObject& row);
     ~Model_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Model_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -99,7 +99,7 @@ public:
     String tableName() override;
     // The corporate, fetched first when not yet fetched; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // modelFullName of the name and type; empty when unloadable.
     String fullName() override;
     // The corporate; null when unloadable.
@@ -146,8 +146,6 @@ public:
     static void describeColumns(DatabaseObject& row);
     // The model of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static Model fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static Model handleFromRow(Model_proxy* proxy, const DatabaseObject& row);
     // The name and type keys, fetched first when not yet fetched: the model list's index.
     static KeyedValue<String>* nameKey(const Model& model);
     static KeyedValue<String>* typeKey(const Model& model);
@@ -158,6 +156,10 @@ public:
     static int freeDirectoryName(const FSDir& repository, long tableId, String& name);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The corporate's repository directory (the corporate fetched first); "." without one.
     FSDir corporateDirectory();
     // The model directory from the corporate's and the directory name.

@@ -31,30 +31,6 @@ String Cell_proxy::fullName() {
     return diagramFullName(kMessageCellText);
 }
 
-void Cell_proxy::describeColumns(DatabaseObject& row) {
-    MatrixComponent_proxy::describeColumns(row);
-    row.addOBIDColumn("c_row");
-    row.addOBIDColumn("c_previous");
-    row.addOBIDColumn("c_next");
-    row.addFloatColumn("c_width");
-}
-
-void Cell_proxy::writeRow(DatabaseObject& row) {
-    Component_proxy::writeRow(row);
-    row.add("c_row", handleId(row_));
-    row.add("c_previous", handleId(previous_));
-    row.add("c_next", handleId(next_));
-    row.add("c_width", width_);
-}
-
-void Cell_proxy::readRow(const DatabaseObject& row) {
-    Component_proxy::readRow(row);
-    row_ = Row(row.nextReference());
-    previous_ = Cell(row.nextOBID());
-    next_ = Cell(row.nextOBID());
-    width_ = row.nextFloat();
-}
-
 void Cell_proxy::clearCache() {
     Component_proxy::clearCache();
     row_ = Row();
@@ -73,10 +49,6 @@ Cell Cell_proxy::previous() {
 
 Cell Cell_proxy::next() {
     return ensureLoaded() == 0 ? next_ : Cell();
-}
-
-String Cell_proxy::tableName() {
-    return tableText(tableBaseName(), id());
 }
 
 TableOwner* Cell_proxy::tableOwner() {
@@ -107,3 +79,6 @@ void Cell_proxy::adopt(const Diagram& diagram, const FICell& record) {
     width_ = record.width;
     setStateWord(kPresent);
 }
+
+// The row code generated from the description (repository/generated/Cell.orb).
+#include "repository/rows/Cell_row.inc"

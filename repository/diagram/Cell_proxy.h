@@ -26,8 +26,8 @@ public:
     Cell_proxy(const Diagram& diagram, const FICell& record);
     ~Cell_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Cell_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -48,12 +48,12 @@ public:
     String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The diagram's and the row's reference.
     int checkMandatoryReferences() override;
 
-    static const char* tableBaseName() { return "cell"; }
-    // The component's columns, then "c_row", "c_previous", "c_next", "c_width".
+    static const char* tableBaseName();
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The cell of a fetched result row: the proxy the ORB holds for its "c_id", else a new one;
     // one not yet fetched or stale reads the result row and joins the cache.
@@ -71,6 +71,10 @@ protected:
     Cell_proxy() = default;
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     Row row_;
     Cell previous_;
     Cell next_;

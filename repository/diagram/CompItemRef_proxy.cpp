@@ -94,22 +94,6 @@ String CompItemRef_proxy::fullName() {
     return diagramFullName(kMessageRefText);
 }
 
-void CompItemRef_proxy::describeColumns(DatabaseObject& row) {
-    DiagramPart_proxy::describeColumns(row);
-    row.addOBIDColumn("c_label");
-    row.addOBIDColumn("c_component");
-    row.addOBIDColumn("c_item");
-    row.addOBIDColumn("c_qualref");
-    row.addIntColumn("c_namebegin");
-    row.addIntColumn("c_namelen");
-    row.addShortColumn("c_scope");
-    row.addStringColumn("c_itype");
-    row.addOBIDColumn("c_qual");
-    row.addStringColumn("c_labeltype");
-    row.addStringColumn("c_comptype");
-    row.addStringColumn("c_itemtype");
-}
-
 void CompItemRef_proxy::writeRow(DatabaseObject& row) {
     DiagramPart_proxy::writeRow(row);
     // The label's own component and the live types are written; the fields stay as they are.
@@ -133,18 +117,7 @@ void CompItemRef_proxy::writeRow(DatabaseObject& row) {
 
 void CompItemRef_proxy::readRow(const DatabaseObject& row) {
     DiagramPart_proxy::readRow(row);
-    label_ = CompLabel(row.nextReference());
-    component_ = Component(row.nextOBID());
-    item_ = Item(row.nextOBID());
-    qualifierRef_ = CompItemRef(row.nextOBID());
-    nameBegin_ = row.nextInt();
-    nameLength_ = row.nextInt();
-    scope_ = row.nextShort();
-    itemType_ = row.nextString();
-    qualifierItem_ = Item(row.nextOBID());
-    labelType_ = row.nextString();
-    componentType_ = row.nextString();
-    referencedItemType_ = row.nextString();
+    readColumns(row);
 }
 
 void CompItemRef_proxy::clearCache() {
@@ -201,10 +174,6 @@ CompItemRef CompItemRef_proxy::qualifierRef() {
     return ensureLoaded() == 0 ? qualifierRef_ : CompItemRef();
 }
 
-String CompItemRef_proxy::tableName() {
-    return tableText(tableBaseName(), id());
-}
-
 TableOwner* CompItemRef_proxy::tableOwner() {
     return projectTables();
 }
@@ -238,3 +207,6 @@ int CompItemRef_proxy::updateAt(int line) {
 CompItemRef CompItemRef_proxy::fromRow(const DatabaseObject& row) {
     return partHandle<CompItemRef>(ORB_typedProxy<CompItemRef_proxy>(CompItemRef_classInfo, rowIdentifier(row)), row);
 }
+
+// The row code generated from the description (repository/generated/CompItemRef.orb).
+#include "repository/rows/CompItemRef_row.inc"

@@ -40,8 +40,8 @@ public:
     CompItemRef_proxy(const Diagram& diagram, const FICompItemRef& record, const Item& item);
     ~CompItemRef_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(CompItemRef_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -74,7 +74,7 @@ public:
     String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The diagram's and the label's reference.
     int checkMandatoryReferences() override;
 
@@ -87,7 +87,7 @@ public:
     // and its qualifier item as it is, naming item; then storeRow: 0 or -1.
     int updateFrom(const FICompItemRef& record, const Item& item);
 
-    static const char* tableBaseName() { return "compitr"; }
+    static const char* tableBaseName();
     // The diagram part's columns, then the twelve columns of the reference.
     static void describeColumns(DatabaseObject& row);
     // The reference of a fetched row: the proxy the ORB holds for its "c_id" (a present one
@@ -99,6 +99,10 @@ protected:
     CompItemRef_proxy() = default;
 
 private:
+    // The own columns read in table order (generated from the description; writeRow writes
+    // them with the live types).
+    void readColumns(const DatabaseObject& row);
+
     // The label of the record's label identifier and that label's component.
     void takeLabel(const FICompItemRef& record);
     // The record's span, mapped scope and item type.

@@ -47,27 +47,6 @@ String CompLabel_proxy::fullName() {
     return diagramFullName(kMessageLabelText);
 }
 
-void CompLabel_proxy::describeColumns(DatabaseObject& row) {
-    DiagramPart_proxy::describeColumns(row);
-    row.addOBIDColumn("c_component");
-    row.addStringColumn("c_type");
-    row.addLongTextColumn("c_value");
-}
-
-void CompLabel_proxy::writeRow(DatabaseObject& row) {
-    DiagramPart_proxy::writeRow(row);
-    row.add("c_component", handleId(component_));
-    row.add("c_type", type_);
-    row.add("c_value", LongText(value_));
-}
-
-void CompLabel_proxy::readRow(const DatabaseObject& row) {
-    DiagramPart_proxy::readRow(row);
-    component_ = Component(row.nextReference());
-    type_ = row.nextString();
-    value_ = row.nextLongText();
-}
-
 void CompLabel_proxy::clearCache() {
     DiagramPart_proxy::clearCache();
     component_ = Component();
@@ -85,10 +64,6 @@ String CompLabel_proxy::value() {
 
 Component CompLabel_proxy::component() {
     return ensureLoaded() == 0 ? component_ : Component();
-}
-
-String CompLabel_proxy::tableName() {
-    return tableText(tableBaseName(), id());
 }
 
 TableOwner* CompLabel_proxy::tableOwner() {
@@ -150,3 +125,6 @@ CompLabel CompLabel_proxy::fromRow(const DatabaseObject& row) {
 CompLabel CompLabel_proxy::toHandle(CompLabel_proxy* proxy, const DatabaseObject& row) {
     return partHandle<CompLabel>(proxy, row);
 }
+
+// The row code generated from the description (repository/generated/CompLabel.orb).
+#include "repository/rows/CompLabel_row.inc"

@@ -35,8 +35,8 @@ public:
     CompLabel_proxy(const Diagram& diagram, const FILabel& record);
     ~CompLabel_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(CompLabel_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -57,7 +57,7 @@ public:
     String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The diagram's and the component's reference.
     int checkMandatoryReferences() override;
 
@@ -69,8 +69,8 @@ public:
     // The record's component and value (the type stays), then storeRow: 0 or -1.
     int updateFrom(const FILabel& record);
 
-    static const char* tableBaseName() { return "label"; }
-    // The diagram part's columns, then "c_component", "c_type", "c_value".
+    static const char* tableBaseName();
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The label of a fetched row: the proxy the ORB holds for its "c_id", else a new one; then
     // toHandle.
@@ -84,6 +84,10 @@ protected:
     CompLabel_proxy() = default;
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // Rebinds the reference at begin to item over newLength (length -1 stays -1) and moves
     // those ending at or after begin by difference: -1 when the error stack grew from mark.
     int updateItemRefs(int begin, int length, int difference, int newLength, const Item& item, int mark);

@@ -26,21 +26,6 @@ Component_proxy::Component_proxy(const Diagram& diagram, const FIComponent& reco
 
 Component_proxy::~Component_proxy() = default;
 
-void Component_proxy::describeColumns(DatabaseObject& row) {
-    DiagramPart_proxy::describeColumns(row);
-    row.addStringColumn("c_type");
-}
-
-void Component_proxy::writeRow(DatabaseObject& row) {
-    DiagramPart_proxy::writeRow(row);
-    row.add("c_type", type_);
-}
-
-void Component_proxy::readRow(const DatabaseObject& row) {
-    DiagramPart_proxy::readRow(row);
-    type_ = row.nextString();
-}
-
 void Component_proxy::clearCache() {
     DiagramPart_proxy::clearCache();
     type_ = String();
@@ -65,3 +50,6 @@ ORB_Sequence<CompLabel> Component_proxy::labels() {
                                   CompLabel_proxy::tableBaseName(), projectTableId(), kLabelCondition, id(),
                                   {kMessageNotRead, kModule, kLineLabels, objectHandle(this)});
 }
+
+// The row code generated from the description (repository/generated/Component.orb).
+#include "repository/rows/Component_row.inc"

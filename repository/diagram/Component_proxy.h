@@ -35,7 +35,7 @@ public:
     // project.
     ORB_Sequence<CompLabel> labels() override;
 
-    // The diagram part's columns, then "c_type".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
 
     // The record's type, then storeRow; the diagram never changes: 0 or -1.
@@ -50,5 +50,9 @@ protected:
     Component_proxy(const Diagram& diagram, const FIComponent& record);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     String type_;
 };

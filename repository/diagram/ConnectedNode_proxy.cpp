@@ -30,33 +30,6 @@ String ConnectedNode_proxy::fullName() {
     return diagramFullName(kMessageConnectedNodeText);
 }
 
-void ConnectedNode_proxy::describeColumns(DatabaseObject& row) {
-    Component_proxy::describeColumns(row);
-    row.addOBIDColumn("c_from");
-    row.addFloatColumn("c_x");
-    row.addFloatColumn("c_y");
-    row.addFloatColumn("c_sizex");
-    row.addFloatColumn("c_sizey");
-}
-
-void ConnectedNode_proxy::writeRow(DatabaseObject& row) {
-    Component_proxy::writeRow(row);
-    row.add("c_from", handleId(from_));
-    row.add("c_x", x_);
-    row.add("c_y", y_);
-    row.add("c_sizex", sizeX_);
-    row.add("c_sizey", sizeY_);
-}
-
-void ConnectedNode_proxy::readRow(const DatabaseObject& row) {
-    Component_proxy::readRow(row);
-    from_ = GraphComponent(row.nextReference());
-    x_ = row.nextFloat();
-    y_ = row.nextFloat();
-    sizeX_ = row.nextFloat();
-    sizeY_ = row.nextFloat();
-}
-
 void ConnectedNode_proxy::clearCache() {
     Component_proxy::clearCache();
     from_ = GraphComponent();
@@ -81,10 +54,6 @@ float ConnectedNode_proxy::sizeY() {
 
 GraphComponent ConnectedNode_proxy::from() {
     return ensureLoaded() == 0 ? from_ : GraphComponent();
-}
-
-String ConnectedNode_proxy::tableName() {
-    return tableText(tableBaseName(), id());
 }
 
 TableOwner* ConnectedNode_proxy::tableOwner() {
@@ -119,3 +88,6 @@ void ConnectedNode_proxy::adopt(const Diagram& diagram, const FIConnectedNode& r
     sizeY_ = record.sizey;
     setStateWord(kPresent);
 }
+
+// The row code generated from the description (repository/generated/ConnectedNode.orb).
+#include "repository/rows/ConnectedNode_row.inc"

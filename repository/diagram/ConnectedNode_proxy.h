@@ -26,8 +26,8 @@ public:
     ConnectedNode_proxy(const Diagram& diagram, const FIConnectedNode& record);
     ~ConnectedNode_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ConnectedNode_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -48,12 +48,12 @@ public:
     String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The diagram's and the carrier's reference.
     int checkMandatoryReferences() override;
 
-    static const char* tableBaseName() { return "cono"; }
-    // The component's columns, then "c_from", "c_x", "c_y", "c_sizex", "c_sizey".
+    static const char* tableBaseName();
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // As Node_proxy::fromRow.
     static ConnectedNode fromRow(const DatabaseObject& row);
@@ -69,6 +69,10 @@ protected:
     ConnectedNode_proxy() = default;
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     GraphComponent from_;
     float x_ = 0;
     float y_ = 0;

@@ -38,33 +38,6 @@ String Connector_proxy::fullName() {
     return diagramFullName(kMessageConnectorText);
 }
 
-void Connector_proxy::describeColumns(DatabaseObject& row) {
-    Component_proxy::describeColumns(row);
-    row.addOBIDColumn("c_from");
-    row.addOBIDColumn("c_to");
-    row.addFloatColumn("c_width");
-    row.addFloatColumn("c_endx");
-    row.addFloatColumn("c_endy");
-}
-
-void Connector_proxy::writeRow(DatabaseObject& row) {
-    Component_proxy::writeRow(row);
-    row.add("c_from", handleId(from_));
-    row.add("c_to", handleId(to_));
-    row.add("c_width", width_);
-    row.add("c_endx", endX_);
-    row.add("c_endy", endY_);
-}
-
-void Connector_proxy::readRow(const DatabaseObject& row) {
-    Component_proxy::readRow(row);
-    from_ = GraphComponent(row.nextReference());
-    to_ = GraphComponent(row.nextReference());
-    width_ = row.nextFloat();
-    endX_ = row.nextFloat();
-    endY_ = row.nextFloat();
-}
-
 void Connector_proxy::clearCache() {
     Component_proxy::clearCache();
     from_ = GraphComponent();
@@ -90,10 +63,6 @@ GraphComponent Connector_proxy::to() {
 
 GraphComponent Connector_proxy::from() {
     return ensureLoaded() == 0 ? from_ : GraphComponent();
-}
-
-String Connector_proxy::tableName() {
-    return tableText(tableBaseName(), id());
 }
 
 TableOwner* Connector_proxy::tableOwner() {
@@ -125,3 +94,6 @@ int Connector_proxy::updateFrom(const FIConnector& record) {
     endY_ = record.endy;
     return Component_proxy::updateFrom(record);
 }
+
+// The row code generated from the description (repository/generated/Connector.orb).
+#include "repository/rows/Connector_row.inc"

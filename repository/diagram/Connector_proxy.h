@@ -28,8 +28,8 @@ public:
     Connector_proxy(const Diagram& diagram, const FIConnector& record);
     ~Connector_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Connector_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -52,12 +52,12 @@ public:
     String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The diagram's and both ends' references.
     int checkMandatoryReferences() override;
 
-    static const char* tableBaseName() { return "conn"; }
-    // The component's columns, then "c_from", "c_to", "c_width", "c_endx", "c_endy".
+    static const char* tableBaseName();
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // As Node_proxy::fromRow.
     static Connector fromRow(const DatabaseObject& row);
@@ -70,6 +70,10 @@ protected:
     Connector_proxy() = default;
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     GraphComponent from_;
     GraphComponent to_;
     float width_ = 0;

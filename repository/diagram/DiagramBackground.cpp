@@ -11,6 +11,7 @@
 #include "repository/diagram/Diagram_proxy.h"
 
 #include "orb/ORB_object.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/Graph.h"
 #include "repository/Matrix.h"
 #include "repository/diagram/Graph_proxy.h"
@@ -45,17 +46,15 @@ int readBackground(Diagram_proxy& diagram, const Handle& handle, const PathName&
 }  // namespace
 
 int Diagram_proxy::saveBackground() {
-    const ORB_object self(static_cast<ORB_proxy*>(this));
     const PathName file = path();
-    const int written = isMatrix() != 0 ? writeBackground<FSMatrix>(Matrix::narrow(self), file)
-                                        : writeBackground<FSGraph>(Graph::narrow(self), file);
+    const int written = isMatrix() != 0 ? writeBackground<FSMatrix>(proxyAs<Matrix>(this), file)
+                                        : writeBackground<FSGraph>(proxyAs<Graph>(this), file);
     return written == 0 ? removeContents() : -1;
 }
 
 int Diagram_proxy::restoreBackground() {
     const PathName file = path();
     if (lockForRead(String(kRestoreReason)) != 0) return -1;
-    const ORB_object self(static_cast<ORB_proxy*>(this));
-    return isMatrix() != 0 ? readBackground<FSMatrix>(*this, Matrix::narrow(self), file)
-                           : readBackground<FSGraph>(*this, Graph::narrow(self), file);
+    return isMatrix() != 0 ? readBackground<FSMatrix>(*this, proxyAs<Matrix>(this), file)
+                           : readBackground<FSGraph>(*this, proxyAs<Graph>(this), file);
 }

@@ -32,24 +32,9 @@ Corporate DiagramPart_proxy::corporate() {
     return owner.isNull() ? Corporate() : static_cast<RepositoryObject_proxy*>(owner.get())->corporate();
 }
 
-void DiagramPart_proxy::describeColumns(DatabaseObject& row) {
-    PropertyObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_diagram");
-}
-
-void DiagramPart_proxy::writeRow(DatabaseObject& row) {
-    PropertyObject_proxy::writeRow(row);
-    row.add("c_diagram", handleId(diagram_));
-}
-
-void DiagramPart_proxy::readRow(const DatabaseObject& row) {
-    PropertyObject_proxy::readRow(row);
-    diagram_ = Diagram(row.nextReference());
-}
-
 ItemKeeper DiagramPart_proxy::itemKeeper() {
     const Diagram owner = diagram();
-    return owner.isNull() ? ItemKeeper() : ItemKeeper(static_cast<ItemKeeper_proxy*>(owner.get()));
+    return owner.isNull() ? ItemKeeper() : widened<ItemKeeper>(owner);
 }
 
 Diagram DiagramPart_proxy::diagram() {
@@ -120,3 +105,6 @@ TableOwner* DiagramPart_proxy::projectTables() {
     if (owner.get()->stateWord() == kNotFetched) owner.get()->ensureLoaded();
     return owner.get()->tableOwner();
 }
+
+// The row code generated from the description (repository/generated/DiagramPart.orb).
+#include "repository/rows/DiagramPart_row.inc"

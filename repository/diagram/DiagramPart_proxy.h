@@ -60,7 +60,7 @@ public:
     // Inserts the row after the mandatory-reference check: 0 or -1.
     int create() override;
 
-    // The root's column, then "c_diagram".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
 
     // Updates the row after the mandatory-reference check (logging the part as changed): 0,
@@ -87,5 +87,9 @@ protected:
     TableOwner* projectTables();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     Diagram diagram_;
 };

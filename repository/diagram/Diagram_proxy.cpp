@@ -129,7 +129,7 @@ Diagram_proxy::Diagram_proxy(const DatabaseObject& row, int read)
 Diagram_proxy::Diagram_proxy(const ORB_ClassInfo& info, const File& file, const Diagram& base, const Config& config,
                              const VersionNumber& number, int initialScope)
     : RepositoryObject_proxy(info, tableOwnerIdOf(file)),
-      FileVersion_proxy(info, file, FileVersion(static_cast<FileVersion_proxy*>(base.get())), config, number,
+      FileVersion_proxy(info, file, widened<FileVersion>(base), config, number,
                         initialScope),
       ItemKeeper_proxy(info, TableOwner(static_cast<int>(tableOwnerIdOf(file)))) {}
 
@@ -353,7 +353,7 @@ ItemFinder Diagram_proxy::enclosingScope(const ConfigVersion& context) {
     const System owner = system();
     System_proxy* held = loadedProxy(owner);
     const SystemVersion selected = held == nullptr ? SystemVersion() : held->selectedVersion(context);
-    return ItemFinder(static_cast<ItemFinder_proxy*>(selected.get()));
+    return widened<ItemFinder>(selected);
 }
 
 ItemKeeper Diagram_proxy::holdingSystemVersion() {

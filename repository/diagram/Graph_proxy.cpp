@@ -55,7 +55,7 @@ bool grewSince(int mark) {
 template <class Handle>
 void appendAll(ORB_Sequence<Component>& all, const ORB_Sequence<Handle>& parts) {
     for (int32_t i = 0; i < parts.length; ++i) {
-        *all.at(all.length, 1) = Component(static_cast<Component_proxy*>(parts[i].get()));
+        *all.at(all.length, 1) = widened<Component>(parts[i]);
     }
 }
 
@@ -68,14 +68,14 @@ Graph_proxy::Graph_proxy(const DatabaseObject& row, int read) : RepositoryObject
 Graph_proxy::Graph_proxy(const File& file, const Graph& base, const Config& config, const VersionNumber& number,
                          int initialScope)
     : RepositoryObject_proxy(Graph_classInfo, tableOwnerIdOf(file)),
-      Diagram_proxy(Graph_classInfo, file, Diagram(static_cast<Diagram_proxy*>(base.get())), config, number,
+      Diagram_proxy(Graph_classInfo, file, widened<Diagram>(base), config, number,
                     initialScope) {}
 
 Graph_proxy::~Graph_proxy() = default;
 
 FileVersion Graph_proxy::make(const File& file, const FileVersion& base, const Config& config,
                               const VersionNumber& number, int initialScope) {
-    const Graph from = Graph::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    const Graph from = handleAs<Graph>(base);
     return FileVersion(new Graph_proxy(file, from, config, number, initialScope));
 }
 
@@ -205,7 +205,7 @@ int Graph_proxy::removeContents() {
 }
 
 int Graph_proxy::copyFrom(const FileVersion& source) {
-    const Graph other = Graph::narrow(ORB_object(static_cast<ORB_proxy*>(source.get())));
+    const Graph other = handleAs<Graph>(source);
     const RepositoryObject named(static_cast<RepositoryObject_proxy*>(source.get()));
     if (other.isNull()) {
         raiseServerError(kMessageNoGraph, kModule, kLineCopyNoGraph) << named;

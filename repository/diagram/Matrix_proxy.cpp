@@ -123,7 +123,7 @@ private:
 template <class Handle>
 void appendAll(ORB_Sequence<Component>& all, const ORB_Sequence<Handle>& parts) {
     for (int32_t i = 0; i < parts.length; ++i) {
-        *all.at(all.length, 1) = Component(static_cast<Component_proxy*>(parts[i].get()));
+        *all.at(all.length, 1) = widened<Component>(parts[i]);
     }
 }
 
@@ -137,14 +137,14 @@ Matrix_proxy::Matrix_proxy(const DatabaseObject& row, int read)
 Matrix_proxy::Matrix_proxy(const File& file, const Matrix& base, const Config& config, const VersionNumber& number,
                            int initialScope)
     : RepositoryObject_proxy(Matrix_classInfo, tableOwnerIdOf(file)),
-      Diagram_proxy(Matrix_classInfo, file, Diagram(static_cast<Diagram_proxy*>(base.get())), config, number,
+      Diagram_proxy(Matrix_classInfo, file, widened<Diagram>(base), config, number,
                     initialScope) {}
 
 Matrix_proxy::~Matrix_proxy() = default;
 
 FileVersion Matrix_proxy::make(const File& file, const FileVersion& base, const Config& config,
                                const VersionNumber& number, int initialScope) {
-    const Matrix from = Matrix::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    const Matrix from = handleAs<Matrix>(base);
     return FileVersion(new Matrix_proxy(file, from, config, number, initialScope));
 }
 
@@ -435,7 +435,7 @@ int Matrix_proxy::removeContents() {
 }
 
 int Matrix_proxy::copyFrom(const FileVersion& source) {
-    const Matrix other = Matrix::narrow(ORB_object(static_cast<ORB_proxy*>(source.get())));
+    const Matrix other = handleAs<Matrix>(source);
     const RepositoryObject named(static_cast<RepositoryObject_proxy*>(source.get()));
     if (other.isNull()) {
         raiseServerError(kMessageNoMatrix, kModule, kLineCopyNoMatrix) << named;

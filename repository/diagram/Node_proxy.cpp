@@ -36,37 +36,9 @@ String Node_proxy::fullName() {
     return diagramFullName(kMessageNodeText);
 }
 
-void Node_proxy::describeColumns(DatabaseObject& row) {
-    Component_proxy::describeColumns(row);
-    row.addFloatColumn("c_x");
-    row.addFloatColumn("c_y");
-    row.addFloatColumn("c_sizex");
-    row.addFloatColumn("c_sizey");
-}
-
-void Node_proxy::writeRow(DatabaseObject& row) {
-    Component_proxy::writeRow(row);
-    row.add("c_x", x_);
-    row.add("c_y", y_);
-    row.add("c_sizex", sizeX_);
-    row.add("c_sizey", sizeY_);
-}
-
-void Node_proxy::readRow(const DatabaseObject& row) {
-    Component_proxy::readRow(row);
-    x_ = row.nextFloat();
-    y_ = row.nextFloat();
-    sizeX_ = row.nextFloat();
-    sizeY_ = row.nextFloat();
-}
-
 void Node_proxy::clearCache() {
     Component_proxy::clearCache();
     x_ = y_ = sizeX_ = sizeY_ = 0;
-}
-
-String Node_proxy::tableName() {
-    return tableText(tableBaseName(), id());
 }
 
 TableOwner* Node_proxy::tableOwner() {
@@ -84,3 +56,6 @@ int Node_proxy::updateFrom(const FINode& record) {
     sizeY_ = record.sizey;
     return Component_proxy::updateFrom(record);
 }
+
+// The row code generated from the description (repository/generated/Node.orb).
+#include "repository/rows/Node_row.inc"

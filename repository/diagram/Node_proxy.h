@@ -23,8 +23,8 @@ public:
     Node_proxy(const Diagram& diagram, const FINode& record);
     ~Node_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Node_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -43,10 +43,10 @@ public:
     String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
-    static const char* tableBaseName() { return "node"; }
-    // The component's columns, then "c_x", "c_y", "c_sizex", "c_sizey".
+    static const char* tableBaseName();
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The node of a fetched row: the proxy the ORB holds for its "c_id", else a new one; one not
     // yet fetched or stale reads the row, a present one keeps its fields.
@@ -60,6 +60,10 @@ protected:
     Node_proxy() = default;
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     float x_ = 0;
     float y_ = 0;
     float sizeX_ = 0;

@@ -50,27 +50,6 @@ String Row_proxy::fullName() {
     return diagramFullName(kMessageRowText);
 }
 
-void Row_proxy::describeColumns(DatabaseObject& row) {
-    MatrixComponent_proxy::describeColumns(row);
-    row.addOBIDColumn("c_previous");
-    row.addOBIDColumn("c_next");
-    row.addFloatColumn("c_height");
-}
-
-void Row_proxy::writeRow(DatabaseObject& row) {
-    Component_proxy::writeRow(row);
-    row.add("c_previous", handleId(previous_));
-    row.add("c_next", handleId(next_));
-    row.add("c_height", height_);
-}
-
-void Row_proxy::readRow(const DatabaseObject& row) {
-    Component_proxy::readRow(row);
-    previous_ = Row(row.nextOBID());
-    next_ = Row(row.nextOBID());
-    height_ = row.nextFloat();
-}
-
 void Row_proxy::clearCache() {
     Component_proxy::clearCache();
     previous_ = Row();
@@ -88,10 +67,6 @@ Row Row_proxy::previous() {
 
 Row Row_proxy::next() {
     return ensureLoaded() == 0 ? next_ : Row();
-}
-
-String Row_proxy::tableName() {
-    return tableText(tableBaseName(), id());
 }
 
 TableOwner* Row_proxy::tableOwner() {
@@ -129,3 +104,6 @@ void Row_proxy::adopt(const Diagram& diagram, const FIRow& record) {
     height_ = record.height;
     setStateWord(kPresent);
 }
+
+// The row code generated from the description (repository/generated/Row.orb).
+#include "repository/rows/Row_row.inc"

@@ -27,8 +27,8 @@ public:
     Row_proxy(const Diagram& diagram, const FIRow& record);
     ~Row_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Row_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -50,10 +50,10 @@ public:
     String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
-    static const char* tableBaseName() { return "row"; }
-    // The component's columns, then "c_previous", "c_next", "c_height".
+    static const char* tableBaseName();
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The row of a fetched result row: the proxy the ORB holds for its "c_id", else a new one;
     // one not yet fetched or stale reads the result row and joins the cache.
@@ -71,6 +71,10 @@ protected:
     Row_proxy() = default;
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     Row previous_;
     Row next_;
     float height_ = 0;

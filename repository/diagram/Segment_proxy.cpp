@@ -31,33 +31,6 @@ String Segment_proxy::fullName() {
     return diagramFullName(kMessageSegmentText);
 }
 
-void Segment_proxy::describeColumns(DatabaseObject& row) {
-    Component_proxy::describeColumns(row);
-    row.addOBIDColumn("c_connector");
-    row.addOBIDColumn("c_previous");
-    row.addOBIDColumn("c_next");
-    row.addFloatColumn("c_startx");
-    row.addFloatColumn("c_starty");
-}
-
-void Segment_proxy::writeRow(DatabaseObject& row) {
-    Component_proxy::writeRow(row);
-    row.add("c_connector", handleId(connector_));
-    row.add("c_previous", handleId(previous_));
-    row.add("c_next", handleId(next_));
-    row.add("c_startx", startX_);
-    row.add("c_starty", startY_);
-}
-
-void Segment_proxy::readRow(const DatabaseObject& row) {
-    Component_proxy::readRow(row);
-    connector_ = Connector(row.nextReference());
-    previous_ = Segment(row.nextOBID());
-    next_ = Segment(row.nextOBID());
-    startX_ = row.nextFloat();
-    startY_ = row.nextFloat();
-}
-
 void Segment_proxy::clearCache() {
     Component_proxy::clearCache();
     connector_ = Connector();
@@ -84,10 +57,6 @@ Segment Segment_proxy::previous() {
 
 Segment Segment_proxy::next() {
     return ensureLoaded() == 0 ? next_ : Segment();
-}
-
-String Segment_proxy::tableName() {
-    return tableText(tableBaseName(), id());
 }
 
 TableOwner* Segment_proxy::tableOwner() {
@@ -120,3 +89,6 @@ void Segment_proxy::adopt(const Diagram& diagram, const FISegment& record) {
     startY_ = record.starty;
     setStateWord(kPresent);
 }
+
+// The row code generated from the description (repository/generated/Segment.orb).
+#include "repository/rows/Segment_row.inc"

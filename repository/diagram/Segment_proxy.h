@@ -27,8 +27,8 @@ public:
     Segment_proxy(const Diagram& diagram, const FISegment& record);
     ~Segment_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Segment_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -49,13 +49,12 @@ public:
     String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The diagram's and the connector's reference.
     int checkMandatoryReferences() override;
 
-    static const char* tableBaseName() { return "segment"; }
-    // The component's columns, then "c_connector", "c_previous", "c_next", "c_startx",
-    // "c_starty".
+    static const char* tableBaseName();
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // As Node_proxy::fromRow.
     static Segment fromRow(const DatabaseObject& row);
@@ -71,6 +70,10 @@ protected:
     Segment_proxy() = default;
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     Connector connector_;
     Segment previous_;
     Segment next_;

@@ -45,13 +45,13 @@ inline int refuseNull(int closing) {
 
 template <class Handle>
 PropertyObject asPropertyObject(const Handle& diagram) {
-    return PropertyObject(static_cast<PropertyObject_proxy*>(diagram.get()));
+    return widened<PropertyObject>(diagram);
 }
 
 // A diagram part as the component its record is loaded from.
 template <class Handle>
 Component asComponent(const Handle& part) {
-    return Component(static_cast<Component_proxy*>(part.get()));
+    return widened<Component>(part);
 }
 
 }  // namespace diagramforms
@@ -86,16 +86,15 @@ int FIDiagramInfo<Info, Handle>::saveOwn() {
 template <class Info, class Handle>
 FIPart* FIDiagramInfo<Info, Handle>::findPartOwn(const DiagramPart& part) {
     if (part.isNull()) return nullptr;
-    const ORB_object object(static_cast<ORB_proxy*>(part.get()));
-    if (const Component component = Component::narrow(object)) return findComponent(component);
-    if (const CompLabel label = CompLabel::narrow(object)) return findLabel(label);
-    if (const CompItemRef ref = CompItemRef::narrow(object)) return findItemRef(ref);
+    if (const Component component = handleAs<Component>(part)) return findComponent(component);
+    if (const CompLabel label = handleAs<CompLabel>(part)) return findLabel(label);
+    if (const CompItemRef ref = handleAs<CompItemRef>(part)) return findItemRef(ref);
     return nullptr;
 }
 
 template <class Info, class Handle>
 Diagram FIDiagramInfo<Info, Handle>::diagramOwn() {
-    return Diagram(static_cast<Diagram_proxy*>(diagram_.get()));
+    return widened<Diagram>(diagram_);
 }
 
 template <class Info, class Handle>

@@ -1,4 +1,5 @@
 // Diagram file infos. See repository/fileinfo/FIFileInfo.h.
+#include "repository/core/HandleAccess.h"
 #include "repository/fileinfo/FIFileInfo.h"
 
 #include "orb/ORB_object.h"
@@ -89,7 +90,7 @@ FIComponent* FIFileInfo::findComponentOwn(const Component& component) {
 FIProperty* FIFileInfo::findPropertyOwn(const PropertyValue& value) {
     if (value.isNull()) return nullptr;
     const PropertyObject object = value->object();
-    const DiagramPart part = DiagramPart::narrow(ORB_object(static_cast<ORB_proxy*>(object.get())));
+    const DiagramPart part = handleAs<DiagramPart>(object);
     FIPart* found = part.isNull() ? nullptr : findPart(part);
     return found != nullptr ? lastStandingFor(found->properties, value.objectId()) : nullptr;
 }
@@ -185,5 +186,5 @@ void FIFileInfo::setPropertySet(PIPropInfo* set) {
 
 PropertyObject FIFileInfo::diagramObject() {
     const Diagram current = diagram();
-    return PropertyObject(static_cast<PropertyObject_proxy*>(current.get()));
+    return widened<PropertyObject>(current);
 }

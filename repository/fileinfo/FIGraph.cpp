@@ -2,6 +2,7 @@
 #include "repository/fileinfo/FIGraph.h"
 
 #include "orb/ORB_object.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/diagram/Graph_proxy.h"
 #include "repository/diagram/ConnectedNode_proxy.h"
 #include "repository/diagram/Connector_proxy.h"
@@ -173,10 +174,9 @@ void FIGraph::changesSavedOwn() {
 
 FIGraphComponent* FIGraph::findGraphComponentOwn(const GraphComponent& component) {
     if (component.isNull()) return nullptr;
-    const ORB_object object(static_cast<ORB_proxy*>(component.get()));
-    if (const Node node = Node::narrow(object)) return findNode(node);
-    if (const Segment segment = Segment::narrow(object)) return findSegment(segment);
-    if (const ConnectedNode node = ConnectedNode::narrow(object)) return findConnectedNode(node);
+    if (const Node node = handleAs<Node>(component)) return findNode(node);
+    if (const Segment segment = handleAs<Segment>(component)) return findSegment(segment);
+    if (const ConnectedNode node = handleAs<ConnectedNode>(component)) return findConnectedNode(node);
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include "repository/fileinfo/FIMatrix.h"
 
 #include "orb/ORB_object.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/diagram/Matrix_proxy.h"
 #include "repository/diagram/Cell_proxy.h"
 #include "repository/diagram/Row_proxy.h"
@@ -107,9 +108,8 @@ void FIMatrix::changesSavedOwn() {
 
 FIMatrixComponent* FIMatrix::findMatrixComponentOwn(const MatrixComponent& component) {
     if (component.isNull()) return nullptr;
-    const ORB_object object(static_cast<ORB_proxy*>(component.get()));
-    if (const Row row = Row::narrow(object)) return findRow(row);
-    if (const Cell cell = Cell::narrow(object)) return findCell(cell);
+    if (const Row row = handleAs<Row>(component)) return findRow(row);
+    if (const Cell cell = handleAs<Cell>(component)) return findCell(cell);
     return nullptr;
 }
 

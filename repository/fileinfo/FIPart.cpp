@@ -1,4 +1,5 @@
 // The file-info records' repository forms and item resolution. See repository/fileinfo/FIPart.h.
+#include "repository/core/HandleAccess.h"
 #include "repository/fileinfo/FIPart.h"
 
 #include "orb/ORB_object.h"
@@ -58,7 +59,7 @@ FIProperty::FIProperty(FIFileInfo* owner, const PropertyValue& stored, int copy)
     value = stored->value();
     const PropertyObject object = stored->object();
     objectId = object.objectId();
-    const DiagramPart diagramPart = DiagramPart::narrow(ORB_object(static_cast<ORB_proxy*>(object.get())));
+    const DiagramPart diagramPart = handleAs<DiagramPart>(object);
     FIPart* found = owner != nullptr && !diagramPart.isNull() ? owner->findPart(diagramPart) : nullptr;
     if (found != nullptr) {
         attachTo(found);

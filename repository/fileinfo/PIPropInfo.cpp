@@ -127,7 +127,7 @@ void PIPropInfo::installPropertySets() {
 PropertyObject PIPropInfo::workItemOf(const ItemProperties& properties) {
     if (properties.isNull()) return PropertyObject();
     const WorkItem workItem = properties->workItem();
-    return PropertyObject(static_cast<PropertyObject_proxy*>(workItem.get()));
+    return widened<PropertyObject>(workItem);
 }
 
 void PIPropInfo::clear() {

@@ -1,4 +1,5 @@
 // Carrying declarations over to renamed items. See repository/files/DeclarationCarrier.h.
+#include "repository/core/HandleAccess.h"
 #include "repository/files/DeclarationCarrier.h"
 
 #include "base/ExceptionHandler.h"
@@ -13,7 +14,7 @@
 namespace {
 
 ItemFinder finderOf(const ItemKeeper& keeper) {
-    return ItemFinder(static_cast<ItemFinder_proxy*>(keeper.get()));
+    return widened<ItemFinder>(keeper);
 }
 
 // The declaration of newItem that keeper gets for its declaration of the old item with scope,

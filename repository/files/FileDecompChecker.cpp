@@ -33,7 +33,7 @@ uint32_t FileDecompChecker_::hashOf(const FileVersion& version) {
 }
 
 FileVersion FileDecompChecker_::versionOf(const Diagram& diagram) {
-    return FileVersion(static_cast<FileVersion_proxy*>(diagram.get()));
+    return widened<FileVersion>(diagram);
 }
 
 int FileDecompChecker_::verdict(const Diagram& diagram) const {

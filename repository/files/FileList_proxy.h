@@ -1,7 +1,6 @@
 // FileList_proxy: the files of one system, its owner (module filel; table "filel" of the
-// system's project, the controlled-list columns and none of its own; the shared part is
-// repository/core/SystemMemberList.h). The members are not
-// stored with the list: they are the rows of "file" whose "c_system" is the system, read with
+// system's project, the controlled-list columns and none of its own; the member loading is
+// repository/core/MemberLoading.h's). The members are not stored with the list: they are the rows of "file" whose "c_system" is the system, read with
 // the list's row into two indexes that one chain keeps in step: by name (the item's qualified
 // name with '/'), then type, and by item, then type. Either refuses a second file of one key
 // pair (112093); the load goes on without it.
@@ -21,26 +20,22 @@
 // stays as it was.
 #pragma once
 
+#include "repository/ControlledObject.h"
 #include "repository/File.h"
 #include "repository/FileList.h"
 #include "repository/FileList_operations.h"
 #include "repository/Item.h"
 #include "repository/Project.h"
 #include "repository/System.h"
-#include "repository/core/SystemMemberList.h"
+#include "repository/Types.h"
+#include "repository/core/ControlledList_proxy.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/AutoIndex2.h"
+#include "templates/ORB_Sequence.h"
 
 #include <typeinfo>
 
-class File_proxy;
-class FileList_proxy;
-
-extern template class SystemMemberList<FileList_proxy, FileList_operations, File, File_proxy,
-                                       AutoIndex2<File, String, String>>;
-
-class FileList_proxy
-    : public SystemMemberList<FileList_proxy, FileList_operations, File, File_proxy, AutoIndex2<File, String, String>> {
+class FileList_proxy : public virtual ControlledList_proxy, public virtual FileList_operations {
 public:
     using NameIndex = AutoIndex2<File, String, String>;
     using ItemIndex = AutoIndex2<File, Item, String>;
@@ -53,31 +48,60 @@ public:
     explicit FileList_proxy(const ControlledObject& owner);
     ~FileList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(FileList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
     using FileList_operations::files;
     using FileList_operations::find;
 
+    // Message 112019 with the system.
+    String fullName() override;
+    // ControlledList_proxy's, then both indexes are emptied.
+    void clearCache() override;
+    void describeRow(DatabaseObject& row) override;
+    // "filel" followed by the table id of the list's identifier.
+    String tableName() override;
+    // The system's project; null without one.
+    TableOwner* tableOwner() override;
+
+    // The owner as a system; null when it is not one.
+    System system() override;
+    // The system's project, fetched first; null without a system.
+    Project project() override;
     // The members in name-index order, after the read check.
-    ORB_Sequence<File> files() override { return readableMembers(); }
+    ORB_Sequence<ControlledObject> members() override;
+    ORB_Sequence<File> files() override;
     // The member of that name (white space removed, cut to 80) and exactly that type, after
     // the read check; else a null handle.
     File find(const String& name, const FileType& type) override;
     // The member of that item and type, after the read check; else a null handle.
     File find(const Item& item, const FileType& type) override;
+    // The list's row, then its members: 0 or -1.
+    int selectById() override;
     // Reads the system's files into the emptied indexes: 0 or -1.
     int loadMembers() override;
+    // A file member: remove; anything else is refused: 0 or -1.
+    int removeMember(const ControlledObject& member) override;
 
+    // file joins the list (insert permission, new-child rights) and both indexes: 0 or -1.
+    int add(const File& file);
+    // file leaves both indexes after the modify-list check; it is not destroyed: 0 or -1.
+    int remove(const File& file);
+
+    // "filel": the table engine's base name.
+    static const char* tableBaseName();
+    // The controlled-list columns.
+    static void describeColumns(DatabaseObject& row);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static FileList fromRow(const DatabaseObject& row);
-    // The module, table and messages with their lines (FileList_proxy.cpp).
-    static const SystemMemberTexts kTexts;
 
 private:
     // Joins the item index to the chain of the name index.
     void linkIndexes();
+    // The SELECT of the system's files into the indexes: 0, or -1 after 112159.
+    int selectMembers();
 
+    NameIndex names_;
     ItemIndex items_;
 };

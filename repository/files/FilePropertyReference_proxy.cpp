@@ -6,7 +6,7 @@
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/ClassRegistry.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -22,7 +22,6 @@
 namespace {
 
 constexpr char kModule[] = "fipropref";
-constexpr char kTableBase[] = "fipropref";
 
 constexpr int kMessageReferenceText = 112021;
 constexpr int kMessageByFile = 112087;
@@ -72,13 +71,13 @@ String searchedTable(const Handle& object) {
     const Project project = object.get()->project();
     if (refusedNull(project)) return String();
     TableOwner* tables = tablesOf(project);
-    return tables == nullptr ? String() : tableName(kTableBase, tables->tableId());
+    return tables == nullptr ? String() : tableName(FilePropertyReference_proxy::tableBaseName(), tables->tableId());
 }
 
 // The file kind of the property reference lists.
 PropertyReference memberFromRow(const DatabaseObject& row) {
     const FilePropertyReference ref = FilePropertyReference_proxy::fromRow(row);
-    return PropertyReference(static_cast<PropertyReference_proxy*>(ref.get()));
+    return widened<PropertyReference>(ref);
 }
 
 // The lists read file references from the program's start on.
@@ -109,27 +108,6 @@ String FilePropertyReference_proxy::fullName() {
     return text.text();
 }
 
-void FilePropertyReference_proxy::describeColumns(DatabaseObject& row) {
-    PropertyReference_proxy::describeColumns(row);
-    row.addIntColumn("c_status");
-    row.addOBIDColumn("c_reffile");
-    row.addOBIDColumn("c_reffilev");
-}
-
-void FilePropertyReference_proxy::writeRow(DatabaseObject& row) {
-    PropertyReference_proxy::writeRow(row);
-    row.add("c_status", static_cast<int>(status_));
-    row.add("c_reffile", handleId(file_));
-    row.add("c_reffilev", handleId(fileVersion_));
-}
-
-void FilePropertyReference_proxy::readRow(const DatabaseObject& row) {
-    PropertyReference_proxy::readRow(row);
-    status_ = static_cast<Status>(row.nextInt());
-    file_ = File(row.nextReference());
-    fileVersion_ = FileVersion(row.nextOBID());
-}
-
 void FilePropertyReference_proxy::clearCache() {
     PropertyReference_proxy::clearCache();
     status_ = FilePropertyReference::UnknownStatus;
@@ -137,16 +115,8 @@ void FilePropertyReference_proxy::clearCache() {
     fileVersion_ = FileVersion();
 }
 
-String FilePropertyReference_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* FilePropertyReference_proxy::tableOwner() {
     return tablesOf(project());
-}
-
-const char* FilePropertyReference_proxy::tableBaseName() {
-    return kTableBase;
 }
 
 FilePropertyReference_proxy::Status FilePropertyReference_proxy::status() {
@@ -163,7 +133,7 @@ ORB_Sequence<PropertyValue> FilePropertyReference_proxy::referredProperties(cons
 
 PropertyObject FilePropertyReference_proxy::referredObject(const ConfigVersion& ctx) {
     const FileVersion version = referredFileVersion(ctx);
-    return PropertyObject(static_cast<PropertyObject_proxy*>(version.get()));
+    return widened<PropertyObject>(version);
 }
 
 Date FilePropertyReference_proxy::referredUpdateTime(const ConfigVersion& ctx) {
@@ -264,12 +234,10 @@ ORB_Sequence<FilePropertyReference> FilePropertyReference_proxy::referencesToVer
     return selectReferences(searchedTable(version), kSelectByVersion, handleId(version), &describeColumns, &fromRow);
 }
 
-FilePropertyReference FilePropertyReference_proxy::fromRow(const DatabaseObject& row) {
-    return FilePropertyReference(
-        cachedProxyFromRow<FilePropertyReference_proxy>(FilePropertyReference_classInfo, row));
-}
-
 void FilePropertyReference_proxy::joinPropertyReferenceLists() {
     const PropertyReferenceList_proxy::MemberKind files{&FilePropertyReference_proxy::describeColumns, &memberFromRow};
     PropertyReferenceList_proxy::setMemberKinds(files, PropertyReferenceList_proxy::itemMemberKind());
 }
+
+// The row code generated from the description (repository/generated/FilePropertyReference.orb).
+#include "repository/rows/FilePropertyReference_row.inc"

@@ -60,8 +60,8 @@ public:
                                 const File& file);
     ~FilePropertyReference_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(FilePropertyReference_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -71,7 +71,7 @@ public:
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // PropertyReference_proxy's; then status 2, file and version null.
     void clearCache() override;
     // "fipropref" followed by the table id of the identifier.
@@ -119,6 +119,10 @@ public:
     static void joinPropertyReferenceLists();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The version referred to in ctx under the status given.
     FileVersion referredWith(int status, const ConfigVersion& ctx);
     // The system version's checkModify: 0, or -1 (after 112173 without one).

@@ -11,7 +11,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/MemberLoading.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -20,7 +20,6 @@
 namespace {
 
 constexpr char kModule[] = "filevl";
-constexpr char kTableBase[] = "filevl";
 constexpr char kOfFileCondition[] = "c_object = ";
 
 constexpr int kMessageNotRead = 112159;
@@ -33,11 +32,11 @@ constexpr int kLineNotInserted = 160;
 constexpr int kLineNotRemoved = 180;
 
 Versionable asVersionable(const File& file) {
-    return Versionable(static_cast<Versionable_proxy*>(file.get()));
+    return widened<Versionable>(file);
 }
 
 ControlledObject asMember(const FileVersion& version) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+    return widened<ControlledObject>(version);
 }
 
 }  // namespace
@@ -75,7 +74,7 @@ ORB_Sequence<Version> FileVersionList_proxy::versions() {
     const ORB_Sequence<FileVersion> all = fileVersions();
     ORB_Sequence<Version> result;
     for (int32_t i = 0; i < all.length; ++i) {
-        *result.at(result.length, 1) = Version(static_cast<Version_proxy*>(all[i].get()));
+        *result.at(result.length, 1) = widened<Version>(all[i]);
     }
     return result;
 }
@@ -86,7 +85,7 @@ FileVersion FileVersionList_proxy::find(const Config& config, const VersionNumbe
 
 File FileVersionList_proxy::file() {
     const ControlledObject holder = owner();
-    return File::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<File>(holder);
 }
 
 System FileVersionList_proxy::system() {
@@ -99,17 +98,9 @@ Project FileVersionList_proxy::project() {
     return owner.isNull() ? Project() : owner.get()->project();
 }
 
-String FileVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* FileVersionList_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
-}
-
-void FileVersionList_proxy::describeColumns(DatabaseObject& row) {
-    ControlledList_proxy::describeColumns(row);
 }
 
 // The members' failure is on the error stack; the row itself was read, so the fetch succeeds.
@@ -144,7 +135,7 @@ int FileVersionList_proxy::add(const FileVersion& version) {
 // A member that is no file version of the list changes nothing.
 int FileVersionList_proxy::removeMember(const ControlledObject& member) {
     const FileVersion version =
-        refusedNull(member) ? FileVersion() : FileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+        refusedNull(member) ? FileVersion() : handleAs<FileVersion>(member);
     if (!version.isNull() && ControlledList_proxy::removeMember(member) == 0 && versionIndex_.removeAll(version) == 0) {
         return 0;
     }
@@ -152,10 +143,5 @@ int FileVersionList_proxy::removeMember(const ControlledObject& member) {
     return -1;
 }
 
-const char* FileVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-FileVersionList FileVersionList_proxy::fromRow(const DatabaseObject& row) {
-    return FileVersionList(cachedProxyFromRow<FileVersionList_proxy>(FileVersionList_classInfo, row));
-}
+// The row code generated from the description (repository/generated/FileVersionList.orb).
+#include "repository/rows/FileVersionList_row.inc"

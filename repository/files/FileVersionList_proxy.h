@@ -48,8 +48,8 @@ public:
     explicit FileVersionList_proxy(const File& file);
     ~FileVersionList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(FileVersionList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -77,7 +77,7 @@ public:
     String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // version joins the list (insert right, new-child rights) and the index: 0 or -1.
     int add(const FileVersion& version);

@@ -97,7 +97,7 @@ ORB_object asObject(const Handle& handle) {
 
 template <class Handle>
 Versionable asVersionable(const Handle& handle) {
-    return Versionable::narrow(asObject(handle));
+    return handleAs<Versionable>(handle);
 }
 
 template <class Handle>

@@ -21,7 +21,7 @@
 #include "repository/core/TableText.h"
 #include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/FSName.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/files/FileVersionList_proxy.h"
@@ -39,7 +39,6 @@
 namespace {
 
 constexpr char kModule[] = "filev";
-constexpr char kTableBase[] = "filev";
 constexpr char kLinkTableBase[] = "sysfilink";
 constexpr char kReferenceTableBase[] = "sysfiref";
 constexpr char kSystemVersionTableBase[] = "systemv";
@@ -134,7 +133,7 @@ String textWith(int number, const String& argument) {
 }
 
 Versionable asVersionable(const File& file) {
-    return Versionable(static_cast<Versionable_proxy*>(file.get()));
+    return widened<Versionable>(file);
 }
 
 TableOwner tablesOf(const File& file) {
@@ -167,7 +166,7 @@ FileVersion_proxy::FileVersion_proxy(const DatabaseObject& row, int read)
 FileVersion_proxy::FileVersion_proxy(const ORB_ClassInfo& info, const File& file, const FileVersion& base,
                                      const Config& config, const VersionNumber& number, int initialScope)
     : RepositoryObject_proxy(info, static_cast<uint32_t>(tablesOf(file).tableId())),
-      Version_proxy(info, tablesOf(file), asVersionable(file), Version(static_cast<Version_proxy*>(base.get())),
+      Version_proxy(info, tablesOf(file), asVersionable(file), widened<Version>(base),
                     number),
       config_(this, config),
       initialScope_(initialScope) {
@@ -193,7 +192,7 @@ int FileVersion_proxy::incorporation() {
 
 File FileVersion_proxy::file() {
     const Versionable holder = object();
-    return File::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<File>(holder);
 }
 
 Project FileVersion_proxy::project() {
@@ -219,7 +218,7 @@ Phase FileVersion_proxy::phase() {
 
 FileVersion FileVersion_proxy::baseFileVersion() {
     const Version base = baseVersion();
-    return FileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    return handleAs<FileVersion>(base);
 }
 
 Item::Scope FileVersion_proxy::initialScope() {
@@ -279,14 +278,6 @@ ControlledClass FileVersion_proxy::controlledClass() {
 
 // ---- tables and rows ----
 
-const char* FileVersion_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String FileVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* FileVersion_proxy::tableOwner() {
     Project_proxy* tables = loadedProxy(project());
     return tables == nullptr ? nullptr : tables->tableOwner();
@@ -296,20 +287,10 @@ String FileVersion_proxy::projectTable(const char* base) {
     return ::tableName(base, static_cast<int>(id().extra));
 }
 
-void FileVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-    row.addOBIDColumn("c_config");
-    row.addShortColumn("c_incorporate");
-    row.addShortColumn("c_iscope");
-}
-
 void FileVersion_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     Version_proxy::writeRow(row);
-    row.add("c_config", handleId(config_.value()));
-    row.add("c_incorporate", static_cast<short>(incorporated_));
-    row.add("c_iscope", static_cast<short>(initialScope_));
+    writeColumns(row);
 }
 
 // The path comes from the file's system, not from directory(): the row is being read, so this
@@ -318,9 +299,7 @@ void FileVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     Version_proxy::readRow(row);
     setWorkingPath(systemDirectory());
-    config_ = Config(row.nextReference());
-    incorporated_ = row.nextShort();
-    initialScope_ = row.nextShort();
+    readColumns(row);
 }
 
 void FileVersion_proxy::clearCache() {
@@ -329,10 +308,6 @@ void FileVersion_proxy::clearCache() {
     incorporated_ = 0;
     initialScope_ = 0;
     config_.invalidateIndexes();
-}
-
-FileVersion FileVersion_proxy::fromRow(const DatabaseObject& row) {
-    return FileVersion(cachedProxyFromRow<FileVersion_proxy>(FileVersion_classInfo, row));
 }
 
 KeyedValue<Config>* FileVersion_proxy::configKey(const FileVersion& version) {
@@ -669,7 +644,7 @@ ORB_Sequence<FileVersion> FileVersion_proxy::derivedFileVersions() {
     if (level.begin() != 0) return derived;
     DatabaseObject row;
     describeColumns(row);
-    const String table = projectTable(kTableBase);
+    const String table = projectTable(tableBaseName());
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row);
@@ -785,3 +760,6 @@ int FileVersion_proxy::markReused() {
     Transaction::logChanged(this);
     return updateRow();
 }
+
+// The row code generated from the description (repository/generated/FileVersion.orb).
+#include "repository/rows/FileVersion_row.inc"

@@ -97,8 +97,8 @@ public:
                       const VersionNumber& number, int initialScope);
     ~FileVersion_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(FileVersion_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
     // The dispatch reaches these through the interface, not a like-named member of a
@@ -218,7 +218,7 @@ public:
     String tableName() override;
     // The project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The history of the file in the system's directory, keyed by the version's FSName: 1,
     // or 0 when the row cannot be loaded.
@@ -247,6 +247,10 @@ protected:
     FileVersion_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The "sysfilink", "sysfiref" or "filev" table of the project's tables.
     String projectTable(const char* base);
     // The working path from the system's directory; empty without one.

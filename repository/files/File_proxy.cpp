@@ -17,7 +17,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
 #include "repository/files/FileVersionList_proxy.h"
@@ -32,7 +32,6 @@
 namespace {
 
 constexpr char kModule[] = "file";
-constexpr char kTableBase[] = "file";
 constexpr char kNameSeparator = '/';
 constexpr char kUnknownVersionText[] = "?";
 // The history of a new external file is made at the commit inside a transaction.
@@ -174,28 +173,20 @@ int File_proxy::initialScope() {
 
 VersionList File_proxy::versionList() {
     const FileVersionList list = fileVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 ControlledList File_proxy::ownerList() {
     System_proxy* proxy = loadedProxy(system());
     if (proxy == nullptr) return ControlledList();
     const FileList list = proxy->fileList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+    return widened<ControlledList>(list);
 }
 
 System File_proxy::fetchedSystem() {
     const System system = this->system();
     loadedProxy(system);
     return system;
-}
-
-const char* File_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String File_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* File_proxy::tableOwner() {
@@ -220,37 +211,17 @@ Corporate File_proxy::corporate() {
 
 SecurityLevel File_proxy::securityLevel() {
     const Project project = this->project();
-    return project.isNull() ? SecurityLevel() : SecurityLevel(static_cast<SecurityLevel_proxy*>(project.get()));
-}
-
-void File_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_system");
-    row.addOBIDColumn("c_item");
-    row.addStringColumn("c_type");
-    row.addShortColumn("c_class");
-    row.addOBIDColumn("c_versionl");
-    row.addShortColumn("c_iscope");
+    return project.isNull() ? SecurityLevel() : widened<SecurityLevel>(project);
 }
 
 void File_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
-    row.add("c_system", system_.objectId());
-    row.add("c_item", item_.value().objectId());
-    row.add("c_type", type_.value());
-    row.add("c_class", static_cast<short>(fileClass_));
-    row.add("c_versionl", versionList_.objectId());
-    row.add("c_iscope", static_cast<short>(initialScope_));
+    writeColumns(row);
 }
 
 void File_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
-    system_ = System(row.nextReference());
-    item_ = Item(row.nextReference());
-    type_ = row.nextString();
-    fileClass_ = row.nextShort();
-    versionList_ = FileVersionList(row.nextReference());
-    initialScope_ = row.nextShort();
+    readColumns(row);
     name_ = qualifiedNameOf(item_.value());
 }
 
@@ -263,10 +234,6 @@ void File_proxy::clearCache() {
     item_.invalidateIndexes();
     name_.invalidateIndexes();
     type_.invalidateIndexes();
-}
-
-File File_proxy::fromRow(const DatabaseObject& row) {
-    return File(cachedProxyFromRow<File_proxy>(File_classInfo, row));
 }
 
 KeyedValue<Item>* File_proxy::itemKey(const File& file) {
@@ -420,16 +387,6 @@ FileVersion File_proxy::newVersion(const Config& config, const FileVersion& base
 
 // ---- moving versions ----
 
-int File_proxy::moveVersion(const FileVersion& version, const SystemVersion& target, const Item& item,
-                            const ConfigVersion& context) {
-    return FileVersionMover(*this).moveVersion(version, target, item, context);
-}
-
-int File_proxy::moveReferences(const FileVersion& version, const SystemVersion& target, const File& targetFile,
-                               int sameSystemVersion) {
-    return FileVersionMover(*this).moveReferences(version, target, targetFile, sameSystemVersion);
-}
-
 int File_proxy::setItem(const Item& item) {
     if (refusedNull(item) || ensureLoaded() != 0 || checkPermission(Controlled::Modify) != 0) return -1;
     SystemCalls* holder = callsOf<SystemCalls>(fetchedSystem());
@@ -445,3 +402,9 @@ File_proxy::VersionMaker File_proxy::setVersionMaker(int fileClass, VersionMaker
     versionMakers()[fileClass] = maker;
     return replaced;
 }
+
+// The row code generated from the description (repository/generated/File.orb).
+#include "repository/rows/File_row.inc"
+
+// The forwarders to the delegates, generated from the description (repository/generated/File.orb).
+#include "repository/forwards/File_forwards.inc"

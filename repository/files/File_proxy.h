@@ -81,8 +81,8 @@ public:
                File::FileClass fileClass);
     ~File_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(File_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -159,7 +159,7 @@ public:
     String tableName() override;
     // The system's project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The text of makeFullName(qualified name, type).
     String fullName() override;
     // The system's corporate, and its project as the level rights are evaluated against.
@@ -188,6 +188,10 @@ protected:
     File_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The system, fetched when not yet fetched.
     System fetchedSystem();
     // The proxy itself, fetched first when not yet fetched.

@@ -5,8 +5,9 @@
 
 GroupFileLink_proxy::GroupFileLink_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
 
-GroupFileLink_proxy::GroupFileLink_proxy(const DatabaseObject& row, int read)
-    : RepositoryObject_proxy(row), GroupLink(row, read) {}
+GroupFileLink_proxy::GroupFileLink_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
+    if (read != 0) readRow(row);
+}
 
 GroupFileLink_proxy::GroupFileLink_proxy(const GroupVersion& version, const File& file)
     : RepositoryObject_proxy(GroupFileLink_classInfo, newLinkTableId(version)), GroupLink(version, file) {}
@@ -18,3 +19,6 @@ GroupFileLink GroupFileLink_proxy::fromRow(const DatabaseObject& row) {
     if (!link.isNull()) link.get()->touchCache();
     return link;
 }
+
+// The row code generated from the description (repository/generated/GroupFileLink.orb).
+#include "repository/rows/GroupFileLink_row.inc"

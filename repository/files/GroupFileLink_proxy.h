@@ -15,8 +15,6 @@ class PackedObject;
 struct GroupFileLinkKind {
     using Member = File;
     using Operations = GroupFileLink_operations;
-    static constexpr const char* kTableBase = "grpfilink";
-    static constexpr const char* kMemberColumn = "c_file";
 };
 
 class GroupFileLink_proxy : public GroupLink<GroupFileLinkKind> {
@@ -30,10 +28,18 @@ public:
     GroupFileLink_proxy(const GroupVersion& version, const File& file);
     ~GroupFileLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(GroupFileLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
+
+    // The row, generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    void describeRow(DatabaseObject& row) override;
+    String tableName() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
 
     // The file; null when the link cannot be loaded.
     File file() override { return member(); }
@@ -41,4 +47,9 @@ public:
     // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
     // from the row when it is not yet fetched or stale.
     static GroupFileLink fromRow(const DatabaseObject& row);
+
+private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
 };

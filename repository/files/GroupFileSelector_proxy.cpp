@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr char kTableBase[] = "grpfisel";
-
 constexpr int kMessageSelectorText = 112022;
 
 }  // namespace
@@ -51,38 +49,9 @@ Project GroupFileSelector_proxy::project() {
     return version.isNull() ? Project() : version.get()->project();
 }
 
-String GroupFileSelector_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* GroupFileSelector_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
-}
-
-void GroupFileSelector_proxy::describeColumns(DatabaseObject& row) {
-    RepositoryObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_groupv");
-    row.addStringColumn("c_itemtype");
-    row.addIntColumn("c_decompflags");
-    row.addLongTextColumn("c_filetypes");
-}
-
-void GroupFileSelector_proxy::writeRow(DatabaseObject& row) {
-    RepositoryObject_proxy::writeRow(row);
-    row.add("c_groupv", handleId(groupVersion_));
-    row.add("c_itemtype", itemType_.value());
-    row.add("c_decompflags", decompFlags_);
-    row.addLongText("c_filetypes", mergeList(fileTypes_));
-}
-
-// A malformed list leaves no file type; it is not reported.
-void GroupFileSelector_proxy::readRow(const DatabaseObject& row) {
-    RepositoryObject_proxy::readRow(row);
-    groupVersion_ = GroupVersion(row.nextReference());
-    itemType_ = row.nextString();
-    decompFlags_ = row.nextInt();
-    splitList(row.nextLongText(), fileTypes_);
 }
 
 void GroupFileSelector_proxy::unload() {
@@ -98,8 +67,13 @@ int GroupFileSelector_proxy::insertRow() {
     return Persistent_proxy::insertRow();
 }
 
-const char* GroupFileSelector_proxy::tableBaseName() {
-    return kTableBase;
+String GroupFileSelector_proxy::fileTypesColumn() const {
+    return mergeList(fileTypes_);
+}
+
+// A malformed list leaves no file type; it is not reported.
+void GroupFileSelector_proxy::takeFileTypes(const String& text) {
+    splitList(text, fileTypes_);
 }
 
 GroupFileSelector GroupFileSelector_proxy::fromRow(const DatabaseObject& row) {
@@ -114,3 +88,6 @@ KeyedValue<String>* GroupFileSelector_proxy::itemTypeKey(const GroupFileSelector
     if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
     return &proxy->itemType_;
 }
+
+// The row code generated from the description (repository/generated/GroupFileSelector.orb).
+#include "repository/rows/GroupFileSelector_row.inc"

@@ -40,8 +40,8 @@ public:
                             const ORB_Sequence<String>& fileTypes);
     ~GroupFileSelector_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(GroupFileSelector_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -61,7 +61,7 @@ public:
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // Not fetched, no group version, no flags, no file types; the item type text stays.
     void unload() override;
     // -1 without a message for flags 0, flags with bit 1, or no file type; else the insert.
@@ -80,5 +80,12 @@ public:
     static KeyedValue<String>* itemTypeKey(const GroupFileSelector& selector);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+    // The file types as their column holds them (a list text), and back from the column.
+    String fileTypesColumn() const;
+    void takeFileTypes(const String& text);
+
     GroupVersion groupVersion_;
 };

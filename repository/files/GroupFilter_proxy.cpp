@@ -22,7 +22,6 @@
 namespace {
 
 constexpr char kModule[] = "grpfilter";
-constexpr char kTableBase[] = "grpfilter";
 
 constexpr int kMessageFilterText = 112023;
 constexpr int kMessageRefused = 112334;
@@ -82,36 +81,6 @@ String GroupFilter_proxy::typeText(FilterType type) {
         default:
             return String("unknown");
     }
-}
-
-void GroupFilter_proxy::describeColumns(DatabaseObject& row) {
-    RepositoryObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_groupv");
-    row.addIntColumn("c_fltrtype");
-    row.addStringColumn("c_namepat");
-    row.addStringColumn("c_typepat");
-    row.addStringColumn("c_propname");
-    row.addStringColumn("c_proppat");
-}
-
-void GroupFilter_proxy::writeRow(DatabaseObject& row) {
-    RepositoryObject_proxy::writeRow(row);
-    row.add("c_groupv", handleId(groupVersion_));
-    row.add("c_fltrtype", static_cast<int>(filterType_));
-    row.add("c_namepat", namePattern_);
-    row.add("c_typepat", typePattern_);
-    row.add("c_propname", propName_);
-    row.add("c_proppat", propPattern_);
-}
-
-void GroupFilter_proxy::readRow(const DatabaseObject& row) {
-    RepositoryObject_proxy::readRow(row);
-    groupVersion_ = GroupVersion(row.nextReference());
-    filterType_ = static_cast<FilterType>(row.nextInt());
-    namePattern_ = row.nextString();
-    typePattern_ = row.nextString();
-    propName_ = row.nextString();
-    propPattern_ = row.nextString();
 }
 
 GroupFilter_proxy::FilterType GroupFilter_proxy::filterType() {
@@ -196,10 +165,6 @@ int GroupFilter_proxy::stringMatch(const String& value, const String& pattern) {
     return Tcl_StringMatch(value.chars(), pattern.chars()) != 0 ? 1 : 0;
 }
 
-String GroupFilter_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* GroupFilter_proxy::tableOwner() {
     return tablesOf(project());
 }
@@ -230,12 +195,11 @@ int GroupFilter_proxy::insertRow() {
     return Persistent_proxy::insertRow();
 }
 
-const char* GroupFilter_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 GroupFilter GroupFilter_proxy::fromRow(const DatabaseObject& row) {
     const GroupFilter filter = ::fromRow<GroupFilter>(GroupFilter_classInfo, row);
     if (!filter.isNull()) filter.get()->touchCache();
     return filter;
 }
+
+// The row code generated from the description (repository/generated/GroupFilter.orb).
+#include "repository/rows/GroupFilter_row.inc"

@@ -55,8 +55,8 @@ public:
                       const String& typePattern, const String& propName, const String& propPattern);
     ~GroupFilter_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(GroupFilter_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -67,7 +67,7 @@ public:
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The type after loading (the field as it is when loading fails).
     FilterType filterType() override;
@@ -118,6 +118,10 @@ public:
     static GroupFilter fromRow(const DatabaseObject& row);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     FilterType filterType_ = static_cast<FilterType>(kUnknownType);
     GroupVersion groupVersion_;
     String namePattern_;

@@ -5,8 +5,9 @@
 
 GroupGroupLink_proxy::GroupGroupLink_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
 
-GroupGroupLink_proxy::GroupGroupLink_proxy(const DatabaseObject& row, int read)
-    : RepositoryObject_proxy(row), GroupLink(row, read) {}
+GroupGroupLink_proxy::GroupGroupLink_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {
+    if (read != 0) readRow(row);
+}
 
 GroupGroupLink_proxy::GroupGroupLink_proxy(const GroupVersion& version, const Group& group)
     : RepositoryObject_proxy(GroupGroupLink_classInfo, newLinkTableId(version)), GroupLink(version, group) {}
@@ -18,3 +19,6 @@ GroupGroupLink GroupGroupLink_proxy::fromRow(const DatabaseObject& row) {
     if (!link.isNull()) link.get()->touchCache();
     return link;
 }
+
+// The row code generated from the description (repository/generated/GroupGroupLink.orb).
+#include "repository/rows/GroupGroupLink_row.inc"

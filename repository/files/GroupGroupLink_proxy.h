@@ -16,8 +16,6 @@ class PackedObject;
 struct GroupGroupLinkKind {
     using Member = Group;
     using Operations = GroupGroupLink_operations;
-    static constexpr const char* kTableBase = "grpgrlink";
-    static constexpr const char* kMemberColumn = "c_subgroup";
 };
 
 class GroupGroupLink_proxy : public GroupLink<GroupGroupLinkKind> {
@@ -31,10 +29,18 @@ public:
     GroupGroupLink_proxy(const GroupVersion& version, const Group& group);
     ~GroupGroupLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(GroupGroupLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
+
+    // The row, generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    void describeRow(DatabaseObject& row) override;
+    String tableName() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
 
     // The subgroup; null when the link cannot be loaded.
     Group subgroup() override { return member(); }
@@ -42,4 +48,9 @@ public:
     // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
     // from the row when it is not yet fetched or stale.
     static GroupGroupLink fromRow(const DatabaseObject& row);
+
+private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
 };

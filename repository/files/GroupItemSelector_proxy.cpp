@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char kTableBase[] = "grpitsel";
-
 constexpr int kMessageSelectorText = 112024;
 
 // The selector of a handle, loaded first when it is not yet; null for a null handle.
@@ -52,37 +50,9 @@ Project GroupItemSelector_proxy::project() {
     return version.isNull() ? Project() : version.get()->project();
 }
 
-String GroupItemSelector_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* GroupItemSelector_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
-}
-
-void GroupItemSelector_proxy::describeColumns(DatabaseObject& row) {
-    RepositoryObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_groupv");
-    row.addStringColumn("c_filetype");
-    row.addStringColumn("c_itemtype");
-    row.addShortColumn("c_qualified");
-}
-
-void GroupItemSelector_proxy::writeRow(DatabaseObject& row) {
-    RepositoryObject_proxy::writeRow(row);
-    row.add("c_groupv", handleId(groupVersion_));
-    row.add("c_filetype", fileType_.value());
-    row.add("c_itemtype", itemType_.value());
-    row.add("c_qualified", static_cast<short>(qualifiedType_));
-}
-
-void GroupItemSelector_proxy::readRow(const DatabaseObject& row) {
-    RepositoryObject_proxy::readRow(row);
-    groupVersion_ = GroupVersion(row.nextReference());
-    fileType_ = row.nextString();
-    itemType_ = row.nextString();
-    qualifiedType_ = static_cast<QualifiedType>(static_cast<int>(row.nextShort()));
 }
 
 void GroupItemSelector_proxy::unload() {
@@ -91,10 +61,6 @@ void GroupItemSelector_proxy::unload() {
     qualifiedType_ = static_cast<QualifiedType>(kAnyQualification);
     fileType_.invalidateIndexes();
     itemType_.invalidateIndexes();
-}
-
-const char* GroupItemSelector_proxy::tableBaseName() {
-    return kTableBase;
 }
 
 GroupItemSelector GroupItemSelector_proxy::fromRow(const DatabaseObject& row) {
@@ -112,3 +78,6 @@ KeyedValue<String>* GroupItemSelector_proxy::itemTypeKey(const GroupItemSelector
     GroupItemSelector_proxy* proxy = loadedSelector(selector);
     return proxy == nullptr ? nullptr : &proxy->itemType_;
 }
+
+// The row code generated from the description (repository/generated/GroupItemSelector.orb).
+#include "repository/rows/GroupItemSelector_row.inc"

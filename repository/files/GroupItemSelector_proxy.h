@@ -33,8 +33,8 @@ public:
                             QualifiedType qualifiedType);
     ~GroupItemSelector_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(GroupItemSelector_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -54,7 +54,7 @@ public:
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // Not fetched, no group version, qualified type 1; the type texts stay.
     void unload() override;
 
@@ -69,5 +69,9 @@ public:
     static KeyedValue<String>* itemTypeKey(const GroupItemSelector& selector);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     GroupVersion groupVersion_;
 };

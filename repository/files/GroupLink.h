@@ -4,15 +4,13 @@
 // project). The group version keeps its explicit members in its own indexes and makes, reads
 // and deletes the links; a link only stores the pair, names it and leads from it.
 //
-// Kind tells the member's handle class and the link's interface, the table's base name and the
-// member's column:
+// Kind tells the member's handle class and the link's interface:
 //     struct Kind {
 //         using Member = File;
 //         using Operations = GroupFileLink_operations;
-//         static constexpr const char* kTableBase = "grpfilink";
-//         static constexpr const char* kMemberColumn = "c_file";
 //     };
-// Columns: "c_id", "c_groupv" and the member's column, both references mandatory on reading.
+// The row is the link class's, generated from its description: "c_id", the group version
+// (groupVersion_) and the member (member_), both references mandatory on reading.
 //
 // The accessors raise nothing of their own: a link that cannot be loaded answers null handles
 // (the load has said why). Both kinds are named in messages by message 112009 with the group
@@ -42,24 +40,6 @@ public:
 
     // The text of fullName of the group version and the member.
     String fullName() override { return fullName(groupVersion(), member()).text(); }
-    // "c_id", "c_groupv", then the member's column.
-    void writeRow(DatabaseObject& row) override {
-        RepositoryObject_proxy::writeRow(row);
-        row.add("c_groupv", handleId(groupVersion_));
-        row.add(Kind::kMemberColumn, handleId(member_));
-    }
-    void readRow(const DatabaseObject& row) override {
-        RepositoryObject_proxy::readRow(row);
-        groupVersion_ = GroupVersion(row.nextReference());
-        member_ = Member(row.nextReference());
-    }
-    static void describeColumns(DatabaseObject& row) {
-        RepositoryObject_proxy::describeColumns(row);
-        row.addOBIDColumn("c_groupv");
-        row.addOBIDColumn(Kind::kMemberColumn);
-    }
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
-
     // Null when the link cannot be loaded.
     GroupVersion groupVersion() override { return this->ensureLoaded() == 0 ? groupVersion_ : GroupVersion(); }
     // The group version's; null when the link cannot be loaded.
@@ -72,8 +52,6 @@ public:
         return version.isNull() ? Project() : version.get()->project();
     }
 
-    // The base name followed by the table id of the identifier.
-    String tableName() override { return tableText(Kind::kTableBase, this->id()); }
     // The project's tables; null without a project.
     TableOwner* tableOwner() override {
         const Project owner = project();
@@ -93,18 +71,13 @@ public:
         text << objectHandle(version.get()) << objectHandle(member.get());
         return text;
     }
-    // The table engine's base name.
-    static const char* tableBaseName() { return Kind::kTableBase; }
 
 protected:
     // The virtual bases are the most derived class's: it gives the identifier (its new links
     // take newLinkTableId of the group version), this part the handles.
-    // An existing link, not yet fetched, both handles null.
+    // An existing link, not yet fetched, or the link of a result row (the link class reads
+    // it): both handles null.
     GroupLink() = default;
-    // The link of a result row; the row is read when read is not 0.
-    GroupLink(const DatabaseObject& row, int read) {
-        if (read != 0) readRow(row);
-    }
     // A new link from version to member.
     GroupLink(const GroupVersion& version, const Member& member) : groupVersion_(version), member_(member) {}
 
@@ -120,7 +93,7 @@ protected:
         return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
     }
 
-private:
+    // The row's references, which the link class's generated row code writes and reads.
     GroupVersion groupVersion_;
     Member member_;
 };

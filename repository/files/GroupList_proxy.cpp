@@ -1,36 +1,95 @@
 // The group lists of the systems (module groupl). See repository/files/GroupList_proxy.h.
 #include "repository/files/GroupList_proxy.h"
 
+#include "database/TableName.h"
 #include "orb/ClassRegistry.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/core/MemberLoading.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/ServerMessages.h"
+#include "repository/core/TableText.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
 
-template class SystemMemberList<GroupList_proxy, GroupList_operations, Group, Group_proxy,
-                              AutoIndex<Group, String>>;
+namespace {
 
-// Module and table "groupl"; message 112025 names the list with its system. Raised: 112159 at
-// line 136 (the members not read), 112147 at 154 (add refused), 112156 at 171 (remove refused)
-// and at 188 (removeMember of a member that is not a group).
-const SystemMemberTexts GroupList_proxy::kTexts =
-    {"groupl", "groupl", 112025, 112159, 136, 112147, 154, 112156, 171, 188};
+constexpr char kModule[] = "groupl";
+constexpr char kSystemCondition[] = "c_system = ";
+
+constexpr int kMessageListText = 112025;
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageNotInserted = 112147;
+constexpr int kMessageNotRemoved = 112156;
+
+// The lines of the raising sites.
+constexpr int kLineNotRead = 136;
+constexpr int kLineNotInserted = 154;
+constexpr int kLineNotRemoved = 171;
+constexpr int kLineNotGroup = 188;
+
+// Names are stored without white space and cut to this length.
+constexpr int kNameLength = 80;
+
+}  // namespace
 
 GroupList_proxy::GroupList_proxy(const OBID& id)
-    : RepositoryObject_proxy(id, kNotFetched), SystemMemberList(&Group_proxy::nameKey) {}
+    : RepositoryObject_proxy(id, kNotFetched), names_(&Group_proxy::nameKey) {}
 
 GroupList_proxy::GroupList_proxy(const DatabaseObject& row, int read)
-    : RepositoryObject_proxy(row), ControlledList_proxy(row, 0), SystemMemberList(&Group_proxy::nameKey) {
+    : RepositoryObject_proxy(row), ControlledList_proxy(row, 0), names_(&Group_proxy::nameKey) {
     if (read != 0) readRow(row);
 }
 
 GroupList_proxy::GroupList_proxy(const ControlledObject& owner)
     : RepositoryObject_proxy(GroupList_classInfo, tableOwnerIdOf(owner)),
       ControlledList_proxy(GroupList_classInfo, owner, tableOwnerIdOf(owner)),
-      SystemMemberList(&Group_proxy::nameKey) {}
+      names_(&Group_proxy::nameKey) {}
 
 GroupList_proxy::~GroupList_proxy() = default;
+
+String GroupList_proxy::fullName() {
+    FullName text(kMessageListText);
+    text << objectHandle(system().get());
+    return text.text();
+}
+
+void GroupList_proxy::clearCache() {
+    ControlledList_proxy::clearCache();
+    names_.clearAll();
+}
+
+TableOwner* GroupList_proxy::tableOwner() {
+    Project_proxy* tables = loadedProxy(project());
+    return tables == nullptr ? nullptr : tables->tableOwner();
+}
+
+System GroupList_proxy::system() {
+    return handleAs<System>(owner());
+}
+
+Project GroupList_proxy::project() {
+    System_proxy* holder = loadedProxy(system());
+    return holder == nullptr ? Project() : holder->project();
+}
+
+ORB_Sequence<Group> GroupList_proxy::groups() {
+    return readable() ? names_.elements() : ORB_Sequence<Group>();
+}
+
+ORB_Sequence<ControlledObject> GroupList_proxy::members() {
+    return asControlledObjects(groups());
+}
+
+Group GroupList_proxy::find(const String& name) {
+    return readable() ? names_.find(removeWhiteSpace(name, kNameLength)) : Group();
+}
+
+int GroupList_proxy::selectById() {
+    if (Persistent_proxy::selectById() != 0) return -1;
+    return loadMembers();
+}
 
 int GroupList_proxy::loadMembers() {
     // Emptied before the level begins: a level that cannot begin leaves no stale members.
@@ -38,6 +97,31 @@ int GroupList_proxy::loadMembers() {
     return loadAfreshInLevel([this] { names_.clearAll(); }, [this] { return selectMembers(); });
 }
 
-GroupList GroupList_proxy::fromRow(const DatabaseObject& row) {
-    return GroupList(cachedProxyFromRow<GroupList_proxy>(GroupList_classInfo, row));
+// A second row of one name stays out of the index, whose message is on the stack.
+int GroupList_proxy::selectMembers() {
+    // The tables are found before the system is asked for the condition.
+    TableOwner* tables = tableOwner();
+    if (selectOwnedMembers<Group_proxy>(tables, kSystemCondition, handleId(system()), names_) == 0) return 0;
+    raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
+    return -1;
 }
+
+int GroupList_proxy::add(const Group& group) {
+    if (memberJoins(*this, group, names_)) return 0;
+    return refusedMember(kMessageNotInserted, kModule, kLineNotInserted, group, this);
+}
+
+int GroupList_proxy::remove(const Group& group) {
+    if (memberLeaves(*this, group, names_)) return 0;
+    return refusedMember(kMessageNotRemoved, kModule, kLineNotRemoved, group, this);
+}
+
+int GroupList_proxy::removeMember(const ControlledObject& member) {
+    if (member.isNull()) return remove(Group());
+    const Group group = handleAs<Group>(member);
+    if (!group.isNull()) return remove(group);
+    return refusedMember(kMessageNotRemoved, kModule, kLineNotGroup, member, this);
+}
+
+// The row code generated from the description (repository/generated/GroupList.orb).
+#include "repository/rows/GroupList_row.inc"

@@ -1,7 +1,6 @@
 // GroupList_proxy: the groups of one system, its owner (module groupl; table "groupl" of the
-// system's project, the controlled-list columns and none of its own; the shared part is
-// repository/core/SystemMemberList.h). The members are not
-// stored with the list: they are the rows of "group" whose "c_system" is the system, read with
+// system's project, the controlled-list columns and none of its own; the member loading is
+// repository/core/MemberLoading.h's). The members are not stored with the list: they are the rows of "group" whose "c_system" is the system, read with
 // the list's row, inside a transaction level of its own, into one index by name. The index
 // refuses a second group of one name (112092); loading goes on without it, and add refuses it.
 //
@@ -20,25 +19,20 @@
 // list stays as it was.
 #pragma once
 
+#include "repository/ControlledObject.h"
 #include "repository/Group.h"
 #include "repository/GroupList.h"
 #include "repository/GroupList_operations.h"
 #include "repository/Project.h"
 #include "repository/System.h"
-#include "repository/core/SystemMemberList.h"
+#include "repository/core/ControlledList_proxy.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/AutoIndex.h"
+#include "templates/ORB_Sequence.h"
 
 #include <typeinfo>
 
-class Group_proxy;
-class GroupList_proxy;
-
-extern template class SystemMemberList<GroupList_proxy, GroupList_operations, Group, Group_proxy,
-                                       AutoIndex<Group, String>>;
-
-class GroupList_proxy
-    : public SystemMemberList<GroupList_proxy, GroupList_operations, Group, Group_proxy, AutoIndex<Group, String>> {
+class GroupList_proxy : public virtual ControlledList_proxy, public virtual GroupList_operations {
 public:
     using NameIndex = AutoIndex<Group, String>;
 
@@ -50,23 +44,55 @@ public:
     explicit GroupList_proxy(const ControlledObject& owner);
     ~GroupList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(GroupList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
     using GroupList_operations::find;
     using GroupList_operations::groups;
 
+    // Message 112025 with the system.
+    String fullName() override;
+    // ControlledList_proxy's, then the index is emptied.
+    void clearCache() override;
+    void describeRow(DatabaseObject& row) override;
+    // "groupl" followed by the table id of the list's identifier.
+    String tableName() override;
+    // The system's project; null without one.
+    TableOwner* tableOwner() override;
+
+    // The owner as a system; null when it is not one.
+    System system() override;
+    // The system's project, fetched first; null without a system.
+    Project project() override;
     // The members in name order, after the read check.
-    ORB_Sequence<Group> groups() override { return readableMembers(); }
+    ORB_Sequence<ControlledObject> members() override;
+    ORB_Sequence<Group> groups() override;
     // The member of that name (white space removed, cut to 80), after the read check; else a
     // null handle.
-    Group find(const String& name) override { return findByName(name); }
+    Group find(const String& name) override;
+    // The list's row, then its members: 0 or -1.
+    int selectById() override;
     // Reads the system's groups into the emptied index, in a transaction level: 0 or -1.
     int loadMembers() override;
+    // A group member: remove; anything else is refused: 0 or -1.
+    int removeMember(const ControlledObject& member) override;
 
+    // group joins the list (insert permission, new-child rights) and the index: 0 or -1.
+    int add(const Group& group);
+    // group leaves the index after the modify-list check; it is not destroyed: 0 or -1.
+    int remove(const Group& group);
+
+    // "groupl": the table engine's base name.
+    static const char* tableBaseName();
+    // The controlled-list columns.
+    static void describeColumns(DatabaseObject& row);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static GroupList fromRow(const DatabaseObject& row);
-    // The module, table and messages with their lines (GroupList_proxy.cpp).
-    static const SystemMemberTexts kTexts;
+
+private:
+    // The SELECT of the system's groups into the index: 0, or -1 after 112159.
+    int selectMembers();
+
+    NameIndex names_;
 };

@@ -244,7 +244,7 @@ GroupVersion GroupVersionContents::findExplicitSubgroupVersion(const SystemVersi
 GroupVersion GroupVersionContents::findExplicitSubgroupVersion(const SystemVersion& systemVersion,
                                                                const Group& group) {
     if (refusedNull(group)) return GroupVersion();
-    return version_.findExplicitSubgroupVersion(systemVersion, loadedProxy(group)->name());
+    return findExplicitSubgroupVersion(systemVersion, loadedProxy(group)->name());
 }
 
 FileVersion GroupVersionContents::findExplicitFileVersion(const SystemVersion& systemVersion, const String& name,
@@ -258,5 +258,5 @@ FileVersion GroupVersionContents::findExplicitFileVersion(const SystemVersion& s
 FileVersion GroupVersionContents::findExplicitFileVersion(const SystemVersion& systemVersion, const File& file) {
     if (refusedNull(file)) return FileVersion();
     File_proxy* given = loadedProxy(file);
-    return version_.findExplicitFileVersion(systemVersion, given->qualifiedName(kNameSeparator), given->type());
+    return findExplicitFileVersion(systemVersion, given->qualifiedName(kNameSeparator), given->type());
 }

@@ -58,7 +58,7 @@ int GroupVersionCopy::copy(const GroupVersion& other) {
     // A version copied onto itself already has its own properties: replacing them by
     // themselves would only risk them.
     const bool self = other.get() == &version_;
-    if (version_.checkCopy(Version(static_cast<Version_proxy*>(other.get()))) != 0 ||
+    if (version_.checkCopy(widened<Version>(other)) != 0 ||
         (!self && version_.copyProperties(PropertyObject(other.get())) != 0)) {
         raiseServerError(kMessageNotCopied, kModule, kLinePropertiesNotCopied) << source << objectHandle(&version_);
         return -1;

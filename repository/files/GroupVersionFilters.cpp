@@ -46,7 +46,7 @@ ORB_Sequence<GroupFilter> GroupVersionFilters::filters() {
 
 ORB_Sequence<GroupFilter> GroupVersionFilters::filtersOfType(GroupFilter::GroupFilterType type) {
     ORB_Sequence<GroupFilter> result;
-    const ORB_Sequence<GroupFilter> all = version_.filters();
+    const ORB_Sequence<GroupFilter> all = filters();
     for (int32_t i = 0; i < all.length; ++i) {
         if (loadedProxy(all[i])->filterType() == type) *result.at(result.length, 1) = all[i];
     }
@@ -56,7 +56,7 @@ ORB_Sequence<GroupFilter> GroupVersionFilters::filtersOfType(GroupFilter::GroupF
 GroupFilter GroupVersionFilters::findFilter(const GroupFilter::GroupFilterType& filterType, const String& namePattern,
                                             const String& typePattern, const String& propName,
                                             const String& propPattern) {
-    const ORB_Sequence<GroupFilter> all = version_.filters();
+    const ORB_Sequence<GroupFilter> all = filters();
     for (int32_t i = 0; i < all.length; ++i) {
         GroupFilter_proxy* filter = loadedProxy(all[i]);
         if (filter->filterType() == filterType && filter->namePattern() == namePattern &&
@@ -73,7 +73,7 @@ GroupFilter GroupVersionFilters::addFilter(const GroupFilter::GroupFilterType& f
                                            const String& propPattern) {
     if (version_.changeAccess() != 0) return GroupFilter();
     const int before = errorCount();
-    const GroupFilter present = version_.findFilter(filterType, namePattern, typePattern, propName, propPattern);
+    const GroupFilter present = findFilter(filterType, namePattern, typePattern, propName, propPattern);
     if (errorCount() > before) return GroupFilter();
     if (!present.isNull()) {
         raiseServerError(kMessagePresent, kModule, kLineFilterPresent);
@@ -123,7 +123,7 @@ GroupItemSelector GroupVersionFilters::findItemSelector(const FileType& fileType
 
 ORB_Sequence<GroupItemSelector> GroupVersionFilters::findItemSelectors(const FileType& fileType) {
     ORB_Sequence<GroupItemSelector> result;
-    const ORB_Sequence<GroupItemSelector> all = version_.itemSelectors();
+    const ORB_Sequence<GroupItemSelector> all = itemSelectors();
     for (int32_t i = 0; i < all.length; ++i) {
         if (loadedProxy(all[i])->fileType() == fileType) *result.at(result.length, 1) = all[i];
     }
@@ -184,8 +184,8 @@ int GroupVersionFilters::removeFileSelector(const GroupFileSelector& selector) {
 
 int GroupVersionFilters::removeFileSelector(const ItemType& itemType) {
     if (version_.changeAccess() != 0) return -1;
-    const GroupFileSelector selector = version_.findFileSelector(itemType);
-    return selector.isNull() ? -1 : version_.removeFileSelector(selector);
+    const GroupFileSelector selector = findFileSelector(itemType);
+    return selector.isNull() ? -1 : removeFileSelector(selector);
 }
 
 int GroupVersionFilters::removeItemSelector(const GroupItemSelector& selector) {
@@ -195,6 +195,6 @@ int GroupVersionFilters::removeItemSelector(const GroupItemSelector& selector) {
 
 int GroupVersionFilters::removeItemSelector(const FileType& fileType, const ItemType& itemType) {
     if (version_.changeAccess() != 0) return -1;
-    const GroupItemSelector selector = version_.findItemSelector(fileType, itemType);
-    return selector.isNull() ? -1 : version_.removeItemSelector(selector);
+    const GroupItemSelector selector = findItemSelector(fileType, itemType);
+    return selector.isNull() ? -1 : removeItemSelector(selector);
 }

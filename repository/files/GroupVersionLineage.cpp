@@ -96,7 +96,7 @@ ORB_Sequence<GroupVersion> GroupVersionLineage::derivedGroupVersions() {
 }
 
 ORB_Sequence<Version> GroupVersionLineage::derivedVersions() {
-    return derivedAsVersions<GroupVersion>([this] { return version_.derivedGroupVersions(); });
+    return derivedAsVersions<GroupVersion>([this] { return derivedGroupVersions(); });
 }
 
 // The derived version keeps the copy's partial work when a later step fails: the enclosing
@@ -111,7 +111,7 @@ GroupVersion GroupVersionLineage::deriveVersion(const ConfigVersion& configVersi
     GroupVersion_proxy* derived = loadedProxy(made);
     if (derived != nullptr && derived->copy(self) == 0 &&
         (version_.status() != Version_proxy::kWorking ||
-         version_.freeze(FullName(kMessageDeriveComment).text()) == 0)) {
+         freeze(FullName(kMessageDeriveComment).text()) == 0)) {
         return made;
     }
     raiseServerError(kMessageNotDerived, kModule, kLineNotDerived) << objectHandle(&version_);

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kModule[] = "groupvl";
-constexpr char kTableBase[] = "groupvl";
 constexpr char kMemberTableBase[] = "groupv";
 constexpr char kMemberClass[] = "GroupVersion";
 constexpr char kOfGroupCondition[] = "c_object = ";
@@ -58,11 +57,11 @@ KeyedValue<VersionNumber>* numberKeyOf(const GroupVersion& version) {
 }
 
 Versionable asVersionable(const Group& group) {
-    return Versionable::narrow(ORB_object(static_cast<ORB_proxy*>(group.get())));
+    return handleAs<Versionable>(group);
 }
 
 ControlledObject asMember(const GroupVersion& version) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+    return widened<ControlledObject>(version);
 }
 
 }  // namespace
@@ -104,14 +103,14 @@ ORB_Sequence<Version> GroupVersionList_proxy::versions() {
     const ORB_Sequence<GroupVersion> all = groupVersions();
     ORB_Sequence<Version> result;
     for (int32_t i = 0; i < all.length; ++i) {
-        *result.at(result.length, 1) = Version(static_cast<Version_proxy*>(all[i].get()));
+        *result.at(result.length, 1) = widened<Version>(all[i]);
     }
     return result;
 }
 
 Group GroupVersionList_proxy::group() {
     const ControlledObject holder = owner();
-    return Group::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Group>(holder);
 }
 
 System GroupVersionList_proxy::system() {
@@ -124,17 +123,9 @@ Project GroupVersionList_proxy::project() {
     return owner.isNull() ? Project() : owner.get()->project();
 }
 
-String GroupVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* GroupVersionList_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
-}
-
-void GroupVersionList_proxy::describeColumns(DatabaseObject& row) {
-    ControlledList_proxy::describeColumns(row);
 }
 
 // The members' failure is on the error stack; the row itself was read, so the fetch succeeds.
@@ -185,7 +176,7 @@ int GroupVersionList_proxy::add(const GroupVersion& version) {
 // A member that is no group version of the list changes nothing.
 int GroupVersionList_proxy::removeMember(const ControlledObject& member) {
     const GroupVersion version =
-        refusedNull(member) ? GroupVersion() : GroupVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+        refusedNull(member) ? GroupVersion() : handleAs<GroupVersion>(member);
     if (!version.isNull() && ControlledList_proxy::removeMember(member) == 0 && versionIndex_.removeAll(version) == 0) {
         return 0;
     }
@@ -193,12 +184,11 @@ int GroupVersionList_proxy::removeMember(const ControlledObject& member) {
     return -1;
 }
 
-const char* GroupVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 GroupVersionList GroupVersionList_proxy::fromRow(const DatabaseObject& row) {
     const GroupVersionList list = ::fromRow<GroupVersionList>(GroupVersionList_classInfo, row);
     if (!list.isNull()) list.get()->touchCache();
     return list;
 }
+
+// The row code generated from the description (repository/generated/GroupVersionList.orb).
+#include "repository/rows/GroupVersionList_row.inc"

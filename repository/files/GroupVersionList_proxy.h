@@ -59,8 +59,8 @@ public:
     explicit GroupVersionList_proxy(const Group& group);
     ~GroupVersionList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(GroupVersionList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -85,7 +85,7 @@ public:
     TableOwner* tableOwner() override;
     // The controlled list's columns.
     static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The list's row, then its members; a failure of the members is reported, the row stays
     // read.
     int selectById() override;

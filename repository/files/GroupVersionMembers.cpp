@@ -21,7 +21,7 @@ int GroupVersionMembers::collectSubgroupVersions(OBIDSet& set, const SystemVersi
     if (top) set.insert(version_.id());
     OBIDSet direct;
     if (collectFilterSubgroupVersions(direct, systemVersion) != 0) return -1;
-    addToSet(direct, version_.explicitSubgroupVersions(systemVersion));
+    addToSet(direct, explicitSubgroupVersions(systemVersion));
     ValueSetIter<OBID> walk(direct);
     for (OBID* next = walk.first(); next != nullptr; next = walk.next()) {
         if (set.contains(*next)) continue;
@@ -50,7 +50,7 @@ int GroupVersionMembers::collectFilterSubgroupVersions(OBIDSet& set, const Syste
 
 int GroupVersionMembers::collectFilterFiles(OBIDSet& set, const SystemVersion& systemVersion) {
     const int before = errorCount();
-    const ORB_Sequence<FileVersion> versions = version_.filterFileVersions(systemVersion);
+    const ORB_Sequence<FileVersion> versions = filterFileVersions(systemVersion);
     if (errorCount() > before) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         FileVersion_proxy* version = loadedProxy(versions[i]);
@@ -90,7 +90,7 @@ ORB_Sequence<FileVersion> GroupVersionMembers::fileVersionsOf(const OBIDSet& fil
 
 int GroupVersionMembers::collectFilterItems(OBIDSet& set, const SystemVersion& systemVersion) {
     const int before = errorCount();
-    const ORB_Sequence<WorkItem> found = version_.filterItems(systemVersion);
+    const ORB_Sequence<WorkItem> found = filterItems(systemVersion);
     if (errorCount() > before) return -1;
     addToSet(set, found);
     return 0;

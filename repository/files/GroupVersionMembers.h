@@ -68,7 +68,7 @@ public:
     // systemVersion, in their order: 0, or -1 at the first step that fails.
     template <class Step>
     int eachSubgroupVersion(const SystemVersion& systemVersion, Step step) {
-        const ORB_Sequence<GroupVersion> subgroups = version_.subgroupVersions(systemVersion);
+        const ORB_Sequence<GroupVersion> subgroups = subgroupVersions(systemVersion);
         for (int32_t i = 0; i < subgroups.length; ++i) {
             if (step(loadedProxy(subgroups[i])) != 0) return -1;
         }

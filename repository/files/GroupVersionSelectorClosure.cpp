@@ -147,10 +147,10 @@ ORB_Sequence<RepositoryObject> GroupVersionSelectorClosure::localSelectorEngine(
     ORB_Sequence<WorkItem> outItems;
     runSelectors(systemVersion, context, startFiles, startItems, outFiles, outItems);
     for (int32_t i = 0; i < outItems.length; ++i) {
-        *result.at(result.length, 1) = RepositoryObject(static_cast<RepositoryObject_proxy*>(outItems[i].get()));
+        *result.at(result.length, 1) = widened<RepositoryObject>(outItems[i]);
     }
     for (int32_t i = 0; i < outFiles.length; ++i) {
-        *result.at(result.length, 1) = RepositoryObject(static_cast<RepositoryObject_proxy*>(outFiles[i].get()));
+        *result.at(result.length, 1) = widened<RepositoryObject>(outFiles[i]);
     }
     return result;
 }
@@ -160,7 +160,7 @@ ORB_Sequence<RepositoryObject> GroupVersionSelectorClosure::selectorEngine(const
     ORB_Sequence<RepositoryObject> result;
     if (refusedNull(systemVersion) || refusedNull(context) || version_.readAccess() != 0) return result;
     OBIDSet objects;
-    addToSet(objects, version_.localSelectorEngine(systemVersion, context));
+    addToSet(objects, localSelectorEngine(systemVersion, context));
     GroupVersionMembers(version_).eachSubgroupVersion(systemVersion, [&](GroupVersion_proxy* subgroup) {
         addToSet(objects, subgroup->localSelectorEngine(systemVersion, context));
         return 0;

@@ -17,7 +17,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
@@ -43,7 +43,6 @@ using namespace groupVersionRows;
 
 namespace {
 
-constexpr char kTableBase[] = "groupv";
 constexpr char kVersionSeparator[] = ".";
 
 constexpr int kMessageNotDestroyed = 112140;
@@ -69,7 +68,7 @@ constexpr MemberQuery kFileSelectorQuery = {"grpfisel", nullptr, nullptr, nullpt
 constexpr MemberQuery kItemSelectorQuery = {"grpitsel", nullptr, nullptr, nullptr};
 
 Versionable asVersionable(const Group& group) {
-    return Versionable::narrow(ORB_object(static_cast<ORB_proxy*>(group.get())));
+    return handleAs<Versionable>(group);
 }
 
 // The tables of a new version of group: its project's, else those of table id 0.
@@ -158,7 +157,7 @@ GroupVersion_proxy::GroupVersion_proxy(const Group& group, const GroupVersion& b
                                        const VersionNumber& number)
     : RepositoryObject_proxy(GroupVersion_classInfo, static_cast<uint32_t>(tablesOf(group).tableId())),
       Version_proxy(GroupVersion_classInfo, tablesOf(group), asVersionable(group),
-                    Version(static_cast<Version_proxy*>(base.get())), number),
+                    widened<Version>(base), number),
       config_(this, config) {}
 
 // The indexes go before the configuration key leaves the indexes that hold it.
@@ -175,13 +174,13 @@ String GroupVersion_proxy::versionName() {
 
 GroupVersion GroupVersion_proxy::baseGroupVersion() {
     const Version base = baseVersion();
-    return GroupVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    return handleAs<GroupVersion>(base);
 }
 
 Group GroupVersion_proxy::group() {
     if (ensureLoaded() != 0) return Group();
     const Versionable holder = object();
-    return Group::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Group>(holder);
 }
 
 System GroupVersion_proxy::system() {
@@ -209,35 +208,21 @@ int GroupVersion_proxy::isChangeable() {
 
 // ---- tables and rows ----
 
-const char* GroupVersion_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String GroupVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* GroupVersion_proxy::tableOwner() {
     Project_proxy* tables = loadedProxy(project());
     return tables == nullptr ? nullptr : tables->tableOwner();
 }
 
-void GroupVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-    row.addOBIDColumn("c_config");
-}
-
 void GroupVersion_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     Version_proxy::writeRow(row);
-    row.add("c_config", handleId(config_.value()));
+    writeColumns(row);
 }
 
 void GroupVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     Version_proxy::readRow(row);
-    config_ = Config(row.nextReference());
+    readColumns(row);
     forgetMembers();
 }
 
@@ -252,10 +237,6 @@ void GroupVersion_proxy::forgetMembers() {
     subgroups_.reset();
     fileSelectors_.reset();
     itemSelectors_.reset();
-}
-
-GroupVersion GroupVersion_proxy::fromRow(const DatabaseObject& row) {
-    return GroupVersion(cachedProxyFromRow<GroupVersion_proxy>(GroupVersion_classInfo, row));
 }
 
 KeyedValue<Config>* GroupVersion_proxy::configKey(const GroupVersion& version) {
@@ -386,110 +367,13 @@ String GroupVersion_proxy::projectTable(const char* base) {
 
 // ---- explicit members and links (repository/files/GroupVersionContents.h) ----
 
-ORB_Sequence<File> GroupVersion_proxy::explicitFiles() {
-    return GroupVersionContents(*this).explicitFiles();
-}
-
-ORB_Sequence<Group> GroupVersion_proxy::explicitSubgroups() {
-    return GroupVersionContents(*this).explicitSubgroups();
-}
-
-ORB_Sequence<GroupFileLink> GroupVersion_proxy::fileLinks() {
-    return GroupVersionContents(*this).fileLinks();
-}
-
-ORB_Sequence<GroupGroupLink> GroupVersion_proxy::subgroupLinks() {
-    return GroupVersionContents(*this).subgroupLinks();
-}
-
-ORB_Sequence<SystemVersion> GroupVersion_proxy::systemVersions() {
-    return GroupVersionContents(*this).systemVersions();
-}
-
-ORB_Sequence<SystemGroupLink> GroupVersion_proxy::systemVersionLinks() {
-    return GroupVersionContents(*this).systemVersionLinks();
-}
-
 int GroupVersion_proxy::addExplicitSubgroup(const Group&) {
     return GroupVersionContents(*this).addExplicitSubgroup();
 }
 
-int GroupVersion_proxy::removeExplicitSubgroup(const Group& group) {
-    return GroupVersionContents(*this).removeExplicitSubgroup(group);
-}
-
-int GroupVersion_proxy::addExplicitFile(const File& file) {
-    return GroupVersionContents(*this).addExplicitFile(file);
-}
-
-int GroupVersion_proxy::removeExplicitFile(const File& file) {
-    return GroupVersionContents(*this).removeExplicitFile(file);
-}
-
-GroupVersion GroupVersion_proxy::findExplicitSubgroupVersion(const SystemVersion& systemVersion, const String& name) {
-    return GroupVersionContents(*this).findExplicitSubgroupVersion(systemVersion, name);
-}
-
-GroupVersion GroupVersion_proxy::findExplicitSubgroupVersion(const SystemVersion& systemVersion, const Group& group) {
-    return GroupVersionContents(*this).findExplicitSubgroupVersion(systemVersion, group);
-}
-
-FileVersion GroupVersion_proxy::findExplicitFileVersion(const SystemVersion& systemVersion, const String& name,
-                                                        const FileType& type) {
-    return GroupVersionContents(*this).findExplicitFileVersion(systemVersion, name, type);
-}
-
-FileVersion GroupVersion_proxy::findExplicitFileVersion(const SystemVersion& systemVersion, const File& file) {
-    return GroupVersionContents(*this).findExplicitFileVersion(systemVersion, file);
-}
-
 // ---- members resolved in a system version (repository/files/GroupVersionMembers.h) ----
 
-ORB_Sequence<GroupVersion> GroupVersion_proxy::subgroupVersions(const SystemVersion& systemVersion) {
-    return GroupVersionMembers(*this).subgroupVersions(systemVersion);
-}
-
-ORB_Sequence<GroupVersion> GroupVersion_proxy::explicitSubgroupVersions(const SystemVersion& systemVersion) {
-    return GroupVersionMembers(*this).explicitSubgroupVersions(systemVersion);
-}
-
-ORB_Sequence<GroupVersion> GroupVersion_proxy::filterSubgroupVersions(const SystemVersion& systemVersion) {
-    return GroupVersionMembers(*this).filterSubgroupVersions(systemVersion);
-}
-
-ORB_Sequence<FileVersion> GroupVersion_proxy::fileVersions(const SystemVersion& systemVersion) {
-    return GroupVersionMembers(*this).fileVersions(systemVersion);
-}
-
-ORB_Sequence<FileVersion> GroupVersion_proxy::explicitFileVersions(const SystemVersion& systemVersion) {
-    return GroupVersionMembers(*this).explicitFileVersions(systemVersion);
-}
-
-ORB_Sequence<FileVersion> GroupVersion_proxy::filterFileVersions(const SystemVersion& systemVersion) {
-    return GroupVersionMembers(*this).filterFileVersions(systemVersion);
-}
-
-ORB_Sequence<FileVersion> GroupVersion_proxy::subgroupFileVersions(const SystemVersion& systemVersion) {
-    return GroupVersionMembers(*this).subgroupFileVersions(systemVersion);
-}
-
-ORB_Sequence<WorkItem> GroupVersion_proxy::items(const SystemVersion& systemVersion) {
-    return GroupVersionMembers(*this).items(systemVersion);
-}
-
-ORB_Sequence<WorkItem> GroupVersion_proxy::filterItems(const SystemVersion& systemVersion) {
-    return GroupVersionMembers(*this).filterItems(systemVersion);
-}
-
-ORB_Sequence<WorkItem> GroupVersion_proxy::subgroupItems(const SystemVersion& systemVersion) {
-    return GroupVersionMembers(*this).subgroupItems(systemVersion);
-}
-
 // ---- filters and selectors (repository/files/GroupVersionFilters.h) ----
-
-ORB_Sequence<GroupFilter> GroupVersion_proxy::filters() {
-    return GroupVersionFilters(*this).filters();
-}
 
 ORB_Sequence<GroupFilter> GroupVersion_proxy::subgroupFilters() {
     return GroupVersionFilters(*this).filtersOfType(GroupFilter::GroupFilterType(0));
@@ -503,134 +387,14 @@ ORB_Sequence<GroupFilter> GroupVersion_proxy::itemFilters() {
     return GroupVersionFilters(*this).filtersOfType(GroupFilter::GroupFilterType(2));
 }
 
-GroupFilter GroupVersion_proxy::findFilter(const GroupFilter::GroupFilterType& filterType, const String& namePattern,
-                                           const String& typePattern, const String& propName,
-                                           const String& propPattern) {
-    return GroupVersionFilters(*this).findFilter(filterType, namePattern, typePattern, propName, propPattern);
-}
-
-GroupFilter GroupVersion_proxy::addFilter(const GroupFilter::GroupFilterType& filterType, const String& namePattern,
-                                          const String& typePattern, const String& propName,
-                                          const String& propPattern) {
-    return GroupVersionFilters(*this).addFilter(filterType, namePattern, typePattern, propName, propPattern);
-}
-
-int GroupVersion_proxy::removeFilter(const GroupFilter& filter) {
-    return GroupVersionFilters(*this).removeFilter(filter);
-}
-
-ORB_Sequence<GroupFileSelector> GroupVersion_proxy::fileSelectors() {
-    return GroupVersionFilters(*this).fileSelectors();
-}
-
-ORB_Sequence<GroupItemSelector> GroupVersion_proxy::itemSelectors() {
-    return GroupVersionFilters(*this).itemSelectors();
-}
-
-GroupFileSelector GroupVersion_proxy::findFileSelector(const ItemType& itemType) {
-    return GroupVersionFilters(*this).findFileSelector(itemType);
-}
-
-GroupItemSelector GroupVersion_proxy::findItemSelector(const FileType& fileType, const ItemType& itemType) {
-    return GroupVersionFilters(*this).findItemSelector(fileType, itemType);
-}
-
-ORB_Sequence<GroupItemSelector> GroupVersion_proxy::findItemSelectors(const FileType& fileType) {
-    return GroupVersionFilters(*this).findItemSelectors(fileType);
-}
-
-GroupFileSelector GroupVersion_proxy::addFileSelector(const ItemType& itemType, Item::DecompositionFlags decompFlags,
-                                                      const ORB_Sequence<String>& fileTypes) {
-    return GroupVersionFilters(*this).addFileSelector(itemType, decompFlags, fileTypes);
-}
-
-GroupItemSelector GroupVersion_proxy::addItemSelector(const FileType& fileType, const ItemType& itemType,
-                                                      ItemSelector::QualifiedType qualType) {
-    return GroupVersionFilters(*this).addItemSelector(fileType, itemType, qualType);
-}
-
-int GroupVersion_proxy::removeFileSelector(const GroupFileSelector& selector) {
-    return GroupVersionFilters(*this).removeFileSelector(selector);
-}
-
-int GroupVersion_proxy::removeFileSelector(const ItemType& itemType) {
-    return GroupVersionFilters(*this).removeFileSelector(itemType);
-}
-
-int GroupVersion_proxy::removeItemSelector(const GroupItemSelector& selector) {
-    return GroupVersionFilters(*this).removeItemSelector(selector);
-}
-
-int GroupVersion_proxy::removeItemSelector(const FileType& fileType, const ItemType& itemType) {
-    return GroupVersionFilters(*this).removeItemSelector(fileType, itemType);
-}
-
 // ---- the selector closure (repository/files/GroupVersionSelectorClosure.h) ----
-
-int GroupVersion_proxy::collectSelected(const SystemVersion& systemVersion, const ConfigVersion& context,
-                                        OBIDSet& files, OBIDSet& items) {
-    return GroupVersionSelectorClosure(*this).collectSelected(systemVersion, context, files, items);
-}
-
-ORB_Sequence<RepositoryObject> GroupVersion_proxy::localSelectorEngine(const SystemVersion& systemVersion,
-                                                                       const ConfigVersion& context) {
-    return GroupVersionSelectorClosure(*this).localSelectorEngine(systemVersion, context);
-}
-
-ORB_Sequence<RepositoryObject> GroupVersion_proxy::selectorEngine(const SystemVersion& systemVersion,
-                                                                  const ConfigVersion& context) {
-    return GroupVersionSelectorClosure(*this).selectorEngine(systemVersion, context);
-}
 
 // ---- lineage, status and referrers (repository/files/GroupVersionLineage.h) ----
 
-ORB_Sequence<GroupVersion> GroupVersion_proxy::derivedGroupVersions() {
-    return GroupVersionLineage(*this).derivedGroupVersions();
-}
-
-ORB_Sequence<Version> GroupVersion_proxy::derivedVersions() {
-    return GroupVersionLineage(*this).derivedVersions();
-}
-
-GroupVersion GroupVersion_proxy::deriveVersion(const ConfigVersion& configVersion) {
-    return GroupVersionLineage(*this).deriveVersion(configVersion);
-}
-
-int GroupVersion_proxy::freeze(const String& comments) {
-    return GroupVersionLineage(*this).freeze(comments);
-}
-
-int GroupVersion_proxy::activateIfDeactivated() {
-    return GroupVersionLineage(*this).activateIfDeactivated();
-}
-
-int GroupVersion_proxy::deactivateIfUnused() {
-    return GroupVersionLineage(*this).deactivateIfUnused();
-}
-
-RepositoryObject GroupVersion_proxy::referrer() {
-    return GroupVersionLineage(*this).referrer();
-}
-
-RepositoryObject GroupVersion_proxy::frozenReferrer() {
-    return GroupVersionLineage(*this).frozenReferrer();
-}
-
-int GroupVersion_proxy::referrerCount(int notDeactivatedOnly) {
-    return GroupVersionLineage(*this).referrerCount(notDeactivatedOnly);
-}
-
-ConfigVersion GroupVersion_proxy::findContext() {
-    return GroupVersionLineage(*this).findContext();
-}
-
 // ---- copy and snapshot (repository/files/GroupVersionCopy.h) ----
 
-int GroupVersion_proxy::copy(const GroupVersion& other) {
-    return GroupVersionCopy(*this).copy(other);
-}
+// The row code generated from the description (repository/generated/GroupVersion.orb).
+#include "repository/rows/GroupVersion_row.inc"
 
-SavedGroupVersion GroupVersion_proxy::snapshot(const SystemVersion& systemVersion, const ConfigVersion& context,
-                                               const String& comment) {
-    return GroupVersionCopy(*this).snapshot(systemVersion, context, comment);
-}
+// The forwarders to the delegates, generated from the description (repository/generated/GroupVersion.orb).
+#include "repository/forwards/GroupVersion_forwards.inc"

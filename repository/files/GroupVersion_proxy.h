@@ -126,8 +126,8 @@ public:
     GroupVersion_proxy(const Group& group, const GroupVersion& base, const Config& config, const VersionNumber& number);
     ~GroupVersion_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(GroupVersion_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
     // The dispatch reaches these through the interface, not a like-named member of a
@@ -308,7 +308,7 @@ public:
     String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     void writeRow(DatabaseObject& row) override;
     // The configuration through its key, then every member index is forgotten.
     void readRow(const DatabaseObject& row) override;
@@ -324,7 +324,7 @@ public:
 
     // "groupv": the table's base name.
     static const char* tableBaseName();
-    // The controlled-object columns, the ten version columns, then "c_config".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The version of a fetched row: the proxy the ORB holds for its "c_id", else the
     // factory's; a version not yet fetched or stale takes the row (joining the cache). Null
@@ -347,6 +347,10 @@ protected:
     ItemSelectorIndex* itemSelectorIndex();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The classes the version's operations are delegated to, each in its own file pair
     // beside this one, share the access checks, the project's tables and the indexes.
     friend class GroupVersionContents;

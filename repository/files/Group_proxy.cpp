@@ -13,7 +13,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/GroupList_proxy.h"
 #include "repository/files/GroupVersionList_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
@@ -27,7 +27,6 @@
 namespace {
 
 constexpr char kModule[] = "group";
-constexpr char kTableBase[] = "group";
 constexpr char kUnknownVersionText[] = "?";
 
 // The selection of a configuration version's group version: its tables with their aliases and
@@ -141,22 +140,14 @@ System Group_proxy::fetchedSystem() {
 
 VersionList Group_proxy::versionList() {
     const GroupVersionList list = groupVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 ControlledList Group_proxy::ownerList() {
     System_proxy* proxy = loadedProxy(system());
     if (proxy == nullptr) return ControlledList();
     const GroupList list = proxy->groupList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
-}
-
-const char* Group_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String Group_proxy::tableName() {
-    return tableText(kTableBase, id());
+    return widened<ControlledList>(list);
 }
 
 TableOwner* Group_proxy::tableOwner() {
@@ -186,41 +177,12 @@ SecurityLevel Group_proxy::securityLevel() {
 
 // ---- rows and keys ----
 
-void Group_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_system");
-    row.addStringColumn("c_name");
-    row.addOBIDColumn("c_versionl");
-    row.addOBIDColumn("c_svdgrp");
-}
-
-void Group_proxy::writeRow(DatabaseObject& row) {
-    ControlledObject_proxy::writeRow(row);
-    row.add("c_system", handleId(system_));
-    row.add("c_name", name_.value());
-    row.add("c_versionl", handleId(versionList_));
-    row.add("c_svdgrp", handleId(savedGroup_));
-}
-
-void Group_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
-    system_ = System(row.nextReference());
-    name_ = row.nextString();
-    versionList_ = GroupVersionList(row.nextReference());
-    // A nil identifier gives the null handle: no saved group yet.
-    savedGroup_ = SavedGroup(row.nextOBID());
-}
-
 void Group_proxy::clearCache() {
     ControlledObject_proxy::clearCache();
     system_ = System();
     versionList_ = GroupVersionList();
     savedGroup_ = SavedGroup();
     name_.invalidateIndexes();
-}
-
-Group Group_proxy::fromRow(const DatabaseObject& row) {
-    return Group(cachedProxyFromRow<Group_proxy>(Group_classInfo, row));
 }
 
 KeyedValue<String>* Group_proxy::nameKey(const Group& group) {
@@ -395,3 +357,6 @@ int Group_proxy::unlinkSavedGroup() {
 int Group_proxy::clearSavedGroup() {
     return unlinkSavedGroup();
 }
+
+// The row code generated from the description (repository/generated/Group.orb).
+#include "repository/rows/Group_row.inc"

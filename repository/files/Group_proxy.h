@@ -86,8 +86,8 @@ public:
     Group_proxy(const System& system, const String& name);
     ~Group_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Group_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -147,7 +147,7 @@ public:
     String tableName() override;
     // The system's project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The text of makeFullName(name()).
     String fullName() override;
     // The system's corporate, and its project's security level (the project itself), at which
@@ -157,7 +157,7 @@ public:
 
     // "group": the table's base name.
     static const char* tableBaseName();
-    // The controlled-object columns, then "c_system", "c_name", "c_versionl" and "c_svdgrp".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The group of a fetched row: the proxy the ORB holds for its "c_id", else the factory's;
     // a group not yet fetched or stale takes the row (joining the cache). Null when no proxy
@@ -176,6 +176,10 @@ protected:
     Group_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The system, fetched when not yet fetched.
     System fetchedSystem();
     // The proxy itself, fetched first when not yet fetched.

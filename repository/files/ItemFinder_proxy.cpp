@@ -79,7 +79,7 @@ String fileTypeCondition(const ORB_Sequence<String>& fileTypes) {
 // flags ask for (8 outgoing, 16 incoming).
 bool connectedAsAsked(const CompItemRef& reference, int flags) {
     const Component component = reference->component();
-    const GraphComponent graph = GraphComponent::narrow(ORB_object(static_cast<ORB_proxy*>(component.get())));
+    const GraphComponent graph = handleAs<GraphComponent>(component);
     if (graph.isNull()) return false;
     if ((flags & Item::decompParents) != 0 && graph->connectorsOut().length != 0) return true;
     return (flags & Item::decompLeafs) != 0 && graph->connectorsIn().length != 0;
@@ -190,7 +190,7 @@ int ItemFinder_proxy::getDecompositions(const Item& anItem, const ConfigVersion&
     const ItemFinder outer = phaseScope ? outermostFinder(ItemFinder(this), aContext) : ItemFinder(this);
     if ((kept & Item::decompSystems) != 0 && systemDecompositions(outer, anItem, resultingSystems) != 0) return -1;
     FileDecompChecker_ checker(anItem, scope, aContext);
-    const bool systemKeeper = !SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(keeper.get()))).isNull();
+    const bool systemKeeper = !handleAs<SystemVersion>(keeper).isNull();
     if ((kept & Item::decompFiles) != 0 && systemKeeper &&
         fileDecompositions(keeper, anItem, fileTypes, checker) != 0) {
         return -1;

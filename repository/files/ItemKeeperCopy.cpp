@@ -40,7 +40,7 @@ int ItemKeeperCopy::copyItems(const ItemKeeper& other) {
     source->fetched();
     const int status = source->versionStatus();
     const bool fromFile =
-        status == kStatusPutAway || (status == kStatusMarked && !narrowed<SavedGroupVersion>(source).isNull());
+        status == kStatusPutAway || (status == kStatusMarked && !handleAs<SavedGroupVersion>(other).isNull());
     return fromFile ? copyItemsFromFile(other) : copyItemsFromDatabase(other);
 }
 

@@ -45,7 +45,7 @@ WorkItem ItemKeeperDeclarations::declareItem(const Item& given, Item::Scope scop
     Item::Scope effective = scope;
     if (!qualifier.isNull()) {
         WorkItem outer = keeper_.findWorkItem(qualifier);
-        if (outer.isNull() || outer->scope() == Item::PhaseRefScope) outer = keeper_.declareItem(qualifier, scope);
+        if (outer.isNull() || outer->scope() == Item::PhaseRefScope) outer = declareItem(qualifier, scope);
         if (outer.isNull()) return WorkItem();
         // A nested item is declared with its qualifier's scope.
         effective = outer->scope();
@@ -62,7 +62,7 @@ WorkItem ItemKeeperDeclarations::blockedDeclaration(const Item& item, Item::Scop
         const WorkItem definition = context.isNull() ? WorkItem() : keeper_.findDefinition(item, context);
         if (!definition.isNull()) return keeper_.moveDeclaration(definition, 1);
     }
-    keeper_.checkNotDeclared(item, scope);
+    checkNotDeclared(item, scope);
     return WorkItem();
 }
 
@@ -108,7 +108,7 @@ int ItemKeeperDeclarations::removeDeclaration(const WorkItem& workItem) {
     keeper_.dropWorkItem(workItem);
     const ORB_Sequence<WorkItem> nested = workItem->qualifiedDeclarations();
     for (int32_t i = 0; i < nested.length; ++i) {
-        if (keeper_.removeDeclaration(nested[i]) != 0) return -1;
+        if (removeDeclaration(nested[i]) != 0) return -1;
     }
     if (workItem.get()->destroy() != 0) {
         raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved)

@@ -58,7 +58,7 @@ WorkItem ItemKeeperMove::moveDeclaration(const WorkItem& declaration, int check)
     }
     const ORB_Sequence<WorkItem> nested = declaration->qualifiedDeclarations();
     for (int32_t i = 0; i < nested.length; ++i) {
-        if (keeper_.moveDeclaration(nested[i], check).isNull()) return WorkItem();
+        if (moveDeclaration(nested[i], check).isNull()) return WorkItem();
     }
     // The phase definition now lives here: the old keeper keeps a reference to it.
     if (scope == Item::PhaseScope) declaration.get()->setScope(Item::PhaseRefScope);
@@ -67,7 +67,7 @@ WorkItem ItemKeeperMove::moveDeclaration(const WorkItem& declaration, int check)
 
 int ItemKeeperMove::checkMove(const ItemKeeper& oldKeeper, const WorkItem& declaration, int check,
                               WorkItem& existing) {
-    const Version version = narrowed<Version>(&keeper_);
+    const Version version = proxyAs<Version>(&keeper_);
     if (!version.isNull() && version.get()->checkModify() != 0) {
         raiseServerError(kMessageNotMoved, kModule, kLineNotMoved) << objectOf(declaration);
         return -1;
@@ -91,8 +91,8 @@ int ItemKeeperMove::checkMove(const ItemKeeper& oldKeeper, const WorkItem& decla
 }
 
 int ItemKeeperMove::checkNoFileNamed(const ItemKeeper& oldKeeper, const WorkItem& declaration) {
-    Version version = narrowed<Version>(oldKeeper.get());
-    if (version.isNull()) version = narrowed<Version>(&keeper_);
+    Version version = handleAs<Version>(oldKeeper);
+    if (version.isNull()) version = proxyAs<Version>(&keeper_);
     const ConfigVersion context = version.isNull() ? ConfigVersion() : version->currentContext();
     if (context.isNull()) return 0;
     const Item item = declaration->item();
@@ -111,7 +111,7 @@ int ItemKeeperMove::checkNoFileNamed(const ItemKeeper& oldKeeper, const WorkItem
 }
 
 int ItemKeeperMove::checkNotSystemItem(const ItemKeeper& oldKeeper, const WorkItem& declaration) {
-    const SystemVersion version = narrowed<SystemVersion>(oldKeeper.get());
+    const SystemVersion version = handleAs<SystemVersion>(oldKeeper);
     if (version.isNull()) return 0;
     const System system = static_cast<SystemVersion_operations*>(version.operator->())->system();
     const Item item = declaration->item();

@@ -27,7 +27,7 @@ int ItemKeeperPutAway::saveItems() {
     std::unique_ptr<ItemSaver> saver(keeper_.newItemSaver());
     if (!saver || saver->save(declarations) != 0) return -1;
     saver.reset();
-    return keeper_.discardItems();
+    return discardItems();
 }
 
 int ItemKeeperPutAway::discardItems() {

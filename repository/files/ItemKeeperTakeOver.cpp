@@ -29,7 +29,7 @@ int ItemKeeperTakeOver::copyDeclaration(const WorkItem& source, Item::Scope scop
     }
     const ORB_Sequence<WorkItem> nested = source->qualifiedDeclarations();
     for (int32_t i = 0; i < nested.length; ++i) {
-        if (keeper_.copyDeclaration(nested[i], scope) != 0) return -1;
+        if (copyDeclaration(nested[i], scope) != 0) return -1;
     }
     return 0;
 }
@@ -41,7 +41,7 @@ int ItemKeeperTakeOver::referDeclaration(const WorkItem& source, Item::Scope sco
     if (keeper_.findWorkItem(item).isNull() && keeper_.declareItem(item, scope).isNull()) return -1;
     const ORB_Sequence<WorkItem> nested = source->qualifiedDeclarations();
     for (int32_t i = 0; i < nested.length; ++i) {
-        if (keeper_.referDeclaration(nested[i], scope) != 0) return -1;
+        if (referDeclaration(nested[i], scope) != 0) return -1;
     }
     return 0;
 }

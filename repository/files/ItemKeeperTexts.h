@@ -40,12 +40,6 @@ inline String keeperText(const ItemKeeper& keeper) {
     return text.text();
 }
 
-// The object as a Version or SystemVersion handle; null when it is none.
-template <class Handle>
-Handle narrowed(ORB_proxy* object) {
-    return Handle::narrow(ORB_object(object));
-}
-
 inline RepositoryObject objectOf(const WorkItem& workItem) {
     return objectHandle(workItem.get());
 }

@@ -245,10 +245,6 @@ WorkItem ItemKeeper_proxy::declareItem(const Item& qualifier, const String& name
     return item.isNull() ? WorkItem() : declareItem(item, scope);
 }
 
-WorkItem ItemKeeper_proxy::declareItem(const Item& given, Item::Scope scope) {
-    return ItemKeeperDeclarations(*this).declareItem(given, scope);
-}
-
 WorkItem ItemKeeper_proxy::newDeclaration(const Item& item, Item::Scope scope) {
     const WorkItem made(new WorkItem_proxy(ItemKeeper(this), item, scope));
     if (made.get()->create() != 0) return WorkItem();
@@ -268,14 +264,6 @@ WorkItem ItemKeeper_proxy::findDeclareItem(const Item& qualifier, const String& 
     const Item item = createdItem(qualifier, name, type);
     if (item.isNull() || stackCount() > mark) return WorkItem();
     return findDeclareItem(item, initialScope);
-}
-
-WorkItem ItemKeeper_proxy::findDeclareItem(const Item& item, Item::Scope initialScope) {
-    return ItemKeeperDeclarations(*this).findDeclareItem(item, initialScope);
-}
-
-int ItemKeeper_proxy::checkNotDeclared(const Item& item, Item::Scope scope) {
-    return ItemKeeperDeclarations(*this).checkNotDeclared(item, scope);
 }
 
 int ItemKeeper_proxy::import(const Item& /*item*/) {
@@ -298,14 +286,6 @@ bool ItemKeeper_proxy::ownsDeclaration(const WorkItem& workItem) {
     return handleId(workItem->owner()) == id();
 }
 
-int ItemKeeper_proxy::removeDeclaration(const WorkItem& workItem) {
-    return ItemKeeperDeclarations(*this).removeDeclaration(workItem);
-}
-
-int ItemKeeper_proxy::removeDeclarationsExcept(const OBIDSet& used) {
-    return ItemKeeperDeclarations(*this).removeDeclarationsExcept(used);
-}
-
 // ---- finding ----
 
 WorkItem ItemKeeper_proxy::findDeclaration(const String& name, const ItemType& type, const ConfigVersion& context) {
@@ -323,48 +303,15 @@ WorkItem ItemKeeper_proxy::findDeclaration(const Item& item, const ConfigVersion
     if (!own.isNull()) return own;
     const ItemFinder outer = enclosingScope(context);
     // A finder that keeps no declarations (a phase version) ends the search.
-    const ItemKeeper keeper = narrowed<ItemKeeper>(outer.get());
+    const ItemKeeper keeper = handleAs<ItemKeeper>(outer);
     return keeper.isNull() ? WorkItem() : keeper->findDeclaration(item, context);
 }
 
 // ---- declarations taken over (repository/files/ItemKeeperTakeOver.h) ----
 
-int ItemKeeper_proxy::copyDeclaration(const WorkItem& source, Item::Scope scope) {
-    return ItemKeeperTakeOver(*this).copyDeclaration(source, scope);
-}
-
-int ItemKeeper_proxy::referDeclaration(const WorkItem& source, Item::Scope scope) {
-    return ItemKeeperTakeOver(*this).referDeclaration(source, scope);
-}
-
-WorkItem ItemKeeper_proxy::takeOverDefinition(const WorkItem& source) {
-    return ItemKeeperTakeOver(*this).takeOverDefinition(source);
-}
-
 // ---- moving (repository/files/ItemKeeperMove.h) ----
 
-WorkItem ItemKeeper_proxy::moveDeclaration(const WorkItem& declaration, int check) {
-    return ItemKeeperMove(*this).moveDeclaration(declaration, check);
-}
-
 // ---- putting declarations away (repository/files/ItemKeeperPutAway.h) ----
-
-int ItemKeeper_proxy::loadItems() {
-    return ItemKeeperPutAway(*this).loadItems();
-}
-
-int ItemKeeper_proxy::saveItems() {
-    return ItemKeeperPutAway(*this).saveItems();
-}
-
-int ItemKeeper_proxy::discardItems() {
-    return ItemKeeperPutAway(*this).discardItems();
-}
-
-WorkItem ItemKeeper_proxy::restoreWorkItem(const OBID& id, const Item& item, Item::Scope scope, int32_t createTime,
-                                           int32_t updateTime) {
-    return ItemKeeperPutAway(*this).restoreWorkItem(id, item, scope, createTime, updateTime);
-}
 
 int ItemKeeper_proxy::collectScopes(OBIDSet& used, const Item& item) {
     return ItemKeeperPutAway::collectScopes(used, item);
@@ -372,15 +319,7 @@ int ItemKeeper_proxy::collectScopes(OBIDSet& used, const Item& item) {
 
 // ---- copying declarations (repository/files/ItemKeeperCopy.h) ----
 
-int ItemKeeper_proxy::copyItems(const ItemKeeper& other) {
-    return ItemKeeperCopy(*this).copyItems(other);
-}
-
 // ---- property differences (repository/files/ItemKeeperPropertyDiffs.h) ----
-
-ORB_Sequence<ItemPropertyDiff> ItemKeeper_proxy::itemPropertyDiffs(const ItemKeeper& other, const ItemKeeper& base) {
-    return ItemKeeperPropertyDiffs(*this).itemPropertyDiffs(other, base);
-}
 
 Message& operator<<(Message& message, const ItemKeeper& keeper) {
     if (keeper.isNull()) return message << "?";
@@ -388,3 +327,6 @@ Message& operator<<(Message& message, const ItemKeeper& keeper) {
     if (proxy->stateWord() == ORB_proxy::kNotFetched) proxy->fetched();
     return message << static_cast<const Persistent_proxy*>(proxy);
 }
+
+// The forwarders to the delegates, generated from the description (repository/generated/ItemKeeper.orb).
+#include "repository/forwards/ItemKeeper_forwards.inc"

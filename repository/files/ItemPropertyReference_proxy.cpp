@@ -33,7 +33,6 @@
 namespace {
 
 constexpr char kModule[] = "itpropref";
-constexpr char kTableBase[] = "itpropref";
 constexpr char kAllProperties[] = "*";
 constexpr char kSearchedText[] = "item property references";
 
@@ -65,17 +64,11 @@ void raiseFor(int number, int line, const ItemPropertyReference_proxy* reference
     raiseServerError(number, kModule, line) << persistentObjectText(reference);
 }
 
-// The object of any handle as an ORB object, for narrowing.
-template <class Handle>
-ORB_object asObject(const Handle& handle) {
-    return ORB_object(static_cast<ORB_proxy*>(handle.get()));
-}
-
 // The reference table of item's project; "" when the item has no loadable project.
 String referenceTableOf(const Item& item) {
     const Project project = item.get()->project();
     TableOwner* tables = project.isNull() ? nullptr : project.get()->tableOwner();
-    return tables == nullptr ? String() : tableName(kTableBase, tables->tableId());
+    return tables == nullptr ? String() : tableName(ItemPropertyReference_proxy::tableBaseName(), tables->tableId());
 }
 
 // Appends to found the references in table to candidate: 0, or -1 when the query failed.
@@ -97,7 +90,7 @@ int selectReferencesTo(const String& table, const Item& candidate, ORB_Sequence<
 // The item kind of the property reference lists.
 PropertyReference memberFromRow(const DatabaseObject& row) {
     const ItemPropertyReference ref = ItemPropertyReference_proxy::fromRow(row);
-    return PropertyReference(static_cast<PropertyReference_proxy*>(ref.get()));
+    return widened<PropertyReference>(ref);
 }
 
 // The lists read item references from the program's start on.
@@ -129,30 +122,6 @@ String ItemPropertyReference_proxy::fullName(const Item& item, const Versionable
     FullName text(kMessageReferenceText);
     text << objectHandle(item.get()) << objectHandle(object.get()) << objectHandle(systemVersion.get());
     return text.text();
-}
-
-void ItemPropertyReference_proxy::describeColumns(DatabaseObject& row) {
-    PropertyReference_proxy::describeColumns(row);
-    row.addOBIDColumn("c_proprefst");
-    row.addIntColumn("c_status");
-    row.addOBIDColumn("c_refobject");
-    row.addOBIDColumn("c_refitem");
-}
-
-void ItemPropertyReference_proxy::writeRow(DatabaseObject& row) {
-    PropertyReference_proxy::writeRow(row);
-    row.add("c_proprefst", handleId(store_));
-    row.add("c_status", static_cast<int>(status_));
-    row.add("c_refobject", handleId(referredObject_));
-    row.add("c_refitem", handleId(referredItem_));
-}
-
-void ItemPropertyReference_proxy::readRow(const DatabaseObject& row) {
-    PropertyReference_proxy::readRow(row);
-    store_ = PropertyReferenceStore(row.nextReference());
-    status_ = static_cast<Status>(row.nextInt());
-    referredObject_ = Versionable(row.nextReference());
-    referredItem_ = Item(row.nextReference());
 }
 
 // The store goes too: it is read again with the row, and the store, which names its
@@ -207,7 +176,7 @@ Date ItemPropertyReference_proxy::referredUpdateTime(const ConfigVersion& ctx) {
 
 PropertyObject ItemPropertyReference_proxy::referredObject(const ConfigVersion& ctx) {
     const WorkItem declaration = referredWorkItem(ctx);
-    return PropertyObject(static_cast<PropertyObject_proxy*>(declaration.get()));
+    return widened<PropertyObject>(declaration);
 }
 
 ItemPropertyReference::ItemPropRefStatus ItemPropertyReference_proxy::status() {
@@ -228,15 +197,15 @@ PropertyReferenceStore ItemPropertyReference_proxy::propertyReferenceStore() {
 
 ItemKeeper ItemPropertyReference_proxy::referredItemKeeper(const ConfigVersion& ctx) {
     const Versionable object = referredObject();
-    const System system = System::narrow(asObject(object));
+    const System system = handleAs<System>(object);
     if (!system.isNull()) {
         const SystemVersion version = system.get()->selectedVersion(ctx);
-        return ItemKeeper(static_cast<ItemKeeper_proxy*>(version.get()));
+        return widened<ItemKeeper>(version);
     }
-    const File file = File::narrow(asObject(object));
+    const File file = handleAs<File>(object);
     if (file.isNull()) return ItemKeeper();
-    const Diagram diagram = Diagram::narrow(asObject(file.get()->selectedVersion(ctx)));
-    return ItemKeeper(static_cast<ItemKeeper_proxy*>(diagram.get()));
+    const Diagram diagram = handleAs<Diagram>(file.get()->selectedVersion(ctx));
+    return widened<ItemKeeper>(diagram);
 }
 
 WorkItem ItemPropertyReference_proxy::referredWorkItem(const ConfigVersion& ctx) {
@@ -287,10 +256,6 @@ int ItemPropertyReference_proxy::snapshot(const ConfigVersion& ctx) {
     return takeSnapshot(ctx);
 }
 
-String ItemPropertyReference_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* ItemPropertyReference_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
@@ -316,20 +281,6 @@ int ItemPropertyReference_proxy::setReferredItem(const Item& item) {
     if (refusedNull(item) || ensureLoaded() != 0) return -1;
     referredItem_ = item;
     return updateRow();
-}
-
-const char* ItemPropertyReference_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-ItemPropertyReference ItemPropertyReference_proxy::fromRow(const DatabaseObject& row) {
-    auto* proxy = ORB_typedProxy<ItemPropertyReference_proxy>(ItemPropertyReference_classInfo, rowIdentifier(row));
-    if (proxy == nullptr) return ItemPropertyReference();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return ItemPropertyReference(proxy);
 }
 
 ORB_Sequence<ItemPropertyReference> ItemPropertyReference_proxy::findByItem(const Item& item) {
@@ -360,3 +311,6 @@ void ItemPropertyReference_proxy::joinPropertyReferenceLists() {
     const PropertyReferenceList_proxy::MemberKind items{&ItemPropertyReference_proxy::describeColumns, &memberFromRow};
     PropertyReferenceList_proxy::setMemberKinds(PropertyReferenceList_proxy::fileMemberKind(), items);
 }
+
+// The row code generated from the description (repository/generated/ItemPropertyReference.orb).
+#include "repository/rows/ItemPropertyReference_row.inc"

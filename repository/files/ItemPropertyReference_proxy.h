@@ -58,8 +58,8 @@ public:
                                 const Versionable& object, const Item& item);
     ~ItemPropertyReference_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ItemPropertyReference_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -70,7 +70,7 @@ public:
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // PropertyReference_proxy's; then status 2, and no store, object or item until the row is
     // read again.
     void clearCache() override;
@@ -132,6 +132,10 @@ public:
     static void joinPropertyReferenceLists();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     PropertyReferenceStore store_;
     Versionable referredObject_;
     Item referredItem_;

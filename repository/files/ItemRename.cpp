@@ -177,7 +177,7 @@ int ItemRename::prepare() {
     if (!definition_.isNull()) {
         scope_ = definition_->scope();
         const ItemKeeper keeper = definition_->owner();
-        searchFinder_ = ItemFinder(static_cast<ItemFinder_proxy*>(keeper.get()));
+        searchFinder_ = widened<ItemFinder>(keeper);
     } else {
         searchFinder_ = ItemFinder(&finder_);
     }

@@ -69,7 +69,7 @@ ItemSelector::QualifiedType ItemSelector_proxy::qualifiedType() {
 ORB_Sequence<WorkItem> ItemSelector_proxy::process(const FileVersion& version, const ConfigVersion& context) {
     ORB_Sequence<WorkItem> selected;
     if (!ofFileType(version, fileType_.value())) return selected;
-    const Diagram diagram = Diagram::narrow(ORB_object(static_cast<ORB_proxy*>(version.get())));
+    const Diagram diagram = handleAs<Diagram>(version);
     DiagramRefCalls* diagramRefs = callsOf<DiagramRefCalls>(diagram);
     if (diagramRefs == nullptr) return selected;
     const ORB_Sequence<CompItemRef> references = diagramRefs->compItemRefs();

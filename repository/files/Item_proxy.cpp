@@ -32,7 +32,6 @@
 namespace {
 
 constexpr char kModule[] = "item";
-constexpr char kTableBase[] = "item";
 
 // The classes whose rows the queries read through their row kinds.
 constexpr char kWorkItemKind[] = "WorkItem";
@@ -312,10 +311,6 @@ KeyedValue<String>* Item_proxy::qualifiedNameKeyOf(const Item& item) {
     return &item.operator->()->qualifiedNameKey;
 }
 
-String Item_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* Item_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner->tableOwner();
@@ -325,36 +320,14 @@ String Item_proxy::projectTable(const char* base) const {
     return tableText(base, id());
 }
 
-const char* Item_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void Item_proxy::describeColumns(DatabaseObject& row) {
-    RepositoryObject_proxy::describeColumns(row);
-    row.addStringColumn("c_name");
-    row.addStringColumn("c_type");
-    row.addOBIDColumn("c_qualifier");
-    row.addOBIDColumn("c_project");
-    row.addOBIDColumn("c_aliased");
-}
-
 void Item_proxy::writeRow(DatabaseObject& row) {
     RepositoryObject_proxy::writeRow(row);
-    row.add("c_name", theName);
-    row.add("c_type", theType);
-    row.add("c_qualifier", handleId(theQualifier));
-    row.add("c_project", handleId(theProject));
-    row.add("c_aliased", OBID::nil());
+    writeColumns(row);
 }
 
 void Item_proxy::readRow(const DatabaseObject& row) {
     RepositoryObject_proxy::readRow(row);
-    theName = row.nextString();
-    theType = row.nextString();
-    const OBID qualifierId = row.nextOBID();
-    theQualifier = qualifierId.isNil() ? Item() : Item(qualifierId);
-    theProject = Project(row.nextReference());
-    row.nextOBID();
+    readColumns(row);
     qualifiedNameKey = qualifiedName(kNameSeparator);
 }
 
@@ -378,19 +351,6 @@ void Item_proxy::touchCache() {
     } else {
         CacheControl::refresh(cacheEntry());
     }
-}
-
-Item Item_proxy::fromRow(const DatabaseObject& row) {
-    return toHandle(ORB_typedProxy<Item_proxy>(Item_classInfo, rowIdentifier(row)), row);
-}
-
-Item Item_proxy::toHandle(Item_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return Item();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return Item(proxy);
 }
 
 int Item_proxy::getDecompositions(PhaseVersion phaseV, SystemVersion sysV, Item::DecompositionFlags flags,
@@ -517,3 +477,6 @@ Message& operator<<(Message& message, Item::Scope scope) {
     }
     return message;
 }
+
+// The row code generated from the description (repository/generated/Item.orb).
+#include "repository/rows/Item_row.inc"

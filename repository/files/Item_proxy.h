@@ -80,8 +80,8 @@ public:
                const ItemType& type);
     ~Item_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Item_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -120,7 +120,7 @@ public:
     String tableName() override;
     // The project's table owner; null when the item cannot be loaded.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     // Drops the fetched state, name, type and qualifier (the project stays) and tells the
@@ -135,13 +135,10 @@ public:
 
     // The base name of the table: "item".
     static const char* tableBaseName();
-    // The root's column, then "c_name", "c_type", "c_qualifier", "c_project" and "c_aliased".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The item of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static Item fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache); a present
-    // proxy keeps its attributes.
-    static Item toHandle(Item_proxy* proxy, const DatabaseObject& row);
     // The item name of a spaced name: 0, or -1 after 112219, 112220 or 112221. When nothing
     // is dropped, itemName shares spacedName's buffer.
     static int checkName(const String& spacedName, String& itemName);
@@ -156,6 +153,10 @@ public:
     static KeyedValue<String>* qualifiedNameKeyOf(const Item& item);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The table of base name of the item's project.
     String projectTable(const char* base) const;
     // The four decomposition queries of getDecompositions: 0 or -1.

@@ -30,6 +30,7 @@
 
 #include "orb/ORB_object.h"
 #include "repository/RepositoryObject.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/core/RepositoryObject_proxy.h"
 
 #include <map>
@@ -68,7 +69,7 @@ public:
 // The row loader Proxy::fromRow as a kind's fromRow: its handle as a RepositoryObject.
 template <class Proxy>
 RepositoryObject objectFromRow(const DatabaseObject& row) {
-    return RepositoryObject(static_cast<RepositoryObject_proxy*>(Proxy::fromRow(row).get()));
+    return widened<RepositoryObject>(Proxy::fromRow(row));
 }
 
 // The object of a fetched row through a set kind, as Handle: null when the kind gives none or
@@ -76,5 +77,5 @@ RepositoryObject objectFromRow(const DatabaseObject& row) {
 template <class Handle>
 Handle handleFromRow(const RowKinds::Kind& kind, const DatabaseObject& row) {
     const RepositoryObject object = kind.fromRow(row);
-    return Handle::narrow(ORB_object(static_cast<ORB_proxy*>(object.get())));
+    return handleAs<Handle>(object);
 }

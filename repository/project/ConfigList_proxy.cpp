@@ -18,7 +18,6 @@
 namespace {
 
 constexpr char kModule[] = "configl";
-constexpr char kTableBase[] = "configl";
 constexpr char kProjectCondition[] = "c_project = ";
 
 constexpr int kMessageListText = 112003;
@@ -33,11 +32,11 @@ constexpr int kLineNotRemoved = 169;
 constexpr int kLineNotConfig = 185;
 
 ControlledObject asOwner(const Project& project) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(project.get()));
+    return widened<ControlledObject>(project);
 }
 
 ControlledObject asMember(const Config& config) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(config.get()));
+    return widened<ControlledObject>(config);
 }
 
 }  // namespace
@@ -57,10 +56,6 @@ ConfigList_proxy::ConfigList_proxy(const Project& project)
 
 ConfigList_proxy::~ConfigList_proxy() = default;
 
-const char* ConfigList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 FullName ConfigList_proxy::listFullName(const Project& project) {
     FullName text(kMessageListText);
     text << objectHandle(project.get());
@@ -76,10 +71,6 @@ void ConfigList_proxy::clearCache() {
     index_.clear();
 }
 
-String ConfigList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* ConfigList_proxy::tableOwner() {
     const Project owner = project();
     if (owner.isNull()) return nullptr;
@@ -90,7 +81,7 @@ TableOwner* ConfigList_proxy::tableOwner() {
 Project ConfigList_proxy::project() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return Project();
-    return Project::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Project>(holder);
 }
 
 ORB_Sequence<Config> ConfigList_proxy::configs() {
@@ -145,7 +136,7 @@ int ConfigList_proxy::remove(const Config& config) {
 
 int ConfigList_proxy::removeMember(const ControlledObject& member) {
     if (member.isNull()) return remove(Config());
-    const Config config = Config::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const Config config = handleAs<Config>(member);
     if (!config.isNull()) return remove(config);
     raiseServerError(kMessageNotRemoved, kModule, kLineNotConfig) << objectHandle(member.get()) << objectHandle(this);
     return -1;
@@ -159,3 +150,6 @@ ConfigList ConfigList_proxy::handleFromRow(ConfigList_proxy* proxy, const Databa
     if (proxy != nullptr) proxy->takeRow(row);
     return ConfigList(proxy);
 }
+
+// The row code generated from the description (repository/generated/ConfigList.orb).
+#include "repository/rows/ConfigList_row.inc"

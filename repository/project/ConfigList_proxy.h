@@ -33,6 +33,8 @@
 
 class ConfigList_proxy : public virtual ControlledList_proxy, public virtual ConfigList_operations {
 public:
+    // The row, generated from the description.
+    static void describeColumns(DatabaseObject& row);
     using ConfigIndex = AutoIndex<Config, String>;
 
     // An existing list, not yet fetched.
@@ -43,8 +45,8 @@ public:
     explicit ConfigList_proxy(const Project& project);
     ~ConfigList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ConfigList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -52,7 +54,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "configl" followed by the table id of the identifier.
     String tableName() override;
     // The project, fetched first when not yet fetched; null without one.

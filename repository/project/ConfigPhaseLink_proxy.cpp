@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kTableBase[] = "cnfphlink";
 constexpr int kMessageLinkText = 112009;
 
 // The proxy of a handle, fetched first when it is not yet; null for a null handle.
@@ -88,11 +87,11 @@ Project ConfigPhaseLink_proxy::project() {
 }
 
 Version ConfigPhaseLink_proxy::ownerVersion() {
-    return Version(static_cast<Version_proxy*>(configVersion().get()));
+    return widened<Version>(configVersion());
 }
 
 Version ConfigPhaseLink_proxy::linkedVersion() {
-    return Version(static_cast<Version_proxy*>(phaseVersion().get()));
+    return widened<Version>(phaseVersion());
 }
 
 ConfigVersion ConfigPhaseLink_proxy::configVersion() {
@@ -107,47 +106,14 @@ PhaseVersion ConfigPhaseLink_proxy::phaseVersion() {
     return ensureLoaded() == 0 ? phaseVersion_.value() : PhaseVersion();
 }
 
-String ConfigPhaseLink_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* ConfigPhaseLink_proxy::tableOwner() {
     return tablesOf(project());
-}
-
-const char* ConfigPhaseLink_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void ConfigPhaseLink_proxy::describeColumns(DatabaseObject& row) {
-    LinkObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_configv");
-    row.addOBIDColumn("c_phase");
-    row.addOBIDColumn("c_phasev");
-}
-
-void ConfigPhaseLink_proxy::writeRow(DatabaseObject& row) {
-    LinkObject_proxy::writeRow(row);
-    row.add("c_configv", handleId(configVersion_));
-    row.add("c_phase", handleId(phase_.value()));
-    row.add("c_phasev", handleId(phaseVersion_.value()));
-}
-
-void ConfigPhaseLink_proxy::readRow(const DatabaseObject& row) {
-    LinkObject_proxy::readRow(row);
-    configVersion_ = ConfigVersion(row.nextReference());
-    phase_ = Phase(row.nextReference());
-    phaseVersion_ = PhaseVersion(row.nextReference());
 }
 
 void ConfigPhaseLink_proxy::clearCache() {
     LinkObject_proxy::clearCache();
     phase_.invalidateIndexes();
     phaseVersion_.invalidateIndexes();
-}
-
-ConfigPhaseLink ConfigPhaseLink_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<ConfigPhaseLink_proxy>(ConfigPhaseLink_classInfo, rowIdentifier(row)), row);
 }
 
 ConfigPhaseLink ConfigPhaseLink_proxy::handleFromRow(ConfigPhaseLink_proxy* proxy, const DatabaseObject& row) {
@@ -178,3 +144,6 @@ KeyedValue<String>* ConfigPhaseLink_proxy::phaseTypeKey(const ConfigPhaseLink& l
     ConfigPhaseLink_proxy* proxy = loaded(link);
     return proxy == nullptr ? nullptr : Phase_proxy::typeKey(proxy->phase_.value());
 }
+
+// The row code generated from the description (repository/generated/ConfigPhaseLink.orb).
+#include "repository/rows/ConfigPhaseLink_row.inc"

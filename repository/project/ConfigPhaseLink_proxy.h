@@ -41,8 +41,8 @@ public:
                           LinkObject::LinkStatus status);
     ~ConfigPhaseLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ConfigPhaseLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -74,11 +74,11 @@ public:
     String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // "cnfphlink": the table engine's base name.
     static const char* tableBaseName();
-    // The link object's columns, then "c_configv", "c_phase", "c_phasev".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static ConfigPhaseLink fromRow(const DatabaseObject& row);
@@ -94,6 +94,10 @@ public:
     static KeyedValue<String>* phaseTypeKey(const ConfigPhaseLink& link);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     ConfigVersion configVersion_;
     KeyedValue<Phase> phase_;
     KeyedValue<PhaseVersion> phaseVersion_;

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char kModule[] = "configvl";
-constexpr char kTableBase[] = "configvl";
 constexpr char kMemberTableBase[] = "configv";
 constexpr char kMemberKind[] = "ConfigVersion";
 constexpr char kConfigCondition[] = "c_object = ";
@@ -40,11 +39,11 @@ KeyedValue<VersionNumber>* numberKeyOf(const ConfigVersion& version) {
 }
 
 Versionable asVersionable(const Config& config) {
-    return Versionable(static_cast<Versionable_proxy*>(config.get()));
+    return widened<Versionable>(config);
 }
 
 ControlledObject asMember(const ConfigVersion& version) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+    return widened<ControlledObject>(version);
 }
 
 // The configuration versions' own row kind unless the program set another entry (or emptied
@@ -67,17 +66,9 @@ ConfigVersionList_proxy::ConfigVersionList_proxy(const Config& config)
 
 ConfigVersionList_proxy::~ConfigVersionList_proxy() = default;
 
-const char* ConfigVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 void ConfigVersionList_proxy::clearCache() {
     VersionList_proxy::clearCache();
     index_.clear();
-}
-
-String ConfigVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* ConfigVersionList_proxy::tableOwner() {
@@ -88,7 +79,7 @@ TableOwner* ConfigVersionList_proxy::tableOwner() {
 Config ConfigVersionList_proxy::config() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return Config();
-    return Config::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Config>(holder);
 }
 
 Project ConfigVersionList_proxy::project() {
@@ -104,7 +95,7 @@ ORB_Sequence<Version> ConfigVersionList_proxy::versions() {
     ORB_Sequence<Version> all;
     const ORB_Sequence<ConfigVersion> held = configVersions();
     for (int32_t i = 0; i < held.length; ++i) {
-        *all.at(all.length, 1) = Version(static_cast<Version_proxy*>(held[i].get()));
+        *all.at(all.length, 1) = widened<Version>(held[i]);
     }
     return all;
 }
@@ -161,7 +152,7 @@ int ConfigVersionList_proxy::add(const ConfigVersion& version) {
 int ConfigVersionList_proxy::removeMember(const ControlledObject& member) {
     const ConfigVersion version = member.isNull()
                                       ? ConfigVersion()
-                                      : ConfigVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+                                      : handleAs<ConfigVersion>(member);
     const bool refused = member.isNull() ? refusedNull(version) : version.isNull();
     if (!refused && modify() == 0 && index_.removeAll(version) == 0) return 0;
     raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(member.get())
@@ -178,3 +169,6 @@ ConfigVersionList ConfigVersionList_proxy::handleFromRow(ConfigVersionList_proxy
     if (proxy != nullptr) proxy->takeRow(row);
     return ConfigVersionList(proxy);
 }
+
+// The row code generated from the description (repository/generated/ConfigVersionList.orb).
+#include "repository/rows/ConfigVersionList_row.inc"

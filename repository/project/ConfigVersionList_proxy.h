@@ -37,6 +37,8 @@
 
 class ConfigVersionList_proxy : public VersionList_proxy, public virtual ConfigVersionList_operations {
 public:
+    // The row, generated from the description.
+    static void describeColumns(DatabaseObject& row);
     using VersionIndex = AutoIndex<ConfigVersion, VersionNumber>;
 
     // An existing list, not yet fetched.
@@ -47,14 +49,14 @@ public:
     explicit ConfigVersionList_proxy(const Config& config);
     ~ConfigVersionList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ConfigVersionList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
     // VersionList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "configvl" followed by the table id of the identifier.
     String tableName() override;
     // The project's tables; null without a project.

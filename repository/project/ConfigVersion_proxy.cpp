@@ -14,7 +14,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigPhaseLinkList_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
@@ -33,8 +33,6 @@
 namespace {
 
 constexpr char kModule[] = "configv";
-constexpr char kTableBase[] = "configv";
-constexpr char kLinkListColumn[] = "c_phasevlinkl";
 
 // No configuration version selects a configuration version: it counts as its own one user.
 constexpr int kOwnUse = 1;
@@ -81,7 +79,7 @@ TableOwner tablesOf(const Config& config) {
 }
 
 Versionable asVersionable(const Config& config) {
-    return Versionable(static_cast<Versionable_proxy*>(config.get()));
+    return widened<Versionable>(config);
 }
 
 // Queries of other classes read whole configuration version rows through this entry.
@@ -102,23 +100,15 @@ ConfigVersion_proxy::ConfigVersion_proxy(const DatabaseObject& row, int read)
 ConfigVersion_proxy::ConfigVersion_proxy(const Config& config, const ConfigVersion& base, const VersionNumber& number)
     : RepositoryObject_proxy(ConfigVersion_classInfo, tablesOf(config)),
       Version_proxy(ConfigVersion_classInfo, tablesOf(config), asVersionable(config),
-                    Version(static_cast<Version_proxy*>(base.get())), number) {}
+                    widened<Version>(base), number) {}
 
 ConfigVersion_proxy::~ConfigVersion_proxy() = default;
 
 // ---- the row ----
 
-String ConfigVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* ConfigVersion_proxy::tableOwner() {
     Project_proxy* tables = loadedProxy(project());
     return tables == nullptr ? nullptr : tables->tableOwner();
-}
-
-const char* ConfigVersion_proxy::tableBaseName() {
-    return kTableBase;
 }
 
 String ConfigVersion_proxy::projectTable(const char* base) {
@@ -126,25 +116,18 @@ String ConfigVersion_proxy::projectTable(const char* base) {
     return tables == nullptr ? String() : ::tableName(base, static_cast<int>(tables->tableId()));
 }
 
-void ConfigVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-    row.addOBIDColumn(kLinkListColumn);
-}
-
 void ConfigVersion_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     writeLevelVersionRow(row);
     Version_proxy::writeRow(row);
-    row.add(kLinkListColumn, handleId(linkList_));
+    writeColumns(row);
 }
 
 void ConfigVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     readLevelVersionRow(row);
     Version_proxy::readRow(row);
-    linkList_ = ConfigPhaseLinkList(row.nextReference());
+    readColumns(row);
 }
 
 void ConfigVersion_proxy::clearCache() {
@@ -183,10 +166,6 @@ int ConfigVersion_proxy::copyRights(const RightsIndex& rights) {
     return ControlledObject_proxy::copyRights(rights);
 }
 
-ConfigVersion ConfigVersion_proxy::fromRow(const DatabaseObject& row) {
-    return ConfigVersion(cachedProxyFromRow<ConfigVersion_proxy>(ConfigVersion_classInfo, row));
-}
-
 ConfigVersion ConfigVersion_proxy::handleFromRow(ConfigVersion_proxy* proxy, const DatabaseObject& row) {
     if (proxy == nullptr) return ConfigVersion();
     if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
@@ -208,7 +187,7 @@ ConfigPhaseLinkList_proxy* ConfigVersion_proxy::loadedList() {
 
 Config ConfigVersion_proxy::config() {
     const Versionable object = Version_proxy::object();
-    return Config::narrow(ORB_object(static_cast<ORB_proxy*>(object.get())));
+    return handleAs<Config>(object);
 }
 
 ConfigPhaseLinkList ConfigVersion_proxy::phaseVersionLinkList() {
@@ -217,7 +196,7 @@ ConfigPhaseLinkList ConfigVersion_proxy::phaseVersionLinkList() {
 
 ConfigVersion ConfigVersion_proxy::baseConfigVersion() {
     const Version base = baseVersion();
-    return ConfigVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    return handleAs<ConfigVersion>(base);
 }
 
 Project ConfigVersion_proxy::project() {
@@ -236,11 +215,11 @@ SecurityLevel ConfigVersion_proxy::securityLevel() {
 }
 
 CustomLevel ConfigVersion_proxy::customLevel() {
-    return CustomLevel(static_cast<CustomLevel_proxy*>(config().get()));
+    return widened<CustomLevel>(config());
 }
 
 CustomLevelVersion ConfigVersion_proxy::enclosingLevelVersion(const ConfigVersion&) {
-    return CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(project().get()));
+    return widened<CustomLevelVersion>(project());
 }
 
 String ConfigVersion_proxy::fullName() {
@@ -322,7 +301,7 @@ PhaseVersion ConfigVersion_proxy::lastPhaseVersion() {
 // ---- lineage ----
 
 int ConfigVersion_proxy::queryDerivedVersions(ORB_Sequence<ConfigVersion>& derived) {
-    if (selectDerivedRows<ConfigVersion_proxy>(projectTable(kTableBase), id(), derived) == 0) return 0;
+    if (selectDerivedRows<ConfigVersion_proxy>(projectTable(tableBaseName()), id(), derived) == 0) return 0;
     FullName text(kMessageVersionsText);
     text << objectHandle(config().get());
     raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << text.text();
@@ -463,7 +442,7 @@ int ConfigVersion_proxy::activate() {
 
 int ConfigVersion_proxy::followNewVersion(const Version& newVersion, LinkObject::LinkStatus status) {
     if (ensureLoaded() != 0 || this->status() != kWorking) return 0;
-    const PhaseVersion phaseVersion = PhaseVersion::narrow(ORB_object(static_cast<ORB_proxy*>(newVersion.get())));
+    const PhaseVersion phaseVersion = handleAs<PhaseVersion>(newVersion);
     if (!phaseVersion.isNull()) {
         ConfigPhaseLinkList_proxy* list = loadedList();
         return list == nullptr ? -1 : list->follow(newVersion, status);
@@ -489,40 +468,8 @@ CustomFileVersion ConfigVersion_proxy::createCustomFileVersion(const String& nam
 
 // ---- phase version selection ----
 
-PhaseVersion ConfigVersion_proxy::createPhaseVersion(const String& name, const PhaseType& type) {
-    return ConfigVersionSelection(*this).createPhaseVersion(name, type);
-}
+// The row code generated from the description (repository/generated/ConfigVersion.orb).
+#include "repository/rows/ConfigVersion_row.inc"
 
-PhaseVersion ConfigVersion_proxy::createPhaseVersionBefore(const String& name, const PhaseType& type,
-                                                           const Phase& next) {
-    return ConfigVersionSelection(*this).createPhaseVersionBefore(name, type, next);
-}
-
-PhaseVersion ConfigVersion_proxy::createPhaseVersionBehind(const String& name, const PhaseType& type,
-                                                           const Phase& previous) {
-    return ConfigVersionSelection(*this).createPhaseVersionBehind(name, type, previous);
-}
-
-PhaseVersion ConfigVersion_proxy::derive(const PhaseVersion& version) {
-    return ConfigVersionSelection(*this).derive(version);
-}
-
-int ConfigVersion_proxy::select(const PhaseVersion& version, LinkObject::LinkStatus status) {
-    return ConfigVersionSelection(*this).select(version, status);
-}
-
-int ConfigVersion_proxy::deselect(const PhaseVersion& version) {
-    return ConfigVersionSelection(*this).deselect(version);
-}
-
-int ConfigVersion_proxy::remove(const PhaseVersion& version) {
-    return ConfigVersionSelection(*this).remove(version);
-}
-
-ConfigVersion ConfigVersion_proxy::derive() {
-    return ConfigVersionSelection(*this).derive();
-}
-
-int ConfigVersion_proxy::copy(const ConfigVersion& other) {
-    return ConfigVersionSelection(*this).copy(other);
-}
+// The forwarders to the delegates, generated from the description (repository/generated/ConfigVersion.orb).
+#include "repository/forwards/ConfigVersion_forwards.inc"

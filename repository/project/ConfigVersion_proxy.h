@@ -92,8 +92,8 @@ public:
     ConfigVersion_proxy(const Config& config, const ConfigVersion& base, const VersionNumber& number);
     ~ConfigVersion_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ConfigVersion_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -114,7 +114,7 @@ public:
     String tableName() override;
     // The project, as the table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The controlled object's, the level version's and the version's parts, then the link list
     // (the nil identifier for a null handle).
     void writeRow(DatabaseObject& row) override;
@@ -217,7 +217,7 @@ public:
 
     // "configv": the table engine's base name.
     static const char* tableBaseName();
-    // The controlled object's columns, "c_customfvlinkl", the version's ten, "c_phasevlinkl".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The version of a fetched row: the proxy the ORB holds for its "c_id", else the one the
     // factory makes, read from the row when it is not yet fetched or stale.
@@ -232,6 +232,10 @@ protected:
     ConfigVersion_proxy() = default;
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The link list, fetched when it is not yet; null without one.
     ConfigPhaseLinkList_proxy* loadedList();
     // The table of the project with that base name ("" without project).

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr char kModule[] = "config";
-constexpr char kTableBase[] = "config";
 constexpr char kNameKind[] = "config";
 // The version text of a version not yet numbered, in its full name.
 constexpr char kUnknownVersionText[] = "?";
@@ -56,8 +55,6 @@ constexpr int kLineRenameBadName = 517;
 constexpr int kLineNameUsed = 523;
 constexpr int kLineNameUsedClosing = 524;
 constexpr int kLineRenameNotWritten = 531;
-
-const char* const kColumns[] = {"c_project", "c_name", "c_versionl"};
 
 // The table id of the project, fetched first when not yet fetched.
 uint32_t projectTableId(const Project& project) {
@@ -115,41 +112,21 @@ void Config_proxy::resetClientCaches() {
 
 // ---- rows ----
 
-const char* Config_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String Config_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* Config_proxy::tableOwner() {
     const Project owner = fetchedProject();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
 }
 
-void Config_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevel_proxy::describeColumns(row);
-    row.addOBIDColumn(kColumns[0]);
-    row.addStringColumn(kColumns[1]);
-    row.addOBIDColumn(kColumns[2]);
-}
-
 void Config_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     writeCustomLevelRow(row);
-    row.add(kColumns[0], handleId(project_));
-    row.add(kColumns[1], name_.value());
-    row.add(kColumns[2], handleId(versionList_));
+    writeColumns(row);
 }
 
 void Config_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     readCustomLevelRow(row);
-    project_ = Project(row.nextReference());
-    name_ = row.nextString();
-    versionList_ = ConfigVersionList(row.nextReference());
+    readColumns(row);
     computeDirectory();
 }
 
@@ -159,19 +136,6 @@ void Config_proxy::clearCache() {
     clearCustomLevelCache();
     resetAttributes();
     name_.invalidateIndexes();
-}
-
-Config Config_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<Config_proxy>(Config_classInfo, rowIdentifier(row)), row);
-}
-
-Config Config_proxy::handleFromRow(Config_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return Config();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return Config(proxy);
 }
 
 KeyedValue<String>* Config_proxy::nameKey(const Config& config) {
@@ -224,14 +188,14 @@ SecurityLevel Config_proxy::securityLevel() {
 
 VersionList Config_proxy::versionList() {
     const ConfigVersionList list = configVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 ControlledList Config_proxy::ownerList() {
     const Project owner = project();
     if (owner.isNull()) return ControlledList();
     const ConfigList list = owner.get()->configList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+    return widened<ControlledList>(list);
 }
 
 ORB_Sequence<ConfigVersion> Config_proxy::configVersions() {
@@ -361,3 +325,6 @@ ConfigVersion Config_proxy::createVersion(const ConfigVersion& base) {
     }
     return version;
 }
+
+// The row code generated from the description (repository/generated/Config.orb).
+#include "repository/rows/Config_row.inc"

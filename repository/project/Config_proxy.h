@@ -71,8 +71,8 @@ public:
     Config_proxy(const Project& project, const String& name);
     ~Config_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Config_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -103,7 +103,7 @@ public:
     String tableName() override;
     // The project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // configFullName of the name as held.
     String fullName() override;
     Corporate corporate() override;
@@ -128,7 +128,6 @@ public:
     // The configuration of a fetched row: the proxy the ORB holds for its "c_id", else a new
     // one, read from the row when it is not yet fetched or stale.
     static Config fromRow(const DatabaseObject& row);
-    static Config handleFromRow(Config_proxy* proxy, const DatabaseObject& row);
     // The name key, the configuration fetched first when not yet fetched: the key of the
     // configuration list's index. Null for a null handle.
     static KeyedValue<String>* nameKey(const Config& config);
@@ -136,6 +135,10 @@ public:
     static FullName configFullName(const String& name);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The attributes of a configuration not yet read.
     void resetAttributes();
     // The project's directory joined with the configuration's FSName.

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kModule[] = "phasel";
-constexpr char kTableBase[] = "phasel";
 constexpr char kProjectCondition[] = "c_project = ";
 
 constexpr int kMessageListText = 112038;
@@ -36,11 +35,11 @@ constexpr int kLineNotPhase = 179;
 constexpr int kLineChainCycle = 200;
 
 ControlledObject asOwner(const Project& project) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(project.get()));
+    return widened<ControlledObject>(project);
 }
 
 ControlledObject asMember(const Phase& phase) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(phase.get()));
+    return widened<ControlledObject>(phase);
 }
 
 }  // namespace
@@ -60,10 +59,6 @@ PhaseList_proxy::PhaseList_proxy(const Project& project)
 
 PhaseList_proxy::~PhaseList_proxy() = default;
 
-const char* PhaseList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 String PhaseList_proxy::listFullName(const Project& project) {
     FullName text(kMessageListText);
     text << objectHandle(project.get());
@@ -79,10 +74,6 @@ void PhaseList_proxy::clearCache() {
     index_.clear();
 }
 
-String PhaseList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* PhaseList_proxy::tableOwner() {
     const Project owner = project();
     if (owner.isNull()) return nullptr;
@@ -93,7 +84,7 @@ TableOwner* PhaseList_proxy::tableOwner() {
 Project PhaseList_proxy::project() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return Project();
-    return Project::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Project>(holder);
 }
 
 ORB_Sequence<ControlledObject> PhaseList_proxy::members() {
@@ -177,7 +168,7 @@ int PhaseList_proxy::remove(const Phase& phase) {
 
 int PhaseList_proxy::removeMember(const ControlledObject& member) {
     if (member.isNull()) return remove(Phase());
-    const Phase phase = Phase::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const Phase phase = handleAs<Phase>(member);
     if (!phase.isNull()) return remove(phase);
     raiseServerError(kMessageNotRemoved, kModule, kLineNotPhase) << objectHandle(member.get()) << fullName();
     return -1;
@@ -191,3 +182,6 @@ PhaseList PhaseList_proxy::handleFromRow(PhaseList_proxy* proxy, const DatabaseO
     if (proxy != nullptr) proxy->takeRow(row);
     return PhaseList(proxy);
 }
+
+// The row code generated from the description (repository/generated/PhaseList.orb).
+#include "repository/rows/PhaseList_row.inc"

@@ -35,6 +35,8 @@
 
 class PhaseList_proxy : public virtual ControlledList_proxy, public virtual PhaseList_operations {
 public:
+    // The row, generated from the description.
+    static void describeColumns(DatabaseObject& row);
     using PhaseIndex = AutoIndex2<Phase, String, String>;
 
     // An existing list, not yet fetched.
@@ -45,8 +47,8 @@ public:
     explicit PhaseList_proxy(const Project& project);
     ~PhaseList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(PhaseList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -54,7 +56,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "phasel" followed by the table id of the identifier.
     String tableName() override;
     // The project, fetched first when not yet fetched; null without one.

@@ -1,5 +1,6 @@
 // PhaseSystemLinkList_proxy: the system links of one phase version (module phsyslinkl; table
-// "phsyslinkl" of the phase version's project with the controlled list's four columns). Its
+// "phsyslinkl" of the phase version's project with the controlled list's four columns; the
+// shared part is repository/version/VersionLinkList.h). Its
 // links are read when the list's row is fetched, by one SELECT joined with the rows of their
 // systems, system versions and items ("link", "system", "systemv", "item" of the project's
 // tables; the system and system version rows through the row kinds "System" and
@@ -27,34 +28,61 @@
 //     112156 (273 removal refused: no permission, not a member, or no phase-system link)
 #pragma once
 
-#include "repository/ControlledObject.h"
 #include "repository/Item.h"
-#include "repository/LinkObject.h"
 #include "repository/PhaseSystemLink.h"
 #include "repository/PhaseSystemLinkList.h"
 #include "repository/PhaseSystemLinkList_operations.h"
 #include "repository/PhaseVersion.h"
-#include "repository/Project.h"
 #include "repository/System.h"
 #include "repository/SystemVersion.h"
 #include "repository/Types.h"
-#include "repository/Version.h"
-#include "repository/core/FullName.h"
-#include "repository/version/LinkList_proxy.h"
-#include "orb/HandleKeyTraits.h"
-#include "templates/AutoIndex.h"
+#include "repository/project/PhaseSystemLink_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
+#include "repository/version/VersionLinkList.h"
 #include "templates/AutoIndex2.h"
 
 #include <typeinfo>
+#include <vector>
 
-class DatabaseObject;
 class PackedObject;
-class TableOwner;
+class PhaseSystemLinkList_proxy;
 
-class PhaseSystemLinkList_proxy : public LinkList_proxy, public virtual PhaseSystemLinkList_operations {
+struct PhaseSystemLinkListKind {
+    using ListProxy = PhaseSystemLinkList_proxy;
+    using Link = PhaseSystemLink;
+    using LinkProxy = PhaseSystemLink_proxy;
+    using Owner = PhaseVersion;
+    using Object = System;
+    using ObjectVersion = SystemVersion;
+    using Operations = PhaseSystemLinkList_operations;
+    static constexpr const char* kModule = "phsyslinkl";
+    // Blanks included, as the SELECT has always sent it.
+    static constexpr const char* kOwnerCondition = "link.c_phasev  = ";
+    static constexpr int kListText = 112040;
+    static constexpr int kLineNotRead = 196;
+    static constexpr int kLineNotInserted = 257;
+    static constexpr int kLineNotRemoved = 273;
+    static constexpr bool kNamesNullLink = false;
+    static constexpr bool kNamesNullVersions = true;
+    static constexpr bool kTablesRequired = true;
+    static const ORB_ClassInfo& classInfo();
+    static KeyedValue<SystemVersion>* versionKey(const PhaseSystemLink& link) {
+        return PhaseSystemLink_proxy::systemVersionKey(link);
+    }
+    static KeyedValue<System>* objectKey(const PhaseSystemLink& link) { return PhaseSystemLink_proxy::systemKey(link); }
+    // The system of version, the version fetched first; null for a null version.
+    static System objectOf(const SystemVersion& version);
+    // The link's system forgets its selected version; its version takes the phase version's
+    // current context, which only a working version keeps.
+    static void joined(const PhaseSystemLink& link, PhaseSystemLinkList_proxy& list);
+    // The system forgets its selected version, the version loses its context.
+    static void left(const PhaseSystemLink& link);
+    static const std::vector<VersionLinkJoin>& joins();
+    static const std::vector<const char*>& conditions();
+};
+
+class PhaseSystemLinkList_proxy : public VersionLinkList<PhaseSystemLinkListKind> {
 public:
-    using VersionIndex = AutoIndex<PhaseSystemLink, SystemVersion>;
-    using SystemIndex = AutoIndex<PhaseSystemLink, System>;
     using NameIndex = AutoIndex2<PhaseSystemLink, String, String>;
     using ItemIndex = AutoIndex2<PhaseSystemLink, Item, String>;
 
@@ -66,89 +94,41 @@ public:
     explicit PhaseSystemLinkList_proxy(const PhaseVersion& owner);
     ~PhaseSystemLinkList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(PhaseSystemLinkList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
-    // The text of fullName of the phase version.
-    String fullName() override;
-    // The controlled list's part, then every index emptied: the next use reads row and links.
-    void clearCache() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
-    // "phsyslinkl" followed by the table id of the list's identifier, without loading.
+    // The row (the controlled list's columns), generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    void describeRow(DatabaseObject& row) override;
     String tableName() override;
-    // The project's tables; null without a project.
-    TableOwner* tableOwner() override;
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static PhaseSystemLinkList fromRow(const DatabaseObject& row);
 
-    // The owner as a phase version (null when it is none or the list cannot be loaded), and
-    // its project; no permission check.
-    PhaseVersion phaseVersion() override;
-    Project project() override;
+    // The owner as a phase version (null when it is none); no permission check.
+    PhaseVersion phaseVersion() override { return listOwner(); }
 
-    // After the read check, the members, their system versions, the members as controlled
-    // objects, in head order; else empty.
-    ORB_Sequence<PhaseSystemLink> phaseSystemLinks() override;
-    ORB_Sequence<SystemVersion> systemVersions() override;
-    ORB_Sequence<ControlledObject> members() override;
+    // After the read check, the members and their system versions in head order; else empty.
+    ORB_Sequence<PhaseSystemLink> phaseSystemLinks() override { return kindLinks(); }
+    ORB_Sequence<SystemVersion> systemVersions() override { return kindVersions(); }
     // After the read check, the member of that system version, system, name and type (the
     // name made an item name first: null after its message) or item and type; else null.
-    PhaseSystemLink find(const SystemVersion& version) override;
-    PhaseSystemLink find(const System& system) override;
+    PhaseSystemLink find(const SystemVersion& version) override { return findByVersion(version); }
+    PhaseSystemLink find(const System& system) override { return findByObject(system); }
     PhaseSystemLink find(const String& name, const SystemType& type) override;
     PhaseSystemLink find(const Item& item, const SystemType& type) override;
 
     // Every member as a link object, the list loaded first (no permission check): the links
     // of document systems first, then the others, each in head order.
     ORB_Sequence<LinkObject> links() override;
-    // The member linking version's system (with find's read check); null when version is no
-    // system version.
-    LinkObject findLink(const Version& version) override;
-    // link joins the list and every index, then the steps above: 0, or -1 after 112147.
-    int insertLink(const LinkObject& link) override;
-    // link leaves every index after the modify-list check, then the steps above; it is not
-    // destroyed: 0, or -1 after 112156.
-    int removeLink(const LinkObject& link) override;
-    int removeMember(const ControlledObject& member) override;
-    // A new link of owner (a phase version) holding version (a system version) with status,
-    // stored and inserted; null when either is of another class or null (112173), or the
-    // store (112133 for a refused create right) or the insert fails.
-    LinkObject createLink(const Version& owner, const Version& version, LinkObject::LinkStatus status) override;
-
-    // Fetching the list's row (again) reads its links too; when they cannot be read the list
-    // stays unfetched (the next access reads again).
-    int load() override;
-    int reload() override;
-    // Reads the phase version's links afresh into the indexes, in a transaction level: 0 or
-    // -1 (after 112159).
-    int loadMembers() override;
-
-    // "phsyslinkl": the table engine's base name.
-    static const char* tableBaseName();
-    // The controlled list's columns.
-    static void describeColumns(DatabaseObject& row);
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static PhaseSystemLinkList fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static PhaseSystemLinkList handleFromRow(PhaseSystemLinkList_proxy* proxy, const DatabaseObject& row);
-    // Message 112040 with the phase version.
-    static FullName listFullName(const PhaseVersion& phaseVersion);
 
 private:
     // Joins the item and name indexes to the head, then the system index, so that the system
     // index is asked first.
     void linkIndexes();
-    // The joined SELECT into the indexes.
-    int selectMembers();
-    // The state after a fetch from state before answered after.
-    int withMembers(int before, int after);
-    // 112159 naming the list: -1.
-    int notRead();
-    // The message of a refused change, naming member and the list: -1.
-    int refuse(int message, int line, const RepositoryObject& member);
 
-    VersionIndex versions_;
-    SystemIndex systems_;
     NameIndex names_;
     ItemIndex items_;
 };

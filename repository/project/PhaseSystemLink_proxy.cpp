@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kTableBase[] = "phsyslink";
 constexpr int kMessageLinkText = 112009;
 
 TableOwner* tablesOf(const Project& project) {
@@ -92,11 +91,11 @@ Project PhaseSystemLink_proxy::project() {
 }
 
 Version PhaseSystemLink_proxy::ownerVersion() {
-    return Version(static_cast<Version_proxy*>(phaseVersion().get()));
+    return widened<Version>(phaseVersion());
 }
 
 Version PhaseSystemLink_proxy::linkedVersion() {
-    return Version(static_cast<Version_proxy*>(systemVersion().get()));
+    return widened<Version>(systemVersion());
 }
 
 PhaseVersion PhaseSystemLink_proxy::phaseVersion() {
@@ -111,37 +110,8 @@ SystemVersion PhaseSystemLink_proxy::systemVersion() {
     return ensureLoaded() == 0 ? systemVersion_.value() : SystemVersion();
 }
 
-String PhaseSystemLink_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* PhaseSystemLink_proxy::tableOwner() {
     return tablesOf(project());
-}
-
-const char* PhaseSystemLink_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void PhaseSystemLink_proxy::describeColumns(DatabaseObject& row) {
-    LinkObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_phasev");
-    row.addOBIDColumn("c_system");
-    row.addOBIDColumn("c_systemv");
-}
-
-void PhaseSystemLink_proxy::writeRow(DatabaseObject& row) {
-    LinkObject_proxy::writeRow(row);
-    row.add("c_phasev", handleId(phaseVersion_));
-    row.add("c_system", handleId(system_.value()));
-    row.add("c_systemv", handleId(systemVersion_.value()));
-}
-
-void PhaseSystemLink_proxy::readRow(const DatabaseObject& row) {
-    LinkObject_proxy::readRow(row);
-    phaseVersion_ = PhaseVersion(row.nextReference());
-    system_ = System(row.nextReference());
-    systemVersion_ = SystemVersion(row.nextReference());
 }
 
 void PhaseSystemLink_proxy::clearCache() {
@@ -149,10 +119,6 @@ void PhaseSystemLink_proxy::clearCache() {
     phaseVersion_ = PhaseVersion();
     system_.invalidateIndexes();
     systemVersion_.invalidateIndexes();
-}
-
-PhaseSystemLink PhaseSystemLink_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<PhaseSystemLink_proxy>(PhaseSystemLink_classInfo, rowIdentifier(row)), row);
 }
 
 PhaseSystemLink PhaseSystemLink_proxy::handleFromRow(PhaseSystemLink_proxy* proxy, const DatabaseObject& row) {
@@ -191,3 +157,6 @@ KeyedValue<Item>* PhaseSystemLink_proxy::systemItemKey(const PhaseSystemLink& li
     SystemKeyCalls* keys = proxy == nullptr ? nullptr : keysOf(proxy->system_.value());
     return keys == nullptr ? nullptr : &keys->itemKey();
 }
+
+// The row code generated from the description (repository/generated/PhaseSystemLink.orb).
+#include "repository/rows/PhaseSystemLink_row.inc"

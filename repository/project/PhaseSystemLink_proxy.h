@@ -45,8 +45,8 @@ public:
                           LinkObject::LinkStatus status);
     ~PhaseSystemLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(PhaseSystemLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -79,11 +79,11 @@ public:
     String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // "phsyslink": the table engine's base name.
     static const char* tableBaseName();
-    // The link object's columns, then "c_phasev", "c_system", "c_systemv".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static PhaseSystemLink fromRow(const DatabaseObject& row);
@@ -102,6 +102,10 @@ public:
     static KeyedValue<Item>* systemItemKey(const PhaseSystemLink& link);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     PhaseVersion phaseVersion_;
     KeyedValue<System> system_;
     KeyedValue<SystemVersion> systemVersion_;

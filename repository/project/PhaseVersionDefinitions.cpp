@@ -160,7 +160,7 @@ void PhaseVersionDefinitions::moveConflict(const SystemVersion& version, const I
         result = -1;
         return;
     }
-    const WorkItem definition = version_.findDefinition(item, context);
+    const WorkItem definition = findDefinition(item, context);
     if (definition.isNull() || taker->moveDeclaration(definition, kCheckedMove).isNull()) result = -1;
 }
 

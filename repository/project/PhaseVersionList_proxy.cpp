@@ -23,7 +23,6 @@
 namespace {
 
 constexpr char kModule[] = "phasevl";
-constexpr char kTableBase[] = "phasevl";
 constexpr char kMemberTableBase[] = "phasev";
 constexpr char kMemberKind[] = "PhaseVersion";
 constexpr char kPhaseCondition[] = "c_object = ";
@@ -48,11 +47,11 @@ KeyedValue<VersionNumber>* numberKeyOf(const PhaseVersion& version) {
 }
 
 Versionable asVersionable(const Phase& phase) {
-    return Versionable(static_cast<Versionable_proxy*>(phase.get()));
+    return widened<Versionable>(phase);
 }
 
 ControlledObject asMember(const PhaseVersion& version) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+    return widened<ControlledObject>(version);
 }
 
 // The phase versions' own row kind unless the program set another entry (or emptied it): the
@@ -75,17 +74,9 @@ PhaseVersionList_proxy::PhaseVersionList_proxy(const Phase& phase)
 
 PhaseVersionList_proxy::~PhaseVersionList_proxy() = default;
 
-const char* PhaseVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 void PhaseVersionList_proxy::clearCache() {
     VersionList_proxy::clearCache();
     index_.clear();
-}
-
-String PhaseVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* PhaseVersionList_proxy::tableOwner() {
@@ -96,7 +87,7 @@ TableOwner* PhaseVersionList_proxy::tableOwner() {
 Phase PhaseVersionList_proxy::phase() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return Phase();
-    return Phase::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Phase>(holder);
 }
 
 Project PhaseVersionList_proxy::project() {
@@ -112,7 +103,7 @@ ORB_Sequence<Version> PhaseVersionList_proxy::versions() {
     ORB_Sequence<Version> all;
     const ORB_Sequence<PhaseVersion> held = phaseVersions();
     for (int32_t i = 0; i < held.length; ++i) {
-        *all.at(all.length, 1) = Version(static_cast<Version_proxy*>(held[i].get()));
+        *all.at(all.length, 1) = widened<Version>(held[i]);
     }
     return all;
 }
@@ -179,7 +170,7 @@ int PhaseVersionList_proxy::insert(const PhaseVersion& version) {
 
 int PhaseVersionList_proxy::removeMember(const ControlledObject& member) {
     const PhaseVersion version =
-        member.isNull() ? PhaseVersion() : PhaseVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+        member.isNull() ? PhaseVersion() : handleAs<PhaseVersion>(member);
     if (!refusedNull(version) && modify() == 0 && index_.removeAll(version) == 0) return 0;
     raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(member.get())
                                                                     << objectHandle(this);
@@ -194,3 +185,6 @@ PhaseVersionList PhaseVersionList_proxy::handleFromRow(PhaseVersionList_proxy* p
     if (proxy != nullptr) proxy->takeRow(row);
     return PhaseVersionList(proxy);
 }
+
+// The row code generated from the description (repository/generated/PhaseVersionList.orb).
+#include "repository/rows/PhaseVersionList_row.inc"

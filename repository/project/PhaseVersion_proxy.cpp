@@ -15,7 +15,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
@@ -39,7 +39,6 @@
 namespace {
 
 constexpr char kModule[] = "phasev";
-constexpr char kTableBase[] = "phasev";
 constexpr char kConfigLinkTable[] = "cnfphlink";
 constexpr char kConfigVersionTable[] = "configv";
 constexpr char kConfigVersionKind[] = "ConfigVersion";
@@ -129,7 +128,7 @@ TableOwner tablesOf(const Phase& phase) {
 }
 
 Versionable asVersionable(const Phase& phase) {
-    return Versionable(static_cast<Versionable_proxy*>(phase.get()));
+    return widened<Versionable>(phase);
 }
 
 // Queries that read whole phase version rows read them through this entry.
@@ -154,7 +153,7 @@ PhaseVersion_proxy::PhaseVersion_proxy(const Phase& phase, const PhaseVersion& b
     : RepositoryObject_proxy(PhaseVersion_classInfo, tablesOf(phase)),
       ItemFinder_proxy(PhaseVersion_classInfo, tablesOf(phase)),
       Version_proxy(PhaseVersion_classInfo, tablesOf(phase), asVersionable(phase),
-                    Version(static_cast<Version_proxy*>(base.get())), number),
+                    widened<Version>(base), number),
       phase_(phase),
       configuration_(this, config) {}
 
@@ -164,17 +163,9 @@ PhaseVersion_proxy::~PhaseVersion_proxy() = default;
 
 // ---- the row ----
 
-String PhaseVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* PhaseVersion_proxy::tableOwner() {
     Project_proxy* tables = loadedProxy(project());
     return tables == nullptr ? nullptr : tables->tableOwner();
-}
-
-const char* PhaseVersion_proxy::tableBaseName() {
-    return kTableBase;
 }
 
 String PhaseVersion_proxy::projectTable(const char* base) {
@@ -182,30 +173,20 @@ String PhaseVersion_proxy::projectTable(const char* base) {
     return tables == nullptr ? String() : ::tableName(base, static_cast<int>(tables->tableId()));
 }
 
-void PhaseVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-    row.addOBIDColumn("c_config");
-    row.addOBIDColumn("c_systemvlinkl");
-}
-
 void PhaseVersion_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     writeLevelVersionRow(row);
     Version_proxy::writeRow(row);
-    row.add("c_config", handleId(configuration_.value()));
-    row.add("c_systemvlinkl", handleId(linkList_));
+    writeColumns(row);
 }
 
 void PhaseVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     readLevelVersionRow(row);
     Version_proxy::readRow(row);
-    configuration_ = Config(row.nextReference());
-    linkList_ = PhaseSystemLinkList(row.nextReference());
+    readColumns(row);
     const Versionable object = Version_proxy::object();
-    phase_ = Phase::narrow(ORB_object(static_cast<ORB_proxy*>(object.get())));
+    phase_ = handleAs<Phase>(object);
 }
 
 void PhaseVersion_proxy::clearCache() {
@@ -251,10 +232,6 @@ int PhaseVersion_proxy::copyRights(const RightsIndex& rights) {
     return ControlledObject_proxy::copyRights(rights);
 }
 
-PhaseVersion PhaseVersion_proxy::fromRow(const DatabaseObject& row) {
-    return PhaseVersion(cachedProxyFromRow<PhaseVersion_proxy>(PhaseVersion_classInfo, row));
-}
-
 PhaseVersion PhaseVersion_proxy::handleFromRow(PhaseVersion_proxy* proxy, const DatabaseObject& row) {
     if (proxy == nullptr) return PhaseVersion();
     if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
@@ -289,7 +266,7 @@ PhaseSystemLinkList PhaseVersion_proxy::systemVersionLinkList() {
 
 PhaseVersion PhaseVersion_proxy::basePhaseVersion() {
     const Version base = baseVersion();
-    return PhaseVersion::narrow(ORB_object(static_cast<ORB_proxy*>(base.get())));
+    return handleAs<PhaseVersion>(base);
 }
 
 Corporate PhaseVersion_proxy::corporate() {
@@ -308,7 +285,7 @@ SecurityLevel PhaseVersion_proxy::securityLevel() {
 }
 
 CustomLevel PhaseVersion_proxy::customLevel() {
-    return CustomLevel(static_cast<CustomLevel_proxy*>(phase().get()));
+    return widened<CustomLevel>(phase());
 }
 
 String PhaseVersion_proxy::versionName() {
@@ -400,7 +377,7 @@ ORB_Sequence<PhaseSystemLink> PhaseVersion_proxy::systemVersionLinks() {
 }
 
 int PhaseVersion_proxy::queryDerivedVersions(const String& phaseText, ORB_Sequence<PhaseVersion>& derived) {
-    if (selectDerivedRows<PhaseVersion_proxy>(projectTable(kTableBase), id(), derived) == 0) return 0;
+    if (selectDerivedRows<PhaseVersion_proxy>(projectTable(tableBaseName()), id(), derived) == 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << textWith(kMessageVersionsText, phaseText);
     return -1;
 }
@@ -642,7 +619,7 @@ int PhaseVersion_proxy::deactivate() {
 
 int PhaseVersion_proxy::followNewVersion(const Version& newVersion, LinkObject::LinkStatus status) {
     if (ensureLoaded() != 0 || this->status() != kWorking) return 0;
-    const SystemVersion systemVersion = SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(newVersion.get())));
+    const SystemVersion systemVersion = handleAs<SystemVersion>(newVersion);
     if (!systemVersion.isNull()) {
         PhaseSystemLinkList_proxy* list = loadedProxy(linkList_);
         return list == nullptr ? -1 : list->follow(newVersion, status);
@@ -715,41 +692,6 @@ SystemVersion PhaseVersion_proxy::findSystemVersion(const Item& item, const Syst
     return link == nullptr ? SystemVersion() : link->systemVersion();
 }
 
-SystemVersion PhaseVersion_proxy::createSystemVersion(const String& name, const ItemType& itemType,
-                                                      const SystemType& type, const ConfigVersion& configVersion,
-                                                      int itemDef) {
-    return PhaseVersionSystems(*this).createSystemVersion(name, itemType, type, configVersion, itemDef);
-}
-
-SystemVersion PhaseVersion_proxy::createSystemVersion(const Item& item, const SystemType& type,
-                                                      const ConfigVersion& configVersion, int itemDef) {
-    return PhaseVersionSystems(*this).createSystemVersion(item, type, configVersion, itemDef);
-}
-
-SystemVersion PhaseVersion_proxy::derive(const SystemVersion& version, const ConfigVersion& configVersion) {
-    return PhaseVersionSystems(*this).derive(version, configVersion);
-}
-
-SystemVersion PhaseVersion_proxy::copy(const SystemVersion& version, const ConfigVersion& configVersion) {
-    return PhaseVersionSystems(*this).copy(version, configVersion);
-}
-
-int PhaseVersion_proxy::select(const SystemVersion& version, LinkObject::LinkStatus status) {
-    return PhaseVersionSystems(*this).select(version, status);
-}
-
-int PhaseVersion_proxy::deselect(const SystemVersion& version) {
-    return PhaseVersionSystems(*this).deselect(version);
-}
-
-int PhaseVersion_proxy::remove(const SystemVersion& version) {
-    return PhaseVersionSystems(*this).remove(version);
-}
-
-int PhaseVersion_proxy::copy(const PhaseVersion& other) {
-    return PhaseVersionSystems(*this).copy(other);
-}
-
 int PhaseVersion_proxy::checkSystemRename(const System&, const Item&) {
     return 0;
 }
@@ -761,7 +703,7 @@ CustomLevelVersion PhaseVersion_proxy::enclosingLevelVersion(const ConfigVersion
         raiseServerErrorText(kNoConfigVersionText, kModule, kLineNoConfigVersion) << persistentObjectText(this);
         return CustomLevelVersion();
     }
-    return CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(context.get()));
+    return widened<CustomLevelVersion>(context);
 }
 
 CustomFileVersion PhaseVersion_proxy::createCustomFileVersion(const String& name, const FileType& type) {
@@ -778,7 +720,7 @@ ORB_Sequence<ItemKeeper> PhaseVersion_proxy::keeperList() {
     const ORB_Sequence<SystemVersion> versions = systemVersions();
     ORB_Sequence<ItemKeeper> keepers(static_cast<unsigned>(versions.length));
     for (int32_t i = 0; i < versions.length; ++i) {
-        *keepers.at(keepers.length, 1) = ItemKeeper(static_cast<ItemKeeper_proxy*>(versions[i].get()));
+        *keepers.at(keepers.length, 1) = widened<ItemKeeper>(versions[i]);
     }
     return keepers;
 }
@@ -787,11 +729,8 @@ ItemFinder PhaseVersion_proxy::enclosingScope(const ConfigVersion&) {
     return ItemFinder();
 }
 
-WorkItem PhaseVersion_proxy::findDefinition(const Item& item, const ConfigVersion& context) {
-    return PhaseVersionDefinitions(*this).findDefinition(item, context);
-}
+// The row code generated from the description (repository/generated/PhaseVersion.orb).
+#include "repository/rows/PhaseVersion_row.inc"
 
-int PhaseVersion_proxy::movePhaseDefinitions(const SystemVersion& version, const SystemVersion& replaced) {
-    return PhaseVersionDefinitions(*this).movePhaseDefinitions(version, replaced);
-}
-
+// The forwarders to the delegates, generated from the description (repository/generated/PhaseVersion.orb).
+#include "repository/forwards/PhaseVersion_forwards.inc"

@@ -117,8 +117,8 @@ public:
     // The configuration key leaves its indexes, then the link list and the phase are released.
     ~PhaseVersion_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(PhaseVersion_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -153,7 +153,7 @@ public:
     String tableName() override;
     // The project, as the table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The controlled object's, the level version's and the version's parts, then the
     // configuration and the link list (nil identifiers for null handles).
     void writeRow(DatabaseObject& row) override;
@@ -288,8 +288,7 @@ public:
 
     // "phasev": the table engine's base name.
     static const char* tableBaseName();
-    // The controlled object's columns, "c_customfvlinkl", the version's ten, "c_config" and
-    // "c_systemvlinkl".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The version of a fetched row: the proxy the ORB holds for its "c_id", else the one the
     // factory makes (none while the class is abstract), read from the row when it is not yet
@@ -306,6 +305,10 @@ protected:
     PhaseVersion_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The table of the project with that base name ("" without project).
     String projectTable(const char* base);
     // The configuration version rows selecting this version (with the link rows when links is

@@ -35,7 +35,6 @@
 namespace {
 
 constexpr char kModule[] = "phase";
-constexpr char kTableBase[] = "phase";
 constexpr char kNameKind[] = "phase";
 constexpr char kTypeKind[] = "phase type";
 constexpr char kVersionKind[] = "PhaseVersion";
@@ -75,8 +74,6 @@ constexpr int kLineOtherProjectBefore = 735;
 constexpr int kLineOtherProjectBehind = 786;
 constexpr int kLineNameUsed = 851;
 constexpr int kLineNoItem = 882;
-
-const char* const kColumns[] = {"c_project", "c_name", "c_type", "c_previous", "c_next", "c_versionl", "c_systeml"};
 
 uint32_t projectTableId(const Project& project) {
     return tableOwnerIdOf(project);
@@ -136,50 +133,21 @@ void Phase_proxy::computeDirectory() {
 
 // ---- rows ----
 
-const char* Phase_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String Phase_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* Phase_proxy::tableOwner() {
     const Project owner = fetchedProject();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
 }
 
-void Phase_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevel_proxy::describeColumns(row);
-    row.addOBIDColumn(kColumns[0]);
-    row.addStringColumn(kColumns[1]);
-    row.addStringColumn(kColumns[2]);
-    for (int i = 3; i < 7; ++i) row.addOBIDColumn(kColumns[i]);
-}
-
 void Phase_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     writeCustomLevelRow(row);
-    row.add(kColumns[0], handleId(project_));
-    row.add(kColumns[1], name_.value());
-    row.add(kColumns[2], type_.value());
-    row.add(kColumns[3], handleId(previous_));
-    row.add(kColumns[4], handleId(next_));
-    row.add(kColumns[5], handleId(versionList_));
-    row.add(kColumns[6], systemListId_);
+    writeColumns(row);
 }
 
 void Phase_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     readCustomLevelRow(row);
-    project_ = Project(row.nextReference());
-    name_ = row.nextString();
-    type_ = row.nextString();
-    previous_ = Phase(row.nextOBID());
-    next_ = Phase(row.nextOBID());
-    versionList_ = PhaseVersionList(row.nextReference());
-    systemListId_ = row.nextReference();
+    readColumns(row);
     computeDirectory();
 }
 
@@ -190,19 +158,6 @@ void Phase_proxy::clearCache() {
     directory_ = FSDir();
     name_.invalidateIndexes();
     type_.invalidateIndexes();
-}
-
-Phase Phase_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<Phase_proxy>(Phase_classInfo, rowIdentifier(row)), row);
-}
-
-Phase Phase_proxy::handleFromRow(Phase_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return Phase();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return Phase(proxy);
 }
 
 KeyedValue<String>* Phase_proxy::nameKey(const Phase& phase) {
@@ -284,14 +239,14 @@ SecurityLevel Phase_proxy::securityLevel() {
 
 VersionList Phase_proxy::versionList() {
     const PhaseVersionList list = phaseVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 ControlledList Phase_proxy::ownerList() {
     const Project owner = project();
     if (owner.isNull()) return ControlledList();
     const PhaseList list = owner.get()->phaseList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+    return widened<ControlledList>(list);
 }
 
 // ---- creation, removal, rights ----
@@ -599,3 +554,6 @@ System Phase_proxy::makeSystem(const Item& item, const SystemType& type, int def
     if (list == nullptr || list->insert(system) != 0) return System();
     return system;
 }
+
+// The row code generated from the description (repository/generated/Phase.orb).
+#include "repository/rows/Phase_row.inc"

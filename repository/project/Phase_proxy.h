@@ -85,8 +85,8 @@ public:
     Phase_proxy(const Project& project, const String& name, const PhaseType& type);
     ~Phase_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Phase_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -148,7 +148,7 @@ public:
     String tableName() override;
     // The project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // phaseFullName of the name and type as held.
     String fullName() override;
     Corporate corporate() override;
@@ -173,7 +173,6 @@ public:
     // The phase of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
     // from the row when it is not yet fetched or stale.
     static Phase fromRow(const DatabaseObject& row);
-    static Phase handleFromRow(Phase_proxy* proxy, const DatabaseObject& row);
     // The name and type keys, the phase fetched first when not yet fetched.
     static KeyedValue<String>* nameKey(const Phase& phase);
     static KeyedValue<String>* typeKey(const Phase& phase);
@@ -181,6 +180,10 @@ public:
     static FullName phaseFullName(const String& name, const String& type);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The attributes of a phase not yet read.
     void resetAttributes();
     // The project's directory joined with the phase's FSName.

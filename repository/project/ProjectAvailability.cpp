@@ -42,11 +42,11 @@ int ProjectAvailability::setStatus(int status) {
 }
 
 int ProjectAvailability::markNeedsCheck() {
-    return project_.setStatus((project_.status_ & ~Project_proxy::kOperable) | Project_proxy::kNeedsCheck);
+    return setStatus((project_.status_ & ~Project_proxy::kOperable) | Project_proxy::kNeedsCheck);
 }
 
 int ProjectAvailability::clearNeedsCheck() {
-    return project_.setStatus(project_.status_ & ~Project_proxy::kNeedsCheck);
+    return setStatus(project_.status_ & ~Project_proxy::kNeedsCheck);
 }
 
 int ProjectAvailability::isOnline() {
@@ -55,7 +55,7 @@ int ProjectAvailability::isOnline() {
 
 int ProjectAvailability::offline() {
     if (project_.checkPermission(Controlled::Reserve) != 0) return -1;
-    return project_.takeOffline(0);
+    return takeOffline(0);
 }
 
 int ProjectAvailability::online() {
@@ -66,30 +66,30 @@ int ProjectAvailability::online() {
 }
 
 int ProjectAvailability::onlineSteps() {
-    if (project_.isOperable() == 1) return 0;
+    if (isOperable() == 1) return 0;
     if (project_.status_ == Project_proxy::kKeptOffline) {
         raiseStateError(kMessageKeptOffline, project_.name_.value());
         return -1;
     }
     const int before = project_.status_;
     int next = before & ~Project_proxy::kOffline;
-    if (project_.reusedSourcesOperable() == 1) next |= Project_proxy::kOperable;
+    if (reusedSourcesOperable() == 1) next |= Project_proxy::kOperable;
     if ((before & Project_proxy::kOffline) != 0) eachReusingProject(&Project_proxy::clearNeedsCheck);
-    return project_.setStatus(next) == 0 ? 0 : -1;
+    return setStatus(next) == 0 ? 0 : -1;
 }
 
 int ProjectAvailability::isOperable() {
     if (project_.ensureLoaded() != 0) return 0;
     if ((project_.status_ & Project_proxy::kOperable) != 0) return 1;
     if ((project_.status_ & Project_proxy::kOffline) != 0) return 0;
-    if (project_.reusedSourcesOperable() != 1) return 0;
-    project_.setStatus(project_.status_ | Project_proxy::kOperable);
+    if (reusedSourcesOperable() != 1) return 0;
+    setStatus(project_.status_ | Project_proxy::kOperable);
     return 1;
 }
 
 int ProjectAvailability::requireOperable() {
-    if (project_.isOperable() == 1) return 0;
-    if (project_.requireOnline() != 0 || project_.requireOperableSources() != 0) return -1;
+    if (isOperable() == 1) return 0;
+    if (requireOnline() != 0 || requireOperableSources() != 0) return -1;
     return 0;
 }
 
@@ -109,16 +109,16 @@ int ProjectAvailability::requireOnline() {
 int ProjectAvailability::takeOffline(int keep) {
     if (project_.checkPermission(Controlled::Reserve) != 0) return -1;
     // A project already off line (or unloadable) marks nobody.
-    if (project_.isOnline() == 1) eachReusingProject(&Project_proxy::markNeedsCheck);
+    if (isOnline() == 1) eachReusingProject(&Project_proxy::markNeedsCheck);
     int next = (project_.status_ & ~Project_proxy::kOperable) | Project_proxy::kOffline;
     if (keep != 0) next |= Project_proxy::kKeptOffline;
-    return project_.setStatus(next);
+    return setStatus(next);
 }
 
 // A reusing project whose mark cannot be written does not stop the others; its row update
 // has left its message.
 void ProjectAvailability::eachReusingProject(int (Project_proxy::*step)()) {
-    const ORB_Sequence<CorporateGroupVersion> defined = project_.definedCorporateGroupVersions();
+    const ORB_Sequence<CorporateGroupVersion> defined = definedCorporateGroupVersions();
     for (int32_t i = 0; i < defined.length; ++i) {
         if (defined[i].isNull()) continue;
         const ORB_Sequence<SystemVersion> users = defined[i].get()->reusedIn();
@@ -131,25 +131,25 @@ void ProjectAvailability::eachReusingProject(int (Project_proxy::*step)()) {
 
 int ProjectAvailability::takeOfflineKept() {
     TransactionOnLevel level;
-    if (level.begin() != 0 || project_.takeOffline(1) != 0) return -1;
+    if (level.begin() != 0 || takeOffline(1) != 0) return -1;
     return level.commit() == 0 ? 0 : -1;
 }
 
 int ProjectAvailability::clearKeptOffline() {
     TransactionOnLevel level;
-    if (level.begin() != 0 || project_.ensureLoaded() != 0 || project_.setStatus(project_.status_ & ~Project_proxy::kKeptOffline) != 0) return -1;
+    if (level.begin() != 0 || project_.ensureLoaded() != 0 || setStatus(project_.status_ & ~Project_proxy::kKeptOffline) != 0) return -1;
     return level.commit() == 0 ? 0 : -1;
 }
 
 int ProjectAvailability::reusedSourcesOperable() {
     if (project_.ensureLoaded() != 0 || (project_.status_ & Project_proxy::kNeedsCheck) != 0) return 0;
     Corporate_proxy* corp = project_.corporate_.get();
-    const ORB_Sequence<CorporateGroupVersion> reused = project_.reusedCorporateGroupVersions();
+    const ORB_Sequence<CorporateGroupVersion> reused = reusedCorporateGroupVersions();
     for (int32_t i = 0; i < reused.length; ++i) {
         // A failed count answers 0 too: the version counts as gone.
         const bool exists = corp != nullptr && corp->corporateGroupVersionCount(reused[i]) > 0;
         if (!exists || reused[i].get()->isOperable() == 0) {
-            project_.markNeedsCheck();
+            markNeedsCheck();
             return 0;
         }
     }
@@ -157,7 +157,7 @@ int ProjectAvailability::reusedSourcesOperable() {
 }
 
 int ProjectAvailability::requireOperableSources() {
-    if (project_.reusedSourcesOperable() == 1) return 0;
+    if (reusedSourcesOperable() == 1) return 0;
     raiseStateError(kMessageSourcesUnusable, project_.name_.value());
     return -1;
 }

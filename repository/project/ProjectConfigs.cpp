@@ -175,14 +175,14 @@ ConfigVersion ProjectConfigs::createConfigVersion(const String& name) {
 ConfigVersion ProjectConfigs::createConfigVersionSteps(const String& name) {
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int before = errors.count();
-    Config config = project_.findConfig(name);
+    Config config = findConfig(name);
     if (errors.count() > before) {
         raiseServerError(kMessageNotCreated, kModule, kLineConfigVersionLookup) << configText(name);
         return ConfigVersion();
     }
-    if (config.isNull()) config = project_.createConfig(name);
+    if (config.isNull()) config = createConfig(name);
     if (config.isNull()) return ConfigVersion();
-    return project_.createConfigVersion(config);
+    return createConfigVersion(config);
 }
 
 int ProjectConfigs::remove(const ConfigVersion& configVersion) {

@@ -26,7 +26,7 @@ constexpr int kLineItemRead = 1681;
 Item ProjectItems::findItem(const String& name, const ItemType& type, Item qual) {
     String key;
     if (project_.requireOperable() != 0 || Item_proxy::checkName(name, key) != 0) return Item();
-    const Item qualifier = project_.findQualifiedItem(qual);
+    const Item qualifier = findQualifiedItem(qual);
     if (!qual.isNull() && qualifier.isNull()) return Item();
     const Item cached = project_.items_->find(key, type, qualifier);
     if (!cached.isNull()) return cached;
@@ -64,9 +64,9 @@ Item ProjectItems::selectItem(const String& key, const ItemType& type, const Ite
 Item ProjectItems::findCreateItem(const String& name, const ItemType& type, Item qual) {
     String key;
     if (project_.requireOperable() != 0 || Item_proxy::checkName(name, key) != 0) return Item();
-    const Item qualifier = project_.findCreateQualifiedItem(qual);
+    const Item qualifier = findCreateQualifiedItem(qual);
     if (!qual.isNull() && qualifier.isNull()) return Item();
-    const Item found = project_.findItem(name, type, qualifier);
+    const Item found = findItem(name, type, qualifier);
     if (!found.isNull()) return found;
     const Item made(new Item_proxy(Item_classInfo, Project(&project_), qualifier, key, type));
     if (made.get()->insertRow() != 0) return Item();
@@ -92,5 +92,5 @@ Item ProjectItems::counterpart(const Item& item, bool create) {
     if (!qualifier.isNull() && counterpart(qualifier, create).isNull()) return Item();
     const String name = proxy->itemName();
     const ItemType type = proxy->itemType();
-    return create ? project_.findCreateItem(name, type, qualifier) : project_.findItem(name, type, qualifier);
+    return create ? findCreateItem(name, type, qualifier) : findItem(name, type, qualifier);
 }

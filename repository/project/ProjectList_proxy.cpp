@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kModule[] = "projectl";
-constexpr char kTableBase[] = "projectl";
 constexpr char kCorporateCondition[] = "c_corporate = ";
 
 constexpr int kMessageListText = 112041;
@@ -30,7 +29,7 @@ constexpr int kLineNotInserted = 143;
 constexpr int kLineNotRemoved = 175;
 
 ControlledObject asControlledObject(const Corporate& corporate) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(corporate.get()));
+    return widened<ControlledObject>(corporate);
 }
 
 // The list's owner as the corporate; null when it is none.
@@ -66,10 +65,6 @@ ProjectList_proxy::ProjectList_proxy(const Corporate& corporate)
 
 ProjectList_proxy::~ProjectList_proxy() = default;
 
-const char* ProjectList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 String ProjectList_proxy::listFullName(const Corporate& corporate) {
     FullName text(kMessageListText);
     text << objectHandle(corporate.get());
@@ -83,10 +78,6 @@ String ProjectList_proxy::fullName() {
 void ProjectList_proxy::clearCache() {
     ControlledList_proxy::clearCache();
     index_.clear();
-}
-
-String ProjectList_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* ProjectList_proxy::tableOwner() {
@@ -104,7 +95,7 @@ ORB_Sequence<SecurityLevel> ProjectList_proxy::securityLevels() {
     ORB_Sequence<SecurityLevel> levels;
     const ORB_Sequence<Project> held = projects();
     for (int32_t i = 0; i < held.length; ++i) {
-        *levels.at(levels.length, 1) = SecurityLevel(static_cast<SecurityLevel_proxy*>(held[i].get()));
+        *levels.at(levels.length, 1) = widened<SecurityLevel>(held[i]);
     }
     return levels;
 }
@@ -168,15 +159,5 @@ int ProjectList_proxy::remove(const Project& project) {
     return -1;
 }
 
-ProjectList ProjectList_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<ProjectList_proxy>(ProjectList_classInfo, rowIdentifier(row)), row);
-}
-
-ProjectList ProjectList_proxy::handleFromRow(ProjectList_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return ProjectList();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return ProjectList(proxy);
-}
+// The row code generated from the description (repository/generated/ProjectList.orb).
+#include "repository/rows/ProjectList_row.inc"

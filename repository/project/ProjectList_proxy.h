@@ -29,6 +29,8 @@
 
 class ProjectList_proxy : public virtual ControlledList_proxy, public virtual ProjectList_operations {
 public:
+    // The row, generated from the description.
+    static void describeColumns(DatabaseObject& row);
     using ProjectIndex = AutoIndex<Project, String>;
 
     // An existing list, not yet fetched.
@@ -39,8 +41,8 @@ public:
     explicit ProjectList_proxy(const Corporate& corporate);
     ~ProjectList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ProjectList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -48,7 +50,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "projectl" followed by the table id of the identifier.
     String tableName() override;
     // The corporate's table owner, the corporate fetched first when not yet fetched.
@@ -85,7 +87,6 @@ public:
     // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
     // the row and entered in the cache when it was not yet fetched or stale.
     static ProjectList fromRow(const DatabaseObject& row);
-    static ProjectList handleFromRow(ProjectList_proxy* proxy, const DatabaseObject& row);
 
 private:
     // 112147 with the project and the list, -1.

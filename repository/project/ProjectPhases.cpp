@@ -91,12 +91,12 @@ Phase ProjectPhases::createFirstPhase(const String& name, const PhaseType& type)
 Phase ProjectPhases::createFirstPhaseSteps(const String& name, const PhaseType& type) {
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int before = errors.count();
-    const Phase first = project_.firstPhase();
+    const Phase first = firstPhase();
     if (errors.count() > before) {
         raiseServerError(kMessageNotCreated, kModule, kLineFirstPhaseRead) << Phase_proxy::phaseFullName(name, type).text();
         return Phase();
     }
-    const Phase made = project_.newPhase(name, type);
+    const Phase made = newPhase(name, type);
     if (made.isNull() || first.isNull()) return made;
     if (made.get()->moveBefore(first) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineFirstPhaseMove) << made.get()->fullName();
@@ -119,7 +119,7 @@ Phase ProjectPhases::placedPhase(const String& name, const PhaseType& type, int 
     if (project_.requireOperable() != 0) return Phase();
     TransactionOnLevel level;
     if (level.begin() != 0) return Phase();
-    const Phase made = project_.newPhase(name, type);
+    const Phase made = newPhase(name, type);
     if (made.isNull()) return Phase();
     if ((made.get()->*move)(other) != 0) {
         raiseServerError(kMessageNotCreated, kModule, line) << made.get()->fullName();

@@ -40,7 +40,6 @@
 namespace {
 
 constexpr char kModule[] = "project";
-constexpr char kTableBase[] = "project";
 constexpr char kNameKind[] = "project";
 constexpr char kCurrentDirectory[] = ".";
 constexpr char kDefinedBase[] = "svdgrpv";
@@ -179,7 +178,7 @@ Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const Str
     : TableOwner(static_cast<int>(tableId)), name_(this, name), items_(new ItemCache(this)) {
     if (stateWord() == kNoId) setId(newObjectId(Project_classInfo, corporateTableId(corporate)), kPresent);
     corporate_ = corporate;
-    directoryUnknown_ = freeOwnerDirectoryName(corporateDirectory(), kTableBase, tableId, directoryName_) != 0;
+    directoryUnknown_ = freeOwnerDirectoryName(corporateDirectory(), tableBaseName(), tableId, directoryName_) != 0;
     computeDirectory();
 }
 
@@ -224,39 +223,12 @@ void Project_proxy::computeDirectory() {
 
 // ---- rows ----
 
-const char* Project_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String Project_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
-void Project_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevel_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    row.addOBIDColumn("c_corporate");
-    row.addLongColumn("c_tableid");
-    row.addStringColumn("c_name");
-    row.addOBIDColumn("c_configl");
-    row.addOBIDColumn("c_phasel");
-    row.addShortColumn("c_status");
-    row.addDirectoryColumn("c_directory");
-}
-
 void Project_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     SecurityLevel_proxy::writeRow(row);
     writeCustomLevelRow(row);
     writeLevelVersionRow(row);
-    row.add("c_corporate", handleId(corporate_));
-    row.add("c_tableid", static_cast<long>(TableOwner::tableId()));
-    row.add("c_name", name_.value());
-    row.add("c_configl", configListId_);
-    row.add("c_phasel", phaseListId_);
-    row.add("c_status", static_cast<short>(status_));
-    row.addDirectory("c_directory", directoryName_);
+    writeColumns(row);
 }
 
 void Project_proxy::readRow(const DatabaseObject& row) {
@@ -264,13 +236,7 @@ void Project_proxy::readRow(const DatabaseObject& row) {
     SecurityLevel_proxy::readRow(row);
     readCustomLevelRow(row);
     readLevelVersionRow(row);
-    corporate_ = Corporate(row.nextOBID());
-    setTableId(static_cast<int>(row.nextLong()));
-    name_ = row.nextString();
-    configListId_ = row.nextOBID();
-    phaseListId_ = row.nextOBID();
-    status_ = row.nextShort();
-    directoryName_ = row.nextDirectory();
+    readColumns(row);
     computeDirectory();
 }
 
@@ -281,19 +247,6 @@ void Project_proxy::clearCache() {
     resetAttributes();
     items_.reset(new ItemCache(this));
     name_.invalidateIndexes();
-}
-
-Project Project_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<Project_proxy>(Project_classInfo, rowIdentifier(row)), row);
-}
-
-Project Project_proxy::handleFromRow(Project_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return Project();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return Project(proxy);
 }
 
 KeyedValue<String>* Project_proxy::nameKey(const Project& project) {
@@ -399,70 +352,6 @@ int Project_proxy::renameSteps(const String& key) {
 }
 
 // ---- state and availability (repository/project/ProjectAvailability.h) ----
-
-int Project_proxy::setStatus(int status) {
-    return ProjectAvailability(*this).setStatus(status);
-}
-
-int Project_proxy::markNeedsCheck() {
-    return ProjectAvailability(*this).markNeedsCheck();
-}
-
-int Project_proxy::clearNeedsCheck() {
-    return ProjectAvailability(*this).clearNeedsCheck();
-}
-
-int Project_proxy::isOnline() {
-    return ProjectAvailability(*this).isOnline();
-}
-
-int Project_proxy::offline() {
-    return ProjectAvailability(*this).offline();
-}
-
-int Project_proxy::online() {
-    return ProjectAvailability(*this).online();
-}
-
-int Project_proxy::isOperable() {
-    return ProjectAvailability(*this).isOperable();
-}
-
-int Project_proxy::requireOperable() {
-    return ProjectAvailability(*this).requireOperable();
-}
-
-int Project_proxy::requireOnline() {
-    return ProjectAvailability(*this).requireOnline();
-}
-
-int Project_proxy::takeOffline(int keep) {
-    return ProjectAvailability(*this).takeOffline(keep);
-}
-
-int Project_proxy::takeOfflineKept() {
-    return ProjectAvailability(*this).takeOfflineKept();
-}
-
-int Project_proxy::clearKeptOffline() {
-    return ProjectAvailability(*this).clearKeptOffline();
-}
-
-int Project_proxy::reusedSourcesOperable() {
-    return ProjectAvailability(*this).reusedSourcesOperable();
-}
-
-int Project_proxy::requireOperableSources() {
-    return ProjectAvailability(*this).requireOperableSources();
-}
-
-ORB_Sequence<CorporateGroupVersion> Project_proxy::definedCorporateGroupVersions() {
-    return ProjectAvailability(*this).definedCorporateGroupVersions();
-}
-
-ORB_Sequence<CorporateGroupVersion> Project_proxy::reusedCorporateGroupVersions() {
-    return ProjectAvailability(*this).reusedCorporateGroupVersions();
-}
 
 // ---- following frozen versions ----
 
@@ -679,89 +568,9 @@ int Project_proxy::copyRights(const RightsIndex& rights) {
 
 // ---- phases (repository/project/ProjectPhases.h) ----
 
-Phase Project_proxy::newPhase(const String& name, const PhaseType& type) {
-    return ProjectPhases(*this).newPhase(name, type);
-}
-
-ORB_Sequence<Phase> Project_proxy::phases() {
-    return ProjectPhases(*this).phases();
-}
-
-Phase Project_proxy::findPhase(const String& name, const PhaseType& type) {
-    return ProjectPhases(*this).findPhase(name, type);
-}
-
-Phase Project_proxy::firstPhase() {
-    return ProjectPhases(*this).firstPhase();
-}
-
-Phase Project_proxy::lastPhase() {
-    return ProjectPhases(*this).lastPhase();
-}
-
-Phase Project_proxy::createFirstPhase(const String& name, const PhaseType& type) {
-    return ProjectPhases(*this).createFirstPhase(name, type);
-}
-
-Phase Project_proxy::createPhaseBefore(const String& name, const PhaseType& type, const Phase& next) {
-    return ProjectPhases(*this).createPhaseBefore(name, type, next);
-}
-
-Phase Project_proxy::createPhaseBehind(const String& name, const PhaseType& type, const Phase& previous) {
-    return ProjectPhases(*this).createPhaseBehind(name, type, previous);
-}
-
 // ---- configurations (repository/project/ProjectConfigs.h) ----
 
-ORB_Sequence<Config> Project_proxy::configs() {
-    return ProjectConfigs(*this).configs();
-}
-
-Config Project_proxy::findConfig(const String& name) {
-    return ProjectConfigs(*this).findConfig(name);
-}
-
-Config Project_proxy::createConfig(const String& name) {
-    return ProjectConfigs(*this).createConfig(name);
-}
-
-ORB_Sequence<ConfigVersion> Project_proxy::configVersions() {
-    return ProjectConfigs(*this).configVersions();
-}
-
-ConfigVersion Project_proxy::findConfigVersion(const String& name, const VersionNumber& nr) {
-    return ProjectConfigs(*this).findConfigVersion(name, nr);
-}
-
-ConfigVersion Project_proxy::createConfigVersion(const Config& config) {
-    return ProjectConfigs(*this).createConfigVersion(config);
-}
-
-ConfigVersion Project_proxy::createConfigVersion(const String& name) {
-    return ProjectConfigs(*this).createConfigVersion(name);
-}
-
-int Project_proxy::remove(const ConfigVersion& configVersion) {
-    return ProjectConfigs(*this).remove(configVersion);
-}
-
 // ---- items (repository/project/ProjectItems.h) ----
-
-Item Project_proxy::findItem(const String& name, const ItemType& type, Item qual) {
-    return ProjectItems(*this).findItem(name, type, qual);
-}
-
-Item Project_proxy::findCreateItem(const String& name, const ItemType& type, Item qual) {
-    return ProjectItems(*this).findCreateItem(name, type, qual);
-}
-
-Item Project_proxy::findQualifiedItem(const Item& item) {
-    return ProjectItems(*this).findQualifiedItem(item);
-}
-
-Item Project_proxy::findCreateQualifiedItem(const Item& item) {
-    return ProjectItems(*this).findCreateQualifiedItem(item);
-}
 
 // ---- custom file versions ----
 
@@ -785,3 +594,9 @@ CustomLevelVersion Project_proxy::enclosingLevelVersion(const ConfigVersion&) {
     Corporate_proxy* corp = loadedProxy(corporate_);
     return corp == nullptr ? CustomLevelVersion() : CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(corp));
 }
+
+// The row code generated from the description (repository/generated/Project.orb).
+#include "repository/rows/Project_row.inc"
+
+// The forwarders to the delegates, generated from the description (repository/generated/Project.orb).
+#include "repository/forwards/Project_forwards.inc"

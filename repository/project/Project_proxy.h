@@ -4,10 +4,10 @@
 // own class records in "controlc" and its table id), a custom level (its custom file list) and
 // a custom level version of itself (its selection of custom file versions).
 //
-// Row "project0" (the table id of the identifier is the corporate's): "c_id", "c_hasacl",
-// "c_customfl", "c_customfvlinkl", "c_corporate", "c_tableid", "c_name", "c_configl",
-// "c_phasel", "c_status" (a short, sign-extended on reading) and "c_directory" (the directory's
-// name inside the repository directory, a directory text: empty reads "."). The project
+// Row "project0" (the table id of the identifier is the corporate's; the columns are described
+// in repository/generated/Project.orb): the status is a short, sign-extended on reading, and
+// the directory is the directory's name inside the repository directory, a directory text
+// (empty reads "."). The project
 // directory is the corporate's repository directory joined with that name; a new project takes
 // the first free name "project%03d", "project%03d-1", ... of its table id. Names are stored
 // without white space and cut to 80 characters; the project list indexes the projects by name
@@ -132,8 +132,8 @@ public:
     Project_proxy(const Corporate& corporate, long tableId, const DatabaseObject& row);
     ~Project_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(Project_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -201,7 +201,7 @@ public:
     // ---- the project's part of the bases ----
     String tableName() override;
     TableOwner* tableOwner() override { return this; }
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // 112042 with name().
     String fullName() override;
     Corporate corporate() override;
@@ -296,14 +296,16 @@ public:
     // The project of a fetched row: the proxy the ORB holds for its "c_id", else one made by
     // the class factory; null when none results.
     static Project fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static Project handleFromRow(Project_proxy* proxy, const DatabaseObject& row);
     // The name key, the project fetched first when not yet fetched: the project list's index.
     static KeyedValue<String>* nameKey(const Project& project);
     // The text of message 112042 with the name: how messages name a project.
     static String fullName(const String& name);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The parts of the project kept in classes of their own.
     friend class ProjectAvailability;
     friend class ProjectConfigs;

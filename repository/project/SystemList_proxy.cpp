@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kModule[] = "systeml";
-constexpr char kTableBase[] = "systeml";
 constexpr char kPhaseCondition[] = "c_phase = ";
 
 constexpr int kMessageListText = 112062;
@@ -75,10 +74,6 @@ void SystemList_proxy::linkIndexes() {
     items_.link(&names_);
 }
 
-const char* SystemList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
 String SystemList_proxy::listFullName(const Phase& phase) {
     FullName text(kMessageListText);
     text << objectHandle(phase.get());
@@ -94,10 +89,6 @@ void SystemList_proxy::clearCache() {
     names_.clearAll();
 }
 
-String SystemList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* SystemList_proxy::tableOwner() {
     Phase_proxy* owner = loadedProxy(phase());
     Project_proxy* project = owner == nullptr ? nullptr : loadedProxy(owner->project());
@@ -107,7 +98,7 @@ TableOwner* SystemList_proxy::tableOwner() {
 Phase SystemList_proxy::phase() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return Phase();
-    return Phase::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Phase>(holder);
 }
 
 ORB_Sequence<System> SystemList_proxy::systems() {
@@ -167,7 +158,7 @@ int SystemList_proxy::remove(const System& system) {
 
 int SystemList_proxy::removeMember(const ControlledObject& member) {
     if (member.isNull()) return remove(System());
-    const System system = System::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const System system = handleAs<System>(member);
     if (!system.isNull()) return remove(system);
     raiseServerError(kMessageNotRemoved, kModule, kLineNotSystem) << objectHandle(member.get()) << fullName();
     return -1;
@@ -181,3 +172,6 @@ SystemList SystemList_proxy::handleFromRow(SystemList_proxy* proxy, const Databa
     if (proxy != nullptr) proxy->takeRow(row);
     return SystemList(proxy);
 }
+
+// The row code generated from the description (repository/generated/SystemList.orb).
+#include "repository/rows/SystemList_row.inc"

@@ -39,6 +39,8 @@ class SystemList_proxy : public virtual ControlledList_proxy,
                          public virtual SystemList_operations,
                          public SystemListCalls {
 public:
+    // The row, generated from the description.
+    static void describeColumns(DatabaseObject& row);
     using NameIndex = AutoIndex2<System, String, String>;
     using ItemIndex = AutoIndex2<System, Item, String>;
 
@@ -50,8 +52,8 @@ public:
     explicit SystemList_proxy(const Phase& phase);
     ~SystemList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
     using ControlledList_proxy::insert;
@@ -60,7 +62,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then both indexes are emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "systeml" followed by the table id of the identifier.
     String tableName() override;
     // The phase's project, fetched first when not yet fetched; null without one.

@@ -38,7 +38,6 @@
 namespace {
 
 constexpr char kModule[] = "system";
-constexpr char kTableBase[] = "system";
 constexpr char kNameSeparator = '/';
 // Queries that read whole system rows (the phase version's link list) read them through this entry.
 const bool kRowKind =
@@ -111,8 +110,6 @@ constexpr int kLineGroupLookUpFailed = 1042;
 constexpr int kLineGroupExists = 1045;
 constexpr int kLineGroupExistsClosed = 1046;
 constexpr int kLineGroupNotAdded = 1052;
-
-const char* const kColumns[] = {"c_phase", "c_item", "c_type", "c_versionl", "c_filel", "c_groupl", "c_iscope"};
 
 // The item scopes of a new file: of the phase when asked for, else of the system.
 constexpr int kPhaseScope = 1;
@@ -201,51 +198,21 @@ void System_proxy::computeDerived() {
 
 // ---- rows ----
 
-const char* System_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-String System_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* System_proxy::tableOwner() {
     Project_proxy* owner = loadedProxy(fetchedProject());
     return owner == nullptr ? nullptr : owner->tableOwner();
 }
 
-void System_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevel_proxy::describeColumns(row);
-    row.addOBIDColumn(kColumns[0]);
-    row.addOBIDColumn(kColumns[1]);
-    row.addStringColumn(kColumns[2]);
-    for (int i = 3; i < 6; ++i) row.addOBIDColumn(kColumns[i]);
-    row.addShortColumn(kColumns[6]);
-}
-
 void System_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     writeCustomLevelRow(row);
-    row.add(kColumns[0], handleId(phase_));
-    row.add(kColumns[1], handleId(item_.value()));
-    row.add(kColumns[2], type_.value());
-    row.add(kColumns[3], handleId(versionList_));
-    row.add(kColumns[4], handleId(fileList_));
-    row.add(kColumns[5], handleId(groupList_));
-    row.add(kColumns[6], static_cast<short>(iscope_));
+    writeColumns(row);
 }
 
 void System_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     readCustomLevelRow(row);
-    phase_ = Phase(row.nextReference());
-    item_ = Item(row.nextReference());
-    type_ = row.nextString();
-    versionList_ = SystemVersionList(row.nextReference());
-    fileList_ = FileList(row.nextReference());
-    groupList_ = GroupList(row.nextReference());
-    iscope_ = row.nextShort();
+    readColumns(row);
     computeDerived();
 }
 
@@ -256,19 +223,6 @@ void System_proxy::clearCache() {
     item_.invalidateIndexes();
     type_.invalidateIndexes();
     name_.invalidateIndexes();
-}
-
-System System_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<System_proxy>(System_classInfo, rowIdentifier(row)), row);
-}
-
-System System_proxy::handleFromRow(System_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return System();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return System(proxy);
 }
 
 KeyedValue<Item>* System_proxy::itemKey(const System& system) {
@@ -354,7 +308,7 @@ GroupList System_proxy::groupList() {
 
 VersionList System_proxy::versionList() {
     const SystemVersionList list = systemVersionList();
-    return VersionList(static_cast<VersionList_proxy*>(list.get()));
+    return widened<VersionList>(list);
 }
 
 int System_proxy::initialScope() {
@@ -374,7 +328,7 @@ ControlledList System_proxy::ownerList() {
     Phase_proxy* owner = loadedProxy(phase());
     if (owner == nullptr) return ControlledList();
     const SystemList list = owner->systemList();
-    return ControlledList(static_cast<ControlledList_proxy*>(list.get()));
+    return widened<ControlledList>(list);
 }
 
 Corporate System_proxy::corporate() {
@@ -793,3 +747,6 @@ SavedGroup System_proxy::findSavedGroup(const String& name) {
 int System_proxy::removeSavedGroup(const SavedGroup& savedGroup) {
     return SystemSavedGroups(System(this)).removeSavedGroup(savedGroup);
 }
+
+// The row code generated from the description (repository/generated/System.orb).
+#include "repository/rows/System_row.inc"

@@ -93,8 +93,8 @@ public:
     System_proxy(const Phase& phase, const Item& item, const SystemType& type, int iscope);
     ~System_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(System_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -174,7 +174,7 @@ public:
     String tableName() override;
     // The project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // fullName of the name and type.
     String fullName() override;
     Corporate corporate() override;
@@ -205,7 +205,6 @@ public:
     // The system of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
     // read from the row when it is not yet fetched or stale.
     static System fromRow(const DatabaseObject& row);
-    static System handleFromRow(System_proxy* proxy, const DatabaseObject& row);
     // The item, type and name keys, the system fetched first when not yet fetched.
     static KeyedValue<Item>* itemKey(const System& system);
     static KeyedValue<String>* typeKey(const System& system);
@@ -222,6 +221,10 @@ protected:
     System_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // Reads the row when the system is not fetched yet (state 1).
     void fetchIfNotFetched();
     // The versions held in the version list's index, asking no right.

@@ -10,6 +10,7 @@
 #include "database/DatabaseObject.h"
 #include "orb/OBID.h"
 #include "repository/Version.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/version/Version_proxy.h"
 #include "templates/ORB_Sequence.h"
 
@@ -23,7 +24,7 @@ ORB_Sequence<Version> derivedAsVersions(Query query) {
     ORB_Sequence<Version> all;
     if (errors.count() > before) return all;
     for (int32_t i = 0; i < derived.length; ++i) {
-        *all.at(all.length, 1) = Version(static_cast<Version_proxy*>(derived[i].get()));
+        *all.at(all.length, 1) = widened<Version>(derived[i]);
     }
     return all;
 }

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr char kModule[] = "extlinkl";
-constexpr char kTableBase[] = "extlinkl";
 constexpr char kLinkTableBase[] = "extlink";
 constexpr char kOwnerCondition[] = "c_systemv = ";
 
@@ -88,19 +87,11 @@ void ExternalLinkList_proxy::clearCache() {
     index_.clear();
 }
 
-String ExternalLinkList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* ExternalLinkList_proxy::tableOwner() {
     const Project owner = project();
     Project_proxy* proxy = owner.get();
     if (proxy != nullptr && proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
     return proxy == nullptr ? nullptr : proxy->tableOwner();
-}
-
-const char* ExternalLinkList_proxy::tableBaseName() {
-    return kTableBase;
 }
 
 SystemVersion ExternalLinkList_proxy::systemVersion() {
@@ -194,15 +185,5 @@ int ExternalLinkList_proxy::removeMember(const ControlledObject& member) {
     return -1;
 }
 
-ExternalLinkList ExternalLinkList_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<ExternalLinkList_proxy>(ExternalLinkList_classInfo, rowIdentifier(row)), row);
-}
-
-ExternalLinkList ExternalLinkList_proxy::handleFromRow(ExternalLinkList_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return ExternalLinkList();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return ExternalLinkList(proxy);
-}
+// The row code generated from the description (repository/generated/ExternalLinkList.orb).
+#include "repository/rows/ExternalLinkList_row.inc"

@@ -49,8 +49,8 @@ public:
     explicit ExternalLinkList_proxy(const SystemVersion& owner);
     ~ExternalLinkList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ExternalLinkList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -58,7 +58,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "extlinkl" followed by the table id of the list's identifier.
     String tableName() override;
     // The project of the system version; null without one.
@@ -94,11 +94,9 @@ public:
     // The table's base name, for the conversion's restore.
     static const char* tableBaseName();
     // The controlled list's columns.
-    static void describeColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+    static void describeColumns(DatabaseObject& row);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static ExternalLinkList fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static ExternalLinkList handleFromRow(ExternalLinkList_proxy* proxy, const DatabaseObject& row);
     // Message 112016 with the system version.
     static FullName fullName(const SystemVersion& systemVersion);
 

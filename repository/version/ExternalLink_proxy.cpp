@@ -18,7 +18,6 @@
 namespace {
 
 constexpr char kModule[] = "extlink";
-constexpr char kTableBase[] = "extlink";
 
 constexpr int kMessageLinkText = 112017;
 constexpr int kMessageNotStored = 112124;
@@ -113,41 +112,9 @@ SystemVersion ExternalLink_proxy::systemVersion() {
     return ensureLoaded() == 0 ? systemVersion_ : SystemVersion();
 }
 
-String ExternalLink_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* ExternalLink_proxy::tableOwner() {
     Project_proxy* owner = fetchedProxy(project());
     return owner == nullptr ? nullptr : owner->tableOwner();
-}
-
-const char* ExternalLink_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void ExternalLink_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addStringColumn("c_name");
-    row.addStringColumn("c_type");
-    row.addOBIDColumn("c_systemv");
-    row.addPathColumn("c_path");
-}
-
-void ExternalLink_proxy::writeRow(DatabaseObject& row) {
-    ControlledObject_proxy::writeRow(row);
-    row.add("c_name", name_.value());
-    row.add("c_type", type_.value());
-    row.add("c_systemv", handleId(systemVersion_));
-    row.add("c_path", path_);
-}
-
-void ExternalLink_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
-    name_ = row.nextString();
-    type_ = row.nextString();
-    systemVersion_ = SystemVersion(row.nextReference());
-    path_ = row.nextPath();
 }
 
 void ExternalLink_proxy::clearCache() {
@@ -207,19 +174,6 @@ bool ExternalLink_proxy::nameTaken(const String& newName) {
     return true;
 }
 
-ExternalLink ExternalLink_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<ExternalLink_proxy>(ExternalLink_classInfo, rowIdentifier(row)), row);
-}
-
-ExternalLink ExternalLink_proxy::handleFromRow(ExternalLink_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return ExternalLink();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return ExternalLink(proxy);
-}
-
 KeyedValue<String>* ExternalLink_proxy::nameKey(const ExternalLink& link) {
     ExternalLink_proxy* proxy = fetchedProxy(link);
     return proxy == nullptr ? nullptr : &proxy->name_;
@@ -229,3 +183,6 @@ KeyedValue<String>* ExternalLink_proxy::typeKey(const ExternalLink& link) {
     ExternalLink_proxy* proxy = fetchedProxy(link);
     return proxy == nullptr ? nullptr : &proxy->type_;
 }
+
+// The row code generated from the description (repository/generated/ExternalLink.orb).
+#include "repository/rows/ExternalLink_row.inc"

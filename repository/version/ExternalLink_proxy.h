@@ -51,8 +51,8 @@ public:
                        const PathName& path);
     ~ExternalLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(ExternalLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -89,17 +89,14 @@ public:
     String tableName() override;
     // The project, as the table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The table's base name, for the conversion's restore.
     static const char* tableBaseName();
-    // The controlled object's "c_id" and "c_hasacl", then "c_name", "c_type", "c_systemv",
-    // "c_path".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static ExternalLink fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static ExternalLink handleFromRow(ExternalLink_proxy* proxy, const DatabaseObject& row);
     // Message 112017 with the system version, then the path's full text.
     static FullName fullName(const SystemVersion& systemVersion, const PathName& path);
     // The name (type) key of link, fetched first when not yet fetched: the external link
@@ -108,6 +105,10 @@ public:
     static KeyedValue<String>* typeKey(const ExternalLink& link);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The system version, fetched first when it is not yet.
     SystemVersion fetchedSystemVersion();
     // Whether another link of the system version's list holds newName with this link's type.

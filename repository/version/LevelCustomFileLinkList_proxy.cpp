@@ -23,7 +23,6 @@
 namespace {
 
 constexpr char kModule[] = "lvlcflinkl";
-constexpr char kTableBase[] = "lvlcflinkl";
 
 // The joined SELECT of the members: the aliases and the WHERE pieces, blanks included.
 constexpr char kLinkAlias[] = "link";
@@ -122,22 +121,14 @@ void LevelCustomFileLinkList_proxy::clearCache() {
     versions_.clearAll();
 }
 
-String LevelCustomFileLinkList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* LevelCustomFileLinkList_proxy::tableOwner() {
     return tablesOf(customLevelVersion());
-}
-
-const char* LevelCustomFileLinkList_proxy::tableBaseName() {
-    return kTableBase;
 }
 
 CustomLevelVersion LevelCustomFileLinkList_proxy::customLevelVersion() {
     const ControlledObject holder = owner();
     if (holder.isNull()) return CustomLevelVersion();
-    return CustomLevelVersion::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<CustomLevelVersion>(holder);
 }
 
 ORB_Sequence<LevelCustomFileLink> LevelCustomFileLinkList_proxy::links() {
@@ -241,7 +232,7 @@ int LevelCustomFileLinkList_proxy::insert(const LevelCustomFileLink& link) {
 }
 
 int LevelCustomFileLinkList_proxy::removeMember(const ControlledObject& member) {
-    const LevelCustomFileLink link = LevelCustomFileLink::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const LevelCustomFileLink link = handleAs<LevelCustomFileLink>(member);
     if (refusedNull(member) || ControlledList_proxy::removeMember(member) != 0 || link.isNull() ||
         versions_.removeAll(link) != 0) {
         refuse(kMessageNotRemoved, kLineNotRemoved, objectHandle(member.get()));
@@ -252,17 +243,5 @@ int LevelCustomFileLinkList_proxy::removeMember(const ControlledObject& member) 
     return 0;
 }
 
-LevelCustomFileLinkList LevelCustomFileLinkList_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(
-        ORB_typedProxy<LevelCustomFileLinkList_proxy>(LevelCustomFileLinkList_classInfo, rowIdentifier(row)), row);
-}
-
-LevelCustomFileLinkList LevelCustomFileLinkList_proxy::handleFromRow(LevelCustomFileLinkList_proxy* proxy,
-                                                                     const DatabaseObject& row) {
-    if (proxy == nullptr) return LevelCustomFileLinkList();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return LevelCustomFileLinkList(proxy);
-}
+// The row code generated from the description (repository/generated/LevelCustomFileLinkList.orb).
+#include "repository/rows/LevelCustomFileLinkList_row.inc"

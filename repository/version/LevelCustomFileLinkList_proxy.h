@@ -55,8 +55,8 @@ public:
     explicit LevelCustomFileLinkList_proxy(const CustomLevelVersion& owner);
     ~LevelCustomFileLinkList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(LevelCustomFileLinkList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -64,7 +64,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then every index emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "lvlcflinkl" followed by the table id of the list's identifier.
     String tableName() override;
     // The level version's table owner; null without one.
@@ -99,11 +99,9 @@ public:
     // The table's base name, for the conversion's restore.
     static const char* tableBaseName();
     // The controlled list's columns.
-    static void describeColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+    static void describeColumns(DatabaseObject& row);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static LevelCustomFileLinkList fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static LevelCustomFileLinkList handleFromRow(LevelCustomFileLinkList_proxy* proxy, const DatabaseObject& row);
     // Message 112033 with the level version.
     static FullName fullName(const CustomLevelVersion& levelVersion);
 

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr char kModule[] = "lvlcflink";
-constexpr char kTableBase[] = "lvlcflink";
 
 constexpr int kMessageLinkText = 112009;
 constexpr int kMessageNotDestroyed = 112140;
@@ -106,38 +105,9 @@ CustomFileVersion LevelCustomFileLink_proxy::customFileVersion() {
     return ensureLoaded() == 0 ? version_.value() : CustomFileVersion();
 }
 
-String LevelCustomFileLink_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* LevelCustomFileLink_proxy::tableOwner() {
     CustomLevelVersion_proxy* level = loaded(customLevelVersion());
     return level == nullptr ? nullptr : level->tableOwner();
-}
-
-const char* LevelCustomFileLink_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void LevelCustomFileLink_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_levelv");
-    row.addOBIDColumn("c_customf");
-    row.addOBIDColumn("c_customfv");
-}
-
-void LevelCustomFileLink_proxy::writeRow(DatabaseObject& row) {
-    ControlledObject_proxy::writeRow(row);
-    row.add("c_levelv", handleId(levelVersion_));
-    row.add("c_customf", handleId(file_.value()));
-    row.add("c_customfv", handleId(version_.value()));
-}
-
-void LevelCustomFileLink_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
-    levelVersion_ = CustomLevelVersion(row.nextReference());
-    file_ = CustomFile(row.nextReference());
-    version_ = CustomFileVersion(row.nextReference());
 }
 
 void LevelCustomFileLink_proxy::clearCache() {
@@ -164,21 +134,6 @@ int LevelCustomFileLink_proxy::removeVersion() {
     return -1;
 }
 
-LevelCustomFileLink LevelCustomFileLink_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<LevelCustomFileLink_proxy>(LevelCustomFileLink_classInfo, rowIdentifier(row)),
-                         row);
-}
-
-LevelCustomFileLink LevelCustomFileLink_proxy::handleFromRow(LevelCustomFileLink_proxy* proxy,
-                                                             const DatabaseObject& row) {
-    if (proxy == nullptr) return LevelCustomFileLink();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return LevelCustomFileLink(proxy);
-}
-
 KeyedValue<CustomFileVersion>* LevelCustomFileLink_proxy::customFileVersionKey(const LevelCustomFileLink& link) {
     LevelCustomFileLink_proxy* proxy = loaded(link);
     return proxy == nullptr ? nullptr : &proxy->version_;
@@ -198,3 +153,6 @@ KeyedValue<String>* LevelCustomFileLink_proxy::customFileTypeKey(const LevelCust
     LevelCustomFileLink_proxy* proxy = loaded(link);
     return proxy == nullptr ? nullptr : CustomFile_proxy::typeKey(proxy->file_.value());
 }
+
+// The row code generated from the description (repository/generated/LevelCustomFileLink.orb).
+#include "repository/rows/LevelCustomFileLink_row.inc"

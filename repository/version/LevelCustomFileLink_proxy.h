@@ -47,8 +47,8 @@ public:
     LevelCustomFileLink_proxy(const CustomLevelVersion& levelVersion, const CustomFileVersion& version);
     ~LevelCustomFileLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(LevelCustomFileLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -77,17 +77,14 @@ public:
     String tableName() override;
     // The level version's table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The table's base name, for the conversion's restore.
     static const char* tableBaseName();
-    // The controlled object's "c_id" and "c_hasacl", then "c_levelv", "c_customf",
-    // "c_customfv".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static LevelCustomFileLink fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static LevelCustomFileLink handleFromRow(LevelCustomFileLink_proxy* proxy, const DatabaseObject& row);
     // Message 112009 with the level version, then the custom file version.
     static FullName fullName(const CustomLevelVersion& levelVersion, const CustomFileVersion& version);
     // The keys of the level's link list, the link fetched first when not yet fetched: its
@@ -99,6 +96,10 @@ public:
     static KeyedValue<String>* customFileTypeKey(const LevelCustomFileLink& link);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The custom file version removed through its file: 0 or -1 after 112140.
     int removeVersion();
 

@@ -45,21 +45,6 @@ LinkObject_proxy::LinkObject_proxy(LinkObject::LinkStatus status, const ORB_Clas
 
 LinkObject_proxy::~LinkObject_proxy() = default;
 
-void LinkObject_proxy::describeColumns(DatabaseObject& row) {
-    Controlled_proxy::describeColumns(row);
-    row.addIntColumn("c_status");
-}
-
-void LinkObject_proxy::writeRow(DatabaseObject& row) {
-    ControlledObject_proxy::writeRow(row);
-    row.add("c_status", static_cast<int>(status_));
-}
-
-void LinkObject_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
-    status_ = row.nextInt();
-}
-
 void LinkObject_proxy::clearCache() {
     ControlledObject_proxy::clearCache();
     status_ = 0;
@@ -101,3 +86,6 @@ int LinkObject_proxy::status(LinkObject::LinkStatus newStatus) {
     }
     return level.commit();
 }
+
+// The row code generated from the description (repository/generated/LinkObject.orb).
+#include "repository/rows/LinkObject_row.inc"

@@ -58,7 +58,7 @@ public:
     // The controlled object's part, then status 0.
     void clearCache() override;
 
-    // The root's "c_id", the controlled object's "c_hasacl", then "c_status".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
 
 protected:
@@ -73,5 +73,9 @@ protected:
     LinkObject_proxy(LinkObject::LinkStatus status, const ORB_ClassInfo& info, const TableOwner& owner);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     int32_t status_ = 0;
 };

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kModule[] = "mergelink";
-constexpr char kTableBase[] = "mergelink";
 
 constexpr int kMessageLinkText = 112035;
 constexpr int kMessageNotCreated = 112133;
@@ -32,7 +31,7 @@ uint32_t tableIdOf(const Version& to) {
 
 // The merge link table of a version: "mergelink" with the table id of its table owner.
 String linkTable(const Version& version) {
-    return tableName(kTableBase, version.get()->ownerTableId());
+    return tableName(MergeLink_proxy::tableBaseName(), version.get()->ownerTableId());
 }
 
 // The link's proxy, fetched first when it is not yet fetched; null for a null handle.
@@ -72,40 +71,9 @@ Corporate MergeLink_proxy::corporate() {
     return into.isNull() ? Corporate() : into->corporate();
 }
 
-String MergeLink_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* MergeLink_proxy::tableOwner() {
     const Version into = to_.value();
     return into.isNull() ? nullptr : into->tableOwner();
-}
-
-void MergeLink_proxy::describeColumns(DatabaseObject& row) {
-    PropertyObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_fromv");
-    row.addOBIDColumn("c_tov");
-    row.addStringColumn("c_creator");
-    row.addDateColumn("c_createtime");
-    row.addStringColumn("c_comments");
-}
-
-void MergeLink_proxy::writeRow(DatabaseObject& row) {
-    PropertyObject_proxy::writeRow(row);
-    row.add("c_fromv", handleId(from_.value()));
-    row.add("c_tov", handleId(to_.value()));
-    row.add("c_creator", creator_);
-    row.add("c_createtime", createTime_);
-    row.add("c_comments", comments_);
-}
-
-void MergeLink_proxy::readRow(const DatabaseObject& row) {
-    PropertyObject_proxy::readRow(row);
-    from_ = Version(row.nextReference());
-    to_ = Version(row.nextReference());
-    creator_ = row.nextString();
-    createTime_ = row.nextDate();
-    comments_ = row.nextString();
 }
 
 void MergeLink_proxy::clearCache() {
@@ -172,19 +140,6 @@ int MergeLink_proxy::deleteLinks(const char* condition, const Version& version) 
     return db.execute() != 0 && db.status() < 0 ? -1 : 0;
 }
 
-MergeLink MergeLink_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<MergeLink_proxy>(MergeLink_classInfo, rowIdentifier(row)), row);
-}
-
-MergeLink MergeLink_proxy::handleFromRow(MergeLink_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return MergeLink();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return MergeLink(proxy);
-}
-
 KeyedValue<Version>* MergeLink_proxy::fromKey(const MergeLink& link) {
     MergeLink_proxy* proxy = fetchedLink(link);
     return proxy == nullptr ? nullptr : &proxy->from_;
@@ -194,3 +149,6 @@ KeyedValue<Version>* MergeLink_proxy::toKey(const MergeLink& link) {
     MergeLink_proxy* proxy = fetchedLink(link);
     return proxy == nullptr ? nullptr : &proxy->to_;
 }
+
+// The row code generated from the description (repository/generated/MergeLink.orb).
+#include "repository/rows/MergeLink_row.inc"

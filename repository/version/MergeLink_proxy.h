@@ -34,6 +34,8 @@ class TableOwner;
 
 class MergeLink_proxy : public virtual PropertyObject_proxy, public virtual MergeLink_operations {
 public:
+    // The row, generated from the description.
+    static const char* tableBaseName();
     // An existing link, not yet fetched.
     explicit MergeLink_proxy(const OBID& id);
     // The link of a result row; the row is read when read is not 0.
@@ -43,8 +45,8 @@ public:
     MergeLink_proxy(const Version& from, const Version& to);
     ~MergeLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(MergeLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -78,15 +80,13 @@ public:
     String tableName() override;
     // The to version's table owner; null without a to version.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
-    // The root's column, then "c_fromv", "c_tov", "c_creator", "c_createtime", "c_comments".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The link of a fetched "mergelink" row: the proxy the ORB holds for its "c_id", else a
     // new one.
     static MergeLink fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static MergeLink handleFromRow(MergeLink_proxy* proxy, const DatabaseObject& row);
     // The from (to) key of link, fetched first when not yet fetched: the merge link list's
     // index keys. Null for a null handle.
     static KeyedValue<Version>* fromKey(const MergeLink& link);
@@ -101,6 +101,10 @@ public:
     static int deleteLinks(const char* condition, const Version& version);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     KeyedValue<Version> from_;
     KeyedValue<Version> to_;
     String creator_;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr char kTableBase[] = "sgrfilink";
-
 constexpr int kMessageLinkText = 112009;
 
 // The table id of the saved group version's table owner, fetching a version not yet fetched.
@@ -47,24 +45,6 @@ String SavedGroupFileLink_proxy::fullName() {
     return fullName(savedGroupVersion(), fileVersion()).text();
 }
 
-void SavedGroupFileLink_proxy::describeColumns(DatabaseObject& row) {
-    RepositoryObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_svdgrpv");
-    row.addOBIDColumn("c_filev");
-}
-
-void SavedGroupFileLink_proxy::writeRow(DatabaseObject& row) {
-    RepositoryObject_proxy::writeRow(row);
-    row.add("c_svdgrpv", handleId(savedGroupVersion_));
-    row.add("c_filev", handleId(fileVersion_));
-}
-
-void SavedGroupFileLink_proxy::readRow(const DatabaseObject& row) {
-    RepositoryObject_proxy::readRow(row);
-    savedGroupVersion_ = SavedGroupVersion(row.nextReference());
-    fileVersion_ = FileVersion(row.nextReference());
-}
-
 FileVersion SavedGroupFileLink_proxy::fileVersion() {
     return ensureLoaded() == 0 ? fileVersion_ : FileVersion();
 }
@@ -83,10 +63,6 @@ Project SavedGroupFileLink_proxy::project() {
     return version.isNull() ? Project() : version->project();
 }
 
-String SavedGroupFileLink_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* SavedGroupFileLink_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner->tableOwner();
@@ -98,26 +74,11 @@ void SavedGroupFileLink_proxy::unload() {
     fileVersion_ = FileVersion();
 }
 
-const char* SavedGroupFileLink_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-SavedGroupFileLink SavedGroupFileLink_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<SavedGroupFileLink_proxy>(SavedGroupFileLink_classInfo, rowIdentifier(row)),
-                         row);
-}
-
-SavedGroupFileLink SavedGroupFileLink_proxy::handleFromRow(SavedGroupFileLink_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return SavedGroupFileLink();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return SavedGroupFileLink(proxy);
-}
-
 FullName SavedGroupFileLink_proxy::fullName(const SavedGroupVersion& savedGroupVersion, const FileVersion& fileVersion) {
     FullName text(kMessageLinkText);
     text << objectHandle(savedGroupVersion.get()) << objectHandle(fileVersion.get());
     return text;
 }
+
+// The row code generated from the description (repository/generated/SavedGroupFileLink.orb).
+#include "repository/rows/SavedGroupFileLink_row.inc"

@@ -41,8 +41,8 @@ public:
     SavedGroupFileLink_proxy(const SavedGroupVersion& savedGroupVersion, const FileVersion& fileVersion);
     ~SavedGroupFileLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SavedGroupFileLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -63,7 +63,7 @@ public:
     String tableName() override;
     // The project's table owner; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // Leaves the object cache (state 1), then drops both handles.
     void unload() override;
     // The same as unload.
@@ -71,19 +71,20 @@ public:
 
     // "sgrfilink": the table engine's base name.
     static const char* tableBaseName();
-    // The root's column, then "c_svdgrpv" and "c_filev".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one;
     // handleFromRow then reads the row into it.
     static SavedGroupFileLink fromRow(const DatabaseObject& row);
-    // Reads the row into proxy when it is not yet fetched or stale (joining it to the cache),
-    // then answers its handle.
-    static SavedGroupFileLink handleFromRow(SavedGroupFileLink_proxy* proxy, const DatabaseObject& row);
     // Message 112009 with the saved group version and then the file version: how messages
     // name a link.
     static FullName fullName(const SavedGroupVersion& savedGroupVersion, const FileVersion& fileVersion);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     SavedGroupVersion savedGroupVersion_;
     FileVersion fileVersion_;
 };

@@ -33,7 +33,6 @@
 namespace {
 
 constexpr char kModule[] = "svdgrpv";
-constexpr char kTableBase[] = "svdgrpv";
 constexpr char kFileVersionAlias[] = "filev";
 constexpr char kLinkAlias[] = "link";
 
@@ -165,10 +164,6 @@ SecurityLevel SavedGroupVersion_proxy::securityLevel() {
     return owner.isNull() ? SecurityLevel() : owner.get()->securityLevel();
 }
 
-String SavedGroupVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* SavedGroupVersion_proxy::tableOwner() {
     Project_proxy* owner = loadedProxy(project());
     return owner == nullptr ? nullptr : owner->tableOwner();
@@ -180,38 +175,14 @@ String SavedGroupVersion_proxy::projectTable(const char* base) {
 
 // ---- rows ----
 
-const char* SavedGroupVersion_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void SavedGroupVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_object");
-    row.addIntColumn("c_versionnr");
-    row.addStringColumn("c_comments");
-    row.addStringColumn("c_creator");
-    row.addDateColumn("c_createtime");
-    row.addOBIDColumn("c_crpgrpv");
-}
-
 void SavedGroupVersion_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
-    row.add("c_object", handleId(savedGroup_));
-    row.add("c_versionnr", versionNumber_);
-    row.add("c_comments", comments_);
-    row.add("c_creator", creator_);
-    row.add("c_createtime", createTime_);
-    row.add("c_crpgrpv", handleId(corporateGroupVersion_));
+    writeColumns(row);
 }
 
 void SavedGroupVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
-    savedGroup_ = SavedGroup(row.nextReference());
-    versionNumber_ = row.nextInt();
-    comments_ = row.nextString();
-    creator_ = row.nextString();
-    createTime_ = row.nextDate();
-    corporateGroupVersion_ = CorporateGroupVersion(row.nextOBID());
+    readColumns(row);
     status_ = kStored;
 }
 
@@ -225,20 +196,6 @@ void SavedGroupVersion_proxy::clearCache() {
     createTime_ = Date();
     fileVersionCache_ = ORB_Sequence<FileVersion>();
     corporateGroupVersion_ = CorporateGroupVersion();
-}
-
-SavedGroupVersion SavedGroupVersion_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<SavedGroupVersion_proxy>(SavedGroupVersion_classInfo, rowIdentifier(row)),
-                         row);
-}
-
-SavedGroupVersion SavedGroupVersion_proxy::handleFromRow(SavedGroupVersion_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return SavedGroupVersion();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return SavedGroupVersion(proxy);
 }
 
 // ---- the keeper's slots ----
@@ -446,3 +403,6 @@ int SavedGroupVersion_proxy::clearCorporateGroupVersion() {
     corporateGroupVersion_ = CorporateGroupVersion();
     return updateRow();
 }
+
+// The row code generated from the description (repository/generated/SavedGroupVersion.orb).
+#include "repository/rows/SavedGroupVersion_row.inc"

@@ -76,8 +76,8 @@ public:
     ~SavedGroupVersion_proxy() override;
 
     // Both bases lead to the type apart: this class answers.
-    const std::type_info& typeId() const override { return typeid(SavedGroupVersion_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -135,7 +135,7 @@ public:
     String tableName() override;
     // The project's table owner; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The keeper's slots: the status after the fetch (0 when it fails), always working, no
     // context, itself for every scope, every scope taken, never a clash.
@@ -169,13 +169,11 @@ public:
 
     // "svdgrpv": the table engine's base name.
     static const char* tableBaseName();
-    // The controlled-object columns, then "c_object", "c_versionnr", "c_comments",
-    // "c_creator", "c_createtime" and "c_crpgrpv".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The version of a fetched row: the proxy the ORB holds for its "c_id", else the
     // factory's; a proxy not yet fetched or stale reads the row (joining the cache).
     static SavedGroupVersion fromRow(const DatabaseObject& row);
-    static SavedGroupVersion handleFromRow(SavedGroupVersion_proxy* proxy, const DatabaseObject& row);
     // The text of message 112069 with the number and the saved group ("?" for null): how
     // messages name a version.
     static String fullName(const SavedGroup& savedGroup, int versionNumber);
@@ -185,6 +183,10 @@ protected:
     SavedGroupVersion_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The table of base in the project's tables.
     String projectTable(const char* base);
     // The join of "filev" and "sgrfilink" by this version's links into versions: 0 or -1.

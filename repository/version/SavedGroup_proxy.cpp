@@ -29,7 +29,6 @@
 namespace {
 
 constexpr char kModule[] = "svdgrp";
-constexpr char kTableBase[] = "svdgrp";
 
 constexpr int kMessageSavedGroupText = 112057;
 constexpr int kMessageNotCreated = 112133;
@@ -124,41 +123,9 @@ SecurityLevel SavedGroup_proxy::securityLevel() {
     return owner.isNull() ? SecurityLevel() : owner.get()->securityLevel();
 }
 
-String SavedGroup_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* SavedGroup_proxy::tableOwner() {
     Project_proxy* owner = loadedProxy(project());
     return owner == nullptr ? nullptr : owner->tableOwner();
-}
-
-const char* SavedGroup_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void SavedGroup_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_system");
-    row.addStringColumn("c_name");
-    row.addOBIDColumn("c_group");
-    row.addOBIDColumn("c_crpgrp");
-}
-
-void SavedGroup_proxy::writeRow(DatabaseObject& row) {
-    ControlledObject_proxy::writeRow(row);
-    row.add("c_system", handleId(system_));
-    row.add("c_name", name_.value());
-    row.add("c_group", handleId(group_));
-    row.add("c_crpgrp", handleId(corporateGroup_));
-}
-
-void SavedGroup_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
-    system_ = System(row.nextReference());
-    name_ = row.nextString();
-    group_ = Group(row.nextOBID());
-    corporateGroup_ = CorporateGroup(row.nextOBID());
 }
 
 void SavedGroup_proxy::clearCache() {
@@ -367,15 +334,5 @@ int SavedGroup_proxy::clearCorporateGroup() {
 
 // ---- rows ----
 
-SavedGroup SavedGroup_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<SavedGroup_proxy>(SavedGroup_classInfo, rowIdentifier(row)), row);
-}
-
-SavedGroup SavedGroup_proxy::handleFromRow(SavedGroup_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return SavedGroup();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return SavedGroup(proxy);
-}
+// The row code generated from the description (repository/generated/SavedGroup.orb).
+#include "repository/rows/SavedGroup_row.inc"

@@ -76,8 +76,8 @@ public:
     SavedGroup_proxy(const System& system, const String& name, const Group& group);
     ~SavedGroup_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SavedGroup_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -119,7 +119,7 @@ public:
     String tableName() override;
     // The project's table owner; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The saved group's corporate group; when it has none, the one its corporate makes or
     // finds for it under name, stored in the row, inside a transaction level. Null on
@@ -141,12 +141,11 @@ public:
 
     // "svdgrp": the table engine's base name.
     static const char* tableBaseName();
-    // The controlled-object columns, then "c_system", "c_name", "c_group" and "c_crpgrp".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The saved group of a fetched row: the proxy the ORB holds for its "c_id", else the
     // factory's; a proxy not yet fetched or stale reads the row (joining the cache).
     static SavedGroup fromRow(const DatabaseObject& row);
-    static SavedGroup handleFromRow(SavedGroup_proxy* proxy, const DatabaseObject& row);
     // The text of message 112057 with the name: how messages name a saved group.
     static String fullName(const String& name);
 
@@ -155,6 +154,10 @@ protected:
     SavedGroup_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The "svdgrpv" table of the project.
     String versionTable();
     // Steps of destroy inside its level: the versions, then the group's link.

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr char kModule[] = "syscplinkl";
-constexpr char kTableBase[] = "syscplinkl";
 constexpr char kOwnerCondition[] = "c_systemv = ";
 
 constexpr int kMessageListText = 112050;
@@ -85,16 +84,8 @@ void SystemCorporateLinkList_proxy::clearCache() {
     versions_.clearAll();
 }
 
-String SystemCorporateLinkList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* SystemCorporateLinkList_proxy::tableOwner() {
     return projectTables(project());
-}
-
-const char* SystemCorporateLinkList_proxy::tableBaseName() {
-    return kTableBase;
 }
 
 SystemVersion SystemCorporateLinkList_proxy::systemVersion() {
@@ -206,7 +197,7 @@ int SystemCorporateLinkList_proxy::remove(const SystemCorporateLink& link) {
 }
 
 int SystemCorporateLinkList_proxy::removeMember(const ControlledObject& member) {
-    const SystemCorporateLink link = SystemCorporateLink::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+    const SystemCorporateLink link = handleAs<SystemCorporateLink>(member);
     if (!refusedNull(member) && ControlledList_proxy::removeMember(member) == 0 && !link.isNull() &&
         versions_.removeAll(link) == 0) {
         return 0;
@@ -215,17 +206,5 @@ int SystemCorporateLinkList_proxy::removeMember(const ControlledObject& member) 
     return -1;
 }
 
-SystemCorporateLinkList SystemCorporateLinkList_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(
-        ORB_typedProxy<SystemCorporateLinkList_proxy>(SystemCorporateLinkList_classInfo, rowIdentifier(row)), row);
-}
-
-SystemCorporateLinkList SystemCorporateLinkList_proxy::handleFromRow(SystemCorporateLinkList_proxy* proxy,
-                                                                     const DatabaseObject& row) {
-    if (proxy == nullptr) return SystemCorporateLinkList();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return SystemCorporateLinkList(proxy);
-}
+// The row code generated from the description (repository/generated/SystemCorporateLinkList.orb).
+#include "repository/rows/SystemCorporateLinkList_row.inc"

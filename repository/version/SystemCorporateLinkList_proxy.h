@@ -51,8 +51,8 @@ public:
     explicit SystemCorporateLinkList_proxy(const SystemVersion& owner);
     ~SystemCorporateLinkList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemCorporateLinkList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -60,7 +60,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then both indexes emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "syscplinkl" followed by the table id of the list's identifier.
     String tableName() override;
     // The project of the system version; null without one.
@@ -100,11 +100,9 @@ public:
     // The table's base name, for the conversion's restore.
     static const char* tableBaseName();
     // The controlled list's columns.
-    static void describeColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+    static void describeColumns(DatabaseObject& row);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static SystemCorporateLinkList fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static SystemCorporateLinkList handleFromRow(SystemCorporateLinkList_proxy* proxy, const DatabaseObject& row);
     // Message 112050 with the system version.
     static FullName fullName(const SystemVersion& systemVersion);
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr char kTableBase[] = "syscplink";
-
 constexpr int kMessageLinkText = 112009;
 
 // The proxy of a handle, fetched first when it is not yet; null for a null handle.
@@ -100,55 +98,14 @@ Project SystemCorporateLink_proxy::project() {
     return version == nullptr ? Project() : version->project();
 }
 
-String SystemCorporateLink_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* SystemCorporateLink_proxy::tableOwner() {
     return projectTables(systemVersion());
-}
-
-const char* SystemCorporateLink_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void SystemCorporateLink_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_systemv");
-    row.addOBIDColumn("c_crpgrpv");
-}
-
-void SystemCorporateLink_proxy::writeRow(DatabaseObject& row) {
-    ControlledObject_proxy::writeRow(row);
-    row.add("c_systemv", handleId(systemVersion_));
-    row.add("c_crpgrpv", handleId(version_.value()));
-}
-
-void SystemCorporateLink_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
-    systemVersion_ = SystemVersion(row.nextReference());
-    version_ = CorporateGroupVersion(row.nextReference());
 }
 
 void SystemCorporateLink_proxy::clearCache() {
     ControlledObject_proxy::clearCache();
     systemVersion_ = SystemVersion();
     version_.invalidateIndexes();
-}
-
-SystemCorporateLink SystemCorporateLink_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<SystemCorporateLink_proxy>(SystemCorporateLink_classInfo, rowIdentifier(row)),
-                         row);
-}
-
-SystemCorporateLink SystemCorporateLink_proxy::handleFromRow(SystemCorporateLink_proxy* proxy,
-                                                             const DatabaseObject& row) {
-    if (proxy == nullptr) return SystemCorporateLink();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return SystemCorporateLink(proxy);
 }
 
 KeyedValue<CorporateGroupVersion>* SystemCorporateLink_proxy::corporateGroupVersionKey(const SystemCorporateLink& link) {
@@ -160,3 +117,6 @@ KeyedValue<String>* SystemCorporateLink_proxy::corporateGroupNameKey(const Syste
     SystemCorporateLink_proxy* proxy = loaded(link);
     return proxy == nullptr ? nullptr : CorporateGroup_proxy::nameKey(proxy->corporateGroup());
 }
+
+// The row code generated from the description (repository/generated/SystemCorporateLink.orb).
+#include "repository/rows/SystemCorporateLink_row.inc"

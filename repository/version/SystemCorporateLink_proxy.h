@@ -44,8 +44,8 @@ public:
     SystemCorporateLink_proxy(const SystemVersion& systemVersion, const CorporateGroupVersion& version);
     ~SystemCorporateLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemCorporateLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -75,16 +75,14 @@ public:
     String tableName() override;
     // The system version's project, as the table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The table's base name, for the conversion's restore.
     static const char* tableBaseName();
-    // The controlled object's "c_id" and "c_hasacl", then "c_systemv", "c_crpgrpv".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static SystemCorporateLink fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static SystemCorporateLink handleFromRow(SystemCorporateLink_proxy* proxy, const DatabaseObject& row);
     // Message 112009 with the system version, then the corporate group version.
     static FullName fullName(const SystemVersion& systemVersion, const CorporateGroupVersion& version);
     // The keys of a system version's link list, the link fetched first when not yet fetched:
@@ -94,6 +92,10 @@ public:
     static KeyedValue<String>* corporateGroupNameKey(const SystemCorporateLink& link);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     SystemVersion systemVersion_;
     KeyedValue<CorporateGroupVersion> version_;
 };

@@ -22,8 +22,8 @@ const ORB_ClassInfo& SystemFileLinkListKind::classInfo() {
 }
 
 // The joined rows and the WHERE pieces after the owner's, blanks included.
-const std::vector<SystemLinkJoin>& SystemFileLinkListKind::joins() {
-    static const std::vector<SystemLinkJoin> all = {
+const std::vector<VersionLinkJoin>& SystemFileLinkListKind::joins() {
+    static const std::vector<VersionLinkJoin> all = {
         {"file", File_proxy::tableBaseName(), &fileKind},
         {"filev", "filev", &fileVersionKind},
         {"item", Item_proxy::tableBaseName(), &itemKind},
@@ -41,14 +41,14 @@ const std::vector<const char*>& SystemFileLinkListKind::conditions() {
 }
 
 SystemFileLinkList_proxy::SystemFileLinkList_proxy(const OBID& id)
-    : SystemLinkList(id),
+    : VersionLinkList(id),
       names_(&SystemFileLink_proxy::fileNameKey, &SystemFileLink_proxy::fileTypeKey),
       items_(&SystemFileLink_proxy::fileItemKey, &SystemFileLink_proxy::fileTypeKey) {
     linkIndexes();
 }
 
 SystemFileLinkList_proxy::SystemFileLinkList_proxy(const DatabaseObject& row, int read)
-    : SystemLinkList(row),
+    : VersionLinkList(row),
       names_(&SystemFileLink_proxy::fileNameKey, &SystemFileLink_proxy::fileTypeKey),
       items_(&SystemFileLink_proxy::fileItemKey, &SystemFileLink_proxy::fileTypeKey) {
     linkIndexes();
@@ -56,7 +56,7 @@ SystemFileLinkList_proxy::SystemFileLinkList_proxy(const DatabaseObject& row, in
 }
 
 SystemFileLinkList_proxy::SystemFileLinkList_proxy(const SystemVersion& owner)
-    : SystemLinkList(owner),
+    : VersionLinkList(owner),
       names_(&SystemFileLink_proxy::fileNameKey, &SystemFileLink_proxy::fileTypeKey),
       items_(&SystemFileLink_proxy::fileItemKey, &SystemFileLink_proxy::fileTypeKey) {
     linkIndexes();
@@ -77,3 +77,6 @@ SystemFileLink SystemFileLinkList_proxy::find(const String& name, const FileType
 SystemFileLink SystemFileLinkList_proxy::find(const Item& item, const FileType& type) {
     return readable() ? items_.find(item, type) : SystemFileLink();
 }
+
+// The row code generated from the description (repository/generated/SystemFileLinkList.orb).
+#include "repository/rows/SystemFileLinkList_row.inc"

@@ -1,6 +1,6 @@
 // SystemFileLinkList_proxy: the file links of one system version (module sysfilinkl; table
 // "sysfilinkl" of the system version's project; the shared part is
-// repository/version/SystemLinkList.h). Its links are read with their file, file version and
+// repository/version/VersionLinkList.h). Its links are read with their file, file version and
 // item rows ("link", "file", "filev", "item" of the project's tables; the file and file
 // version rows through the row kinds "File" and "FileVersion").
 //
@@ -24,7 +24,8 @@
 #include "repository/SystemFileLinkList.h"
 #include "repository/SystemFileLinkList_operations.h"
 #include "repository/version/SystemFileLink_proxy.h"
-#include "repository/version/SystemLinkList.h"
+#include "repository/version/SystemListOwner.h"
+#include "repository/version/VersionLinkList.h"
 #include "templates/AutoIndex2.h"
 
 #include <typeinfo>
@@ -32,8 +33,7 @@
 class PackedObject;
 class SystemFileLinkList_proxy;
 
-struct SystemFileLinkListKind {
-    using List = SystemFileLinkList;
+struct SystemFileLinkListKind : SystemVersionLinkKind {
     using ListProxy = SystemFileLinkList_proxy;
     using Link = SystemFileLink;
     using LinkProxy = SystemFileLink_proxy;
@@ -41,22 +41,18 @@ struct SystemFileLinkListKind {
     using ObjectVersion = FileVersion;
     using Operations = SystemFileLinkList_operations;
     static constexpr const char* kModule = "sysfilinkl";
-    static constexpr const char* kTableBase = "sysfilinkl";
     static constexpr int kListText = 112060;
-    static constexpr int kLineNotRead = 150;
-    static constexpr int kLineNotInserted = 190;
-    static constexpr int kLineNotRemoved = 210;
     static const ORB_ClassInfo& classInfo();
     static KeyedValue<FileVersion>* versionKey(const SystemFileLink& link) {
         return SystemFileLink_proxy::fileVersionKey(link);
     }
     static KeyedValue<File>* objectKey(const SystemFileLink& link) { return SystemFileLink_proxy::fileKey(link); }
     static File objectOf(const FileVersion& version) { return SystemFileLinkKind::objectOf(version); }
-    static const std::vector<SystemLinkJoin>& joins();
+    static const std::vector<VersionLinkJoin>& joins();
     static const std::vector<const char*>& conditions();
 };
 
-class SystemFileLinkList_proxy : public SystemLinkList<SystemFileLinkListKind> {
+class SystemFileLinkList_proxy : public VersionLinkList<SystemFileLinkListKind> {
 public:
     using NameIndex = AutoIndex2<SystemFileLink, String, String>;
     using ItemIndex = AutoIndex2<SystemFileLink, Item, String>;
@@ -69,11 +65,23 @@ public:
     explicit SystemFileLinkList_proxy(const SystemVersion& owner);
     ~SystemFileLinkList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemFileLinkList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
+    // The row (the controlled list's columns), generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    void describeRow(DatabaseObject& row) override;
+    String tableName() override;
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static SystemFileLinkList fromRow(const DatabaseObject& row);
+
+    // The owner as a system version (null when it is none), and its system (the owner
+    // fetched first); no permission check.
+    SystemVersion systemVersion() override { return listOwner(); }
+    System system() override { return systemOf(systemVersion()); }
     // After the read check, the members and their file versions in head order; else empty.
     ORB_Sequence<SystemFileLink> fileLinks() override { return kindLinks(); }
     ORB_Sequence<FileVersion> fileVersions() override { return kindVersions(); }

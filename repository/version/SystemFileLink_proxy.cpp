@@ -27,10 +27,6 @@ void SystemFileLink_proxy::changeFile(const File& file) {
     updateRow();
 }
 
-SystemFileLink SystemFileLink_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<SystemFileLink_proxy>(SystemFileLink_classInfo, rowIdentifier(row)), row);
-}
-
 SystemFileLink SystemFileLink_proxy::handleFromRow(SystemFileLink_proxy* proxy, const DatabaseObject& row) {
     return takeRow<SystemFileLink>(proxy, row);
 }
@@ -61,3 +57,6 @@ KeyedValue<String>* SystemFileLink_proxy::fileTypeKey(const SystemFileLink& link
 KeyedValue<Item>* SystemFileLink_proxy::fileItemKey(const SystemFileLink& link) {
     return File_proxy::itemKey(fileOf(link));
 }
+
+// The row code generated from the description (repository/generated/SystemFileLink.orb).
+#include "repository/rows/SystemFileLink_row.inc"

@@ -28,9 +28,6 @@ struct SystemFileLinkKind {
     using Object = File;
     using ObjectVersion = FileVersion;
     using Operations = SystemFileLink_operations;
-    static constexpr const char* kTableBase = "sysfilink";
-    static constexpr const char* kObjectColumn = "c_file";
-    static constexpr const char* kVersionColumn = "c_filev";
     // The file of version; null for a null version.
     static File objectOf(const FileVersion& version) { return version.isNull() ? File() : version->file(); }
 };
@@ -47,10 +44,18 @@ public:
                          LinkObject::LinkStatus status);
     ~SystemFileLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemFileLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
+
+    // The row, generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    void describeRow(DatabaseObject& row) override;
+    String tableName() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
 
     // The stored file and file version; null when the link cannot be loaded.
     File file() override { return heldObject(); }
@@ -75,6 +80,10 @@ public:
     static KeyedValue<Item>* fileItemKey(const SystemFileLink& link);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The stored file of link (fetched first); null for a null handle.
     static File fileOf(const SystemFileLink& link);
 };

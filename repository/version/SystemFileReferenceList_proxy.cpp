@@ -23,7 +23,6 @@
 namespace {
 
 constexpr char kModule[] = "sysfirefl";
-constexpr char kTableBase[] = "sysfirefl";
 constexpr char kOwnerCondition[] = "c_systemv = ";
 
 constexpr int kMessageListText = 112018;
@@ -79,16 +78,8 @@ void SystemFileReferenceList_proxy::clearCache() {
     index_.clear();
 }
 
-String SystemFileReferenceList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* SystemFileReferenceList_proxy::tableOwner() {
     return projectTables(project());
-}
-
-const char* SystemFileReferenceList_proxy::tableBaseName() {
-    return kTableBase;
 }
 
 SystemVersion SystemFileReferenceList_proxy::systemVersion() {
@@ -200,17 +191,5 @@ int SystemFileReferenceList_proxy::removeMember(const ControlledObject& member) 
     return -1;
 }
 
-SystemFileReferenceList SystemFileReferenceList_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(
-        ORB_typedProxy<SystemFileReferenceList_proxy>(SystemFileReferenceList_classInfo, rowIdentifier(row)), row);
-}
-
-SystemFileReferenceList SystemFileReferenceList_proxy::handleFromRow(SystemFileReferenceList_proxy* proxy,
-                                                                     const DatabaseObject& row) {
-    if (proxy == nullptr) return SystemFileReferenceList();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return SystemFileReferenceList(proxy);
-}
+// The row code generated from the description (repository/generated/SystemFileReferenceList.orb).
+#include "repository/rows/SystemFileReferenceList_row.inc"

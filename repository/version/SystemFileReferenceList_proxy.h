@@ -43,8 +43,8 @@ public:
     explicit SystemFileReferenceList_proxy(const SystemVersion& owner);
     ~SystemFileReferenceList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemFileReferenceList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -52,7 +52,7 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override { ControlledList_proxy::describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // "sysfirefl" followed by the table id of the list's identifier.
     String tableName() override;
     // The project of the system version; null without one.
@@ -88,11 +88,9 @@ public:
     // The table's base name, for the conversion's restore.
     static const char* tableBaseName();
     // The controlled list's columns.
-    static void describeColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
+    static void describeColumns(DatabaseObject& row);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static SystemFileReferenceList fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static SystemFileReferenceList handleFromRow(SystemFileReferenceList_proxy* proxy, const DatabaseObject& row);
     // Message 112018 with the system version.
     static FullName fullName(const SystemVersion& systemVersion);
 

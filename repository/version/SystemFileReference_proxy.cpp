@@ -23,7 +23,6 @@
 namespace {
 
 constexpr char kModule[] = "sysfiref";
-constexpr char kTableBase[] = "sysfiref";
 
 constexpr int kMessageReferenceText = 112059;
 constexpr int kMessageByFile = 112087;
@@ -88,7 +87,7 @@ String searchedTable(const File& file) {
     if (refusedNull(file)) return String();
     File_proxy* proxy = loadedProxy(file);
     TableOwner* tables = tablesOf(proxy->project());
-    return tables == nullptr ? String() : ::tableName(kTableBase, tables->tableId());
+    return tables == nullptr ? String() : ::tableName(SystemFileReference_proxy::tableBaseName(), tables->tableId());
 }
 
 }  // namespace
@@ -165,43 +164,6 @@ SecurityLevel SystemFileReference_proxy::securityLevel() {
     return version == nullptr ? SecurityLevel() : version->securityLevel();
 }
 
-const char* SystemFileReference_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void SystemFileReference_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    row.addStringColumn("c_name");
-    row.addStringColumn("c_type");
-    row.addOBIDColumn("c_systemv");
-    row.addShortColumn("c_status");
-    row.addOBIDColumn("c_configv");
-    row.addOBIDColumn("c_reffile");
-    row.addOBIDColumn("c_reffilev");
-}
-
-void SystemFileReference_proxy::writeRow(DatabaseObject& row) {
-    ControlledObject_proxy::writeRow(row);
-    row.add("c_name", name_.value());
-    row.add("c_type", type_.value());
-    row.add("c_systemv", handleId(systemVersion_));
-    row.add("c_status", static_cast<short>(status_));
-    row.add("c_configv", handleId(configVersion_));
-    row.add("c_reffile", handleId(referredFile_));
-    row.add("c_reffilev", handleId(referredFileVersion_));
-}
-
-void SystemFileReference_proxy::readRow(const DatabaseObject& row) {
-    ControlledObject_proxy::readRow(row);
-    name_ = row.nextString();
-    type_ = row.nextString();
-    systemVersion_ = SystemVersion(row.nextReference());
-    status_ = row.nextShort();
-    configVersion_ = ConfigVersion(row.nextOBID());
-    referredFile_ = File(row.nextReference());
-    referredFileVersion_ = FileVersion(row.nextOBID());
-}
-
 void SystemFileReference_proxy::clearCache() {
     ControlledObject_proxy::clearCache();
     systemVersion_ = SystemVersion();
@@ -211,10 +173,6 @@ void SystemFileReference_proxy::clearCache() {
     status_ = kNoStatus;
     name_.invalidateIndexes();
     type_.invalidateIndexes();
-}
-
-String SystemFileReference_proxy::tableName() {
-    return tableText(kTableBase, id());
 }
 
 TableOwner* SystemFileReference_proxy::tableOwner() {
@@ -376,21 +334,6 @@ int SystemFileReference_proxy::isLinkedIn(const ConfigVersion& context) {
 
 // ---- rows of other objects, keys, queries ----
 
-SystemFileReference SystemFileReference_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(
-        ORB_typedProxy<SystemFileReference_proxy>(SystemFileReference_classInfo, rowIdentifier(row)), row);
-}
-
-SystemFileReference SystemFileReference_proxy::handleFromRow(SystemFileReference_proxy* proxy,
-                                                             const DatabaseObject& row) {
-    if (proxy == nullptr) return SystemFileReference();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return SystemFileReference(proxy);
-}
-
 KeyedValue<String>* SystemFileReference_proxy::nameKey(const SystemFileReference& reference) {
     SystemFileReference_proxy* proxy = loadedProxy(reference);
     return proxy == nullptr ? nullptr : &proxy->name_;
@@ -418,3 +361,6 @@ int SystemFileReference_proxy::countFixedReferences(const FileVersion& version) 
     const String table = refusedNull(version) ? String() : searchedTable(fileOf(version));
     return countReferences(table, kCountByVersion, handleId(version), 0);
 }
+
+// The row code generated from the description (repository/generated/SystemFileReference.orb).
+#include "repository/rows/SystemFileReference_row.inc"

@@ -72,8 +72,8 @@ public:
                               const ConfigVersion& configVersion, const File& file);
     ~SystemFileReference_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemFileReference_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -127,17 +127,14 @@ public:
     String tableName() override;
     // The project, as the table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // The table's base name, for the conversion's restore.
     static const char* tableBaseName();
-    // The controlled object's "c_id" and "c_hasacl", then "c_name", "c_type", "c_systemv",
-    // "c_status" (short), "c_configv", "c_reffile", "c_reffilev".
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static SystemFileReference fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static SystemFileReference handleFromRow(SystemFileReference_proxy* proxy, const DatabaseObject& row);
     // Message 112059 with the system version, the file, the file's system and the status's
     // text ("noStatus", "selected", "fixed", else "unknown").
     static FullName fullName(const SystemVersion& systemVersion, const File& file, int status);
@@ -156,6 +153,10 @@ public:
     static int countFixedReferences(const FileVersion& version);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The version of the referred file selected in context; null without a context.
     FileVersion selectedIn(const ConfigVersion& context);
     // The system version's current context; null without a system version.

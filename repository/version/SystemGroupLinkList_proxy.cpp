@@ -20,8 +20,8 @@ const ORB_ClassInfo& SystemGroupLinkListKind::classInfo() {
 }
 
 // The joined rows and the WHERE pieces after the owner's, blanks included.
-const std::vector<SystemLinkJoin>& SystemGroupLinkListKind::joins() {
-    static const std::vector<SystemLinkJoin> all = {
+const std::vector<VersionLinkJoin>& SystemGroupLinkListKind::joins() {
+    static const std::vector<VersionLinkJoin> all = {
         {"groupie", "group", &groupKind},
         {"groupv", "groupv", &groupVersionKind},
     };
@@ -37,20 +37,20 @@ const std::vector<const char*>& SystemGroupLinkListKind::conditions() {
 }
 
 SystemGroupLinkList_proxy::SystemGroupLinkList_proxy(const OBID& id)
-    : SystemLinkList(id), names_(&SystemGroupLink_proxy::groupNameKey) {
+    : VersionLinkList(id), names_(&SystemGroupLink_proxy::groupNameKey) {
     names_.link(&head());
     linkObjectIndex();
 }
 
 SystemGroupLinkList_proxy::SystemGroupLinkList_proxy(const DatabaseObject& row, int read)
-    : SystemLinkList(row), names_(&SystemGroupLink_proxy::groupNameKey) {
+    : VersionLinkList(row), names_(&SystemGroupLink_proxy::groupNameKey) {
     names_.link(&head());
     linkObjectIndex();
     if (read != 0) readRow(row);
 }
 
 SystemGroupLinkList_proxy::SystemGroupLinkList_proxy(const SystemVersion& owner)
-    : SystemLinkList(owner), names_(&SystemGroupLink_proxy::groupNameKey) {
+    : VersionLinkList(owner), names_(&SystemGroupLink_proxy::groupNameKey) {
     names_.link(&head());
     linkObjectIndex();
 }
@@ -60,3 +60,6 @@ SystemGroupLinkList_proxy::~SystemGroupLinkList_proxy() = default;
 SystemGroupLink SystemGroupLinkList_proxy::find(const String& name) {
     return readable() ? names_.find(removeWhiteSpace(name, kNameLength)) : SystemGroupLink();
 }
+
+// The row code generated from the description (repository/generated/SystemGroupLinkList.orb).
+#include "repository/rows/SystemGroupLinkList_row.inc"

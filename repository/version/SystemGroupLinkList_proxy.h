@@ -1,6 +1,6 @@
 // SystemGroupLinkList_proxy: the group links of one system version (module sysgrlinkl; table
 // "sysgrlinkl" of the system version's project; the shared part is
-// repository/version/SystemLinkList.h). Its links are read with their group and group version
+// repository/version/VersionLinkList.h). Its links are read with their group and group version
 // rows ("link", "groupie", "groupv" of the project's tables, through the row kinds "Group"
 // and "GroupVersion").
 //
@@ -21,15 +21,15 @@
 #include "repository/SystemGroupLinkList.h"
 #include "repository/SystemGroupLinkList_operations.h"
 #include "repository/version/SystemGroupLink_proxy.h"
-#include "repository/version/SystemLinkList.h"
+#include "repository/version/SystemListOwner.h"
+#include "repository/version/VersionLinkList.h"
 
 #include <typeinfo>
 
 class PackedObject;
 class SystemGroupLinkList_proxy;
 
-struct SystemGroupLinkListKind {
-    using List = SystemGroupLinkList;
+struct SystemGroupLinkListKind : SystemVersionLinkKind {
     using ListProxy = SystemGroupLinkList_proxy;
     using Link = SystemGroupLink;
     using LinkProxy = SystemGroupLink_proxy;
@@ -37,22 +37,18 @@ struct SystemGroupLinkListKind {
     using ObjectVersion = GroupVersion;
     using Operations = SystemGroupLinkList_operations;
     static constexpr const char* kModule = "sysgrlinkl";
-    static constexpr const char* kTableBase = "sysgrlinkl";
     static constexpr int kListText = 112061;
-    static constexpr int kLineNotRead = 150;
-    static constexpr int kLineNotInserted = 190;
-    static constexpr int kLineNotRemoved = 210;
     static const ORB_ClassInfo& classInfo();
     static KeyedValue<GroupVersion>* versionKey(const SystemGroupLink& link) {
         return SystemGroupLink_proxy::groupVersionKey(link);
     }
     static KeyedValue<Group>* objectKey(const SystemGroupLink& link) { return SystemGroupLink_proxy::groupKey(link); }
     static Group objectOf(const GroupVersion& version) { return SystemGroupLinkKind::objectOf(version); }
-    static const std::vector<SystemLinkJoin>& joins();
+    static const std::vector<VersionLinkJoin>& joins();
     static const std::vector<const char*>& conditions();
 };
 
-class SystemGroupLinkList_proxy : public SystemLinkList<SystemGroupLinkListKind> {
+class SystemGroupLinkList_proxy : public VersionLinkList<SystemGroupLinkListKind> {
 public:
     using NameIndex = AutoIndex<SystemGroupLink, String>;
 
@@ -64,11 +60,23 @@ public:
     explicit SystemGroupLinkList_proxy(const SystemVersion& owner);
     ~SystemGroupLinkList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemGroupLinkList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
+    // The row (the controlled list's columns), generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    void describeRow(DatabaseObject& row) override;
+    String tableName() override;
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    static SystemGroupLinkList fromRow(const DatabaseObject& row);
+
+    // The owner as a system version (null when it is none), and its system (the owner
+    // fetched first); no permission check.
+    SystemVersion systemVersion() override { return listOwner(); }
+    System system() override { return systemOf(systemVersion()); }
     // After the read check, the members and their group versions in head order; else empty.
     ORB_Sequence<SystemGroupLink> groupLinks() override { return kindLinks(); }
     ORB_Sequence<GroupVersion> groupVersions() override { return kindVersions(); }

@@ -19,14 +19,6 @@ SystemGroupLink_proxy::SystemGroupLink_proxy(const SystemVersion& systemVersion,
 
 SystemGroupLink_proxy::~SystemGroupLink_proxy() = default;
 
-SystemGroupLink SystemGroupLink_proxy::fromRow(const DatabaseObject& row) {
-    return handleFromRow(ORB_typedProxy<SystemGroupLink_proxy>(SystemGroupLink_classInfo, rowIdentifier(row)), row);
-}
-
-SystemGroupLink SystemGroupLink_proxy::handleFromRow(SystemGroupLink_proxy* proxy, const DatabaseObject& row) {
-    return takeRow<SystemGroupLink>(proxy, row);
-}
-
 KeyedValue<GroupVersion>* SystemGroupLink_proxy::groupVersionKey(const SystemGroupLink& link) {
     SystemGroupLink_proxy* proxy = loaded(link);
     return proxy == nullptr ? nullptr : &proxy->versionKey();
@@ -42,3 +34,6 @@ KeyedValue<String>* SystemGroupLink_proxy::groupNameKey(const SystemGroupLink& l
     GroupKeyCalls* group = proxy == nullptr ? nullptr : callsOf<GroupKeyCalls>(proxy->objectKey().value());
     return group == nullptr ? nullptr : &group->nameKey();
 }
+
+// The row code generated from the description (repository/generated/SystemGroupLink.orb).
+#include "repository/rows/SystemGroupLink_row.inc"

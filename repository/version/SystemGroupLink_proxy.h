@@ -21,9 +21,6 @@ struct SystemGroupLinkKind {
     using Object = Group;
     using ObjectVersion = GroupVersion;
     using Operations = SystemGroupLink_operations;
-    static constexpr const char* kTableBase = "sysgrlink";
-    static constexpr const char* kObjectColumn = "c_group";
-    static constexpr const char* kVersionColumn = "c_groupv";
     // The group of version; null for a null version.
     static Group objectOf(const GroupVersion& version) { return version.isNull() ? Group() : version->group(); }
 };
@@ -40,10 +37,18 @@ public:
                           LinkObject::LinkStatus status);
     ~SystemGroupLink_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemGroupLink_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
+
+    // The row, generated from the description.
+    static const char* tableBaseName();
+    static void describeColumns(DatabaseObject& row);
+    void describeRow(DatabaseObject& row) override;
+    String tableName() override;
+    void writeRow(DatabaseObject& row) override;
+    void readRow(const DatabaseObject& row) override;
 
     // The stored group and group version; null when the link cannot be loaded.
     Group group() override { return heldObject(); }
@@ -51,8 +56,6 @@ public:
 
     // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static SystemGroupLink fromRow(const DatabaseObject& row);
-    // Reads row into proxy when it is not yet fetched or stale (joining the cache).
-    static SystemGroupLink handleFromRow(SystemGroupLink_proxy* proxy, const DatabaseObject& row);
     // The keys of the group link list, the link fetched first when not yet fetched: its group
     // version and its group. Null for a null handle.
     static KeyedValue<GroupVersion>* groupVersionKey(const SystemGroupLink& link);
@@ -61,4 +64,9 @@ public:
     // that a renamed group re-sorts its links at once. Null for a null handle, a link without
     // group or a group that does not implement it.
     static KeyedValue<String>* groupNameKey(const SystemGroupLink& link);
+
+private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
 };

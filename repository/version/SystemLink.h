@@ -5,19 +5,17 @@
 // link's identifier carries. The system version's link lists index the links by the version
 // and by the object, which are the link's keys.
 //
-// Kind tells the handle classes, the link's interface, the table's base name and the two
-// columns, and how a version leads to its object:
+// Kind tells the handle classes, the link's interface and how a version leads to its object:
 //     struct Kind {
 //         using Object = File;
 //         using ObjectVersion = FileVersion;
 //         using Operations = SystemFileLink_operations;
-//         static constexpr const char* kTableBase = "sysfilink";
-//         static constexpr const char* kObjectColumn = "c_file";
-//         static constexpr const char* kVersionColumn = "c_filev";
 //         static Object objectOf(const ObjectVersion& version);
 //     };
-// Columns: the link object's "c_id", "c_hasacl", "c_status", then "c_systemv", the object's
-// and the version's column, the three references mandatory on reading (a nil one is fatal).
+// The row is the link class's, generated from its description: the link object's columns,
+// then the system version, the object and the version (systemVersion_, object_ and version_,
+// the object and the version through their keys, so that the indexes follow), the three
+// references mandatory on reading.
 //
 // The links raise nothing of their own: a link that cannot be loaded answers null handles (the
 // load has said why). Both kinds are named by message 112009 with the system version and the
@@ -62,20 +60,6 @@ public:
         SystemVersion_proxy* version = loaded(systemVersion());
         return version == nullptr ? SecurityLevel() : version->securityLevel();
     }
-    // The link object's part, then the system version, the object and the version.
-    void writeRow(DatabaseObject& row) override {
-        LinkObject_proxy::writeRow(row);
-        row.add("c_systemv", handleId(systemVersion_));
-        row.add(Kind::kObjectColumn, handleId(object_.value()));
-        row.add(Kind::kVersionColumn, handleId(version_.value()));
-    }
-    // The same order; object and version through their keys, so that the indexes follow.
-    void readRow(const DatabaseObject& row) override {
-        LinkObject_proxy::readRow(row);
-        systemVersion_ = SystemVersion(row.nextReference());
-        object_ = Object(row.nextReference());
-        version_ = ObjectVersion(row.nextReference());
-    }
     // The link object's part (status 0, not yet fetched), no system version; the entries
     // filed under both keys re-file at their index's next use (the values stay).
     void clearCache() override {
@@ -86,8 +70,8 @@ public:
     }
 
     // The system version and the held version; null when the link cannot be loaded.
-    Version ownerVersion() override { return Version(static_cast<Version_proxy*>(systemVersion().get())); }
-    Version linkedVersion() override { return Version(static_cast<Version_proxy*>(heldVersion().get())); }
+    Version ownerVersion() override { return widened<Version>(systemVersion()); }
+    Version linkedVersion() override { return widened<Version>(heldVersion()); }
 
     SystemVersion systemVersion() override { return this->ensureLoaded() == 0 ? systemVersion_ : SystemVersion(); }
     // The system version's (fetched first); null handles without one.
@@ -100,20 +84,9 @@ public:
         return version == nullptr ? Project() : version->project();
     }
 
-    // The base name followed by the table id of the link's identifier, without loading.
-    String tableName() override { return tableText(Kind::kTableBase, this->id()); }
     // The project's tables; null without a project.
     TableOwner* tableOwner() override { return tableOwnerOf(project()); }
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
 
-    // The link object's columns, then "c_systemv" and the two columns of the kind.
-    static void describeColumns(DatabaseObject& row) {
-        LinkObject_proxy::describeColumns(row);
-        row.addOBIDColumn("c_systemv");
-        row.addOBIDColumn(Kind::kObjectColumn);
-        row.addOBIDColumn(Kind::kVersionColumn);
-    }
-    static const char* tableBaseName() { return Kind::kTableBase; }
     // Message 112009 with the system version, then the version.
     static FullName fullName(const SystemVersion& systemVersion, const ObjectVersion& version) {
         FullName text(kMessageSystemLinkText);
@@ -161,6 +134,11 @@ protected:
         return Handle(proxy);
     }
 
+    // The row's references, which the link class's generated row code writes and reads.
+    SystemVersion systemVersion_;
+    KeyedValue<ObjectVersion> version_;
+    KeyedValue<Object> object_;
+
 private:
     // The table id of the system version's project (the version fetched first); 0 without.
     static uint32_t tableIdOf(const SystemVersion& systemVersion) {
@@ -173,7 +151,4 @@ private:
         return tables == nullptr ? nullptr : tables->tableOwner();
     }
 
-    SystemVersion systemVersion_;
-    KeyedValue<ObjectVersion> version_;
-    KeyedValue<Object> object_;
 };

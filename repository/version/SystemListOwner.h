@@ -6,7 +6,9 @@
 //   systemOf(v), projectOf(v)  the system version's system and project, the version fetched
 //                              first; null handles without one;
 //   projectTables(p)           the project's tables, the project fetched first; null without;
-//   asMembers(links)           the links as controlled objects, in their order.
+//   asMembers(links)           the links as controlled objects, in their order;
+//   SystemVersionLinkKind      what the kinds of the file and group link lists
+//                              (repository/version/VersionLinkList.h) share.
 #pragma once
 
 #include "orb/ORB_object.h"
@@ -15,12 +17,13 @@
 #include "repository/System.h"
 #include "repository/SystemVersion.h"
 #include "repository/core/ControlledObject_proxy.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "templates/ORB_Sequence.h"
 
 inline SystemVersion ownerSystemVersion(const ControlledObject& owner) {
-    return SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(owner.get())));
+    return handleAs<SystemVersion>(owner);
 }
 
 // The proxy of a handle, fetched first when it is not yet; null for a null handle.
@@ -55,3 +58,32 @@ ORB_Sequence<ControlledObject> asMembers(const ORB_Sequence<Link>& links) {
     }
     return all;
 }
+
+// The part of the file and group link lists' kinds that they share: the owner, its column,
+// the lines of the raising sites, the refusal of null links and versions with 112173, and what
+// follows a link joining or leaving: its version takes the system version's current context
+// (which only a working version keeps), or loses its context.
+struct SystemVersionLinkKind {
+    using Owner = SystemVersion;
+    static constexpr const char* kOwnerCondition = "link.c_systemv = ";
+    static constexpr int kLineNotRead = 150;
+    static constexpr int kLineNotInserted = 190;
+    static constexpr int kLineNotRemoved = 210;
+    static constexpr bool kNamesNullLink = true;
+    static constexpr bool kNamesNullVersions = true;
+    static constexpr bool kTablesRequired = false;
+
+    template <class Link, class List>
+    static void joined(const Link& link, List&) {
+        Version_proxy* version = fetchedListOwner(link->linkedVersion());
+        SystemVersion_proxy* owner = fetchedListOwner(link->systemVersion());
+        if (version != nullptr && owner != nullptr) {
+            version->setCurrentContext(static_cast<Version_proxy*>(owner)->currentContext());
+        }
+    }
+    template <class Link>
+    static void left(const Link& link) {
+        Version_proxy* version = fetchedListOwner(link->linkedVersion());
+        if (version != nullptr) version->clearCurrentContext();
+    }
+};

@@ -51,7 +51,7 @@ int SystemVersionActivation::refused(int message, int line) {
 int SystemVersionActivation::activate() {
     const bool prepared = version_.ensureLoaded() == 0 && version_.setStatus(kActivating) == 0 &&
                           version_.updateRow() == 0 && version_.loadItems() == 0 &&
-                          version_.activateFileVersions() == 0 && version_.activateGroupVersions() == 0;
+                          activateFileVersions() == 0 && activateGroupVersions() == 0;
     if (!prepared) {
         raiseServerError(kMessageNotActivated, kModule, kLineNotActivated) << persistentObjectText(&version_);
         version_.clearCache();
@@ -92,7 +92,7 @@ int SystemVersionActivation::deactivate() {
     if (version_.ensureLoaded() != 0) return -1;
     if (version_.status() == kDeactivated) return 0;
     if (version_.Version_proxy::deactivate() != 0 || version_.deactivateCustomFileVersions() != 0) return -1;
-    if (version_.deactivateFileVersions() != 0 || version_.deactivateGroupVersions() != 0 ||
+    if (deactivateFileVersions() != 0 || deactivateGroupVersions() != 0 ||
         version_.saveItems() != 0) {
         return refused(kMessageNotDeactivated, kLineNotDeactivated);
     }

@@ -108,9 +108,9 @@ ORB_Sequence<PropertyReference> SystemVersionContents::propertyReferences() {
 
 ORB_Sequence<FileVersion> SystemVersionContents::allFileVersions() {
     const int mark = ExceptionHandler::instance().count();
-    ORB_Sequence<FileVersion> all = version_.localFileVersions();
+    ORB_Sequence<FileVersion> all = localFileVersions();
     if (grewSince(mark)) return ORB_Sequence<FileVersion>();
-    const ORB_Sequence<FileVersion> referred = version_.referredFileVersions();
+    const ORB_Sequence<FileVersion> referred = referredFileVersions();
     if (grewSince(mark)) return ORB_Sequence<FileVersion>();
     for (int32_t i = 0; i < referred.length; ++i) *all.at(all.length, 1) = referred[i];
     return all;
@@ -147,15 +147,15 @@ SystemFileLink SystemVersionContents::findFileVersionLink(const Item& item, cons
 }
 
 FileVersion SystemVersionContents::findFileVersion(const File& file) {
-    return linkedVersion(version_.findFileVersionLink(file));
+    return linkedVersion(findFileVersionLink(file));
 }
 
 FileVersion SystemVersionContents::findFileVersion(const String& name, const FileType& type) {
-    return linkedVersion(version_.findFileVersionLink(name, type));
+    return linkedVersion(findFileVersionLink(name, type));
 }
 
 FileVersion SystemVersionContents::findFileVersion(const Item& item, const FileType& type) {
-    return linkedVersion(version_.findFileVersionLink(item, type));
+    return linkedVersion(findFileVersionLink(item, type));
 }
 
 SystemFileReference SystemVersionContents::findFileReference(const String& name, const String& type) {
@@ -170,7 +170,7 @@ ExternalLink SystemVersionContents::findExternalLink(const String& name, const S
 
 int SystemVersionContents::checkFileVersionAbsent(const Item& item, const FileType& type, int raise) {
     const int mark = ExceptionHandler::instance().count();
-    const FileVersion held = version_.findFileVersion(item, type);
+    const FileVersion held = findFileVersion(item, type);
     if (grewSince(mark)) return -1;
     if (held.isNull()) return 0;
     if (raise != 0) raiseServerError(kMessageExists, kModule, kLineFileVersionPresent);
@@ -185,9 +185,9 @@ int SystemVersionContents::freeze(const String& comments) {
     if (version_.ensureLoaded() != 0) return -1;
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
-    if (version_.freezeLocalFileVersions(comments) != 0) return refused(kMessageNotFrozen, kLineFileVersionsNotFrozen);
-    if (version_.fixSelectedFileReferences() != 0) return refused(kMessageNotFrozen, kLineReferencesNotFixed);
-    if (version_.freezeGroupVersions(comments) != 0) return refused(kMessageNotFrozen, kLineGroupVersionsNotFrozen);
+    if (freezeLocalFileVersions(comments) != 0) return refused(kMessageNotFrozen, kLineFileVersionsNotFrozen);
+    if (fixSelectedFileReferences() != 0) return refused(kMessageNotFrozen, kLineReferencesNotFixed);
+    if (freezeGroupVersions(comments) != 0) return refused(kMessageNotFrozen, kLineGroupVersionsNotFrozen);
     if (version_.freezeCustomFileVersions(comments) != 0 || version_.freezeVersion(comments) != 0) return -1;
     ProjectCalls* tables = callsOf<ProjectCalls>(version_.project());
     if (tables == nullptr ||
@@ -201,7 +201,7 @@ int SystemVersionContents::freeze(const String& comments) {
 // frozen with the system version.
 int SystemVersionContents::freezeLocalFileVersions(const String& comments) {
     const int mark = ExceptionHandler::instance().count();
-    const ORB_Sequence<FileVersion> versions = version_.localFileVersions();
+    const ORB_Sequence<FileVersion> versions = localFileVersions();
     if (grewSince(mark)) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         FileVersion_proxy* version = loadedProxy(versions[i]);
@@ -214,7 +214,7 @@ int SystemVersionContents::freezeLocalFileVersions(const String& comments) {
 
 int SystemVersionContents::fixSelectedFileReferences() {
     const int mark = ExceptionHandler::instance().count();
-    const ORB_Sequence<SystemFileReference> references = version_.fileVersionReferences();
+    const ORB_Sequence<SystemFileReference> references = fileVersionReferences();
     if (grewSince(mark)) return -1;
     for (int32_t i = 0; i < references.length; ++i) {
         SystemFileReference_proxy* reference = loadedProxy(references[i]);
@@ -225,7 +225,7 @@ int SystemVersionContents::fixSelectedFileReferences() {
 
 int SystemVersionContents::freezeGroupVersions(const String& comments) {
     const int mark = ExceptionHandler::instance().count();
-    const ORB_Sequence<GroupVersion> versions = version_.groupVersions();
+    const ORB_Sequence<GroupVersion> versions = groupVersions();
     if (grewSince(mark)) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         GroupVersion_proxy* version = loadedProxy(versions[i]);

@@ -127,10 +127,10 @@ SystemFileReference SystemVersionFileReferences::copy(const SystemFileReference&
     if (!existing.isNull()) return existing;
     SystemFileReference made;
     if (source->status() == SystemFileReference_proxy::kSelected) {
-        made = version_.createSelectedFileReference(source->name(), source->type(), source->referredFile(),
+        made = createSelectedFileReference(source->name(), source->type(), source->referredFile(),
                                            source->configVersion());
     } else if (!source->referredFileVersion().isNull()) {
-        made = version_.createFixedFileReference(source->name(), source->type(), source->referredFileVersion(),
+        made = createFixedFileReference(source->name(), source->type(), source->referredFileVersion(),
                                         source->configVersion());
     }
     if (made.isNull() || made.get()->copyProperties(PropertyObject(source)) != 0) {
@@ -195,7 +195,7 @@ ExternalLink SystemVersionFileReferences::copy(const ExternalLink& link) {
     ExternalLink target = version_.findExternalLink(source->linkName(), source->linkType());
     bool placed = false;
     if (target.isNull()) {
-        target = version_.createExternalLink(source->linkName(), source->linkType(), source->path());
+        target = createExternalLink(source->linkName(), source->linkType(), source->path());
         placed = !target.isNull();
     } else {
         placed = loadedProxy(target)->path(source->path()) == 0;

@@ -102,7 +102,7 @@ FileVersion SystemVersionFileVersions::createFileVersion(const String& name, con
     ProjectCalls* tables = callsOf<ProjectCalls>(version_.project());
     const Item item = tables == nullptr ? Item() : tables->findCreateItem(name, itemType, Item());
     if (item.isNull()) return FileVersion();
-    return version_.createFileVersion(item, scopePhase, type, fileClass, configVersion);
+    return createFileVersion(item, scopePhase, type, fileClass, configVersion);
 }
 
 FileVersion SystemVersionFileVersions::createFileVersion(const Item& item, int scopePhase, const FileType& type,
@@ -201,7 +201,7 @@ FileVersion SystemVersionFileVersions::copy(const FileVersion& version, const Co
         closing(kMessageNotCopied, kLineCopyMarkedClosed, named);
         return FileVersion();
     }
-    return version_.copyInFileVersion(version);
+    return copyInFileVersion(version);
 }
 
 int SystemVersionFileVersions::select(const FileVersion& version, LinkObject::LinkStatus status) {
@@ -244,7 +244,7 @@ int SystemVersionFileVersions::selectChecked(const FileVersion& version) {
 int SystemVersionFileVersions::deselect(const FileVersion& version) {
     if (refusedNull(version)) return closing(kMessageNotDeselected, kLineNotDeselected, RepositoryObject());
     FileVersion_proxy* released = loadedProxy(version);
-    if (released->status() != kMarked) return version_.deselectFileVersion(version);
+    if (released->status() != kMarked) return deselectFileVersion(version);
     const RepositoryObject named = objectHandle(released);
     raiseServerError(kMessageMarked, kModule, kLineDeselectMarked) << messageText(kMessageMarkedText) << named;
     return closing(kMessageNotDeselected, kLineDeselectMarkedClosed, named);
@@ -264,7 +264,7 @@ int SystemVersionFileVersions::remove(const FileVersion& version) {
         raiseServerError(kMessageMarkedNotRemoved, kModule, kLineRemoveMarked) << named;
         return -1;
     }
-    return version_.removeFileVersion(version);
+    return removeFileVersion(version);
 }
 
 // ---- the internal file-version and link operations ----
@@ -295,7 +295,7 @@ FileVersion SystemVersionFileVersions::copiedIn(FileVersion_proxy* source, File_
     if (grewSince(mark)) return FileVersion();
     if (target.isNull()) {
         const int scopePhase = source->initialScope() == Item::SystemScope ? 0 : 1;
-        target = version_.createFileVersion(item, scopePhase, type, file->fileClass(), version_.currentContext());
+        target = createFileVersion(item, scopePhase, type, file->fileClass(), version_.currentContext());
     }
     FileVersion_proxy* receiver = loadedProxy(target);
     return receiver != nullptr && receiver->copy(version) == 0 ? target : FileVersion();
@@ -353,7 +353,7 @@ int SystemVersionFileVersions::removeFileVersion(const FileVersion& version) {
     }
     if (!link.isNull() && references == 0 && links == 1) {
         SystemFileLinkList_proxy* list = loadedProxy(version_.fileLinkList());
-        if (list->removeLink(LinkObject(static_cast<LinkObject_proxy*>(link.get()))) != 0 ||
+        if (list->removeLink(widened<LinkObject>(link)) != 0 ||
             link.get()->destroy() != 0) {
             return closing(kMessageNotRemoved, kLineLinkNotRemoved, named);
         }

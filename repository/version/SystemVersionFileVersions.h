@@ -71,8 +71,9 @@ public:
     // name) and type, made when missing. The version that stands for version here; null after
     // 112132.
     FileVersion copyInFileVersion(const FileVersion& version);
-    // The link to version removed and destroyed in a transaction level, the version put to
-    // rest: 0, or -1 after 112139.
+    // The link to version removed and destroyed in a transaction level; a version no active
+    // system version links any more is deactivated, or frozen when an active reference still
+    // uses it: 0, or -1 after 112139.
     int deselectFileVersion(const FileVersion& version);
     // The link to version removed when nothing else uses it, and version removed from its
     // file when nothing links or refers to it: 0, or -1 after 112157.

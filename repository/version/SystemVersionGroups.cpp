@@ -88,7 +88,7 @@ void notDeleted(const RepositoryObject& version) {
 }
 
 LinkObject asLink(const SystemGroupLink& link) {
-    return LinkObject(static_cast<LinkObject_proxy*>(link.get()));
+    return widened<LinkObject>(link);
 }
 
 }  // namespace

@@ -45,10 +45,6 @@ constexpr int kUndeclaredOnly = 1;
 // What a message names for an object that is not there.
 constexpr char kUnknown[] = "?";
 
-ORB_object asObject(ORB_proxy* proxy) {
-    return ORB_object(proxy);
-}
-
 // Whether the error stack holds more messages than mark.
 bool grewSince(int mark) {
     return ExceptionHandler::instance().count() > mark;
@@ -59,18 +55,18 @@ bool grewSince(int mark) {
 ItemFinder SystemVersionItemKeeping::enclosingScope(const ConfigVersion& context) {
     Phase_proxy* held = loadedProxy(version_.phase());
     const PhaseVersion selected = held == nullptr ? PhaseVersion() : held->selectedVersion(context);
-    return ItemFinder(static_cast<ItemFinder_proxy*>(selected.get()));
+    return widened<ItemFinder>(selected);
 }
 
 ItemKeeper SystemVersionItemKeeping::declarationKeeper(Item::Scope scope) {
     if (scope != 0 && scope != Item::FileScope) return ItemKeeper(&version_);
-    version_.scopeRefused(scope, kLineKeeperScopeRefused);
+    scopeRefused(scope, kLineKeeperScopeRefused);
     return ItemKeeper();
 }
 
 int SystemVersionItemKeeping::checkScope(Item::Scope scope) {
     if (scope == Item::PhaseScope || scope == Item::PhaseRefScope || scope == Item::SystemScope) return 0;
-    version_.scopeRefused(scope, kLineScopeRefused);
+    scopeRefused(scope, kLineScopeRefused);
     return -1;
 }
 
@@ -133,7 +129,7 @@ int SystemVersionItemKeeping::markLocalFileItems(OBIDSet& used) {
         File_proxy* file = loadedProxy(version->file());
         const Item item = file == nullptr ? Item() : file->item();
         if (!item.isNull() && !version_.findWorkItem(item).isNull()) version_.collectScopes(used, item);
-        const Diagram diagram = Diagram::narrow(asObject(version));
+        const Diagram diagram = handleAs<Diagram>(versions[i]);
         if (diagram.isNull()) continue;
         DiagramRefCalls* refs = callsOf<DiagramRefCalls>(diagram);
         if (refs == nullptr || refs->collectReferencedItems(used, kUndeclaredOnly) != 0) {

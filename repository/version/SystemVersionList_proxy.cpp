@@ -13,7 +13,7 @@
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/core/MemberLoading.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char kModule[] = "systemvl";
-constexpr char kTableBase[] = "systemvl";
 constexpr char kOfSystemCondition[] = "c_object = ";
 
 constexpr int kMessageNotRead = 112159;
@@ -34,11 +33,11 @@ constexpr int kLineNotInserted = 149;
 constexpr int kLineNotRemoved = 168;
 
 Versionable asVersionable(const System& system) {
-    return Versionable(static_cast<Versionable_proxy*>(system.get()));
+    return widened<Versionable>(system);
 }
 
 ControlledObject asMember(const SystemVersion& version) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+    return widened<ControlledObject>(version);
 }
 
 }  // namespace
@@ -80,7 +79,7 @@ ORB_Sequence<Version> SystemVersionList_proxy::versions() {
     const ORB_Sequence<SystemVersion> all = systemVersions();
     ORB_Sequence<Version> result;
     for (int32_t i = 0; i < all.length; ++i) {
-        *result.at(result.length, 1) = Version(static_cast<Version_proxy*>(all[i].get()));
+        *result.at(result.length, 1) = widened<Version>(all[i]);
     }
     return result;
 }
@@ -91,7 +90,7 @@ SystemVersion SystemVersionList_proxy::find(const Config& config, const VersionN
 
 System SystemVersionList_proxy::system() {
     const ControlledObject holder = owner();
-    return System::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<System>(holder);
 }
 
 Project SystemVersionList_proxy::project() {
@@ -99,17 +98,9 @@ Project SystemVersionList_proxy::project() {
     return owner.isNull() ? Project() : owner.get()->project();
 }
 
-String SystemVersionList_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* SystemVersionList_proxy::tableOwner() {
     const Project owner = project();
     return owner.isNull() ? nullptr : owner.get()->tableOwner();
-}
-
-void SystemVersionList_proxy::describeColumns(DatabaseObject& row) {
-    ControlledList_proxy::describeColumns(row);
 }
 
 // The members' failure is on the error stack; the row itself was read, so the fetch succeeds.
@@ -158,7 +149,7 @@ int SystemVersionList_proxy::add(const SystemVersion& version) {
 int SystemVersionList_proxy::removeMember(const ControlledObject& member) {
     const SystemVersion version = refusedNull(member)
                                       ? SystemVersion()
-                                      : SystemVersion::narrow(ORB_object(static_cast<ORB_proxy*>(member.get())));
+                                      : handleAs<SystemVersion>(member);
     if (!version.isNull() && ControlledList_proxy::removeMember(member) == 0 &&
         versionIndex_.removeAll(version) == 0) {
         return 0;
@@ -167,10 +158,5 @@ int SystemVersionList_proxy::removeMember(const ControlledObject& member) {
     return -1;
 }
 
-const char* SystemVersionList_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-SystemVersionList SystemVersionList_proxy::fromRow(const DatabaseObject& row) {
-    return SystemVersionList(cachedProxyFromRow<SystemVersionList_proxy>(SystemVersionList_classInfo, row));
-}
+// The row code generated from the description (repository/generated/SystemVersionList.orb).
+#include "repository/rows/SystemVersionList_row.inc"

@@ -46,8 +46,8 @@ public:
     explicit SystemVersionList_proxy(const System& system);
     ~SystemVersionList_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemVersionList_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -76,7 +76,7 @@ public:
     String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // version joins the list (insert right, new-child rights) and the index: 0 or -1.
     int add(const SystemVersion& version);

@@ -34,7 +34,7 @@ constexpr char kUnknown[] = "?";
 
 template <class Handle>
 PropertyReference asReference(const Handle& handle) {
-    return PropertyReference(static_cast<PropertyReference_proxy*>(handle.get()));
+    return widened<PropertyReference>(handle);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/files/ItemFinder_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/version/SystemVersionItemKeeping.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -66,7 +67,7 @@ int SystemVersionScopes::import(const Item& item) {
     }
     const Item::Scope scope = own->scope();
     if (scope != Item::PhaseScope && scope != Item::PhaseRefScope) {
-        version_.scopeRefused(scope, kLineImportScope);
+        SystemVersionItemKeeping(version_).scopeRefused(scope, kLineImportScope);
         return -1;
     }
     if (sameObject(definition, own)) return own->setScope(Item::SystemScope);

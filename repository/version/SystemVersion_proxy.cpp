@@ -1,4 +1,5 @@
 // System versions (module systemv). See repository/version/SystemVersion_proxy.h.
+#include "repository/core/HandleAccess.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 #include "database/DatabaseObject.h"
@@ -34,14 +35,13 @@
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/project/System_proxy.h"
-#include "repository/files/CachedRow.h"
+#include "repository/core/CachedRow.h"
 
 #include <cstdint>
 
 namespace {
 
 constexpr char kModule[] = "systemv";
-constexpr char kTableBase[] = "systemv";
 
 constexpr int kMessageNotCreated = 112133;
 constexpr int kMessageNotLeaf = 112209;
@@ -82,11 +82,7 @@ TableOwner tablesOf(const System& system) {
 }
 
 Versionable asVersionable(const System& system) {
-    return Versionable(static_cast<Versionable_proxy*>(system.get()));
-}
-
-ORB_object asObject(ORB_proxy* proxy) {
-    return ORB_object(proxy);
+    return widened<Versionable>(system);
 }
 
 // Queries that read whole system version rows read them through this entry.
@@ -112,7 +108,7 @@ SystemVersion_proxy::SystemVersion_proxy(const System& system, const SystemVersi
     : RepositoryObject_proxy(SystemVersion_classInfo, tablesOf(system)),
       ItemKeeper_proxy(SystemVersion_classInfo, tablesOf(system)),
       Version_proxy(SystemVersion_classInfo, tablesOf(system), asVersionable(system),
-                    Version(static_cast<Version_proxy*>(base.get())), number),
+                    widened<Version>(base), number),
       configuration_(this, config),
       system_(system),
       initialScope_(static_cast<int>(initialScope)) {}
@@ -121,58 +117,25 @@ SystemVersion_proxy::SystemVersion_proxy(const System& system, const SystemVersi
 // configuration key, which leaves every index that holds it.
 SystemVersion_proxy::~SystemVersion_proxy() = default;
 
-String SystemVersion_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* SystemVersion_proxy::tableOwner() {
     Project_proxy* tables = loadedProxy(project());
     return tables == nullptr ? nullptr : tables->tableOwner();
-}
-
-const char* SystemVersion_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void SystemVersion_proxy::describeColumns(DatabaseObject& row) {
-    ControlledObject_proxy::describeColumns(row);
-    CustomLevelVersion_proxy::describeColumns(row);
-    Version_proxy::describeColumns(row);
-    row.addOBIDColumn("c_config");
-    for (const char* list : {"c_sysfilinkl", "c_sysfirefl", "c_extlinkl", "c_sysgrlinkl", "c_syscplinkl", "c_proprefl"}) {
-        row.addOBIDColumn(list);
-    }
-    row.addShortColumn("c_iscope");
 }
 
 void SystemVersion_proxy::writeRow(DatabaseObject& row) {
     ControlledObject_proxy::writeRow(row);
     writeLevelVersionRow(row);
     Version_proxy::writeRow(row);
-    row.add("c_config", configuration_.value().objectId());
-    row.add("c_sysfilinkl", fileLinkList_.objectId());
-    row.add("c_sysfirefl", fileReferenceList_.objectId());
-    row.add("c_extlinkl", externalLinkList_.objectId());
-    row.add("c_sysgrlinkl", groupLinkList_.objectId());
-    row.add("c_syscplinkl", corporateLinkList_.objectId());
-    row.add("c_proprefl", propertyReferenceList_.objectId());
-    row.add("c_iscope", static_cast<short>(initialScope_));
+    writeColumns(row);
 }
 
 void SystemVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     readLevelVersionRow(row);
     Version_proxy::readRow(row);
-    configuration_ = Config(row.nextReference());
-    fileLinkList_ = SystemFileLinkList(row.nextReference());
-    fileReferenceList_ = SystemFileReferenceList(row.nextReference());
-    externalLinkList_ = ExternalLinkList(row.nextReference());
-    groupLinkList_ = SystemGroupLinkList(row.nextReference());
-    corporateLinkList_ = SystemCorporateLinkList(row.nextReference());
-    propertyReferenceList_ = PropertyReferenceList(row.nextReference());
-    initialScope_ = row.nextShort();
+    readColumns(row);
     const Versionable object = Version_proxy::object();
-    system_ = System::narrow(ORB_object(static_cast<ORB_proxy*>(object.get())));
+    system_ = handleAs<System>(object);
 }
 
 void SystemVersion_proxy::clearCache() {
@@ -193,10 +156,6 @@ void SystemVersion_proxy::clearCache() {
 void SystemVersion_proxy::fileLinkChanged() {
     if (ensureLoaded() != 0 || fileLinkList_.isNull()) return;
     fileLinkList_.get()->clearCache();
-}
-
-SystemVersion SystemVersion_proxy::fromRow(const DatabaseObject& row) {
-    return SystemVersion(cachedProxyFromRow<SystemVersion_proxy>(SystemVersion_classInfo, row));
 }
 
 KeyedValue<Config>* SystemVersion_proxy::configKey(const SystemVersion& version) {
@@ -329,55 +288,7 @@ PropertyReferenceList SystemVersion_proxy::propertyReferenceList() {
 
 SystemVersion SystemVersion_proxy::baseSystemVersion() {
     const Version base = baseVersion();
-    return SystemVersion::narrow(asObject(base.get()));
-}
-
-ORB_Sequence<FileVersion> SystemVersion_proxy::localFileVersions() {
-    return SystemVersionContents(*this).localFileVersions();
-}
-
-ORB_Sequence<SystemFileLink> SystemVersion_proxy::fileVersionLinks() {
-    return SystemVersionContents(*this).fileVersionLinks();
-}
-
-ORB_Sequence<SystemFileReference> SystemVersion_proxy::fileVersionReferences() {
-    return SystemVersionContents(*this).fileVersionReferences();
-}
-
-ORB_Sequence<FileVersion> SystemVersion_proxy::referredFileVersions() {
-    return SystemVersionContents(*this).referredFileVersions();
-}
-
-ORB_Sequence<ExternalLink> SystemVersion_proxy::externalLinks() {
-    return SystemVersionContents(*this).externalLinks();
-}
-
-ORB_Sequence<GroupVersion> SystemVersion_proxy::groupVersions() {
-    return SystemVersionContents(*this).groupVersions();
-}
-
-ORB_Sequence<SystemGroupLink> SystemVersion_proxy::groupVersionLinks() {
-    return SystemVersionContents(*this).groupVersionLinks();
-}
-
-ORB_Sequence<SystemCorporateLink> SystemVersion_proxy::corporateGroupVersionLinks() {
-    return SystemVersionContents(*this).corporateGroupVersionLinks();
-}
-
-ORB_Sequence<PropertyReference> SystemVersion_proxy::propertyReferences() {
-    return SystemVersionContents(*this).propertyReferences();
-}
-
-ORB_Sequence<FileVersion> SystemVersion_proxy::allFileVersions() {
-    return SystemVersionContents(*this).allFileVersions();
-}
-
-ORB_Sequence<PhaseVersion> SystemVersion_proxy::phaseVersions() {
-    return SystemVersionContents(*this).phaseVersions();
-}
-
-ORB_Sequence<PhaseSystemLink> SystemVersion_proxy::phaseVersionLinks() {
-    return SystemVersionContents(*this).phaseVersionLinks();
+    return handleAs<SystemVersion>(base);
 }
 
 // The version list answers without a statement while this process holds it; otherwise the
@@ -429,22 +340,6 @@ ItemKeeper SystemVersion_proxy::itemKeeper() {
 
 // ---- freezing ----
 
-int SystemVersion_proxy::freeze(const String& comments) {
-    return SystemVersionContents(*this).freeze(comments);
-}
-
-int SystemVersion_proxy::freezeLocalFileVersions(const String& comments) {
-    return SystemVersionContents(*this).freezeLocalFileVersions(comments);
-}
-
-int SystemVersion_proxy::fixSelectedFileReferences() {
-    return SystemVersionContents(*this).fixSelectedFileReferences();
-}
-
-int SystemVersion_proxy::freezeGroupVersions(const String& comments) {
-    return SystemVersionContents(*this).freezeGroupVersions(comments);
-}
-
 int SystemVersion_proxy::touchFileLink(const File& file, const Item&) {
     SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
     if (list != nullptr) list->find(file);
@@ -452,55 +347,6 @@ int SystemVersion_proxy::touchFileLink(const File& file, const Item&) {
 }
 
 // ---- item keeping ----
-
-ItemFinder SystemVersion_proxy::enclosingScope(const ConfigVersion& context) {
-    return SystemVersionItemKeeping(*this).enclosingScope(context);
-}
-
-ItemKeeper SystemVersion_proxy::declarationKeeper(Item::Scope scope) {
-    return SystemVersionItemKeeping(*this).declarationKeeper(scope);
-}
-
-int SystemVersion_proxy::checkScope(Item::Scope scope) {
-    return SystemVersionItemKeeping(*this).checkScope(scope);
-}
-
-void SystemVersion_proxy::scopeRefused(Item::Scope scope, int line) {
-    SystemVersionItemKeeping(*this).scopeRefused(scope, line);
-}
-
-int SystemVersion_proxy::declarationBlocked(const Item& item, Item::Scope scope) {
-    return SystemVersionItemKeeping(*this).declarationBlocked(item, scope);
-}
-
-ItemSaver* SystemVersion_proxy::newItemSaver() {
-    return SystemVersionItemKeeping(*this).newItemSaver();
-}
-
-int SystemVersion_proxy::removeUnusedDeclarations() {
-    return SystemVersionItemKeeping(*this).removeUnusedDeclarations();
-}
-
-int SystemVersion_proxy::isFileItem(const Item& item) {
-    return SystemVersionItemKeeping(*this).isFileItem(item);
-}
-
-int SystemVersion_proxy::import(const Item& item) {
-    return SystemVersionScopes(*this).import(item);
-}
-
-int SystemVersion_proxy::exportItem(const Item& item, int restricted) {
-    return SystemVersionScopes(*this).exportItem(item, restricted);
-}
-
-int SystemVersion_proxy::refer(const Item& item, int restricted) {
-    return SystemVersionScopes(*this).refer(item, restricted);
-}
-
-int SystemVersion_proxy::moveDefinition(const WorkItem& def, const ConfigVersion& context,
-                                        const SystemVersion& newKeeper) {
-    return DefinitionMover(*this).moveDefinition(def, context, newKeeper);
-}
 
 // ---- custom file versions ----
 
@@ -520,150 +366,25 @@ CustomLevelVersion SystemVersion_proxy::enclosingLevelVersion(const ConfigVersio
     }
     ConfigVersion_proxy* held = loadedProxy(context);
     const PhaseVersion selected = held->findPhaseVersion(phase());
-    return CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(selected.get()));
+    return widened<CustomLevelVersion>(selected);
 }
 
 // ---- activation ----
 
-int SystemVersion_proxy::activate() {
-    return SystemVersionActivation(*this).activate();
-}
-
-int SystemVersion_proxy::deactivate() {
-    return SystemVersionActivation(*this).deactivate();
-}
-
-int SystemVersion_proxy::activateFileVersions() {
-    return SystemVersionActivation(*this).activateFileVersions();
-}
-
-int SystemVersion_proxy::activateGroupVersions() {
-    return SystemVersionActivation(*this).activateGroupVersions();
-}
-
-int SystemVersion_proxy::deactivateFileVersions() {
-    return SystemVersionActivation(*this).deactivateFileVersions();
-}
-
-int SystemVersion_proxy::deactivateGroupVersions() {
-    return SystemVersionActivation(*this).deactivateGroupVersions();
-}
-
 // ---- the linking queries ----
-
-RepositoryObject SystemVersion_proxy::referrer() {
-    return SystemVersionActivation(*this).referrer();
-}
-
-RepositoryObject SystemVersion_proxy::frozenReferrer() {
-    return SystemVersionActivation(*this).frozenReferrer();
-}
-
-int SystemVersion_proxy::referrerCount(int notDeactivatedOnly) {
-    return SystemVersionActivation(*this).referrerCount(notDeactivatedOnly);
-}
-
-ConfigVersion SystemVersion_proxy::findContext() {
-    return SystemVersionActivation(*this).findContext();
-}
 
 // ---- look-ups (SystemVersionContents) ----
 
-SystemFileLink SystemVersion_proxy::findFileVersionLink(const FileVersion& version) {
-    return SystemVersionContents(*this).findFileVersionLink(version);
-}
-
-SystemFileLink SystemVersion_proxy::findFileVersionLink(const File& file) {
-    return SystemVersionContents(*this).findFileVersionLink(file);
-}
-
-SystemFileLink SystemVersion_proxy::findFileVersionLink(const String& name, const FileType& type) {
-    return SystemVersionContents(*this).findFileVersionLink(name, type);
-}
-
-SystemFileLink SystemVersion_proxy::findFileVersionLink(const Item& item, const FileType& type) {
-    return SystemVersionContents(*this).findFileVersionLink(item, type);
-}
-
-FileVersion SystemVersion_proxy::findFileVersion(const File& file) {
-    return SystemVersionContents(*this).findFileVersion(file);
-}
-
-FileVersion SystemVersion_proxy::findFileVersion(const String& name, const FileType& type) {
-    return SystemVersionContents(*this).findFileVersion(name, type);
-}
-
-FileVersion SystemVersion_proxy::findFileVersion(const Item& item, const FileType& type) {
-    return SystemVersionContents(*this).findFileVersion(item, type);
-}
-
-SystemFileReference SystemVersion_proxy::findFileReference(const String& name, const String& type) {
-    return SystemVersionContents(*this).findFileReference(name, type);
-}
-
-ExternalLink SystemVersion_proxy::findExternalLink(const String& name, const String& type) {
-    return SystemVersionContents(*this).findExternalLink(name, type);
-}
-
-int SystemVersion_proxy::checkFileVersionAbsent(const Item& item, const FileType& type, int raise) {
-    return SystemVersionContents(*this).checkFileVersionAbsent(item, type, raise);
-}
-
 // ---- file versions (SystemVersionFileVersions) ----
-
-FileVersion SystemVersion_proxy::createFileVersion(const String& name, const ItemType& itemType, int scopePhase,
-                                                   const FileType& type, File::FileClass fileClass,
-                                                   const ConfigVersion& configVersion) {
-    return SystemVersionFileVersions(*this).createFileVersion(name, itemType, scopePhase, type, fileClass,
-                                                              configVersion);
-}
-
-FileVersion SystemVersion_proxy::createFileVersion(const Item& item, int scopePhase, const FileType& type,
-                                                   File::FileClass fileClass, const ConfigVersion& configVersion) {
-    return SystemVersionFileVersions(*this).createFileVersion(item, scopePhase, type, fileClass, configVersion);
-}
-
-FileVersion SystemVersion_proxy::derive(const FileVersion& version, const ConfigVersion& configVersion) {
-    return SystemVersionFileVersions(*this).derive(version, configVersion);
-}
-
-FileVersion SystemVersion_proxy::copy(const FileVersion& version, const ConfigVersion& configVersion) {
-    return SystemVersionFileVersions(*this).copy(version, configVersion);
-}
-
-int SystemVersion_proxy::select(const FileVersion& version, LinkObject::LinkStatus status) {
-    return SystemVersionFileVersions(*this).select(version, status);
-}
-
-int SystemVersion_proxy::deselect(const FileVersion& version) {
-    return SystemVersionFileVersions(*this).deselect(version);
-}
-
-int SystemVersion_proxy::remove(const FileVersion& version) {
-    return SystemVersionFileVersions(*this).remove(version);
-}
-
-FileVersion SystemVersion_proxy::copyInFileVersion(const FileVersion& version) {
-    return SystemVersionFileVersions(*this).copyInFileVersion(version);
-}
-
-int SystemVersion_proxy::deselectFileVersion(const FileVersion& version) {
-    return SystemVersionFileVersions(*this).deselectFileVersion(version);
-}
-
-int SystemVersion_proxy::removeFileVersion(const FileVersion& version) {
-    return SystemVersionFileVersions(*this).removeFileVersion(version);
-}
 
 // A frozen system version keeps its links.
 int SystemVersion_proxy::followVersion(const Version& newVersion, LinkObject::LinkStatus linkStatus) {
     if (status() != kWorking) return 0;
-    const ORB_object object = asObject(newVersion.get());
-    if (!FileVersion::narrow(object).isNull()) {
+    if (!handleAs<FileVersion>(newVersion).isNull()) {
         SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
         return list == nullptr ? -1 : list->follow(newVersion, linkStatus);
     }
-    if (!GroupVersion::narrow(object).isNull()) {
+    if (!handleAs<GroupVersion>(newVersion).isNull()) {
         SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
         return list == nullptr ? -1 : list->follow(newVersion, linkStatus);
     }
@@ -671,38 +392,6 @@ int SystemVersion_proxy::followVersion(const Version& newVersion, LinkObject::Li
 }
 
 // ---- file references and external links (SystemVersionFileReferences) ----
-
-SystemFileReference SystemVersion_proxy::createSelectedFileReference(const String& name, const String& type,
-                                                                     const File& refFile,
-                                                                     const ConfigVersion& refConfigVersion) {
-    return SystemVersionFileReferences(*this).createSelectedFileReference(name, type, refFile, refConfigVersion);
-}
-
-SystemFileReference SystemVersion_proxy::createFixedFileReference(const String& name, const String& type,
-                                                                  const FileVersion& refFileVersion,
-                                                                  const ConfigVersion& refConfigVersion) {
-    return SystemVersionFileReferences(*this).createFixedFileReference(name, type, refFileVersion, refConfigVersion);
-}
-
-SystemFileReference SystemVersion_proxy::copy(const SystemFileReference& reference) {
-    return SystemVersionFileReferences(*this).copy(reference);
-}
-
-int SystemVersion_proxy::remove(const SystemFileReference& reference) {
-    return SystemVersionFileReferences(*this).remove(reference);
-}
-
-ExternalLink SystemVersion_proxy::createExternalLink(const String& name, const String& type, const PathName& path) {
-    return SystemVersionFileReferences(*this).createExternalLink(name, type, path);
-}
-
-ExternalLink SystemVersion_proxy::copy(const ExternalLink& link) {
-    return SystemVersionFileReferences(*this).copy(link);
-}
-
-int SystemVersion_proxy::remove(const ExternalLink& link) {
-    return SystemVersionFileReferences(*this).remove(link);
-}
 
 // ---- copies of many file versions ----
 
@@ -716,12 +405,6 @@ int SystemVersion_proxy::copySelection(const ORB_Sequence<FileVersion>& fileVers
                                        const ORB_Sequence<WorkItem>& workItems, SystemVersion::Conflict atConflict,
                                        ORB_Sequence<FileVersion>& copied) {
     return SystemVersionCopy(*this).copySelection(fileVersions, workItems, static_cast<int>(atConflict), copied);
-}
-
-int SystemVersion_proxy::copyContents(const ORB_Sequence<FileVersion>& fileVersions,
-                                      const ORB_Sequence<WorkItem>& workItems, const System& from,
-                                      const ConfigVersion& configVersion) {
-    return SystemVersionCopy(*this).copyContents(fileVersions, workItems, from, configVersion);
 }
 
 std::unique_ptr<SelectEngine_proxy> SystemVersion_proxy::newSelectEngine(const String& fileType) {
@@ -750,85 +433,16 @@ SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const Group& group) {
     return SystemVersionGroups(*this).findLink(group);
 }
 
-GroupVersion SystemVersion_proxy::createGroupVersion(const String& name) {
-    return SystemVersionGroups(*this).createGroupVersion(name);
-}
-
-GroupVersion SystemVersion_proxy::derive(const GroupVersion& version, const ConfigVersion& configVersion) {
-    return SystemVersionGroups(*this).derive(version, configVersion);
-}
-
-int SystemVersion_proxy::select(const GroupVersion& version, LinkObject::LinkStatus status) {
-    return SystemVersionGroups(*this).select(version, status);
-}
-
-int SystemVersion_proxy::deselect(const GroupVersion& groupVersion) {
-    return SystemVersionGroups(*this).deselect(groupVersion);
-}
-
-int SystemVersion_proxy::remove(const GroupVersion& version) {
-    return SystemVersionGroups(*this).remove(version);
-}
-
 int SystemVersion_proxy::copy(const GroupVersion& version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
                               const ConfigVersion& toCtx, SystemVersion::GroupVersionCopyMode mode) {
     return SystemVersionGroups(*this).copy(version, fromSv, fromCtx, toCtx, static_cast<int>(mode));
 }
 
-ORB_Sequence<RepositoryObject> SystemVersion_proxy::filterResult(const GroupFilter& filter) {
-    return SystemVersionGroups(*this).filterResult(filter);
-}
-
 // ---- saved group versions ----
-
-int SystemVersion_proxy::restore(const SavedGroupVersion& version) {
-    return SystemVersionSavedGroups(*this).restore(version);
-}
-
-int SystemVersion_proxy::copy(const SavedGroupVersion& version, const ConfigVersion& ctx) {
-    return SystemVersionSavedGroups(*this).copy(version, ctx);
-}
 
 // ---- reused corporate group versions ----
 
-int SystemVersion_proxy::reuse(const CorporateGroupVersion& version, const ConfigVersion& context) {
-    return SystemVersionReuse(*this).reuse(version, context);
-}
-
-int SystemVersion_proxy::unuse(const CorporateGroupVersion& version) {
-    return SystemVersionReuse(*this).unuse(version);
-}
-
-ORB_Sequence<CorporateGroupVersion> SystemVersion_proxy::reused() {
-    return SystemVersionReuse(*this).reused();
-}
-
-ORB_Sequence<CorporateGroupVersion> SystemVersion_proxy::reusedIn(const FileVersion& version) {
-    return SystemVersionReuse(*this).reusedIn(version);
-}
-
-int SystemVersion_proxy::checkReusedCopy(const FileVersion& candidate, const FileVersion& corporateVersion) {
-    return SystemVersionReuse(*this).checkReusedCopy(candidate, corporateVersion);
-}
-
 // ---- property references ----
-
-ItemPropertyReference SystemVersion_proxy::createItemPropRef(const String& name, const String& type,
-                                                             const Versionable& object, const Item& item) {
-    return SystemVersionPropertyReferences(*this).createItemPropRef(name, type, object, item);
-}
-
-FilePropertyReference SystemVersion_proxy::createFilePropRef(const String& name, const String& type, const File& file) {
-    return SystemVersionPropertyReferences(*this).createFilePropRef(name, type, file);
-}
-
-PropertyReference SystemVersion_proxy::copy(const PropertyReference& obj) {
-    return SystemVersionPropertyReferences(*this).copy(obj);
-}
-
-int SystemVersion_proxy::remove(const PropertyReference& obj) {
-    return SystemVersionPropertyReferences(*this).remove(obj);
-}
 
 PropertyReference SystemVersion_proxy::findPropertyReference(const String& name, const String& type) {
     return SystemVersionPropertyReferences(*this).find(name, type);
@@ -836,10 +450,8 @@ PropertyReference SystemVersion_proxy::findPropertyReference(const String& name,
 
 // ---- the whole version ----
 
-int SystemVersion_proxy::copy(const SystemVersion& other, const ConfigVersion& configTo) {
-    return SystemVersionWholeCopy(*this).copy(other, configTo);
-}
+// The row code generated from the description (repository/generated/SystemVersion.orb).
+#include "repository/rows/SystemVersion_row.inc"
 
-SystemVersion SystemVersion_proxy::deriveVersion(const ConfigVersion& context) {
-    return SystemVersionWholeCopy(*this).deriveVersion(context);
-}
+// The forwarders to the delegates, generated from the description (repository/generated/SystemVersion.orb).
+#include "repository/forwards/SystemVersion_forwards.inc"

@@ -136,8 +136,8 @@ public:
                         const VersionNumber& number, Item::Scope initialScope);
     ~SystemVersion_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(SystemVersion_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -201,7 +201,7 @@ public:
     String tableName() override;
     // The project, as the table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
     // The controlled object's, the custom level version's and the version's parts, then the
     // configuration, the six lists (nil identifiers for null handles) and the scope.
     void writeRow(DatabaseObject& row) override;
@@ -282,10 +282,6 @@ public:
     // Freezes the version with its contents in a transaction level of its own: 0, or -1 with
     // nothing of the freeze left at the outermost level.
     int freeze(const String& comments) override;
-    // The steps of freeze on the contents: 0, or -1 at the first failure.
-    int freezeLocalFileVersions(const String& comments);
-    int fixSelectedFileReferences();
-    int freezeGroupVersions(const String& comments);
     // What the system asks of a working version before the item of file changes: the file's
     // link is looked up, nothing changes; 0.
     int touchFileLink(const File& file, const Item& newItem);
@@ -328,15 +324,6 @@ public:
     // version no longer selected and removed where nothing else uses it (removeFileVersion):
     // 0 or -1.
     int remove(const FileVersion& version) override;
-    // A version of this system's own file that is not working, selected with status 1; any
-    // other version copied into this version's file version of the same item (by qualified
-    // name) and type, made when missing. The version that stands for version here; null after
-    // 112132.
-    FileVersion copyInFileVersion(const FileVersion& version);
-    // The link to version removed and destroyed in a transaction level; a version no active
-    // system version links any more is deactivated, or frozen when an active reference still
-    // uses it: 0, or -1 after 112139.
-    int deselectFileVersion(const FileVersion& version);
     // The link to version removed when nothing else uses it, and version removed from its
     // file when nothing links or refers to it: 0, or -1 after 112157.
     int removeFileVersion(const FileVersion& version);
@@ -478,8 +465,6 @@ public:
     // -1 when item or one of its qualifiers is the item of a linked file, else 0; a walk ends
     // at an item met again.
     int isFileItem(const Item& item);
-    // Pushes 112215 naming scope ("?" outside 0 to 4) and the version at line.
-    void scopeRefused(Item::Scope scope, int line);
 
     // ---- the scope of a declaration (SystemVersionScopes); none opens a transaction level ----
     // item declared with scope 3 here: a definition in reach adopted, an own phase
@@ -515,10 +500,6 @@ public:
     // and group versions no active version uses any more and the declarations put away: 0 or
     // -1. A deactivated version is left as it is.
     int deactivate() override;
-    int activateFileVersions();
-    int activateGroupVersions();
-    int deactivateFileVersions();
-    int deactivateGroupVersions();
     // The phase versions linking it ("phsyslink"): the first, the first not working, their
     // number (with notDeactivatedOnly 1 those not deactivated), -1 after 112127.
     RepositoryObject referrer() override;
@@ -550,6 +531,10 @@ protected:
     SystemVersion_proxy();
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The six owned lists in their order, as controlled objects (null for a null handle).
     std::vector<ControlledObject> ownedLists();
     // Pushes message naming the version at line: -1.

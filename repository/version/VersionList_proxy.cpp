@@ -12,7 +12,7 @@ namespace {
 constexpr int kMessageListText = 112068;
 
 ControlledObject asOwner(const Versionable& object) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(object.get()));
+    return widened<ControlledObject>(object);
 }
 
 // The table id of the versioned object's tables, where its new list lives.
@@ -46,7 +46,7 @@ String VersionList_proxy::fullName() {
 
 Versionable VersionList_proxy::versionable() {
     const ControlledObject holder = owner();
-    return Versionable::narrow(ORB_object(static_cast<ORB_proxy*>(holder.get())));
+    return handleAs<Versionable>(holder);
 }
 
 ORB_Sequence<Version> VersionList_proxy::versions() {

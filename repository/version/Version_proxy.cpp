@@ -268,43 +268,12 @@ int Version_proxy::currentUserName(const Corporate& corporate, String& name) {
 
 // ---- rows ----
 
-void Version_proxy::describeColumns(DatabaseObject& row) {
-    row.addOBIDColumn("c_object");
-    row.addOBIDColumn("c_basev");
-    row.addVersionColumn("c_versionnr");
-    row.addShortColumn("c_status");
-    row.addStringColumn("c_comments");
-    row.addStringColumn("c_creator");
-    row.addStringColumn("c_updator");
-    row.addDateColumn("c_createtime");
-    row.addDateColumn("c_updatetime");
-    row.addDateColumn("c_freezetime");
-}
-
 void Version_proxy::writeRow(DatabaseObject& row) {
-    row.add("c_object", handleId(object_));
-    row.add("c_basev", handleId(baseVersion_));
-    row.add("c_versionnr", versionNumber_.value());
-    row.add("c_status", static_cast<short>(status_));
-    row.add("c_comments", comments_);
-    row.add("c_creator", creator_);
-    row.add("c_updator", updator_);
-    row.add("c_createtime", createTime_);
-    row.add("c_updatetime", updateTime_);
-    row.add("c_freezetime", freezeTime_);
+    writeColumns(row);
 }
 
 void Version_proxy::readRow(const DatabaseObject& row) {
-    object_ = Versionable(row.nextReference());
-    baseVersion_ = Version(row.nextOBID());
-    versionNumber_ = row.nextVersion();
-    status_ = row.nextShort();
-    comments_ = row.nextString();
-    creator_ = row.nextString();
-    updator_ = row.nextString();
-    createTime_ = row.nextDate();
-    updateTime_ = row.nextDate();
-    freezeTime_ = row.nextDate();
+    readColumns(row);
     currentContext_ = ConfigVersion();
 }
 
@@ -761,3 +730,6 @@ Version Version_proxy::commonBaseVersion(const Version& from) {
     }
     return Version();
 }
+
+// The row code generated from the description (repository/generated/Version.orb).
+#include "repository/rows/Version_row.inc"

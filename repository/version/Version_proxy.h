@@ -163,8 +163,7 @@ public:
     // The versioned object's security level, at which the version's rights count.
     SecurityLevel securityLevel() override;
 
-    // The ten version columns: "c_object", "c_basev", "c_versionnr", "c_status", "c_comments",
-    // "c_creator", "c_updator", "c_createtime", "c_updatetime" and "c_freezetime", appended.
+    // The bases' columns, then the class's own (generated from the description).
     static void describeColumns(DatabaseObject& row);
     // The ten values appended in that order (nil identifiers for null handles).
     void writeRow(DatabaseObject& row) override;
@@ -273,6 +272,10 @@ protected:
                   const VersionNumber& number);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The merge link list, loaded: a null handle after a message.
     MergeLinkList loadedMergeLinkList();
     // The checks of createMergeLink on `from` (class, level, identity, status): 0, or after

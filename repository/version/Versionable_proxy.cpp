@@ -45,7 +45,7 @@ constexpr int kLineListNotLocked = 182;
 constexpr int kLineVersionNotRemoved = 188;
 
 ControlledObject asMember(const Version& version) {
-    return ControlledObject(static_cast<ControlledObject_proxy*>(version.get()));
+    return widened<ControlledObject>(version);
 }
 
 }  // namespace

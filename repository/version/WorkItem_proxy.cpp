@@ -24,7 +24,6 @@
 namespace {
 
 constexpr char kModule[] = "wrkitem";
-constexpr char kTableBase[] = "wrkitem";
 constexpr char kItemTableBase[] = "item";
 constexpr char kWorkItemAlias[] = "wi";
 constexpr char kItemAlias[] = "item";
@@ -191,7 +190,7 @@ ORB_Sequence<WorkItem> WorkItem_proxy::qualifiedDeclarations() {
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row, kWorkItemAlias);
-    db.from(::tableName(kTableBase, tableId).chars(), kWorkItemAlias);
+    db.from(::tableName(tableBaseName(), tableId).chars(), kWorkItemAlias);
     db.from(::tableName(kItemTableBase, tableId).chars(), kItemAlias);
     db.where("item.c_qualifier = ", handleId(item_.value()));
     db.where("and wi.c_owner = ", handleId(owner_));
@@ -228,46 +227,8 @@ ItemProperties WorkItem_proxy::properties() {
     return definition.isNull() ? ItemProperties() : definition->properties();
 }
 
-String WorkItem_proxy::tableName() {
-    return tableText(kTableBase, id());
-}
-
 TableOwner* WorkItem_proxy::tableOwner() {
     return tableOwnerOf(project());
-}
-
-const char* WorkItem_proxy::tableBaseName() {
-    return kTableBase;
-}
-
-void WorkItem_proxy::describeColumns(DatabaseObject& row) {
-    PropertyObject_proxy::describeColumns(row);
-    row.addOBIDColumn("c_owner");
-    row.addOBIDColumn("c_item");
-    row.addShortColumn("c_scope");
-    row.addShortColumn("c_reused");
-    row.addDateColumn("c_createtime");
-    row.addDateColumn("c_updatetime");
-}
-
-void WorkItem_proxy::writeRow(DatabaseObject& row) {
-    PropertyObject_proxy::writeRow(row);
-    row.add("c_owner", handleId(owner_));
-    row.add("c_item", handleId(item_.value()));
-    row.add("c_scope", static_cast<short>(scope_));
-    row.add("c_reused", static_cast<short>(reused_));
-    row.add("c_createtime", createTime_);
-    row.add("c_updatetime", updateTime_);
-}
-
-void WorkItem_proxy::readRow(const DatabaseObject& row) {
-    PropertyObject_proxy::readRow(row);
-    owner_ = ItemKeeper(row.nextReference());
-    item_ = Item(row.nextReference());
-    scope_ = row.nextShort();
-    reused_ = row.nextShort();
-    createTime_ = row.nextDate();
-    updateTime_ = row.nextDate();
 }
 
 int WorkItem_proxy::touch() {
@@ -373,22 +334,12 @@ bool WorkItem_proxy::sameValues(const ORB_Sequence<PropertyValue>& others) {
     return true;
 }
 
-WorkItem WorkItem_proxy::fromRow(const DatabaseObject& row) {
-    return toHandle(ORB_typedProxy<WorkItem_proxy>(WorkItem_classInfo, rowIdentifier(row)), row);
-}
-
-WorkItem WorkItem_proxy::toHandle(WorkItem_proxy* proxy, const DatabaseObject& row) {
-    if (proxy == nullptr) return WorkItem();
-    if (proxy->stateWord() == kNotFetched || proxy->stateWord() == kStale) {
-        proxy->readRow(row);
-        proxy->touchCache();
-    }
-    return WorkItem(proxy);
-}
-
 KeyedValue<Item>* WorkItem_proxy::itemKey(const WorkItem& workItem) {
     if (workItem.isNull()) return nullptr;
     WorkItem_proxy* proxy = workItem.get();
     if (proxy->stateWord() == kNotFetched) proxy->ensureLoaded();
     return &proxy->item_;
 }
+
+// The row code generated from the description (repository/generated/WorkItem.orb).
+#include "repository/rows/WorkItem_row.inc"

@@ -80,8 +80,8 @@ public:
                    int32_t updateTime);
     ~WorkItem_proxy() override;
 
-    const std::type_info& typeId() const override { return typeid(WorkItem_proxy); }
-    // Generated with the class file.
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    const std::type_info& typeId() const override;
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
@@ -138,7 +138,7 @@ public:
     String tableName() override;
     // The owner's project's table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override { describeColumns(row); }
+    void describeRow(DatabaseObject& row) override;
 
     // Changes the scope when the owner takes it (dropping the own properties for scope 2),
     // carries it down to the qualified declarations, then writes the row: 0 or -1. The
@@ -161,9 +161,6 @@ public:
     // The work item of a fetched row: the proxy the ORB holds for its "c_id", else a new one;
     // null when another class's object holds the identifier.
     static WorkItem fromRow(const DatabaseObject& row);
-    // Reads the row into proxy when it is not yet fetched or stale (joining it to the cache),
-    // then answers its handle.
-    static WorkItem toHandle(WorkItem_proxy* proxy, const DatabaseObject& row);
     // The item key of the work item, fetched first when it is not yet: the key of the
     // keepers' work-item indexes. Null for a null handle.
     static KeyedValue<Item>* itemKey(const WorkItem& workItem);
@@ -171,6 +168,10 @@ public:
     static FullName makeFullName(const Item& item, const ItemKeeper& keeper);
 
 private:
+    // The own columns, written and read in table order (generated from the description).
+    void writeColumns(DatabaseObject& row);
+    void readColumns(const DatabaseObject& row);
+
     // The properties object, if any, gives up and is dropped: 0 or -1.
     int discardProperties();
     // Removes the stored values: a phase reference carries none of its own. 0 or -1.

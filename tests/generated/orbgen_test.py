@@ -2,7 +2,9 @@
 """The generator's refusals as one table, its implementation side (interfaces, placeholders,
 test implementations, the start-up steps of the program's registration only, stand-in types, a derived overload keeping the base's in reach, the
 header of a named nested enumeration, a getter with another result than its base's refused,
-the remote-file stub asked first and packed last, image getters read ahead), a character
+the remote-file stub asked first and packed last, image getters read ahead), the row code and
+the columns listing of a class that describes its table, the forwarders to delegates (and
+the refusals of their items), a character
 parameter through ORB_ValuedArg<char> by value, the
 accepted overloads with their own results and the pair of one operation with different results
 under two classes, the generator writing only into its output directory, the types of
@@ -82,6 +84,22 @@ REFUSALS = [
      "a startup entry is: startup FUNCTION HEADER"),
     ("a startup entry with items", GOOD + "startup installThings tests/Things.h\n  now\n", 8,
      "a startup entry is: startup FUNCTION HEADER"),
+    ("unknown column kind", GOOD + "  table widget\n  column c_size blob size_\n", 9, 'unknown column kind "blob"'),
+    ("unknown column option", GOOD + "  column c_size int size_ width=4\n", 8, 'unknown column option "width=4"'),
+    ("no member without get=", GOOD + "  column c_size int - set=setSize\n", 8, 'column c_size: "-" wants get='),
+    ("a column twice in a row", GOOD + "  table widget\n  column c_size int size_\n  column c_size int other_\n", 10,
+     "column c_size twice in the row of Widget (first of Widget)"),
+    ("a base without columns", GOOD + "  table widget\n  columns Gadget\n", 9, '"Gadget" describes no columns'),
+    ("an unknown member of the skeleton", GOOD + "  own castTo\n", 8, '"castTo" is no member of the row skeleton'),
+    ("a second table", GOOD + "  table widget\n  table gadget\n", 9, "a second table item"),
+    ("rowcode other than none", GOOD + "  rowcode some\n", 8, 'cannot read the class item "rowcode some"'),
+    ("a forward item without its declaration", GOOD + "  forward Counting\n", 8,
+     "a forward item is: forward CLASS DECLARATION"),
+    ("a declaration that does not read", GOOD + '  forward Counting "count"\n', 8, 'cannot read the declaration "count"'),
+    ("a parameter without a name", GOOD + '  forward Counting "int add(int)"\n', 8,
+     'cannot read the parameter "int" of "int add(int)"'),
+    ("an operation forwarded twice", GOOD.replace('"count()"', '"count()" delegate=Counting') +
+     '  forward Counting "int count()"\n', 8, "count is forwarded twice (first on line 6)"),
     ("a program class over a test class",
      "class Probe\n  header tests/Probe.h\n  rows 1\n  tests\n  cast ORB_proxy\n" + GOOD.replace('"count()"', '"probe(Probe const & p)"'),
      11, "class Widget of the program names Probe, a class of the test build only"),
@@ -170,6 +188,96 @@ class Output(unittest.TestCase):
             written = sorted(os.path.join(root, name) for root, _, names in os.walk(directory)
                              for name in names if not name.endswith(".orb"))
             self.assertEqual(written, sorted(listed))
+
+
+# A root with the identifier column, whose row code is its own, and a class with a table over it.
+ROWS = """\
+class Root
+  header tests/Root.h
+  rows 1
+  cast ORB_proxy
+  column c_id ref - get=id() "sql=VARCHAR(80) PRIMARY KEY"
+  rowcode none
+class Plate
+  header tests/Plate.h
+  rows 1
+  cast Root
+  table   plate
+  columns Root
+  column  c_owner  ref       owner_
+  column  c_name   string    name_
+  column  c_size   short     size_
+  column  c_width  float     width_ sql=REAL
+  column  c_text   longtext  text_
+  column  c_place  directory - get=placeText() set=takePlace
+  column  c_spare  obid      - get=OBID::nil()
+  rowbase Root
+  own     fromRow
+"""
+
+
+class Rows(unittest.TestCase):
+    def generated(self, name):
+        with open(os.path.join(self.output, "case", name), encoding="utf-8") as f:
+            return f.read()
+
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        done, _, self.output = run(self.directory.name, ROWS)
+        self.assertEqual(done.returncode, 0, done.stderr)
+
+    def tearDown(self):
+        self.directory.cleanup()
+
+    def test_the_row_code_follows_the_columns(self):
+        code = self.generated("rows/Plate_row.inc")
+        for line in ['    return "plate";', "    return tableText(tableBaseName(), id());",
+                     "    Root_proxy::describeColumns(row);", '    row.addOBIDColumn("c_owner");',
+                     '    row.addShortColumn("c_size");', '    row.addLongTextColumn("c_text");',
+                     '    row.addDirectoryColumn("c_place");',
+                     '    row.add("c_owner", columnId(owner_));', '    row.add("c_name", columnText(name_));',
+                     '    row.add("c_size", static_cast<short>(size_));', '    row.add("c_width", static_cast<float>(width_));',
+                     '    row.add("c_text", LongText(columnText(text_)));',
+                     '    row.addDirectory("c_place", columnText(placeText()));', '    row.add("c_spare", columnId(OBID::nil()));',
+                     "    assignColumn(owner_, row.nextReference());", "    assignColumn(size_, row.nextShort());",
+                     "    takePlace(row.nextDirectory());", "    row.nextOBID();",
+                     "    Root_proxy::writeRow(row);", "    Root_proxy::readRow(row);", "    return typeid(Plate_proxy);"]:
+            self.assertIn(line + "\n", code)
+        # The columns in table order, the reads in the writes' order, and no fromRow (its own).
+        self.assertLess(code.index('"c_owner", columnId'), code.index('"c_spare", columnId'))
+        self.assertLess(code.index("assignColumn(owner_"), code.index("assignColumn(size_"))
+        self.assertNotIn("fromRow", code)
+
+    def test_a_root_whose_row_code_is_its_own_gets_none(self):
+        self.assertFalse(os.path.exists(os.path.join(self.output, "case", "rows", "Root_row.inc")))
+
+    def test_the_listing_holds_each_table_with_its_bases_columns(self):
+        self.assertEqual(self.generated("columns.txt"),
+                         "plate: c_id VARCHAR(80) PRIMARY KEY, c_owner VARCHAR(80), c_name VARCHAR(254), "
+                         "c_size SMALLINT, c_width REAL, c_text_t SMALLINT, c_text_s LONG VARCHAR, "
+                         "c_place VARCHAR(254), c_spare VARCHAR(80)\n")
+
+
+# A class whose operations a delegate does: a row of its own and an operation that is none.
+DELEGATED = GOOD.replace('"name(int n)"', '"name(int n)" delegate=Naming') + """\
+  forward Counting "int count(String const & what, int from) const"
+  forward Counting "void reset()"
+"""
+
+
+class Delegates(unittest.TestCase):
+    def test_the_forwarders_call_the_delegate_built_around_the_object(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, DELEGATED)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(output, "case", "forwards", "Widget_forwards.inc"), encoding="utf-8") as f:
+                code = f.read()
+            self.assertIn("String Widget_proxy::name(int n) {\n    return Naming(*this).name(n);\n}\n", code)
+            self.assertIn("int Widget_proxy::count(String const & what, int from) const {\n"
+                          "    return Counting(*this).count(what, from);\n}\n", code)
+            self.assertIn("void Widget_proxy::reset() {\n    Counting(*this).reset();\n}\n", code)
+            # The row without a delegate is the class's own.
+            self.assertNotIn("count() {", code)
 
 
 FIRST = """\

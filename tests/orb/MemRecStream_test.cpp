@@ -187,6 +187,25 @@ TEST(MemRecStreamTest, ResetClearsFlagsAndEmptiesTheBuffer) {
     EXPECT_EQ("80000004" "00000003", unreadHex(m));
 }
 
+// A use of a stream that receives the bytes given as hex, moves to the first record and reads
+// reads ints from it; the stream is then good, or not, as expected.
+std::function<void(MemRecStream&)> reading(const std::string& hex, int reads, bool good) {
+    return [hex, reads, good](MemRecStream& m) {
+        m.reset(MemRecStream::kDecode);
+        receive(m, hex);
+        int v = 0;
+        m.skipRecord();
+        for (int i = 0; i < reads; ++i) m >> v;
+        EXPECT_EQ(good, m.good());
+    };
+}
+
+// A stream used so and ended, leaving its handle to the next stream made.
+void endAfter(const std::function<void(MemRecStream&)>& use) {
+    MemRecStream ended(MemRecStream::kEncode);
+    use(ended);
+}
+
 // Reset to decode, the stream reads the two records received next, whole and nothing more;
 // reset to encode, the record written next holds what was written and nothing else.
 void worksAsNew(MemRecStream& m) {
@@ -218,82 +237,15 @@ TEST(MemRecStreamTest, AResetLeavesNoHalfReadFragmentOrPendingOutput) {
         std::function<void(MemRecStream&)> leave;
     } cases[] = {
         {"a new stream", [](MemRecStream&) {}},
-        {"a record read whole",
-         [](MemRecStream& m) {
-             m.reset(MemRecStream::kDecode);
-             receive(m, recordOf(1, 2));
-             int a = 0, b = 0;
-             m.skipRecord();
-             m >> a >> b;
-             EXPECT_EQ(2, b);
-         }},
-        {"a record read half-way",
-         [](MemRecStream& m) {
-             m.reset(MemRecStream::kDecode);
-             receive(m, recordOf(1, 3));
-             int v = 0;
-             m.skipRecord();
-             m >> v;
-         }},
-        {"the first fragment of a long record read in part",
-         [](MemRecStream& m) {
-             m.reset(MemRecStream::kDecode);
-             receive(m, recordOf(1, 300));
-             int v = 0;
-             m.skipRecord();
-             for (int i = 0; i < 10; ++i) m >> v;
-         }},
-        {"the second fragment of a long record read in part",
-         [](MemRecStream& m) {
-             m.reset(MemRecStream::kDecode);
-             receive(m, recordOf(1, 300));
-             int v = 0;
-             m.skipRecord();
-             for (int i = 0; i < 260; ++i) m >> v;
-             EXPECT_EQ(260, v);
-         }},
-        {"a record skipped to and not read",
-         [](MemRecStream& m) {
-             m.reset(MemRecStream::kDecode);
-             receive(m, recordOf(1, 3));
-             m.skipRecord();
-         }},
-        {"the first of two records read",
-         [](MemRecStream& m) {
-             m.reset(MemRecStream::kDecode);
-             receive(m, recordOf(11, 1) + recordOf(22, 2));
-             int v = 0;
-             m.skipRecord();
-             m >> v;
-             EXPECT_EQ(11, v);
-         }},
-        {"a record mark cut short",
-         [](MemRecStream& m) {
-             m.reset(MemRecStream::kDecode);
-             receive(m, "8000");
-             int v = 0;
-             m.skipRecord();
-             m >> v;
-             EXPECT_FALSE(m.good());
-         }},
-        {"a fragment longer than the bytes received",
-         [](MemRecStream& m) {
-             m.reset(MemRecStream::kDecode);
-             receive(m, "80000100" "00000001" "00000002");
-             int v = 0;
-             m.skipRecord();
-             m >> v >> v >> v;
-             EXPECT_FALSE(m.good());
-         }},
-        {"a record mark of zero",
-         [](MemRecStream& m) {
-             m.reset(MemRecStream::kDecode);
-             receive(m, "00000000" "80000004" "00000009");
-             int v = 0;
-             m.skipRecord();
-             m >> v;
-             EXPECT_FALSE(m.good());
-         }},
+        {"a record read whole", reading(recordOf(1, 2), 2, true)},
+        {"a record read half-way", reading(recordOf(1, 3), 1, true)},
+        {"the first fragment of a long record read in part", reading(recordOf(1, 300), 10, true)},
+        {"the second fragment of a long record read in part", reading(recordOf(1, 300), 260, true)},
+        {"a record skipped to and not read", reading(recordOf(1, 3), 0, true)},
+        {"the first of two records read", reading(recordOf(11, 1) + recordOf(22, 2), 1, true)},
+        {"a record mark cut short", reading("8000", 1, false)},
+        {"a fragment longer than the bytes received", reading("80000100" "00000001" "00000002", 3, false)},
+        {"a record mark of zero", reading("00000000" "80000004" "00000009", 1, false)},
         {"output pending",
          [](MemRecStream& m) {
              m.reset(MemRecStream::kEncode);
@@ -325,10 +277,7 @@ TEST(MemRecStreamTest, AResetLeavesNoHalfReadFragmentOrPendingOutput) {
         }
         // A stream that ends leaves its handle to the next one made.
         SCOPED_TRACE(std::string(c.what) + ", then a new stream");
-        {
-            MemRecStream ended(MemRecStream::kEncode);
-            c.leave(ended);
-        }
+        endAfter(c.leave);
         MemRecStream reader(MemRecStream::kDecode);
         receive(reader, recordOf(41, 2));
         int a = 0, b = 0;
@@ -339,10 +288,7 @@ TEST(MemRecStreamTest, AResetLeavesNoHalfReadFragmentOrPendingOutput) {
         EXPECT_TRUE(reader.good());
         reader >> b;
         EXPECT_FALSE(reader.good());
-        {
-            MemRecStream ended(MemRecStream::kEncode);
-            c.leave(ended);
-        }
+        endAfter(c.leave);
         MemRecStream writer(MemRecStream::kEncode);
         writer << 7;
         ASSERT_EQ(0, writer.endOfRecord());

@@ -4,6 +4,7 @@
 
 #include "orb/ORB_Scheduler.h"
 #include "orb/TimeValue.h"
+#include "tests/support/RecordingScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +17,7 @@ namespace time_out_handler_test {
 
 namespace {
 
-// The ORB's scheduler, recording every timer call before doing it.
-class RecordingScheduler : public ORB_Scheduler {
-public:
-    struct Call {
-        std::string what;
-        Event_Handler* handler;
-        TimeValue delay;
-        TimeValue interval;
-    };
-    int scheduleTimer(Event_Handler* handler, const void* argument, const TimeValue& delay,
-                      const TimeValue& interval) override {
-        calls.push_back({"schedule", handler, delay, interval});
-        arguments.push_back(argument);
-        return ORB_Scheduler::scheduleTimer(handler, argument, delay, interval);
-    }
-    int cancelTimer(Event_Handler* handler) override {
-        calls.push_back({"cancel", handler, TimeValue(), TimeValue()});
-        return ORB_Scheduler::cancelTimer(handler);
-    }
-    std::vector<Call> calls;
-    std::vector<const void*> arguments;
-};
+using testsupport::RecordingScheduler;
 
 class CountingHandler : public TimeOutHandler {
 public:

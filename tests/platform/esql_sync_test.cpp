@@ -4,6 +4,7 @@
 // at every commit.
 #include "tests/platform/EsqlFixture.h"
 #include "tests/platform/SyncRecorder.h"
+#include "tests/support/RunProgram.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -23,21 +24,12 @@ long long sizeOf(const std::string& path) {
     return stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
 }
 
-class EsqlSyncTest : public ::testing::Test {
+// The fixture's database is connected through the recorder, which is made before the
+// fixture's connect and goes after its end.
+class EsqlSyncTest : public EsqlTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(esql::createDatabaseFile(database, kPageSize, kStartPassword, error)) << error;
-        db_init(&ca);
-    }
-    void TearDown() override { db_fini(&ca); }
-
     void connect() {
         ASSERT_NE(db_string_connect(&ca, connectString(database, kStartPassword).c_str()), 0u) << ca.sqlmessage;
-    }
-    void mustExec(const std::string& text) {
-        dbpp_execute_imm(&ca, text.c_str());
-        ASSERT_EQ(ca.sqlcode, 0) << text << ": " << ca.sqlmessage;
     }
     // Rows committed one at a time into the table t, each of about 50 pages.
     void commitRows(int rows) {
@@ -48,18 +40,15 @@ protected:
     }
     void release() { dbpp_rollback(&ca, 1); }
 
-    testsupport::TempDir dir;
-    std::string database = dir.file("repo.db");
-    SQLCA ca;
+    SyncRecorder recorder;
 };
 
 }  // namespace
 
 TEST_F(EsqlSyncTest, CommitsAreNotSyncedAndTheReleaseSyncsTheLogThenTheFile) {
-    SyncRecorder recorder;
-    connect();
     // The log's header is synced once when the log begins; the commits after it sync nothing,
     // nor do checkpoints before 10,000 pages of log (SQLite's default makes one at 1,000).
+    recorder.clear();  // the database file's creation
     mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
     commitRows(1);
     EXPECT_LE(recorder.count("sync log"), 1);
@@ -88,8 +77,7 @@ TEST_F(EsqlSyncTest, CommitsAreNotSyncedAndTheReleaseSyncsTheLogThenTheFile) {
 TEST_F(EsqlSyncTest, AReleaseWhoseSyncFailsFailsAndStillEndsTheConnection) {
     for (const char* kind : {"log", "database"}) {
         SCOPED_TRACE(kind);
-        SyncRecorder recorder;
-        connect();
+        if (ca.connection == nullptr) connect();
         mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
         commitRows(3);
         recorder.failSyncsOf(kind);
@@ -106,11 +94,11 @@ TEST_F(EsqlSyncTest, AReleaseWhoseSyncFailsFailsAndStillEndsTheConnection) {
 }
 
 TEST_F(EsqlSyncTest, ADatabaseUnderARollbackJournalSyncsEachCommit) {
+    release();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    SyncRecorder recorder;
     connect();
     mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
     recorder.clear();

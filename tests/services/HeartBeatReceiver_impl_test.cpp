@@ -12,6 +12,7 @@
 #include "services/HeartBeatReceiver_proxy.h"
 #include "services/HeartBeatSender.h"
 #include "tests/orb/ConfigurationScope.h"
+#include "tests/support/RecordingScheduler.h"
 
 #include <unistd.h>
 
@@ -28,22 +29,7 @@ using namespace servicetest;
 
 const char* const kProgram = "hbrtest";
 
-// The ORB's scheduler, recording the timer calls before doing them.
-class RecordingScheduler : public ORB_Scheduler {
-public:
-    int scheduleTimer(Event_Handler* handler, const void* argument, const TimeValue& delay,
-                      const TimeValue& interval) override {
-        std::ostringstream call;
-        call << "schedule " << delay.seconds() << "/" << interval.seconds();
-        calls.push_back(call.str());
-        return ORB_Scheduler::scheduleTimer(handler, argument, delay, interval);
-    }
-    int cancelTimer(Event_Handler* handler) override {
-        calls.push_back("cancel");
-        return ORB_Scheduler::cancelTimer(handler);
-    }
-    std::vector<std::string> calls;
-};
+using testsupport::RecordingScheduler;
 
 // What the senders' hooks saw, in the order they ran.
 struct Notice {
@@ -310,7 +296,7 @@ TEST_F(HeartBeatReceiverImplTest, StartingArmsTheIntervalAndStoppingDisarmsItEac
     implementation->stopChecking();
     implementation->stopChecking();
     EXPECT_FALSE(implementation->scheduled());
-    EXPECT_EQ(scheduler.calls, (std::vector<std::string>{"schedule 7/7", "cancel"}));
+    EXPECT_EQ(scheduler.texts(), (std::vector<std::string>{"schedule 7/7", "cancel"}));
     EXPECT_EQ(logged(), (std::vector<std::string>{
                             "4 HeartBeatReceiver started heartbeat checking: interval 7 seconds, max 3 missed",
                             "4 HeartBeatReceiver stopped heartbeat checking"}));
@@ -340,7 +326,7 @@ TEST_F(HeartBeatReceiverImplTest, TheDestructorStopsARunningCheck) {
         other.startChecking();
         ASSERT_TRUE(other.scheduled());
     }
-    EXPECT_EQ(scheduler.calls, (std::vector<std::string>{"schedule 7/7", "cancel"}));
+    EXPECT_EQ(scheduler.texts(), (std::vector<std::string>{"schedule 7/7", "cancel"}));
 }
 
 TEST_F(HeartBeatReceiverImplTest, TheImplementationIsAProcessAndAReceiver) {

@@ -11,6 +11,7 @@
 #include "services/HeartBeatSender.h"
 #include "tests/orb/ConfigurationScope.h"
 #include "tests/orb/LocalImpTestSupport.h"
+#include "tests/support/RecordingScheduler.h"
 
 #include <unistd.h>
 
@@ -25,22 +26,7 @@ using namespace servicetest;
 
 const char* const kProgram = "hbtest";
 
-// The ORB's scheduler, recording every timer call before doing it.
-class RecordingScheduler : public ORB_Scheduler {
-public:
-    int scheduleTimer(Event_Handler* handler, const void* argument, const TimeValue& delay,
-                      const TimeValue& interval) override {
-        std::ostringstream call;
-        call << "schedule " << delay.seconds() << "/" << interval.seconds();
-        calls.push_back(call.str());
-        return ORB_Scheduler::scheduleTimer(handler, argument, delay, interval);
-    }
-    int cancelTimer(Event_Handler* handler) override {
-        calls.push_back("cancel");
-        return ORB_Scheduler::cancelTimer(handler);
-    }
-    std::vector<std::string> calls;
-};
+using testsupport::RecordingScheduler;
 
 // The receiving implementation: its answers, the questions it was asked and the beats.
 class Receiver : public HeartBeatReceiver_interface {
@@ -152,7 +138,7 @@ TEST_F(HeartBeatSenderTest, StartArmsOneRepeatingTimerOfTheReceiversIntervalAndS
     sender.stop();
     sender.stop();
     EXPECT_FALSE(sender.scheduled());
-    EXPECT_EQ(scheduler.calls, (std::vector<std::string>{"schedule 5/5", "cancel"}));
+    EXPECT_EQ(scheduler.texts(), (std::vector<std::string>{"schedule 5/5", "cancel"}));
     EXPECT_EQ(logged(), (std::vector<LogLine>{kStarted5, kStopped}));
     EXPECT_TRUE(numbers().empty());
 }
@@ -258,7 +244,7 @@ TEST_F(HeartBeatSenderTest, StartingARunningSenderReArmsTheOneTimerWithTheNewInt
     sender.start();
     EXPECT_TRUE(sender.scheduled());
     EXPECT_EQ(sender.interval(), TimeValue(7, 0));
-    EXPECT_EQ(scheduler.calls, (std::vector<std::string>{"schedule 5/5", "cancel", "schedule 7/7"}));
+    EXPECT_EQ(scheduler.texts(), (std::vector<std::string>{"schedule 5/5", "cancel", "schedule 7/7"}));
     EXPECT_EQ(implementation->maximumQueries, 2);
     EXPECT_EQ(implementation->intervalQueries, 2);
     const LogLine started7{4, "BrokerImplemServer started heartbeat to HeartBeatReceiver: interval 7 seconds\n"};
@@ -274,7 +260,7 @@ TEST_F(HeartBeatSenderTest, TheLingerOfTheAttachedImplementationReArmsWithinTheT
     imp.setLinger(9);
     EXPECT_TRUE(sender.scheduled());
     EXPECT_EQ(imp.heartBeatInterval(), TimeValue(9, 0));
-    EXPECT_EQ(scheduler.calls, (std::vector<std::string>{"schedule 5/5", "cancel", "schedule 9/9"}));
+    EXPECT_EQ(scheduler.texts(), (std::vector<std::string>{"schedule 5/5", "cancel", "schedule 9/9"}));
     EXPECT_EQ(implementation->maximumQueries, 1);
     EXPECT_EQ(implementation->intervalQueries, 1);
     EXPECT_EQ(logged(), (std::vector<LogLine>{kStarted5}));

@@ -17,6 +17,7 @@
 #include "orb/RequestHeader.h"
 #include "repository/core/ServerMessages.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/VerboseMessages.h"
 
 // The file's names apart from those of the other files compiled in one unit with it.
 namespace persistent_proxy_test {
@@ -25,13 +26,7 @@ using namespace coretest;
 
 namespace {
 
-class VerboseMessages : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ZQUBEnvironment::instance()->set("ZQ_verbose_exceptions", "1", ZQVar::PW);
-        ASSERT_EQ(verboseExceptions(), 1);
-    }
-};
+using testsupport::VerboseMessages;
 const bool verbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 // The text a message raised by persistprx at line has for object.

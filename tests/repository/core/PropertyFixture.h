@@ -17,21 +17,14 @@
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
+#include "tests/support/VerboseMessages.h"
 
 #include <string>
 #include <vector>
 
 namespace coretest {
 
-// Makes the process raise in the verbose form before its first message, so that every message
-// shows the line of its raising site. A test file registers it once.
-class VerboseMessages : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ZQUBEnvironment::instance()->set("ZQ_verbose_exceptions", "1", ZQVar::PW);
-        ASSERT_EQ(verboseExceptions(), 1);
-    }
-};
+using testsupport::VerboseMessages;
 
 // "number line" per message of the stack from the oldest (line 0 for a message without one).
 inline std::vector<std::string> raisedLines() {

@@ -13,6 +13,7 @@
 #include "repository/core/FullName.h"
 #include "repository/core/ServerMessages.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/VerboseMessages.h"
 
 // The file's names apart from those of the other files compiled in one unit with it.
 namespace repository_object_proxy_test {
@@ -21,13 +22,7 @@ using namespace coretest;
 
 namespace {
 
-class VerboseMessages : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ZQUBEnvironment::instance()->set("ZQ_verbose_exceptions", "1", ZQVar::PW);
-        ASSERT_EQ(verboseExceptions(), 1);
-    }
-};
+using testsupport::VerboseMessages;
 const bool verbose = testsupport::addFileEnvironment(__FILE__, new VerboseMessages);
 
 // "number line" per message of the stack from the oldest, the line read from the verbose

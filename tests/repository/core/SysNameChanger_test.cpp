@@ -17,6 +17,7 @@
 #include "repository/project/System_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
+#include "tests/support/CapturingMessenger.h"
 
 namespace coretest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -193,12 +194,7 @@ private:
     std::string name_;
 };
 
-// Takes the progress messages the messenger is given.
-class CapturingMessenger : public Messenger {
-public:
-    void message(const Message& m) override { texts.push_back(std::to_string(m.number()) + " " + m.text().chars()); }
-    std::vector<std::string> texts;
-};
+using testsupport::CapturingMessenger;
 
 template <class T>
 void append(ORB_Sequence<T>& sequence, const T& element) {

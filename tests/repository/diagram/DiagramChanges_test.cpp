@@ -6,6 +6,7 @@
 // references); and the refusal of records that name another diagram's parts.
 #include "DiagramVersionFixture.h"
 
+#include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
 #include "tests/support/SourceSelection.h"
 
@@ -96,7 +97,7 @@ TEST_F(DiagramChangesTest, SevenEmptySequencesOnlyMarkTheVersionUpdated) {
 TEST_F(DiagramChangesTest, AVersionOfTheOtherKindIsRefused) {
     const Matrix matrix = newMatrix();
     // The matrix's file says matrix: as a graph it saves nothing.
-    const Graph asGraph = Graph::narrow(ORB_object(static_cast<ORB_proxy*>(matrix.get())));
+    const Graph asGraph = handleAs<Graph>(matrix);
     EXPECT_TRUE(asGraph.isNull());
     const Graph graph = newGraph();
     run("UPDATE file3 SET c_class = 1 WHERE c_id = '" + text(handleId(graph.get()->file())) + "'");

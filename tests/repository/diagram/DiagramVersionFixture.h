@@ -7,6 +7,7 @@
 // makes them, saved in a transaction) and read it back as text.
 #pragma once
 
+#include "repository/core/HandleAccess.h"
 #include "tests/repository/files/FileVersionFixture.h"
 #include "tests/repository/files/KeeperFixture.h"
 
@@ -68,11 +69,11 @@ protected:
     // A new graph (matrix) version of a new file of class 2 (1), created and committed.
     Graph newGraph() {
         const FileVersion made = newVersion(newFile(File_proxy::kGraphDiagram), config);
-        return Graph::narrow(ORB_object(static_cast<ORB_proxy*>(made.get())));
+        return handleAs<Graph>(made);
     }
     Matrix newMatrix() {
         const FileVersion made = newVersion(newFile(File_proxy::kMatrixDiagram), config);
-        return Matrix::narrow(ORB_object(static_cast<ORB_proxy*>(made.get())));
+        return handleAs<Matrix>(made);
     }
 
     // In the graph: node N ("Class" at 10, 20.5 of size 100, 50) labelled "Widget.attr" with a
@@ -148,10 +149,10 @@ protected:
         return testsupport::TempDir::read(target);
     }
 
-    static Diagram asDiagram(const Graph& graph) { return Diagram(static_cast<Diagram_proxy*>(graph.get())); }
-    static Diagram asDiagram(const Matrix& matrix) { return Diagram(static_cast<Diagram_proxy*>(matrix.get())); }
+    static Diagram asDiagram(const Graph& graph) { return widened<Diagram>(graph); }
+    static Diagram asDiagram(const Matrix& matrix) { return widened<Diagram>(matrix); }
     static FileVersion asVersion(const Diagram& diagram) {
-        return FileVersion(static_cast<FileVersion_proxy*>(diagram.get()));
+        return widened<FileVersion>(diagram);
     }
     int deactivate(const Diagram& diagram) {
         return inTransaction([&] { return diagram.get()->deactivate(); });

@@ -9,6 +9,7 @@
 
 #include "repository/fileinfo/PIPropInfo.h"
 #include "tests/orb/XdrTestBuffer.h"
+#include "tests/support/AnsweringSet.h"
 #include "tests/support/SourceSelection.h"
 
 #include <functional>
@@ -755,19 +756,7 @@ TEST_F(FIGraphTest, InconsistentStoredSegmentLinksAreKeptButNoLinkOutlivesItsSeg
     EXPECT_EQ(fi.components().count(), 0);
 }
 
-// A set whose load and save answer what the test says; it counts its saves.
-class AnsweringSet : public PIPropInfo {
-public:
-    int load(const PropertyObject&) override { return answer; }
-    using PIPropInfo::load;
-    int save() override {
-        ++saves;
-        return saveAnswer;
-    }
-    int answer = 0;
-    int saveAnswer = 0;
-    int saves = 0;
-};
+using testsupport::AnsweringSet;
 
 TEST_F(FIGraphTest, TheFailuresNameTheGraph) {
     struct Case {

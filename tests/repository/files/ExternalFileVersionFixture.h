@@ -3,6 +3,7 @@
 // stored update time, and the upload files this process left in the temporary directory.
 #pragma once
 
+#include "repository/core/HandleAccess.h"
 #include "tests/repository/files/FileVersionFixture.h"
 #include "tests/repository/files/VersionStoreFixture.h"
 
@@ -58,13 +59,13 @@ protected:
     // A new external version of file, made and created by the file in a committed transaction.
     ExternalFileVersion newExternal(const File& file, const Config& configuration = Config()) {
         const FileVersion made = newVersion(file, configuration.isNull() ? config : configuration);
-        return ExternalFileVersion::narrow(ORB_object(static_cast<ORB_proxy*>(made.get())));
+        return handleAs<ExternalFileVersion>(made);
     }
 
     static std::string working(const ExternalFileVersion& version) { return version.get()->path().fullName(); }
 
     static FileVersion asFileVersion(const ExternalFileVersion& version) {
-        return FileVersion(static_cast<FileVersion_proxy*>(version.get()));
+        return widened<FileVersion>(version);
     }
 
     std::string updateTime(const ExternalFileVersion& version) {

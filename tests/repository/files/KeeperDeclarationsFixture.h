@@ -23,6 +23,7 @@
 #include "tests/repository/files/TestFile.h"
 #include "repository/diagram/Node_proxy.h"
 #include "repository/project/System_proxy.h"
+#include "tests/support/CapturingMessenger.h"
 
 #include <map>
 #include <string>
@@ -170,12 +171,7 @@ inline RepositoryObject heldReference(const DatabaseObject& row) {
 
 inline const RowKinds::Kind kReferenceKind{&describeReferenceRow, &heldReference};
 
-// A messenger that keeps what it is given to print ("number text") while it lives.
-class CapturingMessenger : public Messenger {
-public:
-    void message(const Message& m) override { texts.push_back(std::to_string(m.number()) + " " + m.text().chars()); }
-    std::vector<std::string> texts;
-};
+using testsupport::CapturingMessenger;
 
 class DeclarationTest : public KeeperTest {
 protected:

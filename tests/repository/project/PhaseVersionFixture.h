@@ -10,6 +10,7 @@
 // known in.
 #pragma once
 
+#include "repository/core/HandleAccess.h"
 #include "tests/repository/project/PhaseFixture.h"
 #include "tests/repository/version/TestSystemVersion.h"
 
@@ -43,7 +44,7 @@ inline KnownRows& knownRows() {
 template <class Handle>
 void know(const Handle& handle) {
     knownRows().objects[handle.get()->id().asString().chars()] =
-        RepositoryObject(static_cast<RepositoryObject_proxy*>(handle.get()));
+        widened<RepositoryObject>(handle);
 }
 
 template <const char* kKind>
@@ -332,12 +333,12 @@ protected:
     PhaseSystemLink select(const PhaseVersion& phaseVersion, const SystemVersion& version) {
         LinkObject made;
         inTransaction([&] {
-            made = listOf(phaseVersion)->createLink(Version(static_cast<Version_proxy*>(phaseVersion.get())),
-                                                    Version(static_cast<Version_proxy*>(version.get())),
+            made = listOf(phaseVersion)->createLink(widened<Version>(phaseVersion),
+                                                    widened<Version>(version),
                                                     LinkObject::LinkStatus(1));
             return made.isNull() ? -1 : 0;
         });
-        return PhaseSystemLink::narrow(ORB_object(static_cast<ORB_proxy*>(made.get())));
+        return handleAs<PhaseSystemLink>(made);
     }
 
     // Forgets a phase version, its list and links as the process holds them, so that the

@@ -9,6 +9,7 @@
 
 #include "SystemContentFixture.h"
 
+#include "repository/core/HandleAccess.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
@@ -108,7 +109,7 @@ protected:
     }
     template <class Handle>
     Handle known(const Handle& handle) {
-        knownObjects()[idText(handle)] = RepositoryObject(static_cast<RepositoryObject_proxy*>(handle.get()));
+        knownObjects()[idText(handle)] = widened<RepositoryObject>(handle);
         return handle;
     }
 
@@ -145,17 +146,17 @@ protected:
     }
 
     // The document version as the owner version of its links.
-    Version owner() { return Version(static_cast<Version_proxy*>(documentVersion.get())); }
+    Version owner() { return widened<Version>(documentVersion); }
     // A stored link of the document version in its list; null when refused.
     SystemFileLink fileLink(const FileVersion& version) {
         const LinkObject made =
             fileListProxy->createLink(owner(), Version(version.get()), static_cast<LinkObject::LinkStatus>(1));
-        return SystemFileLink::narrow(ORB_object(static_cast<ORB_proxy*>(made.get())));
+        return handleAs<SystemFileLink>(made);
     }
     SystemGroupLink groupLink(const GroupVersion& version) {
         const LinkObject made =
             groupListProxy->createLink(owner(), Version(version.get()), static_cast<LinkObject::LinkStatus>(1));
-        return SystemGroupLink::narrow(ORB_object(static_cast<ORB_proxy*>(made.get())));
+        return handleAs<SystemGroupLink>(made);
     }
 
     // The list forgotten and read afresh from its rows at its next use.

@@ -8,6 +8,7 @@
 #include "repository/core/Transaction.h"
 #include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
+#include "tests/support/CapturingMessenger.h"
 
 #include <fstream>
 #include <string>
@@ -61,12 +62,7 @@ public:
     File file() override { return File(); }
 };
 
-// A messenger that keeps what it is given ("number text") while it lives.
-class CapturingMessenger : public Messenger {
-public:
-    void message(const Message& m) override { texts.push_back(std::to_string(m.number()) + " " + m.text().chars()); }
-    std::vector<std::string> texts;
-};
+using testsupport::CapturingMessenger;
 
 constexpr SystemVersion::Conflict kReportOnly = static_cast<SystemVersion::Conflict>(0);
 constexpr SystemVersion::Conflict kStopOnConflict = static_cast<SystemVersion::Conflict>(1);

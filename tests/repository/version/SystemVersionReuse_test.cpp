@@ -13,6 +13,7 @@
 #include "repository/files/ItemSaver.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
+#include "tests/support/CapturingMessenger.h"
 
 #include <memory>
 #include <string>
@@ -74,12 +75,7 @@ public:
     ORB_Sequence<Version> held;
 };
 
-// The messages the messenger is handed, "number text" each.
-class CapturingMessenger : public Messenger {
-public:
-    void message(const Message& m) override { texts.push_back(std::to_string(m.number()) + " " + m.text().chars()); }
-    std::vector<std::string> texts;
-};
+using testsupport::CapturingMessenger;
 
 // What a corporate group version publishes: its saved group version, and the items and
 // file versions it offers.
