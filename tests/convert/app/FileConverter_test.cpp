@@ -59,7 +59,7 @@ protected:
     // The paths queued on the obsolete-file list by this test.
     std::vector<std::string> queued() const {
         std::vector<std::string> paths;
-        for (int i = queuedBefore; i < obsoleteFiles().count(); ++i) paths.push_back(obsoleteFiles().at(i)->fullName());
+        for (int i = queuedBefore; i < obsoleteFiles().count(); ++i) paths.push_back(obsoleteFiles().path(i));
         return paths;
     }
     std::vector<std::string> historyFiles(const OBID& object) const {
