@@ -112,14 +112,6 @@ int phaseNamesOfFile(const PathName& path, std::string& text) {
     return result;
 }
 
-void removeOrWarn(const PathName& file) {
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    const int mark = errors.count();
-    if (removeFile(file) == 0) return;
-    errors.removeFrom(mark);
-    std::cerr << "WARNING: could not delete file " + std::string(file.fullName()) + "\n";
-}
-
 // The history whose versions the table's batch gathers, as the converter found it at the
 // batch's first version: while the batch gathers them, nothing of that history changes on disk
 // (the run writes there only when the batch is stored), so the versions after the first take
@@ -255,7 +247,7 @@ int FileConverter::storeNow(std::string text, bool held) {
         if (directory_.storeTexts(std::move(versions), historyName_) != 0) return -1;
     }
     ConversionTotals::versionStored();
-    for (const PathName& leftover : leftovers_) removeOrWarn(leftover);
+    StoreBatch::removeLeftovers(leftovers_);
     leftovers_.clear();
     if (historyForm_ == OldFSDir::kEditHistory) {
         obsoleteFiles().addHistory(directory_.historyDir(), historyName_, versionName_);

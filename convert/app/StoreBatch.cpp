@@ -89,7 +89,7 @@ int StoreBatch::store() {
         discard();
         return -1;
     }
-    for (const PathName& leftover : gathered.leftovers) removeOrWarn(leftover);
+    removeLeftovers(gathered.leftovers);
     const String historyDir = gathered.directory.historyDir();
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (gathered.fromEditHistory[i]) obsoleteFiles().addHistory(historyDir, gathered.name, names[i]);
@@ -104,6 +104,10 @@ void StoreBatch::discard() {
     for (const PathName& leftover : gathered.leftovers) removeFile(leftover, 1, 1);
     forget(gathered);
     ModuleReader::release();
+}
+
+void StoreBatch::removeLeftovers(const std::vector<PathName>& leftovers) {
+    for (const PathName& leftover : leftovers) removeOrWarn(leftover);
 }
 
 int StoreBatch::count() { return static_cast<int>(batch().versions.size()); }

@@ -63,24 +63,6 @@ int openForWriting(const PathName& path, bool fresh) {
     return descriptor;
 }
 
-// Writes text to descriptor whole; false after the system error.
-bool writeText(int descriptor, const std::string& text) {
-    const char* bytes = text.data();
-    std::size_t size = text.size();
-    while (size > 0) {
-        const ssize_t written = write(descriptor, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            pushSystemError();
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Writes text into a new map file at path (see openForWriting); false after SYSERR and 117007
 // (open), 117009 (write) or 117010 (close), each with path.
 bool writeMapFile(const PathName& path, bool fresh, const std::string& text) {
@@ -89,7 +71,8 @@ bool writeMapFile(const PathName& path, bool fresh, const std::string& text) {
         errors().add(ERROR, 117007) << path;
         return false;
     }
-    if (!writeText(descriptor, text)) {
+    if (!writeAllBytes(descriptor, text.data(), text.size())) {
+        pushSystemError();
         errors().add(ERROR, 117009) << path;
         close(descriptor);
         return false;

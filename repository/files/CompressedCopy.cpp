@@ -64,19 +64,10 @@ int createExclusively(const PathName& path) {
 }
 
 // Writes all of the bytes to descriptor; false after the system error.
-bool writeAll(int descriptor, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(descriptor, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            pushSystemError();
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+bool writeBytes(int descriptor, const char* bytes, std::size_t size) {
+    if (writeAllBytes(descriptor, bytes, size)) return true;
+    pushSystemError();
+    return false;
 }
 
 // Closes a version file written; false after the system error (and 11021 for an empty
@@ -111,7 +102,7 @@ private:
 class DescriptorSink : public Sink {
 public:
     explicit DescriptorSink(int descriptor) : descriptor_(descriptor) {}
-    bool take(const char* bytes, std::size_t size) override { return writeAll(descriptor_, bytes, size); }
+    bool take(const char* bytes, std::size_t size) override { return writeBytes(descriptor_, bytes, size); }
 
 private:
     int descriptor_;
@@ -243,7 +234,7 @@ bool writeCompressed(const PathName& source, bool empty, const PathName& tempora
 bool writeNewFile(const std::string& stored, const PathName& path) {
     const int descriptor = createExclusively(path);
     if (descriptor < 0) return false;
-    bool written = writeAll(descriptor, stored.data(), stored.size());
+    bool written = writeBytes(descriptor, stored.data(), stored.size());
     written = closeVersionFile(descriptor, path, stored.empty()) && written;
     if (!written) discard(path);
     return written;
