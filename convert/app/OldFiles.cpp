@@ -35,7 +35,8 @@ struct HistoryFile {
     const char* extension;
     const char* dotted;  // "." and the extension, as the file's path ends
 };
-constexpr HistoryFile kHistoryFiles[] = {{kSourceQueued, kSourceExtension, ".s"}, {kHistoryQueued, kHistoryExtension, ".e"}};
+constexpr HistoryFile kHistoryFiles[] = {{kSourceQueued, kSourceExtension, ".s"},
+                                         {kHistoryQueued, kHistoryExtension, ".e"}};
 // No undecided record (History::undecided).
 constexpr std::uint32_t kNone = UINT32_MAX;
 // An entry of the queue order that is a path added as it is.
@@ -60,29 +61,29 @@ std::string textsSince(int mark) {
     return texts;
 }
 
-// The text a file's name follows in the full path of a file of folder: the folder and a '/',
-// none after an empty folder or one ending in '/' (as PathName::fullName joins them).
-std::string prefixOf(const std::string& folder) {
-    if (folder.empty() || folder.back() == '/') return folder;
-    return folder + "/";
+// What follows folder in the full path of a file of it before the file's name: a '/', none
+// after an empty folder or one ending in '/' (as PathName::fullName joins them).
+std::string_view separatorAfter(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? std::string_view() : std::string_view("/");
 }
 
 std::size_t hashOf(std::uint32_t folder, const char* name) {
     return std::hash<std::string_view>()(std::string_view(name)) * 31 + folder;
 }
 
-// A path as up to three pieces of text that follow one another.
+// A path as up to four pieces of text that follow one another.
+constexpr std::size_t kPieces = 4;
 struct Pieces {
-    std::string_view part[3];
+    std::string_view part[kPieces];
 };
 
 // Whether a comes before b in byte order of their whole texts.
 bool before(const Pieces& a, const Pieces& b) {
     std::size_t ia = 0, ib = 0, oa = 0, ob = 0;
     for (;;) {
-        while (ia < 3 && oa == a.part[ia].size()) ++ia, oa = 0;
-        while (ib < 3 && ob == b.part[ib].size()) ++ib, ob = 0;
-        if (ia == 3 || ib == 3) return ia == 3 && ib != 3;
+        while (ia < kPieces && oa == a.part[ia].size()) ++ia, oa = 0;
+        while (ib < kPieces && ob == b.part[ib].size()) ++ib, ob = 0;
+        if (ia == kPieces || ib == kPieces) return ia == kPieces && ib != kPieces;
         const std::size_t n = std::min(a.part[ia].size() - oa, b.part[ib].size() - ob);
         const int order = std::memcmp(a.part[ia].data() + oa, b.part[ib].data() + ob, n);
         if (order != 0) return order < 0;
@@ -104,10 +105,13 @@ struct OldFiles::Undecided {
 };
 
 // One file to delete: a history's file, or a path added as it is.
+// Eight bytes each, since a run deletes two files a history: the paths are made again from
+// the list when the files are sorted and deleted.
 struct OldFiles::Removal {
     std::uint32_t entry;
-    const char* extension;  // null for a path added as it is
-    Pieces pieces;
+    std::int32_t file;  // the index of the history's file in kHistoryFiles, -1 for a path added as it is
+
+    const char* extension() const { return file < 0 ? nullptr : kHistoryFiles[file].extension; }
 };
 
 OldFiles::OldFiles() = default;
@@ -122,13 +126,11 @@ void OldFiles::add(const PathName& path) {
 }
 
 std::uint32_t OldFiles::folderOf(const String& folder) {
-    const std::string text = folder.chars();
-    const auto known = folderNumbers_.find(text);
+    const auto known = folderNumbers_.find(std::string_view(folder.chars()));
     if (known != folderNumbers_.end()) return known->second;
     const auto number = static_cast<std::uint32_t>(folders_.size());
-    folders_.push_back(text);
-    prefixes_.push_back(prefixOf(text));
-    folderNumbers_.emplace(text, number);
+    folders_.emplace_back(folder.chars());
+    folderNumbers_.emplace(folders_.back(), number);
     return number;
 }
 
@@ -250,7 +252,6 @@ std::string OldFiles::path(int index) const {
 
 void OldFiles::clear() {
     folders_.clear();
-    prefixes_.clear();
     folderNumbers_.clear();
     names_.clear();
     histories_.clear();
@@ -260,41 +261,60 @@ void OldFiles::clear() {
     order_.clear();
 }
 
+bool OldFiles::before(const Removal& a, const Removal& b) const {
+    const auto piecesOf = [this](const Removal& removal) {
+        if (removal.file < 0) return Pieces{{plain_[removal.entry].fullName(), {}, {}, {}}};
+        const History& history = histories_[removal.entry];
+        const std::string& folder = folders_[history.folder];
+        return Pieces{{folder, separatorAfter(folder), nameOf(history), kHistoryFiles[removal.file].dotted}};
+    };
+    return ::before(piecesOf(a), piecesOf(b));
+}
+
 std::vector<OldFiles::Removal> OldFiles::removals() const {
     std::vector<Removal> files;
-    for (std::uint32_t i = 0; i < plain_.size(); ++i) {
-        files.push_back(Removal{i, nullptr, Pieces{{plain_[i].fullName(), {}, {}}}});
-    }
+    files.reserve(static_cast<std::size_t>(count()));
+    for (std::uint32_t i = 0; i < plain_.size(); ++i) files.push_back(Removal{i, -1});
     for (std::uint32_t i = 0; i < histories_.size(); ++i) {
-        const History& history = histories_[i];
-        for (const HistoryFile& file : kHistoryFiles) {
-            if ((history.files & file.bit) == 0) continue;
-            files.push_back(Removal{i, file.extension, Pieces{{prefixes_[history.folder], nameOf(history), file.dotted}}});
+        for (std::int32_t file = 0; file < 2; ++file) {
+            if ((histories_[i].files & kHistoryFiles[file].bit) != 0) files.push_back(Removal{i, file});
         }
     }
-    std::sort(files.begin(), files.end(), [](const Removal& a, const Removal& b) { return before(a.pieces, b.pieces); });
+    std::sort(files.begin(), files.end(), [this](const Removal& a, const Removal& b) { return before(a, b); });
     return files;
 }
 
 void OldFiles::removeAll() {
     const std::vector<Removal> files = removals();
-    // Each folder judged again, once: the tree may have changed since the run wrote there.
-    std::map<std::string, bool> inside;
+    // Each folder judged again, once: the tree may have changed since the run wrote there. The
+    // verdicts on the histories' folders go by their numbers, so that they cost a byte each.
+    std::vector<std::int8_t> verdicts(folders_.size(), -1);
+    std::map<std::string, bool> otherFolders;
     const Removal* previous = nullptr;
     for (const Removal& file : files) {
         // A run stopped here leaves the files not yet deleted for a rerun or for the hand.
         safePoint();
-        if (previous != nullptr && !before(previous->pieces, file.pieces)) continue;
+        if (previous != nullptr && !before(*previous, file)) continue;
         previous = &file;
-        const PathName path =
-            file.extension != nullptr ? fileOf(histories_[file.entry], file.extension) : plain_[file.entry];
+        const char* extension = file.extension();
+        const PathName path = extension != nullptr ? fileOf(histories_[file.entry], extension) : plain_[file.entry];
         const String folder = dirOrDot(path.dir());
-        auto judged = inside.find(folder.chars());
-        if (judged == inside.end()) {
-            judged = inside.emplace(folder.chars(), RepositoryTree::checkFolderAgain(folder) == 0).first;
+        const auto known =
+            extension != nullptr ? folderNumbers_.end() : folderNumbers_.find(std::string_view(folder.chars()));
+        bool inside = false;
+        if (extension != nullptr || known != folderNumbers_.end()) {
+            std::int8_t& verdict = verdicts[extension != nullptr ? histories_[file.entry].folder : known->second];
+            if (verdict < 0) verdict = RepositoryTree::checkFolderAgain(folder) == 0 ? 1 : 0;
+            inside = verdict == 1;
+        } else {
+            auto judged = otherFolders.find(folder.chars());
+            if (judged == otherFolders.end()) {
+                judged = otherFolders.emplace(folder.chars(), RepositoryTree::checkFolderAgain(folder) == 0).first;
+            }
+            inside = judged->second;
         }
-        if (!judged->second) continue;
-        if (file.extension != nullptr && keeps(histories_[file.entry])) continue;
+        if (!inside) continue;
+        if (extension != nullptr && keeps(histories_[file.entry])) continue;
         std::cerr << "removing file " + std::string(path.fullName()) + "\n";
         removeFile(path);
     }

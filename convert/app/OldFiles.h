@@ -41,9 +41,11 @@
 #include "base/String.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -105,13 +107,15 @@ private:
     // free slot for it.
     std::size_t slotOf(std::uint32_t folder, const char* name) const;
     void growIndex();
+    // The files to delete in byte order of their paths.
     std::vector<Removal> removals() const;
+    // Whether a's path comes before b's in byte order.
+    bool before(const Removal& a, const Removal& b) const;
 
-    // The folders, each once, the text a file's name follows in its path (the folder and a
-    // '/'), and their numbers.
-    std::vector<std::string> folders_;
-    std::vector<std::string> prefixes_;
-    std::unordered_map<std::string, std::uint32_t> folderNumbers_;
+    // The folders, each once (a deque, which never moves them), and their numbers by their
+    // texts.
+    std::deque<std::string> folders_;
+    std::unordered_map<std::string_view, std::uint32_t> folderNumbers_;
     // The names of the histories, each followed by a NUL.
     std::string names_;
     std::vector<History> histories_;

@@ -115,7 +115,8 @@ TEST_F(OldFilesTest, ManyHistoriesAreListedAndDeletedAsTheirPaths) {
         }
         for (const char* extension : {".s", ".e"}) queuedOrder.push_back(folder + "/" + name + extension);
         if (i % 50 == 0) {
-            const std::string plain = dir.write(folder.substr(dir.path().size() + 1) + "/plain" + std::to_string(i), "old");
+            const std::string plain =
+                dir.write(folder.substr(dir.path().size() + 1) + "/plain" + std::to_string(i), "old");
             files.add(PathName(plain.c_str()));
             queuedOrder.push_back(plain);
         }
