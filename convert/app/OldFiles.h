@@ -27,8 +27,10 @@
 // the edit-history reader still holds when the history's versions were just read from them),
 // and the list keeps of them only the edits not stored yet, usually none; the warnings and the
 // working files are judged when the files go. A history is kept as its directory, once for all
-// the histories in it, and its name: its files' paths are made again when they are deleted, so
-// that the list holds some tens of bytes a history, however many versions are stored from it.
+// the histories in it, and its name: its files' paths are made again when they are sorted and
+// deleted, so that the list holds its directory's text and some tens of bytes a history (about
+// 200 B where each history has a directory of its own), however many versions are stored from
+// it.
 //
 // A file whose folder no longer lies inside the repository directory is not deleted: each
 // folder is judged again before its files go (convert/app/RepositoryTree.h), since the tree
