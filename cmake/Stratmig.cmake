@@ -2,11 +2,66 @@
 
 find_package(PkgConfig REQUIRED)
 
+# Programs link with lld, else gold, when the toolchain has one: the sanitized test and fuzz
+# programs link in a quarter (gold: half) of the GNU linker's time. A build optimised across
+# the libraries at link time keeps the compiler's own linker, which knows its objects.
+include(CheckLinkerFlag)
+if(NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION)
+  foreach(linker IN ITEMS lld gold)
+    check_linker_flag(CXX "-fuse-ld=${linker}" stratmig_links_with_${linker})
+    if(stratmig_links_with_${linker})
+      add_link_options(-fuse-ld=${linker})
+      break()
+    endif()
+  endforeach()
+endif()
+# Precompiled headers (the generated class files', the test programs' GoogleTest header): ccache
+# caches a compile that uses one only when it ignores the header's macros and time stamps.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# stratmig_shared_headers(<variable> <source>...)
+# The headers that at least a quarter of the sources (three at least) include, as they name
+# them ("a/b.h" or <c>): such a library's precompiled headers, which spare each of its compiles
+# most of the time it spends reading headers. The choice follows the sources, so a new file
+# joins with no edit. (A source that forgets one of these includes still compiles; a build with
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON shows it.)
+function(stratmig_shared_headers variable)
+  list(LENGTH ARGN files)
+  math(EXPR least "(${files} + 3) / 4")
+  if(least LESS 3)
+    set(least 3)
+  endif()
+  set(named "")
+  foreach(source IN LISTS ARGN)
+    file(STRINGS ${source} includes REGEX [=[^#include [<"][^>"]+[>"]]=])
+    list(TRANSFORM includes REPLACE [=[^#include ([<"][^>"]+[>"]).*$]=] [=[\1]=])
+    list(REMOVE_DUPLICATES includes)
+    list(APPEND named ${includes})
+  endforeach()
+  set(headers ${named})
+  list(REMOVE_DUPLICATES headers)
+  set(shared "")
+  foreach(header IN LISTS headers)
+    list(LENGTH named before)
+    list(REMOVE_ITEM named ${header})
+    list(LENGTH named after)
+    math(EXPR count "${before} - ${after}")
+    if(NOT count LESS least)
+      list(APPEND shared ${header})
+    endif()
+  endforeach()
+  set(${variable} ${shared} PARENT_SCOPE)
+endfunction()
+
 # stratmig_library(<name> <folder> [<dependency>...])
 # Builds every .cpp in <folder> into the static library stratmig_<name>, which links the
 # libraries it names (lower layers only), compiled with STRATMIG_LIBRARY_OPTIONS too (a fuzz
-# build's coverage; so are the generated libraries of stratmig_generate). Sources are globbed so that adding a file needs
-# no edit here; CONFIGURE_DEPENDS makes the build notice new files.
+# build's coverage; so are the generated libraries of stratmig_generate), with the headers its
+# sources share precompiled (stratmig_shared_headers). Sources are globbed so that adding a
+# file needs no edit here; CONFIGURE_DEPENDS makes the build notice new files.
 function(stratmig_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   set(target stratmig_${name})
@@ -14,6 +69,10 @@ function(stratmig_library name folder)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
+    stratmig_shared_headers(shared ${sources})
+    if(shared)
+      target_precompile_headers(${target} PRIVATE ${shared})
+    endif()
     foreach(dep IN LISTS ARGN)
       target_link_libraries(${target} PUBLIC stratmig_${dep})
     endforeach()
@@ -44,7 +103,7 @@ endfunction()
 # names that file. A file named after ALONE links into a program of its own,
 # <folder>_<name>_alone: one that tests the process without a library part that would be
 # linked for the other files (the error stack installs its fault reporter at start-up).
-set(STRATMIG_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled as one translation unit")
+set(STRATMIG_TEST_UNITY_BATCH 32 CACHE STRING "Test files compiled as one translation unit")
 # gcc takes a test file of a batch for a header, and warns that each test of a fixture in an
 # anonymous namespace derives from a type of that namespace (-Wsubobject-linkage): a gcc build
 # compiles the test files one by one.
@@ -145,6 +204,18 @@ function(stratmig_link_external name)
   endif()
 endfunction()
 
+# stratmig_class_file_headers(<target> [<hand-written source>...])
+# Precompiles for target the headers that scripts/orbgen.py has each generated class file
+# include (a header missing from this list only costs time), and those that the hand-written
+# sources beside them share (stratmig_shared_headers).
+function(stratmig_class_file_headers target)
+  stratmig_shared_headers(shared ${ARGN})
+  target_precompile_headers(${target} PRIVATE <typeinfo> [["base/RTTI.h"]] [["base/String.h"]]
+    [["orb/BaseTypeStreams.h"]] [["orb/ClassRegistry.h"]] [["orb/ClassSlots.h"]] [["orb/HandleArgs.h"]]
+    [["orb/ORB_Args.h"]] [["orb/ORB_HandleMembers.h"]] [["orb/ORB_HandleSequence.h"]] [["orb/PackedObject.h"]]
+    [["orb/ValueArgs.h"]] ${shared})
+endfunction()
+
 # stratmig_generate(<name> DESCRIPTIONS <file>... [SOURCES <file>...] [TEST_SOURCES <file>...]
 #                   [IMPORTS <generated library>...] [LINK <library>...]
 #                   [IMPLEMENTATIONS [TESTIMPL_SOURCES <file>...]])
@@ -224,7 +295,9 @@ function(stratmig_generate name)
                      VERBATIM)
   # Most of a debug build's time goes into compiling the generated class files; with line
   # tables only (enough for the sanitizers' and debuggers' stack traces) they compile in about
-  # three quarters of the time.
+  # three quarters of the time. The ORB headers that each of them includes are precompiled once
+  # per library, with those the hand-written sources beside them share
+  # (stratmig_class_file_headers).
   set_source_files_properties(${program_files} ${test_files} ${testimpl_files} PROPERTIES
                               COMPILE_OPTIONS $<$<CONFIG:Debug>:-g1>)
   set(target stratmig_${name})
@@ -233,16 +306,19 @@ function(stratmig_generate name)
   add_library(${target} STATIC ${program_files} ${GEN_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${out})
   target_compile_options(${target} PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
+  stratmig_class_file_headers(${target} ${GEN_SOURCES})
   foreach(dep IN LISTS GEN_IMPORTS GEN_LINK)
     target_link_libraries(${target} PUBLIC stratmig_${dep})
   endforeach()
   if(test_files AND STRATMIG_TESTS)
     add_library(${target}_tests STATIC ${test_files} ${GEN_TEST_SOURCES})
     target_link_libraries(${target}_tests PUBLIC ${target})
+    stratmig_class_file_headers(${target}_tests ${GEN_TEST_SOURCES})
   endif()
   if(testimpl_files AND STRATMIG_TESTS)
     add_library(${target}_testimpl STATIC ${testimpl_files} ${GEN_TESTIMPL_SOURCES})
     target_include_directories(${target}_testimpl PUBLIC ${CMAKE_SOURCE_DIR} ${out})
+    stratmig_class_file_headers(${target}_testimpl ${GEN_TESTIMPL_SOURCES})
     foreach(dep IN LISTS GEN_LINK)
       target_link_libraries(${target}_testimpl PUBLIC stratmig_${dep})
     endforeach()

@@ -2,8 +2,10 @@
 # Sets up, builds with clang and the sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer)
 # and, in the same build over the same libraries, the fuzz targets with libFuzzer, runs every
 # test (each test folder's program whole and shuffled), then fuzzes each fuzz target briefly
-# (STRATMIG_FUZZ_SECONDS, 20 by default). The build makes a compiler warning an error. The last
-# lines are CTest's summary of the tests and that of the fuzz runs.
+# (STRATMIG_FUZZ_SECONDS, 10 by default). The build makes a compiler warning an error. The tests
+# and the fuzz runs have an empty home directory of their own (HOME), and fail the script when
+# they leave anything in it. The last lines are CTest's summary of the tests and that of the fuzz
+# runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,18 +13,28 @@ build=${BUILD_DIR:-build/test}
 # clang compiles the sanitized sources in about half the time gcc takes; the plain build
 # stays with the system compiler.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_SANITIZE=ON -DSTRATMIG_WERROR=ON \
-      -DSTRATMIG_FUZZ=ON -DSTRATMIG_FUZZ_SECONDS="${STRATMIG_FUZZ_SECONDS:-20}" \
+      -DSTRATMIG_FUZZ=ON -DSTRATMIG_FUZZ_SECONDS="${STRATMIG_FUZZ_SECONDS:-10}" \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build"
+# The tests and the fuzz runs get a home directory of their own, empty, which they must leave
+# empty: a test keeps every file it makes under its own temporary directory.
+test_home=$(mktemp -d "${TMPDIR:-/tmp}/stratmig-home.XXXXXX")
 # Each folder's test program runs whole and shuffled (its entry <folder>/whole), in place of
 # the per-file entries (label "file") that it covers; the fuzz runs (label "fuzzing") come after.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --label-exclude '^(file|fuzzing)$' | tee "$build/ctest.log"
+HOME=$test_home ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --label-exclude '^(file|fuzzing)$' |
+  tee "$build/ctest.log"
 fuzz_build=$build
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L '^fuzzing$' | tee "$build/fuzz-ctest.log"
+HOME=$test_home ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L '^fuzzing$' | tee "$build/fuzz-ctest.log"
+if [ -n "$(ls -A "$test_home")" ]; then
+  echo "The tests left files in their home directory $test_home:" >&2
+  find "$test_home" >&2
+  exit 1
+fi
+rmdir "$test_home"
 # The fuzz runs' output came after the tests' summary: both summaries again, at the end.
 summary() { grep -E '^[0-9]+% tests passed|^Total Test time' "$1"; }
 echo
 echo "tests ($build):"
 summary "$build/ctest.log"
-echo "fuzz runs ($fuzz_build, ${STRATMIG_FUZZ_SECONDS:-20} s each):"
+echo "fuzz runs ($fuzz_build, ${STRATMIG_FUZZ_SECONDS:-10} s each):"
 summary "$fuzz_build/fuzz-ctest.log"

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <vector>
 
+int (*fsDirChangeMode)(const char* path, mode_t mode) = ::chmod;
+
 namespace {
 
 constexpr char kVersionPrefix[] = "V";
@@ -42,7 +44,7 @@ void appendComponent(String& directory, const String& name) {
 // Gives every directory the file store's mode; a failure pushes the system error alone.
 int setDirectoryModes(std::initializer_list<String> directories) {
     for (const String& directory : directories) {
-        if (chmod(directory.chars(), FSDir::kDirectoryMode) != 0) {
+        if (fsDirChangeMode(directory.chars(), FSDir::kDirectoryMode) != 0) {
             pushSystemError();
             return -1;
         }

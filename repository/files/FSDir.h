@@ -23,6 +23,8 @@
 #include "base/PathName.h"
 #include "base/String.h"
 
+#include <sys/types.h>
+
 class FSDir {
 public:
     // The history subdirectory's name, and the corporate's directory of temporary files.
@@ -89,3 +91,7 @@ private:
 // (source), 11020 or 11021 (target) for a failed read, write or close, each of these three
 // followed by 11029 (source, target); a target that was opened is removed again. 0 or -1.
 int copyWithoutCarriageReturns(const PathName& source, const PathName& target);
+
+// The mode change of the directories an FSDir makes, chmod. Tests replace it to make the change
+// fail, as no directory a process has just made refuses it.
+extern int (*fsDirChangeMode)(const char* path, mode_t mode);

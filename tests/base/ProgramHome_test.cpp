@@ -1,7 +1,10 @@
-// ProgramHome: <root>/home for a program in <root>/bin when that home holds the catalogue,
-// else the built-in default when that holds one, else nothing.
+// ProgramHome: <root>/home for a program in <root>/bin when that home holds the catalogue (a
+// directory etc/message), else the built-in default when that holds one, else nothing; without
+// either the catalogue is looked for in the built-in default.
 #include "base/ProgramHome.h"
 
+#include "base/MessageCatalogue.h"
+#include "tests/base/EnvironmentGuard.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +36,27 @@ TEST(ProgramHomeTest, OutsideBinOrWithoutItsCatalogueTheHomeIsNotTaken) {
     testsupport::TempDir root;
     fs::create_directories(root.file("tools"));
     fs::create_directories(root.file("home/etc/message"));
-    // A home without etc/message beside a bin directory.
+    // A home without etc/message beside a bin directory, and one whose etc/message is a file.
     testsupport::TempDir bare;
     fs::create_directories(bare.file("bin"));
     fs::create_directories(bare.file("home/etc"));
-    for (const std::string& program : {root.file("tools/stratmig"), root.file("stratmig"), bare.file("bin/stratmig")}) {
+    testsupport::TempDir plain;
+    fs::create_directories(plain.file("bin"));
+    fs::create_directories(plain.file("home/etc"));
+    plain.write("home/etc/message", "not a directory\n");
+    for (const std::string& program : {root.file("tools/stratmig"), root.file("stratmig"), bare.file("bin/stratmig"),
+                                       plain.file("bin/stratmig")}) {
         EXPECT_EQ(std::string(ProgramHome::forProgram(program.c_str()).chars()), fallback()) << program;
     }
     EXPECT_EQ(std::string(ProgramHome::forProgram("stratmig").chars()), fallback());
 }
 
-TEST(ProgramHomeTest, TheBuiltInDefaultIsTheDocumentedOne) {
-    EXPECT_STREQ(ProgramHome::builtInDefault(), "/opt/orvane-vantrel");
+// This test program lies in <build>/tests, not in a bin directory: without ZQ_HOME the catalogue
+// is looked for in the documented default home, whether that holds one or not.
+TEST(ProgramHomeTest, WithoutZqHomeOrAHomeBesideTheProgramTheDocumentedDefaultIsTaken) {
+    testsupport::EnvironmentGuard guard;
+    guard.unset("ZQ_HOME");
+    EXPECT_EQ(std::string(messageCatalogueDirectory().chars()), "/opt/orvane-vantrel/etc/message");
     EXPECT_FALSE(ProgramHome::holdsCatalogue(""));
 }
 

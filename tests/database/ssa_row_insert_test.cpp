@@ -5,7 +5,8 @@
 // non-ASCII bytes in texts and identifiers, numbers at their limits and floats of every sign,
 // rows that fail (a text too wide, a duplicate key, a missing table), rows the query must
 // write itself (a long text, a float that is not finite), the kept statement across a commit,
-// across a table defined anew with narrower columns, and across a reconnect.
+// across a table defined anew with narrower columns, and across a reconnect; a row of the same
+// columns in another order is not bound into the kept statement.
 #include "base/ExceptionHandler.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,9 +71,10 @@ const RowValues kRows[] = {
     {"j", "after", identifier("System", 7), 7, 7, 7, 1e-7f},
 };
 
-void describeItem(DatabaseObject& row) {
-    row.addStringColumn("c_id");
-    row.addStringColumn("c_name");
+// The columns of item0; with nameFirst the two text columns the other way round.
+void describeItem(DatabaseObject& row, bool nameFirst = false) {
+    row.addStringColumn(nameFirst ? "c_name" : "c_id");
+    row.addStringColumn(nameFirst ? "c_id" : "c_name");
     row.addOBIDColumn("c_ref");
     row.addShortColumn("c_short");
     row.addIntColumn("c_int");
@@ -108,17 +111,26 @@ protected:
         return false;
     }
 
-    // Runs the scenario in a new database file; answers each step's result, status and error
-    // stack, then the rows of both tables.
-    std::vector<std::string> scenario(const std::string& name, bool kept) {
+    // A new database file of the name, connected; null when it cannot be connected.
+    std::unique_ptr<Database> newDatabase(const std::string& name) {
         SSADbHandler::install();
         ExceptionHandler::instance().clear();
         std::string error;
+        EXPECT_TRUE(esql::createDatabaseFile(dir.file(name + ".db"), kPageSize, kPassword, error)) << error;
+        auto db = std::make_unique<Database>(String(), String(), String(dir.path().c_str()), String(name.c_str()),
+                                             String("DBA"), String());
+        db->setPassword(String(kPassword), 0);
+        if (!connect(*db)) return nullptr;
+        return db;
+    }
+
+    // Runs the scenario in a new database file; answers each step's result, status and error
+    // stack, then the rows of both tables.
+    std::vector<std::string> scenario(const std::string& name, bool kept) {
         const std::string file = dir.file(name + ".db");
-        EXPECT_TRUE(esql::createDatabaseFile(file, kPageSize, kPassword, error)) << error;
-        Database db(String(), String(), String(dir.path().c_str()), String(name.c_str()), String("DBA"), String());
-        db.setPassword(String(kPassword), 0);
-        if (!connect(db)) return {};
+        const std::unique_ptr<Database> made = newDatabase(name);
+        if (made == nullptr) return {};
+        Database& db = *made;
         std::vector<std::string> outcomes;
         auto record = [&](int result) {
             outcomes.push_back(std::to_string(result) + " " + std::to_string(db.status()) + " " + stackText());
@@ -196,6 +208,31 @@ TEST_F(SSARowInsertTest, TheKeptInsertGivesTheQuerysResultsMessagesAndRows) {
     EXPECT_EQ(kept[24].substr(0, 4), "0 0 ") << kept[24];
     EXPECT_EQ(kept[29].substr(0, 4), "0 0 ") << kept[29];
     EXPECT_EQ(kept[33].substr(0, 2), "3:") << kept[33];
+}
+
+// A row of as many columns of the same types, in another order: the kept statement is not
+// reused for it, each value goes into its own column.
+TEST_F(SSARowInsertTest, ARowWithItsColumnsInAnotherOrderFillsItsOwnColumns) {
+    std::vector<std::string> stored[2];
+    for (const bool kept : {false, true}) {
+        const std::string name = kept ? "kept" : "query";
+        const std::unique_ptr<Database> db = newDatabase(name);
+        ASSERT_NE(db, nullptr);
+        ASSERT_EQ(db->runScript(String(kCreateTable), 0), 0) << stackText();
+        for (const bool nameFirst : {false, true}) {
+            DatabaseObject row;
+            describeItem(row, nameFirst);
+            fill(row, kRows[nameFirst ? 5 : 4]);
+            EXPECT_EQ(insert(*db, row, "item0", kept), 0) << stackText();
+        }
+        db->newStatement("COMMIT WORK");
+        EXPECT_EQ(db->execute(), 0) << stackText();
+        SSADbHandler::of(*db)->disconnect();
+        stored[kept] = testdb::storedRows(dir.file(name + ".db"), "item0");
+    }
+    EXPECT_EQ(stored[true], stored[false]);
+    ASSERT_EQ(stored[true].size(), 2u);
+    EXPECT_EQ(stored[true][1].substr(0, 4), "3:f|") << stored[true][1];
 }
 
 }  // namespace

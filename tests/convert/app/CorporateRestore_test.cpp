@@ -5,7 +5,8 @@
 // at the repository directory named, with the process's user made a super-user of it and the
 // role active for the run whatever use its stored link has; without the super-user role
 // among the restored roles no corporate comes back; and the check before the project passes
-// names every project row that the corporate's project list does not yield.
+// names every project row that the corporate's project list does not yield, and fails when the
+// project table cannot be read.
 #include "convert/app/DatabaseRestore.h"
 #include "convert/app/ProjectListCheck.h"
 
@@ -251,6 +252,19 @@ TEST_F(CorporateRestoreTest, AListYieldingEveryProjectRowPassesTheCheck) {
     // A list refused or unreadable yields nothing: every row is named.
     EXPECT_EQ(checkProjectList(ORB_Sequence<Project>()), -1);
     EXPECT_EQ(raisedNumbers(), (std::vector<int>{195042, 195042})) << raisedText();
+}
+
+// A project table that cannot be read fails the check with the database layer's messages, also
+// for a list that yields every project.
+TEST_F(CorporateRestoreTest, AProjectTableThatCannotBeReadFailsTheCheck) {
+    writeProjects({{dumpedId("Project"), corporate}});
+    restored = restore();
+    ASSERT_FALSE(restored.isNull()) << raisedText();
+    const ORB_Sequence<Project> projects = restored->projects();
+    ASSERT_EQ(projects.length, 1) << raisedText();
+    ASSERT_EQ(theDatabase().runScript(String("DROP TABLE project0"), 0), 0) << raisedText();
+    EXPECT_EQ(checkProjectList(projects), -1);
+    EXPECT_TRUE(ExceptionHandler::instance().containsError()) << raisedText();
 }
 
 TEST_F(CorporateRestoreTest, ACorporateWithoutProjectsPassesTheCheck) {

@@ -1,21 +1,26 @@
 // The version readers that convert stored files, each table run through its TableConverter
 // after the project's file, system and saved-group rows were restored: working and frozen
 // versions do no file work; a deactivated file version moves its stored contents from the
-// 6.1 history of the system's directory, a diagram version also that of its "items"; a
-// deactivated system version and every saved-group version convert their items files; a
-// failing conversion leaves the row out and fails the table; a version whose object has no
-// system with a directory is refused with 195026 and nothing is made in the current
-// directory; a file whose item or qualifier has no row reports it and the table goes on.
+// 6.1 history of the system's directory, a diagram version also that of its "items", and the
+// versions of a file take its class from its row (a class-4 file's versions are those its
+// compressed history holds); a deactivated system version and every saved-group version
+// convert their items files; a failing conversion leaves the row out and fails the table; a
+// version whose object has no system with a directory is refused with 195026 and nothing is
+// made in the current directory; a file whose item or qualifier has no row reports it and the
+// table goes on.
 #include "ProjectTreeFixture.h"
 
 #include "tests/convert/app/ItemsFileText.h"
 
+#include "convert/ConversionTotals.h"
+#include "convert/app/FileConverter.h"
 #include "convert/app/OldFileVersion_proxy.h"
 #include "convert/app/OldSavedGroupVersion_proxy.h"
 #include "convert/app/OldSystemVersion_proxy.h"
 #include "convert/app/StoreDirectory.h"
 #include "orb/ORB_admin.h"
 #include "repository/files/FSDir.h"
+#include "repository/files/VersionStore.h"
 
 #include <algorithm>
 #include <functional>
@@ -114,7 +119,9 @@ protected:
                                .record(fileRow(textFile, system, fileItems[1], 2))
                                .record(fileRow(orphanFile, lostSystem, fileItems[2], 2))
                                .record(fileRow(unnamedFile, system, lostItem, 2))
-                               .record(fileRow(unqualifiedFile, system, lostQualifierItem, 2)));
+                               .record(fileRow(unqualifiedFile, system, lostQualifierItem, 2))
+                               .record(fileRow(compressedFile, system, fileItems[3],
+                                               FileConverter::kCompressedFileClass)));
         ASSERT_EQ(restoreTable<File_proxy>(kTreeTable), 0) << raisedText();
         // The items that name the files.
         DumpFile items;
@@ -150,7 +157,8 @@ protected:
     const OBID diagramFile = dumpedId("File", kTreeTable);
     const OBID textFile = dumpedId("File", kTreeTable);
     const OBID orphanFile = dumpedId("File", kTreeTable);
-    const OBID fileItems[3] = {dumpedId("Item", kTreeTable), dumpedId("Item", kTreeTable), dumpedId("Item", kTreeTable)};
+    const OBID fileItems[4] = {dumpedId("Item", kTreeTable), dumpedId("Item", kTreeTable), dumpedId("Item", kTreeTable),
+                               dumpedId("Item", kTreeTable)};
     // A file whose item has no row, and one whose item's qualifier has none, as in a damaged
     // 6.1 repository.
     const OBID unnamedFile = dumpedId("File", kTreeTable);
@@ -161,6 +169,8 @@ protected:
     const OBID lostSystem = dumpedId("System", kTreeTable);
     const OBID savedGroup = dumpedId("SavedGroup", kTreeTable);
     const OBID orphanGroup = dumpedId("SavedGroup", kTreeTable);
+    // A file of class 4, whose versions its compressed history holds already.
+    const OBID compressedFile = dumpedId("File", kTreeTable);
 };
 
 TEST_F(VersionReadersTest, ADeactivatedFileVersionMovesItsContentsAndADiagramAlsoItsItems) {
@@ -218,29 +228,46 @@ TEST_F(VersionReadersTest, ADeactivatedFileVersionMovesItsContentsAndADiagramAls
 
 // The versions of a file read its system and class from its row: the file object is not
 // fetched, so no cache lock is taken for it at the lock manager; its system's lock is taken
-// once for the table.
+// once for the table. So it goes for a file of an edit history's class and for one of class 4,
+// whose versions count as stored as its compressed history holds them.
 TEST_F(VersionReadersTest, TheVersionsOfAFileTakeNoCacheLockForTheFile) {
-    std::vector<OBID> versions;
-    EditHistory history;
-    history.edit("");
-    DumpFile rows;
-    for (int i = 0; i < 3; ++i) {
-        versions.push_back(dumpedId("FileVersion", kTreeTable));
-        history.edit("text " + std::to_string(i) + "\n", "v" + onDisk(versions.back()));
-        rows.record(fileVersionRow(versions.back(), textFile, kDeactivated, OBID::nil()));
+    const String store((systemDir() + "/BACKUP").c_str());
+    for (const OBID& file : {textFile, compressedFile}) {
+        const bool compressed = file == compressedFile;
+        SCOPED_TRACE(compressed ? "class 4" : "class 2");
+        std::vector<OBID> versions;
+        EditHistory history;
+        history.edit("");
+        DumpFile rows;
+        for (int i = 0; i < 3; ++i) {
+            versions.push_back(dumpedId("FileVersion", kTreeTable));
+            const std::string text = "text " + std::to_string(i) + "\n";
+            history.edit(text, "v" + onDisk(versions.back()));
+            rows.record(fileVersionRow(versions.back(), file, kDeactivated, OBID::nil()));
+            if (!compressed) continue;
+            makeDirectories(systemDir() + "/BACKUP");
+            if (i == 0) {
+                ASSERT_EQ(createHistory(store, FSName(runId(file))), 0) << raisedText();
+            }
+            const PathName source(dir.write("source", text).c_str());
+            ASSERT_EQ(storeVersion(store, FSName(runId(file)), String("V") + FSName(runId(versions.back())), source), 0)
+                << raisedText();
+        }
+        if (!compressed) writeHistory(systemDir(), file, history);
+        writeDump("filev5", rows);
+        locks.calls.clear();
+        const long storedBefore = ConversionTotals::versions();
+        ASSERT_EQ((convertTable<OldFileVersion_proxy, FileVersion_proxy>(kTreeTable)), 0) << raisedText();
+        EXPECT_EQ(ConversionTotals::versions() - storedBefore, 3);
+        EXPECT_EQ(locks.callsOf("createCacheLock " + std::string(runId(file).asString().chars())).size(), 0u);
+        EXPECT_EQ(locks.callsOf("createCacheLock " + std::string(runId(system).asString().chars())).size(), 1u);
+        EXPECT_EQ(ORB_admin::findProxy(runId(file)), nullptr);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(storedVersion(systemDir(), runId(file), versions[static_cast<std::size_t>(i)]),
+                      "text " + std::to_string(i) + "\n");
+        }
+        EXPECT_TRUE(raised().empty()) << raisedText();
     }
-    writeHistory(systemDir(), textFile, history);
-    writeDump("filev5", rows);
-    locks.calls.clear();
-    ASSERT_EQ((convertTable<OldFileVersion_proxy, FileVersion_proxy>(kTreeTable)), 0) << raisedText();
-    EXPECT_EQ(locks.callsOf("createCacheLock " + std::string(runId(textFile).asString().chars())).size(), 0u);
-    EXPECT_EQ(locks.callsOf("createCacheLock " + std::string(runId(system).asString().chars())).size(), 1u);
-    EXPECT_EQ(ORB_admin::findProxy(runId(textFile)), nullptr);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(storedVersion(systemDir(), runId(textFile), versions[static_cast<std::size_t>(i)]),
-                  "text " + std::to_string(i) + "\n");
-    }
-    EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
 // A file whose item or item's qualifier has no row (a damaged 6.1 repository): its versions

@@ -1,7 +1,8 @@
 // The versions the file converter gathers for a table: a version gathered is stored only when a
 // version of another history comes or the batch is stored (at the table's end), then its
-// working file goes and its 6.1 history is queued once; a batch abandoned with its table stores
-// nothing, queues nothing and deletes the working files it gathered.
+// working file goes and its 6.1 history is queued once; a version met again is gathered once; a
+// failed store fails the version that made it; a batch abandoned with its table stores nothing,
+// queues nothing and deletes the working files it gathered.
 #include "convert/app/StoreBatch.h"
 
 #include "convert/TableEnd.h"
@@ -76,6 +77,32 @@ TEST_F(StoreBatchTest, AHistorysVersionsAreStoredWhenAnotherHistoryComesAndAtThe
     EXPECT_FALSE(pathExists(inObject(nameOf(other))));
     EXPECT_EQ(queued(), 4);
     EXPECT_EQ(StoreBatch::count(), 0);
+}
+
+TEST_F(StoreBatchTest, AVersionMetAgainIsGatheredAndQueuedOnce) {
+    const File first(new FileD(3));
+    historyOf(first.objectId(), versions);
+    for (int time = 0; time < 2; ++time) ASSERT_EQ(gather(first.objectId(), versions[0]), 0) << joined(pushedSince(0));
+    EXPECT_EQ(StoreBatch::count(), 1);
+    ASSERT_EQ(TableEnd::finish(), 0) << joined(pushedSince(0));
+    EXPECT_EQ(stored(first.objectId(), versions[0]), "0\n");
+    EXPECT_EQ(queued(), 2) << "the history's two files, once";
+}
+
+// The store of the history gathered before fails (its compressed history has no map): the
+// version of the next history that comes is refused at once, not at the table's end.
+TEST_F(StoreBatchTest, AFailedStoreOfTheHistoryBeforeFailsTheNextVersion) {
+    const File first(new FileD(3));
+    const File second(new FileD(3));
+    historyOf(first.objectId(), versions);
+    const OBID other = newId("FileVersion");
+    historyOf(second.objectId(), {other});
+    ASSERT_EQ(gather(first.objectId(), versions[0]), 0) << joined(pushedSince(0));
+    ASSERT_EQ(::mkdir((historyDir() + "/" + nameOf(first.objectId())).c_str(), 0755), 0);
+    EXPECT_EQ(gather(second.objectId(), other), -1);
+    EXPECT_TRUE(ExceptionHandler::instance().containsError());
+    EXPECT_EQ(queued(), 0);
+    EXPECT_FALSE(pathExists(inObject(nameOf(versions[0]))));
 }
 
 TEST_F(StoreBatchTest, ABatchAbandonedWithItsTableStoresNothingAndLeavesNoWorkingFile) {

@@ -1,9 +1,11 @@
-// The program stratmig stopped by SIGINT or SIGTERM in the middle of a run, once while the
-// projects are converted and once while the 6.1 files are deleted after the success line, run
-// directly beside a stand-in and through scripts/with-services.sh with the signal sent to the
-// whole process group as a terminal sends it. Each run ends through the program's exit path:
-// the stack names the signal and what the database now is, the end banner comes last, and the
-// process ends by the signal itself (the shell's 128 + the signal's number for the script).
+// The program stratmig stopped by SIGINT or SIGTERM in the middle of a run: while the projects
+// are converted, before any rewrite and once a rewritten file waits beside its original, and
+// while the 6.1 files are deleted after the success line; run directly beside a stand-in and
+// through scripts/with-services.sh (its stand-in's state in the test's directory) with the
+// signal sent to the whole process group as a terminal sends it. Each run ends through the
+// program's exit path: the stack names the signal and what the database now is, the end banner
+// comes last, no rewritten file is left waiting, and the process ends by the signal itself (the
+// shell's 128 + the signal's number for the script).
 //
 // The program's standard error is a pipe of one page that the test stops reading at the line
 // that marks the moment. The program cannot write more than a page beyond it, so a run that
@@ -24,6 +26,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,17 +45,33 @@ constexpr auto kStopPatience = std::chrono::seconds(20);
 // Enough deleted files that their lines fill the pipe many times over.
 constexpr int kExtraVersions = 600;
 constexpr char kBeforeLine[] = "Converting projects ...";
+// The second project's line: the first project's "phases" file waits rewritten beside its
+// original by then.
+constexpr char kSecondProjectLine[] = "Converting project 'Plain'";
 
 std::string withServicesScript() { return std::string(std::getenv("STRATMIG_SOURCE_DIR")) + "/scripts/with-services.sh"; }
 
-// The process environment, with the script's stand-in the one of this build.
-std::vector<std::string> environmentForScript() {
+bool startsWith(const char* text, const std::string& prefix) {
+    return std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
+}
+
+// The process environment, with the script's stand-in the one of this build and its state file
+// stateFile (mode PW, so that no installation file moves it).
+std::vector<std::string> environmentForScript(const std::string& stateFile) {
+    const std::string program = "ZQSERVICES=";
+    const std::string state = "ZQ_services_state=";
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "ZQSERVICES=", 11) != 0) entries.emplace_back(*entry);
+        if (!startsWith(*entry, program) && !startsWith(*entry, state)) entries.emplace_back(*entry);
     }
-    entries.push_back("ZQSERVICES=" + testsupport::ServicesProcess::program());
+    entries.push_back(program + testsupport::ServicesProcess::program());
+    entries.push_back(state + stateFile + ";PW");
     return entries;
+}
+
+// Whether the path ends in a waiting file's extension.
+bool isWaitingFile(const std::string& path) {
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".new") == 0;
 }
 
 struct StoppedRun {
@@ -64,11 +83,12 @@ struct StoppedRun {
     bool endedInTime = false;
 };
 
-// Runs arguments with standard error into a one-page pipe, reads it until line, sends signal
-// (to the process group of the child when group is set, the child then leading a new one),
-// and reads on to the end.
+// Runs arguments with standard error into a one-page pipe, reads it until line, runs atLine,
+// sends signal (to the process group of the child when group is set, the child then leading a
+// new one), and reads on to the end. The script's stand-in keeps its state in stateFile.
 StoppedRun runAndStop(const std::vector<std::string>& arguments, const std::string& line, int signalNumber,
-                      bool group, const std::string& outputPath) {
+                      bool group, const std::string& outputPath, const std::string& stateFile,
+                      const std::function<void()>& atLine) {
     StoppedRun run;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return run;
@@ -87,7 +107,7 @@ StoppedRun runAndStop(const std::vector<std::string>& arguments, const std::stri
     std::vector<char*> argv, envp;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    const std::vector<std::string> environment = environmentForScript();
+    const std::vector<std::string> environment = environmentForScript(stateFile);
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
     pid_t child = 0;
@@ -106,6 +126,7 @@ StoppedRun runAndStop(const std::vector<std::string>& arguments, const std::stri
         run.sawLine = run.errors.size() >= line.size() + 1 &&
                       run.errors.compare(run.errors.size() - line.size() - 1, line.size() + 1, line + "\n") == 0;
     }
+    if (run.sawLine) atLine();
     const auto sent = std::chrono::steady_clock::now();
     if (run.sawLine) ::kill(group ? -child : child, signalNumber);
     for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) run.errors.append(buffer, static_cast<size_t>(n));
@@ -125,6 +146,7 @@ struct SignalCase {
     int signal;
     bool afterSuccess;  // stopped while the 6.1 files are deleted
     bool throughScript;
+    bool afterRewrite = false;  // stopped while converting, a rewritten file waiting
 };
 
 const SignalCase kCases[] = {
@@ -134,6 +156,8 @@ const SignalCase kCases[] = {
     {"SIGTERM while deleting", SIGTERM, true, false},
     {"SIGINT to the script's group while converting", SIGINT, false, true},
     {"SIGTERM to the script's group while deleting", SIGTERM, true, true},
+    {"SIGTERM while converting after a rewrite", SIGTERM, false, false, true},
+    {"SIGINT to the script's group after a rewrite", SIGINT, false, true, true},
 };
 
 class StratmigSignalTest : public StratmigTest, public ::testing::WithParamInterface<SignalCase> {};
@@ -142,6 +166,7 @@ TEST_P(StratmigSignalTest, TheRunEndsThroughItsExitAndThenByTheSignal) {
     const SignalCase& c = GetParam();
     SampleOptions options;
     options.extraDeactivatedVersions = kExtraVersions;
+    options.phaseFileNamedPhases = c.afterRewrite;
     const SampleManifest manifest = writeSample(options);
     const auto before = testsupport::treeOf(repository());
     const std::vector<std::string> program = {stratmig(), kOrbTimeout, "-d", dir.path(), "-P", kPassword, "stopped",
@@ -153,13 +178,25 @@ TEST_P(StratmigSignalTest, TheRunEndsThroughItsExitAndThenByTheSignal) {
     } else {
         arguments.insert(arguments.begin() + 1, services.brokerPortArgument());
     }
-    const StoppedRun run = runAndStop(arguments, c.afterSuccess ? kSuccessLine : kBeforeLine, c.signal,
-                                      c.throughScript, dir.file("output"));
+    const char* line = c.afterSuccess ? kSuccessLine : c.afterRewrite ? kSecondProjectLine : kBeforeLine;
+    // The waiting files when the signal goes: while converting, one only after the rewrite.
+    int waitingAtStop = 0;
+    const StoppedRun run = runAndStop(arguments, line, c.signal, c.throughScript, dir.file("output"),
+                                      dir.file("services/definitions"), [&] {
+                                          for (const auto& entry : fs::recursive_directory_iterator(repository())) {
+                                              waitingAtStop += isWaitingFile(entry.path().string()) ? 1 : 0;
+                                          }
+                                      });
     ASSERT_TRUE(run.sawLine) << c.name << "\n" << run.output << run.errors;
     EXPECT_TRUE(run.endedInTime) << c.name;
+    if (!c.afterSuccess) {
+        EXPECT_EQ(waitingAtStop > 0, c.afterRewrite) << c.name << ": " << waitingAtStop;
+    }
 
     if (c.throughScript) {
         EXPECT_EQ(run.status, 128 + c.signal) << c.name << "\n" << run.errors;
+        EXPECT_TRUE(fs::exists(dir.file("services/definitions.lock")))
+            << c.name << ": the script's stand-in kept its state elsewhere";
     } else {
         EXPECT_EQ(run.signal, c.signal) << c.name << ": status " << run.status << "\n" << run.errors;
     }
@@ -184,10 +221,7 @@ TEST_P(StratmigSignalTest, TheRunEndsThroughItsExitAndThenByTheSignal) {
             const auto found = after.find(path);
             EXPECT_TRUE(found != after.end() && found->second == bytes) << c.name << ": " << path;
         }
-        for (const auto& entry : after) {
-            EXPECT_FALSE(entry.first.size() > 4 && entry.first.compare(entry.first.size() - 4, 4, ".new") == 0)
-                << c.name << ": " << entry.first;
-        }
+        for (const auto& entry : after) EXPECT_FALSE(isWaitingFile(entry.first)) << c.name << ": " << entry.first;
     }
     for (const std::string& path : manifest.obsoleteFiles) {
         const bool gone = std::find(removed.begin(), removed.end(), path) != removed.end();

@@ -100,6 +100,42 @@ TEST_F(WaitingFilesTest, AnOriginalGivenAgainIsListedOnceWithItsLastContents) {
     EXPECT_EQ(read(a), "second\n");
 }
 
+// A link named as the waiting file, to a file or to nothing: whatever add answers, the new text
+// does not go through the link, and the link's target stays as it was (or absent).
+TEST_F(WaitingFilesTest, TheNewTextIsNeverWrittenThroughALinkNamedAsTheWaitingFile) {
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+        testsupport::TempDir outside;
+        const std::string target = outside.file("target");
+        if (!dangling) outside.write("target", "outside\n");
+        const PathName a = original("a", "old a\n");
+        ASSERT_EQ(::symlink(target.c_str(), WaitingFiles::waitingPath(a).c_str()), 0);
+        WaitingFiles files;
+        files.add(a, "new a\n");
+        files.discardAll();
+        EXPECT_EQ(pathExists(target), !dangling);
+        if (!dangling) {
+            EXPECT_EQ(testsupport::TempDir::read(target), "outside\n");
+        }
+        EXPECT_EQ(read(a), "old a\n");
+        ::unlink(WaitingFiles::waitingPath(a).c_str());
+    }
+}
+
+// A write that fails (the file-size limit of a child process, as on a full disk) lists nothing
+// and leaves no part of the waiting file.
+TEST_F(WaitingFilesTest, AFailedWriteLeavesNoPartialWaitingFile) {
+    const PathName a = original("a", "old a\n");
+    const std::string outcome = storetest::runWithFileSizeLimit(4, [&] {
+        WaitingFiles files;
+        const int added = files.add(a, "much more than four bytes\n");
+        return std::to_string(added) + " " + joined(pushedSince(0)) + " " + std::to_string(files.originals().size());
+    });
+    EXPECT_EQ(outcome, "-1 SYSERR 11020 0");
+    EXPECT_EQ(names(), (std::set<std::string>{"a"}));
+    EXPECT_EQ(read(a), "old a\n");
+}
+
 TEST_F(WaitingFilesTest, AMissingOriginalListsNothingAndWritesNothing) {
     WaitingFiles files;
     EXPECT_EQ(files.add(PathName(dir.file("absent").c_str()), "new\n"), -1);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,6 +116,22 @@ TEST_F(FSDirTest, ACreateWithTempThatFailsLeavesNoDirectoryItMade) {
     }
     EXPECT_EQ(at("c").createWithTemp(1), 0) << joined(pushedSince(0));
     EXPECT_EQ(listing(file("c")), (std::set<std::string>{"BACKUP", "tmp"}));
+}
+
+// The mode change of "tmp", the last directory made, fails: the directories made go again.
+TEST_F(FSDirTest, ACreateWithTempWhoseModeChangeFailsLeavesNoDirectoryItMade) {
+    const auto changeMode = fsDirChangeMode;
+    fsDirChangeMode = [](const char* path, mode_t mode) {
+        const std::string made = path;
+        if (made.size() < 4 || made.compare(made.size() - 4, 4, "/tmp") != 0) return ::chmod(path, mode);
+        errno = EPERM;
+        return -1;
+    };
+    const int created = at("c").createWithTemp(1);
+    fsDirChangeMode = changeMode;
+    EXPECT_EQ(created, -1);
+    EXPECT_EQ(pushedSince(0), (Pushed{"SYSERR"}));
+    EXPECT_FALSE(pathExists(file("c")));
 }
 
 TEST_F(FSDirTest, ACreateWithTempOfAnExistingDirectoryLeavesItAsItWas) {

@@ -2,7 +2,7 @@
 // version files byte for byte as one storeVersion per version leaves them (a history holding
 // entries already, enough keys for the map's table to grow, a key met twice), overwrites the
 // version files that an earlier store wrote without saving its map, and on a failing version
-// keeps what one store per version would have kept.
+// keeps what one store per version would have kept, and so does a map that cannot be saved.
 #include "repository/files/VersionStore.h"
 
 #include "tests/repository/files/VersionStoreFixture.h"
@@ -106,6 +106,25 @@ TEST_F(VersionStoreBatchTest, AFailingVersionKeepsTheOnesBeforeIt) {
     EXPECT_NE(textAt(stack().count() - 1).find("Vc"), std::string::npos) << textAt(stack().count() - 1);
     EXPECT_EQ(files("batch"), files("single"));
     EXPECT_EQ(read("base/batch/2/inside"), "x");
+}
+
+// The map cannot be saved ("map.tmp" is taken by a directory): the new key's file goes again,
+// and the known key's file stays, holding the new version, as one store per version leaves it.
+TEST_F(VersionStoreBatchTest, AMapThatCannotBeSavedDeletesOnlyTheNewKeysFiles) {
+    for (const char* name : {"single", "batch"}) {
+        ASSERT_EQ(createHistory(base_, name), 0);
+        storedOneByOne(name, sources({"Vkept"}));
+        ASSERT_EQ(mkdir(dir_.file("base/" + std::string(name) + "/map.tmp").c_str(), 0755), 0);
+    }
+    const std::vector<VersionSource> versions = sources({"Vkept", "Vnew"});
+    for (const VersionSource& version : versions) {
+        EXPECT_EQ(storeVersion(base_, "single", version.key, version.source), -1);
+    }
+    stack().clear();
+    EXPECT_EQ(storeVersions(base_, "batch", versions), -1);
+    EXPECT_EQ(pushedSince(0), (Pushed{"SYSERR", "117007", "117003"}));
+    EXPECT_EQ(files("batch"), files("single"));
+    EXPECT_EQ(listing(dir_.file("base/batch")), (std::set<std::string>{"0", "map", "map.tmp"}));
 }
 
 TEST_F(VersionStoreBatchTest, AnEmptyBatchTouchesNothing) {
