@@ -113,11 +113,11 @@ TEST_F(VersionStoreBatchTest, AFailingVersionKeepsTheOnesBeforeIt) {
 TEST_F(VersionStoreBatchTest, AMapThatCannotBeSavedDeletesOnlyTheNewKeysFiles) {
     for (const char* name : {"single", "batch"}) {
         ASSERT_EQ(createHistory(base_, name), 0);
-        storedOneByOne(name, sources({"Vkept"}));
+        storedOneByOne(name, texts({"Vkept"}));
         ASSERT_EQ(mkdir(dir_.file("base/" + std::string(name) + "/map.tmp").c_str(), 0755), 0);
     }
-    const std::vector<VersionSource> versions = sources({"Vkept", "Vnew"});
-    for (const VersionSource& version : versions) {
+    const std::vector<VersionText> versions = texts({"Vkept", "Vnew"});
+    for (const VersionText& version : versions) {
         EXPECT_EQ(storeVersion(base_, "single", version.key, version.source), -1);
     }
     stack().clear();
