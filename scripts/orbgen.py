@@ -130,7 +130,8 @@ A class:
     from the signature's), reset=EXPR (the value the result is reset to before each call),
     delegate=CLASS (the class of the implementation that does the operation's work; the
     generator writes the forwarder, see scripts/orbgen_delegates.py, with the "forward" items
-    of operations that are no rows of the class).
+    of operations that are no rows of the class and the "part" items of delegates the object
+    holds).
 
 Marshallers of a row follow from the signature's types: a parameter "T &" is an output
 (mode 2, reset like the result), any other an input (mode 1). A handle of a marshalled class

@@ -143,10 +143,7 @@ Project CorporateProjectsAndModels::refuseProject(int line, const String& name) 
 long CorporateProjectsAndModels::importedTableId(const DatabaseObject& row, bool inUse) {
     if (row.getReference("c_corporate").compare(corporate_.id()) != 0 || inUse) return 0;
     const long tableId = row.getLong("c_tableid");
-    if (corporate_.maxTableId_ < tableId) {
-        corporate_.maxTableId_ = tableId;
-        corporate_.updateRow();
-    }
+    corporate_.keepTableId(tableId);
     return tableId;
 }
 

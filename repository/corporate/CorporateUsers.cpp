@@ -24,8 +24,10 @@ constexpr int kMessageExists = 112172;
 constexpr int kMessageMissing = 112173;
 constexpr int kMessageRemoveSelf = 112280;
 constexpr int kMessageProtected = 112109;
+constexpr int kMessageIndexText = 112065;
 
 // The lines of the raising sites.
+constexpr int kLineUserIndex = 818;
 constexpr int kLineNoGuest = 459;
 constexpr int kLineUserIndexMissing = 1465;
 constexpr int kLineEmptyUserName = 1510;
@@ -43,9 +45,12 @@ String userText(const String& name) {
 
 }  // namespace
 
+CorporateUsers::CorporateUsers(Corporate_proxy& corporate)
+    : corporate_(corporate), index_(corporate, "user", kMessageIndexText, kLineUserIndex) {}
+
 ORB_Sequence<User> CorporateUsers::users() {
     if (corporate_.reachable() != 0) return ORB_Sequence<User>();
-    Corporate_proxy::UserIndex* index = corporate_.userIndex();
+    auto* index = index_.get();
     return index == nullptr ? ORB_Sequence<User>() : index->elements();
 }
 
@@ -56,7 +61,7 @@ User CorporateUsers::findUser(const String& name) {
 }
 
 User CorporateUsers::findUserInLevel(const String& key) {
-    Corporate_proxy::UserIndex* index = corporate_.userIndex();
+    auto* index = index_.get();
     if (index == nullptr) {
         raiseServerError(kMessageNoIndex, kModule, kLineUserIndexMissing) << userText(key);
         return User();
@@ -91,12 +96,12 @@ User CorporateUsers::createUserLocal(const String& name, int checkCreator) {
     }
     const User made(new User_proxy(key, Corporate(&corporate_)));
     Transaction::logChanged(&corporate_);
-    if (corporate_.userIndex()->addAll(made) != 0) {
+    if (index_.get()->addAll(made) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineUserExistsClose) << userText(key);
         return User();
     }
     if (made.get()->create(checkCreator) == 0) return made;
-    corporate_.userIndex()->removeAll(made);
+    index_.get()->removeAll(made);
     return User();
 }
 
@@ -106,11 +111,11 @@ User CorporateUsers::currentUser() {
 }
 
 User CorporateUsers::guestUser() {
-    if (!corporate_.guest_.isNull()) return corporate_.guest_;
+    if (!guest_.isNull()) return guest_;
     const Corporate self(&corporate_);
-    corporate_.guest_ = self->findUser(String(kGuest));
-    if (corporate_.guest_.isNull()) raiseServerError(kMessageMissing, kModule, kLineNoGuest) << userText(String(kGuest));
-    return corporate_.guest_;
+    guest_ = self->findUser(String(kGuest));
+    if (guest_.isNull()) raiseServerError(kMessageMissing, kModule, kLineNoGuest) << userText(String(kGuest));
+    return guest_;
 }
 
 int CorporateUsers::createInitialUsers() {
@@ -119,8 +124,8 @@ int CorporateUsers::createInitialUsers() {
     const Role superUser = corporate_.createRole(String(kSuperUser), 0);
     if (superUser.isNull()) return -1;
     if (corporate_.createUserRoleLinkLocal(user, superUser, UserRoleLink::ActiveByDefault, 0).isNull()) return -1;
-    corporate_.guest_ = createUserLocal(String(kGuest), 0);
-    return corporate_.guest_.isNull() ? -1 : 0;
+    guest_ = createUserLocal(String(kGuest), 0);
+    return guest_.isNull() ? -1 : 0;
 }
 
 User CorporateUsers::ensureSuperUser(const String& name) {
@@ -162,7 +167,7 @@ int CorporateUsers::removeUser(const User& user) {
         raiseServerError(kMessageNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
         return -1;
     }
-    if (Corporate_proxy::UserIndex* index = corporate_.userIndex()) index->removeAll(user);
+    if (auto* index = index_.get()) index->removeAll(user);
     Transaction::logChanged(&corporate_);
     return 0;
 }

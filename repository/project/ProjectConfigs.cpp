@@ -55,7 +55,7 @@ String configText(const String& name) {
 
 ConfigList ProjectConfigs::operableConfigList() {
     if (project_.requireOperable() != 0 || project_.ensureLoaded() != 0) return ConfigList();
-    return heldLoaded(ConfigList(project_.configListId_));
+    return heldLoaded(project_.configList());
 }
 
 ORB_Sequence<Config> ProjectConfigs::configs() {
@@ -103,7 +103,7 @@ Config ProjectConfigs::createConfigSteps(const String& clean) {
 
 ORB_Sequence<ConfigVersion> ProjectConfigs::configVersions() {
     if (project_.ensureLoaded() != 0 || project_.requireOperable() != 0) return ORB_Sequence<ConfigVersion>();
-    const ConfigList held(project_.configListId_);
+    const ConfigList held = project_.configList();
     ConfigList_proxy* list = loadedProxy(held);
     if (list == nullptr || list->checkPermission(Controlled::Read) != 0) return ORB_Sequence<ConfigVersion>();
     TransactionOnLevel level;

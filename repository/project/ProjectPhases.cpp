@@ -56,7 +56,7 @@ Phase ProjectPhases::newPhase(const String& name, const PhaseType& type) {
 
 PhaseList ProjectPhases::operablePhaseList() {
     if (project_.requireOperable() != 0 || project_.ensureLoaded() != 0) return PhaseList();
-    return heldLoaded(PhaseList(project_.phaseListId_));
+    return heldLoaded(project_.phaseList());
 }
 
 ORB_Sequence<Phase> ProjectPhases::phases() {

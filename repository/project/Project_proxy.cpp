@@ -21,7 +21,6 @@
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/OwnerDirectory.h"
 #include "database/DatabaseTemplate.h"
-#include "repository/files/ItemCache.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigList_proxy.h"
 #include "repository/project/ConfigVersionList_proxy.h"
@@ -30,7 +29,6 @@
 #include "repository/project/HeldLoaded.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/Phase_proxy.h"
-#include "repository/project/ProjectAvailability.h"
 #include "repository/project/ProjectConfigs.h"
 #include "repository/project/ProjectItems.h"
 #include "repository/project/ProjectList_proxy.h"
@@ -163,19 +161,19 @@ constexpr int kTableNotFound = -141;
 
 // The virtual bases are the most derived class's to build; each constructor gives the object
 // its identity when that class left it without one.
-Project_proxy::Project_proxy(const OBID& id) : name_(this), items_(new ItemCache(this)) {
+Project_proxy::Project_proxy(const OBID& id) : name_(this) {
     if (stateWord() == kNoId) setId(id, kNotFetched);
     resetAttributes();
 }
 
-Project_proxy::Project_proxy(const DatabaseObject& row, int read) : name_(this), items_(new ItemCache(this)) {
+Project_proxy::Project_proxy(const DatabaseObject& row, int read) : name_(this) {
     if (stateWord() == kNoId) setId(rowIdentifier(row), kPresent);
     resetAttributes();
     if (read != 0) readRow(row);
 }
 
 Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const String& name)
-    : TableOwner(static_cast<int>(tableId)), name_(this, name), items_(new ItemCache(this)) {
+    : TableOwner(static_cast<int>(tableId)), name_(this, name) {
     if (stateWord() == kNoId) setId(newObjectId(Project_classInfo, corporateTableId(corporate)), kPresent);
     corporate_ = corporate;
     directoryUnknown_ = freeOwnerDirectoryName(corporateDirectory(), tableBaseName(), tableId, directoryName_) != 0;
@@ -183,7 +181,7 @@ Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const Str
 }
 
 Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const DatabaseObject& row)
-    : TableOwner(static_cast<int>(tableId)), name_(this, row.getString("c_name")), items_(new ItemCache(this)) {
+    : TableOwner(static_cast<int>(tableId)), name_(this, row.getString("c_name")) {
     if (stateWord() == kNoId) setId(rowIdentifier(row), kPresent);
     corporate_ = corporate;
     configListId_ = row.getOBID("c_configl");
@@ -245,7 +243,7 @@ void Project_proxy::clearCache() {
     clearCustomLevelCache();
     clearLevelVersionCache();
     resetAttributes();
-    items_.reset(new ItemCache(this));
+    items_.clearCache();
     name_.invalidateIndexes();
 }
 
@@ -351,7 +349,181 @@ int Project_proxy::renameSteps(const String& key) {
     return updateRow() == 0 ? 0 : -1;
 }
 
-// ---- state and availability (repository/project/ProjectAvailability.h) ----
+// ---- state and availability ----
+
+namespace {
+
+constexpr char kReusedBase[] = "syscplink";
+constexpr char kReusedText[] = "SystemCorporateLink";
+
+constexpr int kMessageNotRead = 112159;
+constexpr int kMessageSourcesUnusable = 118008;
+constexpr int kMessageKeptOffline = 118009;
+constexpr int kMessageOffline = 118010;
+
+// The lines of the raising sites.
+constexpr int kLineDefinedNotRead = 1840;
+constexpr int kLineReusedNotRead = 1864;
+
+// Pushed without module and line: the project's state, not a failing statement.
+void raiseStateError(int number, const String& name) {
+    ExceptionHandler::instance().add(ERROR, number) << name;
+}
+
+}  // namespace
+
+int Project_proxy::setStatus(int status) {
+    if (ensureLoaded() != 0 || status == status_) return 0;
+    status_ = status;
+    return updateRow();
+}
+
+int Project_proxy::markNeedsCheck() {
+    return setStatus((status_ & ~kOperable) | kNeedsCheck);
+}
+
+int Project_proxy::clearNeedsCheck() {
+    return setStatus(status_ & ~kNeedsCheck);
+}
+
+int Project_proxy::isOnline() {
+    return ensureLoaded() == 0 && (status_ & kOffline) == 0 ? 1 : 0;
+}
+
+int Project_proxy::offline() {
+    if (checkPermission(Controlled::Reserve) != 0) return -1;
+    return takeOffline(0);
+}
+
+int Project_proxy::online() {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || ensureLoaded() != 0 || checkPermission(Controlled::Reserve) != 0) return -1;
+    if (onlineSteps() != 0) return -1;
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int Project_proxy::onlineSteps() {
+    if (isOperable() == 1) return 0;
+    if (status_ == kKeptOffline) {
+        raiseStateError(kMessageKeptOffline, name_.value());
+        return -1;
+    }
+    const int before = status_;
+    int next = before & ~kOffline;
+    if (reusedSourcesOperable() == 1) next |= kOperable;
+    if ((before & kOffline) != 0) eachReusingProject(&Project_proxy::clearNeedsCheck);
+    return setStatus(next) == 0 ? 0 : -1;
+}
+
+int Project_proxy::isOperable() {
+    if (ensureLoaded() != 0) return 0;
+    if ((status_ & kOperable) != 0) return 1;
+    if ((status_ & kOffline) != 0) return 0;
+    if (reusedSourcesOperable() != 1) return 0;
+    setStatus(status_ | kOperable);
+    return 1;
+}
+
+int Project_proxy::requireOperable() {
+    if (isOperable() == 1) return 0;
+    if (requireOnline() != 0 || requireOperableSources() != 0) return -1;
+    return 0;
+}
+
+int Project_proxy::requireOnline() {
+    if (ensureLoaded() != 0) return -1;
+    if ((status_ & kKeptOffline) != 0) {
+        raiseStateError(kMessageKeptOffline, name_.value());
+        return -1;
+    }
+    if ((status_ & kOffline) != 0) {
+        raiseStateError(kMessageOffline, name_.value());
+        return -1;
+    }
+    return 0;
+}
+
+int Project_proxy::takeOffline(int keep) {
+    if (checkPermission(Controlled::Reserve) != 0) return -1;
+    // A project already off line (or unloadable) marks nobody.
+    if (isOnline() == 1) eachReusingProject(&Project_proxy::markNeedsCheck);
+    int next = (status_ & ~kOperable) | kOffline;
+    if (keep != 0) next |= kKeptOffline;
+    return setStatus(next);
+}
+
+// A reusing project whose mark cannot be written does not stop the others; its row update
+// has left its message.
+void Project_proxy::eachReusingProject(int (Project_proxy::*step)()) {
+    const ORB_Sequence<CorporateGroupVersion> defined = definedCorporateGroupVersions();
+    for (int32_t i = 0; i < defined.length; ++i) {
+        if (defined[i].isNull()) continue;
+        const ORB_Sequence<SystemVersion> users = defined[i].get()->reusedIn();
+        for (int32_t j = 0; j < users.length; ++j) {
+            const Project user = users[j].isNull() ? Project() : users[j]->project();
+            if (!user.isNull()) (user.get()->*step)();
+        }
+    }
+}
+
+int Project_proxy::takeOfflineKept() {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || takeOffline(1) != 0) return -1;
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int Project_proxy::clearKeptOffline() {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || ensureLoaded() != 0 || setStatus(status_ & ~kKeptOffline) != 0) return -1;
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int Project_proxy::reusedSourcesOperable() {
+    if (ensureLoaded() != 0 || (status_ & kNeedsCheck) != 0) return 0;
+    Corporate_proxy* corp = corporate_.get();
+    const ORB_Sequence<CorporateGroupVersion> reused = reusedCorporateGroupVersions();
+    for (int32_t i = 0; i < reused.length; ++i) {
+        // A failed count answers 0 too: the version counts as gone.
+        const bool exists = corp != nullptr && corp->corporateGroupVersionCount(reused[i]) > 0;
+        if (!exists || reused[i].get()->isOperable() == 0) {
+            markNeedsCheck();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int Project_proxy::requireOperableSources() {
+    if (reusedSourcesOperable() == 1) return 0;
+    raiseStateError(kMessageSourcesUnusable, name_.value());
+    return -1;
+}
+
+ORB_Sequence<CorporateGroupVersion> Project_proxy::definedCorporateGroupVersions() {
+    const String table = ::tableName(kDefinedBase, TableOwner::tableId());
+    return groupVersionsOf(kDefinedBase, false, kLineDefinedNotRead, table);
+}
+
+ORB_Sequence<CorporateGroupVersion> Project_proxy::reusedCorporateGroupVersions() {
+    return groupVersionsOf(kReusedBase, true, kLineReusedNotRead, String(kReusedText));
+}
+
+ORB_Sequence<CorporateGroupVersion> Project_proxy::groupVersionsOf(const char* base, bool keepNil, int line,
+                                                                         const String& failedText) {
+    const String table = ::tableName(base, TableOwner::tableId());
+    ORB_Sequence<CorporateGroupVersion> found;
+    OBID version;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select("c_crpgrpv", &version);
+    db.from(table.chars());
+    while (db.fetch(query) == 0) {
+        if (keepNil || !version.isNil()) *found.at(found.length, 1) = CorporateGroupVersion(version);
+    }
+    if (db.status() >= 0) return found;
+    raiseServerError(kMessageNotRead, kModule, line) << failedText;
+    return ORB_Sequence<CorporateGroupVersion>();
+}
 
 // ---- following frozen versions ----
 

@@ -19,7 +19,6 @@
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
-#include "repository/version/SystemVersionFileVersions.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -371,7 +370,7 @@ int SystemVersionReuse::giveBackFileVersion(const FileVersion& corporate, int& r
     }
     const int links = held->referrerCount(kAnyLink);
     if (links < 0) return -1;
-    if (links != 1) return SystemVersionFileVersions(version_).deselectFileVersion(here);
+    if (links != 1) return version_.deselectFileVersion(here);
     if (reusedIn(here).length > 1) return 0;
     if (version_.removeFileVersion(here) != 0) return -1;
     ++removed;

@@ -16,7 +16,6 @@
 #include "repository/version/SystemCorporateLink_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
-#include "repository/version/SystemVersionFileVersions.h"
 #include "repository/version/SystemVersionGroups.h"
 #include "repository/version/SystemVersion_proxy.h"
 
@@ -79,7 +78,7 @@ int SystemVersionWholeCopy::copyFileVersions(SystemVersion_proxy* other, int mar
     if (grewSince(mark)) return -1;
     for (int32_t i = 0; i < links.length; ++i) {
         const FileVersion source = loadedProxy(links[i])->fileVersion();
-        const FileVersion standing = SystemVersionFileVersions(version_).copyInFileVersion(source);
+        const FileVersion standing = version_.copyInFileVersion(source);
         if (standing.isNull()) return -1;
         if (standing != source && makePermanent(standing) != 0) return -1;
     }
