@@ -31,13 +31,11 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"
 #include "repository/project/Project_proxy.h"
+#include "message/Messages112.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/KeyedValue.h"
 
 #include <cstdint>
-
-// The message naming a link of either kind.
-inline constexpr int kMessageControlledLinkText = 112009;
 
 template <class Kind>
 class ControlledLink : public virtual ControlledObject_proxy, public virtual Kind::Operations {
@@ -70,7 +68,7 @@ public:
 
     // Message 112009 with the owner, then the version.
     static FullName fullName(const Owner& owner, const ObjectVersion& version) {
-        FullName text(kMessageControlledLinkText);
+        FullName text(kMessageLinkText);
         text << objectHandle(owner.get()) << objectHandle(version.get());
         return text;
     }

@@ -40,11 +40,9 @@
 #include "repository/core/TableText.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/LinkObject_proxy.h"
+#include "message/Messages112.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/KeyedValue.h"
-
-// The message naming a link of any kind.
-inline constexpr int kMessageVersionLinkText = 112009;
 
 template <class Kind>
 class VersionLink : public LinkObject_proxy, public virtual Kind::Operations {
@@ -90,7 +88,7 @@ public:
 
     // Message 112009 with the owner, then the version ("?" for null).
     static FullName fullName(const Owner& owner, const ObjectVersion& version) {
-        FullName text(kMessageVersionLinkText);
+        FullName text(kMessageLinkText);
         text << objectHandle(owner.get()) << objectHandle(version.get());
         return text;
     }
