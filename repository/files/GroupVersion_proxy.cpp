@@ -1,6 +1,7 @@
-// The versions of the groups (module groupv): the record and its member indexes, the filters
-// and selectors, the selector closure, the lineage, status changes and referrers; the members,
-// copy and snapshot are delegated to the classes beside it. See
+// The versions of the groups (module groupv): the record and its member indexes, the explicit
+// members and the rows that link the version, the members resolved in a system version, the
+// filters and selectors, the selector closure, the lineage, status changes and referrers; the
+// copy and snapshot are delegated to the class beside it. See
 // repository/files/GroupVersion_proxy.h.
 #include "repository/files/GroupVersion_proxy.h"
 
@@ -31,10 +32,8 @@
 #include "repository/files/GroupFilter_proxy.h"
 #include "repository/files/GroupGroupLink_proxy.h"
 #include "repository/files/GroupItemSelector_proxy.h"
-#include "repository/files/GroupVersionContents.h"
 #include "repository/files/GroupVersionCopy.h"
 #include "repository/files/GroupVersionList_proxy.h"
-#include "repository/files/GroupVersionMembers.h"
 #include "repository/files/GroupVersionRows.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
@@ -44,6 +43,7 @@
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
 #include "repository/version/DerivedVersions.h"
+#include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -371,13 +371,462 @@ String GroupVersion_proxy::projectTable(const char* base) {
     return tables == nullptr ? String() : ::tableName(base, tables->tableId());
 }
 
-// ---- explicit members and links (repository/files/GroupVersionContents.h) ----
+// ---- explicit members and links ----
 
-int GroupVersion_proxy::addExplicitSubgroup(const Group&) {
-    return GroupVersionContents(*this).addExplicitSubgroup();
+namespace {
+
+constexpr int kLineFileLinksNotRead = 200;
+constexpr int kLineSubgroupLinksNotRead = 205;
+constexpr int kLineSystemVersionsNotRead = 210;
+constexpr int kLineSystemLinksNotRead = 215;
+constexpr int kLineSubgroupNotAdded = 220;
+constexpr int kLineNoSubgroup = 230;
+constexpr int kLineLinkNotRead = 235;
+constexpr int kLineLinkNotRemoved = 240;
+constexpr int kLineFilePresent = 250;
+constexpr int kLineFileNotAdded = 255;
+constexpr int kLineNoFile = 260;
+
+// Member files are named by their qualified name with this separator.
+constexpr char kNameSeparator = '/';
+constexpr char kSubgroupColumn[] = "and c_subgroup = ";
+constexpr char kFileColumn[] = "and c_file = ";
+// The system versions' table alias, for the linking versions and the referrers.
+constexpr char kSystemVersionAlias[] = "systemv";
+constexpr char kSystemVersionJoin[] = "and link.c_systemv = systemv.c_id";
+
+}  // namespace
+
+ORB_Sequence<File> GroupVersion_proxy::explicitFiles() {
+    FileIndex* index = readAccess() == 0 ? explicitFileIndex() : nullptr;
+    return index == nullptr ? ORB_Sequence<File>() : index->elements();
 }
 
-// ---- members resolved in a system version (repository/files/GroupVersionMembers.h) ----
+ORB_Sequence<Group> GroupVersion_proxy::explicitSubgroups() {
+    SubgroupIndex* index = readAccess() == 0 ? explicitSubgroupIndex() : nullptr;
+    return index == nullptr ? ORB_Sequence<Group>() : index->elements();
+}
+
+template <class Handle>
+ORB_Sequence<Handle> GroupVersion_proxy::rowsNamingVersion(const char* tableBase, void (*describe)(DatabaseObject&),
+                                                             Handle (*fromRow)(const DatabaseObject&), int line) {
+    ORB_Sequence<Handle> rows;
+    if (readAccess() != 0) return rows;
+    const String table = projectTable(tableBase);
+    if (table.isEmpty() || selectRows(rows, table, id(), describe, fromRow) != 0) {
+        raiseServerError(kMessageNotRead, kModule, line) << objectHandle(this);
+        return ORB_Sequence<Handle>();
+    }
+    return rows;
+}
+
+
+ORB_Sequence<GroupFileLink> GroupVersion_proxy::fileLinks() {
+    return rowsNamingVersion(GroupFileLink_proxy::tableBaseName(), &GroupFileLink_proxy::describeColumns,
+                             &GroupFileLink_proxy::fromRow, kLineFileLinksNotRead);
+}
+
+ORB_Sequence<GroupGroupLink> GroupVersion_proxy::subgroupLinks() {
+    return rowsNamingVersion(GroupGroupLink_proxy::tableBaseName(), &GroupGroupLink_proxy::describeColumns,
+                             &GroupGroupLink_proxy::fromRow, kLineSubgroupLinksNotRead);
+}
+
+ORB_Sequence<SystemVersion> GroupVersion_proxy::systemVersions() {
+    ORB_Sequence<SystemVersion> versions;
+    const String links = projectTable(SystemGroupLink_proxy::tableBaseName());
+    const String table = projectTable(kSystemVersionAlias);
+    DatabaseObject row;
+    SystemVersion_proxy::describeColumns(row);
+    const auto append = [&versions](const DatabaseObject& read) {
+        const SystemVersion version = SystemVersion_proxy::fromRow(read);
+        if (!version.isNull()) *versions.at(versions.length, 1) = version;
+    };
+    if (table.isEmpty() || forEachRow(row, kSystemVersionAlias, {{links, kLinkAlias}, {table, kSystemVersionAlias}},
+                                      kLinkedToVersion, id(), kSystemVersionJoin, append) != 0) {
+        FullName selecting(kMessageLevelVersionsText);
+        selecting << objectHandle(this);
+        raiseServerError(kMessageNotRead, kModule, kLineSystemVersionsNotRead) << selecting.text();
+        return ORB_Sequence<SystemVersion>();
+    }
+    return versions;
+}
+
+ORB_Sequence<SystemGroupLink> GroupVersion_proxy::systemVersionLinks() {
+    ORB_Sequence<SystemGroupLink> links;
+    const String table = projectTable(SystemGroupLink_proxy::tableBaseName());
+    DatabaseObject row;
+    SystemGroupLink_proxy::describeColumns(row);
+    const auto append = [&links](const DatabaseObject& read) {
+        const SystemGroupLink link = SystemGroupLink_proxy::fromRow(read);
+        if (!link.isNull()) *links.at(links.length, 1) = link;
+    };
+    if (table.isEmpty() ||
+        forEachRow(row, nullptr, {{table, kLinkAlias}}, kOfVersion, id(), nullptr, append) != 0) {
+        FullName selecting(kMessageLevelVersionsText);
+        selecting << objectHandle(this);
+        raiseServerError(kMessageNotRead, kModule, kLineSystemLinksNotRead) << selecting.text();
+        return ORB_Sequence<SystemGroupLink>();
+    }
+    return links;
+}
+
+int GroupVersion_proxy::addExplicitSubgroup(const Group&) {
+    raiseServerError(kMessageOperationRefused, kModule, kLineSubgroupNotAdded);
+    return -1;
+}
+
+template <class Link>
+int GroupVersion_proxy::selectLink(const char* tableBase, const char* column, const OBID& member, Link& link) {
+    using LinkProxy = typename Link::Proxy;
+    const String table = projectTable(tableBase);
+    if (table.isEmpty()) return -1;
+    DatabaseObject row;
+    LinkProxy::describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    db.where(kOfVersion, id());
+    db.where(column, member);
+    db.execute(query);
+    if (db.status() < 0) return -1;
+    if (db.status() != 0) return 1;
+    row.rewind();
+    link = LinkProxy::fromRow(row);
+    return link.isNull() ? -1 : 0;
+}
+
+template <class Index, class Handle, class Link>
+int GroupVersion_proxy::dropLink(Index& index, const Handle& member, const Link& link) {
+    if (index.removeAll(member) == 0 && loadedProxy(link)->deleteRow() == 0) return 0;
+    raiseServerError(kMessageLinkNotRemoved, kModule, kLineLinkNotRemoved) << objectHandle(link.get())
+                                                                       << objectHandle(this);
+    return -1;
+}
+
+// A group held by the index without a link row is a stale entry: it leaves the index, so the
+// listing follows the table.
+int GroupVersion_proxy::removeExplicitSubgroup(const Group& group) {
+    if (refusedNull(group) || changeAccess() != 0) return -1;
+    SubgroupIndex* index = explicitSubgroupIndex();
+    if (index == nullptr) return -1;
+    Group_proxy* given = loadedProxy(group);
+    if (!(index->find(given->name()) == group)) {
+        raiseServerError(kMessageMissing, kModule, kLineNoSubgroup) << objectHandle(given);
+        return -1;
+    }
+    GroupGroupLink link;
+    const int found = selectLink(GroupGroupLink_proxy::tableBaseName(), kSubgroupColumn, handleId(group), link);
+    if (found < 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineLinkNotRead)
+            << GroupGroupLink_proxy::fullName(GroupVersion(this), group).text();
+        return -1;
+    }
+    if (found > 0) return index->removeAll(group) == 0 ? 0 : -1;
+    return dropLink(*index, group, link);
+}
+
+// A file of another system stands for its namesake in the version's own system; without one
+// nothing is added, and that is no failure (copying a version relies on it).
+int GroupVersion_proxy::addExplicitFile(const File& file) {
+    if (refusedNull(file) || changeAccess() != 0) return -1;
+    File_proxy* given = loadedProxy(file);
+    const System own = system();
+    File target = file;
+    if (!(given->system() == own)) {
+        System_proxy* holder = loadedProxy(own);
+        target = holder == nullptr ? File() : holder->findFile(given->qualifiedName(kNameSeparator), given->type());
+        if (target.isNull()) return 0;
+    }
+    FileIndex* index = explicitFileIndex();
+    if (index == nullptr) return -1;
+    File_proxy* member = loadedProxy(target);
+    if (!index->find(member->qualifiedName(kNameSeparator), member->type()).isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineFilePresent);
+        return -1;
+    }
+    const GroupFileLink link(new GroupFileLink_proxy(GroupVersion(this), target));
+    if (link.get()->insertRow() != 0 || index->addAll(target) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineFileNotAdded) << objectHandle(link.get());
+        return -1;
+    }
+    return 0;
+}
+
+// Membership is this very file: a namesake of another system is no member.
+int GroupVersion_proxy::removeExplicitFile(const File& file) {
+    if (refusedNull(file) || changeAccess() != 0) return -1;
+    FileIndex* index = explicitFileIndex();
+    if (index == nullptr) return -1;
+    File_proxy* given = loadedProxy(file);
+    if (!(index->find(given->qualifiedName(kNameSeparator), given->type()) == file)) {
+        raiseServerError(kMessageMissing, kModule, kLineNoFile) << objectHandle(given);
+        return -1;
+    }
+    GroupFileLink link;
+    const int found = selectLink(GroupFileLink_proxy::tableBaseName(), kFileColumn, handleId(file), link);
+    if (found < 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineLinkNotRead)
+            << GroupFileLink_proxy::fullName(GroupVersion(this), file).text();
+        return -1;
+    }
+    if (found > 0) return index->removeAll(file) == 0 ? 0 : -1;
+    return dropLink(*index, file, link);
+}
+
+GroupVersion GroupVersion_proxy::findExplicitSubgroupVersion(const SystemVersion& systemVersion,
+                                                               const String& name) {
+    if (refusedNull(systemVersion) || readAccess() != 0) return GroupVersion();
+    SubgroupIndex* index = explicitSubgroupIndex();
+    const Group found = index == nullptr ? Group() : index->find(name);
+    return found.isNull() ? GroupVersion() : loadedProxy(systemVersion)->findGroupVersion(found);
+}
+
+GroupVersion GroupVersion_proxy::findExplicitSubgroupVersion(const SystemVersion& systemVersion,
+                                                               const Group& group) {
+    if (refusedNull(group)) return GroupVersion();
+    return findExplicitSubgroupVersion(systemVersion, loadedProxy(group)->name());
+}
+
+FileVersion GroupVersion_proxy::findExplicitFileVersion(const SystemVersion& systemVersion, const String& name,
+                                                          const FileType& type) {
+    if (refusedNull(systemVersion) || readAccess() != 0) return FileVersion();
+    FileIndex* index = explicitFileIndex();
+    if (index == nullptr || index->find(name, type).isNull()) return FileVersion();
+    return loadedProxy(systemVersion)->findFileVersion(name, type);
+}
+
+FileVersion GroupVersion_proxy::findExplicitFileVersion(const SystemVersion& systemVersion, const File& file) {
+    if (refusedNull(file)) return FileVersion();
+    File_proxy* given = loadedProxy(file);
+    return findExplicitFileVersion(systemVersion, given->qualifiedName(kNameSeparator), given->type());
+}
+
+// ---- members resolved in a system version ----
+
+namespace {
+
+// Whether a filter of filters matches candidate, tried in the filters' order up to the first
+// that does.
+template <class Handle>
+bool matchedByAny(const ORB_Sequence<GroupFilter>& filters, const Handle& candidate) {
+    for (int32_t f = 0; f < filters.length; ++f) {
+        if (loadedProxy(filters[f])->match(candidate) != 0) return true;
+    }
+    return false;
+}
+
+// The versions that systemVersion holds of the files, those of status 4 left out.
+ORB_Sequence<FileVersion> fileVersionsOf(const OBIDSet& files, const SystemVersion& systemVersion) {
+    ORB_Sequence<FileVersion> versions;
+    SystemVersion_proxy* holder = loadedProxy(systemVersion);
+    ValueSetIter<OBID> walk(files);
+    for (OBID* file = walk.first(); file != nullptr; file = walk.next()) {
+        const FileVersion version = holder->findFileVersion(handleOf<File>(*file));
+        FileVersion_proxy* held = loadedProxy(version);
+        // A version taken over by reuse is no member of a group's files.
+        if (held != nullptr && held->status() != Version_proxy::kMarked) *versions.at(versions.length, 1) = version;
+    }
+    return versions;
+}
+
+}  // namespace
+
+template <class Step>
+int GroupVersion_proxy::eachSubgroupVersion(const SystemVersion& systemVersion, Step step) {
+    const ORB_Sequence<GroupVersion> subgroups = subgroupVersions(systemVersion);
+    for (int32_t i = 0; i < subgroups.length; ++i) {
+        if (step(loadedProxy(subgroups[i])) != 0) return -1;
+    }
+    return 0;
+}
+
+// The set holds the versions visited; the top call (an empty set) keeps this version in it for
+// the whole walk, so the walk ends on a cycle and never lists the start.
+int GroupVersion_proxy::collectSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion) {
+    const bool top = set.count() == 0;
+    if (top) set.insert(id());
+    OBIDSet direct;
+    if (collectFilterSubgroupVersions(direct, systemVersion) != 0) return -1;
+    addToSet(direct, explicitSubgroupVersions(systemVersion));
+    ValueSetIter<OBID> walk(direct);
+    for (OBID* next = walk.first(); next != nullptr; next = walk.next()) {
+        if (set.contains(*next)) continue;
+        set.insert(*next);
+        GroupVersion_proxy* subgroup = loadedProxy(handleOf<GroupVersion>(*next));
+        if (subgroup == nullptr || subgroup->collectSubgroupVersions(set, systemVersion) != 0) {
+            return -1;
+        }
+    }
+    if (top) set.remove(id());
+    return 0;
+}
+
+int GroupVersion_proxy::collectFilterSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion) {
+    const int before = errorCount();
+    const ORB_Sequence<GroupFilter> filters = subgroupFilters();
+    const ORB_Sequence<GroupVersion> candidates = loadedProxy(systemVersion)->groupVersions();
+    if (errorCount() > before) return -1;
+    for (int32_t i = 0; i < candidates.length; ++i) {
+        GroupVersion_proxy* candidate = loadedProxy(candidates[i]);
+        if (candidate == nullptr || candidate->id() == id()) continue;
+        if (matchedByAny(filters, candidates[i])) set.insert(candidate->id());
+    }
+    return 0;
+}
+
+int GroupVersion_proxy::collectFilterFiles(OBIDSet& set, const SystemVersion& systemVersion) {
+    const int before = errorCount();
+    const ORB_Sequence<FileVersion> versions = filterFileVersions(systemVersion);
+    if (errorCount() > before) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        FileVersion_proxy* version = loadedProxy(versions[i]);
+        const File file = version == nullptr ? File() : version->file();
+        if (!file.isNull()) set.insert(handleId(file));
+    }
+    return 0;
+}
+
+int GroupVersion_proxy::collectExplicitFiles(OBIDSet& set) {
+    FileIndex* index = explicitFileIndex();
+    if (index == nullptr) return -1;
+    addToSet(set, index->elements());
+    return 0;
+}
+
+int GroupVersion_proxy::collectSubgroupFiles(OBIDSet& set, const SystemVersion& systemVersion) {
+    return eachSubgroupVersion(systemVersion, [&](GroupVersion_proxy* subgroup) {
+        return subgroup->collectFilterFiles(set, systemVersion) != 0 || subgroup->collectExplicitFiles(set) != 0 ? -1
+                                                                                                              : 0;
+    });
+}
+
+int GroupVersion_proxy::collectFilterItems(OBIDSet& set, const SystemVersion& systemVersion) {
+    const int before = errorCount();
+    const ORB_Sequence<WorkItem> found = filterItems(systemVersion);
+    if (errorCount() > before) return -1;
+    addToSet(set, found);
+    return 0;
+}
+
+int GroupVersion_proxy::collectSubgroupItems(OBIDSet& set, const SystemVersion& systemVersion) {
+    return eachSubgroupVersion(systemVersion, [&](GroupVersion_proxy* subgroup) {
+        return subgroup->collectFilterItems(set, systemVersion);
+    });
+}
+
+int GroupVersion_proxy::collectItems(OBIDSet& set, const SystemVersion& systemVersion) {
+    if (collectFilterItems(set, systemVersion) != 0) return -1;
+    return collectSubgroupItems(set, systemVersion);
+}
+
+ORB_Sequence<GroupVersion> GroupVersion_proxy::subgroupVersions(const SystemVersion& systemVersion) {
+    ORB_Sequence<GroupVersion> result;
+    if (refusedNull(systemVersion) || readAccess() != 0) return result;
+    OBIDSet set;
+    if (collectSubgroupVersions(set, systemVersion) == 0) setToSequence(set, result);
+    return result;
+}
+
+ORB_Sequence<GroupVersion> GroupVersion_proxy::explicitSubgroupVersions(const SystemVersion& systemVersion) {
+    ORB_Sequence<GroupVersion> result;
+    if (refusedNull(systemVersion) || readAccess() != 0) return result;
+    const int before = errorCount();
+    const ORB_Sequence<Group> subgroups = explicitSubgroups();
+    if (errorCount() > before) return result;
+    SystemVersion_proxy* holder = loadedProxy(systemVersion);
+    for (int32_t i = 0; i < subgroups.length; ++i) {
+        const GroupVersion version = holder->findGroupVersion(subgroups[i]);
+        if (!version.isNull()) *result.at(result.length, 1) = version;
+    }
+    return result;
+}
+
+ORB_Sequence<GroupVersion> GroupVersion_proxy::filterSubgroupVersions(const SystemVersion& systemVersion) {
+    ORB_Sequence<GroupVersion> result;
+    if (refusedNull(systemVersion) || readAccess() != 0) return result;
+    OBIDSet set;
+    if (collectFilterSubgroupVersions(set, systemVersion) == 0) setToSequence(set, result);
+    return result;
+}
+
+ORB_Sequence<FileVersion> GroupVersion_proxy::fileVersions(const SystemVersion& systemVersion) {
+    if (refusedNull(systemVersion) || readAccess() != 0) return ORB_Sequence<FileVersion>();
+    OBIDSet files;
+    if (collectFilterFiles(files, systemVersion) != 0 || collectSubgroupFiles(files, systemVersion) != 0 ||
+        collectExplicitFiles(files) != 0) {
+        return ORB_Sequence<FileVersion>();
+    }
+    return fileVersionsOf(files, systemVersion);
+}
+
+ORB_Sequence<FileVersion> GroupVersion_proxy::explicitFileVersions(const SystemVersion& systemVersion) {
+    ORB_Sequence<FileVersion> result;
+    if (refusedNull(systemVersion) || readAccess() != 0) return result;
+    const int before = errorCount();
+    const ORB_Sequence<File> files = explicitFiles();
+    if (errorCount() > before) return result;
+    SystemVersion_proxy* holder = loadedProxy(systemVersion);
+    for (int32_t i = 0; i < files.length; ++i) {
+        const FileVersion version = holder->findFileVersion(files[i]);
+        if (!version.isNull()) *result.at(result.length, 1) = version;
+    }
+    return result;
+}
+
+ORB_Sequence<FileVersion> GroupVersion_proxy::filterFileVersions(const SystemVersion& systemVersion) {
+    ORB_Sequence<FileVersion> result;
+    if (refusedNull(systemVersion) || readAccess() != 0) return result;
+    const ORB_Sequence<GroupFilter> filters = fileFilters();
+    if (filters.length == 0) return result;
+    const ORB_Sequence<FileVersion> candidates = loadedProxy(systemVersion)->localFileVersions();
+    for (int32_t i = 0; i < candidates.length; ++i) {
+        if (matchedByAny(filters, candidates[i])) *result.at(result.length, 1) = candidates[i];
+    }
+    return result;
+}
+
+ORB_Sequence<FileVersion> GroupVersion_proxy::subgroupFileVersions(const SystemVersion& systemVersion) {
+    ORB_Sequence<FileVersion> result;
+    if (refusedNull(systemVersion) || readAccess() != 0) return result;
+    OBIDSet files;
+    if (collectSubgroupFiles(files, systemVersion) != 0) return result;
+    SystemVersion_proxy* holder = loadedProxy(systemVersion);
+    ValueSetIter<OBID> walk(files);
+    for (OBID* file = walk.first(); file != nullptr; file = walk.next()) {
+        const FileVersion version = holder->findFileVersion(handleOf<File>(*file));
+        if (!version.isNull()) *result.at(result.length, 1) = version;
+    }
+    return result;
+}
+
+ORB_Sequence<WorkItem> GroupVersion_proxy::items(const SystemVersion& systemVersion) {
+    ORB_Sequence<WorkItem> result;
+    if (refusedNull(systemVersion) || readAccess() != 0) return result;
+    OBIDSet set;
+    if (collectItems(set, systemVersion) == 0) setToSequence(set, result);
+    return result;
+}
+
+ORB_Sequence<WorkItem> GroupVersion_proxy::filterItems(const SystemVersion& systemVersion) {
+    ORB_Sequence<WorkItem> result;
+    if (refusedNull(systemVersion) || readAccess() != 0) return result;
+    const ORB_Sequence<GroupFilter> filters = itemFilters();
+    if (filters.length == 0) return result;
+    const ORB_Sequence<WorkItem> candidates = loadedProxy(systemVersion)->definedItems();
+    for (int32_t i = 0; i < candidates.length; ++i) {
+        if (matchedByAny(filters, candidates[i])) *result.at(result.length, 1) = candidates[i];
+    }
+    return result;
+}
+
+ORB_Sequence<WorkItem> GroupVersion_proxy::subgroupItems(const SystemVersion& systemVersion) {
+    ORB_Sequence<WorkItem> result;
+    if (refusedNull(systemVersion) || readAccess() != 0) return result;
+    OBIDSet set;
+    if (collectSubgroupItems(set, systemVersion) == 0) setToSequence(set, result);
+    return result;
+}
 
 // ---- filters and selectors ----
 
@@ -412,7 +861,7 @@ ORB_Sequence<GroupFilter> GroupVersion_proxy::itemFilters() {
 // A failed query is reported: callers judge by the stack, and an unread table must not pass
 // for a version without filters.
 ORB_Sequence<GroupFilter> GroupVersion_proxy::filters() {
-    return GroupVersionContents(*this).rowsNamingVersion(GroupFilter_proxy::tableBaseName(),
+    return rowsNamingVersion(GroupFilter_proxy::tableBaseName(),
                                                           &GroupFilter_proxy::describeColumns,
                                                           &GroupFilter_proxy::fromRow, kLineFiltersNotRead);
 }
@@ -575,17 +1024,16 @@ int GroupVersion_proxy::removeItemSelector(const FileType& fileType, const ItemT
 // ---- the selector closure ----
 
 ORB_Sequence<FileVersion> GroupVersion_proxy::ownFileVersions(const SystemVersion& systemVersion) {
-    GroupVersionMembers members(*this);
     OBIDSet files;
-    if (members.collectFilterFiles(files, systemVersion) != 0 || members.collectExplicitFiles(files) != 0) {
+    if (collectFilterFiles(files, systemVersion) != 0 || collectExplicitFiles(files) != 0) {
         return ORB_Sequence<FileVersion>();
     }
-    return GroupVersionMembers::fileVersionsOf(files, systemVersion);
+    return fileVersionsOf(files, systemVersion);
 }
 
 ORB_Sequence<WorkItem> GroupVersion_proxy::localItems(const SystemVersion& systemVersion) {
     OBIDSet items;
-    GroupVersionMembers(*this).collectFilterItems(items, systemVersion);
+    collectFilterItems(items, systemVersion);
     ORB_Sequence<WorkItem> result;
     setToSequence(items, result);
     return result;
@@ -683,7 +1131,7 @@ int GroupVersion_proxy::collectLocalSelected(const SystemVersion& systemVersion,
 int GroupVersion_proxy::collectSelected(const SystemVersion& systemVersion, const ConfigVersion& context,
                                         OBIDSet& files, OBIDSet& items) {
     if (refusedNull(systemVersion) || collectLocalSelected(systemVersion, context, files, items) != 0) return -1;
-    return GroupVersionMembers(*this).eachSubgroupVersion(systemVersion, [&](GroupVersion_proxy* subgroup) {
+    return eachSubgroupVersion(systemVersion, [&](GroupVersion_proxy* subgroup) {
         return subgroup->collectLocalSelected(systemVersion, context, files, items);
     });
 }
@@ -712,7 +1160,7 @@ ORB_Sequence<RepositoryObject> GroupVersion_proxy::selectorEngine(const SystemVe
     if (refusedNull(systemVersion) || refusedNull(context) || readAccess() != 0) return result;
     OBIDSet objects;
     addToSet(objects, localSelectorEngine(systemVersion, context));
-    GroupVersionMembers(*this).eachSubgroupVersion(systemVersion, [&](GroupVersion_proxy* subgroup) {
+    eachSubgroupVersion(systemVersion, [&](GroupVersion_proxy* subgroup) {
         addToSet(objects, subgroup->localSelectorEngine(systemVersion, context));
         return 0;
     });
@@ -734,7 +1182,6 @@ constexpr int kLineNotDerived = 440;
 // The referrers' statements.
 constexpr char kLinkTableBase[] = "sysgrlink";
 constexpr char kSystemVersionColumn[] = "c_systemv";
-constexpr char kSystemVersionAlias[] = "systemv";
 constexpr char kIdColumn[] = "c_id";
 constexpr char kCount[] = "count(*)";
 constexpr char kLinkedSystemVersion[] = "and systemv.c_id = link.c_systemv";

@@ -2,10 +2,10 @@
 // of the files and work items of a system version, built from explicit member files, explicit
 // subgroups, filters and file and item selectors. This class keeps the record: the row, the
 // accessors, the four member indexes that a version loads on first use, the filters and
-// selectors, the selection's closure under the selectors, and the lineage, status changes
-// and referrers. Its other operations are delegated to the classes in the file pairs beside it:
-// the explicit members and links (GroupVersionContents), the members resolved in a system
-// version (GroupVersionMembers), and the copy and snapshot (GroupVersionCopy).
+// selectors, the selection's closure under the selectors, the explicit members and the rows
+// that link the version, the members resolved in a system version, and the lineage, status
+// changes and referrers. The copy and snapshot are delegated to GroupVersionCopy, in the file
+// pair beside it, which uses the version's public operations only.
 //
 // The row lives in "groupv" followed by the table id of the group's project, which the
 // version's identifier carries: the controlled object's "c_id" and "c_hasacl", the version's
@@ -361,12 +361,6 @@ private:
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);
 
-    // The explicit members and links and the members resolved in a system version, each in
-    // its own file pair beside this one, share the access checks, the project's tables and
-    // the indexes (the copy and snapshot use the version's public operations only).
-    friend class GroupVersionContents;
-    friend class GroupVersionMembers;
-
     // The access checks: the row loaded, then right 8, or the modify check (right 0x10 and a
     // working version): 0, or -1 with the refusal on the stack.
     int readAccess();
@@ -381,6 +375,36 @@ private:
     // 112155.
     template <class Index, class Selector>
     int dropSelector(Index* index, const Selector& selector);
+
+    // ---- explicit members and links ----
+    // The rows of the project's table of tableBase naming the version, each through fromRow,
+    // in the database's order, after the read check; empty after 112159 at line when the
+    // query fails.
+    template <class Handle>
+    ORB_Sequence<Handle> rowsNamingVersion(const char* tableBase, void (*describe)(DatabaseObject&),
+                                           Handle (*fromRow)(const DatabaseObject&), int line);
+    // The link of the version to member (its class's fromRow over the row of table whose
+    // member column is column): 0 with link set, 1 when there is none, or -1.
+    template <class Link>
+    int selectLink(const char* tableBase, const char* column, const OBID& member, Link& link);
+    // Takes member out of index and deletes link's row: 0, or -1 after 112155.
+    template <class Index, class Handle, class Link>
+    int dropLink(Index& index, const Handle& member, const Link& link);
+
+    // ---- members resolved in a system version: the collecting steps add to the caller's
+    // sets and answer 0 or -1, what was added before a failure staying ----
+    int collectSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectFilterSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectFilterFiles(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectExplicitFiles(OBIDSet& set);
+    int collectSubgroupFiles(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectFilterItems(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectSubgroupItems(OBIDSet& set, const SystemVersion& systemVersion);
+    int collectItems(OBIDSet& set, const SystemVersion& systemVersion);
+    // step (GroupVersion_proxy*: 0 or -1) for each subgroup version of the version in
+    // systemVersion, in their order: 0, or -1 at the first step that fails.
+    template <class Step>
+    int eachSubgroupVersion(const SystemVersion& systemVersion, Step step);
 
     // ---- referrers ----
     // The first "c_systemv" of the "sysgrlink" rows naming the version: the database status

@@ -2,10 +2,13 @@
 // (module itemkeeper): for every declaration of the other keeper whose item this keeper
 // declares too, the differences of the other's properties against this keeper's, with the
 // base keeper's declaration of the item as the common ancestor (a null base: none). A put-away
-// base is loaded for it and put away again; a put-away keeper or other gives 112177 (620, 626)
-// and no differences. Every failure is closed by 112148 (621, 627, 634 the base could not be
-// loaded, 640 listing, looking up or comparing raised a message, 646 the base could not be put
-// away again).
+// base is loaded for it and put away again; a put-away keeper or other gives no differences.
+//
+// Failures are raised with module itemkeeper, every one closed by 112148:
+//     112177 (620 itemPropertyDiffs: this keeper is put away, 626 the other keeper is)
+//     112148 (621, 627 after 112177, 627 also after 112173 for a null other; 634 a put-away
+//             base could not be loaded; 640 listing, looking up or comparing raised a message;
+//             646 the base could not be put away again: the other keeper, this keeper)
 #pragma once
 
 #include "repository/ItemKeeper.h"

@@ -55,10 +55,7 @@
 //             be mapped into this keeper's project: the text of 112027 naming the source;
 //             586 declaring, 594 after 112242 (592: the declaration here is marked by
 //             reuse), 598 copying the properties or the reuse count failed: the item)
-//     112177 (620 itemPropertyDiffs: this keeper is put away, 626 the other keeper is)
-//     112148 (621, 627 after 112177, 627 also after 112173 for a null other; 634 a put-away base could not be loaded; 640 listing,
-//             looking up or comparing raised a message; 646 the base could not be put away
-//             again: the other keeper, this keeper)
+//     itemPropertyDiffs (620 to 646): see ItemKeeperPropertyDiffs::itemPropertyDiffs
 // findWorkItem and fetchWorkItem push nothing of their own: a failing query leaves the
 // database layer's messages and adds nothing to the index.
 #pragma once

@@ -44,8 +44,7 @@
 //     112140 (110 destroy: the link list could not be destroyed)
 //     112125 (120 copyRights: the link list did not take the rights)
 //     112159 (200 configVersions, 205 configVersionLinks, 210 findContext: with the text of
-//             112034; 220 derivedPhaseVersions: with the text of 112068 for the phase; 230
-//             movePhaseDefinitions: with the text of 112268)
+//             112034; 220 derivedPhaseVersions: with the text of 112068 for the phase)
 //     112127 (240 referrer, 245 frozenReferrer, 250 referrerCount: the query failed)
 //     112211 (255 findContext: more than one configuration version selects the version)
 //     112404 (260 previous, 261 next: the phase chain comes back to a phase it passed)
@@ -54,8 +53,7 @@
 //     112121 (310 activate: a deactivated system version could not be activated)
 //     112136 (320 deactivate: a system version could not be deactivated)
 //     112138 (330 derive: no new version, the freeze or the copy failed)
-//     112267 (340, 345 movePhaseDefinitions: a conflicting definition that cannot be moved;
-//             the item, the other system version)
+//     movePhaseDefinitions (230, 340, 345): see PhaseVersionDefinitions::movePhaseDefinitions
 //     "ConfigVersion not supplied for %1." (630 enclosingLevelVersion: no context; the version)
 // A null configuration version given to previous, next or derive gets 112173 ("ConfigVersion")
 // first, and the operation's failure value.

@@ -31,20 +31,12 @@
 //             declarations could not be read, 570 an owned list, 575 the declarations could
 //             not be destroyed)
 //     112125 (610 copyRights: an owned list refused the rights)
-//     112294 (705 freeze: a working version of an external file is selected)
-//     112145 (710 freeze: the file versions, 715 the references, 720 the group versions,
-//             725 the configuration versions could not follow)
-//     112215 (810 keeperForScope: scope 0 or 4, 815 checkScope: a scope other than 1 to 3;
-//             the scope's name and the version)
-//     112173 (820 newItemSaver: the system has no directory; the class name "System")
-//     112159 (830 removeUnusedDeclarations: a diagram's referenced items could not be read;
-//             its full name)
-//     112121 (910 activate: the status, the declarations, the file or group versions)
-//     112136 (920 deactivate: a file version could not be put away, naming it; 925 the file
-//             versions, the group versions or the declarations, naming the version)
-//     112172 (1060 checkFileVersionAbsent: a file version of the item and type is held)
-//     112133 (1110 createFileVersion, the text of the file's full name; 1615 a file reference,
-//             the text of its full name; 1710 an external link, the text of its full name)
+//     freeze (705 to 725): see SystemVersionContents::freeze
+//     declarationKeeper, checkScope, newItemSaver, removeUnusedDeclarations (810 to 830): see
+//             SystemVersionItemKeeping
+//     activate, deactivate (910 to 925): see SystemVersionActivation::activate, ::deactivate
+//     checkFileVersionAbsent (1060): see SystemVersionContents::checkFileVersionAbsent
+//     112133 (1110 createFileVersion, the text of the file's full name)
 //     derive, each closed by 112137 (1206, 1211, 1220): 112191 (1205 another system's
 //             version), 112242 (1210 a reused copy, with the text of 112098)
 //     copy, closed by 112132 (1251): 112304 (1250 a reused copy, with the text of 112098);
@@ -57,11 +49,7 @@
 //             row cannot be read; 112209 (1550 not a leaf), 112157 (1551, 1555 the uses could
 //             not be counted, 1570 not removed or still used), 112155 (1560 the link could not
 //             be removed), 112182 (1565 the links left), 112293 (1566 the references left)
-//     112186 (1605 a file reference to another project's file, 1630 a copied reference of
-//             another project, 1650 removing another version's reference, 1750 another
-//             version's external link), 112172 (1610 a selected reference's name and type,
-//             1705 an external link's, are taken), 112132 (1635, 1730 a copy failed), 112155
-//             (1655, 1755 a removal failed)
+//     the file references and external links (1605 to 1755): see SystemVersionFileReferences
 //     the literal ERROR text "ConfigVersion not supplied for %1." (2010 enclosingLevelVersion:
 //             no configuration version; the version's full name)
 // and the messages of the queries (SystemVersionQueries.h), of import, export and refer
