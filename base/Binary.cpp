@@ -196,11 +196,6 @@ void Binary::makeUnique() {
     buffer_->refcount = 1;
 }
 
-unsigned char* Binary::writableData() {
-    makeUnique();
-    return buffer_->data;
-}
-
 void Binary::reserve(uint32_t size) {
     if (capacity() >= size) return;
     makeUnique();

@@ -54,8 +54,6 @@ public:
     uint32_t capacity() const { return buffer_->capacity; }
     // The bytes in use (null for a value without storage). Valid until the next change.
     const unsigned char* data() const { return buffer_->data; }
-    // Writable bytes: makes the buffer private first.
-    unsigned char* writableData();
 
     // When the buffer is shared, this value takes a private copy of it.
     void makeUnique();

@@ -170,4 +170,5 @@ public:
 // non-empty fields again.
 CustomInput& endRecord(CustomInput& input);
 CustomInput& allowEmpty(CustomInput& input);
+// Nothing in the system calls requireNonEmpty; it completes the manipulators.
 CustomInput& requireNonEmpty(CustomInput& input);

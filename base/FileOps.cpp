@@ -489,6 +489,20 @@ int readWholeFile(const PathName& path, String& text) {
     return 0;
 }
 
+bool writeAllBytes(int descriptor, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 int writeWholeFile(const PathName& path, const String& text) {
     OpenFile file(path.fullName(), "w");
     if (file.get() == nullptr) {

@@ -20,6 +20,8 @@
 #include "base/QZList.h"
 #include "base/String.h"
 
+#include <cstddef>
+
 // Creates or truncates the file. Open: SYSERR, 11018 (path); close: SYSERR, 11021 (path).
 int createEmptyFile(const PathName& path);
 // Sets the file's access and modification times to now. SYSERR, 11034 (path).
@@ -84,6 +86,9 @@ int readWholeFile(const PathName& path, String& text);
 // Replaces the file's contents by text. Open: SYSERR, 11018 (path); write: SYSERR; close:
 // SYSERR, 11021 (path); after a write or close failure also 11020 (path).
 int writeWholeFile(const PathName& path, const String& text);
+// Writes all size bytes to descriptor, again after an interrupted or partial write: true, or
+// false with errno (EIO for a write that took nothing); nothing pushed.
+bool writeAllBytes(int descriptor, const char* bytes, std::size_t size);
 
 // 1 when the path exists, 0 when the system says it does not (no such entry, or a part of
 // the path is no directory; nothing pushed), -1 on any other failure (SYSERR only).

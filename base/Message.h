@@ -21,10 +21,15 @@
 //         Message::info(120037)     Message::warning(120040)     (also error and fatal)
 //   * A fault reported through base/FatalHook.h names its number the same way:
 //         reportFault(kFaultFatal, 11002, {index, text});
-//   * Where one number serves several push sites, a named constant whose name begins with
-//     kMessage, initialised with the literal, counts as well:
+//   * Where a number is pushed by name, the name is that of the catalogue: the record carries
+//     it as its comment ("2 | String index % is out of range ...   # kMessageIndexRange"),
+//     and the build generates from the records one header per module, included as
+//     "message/Messages<module>.h", with the constant
 //         constexpr int kMessageIndexRange = 11002;
-//     Any other way of computing or hiding a number escapes the scan. The only numbers not
+//     (scripts/orbgen_messages.py). A number has one name, wherever it is pushed; a name
+//     stands for one number over all modules. A constant written so in a source file, its
+//     name beginning with kMessage and initialised with the literal, counts for the scan as
+//     well. Any other way of computing or hiding a number escapes the scan. The only numbers not
 //     written so are those that come from outside at run time (an engine's error code, errno
 //     in systemError), which have no catalogue entry.
 //   * Add the text to home/etc/message/message.<module> in the same commit (the format is

@@ -14,13 +14,10 @@
 
 #include "base/CharClass.h"
 #include "base/FatalHook.h"
+#include "message/Messages10.h"
+#include "message/Messages11.h"
 
 namespace {
-
-constexpr int kMessageOutOfMemory = 10000;       // FATAL: memory exhausted
-constexpr int kMessageAllocationFailed = 11001;  // ERROR: character storage not obtained
-constexpr int kMessageIndexRange = 11002;        // FATAL: element index beyond the text
-constexpr int kMessageSubStringRange = 11003;    // FATAL: SubString range beyond the text
 
 constexpr std::uint32_t kHashSeed = 12798;
 constexpr std::uint32_t kHashFactor = 33;

@@ -9,25 +9,13 @@
 #include "base/TclClassWords.h"
 #include "base/TclCtor.h"
 #include "base/TclError.h"
+#include "message/Messages210.h"
 
 #include <tcl.h>
 
 #include <cstring>
 
 namespace {
-
-constexpr int kMessageConfigWords = 210010;
-constexpr int kMessageDeleteWords = 210011;
-constexpr int kMessageDeleteCollectable = 210012;
-constexpr int kMessageIsAWords = 210013;
-constexpr int kMessageObjTypeWords = 210014;
-constexpr int kMessageNoSuchMethod = 210021;
-constexpr int kMessageConstructorWords = 210023;
-constexpr int kMessageInfoWords = 210029;
-constexpr int kMessagePromoteWords = 210030;
-constexpr int kMessagePromoteNotInherited = 210031;
-constexpr int kMessageOtherImplementation = 210033;
-constexpr int kMessageNotOfClass = 210037;
 
 // The dictionaries start sized for this many methods.
 constexpr unsigned kInitialMethods = 2;

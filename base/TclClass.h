@@ -95,6 +95,8 @@ public:
     // callback given to addOwnedMethod; addMethod leaves ownership with the caller.
     void addMethod(const char* name, TclClassCB* callback);
     void addOwnedMethod(const char* name, std::unique_ptr<TclClassCB> callback);
+    // Nothing in the system calls removeMethod, removeAttributeName or removeSuper, the
+    // removing twins of addMethod, addAttribute and addSuper; they complete the interface.
     void removeMethod(const char* name);
     // Enters callback under name in the methods only (attribute accessors).
     void addAccessor(const char* name, std::unique_ptr<TclClassCB> callback);

@@ -6,13 +6,11 @@
 #include "base/TclClass.h"
 #include "base/TclClassWords.h"
 #include "base/TclError.h"
+#include "message/Messages210.h"
 
 #include <tcl.h>
 
 namespace {
-
-constexpr int kMessageAttributeWords = 210001;
-constexpr int kMessageNoBody = 210035;
 
 constexpr char kNamespaceSeparator[] = "::";
 constexpr int kSeparatorLength = 2;

@@ -8,6 +8,7 @@
 #include "base/TclCtor.h"
 #include "base/TclError.h"
 #include "base/TclGC.h"
+#include "message/Messages210.h"
 
 #include <tcl.h>
 
@@ -15,19 +16,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kMessageMethodWords = 210015;
-constexpr int kMessageMethodNotQualified = 210016;
-constexpr int kMessageConstructorCommandWords = 210018;
-constexpr int kMessageProgramConstructor = 210019;
-constexpr int kMessageNoSuchClass = 210020;
-constexpr int kMessageNoScriptMethod = 210021;
-constexpr int kMessageClassUsage = 210024;
-constexpr int kMessageNameTaken = 210025;
-constexpr int kMessageNoSuchSuper = 210026;
-constexpr int kMessageTwoImplementations = 210027;
-constexpr int kMessageSelfPromoterWords = 210077;
-constexpr int kMessageOwnSuper = 210089;
 
 // The words of "Class name : supers body".
 constexpr int kClassWords = 5;
@@ -195,7 +183,7 @@ int methodCommand(void* /*clientData*/, Tcl_Interp* interpreter, int count,
     if (cls == nullptr) return moveErrorStackToTcl();
     auto* method = rtti_cast<TclMethod>(cls->lookupOwnMethod(name.methodName().chars()));
     if (method == nullptr) {
-        stack.add(ERROR, kMessageNoScriptMethod) << name.methodName() << name.className();
+        stack.add(ERROR, kMessageNoSuchMethod) << name.methodName() << name.className();
         return moveErrorStackToTcl();
     }
     if (method->define(name.fullName(), words[kBodyArguments], words[kBody]) != TCL_OK) {

@@ -7,21 +7,13 @@
 #include "base/TclClassWords.h"
 #include "base/TclError.h"
 #include "base/TclGC.h"
+#include "message/Messages210.h"
 
 #include <tcl.h>
 
 #include <cstring>
 
 namespace {
-
-constexpr int kMessageStandardConstructorWords = 210017;
-constexpr int kMessageProgramConstructor = 210019;
-constexpr int kMessageNoSuchClass = 210020;
-constexpr int kMessageNotInherited = 210032;
-constexpr int kMessageOtherImplementation = 210033;
-constexpr int kMessageNoBody = 210035;
-constexpr int kMessageNoSuchObject = 210036;
-constexpr int kMessageTclError = 210048;
 
 constexpr char kConstructorSuffix[] = "::constructor";
 constexpr char kConstructorName[] = "constructor";

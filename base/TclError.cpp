@@ -3,6 +3,7 @@
 #include "base/TclError.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages210.h"
 
 #include <tcl.h>
 
@@ -13,9 +14,6 @@
 #include <iostream>
 
 namespace {
-
-constexpr int kMessageTclError = 210048;
-constexpr int kMessageBadErrorStack = 210090;
 
 // The first word of an error code that carries error-stack messages.
 constexpr char kErrorStackWord[] = "ErrorStack";

@@ -9,6 +9,7 @@
 #include "base/TclGCObject.h"
 #include "base/TclObject.h"
 #include "base/ZQHost.h"
+#include "message/Messages210.h"
 
 #include <sys/time.h>
 #include <tcl.h>
@@ -18,8 +19,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kMessageGCControlUsage = 210062;
 
 constexpr int kMillisecondsPerSecond = 1000;
 constexpr int kMicrosecondsPerMillisecond = 1000;

@@ -4,12 +4,11 @@
 #include "base/ExceptionHandler.h"
 #include "base/TclClass.h"
 #include "base/TclGC.h"
+#include "message/Messages210.h"
 
 #include <cstdio>
 
 namespace {
-
-constexpr int kMessageGCObjectWords = 210049;
 
 // Room for "%x" of a 32-bit counter and its terminator.
 constexpr std::size_t kCounterDigits = 12;
@@ -22,7 +21,7 @@ unsigned& nameCounter() {
 // GCObject new
 TclObject* makeGCObject(TclClass* cls, int count, Tcl_Obj* const /*words*/[]) {
     if (count != 2) {
-        ExceptionHandler::instance().add(ERROR, kMessageGCObjectWords) << cls->name();
+        ExceptionHandler::instance().add(ERROR, kMessageNewTakesNoArguments) << cls->name();
         return nullptr;
     }
     return new TclGCObject(cls);

@@ -9,6 +9,7 @@
 #include "base/TclClassWords.h"
 #include "base/TclError.h"
 #include "base/TclGC.h"
+#include "message/Messages210.h"
 
 #include <tcl.h>
 
@@ -16,12 +17,6 @@
 #include <unordered_map>
 
 namespace {
-
-constexpr int kMessageNoSuchMethod = 210021;
-constexpr int kMessageNoSuchClass = 210020;
-constexpr int kMessageDispatchWords = 210022;
-constexpr int kMessageNotInherited = 210032;
-constexpr int kMessageNoSuchObject = 210036;
 
 // Attribute dictionaries start sized for this many values.
 constexpr unsigned kInitialAttributes = 2;

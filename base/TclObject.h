@@ -63,6 +63,7 @@ public:
 
     // Attribute values by key (Class::attribute).
     void setAttribute(const String& key, const String& value);
+    // Nothing in the system calls removeAttribute; it completes the class's interface.
     void removeAttribute(const String& key);
     // The value under key, or null.
     const String* attribute(const String& key) const;

@@ -10,6 +10,7 @@
 #include "base/TclClassWords.h"
 #include "base/TclError.h"
 #include "base/TclGC.h"
+#include "message/Messages210.h"
 
 #include <tcl.h>
 
@@ -18,18 +19,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kMessageSectionWords = 210007;
-constexpr int kMessagePushLeftOfPrefix = 210008;
-constexpr int kMessageNothingPushed = 210009;
-constexpr int kMessageNotOfClass = 210037;
-constexpr int kMessageTclError = 210048;
-constexpr int kMessageSectionConstructorWords = 210049;
-constexpr int kMessageTabWidth = 210053;
-constexpr int kMessageNoText = 210058;
-constexpr int kMessageContextWords = 210059;
-constexpr int kMessageExpandFileWords = 210060;
-constexpr int kMessageExpandTextWords = 210061;
 
 constexpr char kClassName[] = "TextSection";
 constexpr char kCurrentSection[] = "current_section";
@@ -228,7 +217,7 @@ int popIndentMethod(TclObject* object, int count, Tcl_Obj* const words[]) {
 // TextSection new
 TclObject* makeSection(TclClass* cls, int count, Tcl_Obj* const /*words*/[]) {
     if (count != 2) {
-        ExceptionHandler::instance().add(ERROR, kMessageSectionConstructorWords) << cls->name();
+        ExceptionHandler::instance().add(ERROR, kMessageNewTakesNoArguments) << cls->name();
         return nullptr;
     }
     return new TclTextSection(cls);

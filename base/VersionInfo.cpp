@@ -3,6 +3,7 @@
 
 #include "base/Banner.h"
 #include "base/TclError.h"
+#include "message/Messages210.h"
 
 #include <tcl.h>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int kMessageVersionInfoUsage = 210067;
 // The command's words: its name and the key.
 constexpr int kVersionInfoWords = 2;
 

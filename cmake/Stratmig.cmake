@@ -365,3 +365,29 @@ function(stratmig_generate name)
     stratmig_generated_library(${target}_testimpl "${testimpl_files}" "${GEN_TESTIMPL_SOURCES}" ${testimpl_links})
   endif()
 endfunction()
+
+# stratmig_message_headers(<library>)
+# Runs the generator (scripts/orbgen.py --messages) on the message catalogue
+# (home/etc/message/message.*): <build>/generated/messages/message/Messages<module>.h holds the
+# named numbers of each module. stratmig_<library> and every library linking it include them as
+# "message/Messages<module>.h"; a changed catalogue file regenerates them.
+function(stratmig_message_headers library)
+  file(GLOB catalogues CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/home/etc/message/message.*)
+  set(script ${CMAKE_SOURCE_DIR}/scripts/orbgen.py)
+  set(out ${CMAKE_BINARY_DIR}/generated/messages)
+  set(command ${Python3_EXECUTABLE} ${script} --messages --output ${out} ${catalogues})
+  execute_process(COMMAND ${command} --list OUTPUT_VARIABLE listing ERROR_VARIABLE problems
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "The message catalogue's names are refused:\n${problems}")
+  endif()
+  string(REGEX REPLACE "header ([^\n]+)\n" "\\1;" headers "${listing}")
+  add_custom_command(OUTPUT ${headers}
+                     COMMAND ${command}
+                     DEPENDS ${script} ${CMAKE_SOURCE_DIR}/scripts/orbgen_messages.py ${catalogues}
+                     COMMENT "Generating the named message numbers"
+                     VERBATIM)
+  add_custom_target(stratmig_message_headers DEPENDS ${headers})
+  add_dependencies(stratmig_${library} stratmig_message_headers)
+  target_include_directories(stratmig_${library} PUBLIC ${out})
+endfunction()

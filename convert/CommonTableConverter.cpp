@@ -13,11 +13,10 @@
 #include "database/DbTransaction.h"
 #include "database/DumpStream.h"
 #include "database/TableName.h"
+#include "message/Messages195.h"
 
 namespace {
 
-constexpr int kMessageTableConverted = 195023;
-constexpr int kMessageRowConversionFailed = 195024;
 // The identifier column whose extra word names the destination table's id.
 constexpr const char* kIdColumn = "c_id";
 

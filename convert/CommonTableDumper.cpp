@@ -12,6 +12,7 @@
 #include "database/DbTransaction.h"
 #include "database/DumpStream.h"
 #include "database/TableName.h"
+#include "message/Messages195.h"
 #include "orb/ProcessImplemId.h"
 
 #include <cerrno>
@@ -22,14 +23,6 @@
 
 namespace {
 
-constexpr int kMessageDumpOpenFailed = 195007;
-constexpr int kMessageDumpCloseFailed = 195009;
-constexpr int kMessageDumpReadFailed = 195010;
-constexpr int kMessageInsertFailed = 195011;
-constexpr int kMessageWrongTag = 195013;
-constexpr int kMessageTagExpected = 195014;
-constexpr int kMessageTableRestored = 195022;
-constexpr int kMessageNoIdentifier = 195113;
 // The identifier column of every repository table.
 constexpr char kIdColumn[] = "c_id";
 

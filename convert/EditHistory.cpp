@@ -197,7 +197,9 @@ const char* parseNumber(const char* text, long* value) {
 
 void readHistoryHeader(int mode) {
     FscRun& run = fsc();
-    if (run.history.open(run.historyPath.chars(), mode) < 0) {
+    const int opened = mode == 0 && run.historyImage ? run.history.openImage(*run.historyImage)
+                                                     : run.history.open(run.historyPath.chars(), mode);
+    if (opened < 0) {
         if (run.history.error() == ENOENT) fscFatal("Module \"%s\" does not exist", moduleText());
         fscSysFatal(&run.history, "Cannot open edit history file \"%s\"", run.historyPath.chars());
     }
@@ -293,7 +295,8 @@ void readEdits(RecordFile* history, long edit, EditVisitor* visitor) {
 void checkSourceHeader() {
     FscRun& run = fsc();
     const char* path = run.sourcePath.chars();
-    if (run.source.open(path, 0) < 0) fscSysFatal(&run.source, "Cannot open source file \"%s\"", path);
+    const int opened = run.sourceImage ? run.source.openImage(*run.sourceImage) : run.source.open(path, 0);
+    if (opened < 0) fscSysFatal(&run.source, "Cannot open source file \"%s\"", path);
     const char* text = readRecord(&run.source, -1, 'B');
     if (!text) fscFatal("Bad first line in source file \"%s\"", path);
     long number = 0;

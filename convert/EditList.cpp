@@ -238,6 +238,7 @@ public:
 };
 
 bool openOutput(RecordFile& file, const ExtractOutput& output) {
+    if (output.text) return file.openMemory(output.text) == 0;
     if (!output.descriptor) return file.open(output.name, 1) == 0;
     if (file.attach(*output.descriptor, 1) < 0) return false;
     *output.descriptor = -1;

@@ -13,6 +13,8 @@
 // list; the per-module reset forgets both lists.
 #pragma once
 
+#include <string>
+
 struct KeywordValues;
 
 enum class EditKind : int { Insert, Delete, Copy };
@@ -71,6 +73,8 @@ struct ExtractOutput {
     // null: the file is then created or truncated. The extraction takes the descriptor over
     // and sets it to -1; until then it stays the caller's.
     int* descriptor = nullptr;
+    // Or a text to write the extraction into instead of the file (name is only shown).
+    std::string* text = nullptr;
 
     // The name shown in messages.
     const char* shown() const { return name ? name : "standard output"; }

@@ -44,6 +44,16 @@ void writeEdit(long edit, const ExtractOutput& output) {
     applyEditList(output, values);
 }
 
+// Writes the edit spec names to target, a file or text of the caller's own: -nw and the
+// overwrite question do not apply.
+void extractTo(const char* spec, const ExtractOutput& target) {
+    FscRun& run = fsc();
+    readHistoryHeader(0);
+    long edit = resolveEditSpec(spec);
+    if (run.verbosity != 0) announceExtraction(edit, target.name, 0);
+    writeEdit(edit, target);
+}
+
 }  // namespace
 
 void extractEdit(const char* spec, const char* output, int announce) {
@@ -70,14 +80,17 @@ void extractEdit(const char* spec, const char* output, int announce) {
 }
 
 void extractToDescriptor(const char* spec, const char* name, int* descriptor) {
-    FscRun& run = fsc();
-    readHistoryHeader(0);
-    long edit = resolveEditSpec(spec);
-    if (run.verbosity != 0) announceExtraction(edit, name, 0);
     ExtractOutput target;
     target.name = name;
     target.descriptor = descriptor;
-    writeEdit(edit, target);
+    extractTo(spec, target);
+}
+
+void extractToText(const char* spec, const char* name, std::string* text) {
+    ExtractOutput target;
+    target.name = name;
+    target.text = text;
+    extractTo(spec, target);
 }
 
 bool mayOverwrite(const char* name) {

@@ -10,11 +10,16 @@
 // failed extraction can leave a partly written output.
 #pragma once
 
+#include <string>
+
 // Writes the text of the edit spec names into the file name, through descriptor, which is
 // open for writing on it (a temporary file just created exclusively). The extraction takes
 // the descriptor over and sets it to -1; until then it stays the caller's. -nw and the
 // overwrite question do not apply: the file is the caller's own.
 void extractToDescriptor(const char* spec, const char* name, int* descriptor);
+// The same into text, which then holds the bytes the file would hold; name is only shown in
+// messages, and nothing is written on disk.
+void extractToText(const char* spec, const char* name, std::string* text);
 
 // Whether the file name may be written: always with -fw, without a name, or when the file
 // does not exist; never over an existing file with -nw; else when the question on the output

@@ -6,6 +6,7 @@
 #include "convert/FscActions.h"
 #include "convert/FscOptions.h"
 #include "convert/FscRun.h"
+#include "convert/ModuleReader.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -13,6 +14,13 @@
 #include <dirent.h>
 #include <string>
 #include <vector>
+
+void checkModuleName(const String& module) {
+    if (std::strpbrk(module.chars(), "/\\")) {
+        fscFatal("Module name \"%s\" cannot contain path separators", module.chars());
+    }
+    if (module.length() > kFscModuleNameLimit) fscFatal("Module name \"%s\" is too long", module.chars());
+}
 
 namespace {
 
@@ -22,13 +30,6 @@ constexpr const char* kProgramName = "fsc";
 constexpr const char* kHistorySuffix = ".e";
 constexpr std::size_t kHistorySuffixLength = 2;
 constexpr std::size_t kShortestHistoryName = 3;
-
-void checkModuleName(const String& module) {
-    if (std::strpbrk(module.chars(), "/\\")) {
-        fscFatal("Module name \"%s\" cannot contain path separators", module.chars());
-    }
-    if (module.length() > kFscModuleNameLimit) fscFatal("Module name \"%s\" is too long", module.chars());
-}
 
 // The files one module's action uses: the input (-i, else the module's name in the current
 // directory) and the output (-o, or none); a directory given for either stands for the file
@@ -159,6 +160,8 @@ int fscMain(int argc, char** argv) {
         printUsage();
         return -1;
     }
+    // The run may change a module whose files the conversion holds.
+    ModuleReader::release();
     fsc().resetRun();
     int result = -1;
     try {

@@ -31,6 +31,9 @@ int runFsc(const char* first, ...);
 // 1 when at least one module ended with a fatal error.
 int fscMain(int argc, char** argv);
 
+// Ends the module when its name holds a path separator or is longer than 30 characters.
+void checkModuleName(const String& module);
+
 // Runs the run's action for one module (its own recovery point and reset).
 void processModule(const FscOptions& options, const String& module);
 // -all: every module of the storage directory, in the order of their names.

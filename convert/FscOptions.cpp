@@ -242,14 +242,14 @@ private:
     int next_ = 1;
 };
 
+}  // namespace
+
 void checkStorageDirectory() {
     const char* directory = fsc().storageDirectory.chars();
     if (::access(directory, R_OK) == 0) return;
     if (errno == ENOENT) fscFatal("Module storage directory \"%s\" needs to be created", directory);
     fscSysFatal(nullptr, "Cannot access module storage directory \"%s\"", directory);
 }
-
-}  // namespace
 
 void parseFscArguments(int argc, char** argv, FscOptions& options) { ArgumentReader(argc, argv, options).readAll(); }
 

@@ -51,5 +51,8 @@ void parseFscArguments(int argc, char** argv, FscOptions& options);
 // for several modules, and a readable storage directory.
 void checkFscOptions(FscOptions& options);
 
+// The last of those checks: the storage directory of fsc() can be read.
+void checkStorageDirectory();
+
 // Prints the usage text on the program's output stream.
 void printUsage();

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 // The program's actions, one bit each (see convert/FscOptions.h for their options).
 enum FscAction : unsigned {
@@ -90,6 +91,10 @@ struct FscRun {
     RecordFile history;
     RecordFile source;
     RecordFile output;
+    // The module's history and source files read into memory before (convert/ModuleReader.h),
+    // read from there instead of the files when set; the files are never written then.
+    const std::string* historyImage = nullptr;
+    const std::string* sourceImage = nullptr;
 
     // Every option and path back to its default; the slots are discarded.
     void resetRun();

@@ -69,6 +69,8 @@ void RecordFile::clearFields() {
     readable_ = 0;
     windowStart_ = 0;
     window_ = nullptr;
+    image_ = nullptr;
+    memory_ = nullptr;
     open_ = false;
     text_ = false;
 }
@@ -110,6 +112,36 @@ int RecordFile::attach(int descriptor, int mode) {
         return -1;
     }
     return startWindow(descriptor, false);
+}
+
+int RecordFile::openImage(const std::string& image) {
+    if (open_) close();
+    clearFields();
+    error_ = 0;
+    image_ = &image;
+    return startInMemory(true);
+}
+
+int RecordFile::openMemory(std::string* text) {
+    if (open_) close();
+    clearFields();
+    error_ = 0;
+    text->clear();
+    memory_ = text;
+    return startInMemory(false);
+}
+
+int RecordFile::startInMemory(bool readable) {
+    readable_ = readable ? 1 : 0;
+    window_ = static_cast<char*>(cmalloc(kWindowSize));
+    if (!window_) {
+        clearFields();
+        saveError(ENOMEM);
+        return -1;
+    }
+    open_ = true;
+    if (readable) atEnd_ = readWindow() == 0;
+    return 0;
 }
 
 int RecordFile::openFile(const char* name, int mode, bool text) {
@@ -171,6 +203,13 @@ int RecordFile::startWindow(int descriptor, bool owned) {
 }
 
 int RecordFile::readWindow() {
+    if (image_) {
+        const std::size_t start = std::min(image_->size(), static_cast<std::size_t>(windowStart_));
+        const std::size_t n = std::min(image_->size() - start, static_cast<std::size_t>(kWindowSize));
+        std::memcpy(window_, image_->data() + start, n);
+        count_ = static_cast<int>(n);
+        return count_;
+    }
     int got = 0;
     while (got < kWindowSize) {
         ssize_t n = ::pread(descriptor_, window_ + got, static_cast<std::size_t>(kWindowSize - got),
@@ -190,6 +229,14 @@ int RecordFile::readWindow() {
 
 int RecordFile::close() {
     if (!open_) return error_ != 0 ? -1 : 0;
+    if (inMemory()) {
+        flush();
+        cmfree(window_);
+        int number = error_;
+        clearFields();
+        error_ = number;
+        return error_ != 0 ? -1 : 0;
+    }
     if (descriptor_ < 0) {
         if (std::fflush(fscOut()) != 0) saveError(errno);
         int number = error_;
@@ -209,7 +256,9 @@ int RecordFile::close() {
 
 void RecordFile::discard() {
     if (!open_) return;
-    if (descriptor_ >= 0) {
+    if (inMemory()) {
+        cmfree(window_);
+    } else if (descriptor_ >= 0) {
         unregisterDescriptor(descriptor_);
         ::close(descriptor_);
         cmfree(window_);
@@ -231,7 +280,7 @@ int RecordFile::seek(long offset) {
         saveError(EBADF);
         return -1;
     }
-    if (descriptor_ < 0) return 0;
+    if (isStandardOutput()) return 0;
     if (offset < 0) {
         saveError(EINVAL);
         return -1;
@@ -261,6 +310,12 @@ int RecordFile::writeAll(const char* bytes, std::size_t n, long at) {
         }
         writeBudget -= static_cast<long>(n);
     }
+    if (memory_) {
+        const std::size_t end = static_cast<std::size_t>(at) + n;
+        if (memory_->size() < end) memory_->resize(end);
+        memory_->replace(static_cast<std::size_t>(at), n, bytes, n);
+        return 0;
+    }
     while (n > 0) {
         ssize_t written = ::pwrite(descriptor_, bytes, n, at);
         if (written < 0 && errno == EINTR) continue;
@@ -280,7 +335,7 @@ int RecordFile::flush() {
         saveError(EBADF);
         return -1;
     }
-    if (descriptor_ < 0) {
+    if (isStandardOutput()) {
         if (std::fflush(fscOut()) == 0) return 0;
         saveError(errno);
         return -1;
@@ -295,7 +350,7 @@ int RecordFile::flush() {
 
 bool RecordFile::refill() {
     if (position_ < count_) return true;
-    if (!open_ || descriptor_ < 0 || !readable_) return false;
+    if (!open_ || isStandardOutput() || !readable_) return false;
     if (seek(offset()) < 0) return false;
     if (position_ < count_) return true;
     atEnd_ = 1;
@@ -335,7 +390,7 @@ int RecordFile::take(char* out, int max, bool stopAtNewline) {
 }
 
 int RecordFile::readPart(char* buffer, int limit) {
-    if (!open_ || descriptor_ < 0 || !readable_ || limit <= 0) return -1;
+    if (!open_ || isStandardOutput() || !readable_ || limit <= 0) return -1;
     int n = take(buffer, limit, true);
     if (n > 0 && buffer[n - 1] == '\n') return n;
     if (n == limit) return n;
@@ -396,7 +451,7 @@ int RecordFile::write(const char* bytes, std::size_t n) {
         saveError(EBADF);
         return -1;
     }
-    if (descriptor_ < 0) {
+    if (isStandardOutput()) {
         if (n > 0 && std::fwrite(bytes, 1, n, fscOut()) != n) {
             saveError(errno);
             return -1;
@@ -443,7 +498,7 @@ int RecordFile::printf(const char* format, ...) {
 int RecordFile::puts(const char* text) { return write(text, std::strlen(text)); }
 
 int RecordFile::copyTo(RecordFile* target, long n) {
-    if (!open_ || descriptor_ < 0 || !readable_ || !target) return -1;
+    if (!open_ || isStandardOutput() || !readable_ || !target) return -1;
     int errorBefore = error_;
     char buffer[kWindowSize];
     long remaining = n;

@@ -15,9 +15,14 @@
 // Text mode (openText) reads a carriage return that stands right before a newline as
 // nothing, so CR LF line ends arrive as LF; positions and seeks stay byte offsets of the
 // file itself. Binary mode (open) delivers every byte.
+//
+// A file may also lie in memory (openImage, openMemory): the window works over the bytes of
+// a text as it works over a file, byte for byte the same reads and writes, without a
+// descriptor (nothing is registered).
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 class RecordFile {
 public:
@@ -43,6 +48,12 @@ public:
     // positioned at offset 0; modes 0 and 2 read, 1 and 3 only write (nothing is truncated).
     // On failure (-1) the descriptor stays the caller's.
     int attach(int descriptor, int mode);
+    // Reads image, the bytes of a file read whole before, as open in mode 0 reads the file;
+    // image must outlive the reading. 0, or -1 on exhausted memory.
+    int openImage(const std::string& image);
+    // Writes into text, emptied first, as open in mode 1 writes a new file; text must outlive
+    // the writing. 0, or -1 on exhausted memory.
+    int openMemory(std::string* text);
     // Writes back a dirty window, closes the descriptor and releases the window; -1 when any
     // error has been saved since the file was opened. Standard output is flushed.
     int close();
@@ -84,7 +95,7 @@ public:
 
     bool isOpen() const { return open_; }
     // Whether the file stands for standard output.
-    bool isStandardOutput() const { return open_ && descriptor_ < 0; }
+    bool isStandardOutput() const { return open_ && descriptor_ < 0 && !inMemory(); }
     // The byte offset of the current position.
     long offset() const { return windowStart_ + position_; }
     // The saved error number, 0 when none.
@@ -94,8 +105,6 @@ public:
 
     // Window state, for traces and tests.
     long windowStart() const { return windowStart_; }
-    int windowCount() const { return count_; }
-    int windowPosition() const { return position_; }
     // How many bytes from the window's start are to be written back (0: none).
     int dirty() const { return dirty_; }
 
@@ -107,6 +116,10 @@ public:
 
 private:
     friend void closeAll();
+
+    bool inMemory() const { return image_ != nullptr || memory_ != nullptr; }
+    // The window made for a file in memory: 0, or -1 on exhausted memory.
+    int startInMemory(bool readable);
 
     int openFile(const char* name, int mode, bool text);
     // Takes descriptor (with the window made) as the file's and reads the first window in
@@ -137,6 +150,8 @@ private:
     int readable_ = 0;         // 1 for the reading modes
     long windowStart_ = 0;     // file offset of the window, a multiple of kWindowSize
     char* window_ = nullptr;   // kWindowSize bytes of tracked memory
+    const std::string* image_ = nullptr;  // the bytes read in memory (openImage)
+    std::string* memory_ = nullptr;       // the text written in memory (openMemory)
     bool open_ = false;
     bool text_ = false;
 };

@@ -11,15 +11,10 @@
 #include "database/DatabaseObject.h"
 #include "database/Query.h"
 #include "database/TraceSql.h"
+#include "message/Messages110.h"
 
 namespace {
 
-constexpr int kMessageNotConnected = 110001;
-constexpr int kMessageNoQuery = 110021;
-constexpr int kMessageStatementFailed = 110032;
-constexpr int kMessageTransactionOpen = 110023;
-constexpr int kMessageNoCommitTransaction = 110024;
-constexpr int kMessageNoRollbackTransaction = 110025;
 constexpr char kStatementSeparator = ';';
 // The value of ZQ_dblockmode that makes a transaction record the caller's lock mode.
 constexpr int kLockModeRecorded = 1;

@@ -98,7 +98,6 @@ public:
     void setStatus(std::int32_t status) { status_ = status; }
     bool isSkipped() const { return status_ == kSkipped; }
     int inTransaction() const { return inTransaction_; }
-    void setInTransaction(int flag) { inTransaction_ = flag; }
     // 1 between beginTransaction and the first statement sent in that transaction.
     int transactionPending() const { return pending_; }
     // The lock mode recorded by beginTransaction (0 unless ZQ_dblockmode is 1).

@@ -8,6 +8,7 @@
 #include "base/VersionNumber.h"
 #include "database/Database.h"
 #include "database/DumpStream.h"
+#include "message/Messages110.h"
 
 #include <cstring>
 
@@ -15,8 +16,6 @@ namespace {
 
 // The column name reported for a reference read past the last field.
 constexpr const char* kUnknownColumn = "<unknown>";
-
-constexpr int kMessageNilReference = 110028;
 
 std::int32_t floatBits(float value) {
     std::int32_t bits;

@@ -180,6 +180,7 @@ public:
     VersionNumber nextVersion() const;
     String nextString() const;
     String nextLongText() const;
+    // Nothing in the system calls the two binary readers; they complete the class's interface.
     Binary nextBinary() const;
     Binary nextLongBinary() const;
     Date nextDate() const;

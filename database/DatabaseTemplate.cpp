@@ -14,6 +14,8 @@
 #include "base/ZQEnvironment.h"
 #include "base/ZQ_PathName.h"
 #include "database/Database.h"
+#include "message/Messages110.h"
+#include "message/Messages210.h"
 
 #include <tcl.h>
 
@@ -25,9 +27,6 @@ const char* const DatabaseTemplate::kExtension = "dbt";
 
 namespace {
 
-constexpr int kMessageTclError = 210048;
-constexpr int kMessageTemplateNotFound = 110027;
-constexpr int kMessageTemplateFailed = 110030;
 // A command's words: its name and its one argument.
 constexpr int kOneArgumentWords = 2;
 constexpr char kCommentStart = '#';

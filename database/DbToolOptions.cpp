@@ -13,6 +13,7 @@
 #include "database/Database.h"
 #include "database/DatabaseHandler.h"
 #include "database/PasswordPrompt.h"
+#include "message/Messages110.h"
 
 #include <unistd.h>
 
@@ -25,15 +26,6 @@ constexpr const char* kCryptedOption = "p";
 constexpr const char* kPlainOption = "P";
 constexpr const char* kCurrentDirectory = ".";
 constexpr const char* kLoopbackHost = "localhost";
-// Catalogue texts of the password prompt: without and with the user's name.
-constexpr int kMessagePromptPlain = 110036;
-constexpr int kMessagePromptForUser = 110037;
-// No password option and no terminal to ask on.
-constexpr int kMessageNeedsPassword = 110070;
-// A new database's password: empty, typed differently the second time, the second prompt.
-constexpr int kMessageEmptyPassword = 110071;
-constexpr int kMessagePasswordsDiffer = 110072;
-constexpr int kMessagePromptAgain = 110073;
 
 String localHostName() {
     ZQ_Host local;

@@ -12,6 +12,7 @@
 #include "base/IdText.h"
 #include "base/PathName.h"
 #include "base/String.h"
+#include "message/Messages110.h"
 #include "orb/OBID.h"
 
 #include <rpc/xdr.h>
@@ -24,8 +25,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kMessageUndecodable = 110035;
 
 // The top bit of a fragment header marks the record's last fragment; the rest is its length.
 constexpr std::uint32_t kLastFragment = 0x80000000u;

@@ -15,6 +15,7 @@
 #include "database/ResultRow.h"
 #include "database/TraceSql.h"
 #include "database/ValueText.h"
+#include "message/Messages110.h"
 #include "orb/OBID.h"
 
 #include <algorithm>
@@ -34,11 +35,6 @@ constexpr const char* kNilObidText = "0";
 constexpr char kQuote = '\'';
 constexpr char kEscape = '\\';
 constexpr char kQualifierPoint = '.';
-
-constexpr int kMessageNoColumns = 110033;
-constexpr int kMessageTwoLongValues = 110043;
-constexpr int kMessageNoTable = 110034;
-constexpr int kMessageStatementFailed = 110032;
 
 template <class T>
 void appendTo(ORB_Sequence<T>& sequence, const T& value) {

@@ -212,6 +212,7 @@ public:
     ORB_Sequence<String>& conditions() { return conditions_; }
     ORB_Sequence<DBValue>& hostValues() { return hostValues_; }
     ORB_Sequence<String>& whereValues() { return whereValues_; }
+    // Nothing in the system calls orderText; it completes the class's interface.
     const String& orderText() const { return orderText_; }
     // The long value written by an INSERT or UPDATE, or null.
     BlobInfo* longInput() const { return longInput_; }

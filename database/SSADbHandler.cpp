@@ -20,6 +20,7 @@
 #include "database/SSAQuery.h"
 #include "database/SSARowInsert.h"
 #include "database/TraceSql.h"
+#include "message/Messages110.h"
 #include "platform/esql/esql.h"
 
 #include <cstdlib>
@@ -37,24 +38,6 @@ constexpr std::int32_t kSqlTruncated = 101;
 // An engine warning that the client reports with a negative code; it counts as success.
 constexpr std::int32_t kSqlWarningAsError = -96;
 
-constexpr int kMessageStatementFailed = 110032;
-constexpr int kMessageHookFailed = 110030;
-constexpr int kMessageBadName = 110042;
-constexpr int kMessageNoName = 110002;
-constexpr int kMessageAlreadyConnected = 110003;
-constexpr int kMessageConnectFailed = 110004;
-constexpr int kMessageNotTheConnected = 110006;
-constexpr int kMessageNoNewName = 110007;
-constexpr int kMessageCreateWhileConnected = 110010;
-constexpr int kMessageNoDirectory = 110011;
-constexpr int kMessageNoSuchDirectory = 110012;
-constexpr int kMessageNotLocalHost = 110013;
-constexpr int kMessageInitFailed = 110015;
-constexpr int kMessageEraseFailed = 110016;
-constexpr int kMessageNoArea = 110022;
-constexpr int kMessageCreateHookFailed = 110031;
-constexpr int kMessagePasswordNotSet = 110039;
-constexpr int kMessageIsolationNotSet = 110040;
 constexpr const char* kReleaseStatement = "ROLLBACK WORK RELEASE";
 // The release flag of dbpp_rollback that ends the connection.
 constexpr int kReleaseConnection = 1;
@@ -358,7 +341,7 @@ int SSADbHandler::connect() {
     String hookFile;
     HookResult hook = runHook(kConnectHook, hookFile);
     if (hook == HookResult::ran) return 0;
-    if (hook == HookResult::statementFailed) errors.add(ERROR, kMessageHookFailed) << hookFile;
+    if (hook == HookResult::statementFailed) errors.add(ERROR, kMessageTemplateFailed) << hookFile;
     disconnect();
     db.setStatus(-1);
     return -1;
@@ -388,7 +371,7 @@ int SSADbHandler::disconnect() {
     // The connection is gone: the hook's statements fail as not connected.
     String hookFile;
     if (runHook(kDisconnectHook, hookFile) == HookResult::statementFailed) {
-        errors.add(ERROR, kMessageHookFailed) << hookFile;
+        errors.add(ERROR, kMessageTemplateFailed) << hookFile;
     }
     Database::setConnected(nullptr);
     TraceSql& trace = TraceSql::instance();
@@ -518,7 +501,7 @@ int SSADbHandler::createDatabase() {
     HookResult hook = runHook(kCreateHook, hookFile);
     if (hook == HookResult::ran) return 0;
     abandonNewDatabase(-1);
-    if (hook == HookResult::statementFailed) errors.add(ERROR, kMessageHookFailed) << hookFile;
+    if (hook == HookResult::statementFailed) errors.add(ERROR, kMessageTemplateFailed) << hookFile;
     errors.add(ERROR, kMessageCreateHookFailed) << db.databaseName();
     return -1;
 }

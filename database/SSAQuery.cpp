@@ -8,6 +8,7 @@
 #include "database/Database.h"
 #include "database/SSADbHandler.h"
 #include "database/SSARowInsert.h"
+#include "message/Messages110.h"
 #include "platform/esql/esql.h"
 
 #include <algorithm>
@@ -19,9 +20,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kMessageNoArea = 110022;
-constexpr int kMessageBinaryCut = 110041;
 
 // The output length of a short text: 254 characters and the terminator.
 constexpr std::int32_t kShortTextLength = 255;

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     historywriter::EditHistory().edit("").edit(text, "v" + nameOf(version)).writeTo(object + "/BACKUP", nameOf(system));
     const fuzzsupport::Tree before = fuzzsupport::treeOf(object);
     OldFiles& queued = obsoleteFiles();
-    queued.clearAndDestroy();
+    queued.clear();
 
     ItemConverter converter(String(object.c_str()), system, version);
     if (converter.convert() != 0) {
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::check(!std::filesystem::exists(working) && !std::filesystem::exists(working + ".new"),
                        "a converted items file left its working files");
     fuzzsupport::check(queued.count() == 2, "a converted items file did not queue its history");
-    queued.clearAndDestroy();
+    queued.clear();
     const std::string stored = fuzzsupport::scratch().file("items/stored");
     fuzzsupport::check(retrieveVersion(String((object + "/BACKUP").c_str()), FSName(system),
                                        String("V") + FSName(version), PathName(stored.c_str())) == 0,

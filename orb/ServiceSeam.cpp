@@ -3,13 +3,13 @@
 #include "orb/ServiceSeam.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages120.h"
 #include "orb/OBID.h"
 #include "orb/ORBProcessInfo.h"
 
 namespace {
 
-// The message of a service that cannot be reached.
-constexpr int kMessageServiceUnreachable = 120093;
+// The services' names in the message of a service that cannot be reached.
 constexpr char kBrokerService[] = "broker";
 constexpr char kNameService[] = "name server";
 // The answer of a question that could not be asked.

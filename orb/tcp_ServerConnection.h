@@ -70,8 +70,6 @@ public:
     static String commandLineText(int argc, char* const* argv);
 
     const OBID& target() const { return target_; }
-    int commandLineSent() const { return commandLineSent_; }
-    long probeInterval() const { return probeInterval_; }
 
 private:
     // Writes the request message as one record and sends it: 0, or -1 with the error code.

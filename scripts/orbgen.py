@@ -17,6 +17,10 @@ table rows of the classes that describe one and orbgen_delegates.py the forwarde
 Usage:
     orbgen.py --library NAME --output DIR [--list | --check] [--import LIBRARY=FILE]...
               DESCRIPTION...
+    orbgen.py --messages --output DIR [--list] CATALOGUE...
+
+  --messages  writes the named message numbers of each message catalogue file, one header
+           per module (orbgen_messages.py).
 
   --list   prints the files it would write, one per line as "program PATH" (built into the
            library), "tests PATH" (built into the library's test part) or "header PATH".
@@ -130,7 +134,8 @@ A class:
     from the signature's), reset=EXPR (the value the result is reset to before each call),
     delegate=CLASS (the class of the implementation that does the operation's work; the
     generator writes the forwarder, see scripts/orbgen_delegates.py, with the "forward" items
-    of operations that are no rows of the class).
+    of operations that are no rows of the class and the "part" items of delegates the object
+    holds).
 
 Marshallers of a row follow from the signature's types: a parameter "T &" is an output
 (mode 2, reset like the result), any other an input (mode 1). A handle of a marshalled class
@@ -171,9 +176,35 @@ import sys
 from orbgen_checks import check
 from orbgen_descriptions import DescriptionError, Library
 from orbgen_writers import generate
+import orbgen_messages
+
+
+def messages_main(argv):
+    parser = argparse.ArgumentParser(description="Writes the named message numbers of the catalogue.")
+    parser.add_argument("--messages", action="store_true", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("catalogues", nargs="+")
+    args = parser.parse_args(argv)
+    try:
+        files = orbgen_messages.generate(args.catalogues, args.output)
+    except orbgen_messages.CatalogueError as e:
+        print(e, file=sys.stderr)
+        return 1
+    except OSError as e:
+        print(f"orbgen: {e}", file=sys.stderr)
+        return 1
+    if args.list:
+        for relative in sorted(files):
+            print(f"header {os.path.join(args.output, relative)}")
+        return 0
+    orbgen_messages.write(files, args.output)
+    return 0
 
 
 def main(argv):
+    if "--messages" in argv:
+        return messages_main(argv)
     parser = argparse.ArgumentParser(description="Writes the generated ORB code of one library.")
     parser.add_argument("--library", required=True)
     parser.add_argument("--output", required=True)

@@ -5,7 +5,7 @@ one call around the object: DELEGATE(*this). The description names the delegate 
 operation and the generator writes the forwarder, a member of the implementation class that its
 header declares:
 
-    row 5 int "removeFileVersion(FileVersion const & version)" delegate=SystemVersionFileVersions
+    row 3 ORB_Sequence<FileVersion> "localFileVersions()" delegate=SystemVersionContents
                                          a row of the class: its operation (under its export
                                          name) is the delegate's operation of that name
     forward SystemVersionActivation "int activateFileVersions()"
@@ -13,16 +13,26 @@ header declares:
                                          row, a member of a core interface or of the class's
                                          own): its C++ declaration, the parameters named
 
+A delegate that keeps state of its own (an index, a cache the object keeps between calls) is a
+part the object holds in a member, built with the object; the item names the member, which
+the class's header declares:
+
+    part CorporateUsers users_           the forwarders to CorporateUsers call users_
+
 The forwarders go into LIB/forwards/X_forwards.inc, which the class's source file includes at
 its end (after the delegates' headers):
 
-    int X_proxy::removeFileVersion(const FileVersion& version) {
-        return SystemVersionFileVersions(*this).removeFileVersion(version);
+    ORB_Sequence<FileVersion> X_proxy::localFileVersions() {
+        return SystemVersionContents(*this).localFileVersions();
+    }
+    User X_proxy::findUser(const String& name) {
+        return users_.findUser(name);
     }
 
 Refused, with the file and line: a forward item that is not "forward CLASS DECLARATION", a
 declaration that does not read as RESULT NAME(TYPE NAME, ...) with an optional const, one
-operation forwarded twice with the same parameters.
+operation forwarded twice with the same parameters, a part item that is not "part CLASS
+MEMBER", a class held in two parts, a part to which no operation is forwarded.
 """
 
 import re
@@ -44,8 +54,10 @@ class Forward:
         params = ", ".join(text for text, _ in self.params)
         return f"{self.result} {proxy}::{self.name}({params}){' const' if self.const else ''}"
 
-    def call(self):
-        return f"{self.delegate}(*this).{self.name}({', '.join(name for _, name in self.params)})"
+    def call(self, parts):
+        """The delegate's call: through the member that holds it, else on one built for the call."""
+        target = parts.get(self.delegate, f"{self.delegate}(*this)")
+        return f"{target}.{self.name}({', '.join(name for _, name in self.params)})"
 
 
 SIGNATURE = re.compile(r"\s*(.*?)\s*\b([A-Za-z_]\w*)\s*\((.*)\)\s*(const)?\s*")
@@ -83,13 +95,32 @@ def parse_declaration(where, delegate, text):
 
 
 def read_item(c, item):
-    """Reads a forward item of class c; False when the item is none."""
+    """Reads a forward or part item of class c; False when the item is neither."""
+    if item.words[0] == "part":
+        return read_part(c, item)
     if item.words[0] != "forward":
         return False
     if len(item.words) != 3:
         raise descriptions.DescriptionError(item.where, "a forward item is: forward CLASS DECLARATION")
     forwards_of(c).append(parse_declaration(item.where, item.words[1], item.words[2]))
     return True
+
+
+def read_part(c, item):
+    if len(item.words) != 3 or not re.fullmatch(r"[A-Za-z_]\w*", item.words[2]):
+        raise descriptions.DescriptionError(item.where, "a part item is: part CLASS MEMBER")
+    parts = parts_of(c)
+    if item.words[1] in parts:
+        raise descriptions.DescriptionError(item.where, f"{item.words[1]} is held in two parts")
+    parts[item.words[1]] = (item.words[2], item.where)
+    return True
+
+
+def parts_of(c):
+    """The delegates the class holds: CLASS -> (member, where)."""
+    if not hasattr(c, "parts"):
+        c.parts = {}
+    return c.parts
 
 
 def forwards_of(c):
@@ -120,6 +151,10 @@ def all_forwards(c):
                                                                f"(first on line {seen[key][1]})")
         seen[key] = forward.where
         found.append(forward)
+    delegates = {forward.delegate for forward in found}
+    for delegate, (_, where) in parts_of(c).items():
+        if delegate not in delegates:
+            raise descriptions.DescriptionError(where, f"no operation is forwarded to the part {delegate}")
     return found
 
 
@@ -132,7 +167,9 @@ def generate(out, library, gen):
         lines = [gen.BANNER.format(source=gen.source_name(c.where[0])),
                  f'// The forwarders of "{c.name}" to the delegates that implement its operations.',
                  f"// Included once, at the end of the source file of {c.proxy}.", ""]
+        parts = {delegate: member for delegate, (member, _) in parts_of(c).items()}
         for forward in forwards:
-            statement = f"return {forward.call()};" if forward.result != "void" else f"{forward.call()};"
+            call = forward.call(parts)
+            statement = f"return {call};" if forward.result != "void" else f"{call};"
             lines += [f"{forward.definition(c.proxy)} {{", f"    {statement}", "}", ""]
         out.add("header", f"forwards/{c.name}_forwards.inc", "\n".join(lines))

@@ -108,8 +108,6 @@ public:
 
     // 1 once a shutdown was postponed (never reset), else 0.
     int markedForShutdown() const { return markedForShutdown_; }
-    // The seconds of the start time (the up time's origin).
-    long startSeconds() const { return startTime_.seconds(); }
 
     // The implementation attached to stub when it is a BrokerImplemServer_impl; else null
     // (also for a null stub).

@@ -3,6 +3,7 @@
 // brokers are asked through their administration stubs (BrokerProxy); identifiers that give
 // no handle are skipped.
 #include "base/ExceptionHandler.h"
+#include "message/Messages120.h"
 #include "services/BrokerProxy_proxy.h"
 #include "services/NameServer_proxy.h"
 
@@ -11,8 +12,6 @@ namespace {
 // Implementation numbers below this one belong to the tool family's own servers, which the
 // brokers hold records of.
 constexpr unsigned kFirstDefinedNumber = 1000;
-// A broker refused to remove an implementation (number, version, the broker's host).
-constexpr int kMessageBrokerRefusedRemoval = 120073;
 constexpr int kFailed = -1;
 
 ExceptionHandler& errors() {

@@ -2,6 +2,7 @@
 #include "services/ServerStartUp.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages120.h"
 #include "orb/BOA.h"
 #include "services/BrokerImplemServer_impl.h"
 #include "services/BrokerImplemServer_proxy.h"
@@ -22,8 +23,7 @@ ExceptionHandler& errors() {
     return ExceptionHandler::instance();
 }
 
-// The message of a service that cannot be reached, and the name server's name in it.
-constexpr int kMessageServiceUnreachable = 120093;
+// The name server's name in the message of a service that cannot be reached.
 constexpr char kNameServerService[] = "name server";
 // The name server's answer that a name is taken.
 constexpr int kNameTaken = 120069;

@@ -2,6 +2,7 @@
 #include "services/StubBOASeam.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages120.h"
 #include "orb/AddrDescriptor.h"
 #include "orb/ImpDescriptor.h"
 #include "orb/ORB_object.h"
@@ -11,8 +12,7 @@
 namespace {
 
 constexpr int kUnanswered = -1;
-// The message of a service that cannot be reached, and the services' names in it.
-constexpr int kMessageServiceUnreachable = 120093;
+// The services' names in the message of a service that cannot be reached.
 constexpr char kBrokerService[] = "broker";
 constexpr char kNameService[] = "name server";
 

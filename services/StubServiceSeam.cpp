@@ -2,6 +2,7 @@
 #include "services/StubServiceSeam.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages120.h"
 #include "orb/AddrDescriptor.h"
 #include "orb/BOA.h"
 #include "orb/ORB_Arg.h"
@@ -26,8 +27,7 @@ namespace {
 constexpr int kUnanswered = -1;
 // The broker's method that answers a server's address.
 constexpr methId_t kGetAddrForMethod = 4;
-// The message of a service that cannot be reached, and the broker's name in it.
-constexpr int kMessageServiceUnreachable = 120093;
+// The services' names in the message of a service that cannot be reached.
 constexpr char kBrokerService[] = "broker";
 constexpr char kNameService[] = "name server";
 

@@ -4,6 +4,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/String.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages195.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_proxy.h"
 #include "repository/core/Persistent_proxy.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kMessageNilReference = 195111;
 // The identifier column of every repository table.
 constexpr char kIdColumn[] = "c_id";
 constexpr char kUnknownTable[] = "?";
@@ -44,7 +44,7 @@ DamagedRows::~DamagedRows() {
 
 void DamagedRows::endAtNilReference(const DatabaseObject& row, const char* column) {
     const OBID id = row.findField(kIdColumn).obid();
-    ExceptionHandler::instance().add(ERROR, kMessageNilReference) << tableOf(id) << id.asString() << column;
+    ExceptionHandler::instance().add(ERROR, kMessageRowNamesNoObject) << tableOf(id) << id.asString() << column;
     endAction()();
     std::abort();
 }

@@ -2,6 +2,8 @@
 #include "convert/app/DatabaseRestore.h"
 
 #include "convert/app/ProjectListCheck.h"
+#include "message/Messages112.h"
+#include "message/Messages195.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/FileStatus.h"
@@ -25,15 +27,6 @@
 #include "repository/project/Project_proxy.h"
 
 namespace {
-
-constexpr int kMessageNoDumpDirectory = 195002;
-constexpr int kMessageNoProjectDumpDirectory = 195004;
-constexpr int kMessageNoProjectDirectory = 195005;
-constexpr int kMessageNotDropped = 195012;
-constexpr int kMessageCreatingDatabase = 195019;
-constexpr int kMessageRestoringCorporate = 195020;
-constexpr int kMessageConvertingProject = 195021;
-constexpr int kMessageNotCreated = 112134;
 
 constexpr char kDumpDirectory[] = "DBDUMP";
 constexpr char kCorporateDropScript[] = "corp_droptables";
@@ -85,7 +78,7 @@ int dropTables(Database& database, const char* name, int tableSuffix) {
 // The creation script name inside scope: 0, or -1 after ERROR 112134.
 int createTables(Database& database, const char* name, int tableSuffix) {
     if (runTableScript(database, name, tableSuffix, kStopAtFailure) == 0) return 0;
-    errors().add(ERROR, kMessageNotCreated);
+    errors().add(ERROR, kMessageScriptFailed);
     return -1;
 }
 

@@ -6,6 +6,7 @@
 #include "base/FileOps.h"
 #include "base/Message.h"
 #include "convert/ConversionTotals.h"
+#include "convert/ModuleReader.h"
 #include "convert/app/DescriptorText.h"
 #include "convert/app/OldFiles.h"
 #include "convert/app/RepositoryTree.h"
@@ -24,12 +25,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -48,15 +49,6 @@ constexpr char kTemporarySuffix[] = ".XXXXXX";
 
 constexpr int kCannotOpenForReading = 11017;
 constexpr int kCannotOpenForWriting = 11018;
-
-// Whether the two files hold the same bytes.
-bool sameBytes(const PathName& left, const PathName& right) {
-    std::ifstream a(left.fullName(), std::ios::binary);
-    std::ifstream b(right.fullName(), std::ios::binary);
-    if (!a.is_open() || !b.is_open()) return false;
-    return std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
-}
 
 // name as the one field of a record of a custom file: a backslash before every character the
 // format treats specially, so that the reader reads the name back as it is. A name that ends
@@ -85,6 +77,55 @@ int replaceContents(const PathName& path, const std::string& text) {
     if (failure == 0 && renameFile(written, path) == 0) return 0;
     removeFile(written, 1, 1);
     return -1;
+}
+
+// A custom text file's records read from a text in memory.
+class CustomInputText : public CustomInput {
+public:
+    explicit CustomInputText(const std::string& text) { start(std::make_unique<std::stringbuf>(text, std::ios::in)); }
+    ~CustomInputText() override { release(); }
+};
+
+// The phase names of in rewritten (see FileConverter::convertPhaseNames): 0 or -1.
+int phaseNamesText(CustomInput& in, std::string& text) {
+    while (in.good()) {
+        String field;
+        in >> field;
+        if (in.fail()) break;
+        std::string name = field.chars();
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        text += fieldText(name) + "\n";
+        in >> endRecord;
+        if (in.fail()) break;
+    }
+    return in.eof() && !in.fail() ? 0 : -1;
+}
+
+// The phase names of the file path rewritten: 0 or -1.
+int phaseNamesOfFile(const PathName& path, std::string& text) {
+    CustomInputFile in{String(path.fullName())};
+    if (in.bad()) return pushFileSystemError(kCannotOpenForReading, path.fullName());
+    const int result = phaseNamesText(in, text);
+    in.close();
+    return result;
+}
+
+// The history whose versions the table's batch gathers, as the converter found it at the
+// batch's first version: while the batch gathers them, nothing of that history changes on disk
+// (the run writes there only when the batch is stored), so the versions after the first take
+// its folders as judged and its edit history as whole, and look into its compressed history
+// only when there was one.
+struct Gathered {
+    String directory;
+    String name;
+    bool compressedThere = false;
+};
+
+Gathered& gathered() {
+    static Gathered history;
+    return history;
 }
 
 }  // namespace
@@ -124,47 +165,90 @@ PathName FileConverter::workingFile(const String& extension) const {
     return PathName(directory_.path(), versionName_, extension);
 }
 
-int FileConverter::guardWrites() const {
+int FileConverter::guardWrites() {
     const String historyDir = directory_.historyDir();
     if (RepositoryTree::checkFolder(directory_.path()) != 0 || RepositoryTree::checkFolder(historyDir) != 0 ||
         RepositoryTree::checkFolder(historyDir / historyName_) != 0) {
         return -1;
     }
-    return RepositoryTree::refuseLink(workingFile());
+    return guardWorkingName(workingFile());
+}
+
+int FileConverter::guardWorkingName(const PathName& path) {
+    struct stat status;
+    if (::lstat(path.fullName(), &status) != 0) return 0;
+    if (S_ISLNK(status.st_mode)) return RepositoryTree::refuseLink(path);
+    leftovers_.push_back(path);
+    return 0;
 }
 
 int FileConverter::convert() {
-    if (guardWrites() != 0) return -1;
-    if (adoptStored()) return 0;
-    if (retrieve() != 0) {
+    const Gathered& known = gathered();
+    const bool gathering = batched_ && StoreBatch::gathers(directory_, historyName_) &&
+                           known.directory == directory_.path() && known.name == historyName_;
+    if (gathering) {
+        compressedThere_ = known.compressedThere ? 1 : 0;
+        if (guardWorkingName(workingFile()) != 0) return -1;
+    } else {
+        if (guardWrites() != 0) return -1;
+        if (adoptStored()) return 0;
+    }
+    if (batched_ && StoreBatch::prepare(directory_, historyName_) != 0) return -1;
+    std::string text;
+    if (retrieve(text) != 0) {
         ExceptionHandler::instance().addLiteral(ERROR, kRetrieveFailed);
+        releaseHistory();
         return -1;
     }
-    if ((!phasesFile() || convertPhaseNames(workingFile()) == 0) && store(String()) == 0) return 0;
-    discard(workingFile());
+    if (phasesFile()) {
+        std::string rewritten;
+        if (rewritePhaseNames(text, rewritten) != 0) return failedAfterRetrieval();
+        text.swap(rewritten);
+    }
+    if (store(std::move(text)) == 0) return 0;
+    return failedAfterRetrieval();
+}
+
+int FileConverter::failedAfterRetrieval() {
+    discardLeftovers();
+    releaseHistory();
     return -1;
 }
 
-int FileConverter::retrieve() {
+int FileConverter::retrieve(std::string& text) {
     historyForm_ = compressedHistory() ? OldFSDir::kCompressed : OldFSDir::kEditHistory;
-    return directory_.retrieveVersion(workingFile(), historyName_, versionName_, historyForm_, 1);
+    return directory_.retrieveText(historyName_, versionName_, historyForm_, workingFile(), text);
 }
 
-int FileConverter::store(const String& extension) {
-    const PathName file = workingFile(extension);
+int FileConverter::store(std::string text) {
     // The history may hold these very bytes under the key already (a class-4 file's own
     // history, or an earlier run's store): they are not stored again, and count as stored.
-    const bool held = holdsAlready(file);
+    const bool held = holdsAlready(text);
     if (!held && batched_) {
-        if (StoreBatch::add(directory_, historyName_, versionName_, file, historyForm_ == OldFSDir::kEditHistory) != 0) {
+        const bool first = !StoreBatch::gathers(directory_, historyName_);
+        if (StoreBatch::add(directory_, historyName_, versionName_, std::move(text), workingFile(), leftovers_,
+                            historyForm_ == OldFSDir::kEditHistory) != 0) {
             return -1;
         }
+        if (first) gathered() = Gathered{directory_.path(), historyName_, compressedThere_ == 1};
+        leftovers_.clear();
         ConversionTotals::versionStored();
         return 0;
     }
-    if (!held && directory_.storeVersion(file, historyName_, versionName_, OldFSDir::kCompressed, 1) != 0) return -1;
+    if (storeNow(std::move(text), held) != 0) return -1;
+    releaseHistory();
+    return 0;
+}
+
+int FileConverter::storeNow(std::string text, bool held) {
+    if (!held) {
+        std::vector<OldFSDir::StoredText> versions;
+        versions.push_back(OldFSDir::StoredText{versionName_, std::move(text), workingFile()});
+        if (directory_.storeTexts(std::move(versions), historyName_) != 0) return -1;
+    }
     ConversionTotals::versionStored();
-    removeOrWarn(file);
+    StoreBatch::removeLeftovers(leftovers_);
+    leftovers_.clear();
     if (historyForm_ == OldFSDir::kEditHistory) {
         obsoleteFiles().addHistory(directory_.historyDir(), historyName_, versionName_);
     }
@@ -183,7 +267,8 @@ bool FileConverter::adoptStored() {
 }
 
 bool FileConverter::compressedHolds() const {
-    if (isAccessible(directory_.historyDir() / historyName_) != 1) return false;
+    if (compressedThere_ < 0) compressedThere_ = isAccessible(directory_.historyDir() / historyName_) == 1 ? 1 : 0;
+    if (compressedThere_ == 0) return false;
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int mark = errors.count();
     BFCSMap map(directory_.historyDir(), historyName_);
@@ -193,63 +278,45 @@ bool FileConverter::compressedHolds() const {
     return holds;
 }
 
-bool FileConverter::holdsAlready(const PathName& file) const {
+bool FileConverter::holdsAlready(const std::string& text) const {
     if (!compressedHolds()) return false;
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int mark = errors.count();
-    const PathName copy = createTempFile();
-    const bool same = !copy.name().isEmpty() &&
-                      ::retrieveVersion(directory_.historyDir(), historyName_, versionKey(), copy) == 0 &&
-                      sameBytes(copy, file);
-    if (!copy.name().isEmpty()) removeFile(copy, 1, 1);
+    std::string stored;
+    const bool same =
+        ::retrieveVersionText(directory_.historyDir(), historyName_, versionKey(), workingFile(), stored) == 0 &&
+        stored == text;
     errors.removeFrom(mark);
     return same;
 }
 
 String FileConverter::versionKey() const { return String(kVersionKeyPrefix) + versionName_; }
 
-void FileConverter::discard(const PathName& file) {
+void FileConverter::discardLeftovers() {
     const int ignoreMissing = 1;
     const int quiet = 1;
-    removeFile(file, ignoreMissing, quiet);
+    for (const PathName& leftover : leftovers_) removeFile(leftover, ignoreMissing, quiet);
+    leftovers_.clear();
 }
 
-void FileConverter::removeOrWarn(const PathName& file) {
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    const int mark = errors.count();
-    if (removeFile(file) == 0) return;
-    errors.removeFrom(mark);
-    std::cerr << "WARNING: could not delete file " << file.fullName() << "\n";
+void FileConverter::releaseHistory() const {
+    if (!batched_) ModuleReader::release();
 }
 
 int FileConverter::convertPhaseNames(const PathName& path) {
     std::string text;
-    if (phaseNamesText(path, text) != 0) return -1;
+    if (phaseNamesOfFile(path, text) != 0) return -1;
     return replaceContents(path, text);
 }
 
 int FileConverter::stagePhaseNames(const PathName& path) {
     std::string text;
-    if (phaseNamesText(path, text) != 0) return -1;
+    if (phaseNamesOfFile(path, text) != 0) return -1;
     return waitingFiles().add(path, text);
 }
 
-int FileConverter::phaseNamesText(const PathName& path, std::string& text) {
-    CustomInputFile in{String(path.fullName())};
-    if (in.bad()) return pushFileSystemError(kCannotOpenForReading, path.fullName());
-    while (in.good()) {
-        String field;
-        in >> field;
-        if (in.fail()) break;
-        std::string name = field.chars();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        text += fieldText(name) + "\n";
-        in >> endRecord;
-        if (in.fail()) break;
-    }
-    const bool readWhole = in.eof() && !in.fail();
-    in.close();
-    return readWhole ? 0 : -1;
+int FileConverter::rewritePhaseNames(const std::string& text, std::string& rewritten) {
+    rewritten.clear();
+    CustomInputText in(text);
+    return phaseNamesText(in, rewritten);
 }

@@ -4,17 +4,20 @@
 //
 // The object (a file, a custom file, a system, a saved group) has its directory in the
 // repository tree; its history is named by the object's on-disk name (FSName) and the version
-// by the version's. The working file is the version's name, without extension, in the
-// directory. A file of class 4 ("File" objects only) already has a compressed history; every
-// other object has a 6.1 edit history, whose two files are queued on the obsolete-file list
-// (convert/app/OldFiles.h) once the version is stored, to be deleted at the end of the run.
+// by the version's. A file of class 4 ("File" objects only) already has a compressed history;
+// every other object has a 6.1 edit history, whose two files are queued on the obsolete-file
+// list (convert/app/OldFiles.h) once the version is stored, to be deleted at the end of the run.
 //
 // convert: retrieve, then a custom file named "phases" has its phase names rewritten, then
-// store. A version that cannot be retrieved fails the conversion (-1): the retrieval's
-// messages stay, with ERROR "Could not retrieve contents of background version from file
-// system" above them, and nothing is stored or queued; an unreadable history never becomes an
-// empty version. A conversion that fails after the retrieval deletes the working file again.
-// Stored contents are byte for byte what the history held.
+// store. The version's bytes stay in memory on the way: no working file is written. A version
+// that cannot be retrieved fails the conversion (-1): the retrieval's messages stay, with
+// ERROR "Could not retrieve contents of background version from file system" above them, and
+// nothing is stored or queued; an unreadable history never becomes an empty version. Stored
+// contents are byte for byte what the history held. The working file's name (the version's
+// name, without extension, in the directory) is where the bytes would lie on disk: messages
+// name it, and a file an earlier run left there is deleted once the conversion got past its
+// retrieval (after the store, or quietly when the conversion then fails), as a run that wrote
+// the bytes there would have deleted it.
 //
 // Nothing is written outside the repository directory, nor through a symbolic link at the
 // working file's name: a folder that leads outside or a link there fails the conversion before
@@ -31,6 +34,10 @@
 // version is the converted one: convert keeps it as it is (no rewrite, no new store, which
 // would apply the renames a second time) and queues what is left of the edit history, so that
 // the run ends with the tree of a run that was never interrupted.
+//
+// The edit-history reader holds a history's files while its versions are converted one after
+// another (convert/ModuleReader.h): a converter that stores at once releases them when its
+// convert ends, a batch (storeWithTable) when it is stored.
 #pragma once
 
 #include "base/PathName.h"
@@ -39,6 +46,7 @@
 #include "orb/OBID.h"
 
 #include <string>
+#include <vector>
 
 class FileConverter {
 public:
@@ -60,15 +68,15 @@ public:
 
     // See above: 0 or -1.
     virtual int convert();
-    // Writes the version's stored contents into the working file and sets the history form:
-    // 0 or -1.
-    int retrieve();
-    // Stores the working file with extension (none when empty) as the version in the
-    // compressed store, deletes it (a failure only writes "WARNING: could not delete file
-    // <path>" on standard error) and queues a 6.1 history's files: 0 or -1. After
-    // storeWithTable the working file is gathered instead, and stored with the other versions
-    // of its history (convert/app/StoreBatch.h).
-    int store(const String& extension);
+    // Reads the version's stored contents into text and sets the history form: 0 or -1 (text
+    // then holds nothing).
+    int retrieve(std::string& text);
+    // Stores text as the version in the compressed store, deletes the leftovers noted by
+    // guardWrites (a failure only writes "WARNING: could not delete file <path>" on standard
+    // error) and queues a 6.1 history's files: 0 or -1. After storeWithTable the text is
+    // gathered instead, and stored with the other versions of its history
+    // (convert/app/StoreBatch.h).
+    int store(std::string text);
     // Has store gather the version for the table being converted, for a reader of a version
     // table that meets the versions of one history row after row.
     void storeWithTable() { batched_ = true; }
@@ -85,12 +93,18 @@ public:
     // (WaitingFiles::add), which the driver puts in place once the run has succeeded; the file
     // itself is not changed. 0 or -1 with the reader's or the writer's messages.
     static int stagePhaseNames(const PathName& path);
+    // The same rewrite of the text of a "phases" file, into rewritten: 0 or -1 with the
+    // reader's messages.
+    static int rewritePhaseNames(const std::string& text, std::string& rewritten);
 
 protected:
     // Judges, before anything is written, the folders the conversion writes into (the
     // directory, its history directory and the compressed history) and the working file's
-    // name (convert/app/RepositoryTree.h): 0, or -1 after ERROR 195080, 195081 or 195085.
-    int guardWrites() const;
+    // name (convert/app/RepositoryTree.h): 0, or -1 after ERROR 195080, 195081 or 195085. A
+    // file found at the working file's name is noted as a leftover (see above).
+    int guardWrites();
+    // The same for another working name of the version (the working file with extension).
+    int guardWorkingName(const PathName& path);
     // The working file: the version's name with extension in the directory.
     PathName workingFile(const String& extension = String()) const;
     const String& historyName() const { return historyName_; }
@@ -99,23 +113,23 @@ protected:
     // not whole and the compressed history holds the key. Then what is left of the edit
     // history is queued for deletion.
     bool adoptStored();
-    // Deletes a working file of a conversion that failed, quietly: a failed conversion leaves
-    // no file it made.
-    static void discard(const PathName& file);
-    // Deletes file; a failure only writes "WARNING: could not delete file <path>" on standard
-    // error and leaves no message.
-    static void removeOrWarn(const PathName& file);
+    // Deletes the leftovers noted, quietly: for a conversion that failed after its retrieval.
+    void discardLeftovers();
+    // Releases the edit-history reader's files unless a batch gathers the version.
+    void releaseHistory() const;
+    // discardLeftovers and releaseHistory for a conversion that failed after its retrieval: -1.
+    int failedAfterRetrieval();
 
 private:
-    // The phase names of path rewritten (see convertPhaseNames): 0 or -1.
-    static int phaseNamesText(const PathName& path, std::string& text);
     // Whether the compressed history holds the version's key (nothing pushed).
     bool compressedHolds() const;
-    // Whether the compressed history holds the version's key with the bytes of file (nothing
+    // Whether the compressed history holds the version's key with the bytes of text (nothing
     // pushed).
-    bool holdsAlready(const PathName& file) const;
+    bool holdsAlready(const std::string& text) const;
     // The version's key in a compressed history.
     String versionKey() const;
+    // Stores text at once (not gathered; nothing when the history holds it already): 0 or -1.
+    int storeNow(std::string text, bool held);
 
     OldFSDir directory_;
     OBID object_;
@@ -129,6 +143,10 @@ private:
     bool known_ = false;
     int fileClass_ = kNoFileClass;
     String name_;
+    // Files found at the working names: deleted once the bytes are stored.
+    std::vector<PathName> leftovers_;
+    // Whether the compressed history was there when the converter first looked: -1 until then.
+    mutable int compressedThere_ = -1;
 
     bool compressedHistory() const;
     bool phasesFile() const;

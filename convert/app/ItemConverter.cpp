@@ -2,30 +2,21 @@
 #include "convert/app/ItemConverter.h"
 
 #include "base/ExceptionHandler.h"
-#include "base/FileOps.h"
 #include "base/Message.h"
-#include "convert/app/DescriptorText.h"
-#include "convert/app/RepositoryTree.h"
 #include "repository/core/PIProperty.h"
 #include "repository/files/DeclarationsFile.h"
 #include "repository/fileinfo/PSPropInfo.h"
 
-#include <fcntl.h>
-
 #include <cstring>
-#include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
 // The items file cannot be read, or the new file not written completely.
 constexpr int kItemsFileIncomplete = 112212;
-constexpr int kCannotOpenForReading = 11017;
-constexpr int kCannotOpenForWriting = 11018;
 // The extension of the rewritten items file.
 constexpr char kNewExtension[] = "new";
-// The new file is a working file of this run, read by no one else.
-constexpr int kNewFileMode = 0600;
 
 // One rename rule: a property name, an optional condition on its value, and the change.
 struct RenameRule {
@@ -48,12 +39,6 @@ const RenameRule kRenameRules[] = {
     {"class_interface", &isExternal, nullptr, "External Class"},
 };
 
-int cannotOpen(int number, const PathName& path) {
-    ExceptionHandler::instance().add(Message::systemError());
-    ExceptionHandler::instance().add(ERROR, number) << path;
-    return -1;
-}
-
 }  // namespace
 
 int ItemConverter::renameProperty(String& name, String& value) {
@@ -68,26 +53,21 @@ int ItemConverter::renameProperty(String& name, String& value) {
 }
 
 int ItemConverter::convert() {
-    if (guardWrites() != 0) return -1;
-    const PathName converted = workingFile(kNewExtension);
-    if (RepositoryTree::refuseLink(converted) != 0) return -1;
+    if (guardWrites() != 0 || guardWorkingName(workingFile(kNewExtension)) != 0) return -1;
     if (adoptStored()) return 0;
-    if (retrieve() != 0) return -1;
-    const PathName working = workingFile();
-    if (rewrite(working, converted) != 0) {
-        discard(working);
-        discard(converted);
+    std::string text;
+    if (retrieve(text) != 0) {
+        releaseHistory();
         return -1;
     }
-    removeOrWarn(working);
-    if (store(kNewExtension) == 0) return 0;
-    discard(converted);
-    return -1;
+    std::string converted;
+    if (rewrite(text, converted) != 0 || store(std::move(converted)) != 0) return failedAfterRetrieval();
+    return 0;
 }
 
-int ItemConverter::rewrite(const PathName& working, const PathName& converted) const {
-    std::ifstream in(working.fullName(), std::ios::in | std::ios::binary);
-    if (!in.is_open()) return cannotOpen(kCannotOpenForReading, working);
+int ItemConverter::rewrite(const std::string& text, std::string& converted) const {
+    const PathName working = workingFile();
+    std::istringstream in(text, std::ios::in | std::ios::binary);
     unsigned count = 0;
     if (DeclarationsFile::readHeader(in, working, count) != 0) return -1;
     std::ostringstream out(std::ios::out | std::ios::binary);
@@ -96,19 +76,8 @@ int ItemConverter::rewrite(const PathName& working, const PathName& converted) c
         ExceptionHandler::instance().add(ERROR, kItemsFileIncomplete) << working;
         return -1;
     }
-    return writeNew(working, converted, out.str());
-}
-
-int ItemConverter::writeNew(const PathName& working, const PathName& converted, const std::string& text) {
-    // A file left by an interrupted run goes first: the new file is made afresh, never
-    // written through a link or into a file that another name shares.
-    if (removeFile(converted, 1) != 0) return -1;
-    const int descriptor =
-        ::open(converted.fullName(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-    if (descriptor < 0) return cannotOpen(kCannotOpenForWriting, converted);
-    if (writeTextAndClose(descriptor, converted.fullName(), text, kNewFileMode) == 0) return 0;
-    ExceptionHandler::instance().add(ERROR, kItemsFileIncomplete) << working;
-    return -1;
+    converted = out.str();
+    return 0;
 }
 
 bool ItemConverter::copyItems(std::istream& in, std::ostream& out, unsigned count) {

@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/DbTransaction.h"
+#include "message/Messages112.h"
 #include "orb/OBID.h"
 #include "repository/core/ControlledObject_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
@@ -13,8 +14,6 @@ namespace {
 
 // The project table that the look-up reads.
 constexpr char kProjectTable[] = "project0";
-// The look-up of the project failed.
-constexpr int kMessageNotSelected = 112163;
 
 // Sets project to the project whose table id is tableId (nil when there is none): 0, or -1
 // after 112163 naming the group when the query fails.

@@ -4,6 +4,7 @@
 
 #include "base/FileOps.h"
 #include "convert/FscMain.h"
+#include "convert/ModuleReader.h"
 #include "repository/core/Transaction.h"
 #include "repository/files/FSActionRecord.h"
 #include "repository/files/FSDir.h"
@@ -76,12 +77,25 @@ int OldFSDir::remove(int force) const {
 }
 
 int OldFSDir::ensureHistory(const String& name, int form) const {
+    if (form != kEditHistory) {
+        bool made = false;
+        return ensureCompressed(name, made);
+    }
     // A failure to make the directory shows in the steps that need it.
     if (isAccessible(directory_) != 1) create(1);
-    const String history = form == kEditHistory ? historyDir() / (name + "." + kHistoryExtension)
-                                                : historyDir() / name;
-    if (isAccessible(history) == 1) return 0;
+    if (isAccessible(historyDir() / (name + "." + kHistoryExtension)) == 1) return 0;
     return createHistory(name, form, 1);
+}
+
+int OldFSDir::ensureCompressed(const String& name, bool& made) const {
+    made = false;
+    const String history = historyDir() / name;
+    if (isAccessible(history) == 1) return 0;
+    // A failure to make the directory shows in the steps that need it.
+    if (isAccessible(directory_) != 1) create(1);
+    if (createHistory(name, kCompressed, 1) != 0) return -1;
+    made = true;
+    return 0;
 }
 
 int OldFSDir::createHistory(const String& name, int form, int force) const {
@@ -110,13 +124,16 @@ int OldFSDir::storeVersion(const PathName& file, const String& name, const Strin
                             kDirectoryOption, historyDir().chars(), kVerbosityOption, kQuiet, nullptr));
 }
 
-int OldFSDir::storeVersions(const std::vector<StoredFile>& files, const String& name) const {
-    if (files.empty()) return 0;
-    if (ensureHistory(name, kCompressed) != 0) return -1;
-    std::vector<VersionSource> versions;
-    versions.reserve(files.size());
-    for (const StoredFile& each : files) versions.push_back(VersionSource{versionKey(each.version), each.file});
-    return ::storeVersions(historyDir(), name, versions);
+int OldFSDir::storeTexts(std::vector<StoredText> versions, const String& name) const {
+    if (versions.empty()) return 0;
+    bool made = false;
+    if (ensureCompressed(name, made) != 0) return -1;
+    std::vector<VersionText> texts;
+    texts.reserve(versions.size());
+    for (StoredText& each : versions) {
+        texts.push_back(VersionText{versionKey(each.version), std::move(each.text), each.shown});
+    }
+    return ::storeVersions(historyDir(), name, texts, made);
 }
 
 int OldFSDir::retrieveVersion(const PathName& file, const String& name, const String& version, int form,
@@ -129,4 +146,10 @@ int OldFSDir::retrieveVersion(const PathName& file, const String& name, const St
     if (form != kEditHistory) return ::retrieveVersion(historyDir(), name, versionKey(version), file);
     return fscResult(runFsc(name.chars(), "-e", versionKey(version).chars(), "-o", file.fullName(), "-fw",
                             kDirectoryOption, historyDir().chars(), kVerbosityOption, kQuiet, nullptr));
+}
+
+int OldFSDir::retrieveText(const String& name, const String& version, int form, const PathName& shown,
+                           std::string& text) const {
+    if (form != kEditHistory) return ::retrieveVersionText(historyDir(), name, versionKey(version), shown, text);
+    return fscResult(ModuleReader::extract(historyDir(), name, versionKey(version), shown.fullName(), text));
 }

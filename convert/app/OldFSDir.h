@@ -21,6 +21,7 @@
 #include "base/PathName.h"
 #include "base/String.h"
 
+#include <string>
 #include <vector>
 
 class OldFSDir {
@@ -65,22 +66,33 @@ public:
     // history first when they are missing. Action 107 (directory, file, name, version, form).
     int storeVersion(const PathName& file, const String& name, const String& version, int form,
                      int force) const;
-    // One version for storeVersions: the file holding it and the version's name.
-    struct StoredFile {
-        PathName file;
+    // One version for storeTexts: its name, its bytes, and the file they stand for in the
+    // messages.
+    struct StoredText {
         String version;
+        std::string text;
+        PathName shown;
     };
-    // Stores the files as their versions of the compressed history name at once, as one
-    // storeVersion per file (form 1, force 1) would, with one load and save of the history's
-    // map (storeVersions of repository/files/VersionStore.h); the directory and the history are
-    // made first when they are missing.
-    int storeVersions(const std::vector<StoredFile>& files, const String& name) const;
+    // Stores the texts as their versions of the compressed history name at once, as one
+    // storeVersion (form 1, force 1) per version of a file holding its text would, with one
+    // save of the history's map (storeVersions of repository/files/VersionStore.h); the
+    // directory and the history are made first when they are missing, and a history made here
+    // is not read again.
+    int storeTexts(std::vector<StoredText> versions, const String& name) const;
     // Writes version "V" + version of history name into file, byte for byte. Action 108
     // (directory, file, name, version, form).
     int retrieveVersion(const PathName& file, const String& name, const String& version, int form,
                         int force) const;
+    // The bytes retrieveVersion (force 1) would write into shown, in text instead, which holds
+    // nothing after a failure; shown names the file only in the messages. A 6.1 edit history
+    // is read through convert/ModuleReader.h, which holds its files for the next version of
+    // the same history until ModuleReader::release.
+    int retrieveText(const String& name, const String& version, int form, const PathName& shown,
+                     std::string& text) const;
 
 private:
+    // ensureHistory for a compressed history, telling whether it made the history.
+    int ensureCompressed(const String& name, bool& made) const;
     // The key of version in a history.
     static String versionKey(const String& version);
 

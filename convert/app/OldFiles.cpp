@@ -5,16 +5,15 @@
 #include "base/FileOps.h"
 #include "base/Message.h"
 #include "convert/ConversionTotals.h"
-#include "convert/EditHistory.h"
-#include "convert/FscRun.h"
+#include "convert/ModuleReader.h"
 #include "convert/SafePoint.h"
 #include "convert/app/RepositoryTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <set>
-#include <sstream>
-#include <vector>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -27,35 +26,28 @@ constexpr char kHistoryExtension[] = "e";
 constexpr char kSourceExtension[] = "s";
 // An edit named "V" + X holds version X (names are stored in lower case).
 constexpr char kVersionPrefix = 'v';
-
-bool isHistoryFile(const PathName& path) {
-    return path.ext() == kHistoryExtension || path.ext() == kSourceExtension;
-}
+// A history's files queued, one bit each.
+constexpr std::uint8_t kSourceQueued = 1;
+constexpr std::uint8_t kHistoryQueued = 2;
+// A history's two files in the order they are queued, with their bits.
+struct HistoryFile {
+    std::uint8_t bit;
+    const char* extension;
+    const char* dotted;  // "." and the extension, as the file's path ends
+};
+constexpr HistoryFile kHistoryFiles[] = {{kSourceQueued, kSourceExtension, ".s"},
+                                         {kHistoryQueued, kHistoryExtension, ".e"}};
+// No undecided record (History::undecided).
+constexpr std::uint32_t kNone = UINT32_MAX;
+// An entry of the queue order that is a path added as it is.
+constexpr std::uint32_t kPlainMark = 0x80000000u;
+// The smallest index of histories, and how full it may grow (one half).
+constexpr std::size_t kSmallestIndex = 16;
 
 // Whether version names an entry of a directory by itself: not empty, no separator, not "."
 // or "..". Only such a name can be a working file beside the history.
 bool isPlainName(const std::string& version) {
     return !version.empty() && version != "." && version != ".." && version.find('/') == std::string::npos;
-}
-
-int byFullName(PathName* a, PathName* b) { return std::strcmp(a->fullName(), b->fullName()); }
-
-// Appends version to the names stored from a history (see stored_).
-void recordStored(std::string& names, const String& version) {
-    names.append(version.chars());
-    names.push_back('\0');
-}
-
-// The names recorded by recordStored, as a set.
-std::set<std::string> storedNames(const std::string& names) {
-    std::set<std::string> set;
-    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) set.emplace(names.c_str() + at);
-    return set;
-}
-
-// The history's directory and name without extension: the key of its records.
-std::string historyBase(const String& historyDir, const String& name) {
-    return PathName(historyDir, name, String()).directoryAndName().chars();
 }
 
 // The texts of the messages from index mark on, the newest first, joined by ": ".
@@ -69,116 +61,290 @@ std::string textsSince(int mark) {
     return texts;
 }
 
-// The edit names of the module name in historyDir, most recent edit first; false when the
-// history cannot be read (the program's messages are on the stack).
-bool readEditNames(const String& historyDir, const String& name, std::vector<std::string>& names) {
-    FscRun& run = fsc();
-    run.resetRun();
-    run.verbosity = 0;
-    run.storageDirectory = historyDir;
-    run.setModule(name);
-    const int failed = fscModuleScope([&run, &names] {
-        readHistoryHeader(0);
-        const PositionTable table = readPositionTable(&run.history);
-        for (std::size_t i = 1; i < table.entries.size(); ++i) {
-            std::istringstream words(table.entries[i].names.chars());
-            std::string word;
-            while (words >> word) names.push_back(word);
-        }
-    });
-    if (failed == 0) fscCleanup();
-    run.resetRun();
-    return failed == 0;
+// What follows folder in the full path of a file of it before the file's name: a '/', none
+// after an empty folder or one ending in '/' (as PathName::fullName joins them).
+std::string_view separatorAfter(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? std::string_view() : std::string_view("/");
+}
+
+std::size_t hashOf(std::uint32_t folder, const char* name) {
+    return std::hash<std::string_view>()(std::string_view(name)) * 31 + folder;
+}
+
+// A path as up to four pieces of text that follow one another.
+constexpr std::size_t kPieces = 4;
+struct Pieces {
+    std::string_view part[kPieces];
+};
+
+// Whether a comes before b in byte order of their whole texts.
+bool before(const Pieces& a, const Pieces& b) {
+    std::size_t ia = 0, ib = 0, oa = 0, ob = 0;
+    for (;;) {
+        while (ia < kPieces && oa == a.part[ia].size()) ++ia, oa = 0;
+        while (ib < kPieces && ob == b.part[ib].size()) ++ib, ob = 0;
+        if (ia == kPieces || ib == kPieces) return ia == kPieces && ib != kPieces;
+        const std::size_t n = std::min(a.part[ia].size() - oa, b.part[ib].size() - ob);
+        const int order = std::memcmp(a.part[ia].data() + oa, b.part[ib].data() + ob, n);
+        if (order != 0) return order < 0;
+        oa += n;
+        ob += n;
+    }
 }
 
 }  // namespace
 
-OldFiles::OldFiles() : QZList<PathName>(0, -1) {}
+// What a history's deletion still has to judge: the edits named for versions not stored when
+// it was queued (in the order of the history's names, each as often as it is named) with the
+// versions among them still not stored, or the reason its names cannot be read.
+struct OldFiles::Undecided {
+    std::vector<std::string> unconverted;
+    std::unordered_set<std::string> waiting;
+    bool unreadable = false;
+    std::string reason;
+};
 
-OldFiles::~OldFiles() { clearAndDestroy(); }
+// One file to delete: a history's file, or a path added as it is.
+// Eight bytes each, since a run deletes two files a history: the paths are made again from
+// the list when the files are sorted and deleted.
+struct OldFiles::Removal {
+    std::uint32_t entry;
+    std::int32_t file;  // the index of the history's file in kHistoryFiles, -1 for a path added as it is
 
-void OldFiles::add(const PathName& path) { append(new PathName(path)); }
+    const char* extension() const { return file < 0 ? nullptr : kHistoryFiles[file].extension; }
+};
 
-void OldFiles::addHistory(const String& historyDir, const String& name, const String& version) {
-    const std::string base = historyBase(historyDir, name);
-    recordStored(stored_[base], version);
-    const PathName source(historyDir, name, kSourceExtension);
-    // A history's files are queued once while the list holds them: one entry per version
-    // would hold two paths for every version stored.
-    const auto queued = queuedAt_.find(base);
-    if (queued != queuedAt_.end() && queued->second < count() &&
-        std::strcmp(at(queued->second)->fullName(), source.fullName()) == 0) {
-        return;
-    }
-    queuedAt_[base] = count();
-    add(source);
-    add(PathName(historyDir, name, kHistoryExtension));
+OldFiles::OldFiles() = default;
+
+const char* OldFiles::nameOf(const History& history) const { return names_.c_str() + history.name; }
+
+OldFiles::~OldFiles() = default;
+
+void OldFiles::add(const PathName& path) {
+    order_.push_back(static_cast<std::uint32_t>(plain_.size()) | kPlainMark);
+    plain_.push_back(path);
 }
 
-void OldFiles::addHistoryLeft(const String& historyDir, const String& name, const String& version) {
-    recordStored(stored_[historyBase(historyDir, name)], version);
-    for (const char* extension : {kSourceExtension, kHistoryExtension}) {
-        const PathName file(historyDir, name, extension);
-        if (isAccessible(file.fullName()) == 1) add(file);
+std::uint32_t OldFiles::folderOf(const String& folder) {
+    const auto known = folderNumbers_.find(std::string_view(folder.chars()));
+    if (known != folderNumbers_.end()) return known->second;
+    const auto number = static_cast<std::uint32_t>(folders_.size());
+    folders_.emplace_back(folder.chars());
+    folderNumbers_.emplace(folders_.back(), number);
+    return number;
+}
+
+std::size_t OldFiles::slotOf(std::uint32_t folder, const char* name) const {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t slot = hashOf(folder, name) & mask;
+    while (index_[slot] != 0) {
+        const History& history = histories_[index_[slot] - 1];
+        if (history.folder == folder && std::strcmp(nameOf(history), name) == 0) return slot;
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+void OldFiles::growIndex() {
+    if ((histories_.size() + 1) * 2 <= index_.size()) return;
+    index_.assign(std::max(kSmallestIndex, index_.size() * 2), 0);
+    for (std::size_t i = 0; i < histories_.size(); ++i) {
+        index_[slotOf(histories_[i].folder, nameOf(histories_[i]))] = static_cast<std::uint32_t>(i + 1);
     }
 }
 
-void OldFiles::removeAll() {
-    sort(&byFullName);
-    // Each folder judged again, once: the tree may have changed since the run wrote there.
-    std::map<std::string, bool> inside;
-    const PathName* previous = nullptr;
-    for (int i = 0; i < count(); ++i) {
-        // A run stopped here leaves the files not yet deleted for a rerun or for the hand.
-        safePoint();
-        const PathName* entry = at(i);
-        if (previous != nullptr && std::strcmp(previous->fullName(), entry->fullName()) == 0) continue;
-        previous = entry;
-        const String folder = dirOrDot(entry->dir());
-        auto judged = inside.find(folder.chars());
-        if (judged == inside.end()) {
-            judged = inside.emplace(folder.chars(), RepositoryTree::checkFolderAgain(folder) == 0).first;
-        }
-        if (!judged->second) continue;
-        if (isHistoryFile(*entry) && keepsHistory(entry->directoryAndName().chars())) continue;
-        std::cerr << "removing file " << entry->fullName() << "\n";
-        removeFile(*entry);
-    }
+OldFiles::History& OldFiles::historyOf(const String& historyDir, const String& name) {
+    growIndex();
+    const std::uint32_t folder = folderOf(historyDir);
+    const std::size_t slot = slotOf(folder, name.chars());
+    if (index_[slot] != 0) return histories_[index_[slot] - 1];
+    History history;
+    history.folder = folder;
+    history.name = static_cast<std::uint32_t>(names_.size());
+    names_.append(name.chars());
+    names_.push_back('\0');
+    histories_.push_back(history);
+    index_[slot] = static_cast<std::uint32_t>(histories_.size());
+    order_.push_back(static_cast<std::uint32_t>(histories_.size() - 1));
+    return histories_.back();
 }
 
-bool OldFiles::keepsHistory(const std::string& base) {
-    if (stored_.count(base) == 0) return false;
-    auto decided = kept_.find(base);
-    if (decided == kept_.end()) {
-        decided = kept_.emplace(base, decideHistory(base)).first;
-        if (decided->second) ConversionTotals::historyKept();
-    }
-    return decided->second;
-}
-
-bool OldFiles::decideHistory(const std::string& base) {
-    const String historyDir = directoryOf(String(base.c_str()));
-    const String name = fileOf(String(base.c_str()));
-    const String historyPath = PathName(historyDir, name, kHistoryExtension).fullName();
-    // Nothing to read: the history file of an earlier run's deletion is gone already.
-    if (isAccessible(historyPath) != 1) return false;
+void OldFiles::readNames(History& history, const String& historyDir, const String& name) {
+    auto undecided = std::make_unique<Undecided>();
     std::vector<std::string> names;
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int mark = errors.count();
-    if (!readEditNames(historyDir, name, names)) {
-        // One warning that names the history, with the program's reason in it.
-        const std::string reason = textsSince(mark);
+    if (ModuleReader::editNames(historyDir, name, names) != 0) {
+        undecided->unreadable = true;
+        undecided->reason = textsSince(mark);
         errors.removeFrom(mark);
-        errors.add(WARNING, kUnreadableHistory) << historyPath << reason.c_str();
-        return true;
     }
-    const String objectDir = directoryOf(historyDir);
-    const std::set<std::string> stored = storedNames(stored_[base]);
-    bool keep = false;
     for (const std::string& editName : names) {
         if (editName.size() < 2 || editName[0] != kVersionPrefix) continue;
+        undecided->unconverted.push_back(editName);
+        undecided->waiting.insert(editName.substr(1));
+    }
+    if (!undecided->unreadable && undecided->unconverted.empty()) return;
+    history.undecided = static_cast<std::uint32_t>(undecided_.size());
+    undecided_.push_back(std::move(undecided));
+}
+
+void OldFiles::stored(History& history, const String& version) {
+    if (history.undecided == kNone) return;
+    std::unique_ptr<Undecided>& undecided = undecided_[history.undecided];
+    undecided->waiting.erase(version.chars());
+    if (undecided->unreadable || !undecided->waiting.empty()) return;
+    // Every version its edits name is stored: nothing is left to judge.
+    undecided.reset();
+    history.undecided = kNone;
+}
+
+void OldFiles::addHistory(const String& historyDir, const String& name, const String& version) {
+    const std::size_t known = histories_.size();
+    History& history = historyOf(historyDir, name);
+    if (histories_.size() != known) readNames(history, historyDir, name);
+    history.files |= kSourceQueued | kHistoryQueued;
+    stored(history, version);
+}
+
+void OldFiles::addHistoryLeft(const String& historyDir, const String& name, const String& version) {
+    const bool source = isAccessible(PathName(historyDir, name, kSourceExtension).fullName()) == 1;
+    const bool whole = isAccessible(PathName(historyDir, name, kHistoryExtension).fullName()) == 1;
+    if (!source && !whole) return;
+    const std::size_t known = histories_.size();
+    History& history = historyOf(historyDir, name);
+    // Without its history file a history has no names to judge: what is left of it goes.
+    if (histories_.size() != known && whole) readNames(history, historyDir, name);
+    history.files |= (source ? kSourceQueued : 0) | (whole ? kHistoryQueued : 0);
+    stored(history, version);
+}
+
+PathName OldFiles::fileOf(const History& history, const char* extension) const {
+    return PathName(String(folders_[history.folder].c_str()), String(nameOf(history)), String(extension));
+}
+
+int OldFiles::count() const {
+    int paths = 0;
+    for (std::uint32_t entry : order_) {
+        if ((entry & kPlainMark) != 0) {
+            ++paths;
+        } else {
+            const std::uint8_t files = histories_[entry].files;
+            paths += ((files & kSourceQueued) != 0) + ((files & kHistoryQueued) != 0);
+        }
+    }
+    return paths;
+}
+
+std::string OldFiles::path(int index) const {
+    for (std::uint32_t entry : order_) {
+        if ((entry & kPlainMark) != 0) {
+            if (index-- == 0) return plain_[entry & ~kPlainMark].fullName();
+            continue;
+        }
+        const History& history = histories_[entry];
+        for (const HistoryFile& file : kHistoryFiles) {
+            if ((history.files & file.bit) != 0 && index-- == 0) return fileOf(history, file.extension).fullName();
+        }
+    }
+    return std::string();
+}
+
+void OldFiles::clear() {
+    folders_.clear();
+    folderNumbers_.clear();
+    names_.clear();
+    histories_.clear();
+    undecided_.clear();
+    index_.clear();
+    plain_.clear();
+    order_.clear();
+}
+
+bool OldFiles::before(const Removal& a, const Removal& b) const {
+    const auto piecesOf = [this](const Removal& removal) {
+        if (removal.file < 0) return Pieces{{plain_[removal.entry].fullName(), {}, {}, {}}};
+        const History& history = histories_[removal.entry];
+        const std::string& folder = folders_[history.folder];
+        return Pieces{{folder, separatorAfter(folder), nameOf(history), kHistoryFiles[removal.file].dotted}};
+    };
+    return ::before(piecesOf(a), piecesOf(b));
+}
+
+std::vector<OldFiles::Removal> OldFiles::removals() const {
+    std::vector<Removal> files;
+    files.reserve(static_cast<std::size_t>(count()));
+    for (std::uint32_t i = 0; i < plain_.size(); ++i) files.push_back(Removal{i, -1});
+    for (std::uint32_t i = 0; i < histories_.size(); ++i) {
+        for (std::int32_t file = 0; file < 2; ++file) {
+            if ((histories_[i].files & kHistoryFiles[file].bit) != 0) files.push_back(Removal{i, file});
+        }
+    }
+    std::sort(files.begin(), files.end(), [this](const Removal& a, const Removal& b) { return before(a, b); });
+    return files;
+}
+
+void OldFiles::removeAll() {
+    const std::vector<Removal> files = removals();
+    // Each folder judged again, once: the tree may have changed since the run wrote there. The
+    // verdicts on the histories' folders go by their numbers, so that they cost a byte each.
+    std::vector<std::int8_t> verdicts(folders_.size(), -1);
+    std::map<std::string, bool> otherFolders;
+    const Removal* previous = nullptr;
+    for (const Removal& file : files) {
+        // A run stopped here leaves the files not yet deleted for a rerun or for the hand.
+        safePoint();
+        if (previous != nullptr && !before(*previous, file)) continue;
+        previous = &file;
+        const char* extension = file.extension();
+        const PathName path = extension != nullptr ? fileOf(histories_[file.entry], extension) : plain_[file.entry];
+        const String folder = dirOrDot(path.dir());
+        const auto known =
+            extension != nullptr ? folderNumbers_.end() : folderNumbers_.find(std::string_view(folder.chars()));
+        bool inside = false;
+        if (extension != nullptr || known != folderNumbers_.end()) {
+            std::int8_t& verdict = verdicts[extension != nullptr ? histories_[file.entry].folder : known->second];
+            if (verdict < 0) verdict = RepositoryTree::checkFolderAgain(folder) == 0 ? 1 : 0;
+            inside = verdict == 1;
+        } else {
+            auto judged = otherFolders.find(folder.chars());
+            if (judged == otherFolders.end()) {
+                judged = otherFolders.emplace(folder.chars(), RepositoryTree::checkFolderAgain(folder) == 0).first;
+            }
+            inside = judged->second;
+        }
+        if (!inside) continue;
+        if (extension != nullptr && keeps(histories_[file.entry])) continue;
+        std::cerr << "removing file " + std::string(path.fullName()) + "\n";
+        removeFile(path);
+    }
+}
+
+bool OldFiles::keeps(History& history) {
+    if (history.kept < 0) {
+        history.kept = decide(history) ? 1 : 0;
+        if (history.kept == 1) ConversionTotals::historyKept();
+    }
+    return history.kept == 1;
+}
+
+bool OldFiles::decide(const History& history) {
+    if (history.undecided == kNone) return false;
+    const Undecided& undecided = *undecided_[history.undecided];
+    const String historyPath = fileOf(history, kHistoryExtension).fullName();
+    // Nothing to judge: the history file of an earlier run's deletion is gone already.
+    if (isAccessible(historyPath) != 1) return false;
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    if (undecided.unreadable) {
+        // One warning that names the history, with the program's reason in it.
+        errors.add(WARNING, kUnreadableHistory) << historyPath << undecided.reason.c_str();
+        return true;
+    }
+    const String objectDir = directoryOf(String(folders_[history.folder].c_str()));
+    bool keep = false;
+    for (const std::string& editName : undecided.unconverted) {
         const std::string version = editName.substr(1);
-        if (stored.count(version) != 0) continue;
+        if (undecided.waiting.count(version) == 0) continue;
         if (isPlainName(version) && isAccessible(objectDir / String(version.c_str())) == 1) continue;
         errors.add(WARNING, kUnconvertedEdit) << historyPath << editName.c_str();
         keep = true;

@@ -10,12 +10,11 @@
 #include "base/String.h"
 #include "base/ZQEnvironment.h"
 #include "base/ZQVar.h"
+#include "message/Messages195.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr int kMessageOverridden = 195124;
 
 // The value variable has in table, or null when the table has none.
 const String* valueIn(const ZQEnvironment& table, const String& variable) {

@@ -4,10 +4,11 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/String.h"
+#include "convert/app/OldProject_proxy.h"
 #include "database/Database.h"
 #include "database/DbTransaction.h"
 #include "database/TableName.h"
-#include "convert/app/OldProject_proxy.h"
+#include "message/Messages195.h"
 #include "orb/OBID.h"
 #include "repository/project/Project_proxy.h"
 
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int kMessageNotListed = 195042;
-constexpr int kMessageSameName = 195112;
 // The table id of the corporate's own tables.
 constexpr int kCorporateTables = 0;
 

@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
+#include "message/Messages195.h"
 
 #include <sys/file.h>
 
@@ -15,9 +16,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int kMessageHeldElsewhere = 195040;
-constexpr int kMessageNotLockable = 195041;
 
 // The directory cannot be locked for reason (an errno): told at once, the run goes on.
 void warnNotLockable(const String& directory, int reason) {

@@ -2,12 +2,12 @@
 #include "convert/app/RepositoryPath.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages195.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int kMessageBackslash = 195110;
 constexpr char kBackslash = '\\';
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ constexpr int kSymbolicLink = 195081;
 constexpr int kNotSynced = 195082;
 constexpr int kDirectoryNotSynced = 195083;
 constexpr int kNoRealPath = 195085;
+// How many accepted folders are kept (Tree::accepted).
+constexpr std::size_t kAcceptedKept = 256;
 
 // A file system written to: a descriptor opened on it before the run wrote there, and the
 // folder it was opened on, for the messages.
@@ -36,6 +39,7 @@ struct Tree {
     std::string root;      // its real path, once resolved
     bool hasRoot = false;
     std::map<std::string, bool> judged;        // folder text -> accepted
+    std::deque<std::string> accepted;          // the folders accepted in judged, oldest first
     std::map<dev_t, FileSystem> fileSystems;   // by device
 };
 
@@ -234,7 +238,17 @@ std::string folderText(const String& folder) { return folder.isEmpty() ? "." : f
 
 int judgeAndKeep(const std::string& folder) {
     const int result = judge(folder);
-    tree().judged[folder] = result == 0;
+    Tree& state = tree();
+    const auto kept = state.judged.insert_or_assign(folder, result == 0);
+    if (result != 0 || !kept.second) return result;
+    // Only the folders accepted last are kept: a run meets its histories one after another,
+    // and one folder kept for each would grow with them. A folder forgotten is judged again.
+    state.accepted.push_back(folder);
+    if (state.accepted.size() > kAcceptedKept) {
+        const auto oldest = state.judged.find(state.accepted.front());
+        if (oldest != state.judged.end() && oldest->second) state.judged.erase(oldest);
+        state.accepted.pop_front();
+    }
     return result;
 }
 

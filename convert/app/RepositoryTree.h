@@ -11,9 +11,12 @@
 //     lies outside), the repository directory, and where the folder leads. A folder that does
 //     not exist yet is judged by the nearest one above it that does; a missing part holding
 //     "." or ".." is refused as leading out. A folder whose real path cannot be had: the
-//     system error, then ERROR 195085 (the folder). Each folder text is judged once; an
-//     entry of a folder accepted before that is no link (or not there yet) is accepted
-//     without more, and not kept, so that the many histories of a run cost one lstat each.
+//     system error, then ERROR 195085 (the folder). Each folder text is judged once while it
+//     is kept: a refused folder for the whole run, an accepted one among the 256 accepted
+//     last, so that what is kept does not grow with the histories (a folder forgotten is
+//     judged again). An entry of a folder accepted and kept that is no link (or not there
+//     yet) is accepted without more, and not kept, so that the many histories of a run cost
+//     one lstat each.
 //   refuseLink, before it creates or truncates a file under a name of the 6.1 tree. A
 //     symbolic link there is refused, neither followed nor removed: ERROR 195081 (the link,
 //     its target).

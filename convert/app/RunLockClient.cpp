@@ -4,15 +4,15 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/String.h"
-#include "convert/app/ServiceAddress.h"
 #include "base/ZQEnvironment.h"
+#include "convert/app/ServiceAddress.h"
+#include "message/Messages195.h"
 #include "orb/OBID.h"
 
 #include <cstdlib>
 
 namespace {
 
-constexpr int kMessageLockManagerLost = 195062;
 constexpr char kLockManagerIdKey[] = "ZQ_lockmanager_id";
 
 }  // namespace

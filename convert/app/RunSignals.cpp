@@ -4,6 +4,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "convert/SafePoint.h"
+#include "message/Messages195.h"
 #include "orb/ORB_Scheduler.h"
 
 #include <csignal>
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr int kMessageStoppedPartial = 195060;
-constexpr int kMessageStoppedComplete = 195061;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile std::sig_atomic_t recorded = 0;

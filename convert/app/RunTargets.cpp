@@ -9,15 +9,11 @@
 #include "database/Database.h"
 #include "database/EngineTools.h"
 #include "database/SSADbHandler.h"
+#include "message/Messages195.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr int kMessageNoRepository = 195120;
-constexpr int kMessageNamesSwapped = 195121;
-constexpr int kMessageNameWithExtension = 195122;
-constexpr int kMessageDatabaseExists = 195123;
 
 // The extension the database file adds to the database name.
 const String& databaseExtension() {

@@ -3,19 +3,22 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
+#include "convert/ModuleReader.h"
 #include "convert/TableEnd.h"
 #include "convert/app/OldFiles.h"
 
 #include <iostream>
-#include <vector>
+#include <utility>
 
 namespace {
 
 struct Batch {
     OldFSDir directory;
     String name;
-    std::vector<OldFSDir::StoredFile> files;
+    std::vector<OldFSDir::StoredText> versions;
     std::vector<bool> fromEditHistory;
+    std::vector<PathName> leftovers;
+    std::size_t bytes = 0;
 };
 
 Batch& batch() {
@@ -32,55 +35,79 @@ void removeOrWarn(const PathName& file) {
     const int mark = errors.count();
     if (removeFile(file) == 0) return;
     errors.removeFrom(mark);
-    std::cerr << "WARNING: could not delete file " << file.fullName() << "\n";
+    std::cerr << "WARNING: could not delete file " + std::string(file.fullName()) + "\n";
 }
 
 void forget(Batch& gathered) {
-    gathered.files.clear();
+    gathered.versions.clear();
     gathered.fromEditHistory.clear();
+    gathered.leftovers.clear();
+    gathered.bytes = 0;
 }
 
 }  // namespace
 
-int StoreBatch::add(const OldFSDir& directory, const String& name, const String& version, const PathName& file,
-                    bool fromEditHistory) {
+int StoreBatch::prepare(const OldFSDir& directory, const String& name) {
+    const Batch& gathered = batch();
+    if (gathered.versions.empty() || sameHistory(gathered, directory, name)) return 0;
+    return store();
+}
+
+int StoreBatch::add(const OldFSDir& directory, const String& name, const String& version, std::string text,
+                    const PathName& shown, const std::vector<PathName>& leftovers, bool fromEditHistory) {
+    if (prepare(directory, name) != 0) return -1;
     Batch& gathered = batch();
-    if (!gathered.files.empty() && !sameHistory(gathered, directory, name) && store() != 0) return -1;
-    if (gathered.files.empty()) {
+    if (gathered.versions.empty()) {
         gathered.directory = directory;
         gathered.name = name;
         TableEnd::defer(&StoreBatch::store, &StoreBatch::discard);
     }
-    // A version met again has its working file written again; it is stored once.
-    for (const OldFSDir::StoredFile& each : gathered.files) {
+    gathered.leftovers.insert(gathered.leftovers.end(), leftovers.begin(), leftovers.end());
+    for (const OldFSDir::StoredText& each : gathered.versions) {
         if (each.version == version) return 0;
     }
-    gathered.files.push_back(OldFSDir::StoredFile{file, version});
+    gathered.bytes += text.size();
+    gathered.versions.push_back(OldFSDir::StoredText{version, std::move(text), shown});
     gathered.fromEditHistory.push_back(fromEditHistory);
-    return 0;
+    return gathered.bytes > kBatchBytes ? store() : 0;
+}
+
+bool StoreBatch::gathers(const OldFSDir& directory, const String& name) {
+    const Batch& gathered = batch();
+    return !gathered.versions.empty() && sameHistory(gathered, directory, name);
 }
 
 int StoreBatch::store() {
     Batch& gathered = batch();
-    if (gathered.files.empty()) return 0;
-    if (gathered.directory.storeVersions(gathered.files, gathered.name) != 0) {
+    if (gathered.versions.empty()) {
+        ModuleReader::release();
+        return 0;
+    }
+    std::vector<String> names;
+    for (const OldFSDir::StoredText& each : gathered.versions) names.push_back(each.version);
+    if (gathered.directory.storeTexts(std::move(gathered.versions), gathered.name) != 0) {
         discard();
         return -1;
     }
-    for (std::size_t i = 0; i < gathered.files.size(); ++i) {
-        removeOrWarn(gathered.files[i].file);
-        if (gathered.fromEditHistory[i]) {
-            obsoleteFiles().addHistory(gathered.directory.historyDir(), gathered.name, gathered.files[i].version);
-        }
+    removeLeftovers(gathered.leftovers);
+    const String historyDir = gathered.directory.historyDir();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (gathered.fromEditHistory[i]) obsoleteFiles().addHistory(historyDir, gathered.name, names[i]);
     }
     forget(gathered);
+    ModuleReader::release();
     return 0;
 }
 
 void StoreBatch::discard() {
     Batch& gathered = batch();
-    for (const OldFSDir::StoredFile& each : gathered.files) removeFile(each.file, 1, 1);
+    for (const PathName& leftover : gathered.leftovers) removeFile(leftover, 1, 1);
     forget(gathered);
+    ModuleReader::release();
 }
 
-int StoreBatch::count() { return static_cast<int>(batch().files.size()); }
+void StoreBatch::removeLeftovers(const std::vector<PathName>& leftovers) {
+    for (const PathName& leftover : leftovers) removeOrWarn(leftover);
+}
+
+int StoreBatch::count() { return static_cast<int>(batch().versions.size()); }

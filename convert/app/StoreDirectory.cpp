@@ -3,17 +3,17 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
+#include "message/Messages195.h"
 #include "orb/OBID.h"
 #include "repository/System.h"
-#include "repository/project/System_proxy.h"
 #include "repository/files/FSDir.h"
+#include "repository/project/System_proxy.h"
 
 namespace {
 
 constexpr char kBackslash[] = "\\";
 constexpr char kSeparator = '/';
 constexpr char kItemsDirectory[] = "items";
-constexpr int kMessageNoDirectory = 195026;
 
 }  // namespace
 
@@ -35,6 +35,6 @@ String itemsDirectoryText(const String& directory) {
 }
 
 int refusedWithoutDirectory(const OBID& version) {
-    ExceptionHandler::instance().add(ERROR, kMessageNoDirectory) << version.asString();
+    ExceptionHandler::instance().add(ERROR, kMessageVersionWithoutDirectory) << version.asString();
     return -1;
 }

@@ -5,6 +5,8 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "convert/app/RunTargets.h"
+#include "message/Messages11.h"
+#include "message/Messages195.h"
 
 #include <cstring>
 #include <iostream>
@@ -18,18 +20,6 @@ constexpr int kNames = 2;
 constexpr char kEndOfOptions[] = "--";
 constexpr char kHelpRequest[] = "--help";
 constexpr char kVersionRequest[] = "--version";
-// Pushed first with every command-line error of the option parser.
-constexpr int kMessageCommandLine = 11042;
-// Too few and too many positional arguments.
-constexpr int kMessageTooFew = 11039;
-constexpr int kMessageTooMany = 11040;
-// "try 'stratmig -help'".
-constexpr int kMessageHelpHint = 195070;
-// The hints under the count errors.
-constexpr int kMessageNameMissing = 195125;
-constexpr int kMessageOptionAfterNames = 195126;
-constexpr int kMessageWordTooMany = 195127;
-constexpr int kMessageOptionAsValue = 195128;
 
 constexpr char kLocalNote[] =
     "Here -s and -h are only kept in the server definition; the database is the local file "

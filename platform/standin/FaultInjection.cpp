@@ -3,14 +3,12 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/ZQEnvironment.h"
+#include "message/Messages116.h"
 #include "orb/BOA.h"
 
 #include <string>
 
 namespace {
-
-constexpr int kMessageBadSetting = 116050;
-constexpr int kMessageRefused = 116051;
 
 struct Faults {
     uint64_t stopAfter = 0;
@@ -70,7 +68,7 @@ void FaultInjection::callAnswered() {
 bool FaultInjection::refuseLock() {
     const Faults& state = faults();
     if (state.refuseLocksAfter == 0 || state.answered < state.refuseLocksAfter) return false;
-    ExceptionHandler::instance().add(ERROR, kMessageRefused) << static_cast<unsigned long>(state.refuseLocksAfter);
+    ExceptionHandler::instance().add(ERROR, kMessageLocksRefusedOnCue) << static_cast<unsigned long>(state.refuseLocksAfter);
     return true;
 }
 

@@ -69,8 +69,6 @@ public:
     // Makes the address of implementation id, when it is one of the servers, the one
     // getAddrFor answers for its objects.
     void setServedAddress(implemId_t id, const AddrDescriptor& address);
-    // The recorded announcements: the implementation of each announced object.
-    size_t announcedObjects() const { return objects_.size(); }
 
 private:
     // The description of a definition as the broker hands it out.

@@ -3,6 +3,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "message/Messages112.h"
 #include "orb/BOA.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-// A cache lock refused, or lost with the registration at a refresh.
-constexpr int kMessageCacheLock = 112170;
 constexpr char kNotCachedLine[] = "Object not cached -> ";
 constexpr char kRequiredForLine[] = "required for -> ";
 

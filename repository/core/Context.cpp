@@ -3,26 +3,20 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "message/Messages112.h"
+#include "orb/HandleKeyTraits.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
-#include "repository/core/ServerMessages.h"
-#include "orb/HandleKeyTraits.h"
-#include "templates/AutoIndex.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/SecurityLevel_proxy.h"
+#include "repository/core/ServerMessages.h"
 #include "repository/core/UserRoleLink_proxy.h"
 #include "repository/core/User_proxy.h"
+#include "templates/AutoIndex.h"
 
 namespace {
 
 constexpr char kModule[] = "srvprinc";
-
-constexpr int kMessageNoLink = 112173;
-constexpr int kMessageNotActivated = 112120;
-constexpr int kMessageNotActive = 112106;
-constexpr int kMessageNotDeactivated = 112135;
-constexpr int kMessageAlwaysActive = 112107;
-constexpr int kMessageLinkText = 112067;
 
 constexpr int kLineActivateNoLink = 159;
 constexpr int kLineActivateRefused = 160;
@@ -92,7 +86,7 @@ int Context::activate(const String& roleName, const User& user) {
     const UserRoleLink link = findLink(roleName, user);
     if (link.isNull()) {
         raiseNoLink(kLineActivateNoLink, roleName, user);
-        insertRefusal(raiseServerError(kMessageNotActivated, kModule, kLineActivateRefused), roleName, user);
+        insertRefusal(raiseServerError(kMessageNotActivatedFor, kModule, kLineActivateRefused), roleName, user);
         return -1;
     }
     activeRoles_->add(link->role());
@@ -102,19 +96,19 @@ int Context::activate(const String& roleName, const User& user) {
 int Context::deactivate(const String& roleName, const User& user) {
     if (findRole(roleName).isNull()) {
         raiseServerError(kMessageNotActive, kModule, kLineNotActive);
-        insertRefusal(raiseServerError(kMessageNotDeactivated, kModule, kLineNotActiveRefused), roleName, user);
+        insertRefusal(raiseServerError(kMessageNotDeactivatedFor, kModule, kLineNotActiveRefused), roleName, user);
         return -1;
     }
     const UserRoleLink link = findLink(roleName, user);
     if (link.isNull()) {
         raiseNoLink(kLineDeactivateNoLink, roleName, user);
-        insertRefusal(raiseServerError(kMessageNotDeactivated, kModule, kLineDeactivateNoLinkRefused), roleName,
+        insertRefusal(raiseServerError(kMessageNotDeactivatedFor, kModule, kLineDeactivateNoLinkRefused), roleName,
                       user);
         return -1;
     }
     if (link->use() == UserRoleLink::AlwaysActive) {
         raiseServerError(kMessageAlwaysActive, kModule, kLineAlwaysActive);
-        insertRefusal(raiseServerError(kMessageNotDeactivated, kModule, kLineAlwaysActiveRefused), roleName, user);
+        insertRefusal(raiseServerError(kMessageNotDeactivatedFor, kModule, kLineAlwaysActiveRefused), roleName, user);
         return -1;
     }
     activeRoles_->remove(link->role());
@@ -137,7 +131,7 @@ void Context::insertRefusal(Message& message, const String& roleName, const User
 }
 
 void Context::raiseNoLink(int line, const String& roleName, const User& user) {
-    FullName link(kMessageLinkText);
+    FullName link(kMessageLinkOfText);
     link << objectHandle(user.get()) << roleName;
-    raiseServerError(kMessageNoLink, kModule, line) << link.text();
+    raiseServerError(kMessageMissing, kModule, line) << link.text();
 }

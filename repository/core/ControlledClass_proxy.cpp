@@ -2,14 +2,14 @@
 #include "repository/core/ControlledClass_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/TableText.h"
 
 namespace {
 
-constexpr int kMessageClassText = 112013;
 constexpr int kStoredBits = 0xffff;
 
 uint32_t ownerTableIdOf(const SecurityLevel& level) {

@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RoleRight_proxy.h"
 #include "repository/core/Role_proxy.h"
@@ -17,9 +18,6 @@
 namespace {
 
 constexpr char kModule[] = "controll";
-
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotChanged = 112125;
 
 // The lines of the raising sites.
 constexpr int kLineMembersFailed = 237;
@@ -253,7 +251,7 @@ int ControlledList_proxy::removeMember(const ControlledObject&) {
 int ControlledList_proxy::copyRights(const RightsIndex& rights) {
     RightsIndex* own = newChildRightsIndex();
     if (own == nullptr) {
-        raiseServerError(kMessageNotChanged, kModule, kLineNoNewChildIndex) << objectHandle(this);
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineNoNewChildIndex) << objectHandle(this);
         return -1;
     }
     // Reading the elements may refile a suspended index, hence not const.
@@ -263,7 +261,7 @@ int ControlledList_proxy::copyRights(const RightsIndex& rights) {
         const Role role = source->role();
         if (!own->find(role).isNull()) continue;
         if (!createRight(role, kNewChildRights, source->allowed(), source->prohibited()).isNull()) continue;
-        raiseServerError(kMessageNotChanged, kModule, kLineNewChildRightFailed) << objectHandle(this);
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineNewChildRightFailed) << objectHandle(this);
         return -1;
     }
     return ControlledObject_proxy::copyRights(rights);

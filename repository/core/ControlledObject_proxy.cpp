@@ -2,21 +2,17 @@
 // repository/core/ControlledObject_proxy.h.
 #include "repository/core/ControlledObject_proxy.h"
 
-#include "repository/core/SecurityLevel_proxy.h"
+#include "message/Messages112.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RoleRight_proxy.h"
+#include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "templates/AutoIndex.h"
 
 namespace {
 
 constexpr char kModule[] = "controlo";
-
-constexpr int kMessageNoRecord = 112173;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotChanged = 112125;
 
 // The lines of the raising sites.
 constexpr int kLineNoLevel = 287;
@@ -38,13 +34,13 @@ ControlledClass ControlledObject_proxy::controlledClass() {
     const SecurityLevel level = securityLevel();
     const String className = id().className;
     if (level.isNull()) {
-        raiseServerError(kMessageNoRecord, kModule, kLineNoLevel)
+        raiseServerError(kMessageMissing, kModule, kLineNoLevel)
             << ControlledClass_proxy::controlledClassName(className).text();
         return ControlledClass();
     }
     const ControlledClass record = level.get()->findControlledClass(className);
     if (record.isNull()) {
-        raiseServerError(kMessageNoRecord, kModule, kLineNoRecord)
+        raiseServerError(kMessageMissing, kModule, kLineNoRecord)
             << ControlledClass_proxy::controlledClassName(className).text();
     }
     return record;
@@ -108,11 +104,11 @@ int ControlledObject_proxy::copyRights(const RightsIndex& rights) {
         const RoleRight own = findRoleRight(role, kOwnRights);
         if (own.isNull()) {
             if ((allowed | prohibited) == 0 || !createRight(role, kOwnRights, allowed, prohibited).isNull()) continue;
-            raiseServerError(kMessageNotChanged, kModule, kLineCreateRightFailed) << objectHandle(this);
+            raiseServerError(kMessageRightsNotPassed, kModule, kLineCreateRightFailed) << objectHandle(this);
             return -1;
         }
         if (own.get()->modify(allowed, prohibited, 0) != 0) {
-            raiseServerError(kMessageNotChanged, kModule, kLineMergeFailed) << objectHandle(this);
+            raiseServerError(kMessageRightsNotPassed, kModule, kLineMergeFailed) << objectHandle(this);
             return -1;
         }
     }

@@ -6,16 +6,17 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "repository/Corporate_operations.h"
-#include "repository/core/Role_proxy.h"
-#include "repository/core/User_proxy.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ActionName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RoleRight_proxy.h"
+#include "repository/core/Role_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/core/User_proxy.h"
 #include "templates/AutoIndex.h"
 
 #include <memory>
@@ -25,17 +26,6 @@ namespace {
 constexpr char kModule[] = "control";
 constexpr char kRightsTableBase[] = "roleright";
 constexpr char kSuperUser[] = "SuperUser";
-
-constexpr int kMessageProhibited = 112105;
-constexpr int kMessageAllowedToOthers = 112104;
-constexpr int kMessageUnsupported = 112110;
-constexpr int kMessageNotChanged = 112125;
-constexpr int kMessageNoSuchRole = 112173;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageRoleText = 112053;
-constexpr int kMessageRightsText = 112054;
 
 // The lines of the raising sites.
 constexpr int kLineProhibited = 492;
@@ -223,7 +213,7 @@ int Controlled_proxy::access(Controlled::Action action, const SecurityLevel& lev
         }
         if (right->prohibits(action) != 0 && held) {
             if (report != 0) {
-                raiseServerError(kMessageProhibited, kModule, kLineProhibited)
+                raiseServerError(kMessageRefused, kModule, kLineProhibited)
                     << actionName(action).text() << objectHandle(this) << objectHandle(right->role().get());
             }
             return 0;
@@ -266,7 +256,7 @@ int Controlled_proxy::modifyPermission(const String& roleName, Controlled::Actio
 int Controlled_proxy::setRight(const String& roleName, Controlled::ActionMap allowed, Controlled::ActionMap prohibited,
                                Controlled::ActionMap undefined, int type) {
     if (checkPermission(kChangeRights) != 0) {
-        raiseServerError(kMessageNotChanged, kModule, kLineSetRefused) << objectHandle(this);
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineSetRefused) << objectHandle(this);
         return -1;
     }
     if (roleName == String(kSuperUser)) prohibited = 0;
@@ -274,22 +264,22 @@ int Controlled_proxy::setRight(const String& roleName, Controlled::ActionMap all
     Corporate_operations* corpOps = partOf<Corporate_operations>(corp);
     const Role role = corpOps == nullptr ? Role() : corpOps->findRole(roleName);
     if (role.isNull()) {
-        raiseServerError(kMessageNoSuchRole, kModule, kLineUnknownRole) << roleText(roleName);
-        raiseServerError(kMessageNotChanged, kModule, kLineAfterUnknownRole) << objectHandle(this);
+        raiseServerError(kMessageMissing, kModule, kLineUnknownRole) << roleText(roleName);
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineAfterUnknownRole) << objectHandle(this);
         return -1;
     }
     const RoleRight right = findRoleRight(role, type);
     if (right.isNull()) {
         if ((allowed | prohibited) == 0 || !createRight(role, type, allowed, prohibited).isNull()) return 0;
-        raiseServerError(kMessageNotChanged, kModule, kLineCreateFailed) << objectHandle(this);
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineCreateFailed) << objectHandle(this);
         return -1;
     }
     if (right.get()->modify(allowed, prohibited, undefined) != 0) {
-        raiseServerError(kMessageNotChanged, kModule, kLineModifyFailed) << objectHandle(this);
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineModifyFailed) << objectHandle(this);
         return -1;
     }
     if (right.get()->allowed() != 0 || right.get()->prohibited() != 0 || deleteRight(right) == 0) return 0;
-    raiseServerError(kMessageNotChanged, kModule, kLineDeleteFailed) << objectHandle(this);
+    raiseServerError(kMessageRightsNotPassed, kModule, kLineDeleteFailed) << objectHandle(this);
     return -1;
 }
 

@@ -2,18 +2,19 @@
 #include "repository/core/CurrentClient.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
+#include "orb/HandleKeyTraits.h"
 #include "orb/Principal.h"
 #include "repository/Corporate_operations.h"
-#include "repository/core/Role_proxy.h"
-#include "repository/core/SecurityLevel_proxy.h"
-#include "repository/core/UserRoleLink_proxy.h"
-#include "repository/core/User_proxy.h"
 #include "repository/core/ClientPrincipal.h"
 #include "repository/core/Context.h"
-#include "repository/core/RoleCreator.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/RoleCreator.h"
+#include "repository/core/Role_proxy.h"
+#include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/ServerMessages.h"
-#include "orb/HandleKeyTraits.h"
+#include "repository/core/UserRoleLink_proxy.h"
+#include "repository/core/User_proxy.h"
 #include "templates/AutoIndex.h"
 
 #include <vector>
@@ -22,10 +23,6 @@ namespace {
 
 constexpr char kModule[] = "currclnt";
 constexpr char kSuperUser[] = "SuperUser";
-
-constexpr int kMessageNoUser = 112146;
-constexpr int kMessageNotActivated = 112120;
-constexpr int kMessageNotDeactivated = 112135;
 
 constexpr int kLineNoUser = 151;
 constexpr int kLineNoContextActivate = 289;
@@ -157,7 +154,7 @@ int CurrentClient::hasRole(const SecurityLevel& level) {
 int CurrentClient::activate(const SecurityLevel& level, const String& roleName) {
     Context* context = contextFor(level);
     if (context == nullptr) {
-        raiseNoContext(kMessageNotActivated, kLineNoContextActivate, roleName, level);
+        raiseNoContext(kMessageNotActivatedFor, kLineNoContextActivate, roleName, level);
         return -1;
     }
     if (context->activate(roleName, user_) != 0) return -1;
@@ -172,7 +169,7 @@ int CurrentClient::activate(const SecurityLevel& level, const String& roleName) 
 int CurrentClient::deactivate(const SecurityLevel& level, const String& roleName) {
     Context* context = contextFor(level);
     if (context == nullptr) {
-        raiseNoContext(kMessageNotDeactivated, kLineNoContextDeactivate, roleName, level);
+        raiseNoContext(kMessageNotDeactivatedFor, kLineNoContextDeactivate, roleName, level);
         return -1;
     }
     if (context->deactivate(roleName, user_) != 0) return -1;

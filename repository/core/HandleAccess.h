@@ -36,6 +36,7 @@
 #pragma once
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/OBID.h"
 #include "orb/ORB_object.h"
@@ -108,13 +109,12 @@ uint32_t tableOwnerIdOf(const Handle& handle) {
     return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
 }
 
-// A null handle stands for an object that does not exist (any more).
-inline constexpr int kMessageNullHandle = 112173;
-
+// A null handle stands for an object that does not exist (any more): true after pushing
+// kMessageMissing with the handle's class name.
 template <class Handle>
 bool refusedNull(const Handle& handle) {
     if (!handle.isNull()) return false;
-    ExceptionHandler::instance().add(ERROR, kMessageNullHandle) << Handle::descriptor().name;
+    ExceptionHandler::instance().add(ERROR, kMessageMissing) << Handle::descriptor().name;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "base/Message.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/BOA.h"
 #include "orb/ClassRegistry.h"
 #include "orb/Principal.h"
@@ -23,14 +24,6 @@ constexpr char kModule[] = "persistprx";
 constexpr char kObjectTextPrefix[] = "Persistent object ";
 constexpr char kIdColumn[] = "c_id";
 constexpr char kNullObjectText[] = "?";
-
-constexpr int kMessageDeleted = 112174;
-constexpr int kMessageNoRow = 112173;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotWritten = 112165;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDeleted = 112157;
-constexpr int kMessageNotDestroyed = 112140;
 
 // The lines of the raising sites.
 constexpr int kLineLoadDeleted = 219;
@@ -159,7 +152,7 @@ int Persistent_proxy::fetch(int notFoundLine, bool otherFailureFatal) {
         return stateWord();
     }
     if (noRow()) {
-        raiseServerError(kMessageNoRow, kModule, notFoundLine) << persistentObjectText(this);
+        raiseServerError(kMessageMissing, kModule, notFoundLine) << persistentObjectText(this);
         markDeleted();
         touchCache();
         return kDeleted;
@@ -190,7 +183,7 @@ int Persistent_proxy::ensureLoaded() {
 int Persistent_proxy::updateRow() {
     Transaction::logChanged(this);
     if (updateStatement() == 0) return 0;
-    if (noRow()) raiseServerError(kMessageNoRow, kModule, kLineUpdateNoRow) << persistentObjectText(this);
+    if (noRow()) raiseServerError(kMessageMissing, kModule, kLineUpdateNoRow) << persistentObjectText(this);
     raiseServerError(kMessageNotWritten, kModule, kLineUpdateNotWritten) << persistentObjectText(this);
     return kFailed;
 }
@@ -211,7 +204,7 @@ int Persistent_proxy::insertRow() {
 int Persistent_proxy::deleteRow() {
     if (stateWord() == kDeleted) return 0;
     if (deleteStatement() != 0) {
-        if (noRow()) raiseServerError(kMessageNoRow, kModule, kLineDeleteNoRow) << persistentObjectText(this);
+        if (noRow()) raiseServerError(kMessageMissing, kModule, kLineDeleteNoRow) << persistentObjectText(this);
         raiseServerError(kMessageNotDeleted, kModule, kLineDeleteNotDeleted) << persistentObjectText(this);
         raiseServerError(kMessageNotDestroyed, kModule, kLineDeleteNotDestroyed) << persistentObjectText(this);
         return kFailed;

@@ -2,8 +2,8 @@
 #include "repository/core/PropertyItemRef_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/generated/MatrixTransfer.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ItemCalls.h"
@@ -13,13 +13,11 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TextSpan.h"
+#include "repository/generated/MatrixTransfer.h"
 
 namespace {
 
 constexpr char kModule[] = "propitemr";
-
-constexpr int kMessageReferenceText = 112045;
-constexpr int kMessageNotStored = 112124;
 
 // The lines of the raising sites.
 constexpr int kLineChange = 210;
@@ -53,7 +51,7 @@ void PropertyItemRef_proxy::takeRecord(const PIPropItemRef& ref, const Item& ite
 }
 
 String PropertyItemRef_proxy::fullName() {
-    FullName text(kMessageReferenceText);
+    FullName text(kMessageItemReferenceText);
     text << objectHandle(property().get());
     return text.text();
 }

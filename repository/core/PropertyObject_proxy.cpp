@@ -5,7 +5,8 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
-#include "repository/generated/MatrixTransfer.h"
+#include "message/Messages112.h"
+#include "orb/HandleKeyTraits.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ItemKeeperCalls.h"
@@ -17,7 +18,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "orb/HandleKeyTraits.h"
+#include "repository/generated/MatrixTransfer.h"
 #include "templates/AutoIndex.h"
 
 #include <memory>
@@ -28,18 +29,6 @@ constexpr char kModule[] = "propobj";
 constexpr char kValueTableBase[] = "propval";
 constexpr char kItemRefTableBase[] = "propitr";
 constexpr char kObjectCondition[] = "c_object = ";
-
-constexpr int kMessageObjectText = 112046;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageItemRefsNotRead = 112149;
-constexpr int kMessageNotSaved = 112162;
-constexpr int kMessageNoItemKeeper = 112291;
-constexpr int kMessageNotSet = 112126;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageNoSuchProperty = 112173;
-constexpr int kMessageNoDiffs = 112153;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotDestroyed = 112140;
 
 // The lines of the raising sites.
 constexpr int kLineIndexSelect = 237;
@@ -190,7 +179,7 @@ int PropertyObject_proxy::selectItemRefs(ORB_Sequence<PropertyItemRef>& itemRefs
         *itemRefs.at(itemRefs.length, 1) = PropertyItemRef_proxy::fromRow(row);
     }
     if (db.status() >= 0) return 0;
-    raiseServerError(kMessageItemRefsNotRead, kModule, kLineItemRefsSelect) << static_cast<Persistent_proxy*>(this);
+    raiseServerError(kMessageNotLoaded, kModule, kLineItemRefsSelect) << static_cast<Persistent_proxy*>(this);
     return -1;
 }
 
@@ -322,20 +311,20 @@ int PropertyObject_proxy::setProperty(const String& name, const String& value) {
     if (level.begin() != 0) return -1;
     const String property = PropertyValue_proxy::propertyFullName(name, PropertyObject(this)).text();
     if (checkModify() != 0 || propertyIndex() == nullptr) {
-        raiseServerError(kMessageNotSet, kModule, kLineSetRefused) << property;
+        raiseServerError(kMessageNotChanged, kModule, kLineSetRefused) << property;
         return -1;
     }
     const PropertyValue found = index_->find(name);
     if (found.isNull()) {
         const PropertyValue created(new PropertyValue_proxy(PropertyObject(this), name, value));
         if (created.get()->create() != 0 || touch() != 0) {
-            raiseServerError(kMessageNotSet, kModule, kLineSetCreate) << property;
+            raiseServerError(kMessageNotChanged, kModule, kLineSetCreate) << property;
             return -1;
         }
         // The name was not there: a refusal cannot come from this object's own values.
         index_->add(created);
     } else if (loadedValue(found)->changeValue(value) != 0 || touch() != 0) {
-        raiseServerError(kMessageNotSet, kModule, kLineSetChange) << property;
+        raiseServerError(kMessageNotChanged, kModule, kLineSetChange) << property;
         return -1;
     }
     return level.commit();
@@ -348,17 +337,17 @@ int PropertyObject_proxy::removeProperty(const String& name) {
     const String property = PropertyValue_proxy::propertyFullName(name, PropertyObject(this)).text();
     const RepositoryObject self = objectHandle(this);
     if (checkModify() != 0 || propertyIndex() == nullptr) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineRemoveRefused) << property << self;
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineRemoveRefused) << property << self;
         return -1;
     }
     const PropertyValue found = index_->find(name);
     if (found.isNull()) {
-        raiseServerError(kMessageNoSuchProperty, kModule, kLineRemoveNoSuchProperty) << property;
-        raiseServerError(kMessageNotRemoved, kModule, kLineRemoveMissing) << property << self;
+        raiseServerError(kMessageMissing, kModule, kLineRemoveNoSuchProperty) << property;
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineRemoveMissing) << property << self;
         return -1;
     }
     if (found.get()->destroy() != 0 || touch() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineRemoveDestroy) << property << self;
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineRemoveDestroy) << property << self;
         return -1;
     }
     index_->remove(found);
@@ -381,7 +370,7 @@ ORB_Sequence<PropertyDiff> PropertyObject_proxy::propertyDiffs(const PropertyObj
     if (theirProxy != nullptr && theirProxy->stateWord() == kNotFetched) theirProxy->ensureLoaded();
     const ORB_Sequence<PropertyValue> theirs = theirProxy != nullptr ? theirProxy->properties() : ORB_Sequence<PropertyValue>();
     if (theirProxy == nullptr || errorCount() > mark) {
-        raiseServerError(kMessageNoDiffs, kModule, kLineDiffsRead) << theirObject << self;
+        raiseServerError(kMessagePropertyDiffsNotFound, kModule, kLineDiffsRead) << theirObject << self;
         return ORB_Sequence<PropertyDiff>();
     }
     ORB_Sequence<PropertyDiff> diffs;
@@ -392,7 +381,7 @@ ORB_Sequence<PropertyDiff> PropertyObject_proxy::propertyDiffs(const PropertyObj
         if (!mine.isNull() && loadedValue(mine)->value() == their->value()) continue;
         PropertyValue_proxy* baseValue = base.isNull() ? nullptr : loadedValue(base.get()->findProperty(name));
         if (errorCount() > mark) {
-            raiseServerError(kMessageNoDiffs, kModule, kLineDiffsLookUp) << theirObject << self;
+            raiseServerError(kMessagePropertyDiffsNotFound, kModule, kLineDiffsLookUp) << theirObject << self;
             return ORB_Sequence<PropertyDiff>();
         }
         *diffs.at(diffs.length, 1) = PropertyDiff{theirs[i], mine, baseValue != nullptr ? baseValue->value() : String()};

@@ -6,25 +6,21 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "repository/SystemVersion_operations.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/PropertyReference_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/MemberLoading.h"
 
 namespace {
 
 constexpr char kModule[] = "proprefl";
 constexpr char kFileReferencesBase[] = "fipropref";
 constexpr char kItemReferencesBase[] = "itpropref";
-
-constexpr int kMessageListText = 112048;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineFileRow = 158;
@@ -89,7 +85,7 @@ PropertyReferenceList_proxy::MemberKind PropertyReferenceList_proxy::itemMemberK
 }
 
 String PropertyReferenceList_proxy::fullName() {
-    FullName text(kMessageListText);
+    FullName text(kMessagePropertyReferencesOf);
     text << objectHandleOf(systemVersion());
     return text.text();
 }

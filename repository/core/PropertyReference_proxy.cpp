@@ -4,6 +4,7 @@
 
 #include "base/Date.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "repository/Corporate.h"
 #include "repository/SystemVersion_operations.h"
 #include "repository/core/HandleAccess.h"
@@ -16,9 +17,6 @@ namespace {
 constexpr char kModule[] = "propref";
 constexpr char kRefPropertiesName[] = "refProperties";
 constexpr char kAllProperties[] = "*";
-
-constexpr int kMessageNameTooLong = 112221;
-constexpr int kMessageNotCreated = 112133;
 
 // The lines of the raising sites.
 constexpr int kLineNameTooLong = 202;

@@ -6,6 +6,7 @@
 #include "database/DatabaseObject.h"
 #include "database/LongValue.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/CacheControl.h"
 #include "repository/core/HandleAccess.h"
@@ -23,11 +24,6 @@ namespace {
 constexpr char kModule[] = "propval";
 constexpr char kItemRefTableBase[] = "propitr";
 constexpr char kPropertyCondition[] = "c_property = ";
-
-constexpr int kMessagePropertyText = 112047;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotChanged = 112126;
-constexpr int kMessageNotRead = 112159;
 
 // The lines of the raising sites.
 constexpr int kLineDestroy = 311;

@@ -2,6 +2,7 @@
 #include "repository/core/RepositoryClient.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages120.h"
 #include "orb/ClientAuth.h"
 #include "orb/PeerCredentials.h"
 #include "orb/Principal.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr char kModule[] = "reposclnt";
-constexpr int kMessageNotSetUp = 120017;
 constexpr int kLineNoPrincipal = 148;
 
 using ClientIndex = Index<RepositoryClient, PrincipalKey>;

@@ -6,6 +6,7 @@
 #include "base/Message.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/HandleKeyTraits.h"
 #include "orb/Principal.h"
 #include "repository/core/ClientPrincipal.h"
@@ -20,16 +21,6 @@ constexpr char kIdColumn[] = "c_id";
 constexpr char kFullNamePrefix[] = "Object with id ";
 constexpr char kNullObjectText[] = "?";
 constexpr char kDisposedPrefix[] = "disposed object ";
-
-constexpr int kMessageNotReadLocked = 112169;
-constexpr int kMessageNotChangeable = 112185;
-constexpr int kMessageNotExisting = 112173;
-constexpr int kMessageNotLocked = 112170;
-constexpr int kMessageNotUnlocked = 112171;
-constexpr int kMessageNotEdited = 112141;
-constexpr int kMessageNotQuit = 112154;
-// The reason of the write lock that edit takes.
-constexpr int kMessageEditReason = 112084;
 
 // The lines of the raising sites.
 constexpr int kLineNotReadLocked = 247;
@@ -80,11 +71,11 @@ Corporate RepositoryObject_proxy::corporate() {
 
 int RepositoryObject_proxy::lockForWrite(const String& reason) {
     if (checkModify() != 0) {
-        raiseServerError(kMessageNotLocked, kModule, kLineWriteRefused) << static_cast<Persistent_proxy*>(this);
+        raiseServerError(kMessageCacheLock, kModule, kLineWriteRefused) << static_cast<Persistent_proxy*>(this);
         return kFailed;
     }
     if (lock(LockClient::kWriteLock, reason) == 0) {
-        raiseServerError(kMessageNotLocked, kModule, kLineWriteLockRefused) << static_cast<Persistent_proxy*>(this);
+        raiseServerError(kMessageCacheLock, kModule, kLineWriteLockRefused) << static_cast<Persistent_proxy*>(this);
         return kFailed;
     }
     return 0;
@@ -92,11 +83,11 @@ int RepositoryObject_proxy::lockForWrite(const String& reason) {
 
 int RepositoryObject_proxy::lockForRead(const String& reason) {
     if (checkPermission(kReadAction) == kFailed) {
-        raiseServerError(kMessageNotLocked, kModule, kLineReadRefused) << static_cast<Persistent_proxy*>(this);
+        raiseServerError(kMessageCacheLock, kModule, kLineReadRefused) << static_cast<Persistent_proxy*>(this);
         return kFailed;
     }
     if (lock(LockClient::kReadLock, reason) == 0) {
-        raiseServerError(kMessageNotLocked, kModule, kLineReadLockRefused) << static_cast<Persistent_proxy*>(this);
+        raiseServerError(kMessageCacheLock, kModule, kLineReadLockRefused) << static_cast<Persistent_proxy*>(this);
         return kFailed;
     }
     return 0;
@@ -183,7 +174,7 @@ int RepositoryObject_proxy::checkExists() {
     db.where(kSelectCondition, id());
     db.execute(query);
     if (db.status() == 0 && rows > 0) return 0;
-    raiseServerError(kMessageNotExisting, kModule, kLineNotExisting) << static_cast<Persistent_proxy*>(this);
+    raiseServerError(kMessageMissing, kModule, kLineNotExisting) << static_cast<Persistent_proxy*>(this);
     return kFailed;
 }
 

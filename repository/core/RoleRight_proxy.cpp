@@ -2,21 +2,14 @@
 #include "repository/core/RoleRight_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/Controlled_proxy.h"
-#include "repository/core/Role_proxy.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/Role_proxy.h"
 #include "repository/core/TableText.h"
 
 namespace {
-
-constexpr int kMessageRightText = 112055;
-constexpr int kMessageOwnRights = 112099;
-constexpr int kMessageNewChildRights = 112100;
-constexpr int kMessageAllowed = 112080;
-constexpr int kMessageUndefined = 112081;
-constexpr int kMessageProhibited = 112082;
-constexpr int kMessageUnloadable = 112083;
 
 constexpr Controlled::ActionMap kModify = Controlled::Modify;
 

@@ -4,6 +4,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ActionName.h"
@@ -21,15 +22,6 @@ namespace {
 
 constexpr char kModule[] = "role";
 constexpr char kRightsTableBase[] = "roleright";
-
-constexpr int kMessageRoleText = 112053;
-constexpr int kMessageRoleLinksText = 112064;
-constexpr int kMessageNoSuperUser = 112108;
-constexpr int kMessageRefused = 112105;
-constexpr int kMessageBuiltIn = 112109;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
 
 constexpr int kLineLinkIndex = 247;
 constexpr int kLineCreateRefused = 273;

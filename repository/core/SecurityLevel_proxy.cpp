@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "repository/Corporate_operations.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ControlledClass_proxy.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr char kModule[] = "scrtlvl";
 constexpr char kClassTableBase[] = "controlc";
 constexpr char kLinkClassName[] = "UserRoleLink";
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageLevelText = 112012;
-constexpr int kMessageLinkNotCreated = 112122;
-constexpr int kMessageNoSuchUser = 112173;
 
 constexpr int kLineCreate = 157;
 constexpr int kLineClassIndex = 207;
@@ -171,7 +166,7 @@ UserRoleLink SecurityLevel_proxy::createUserRoleLink(const String& userName, con
     Corporate_operations* corpOps = partOf<Corporate_operations>(corp);
     const User user = corpOps == nullptr ? User() : corpOps->findUser(userName);
     if (user.isNull()) {
-        raiseServerError(kMessageNoSuchUser, kModule, kLineNoUser) << User_proxy::userFullName(userName).text();
+        raiseServerError(kMessageMissing, kModule, kLineNoUser) << User_proxy::userFullName(userName).text();
         raiseServerError(kMessageLinkNotCreated, kModule, kLineNoUserLink) << kLinkClassName << objectHandle(this);
         return UserRoleLink();
     }

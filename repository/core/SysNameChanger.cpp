@@ -4,6 +4,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
+#include "message/Messages112.h"
 #include "repository/FileVersion.h"
 #include "repository/Item_operations.h"
 #include "repository/PhaseVersion_operations.h"
@@ -23,12 +24,6 @@ namespace {
 int versionStatus(SystemVersion_operations* version) {
     return static_cast<Version_operations*>(version)->status();
 }
-
-constexpr int kMessageNotRenamed = 112158;
-constexpr int kMessageNotChangeable = 112185;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageCarriedOn = 112090;
-constexpr int kMessageSystemText = 112063;
 
 // The version status of a working version, and the scope of a phase definition.
 constexpr int kWorking = 1;
@@ -98,7 +93,7 @@ int SysNameChanger::rename(const Item& newItem, const String&, int) {
     if (versionStatus(version) != kWorking) {
         FullName newName(kMessageSystemText);
         newName << partOf<System_operations>(system)->type() << partOf<Item_operations>(newItem)->name();
-        pushError(kMessageNotRenamed) << objectHandleOf(systemVersion_) << newName.text();
+        pushError(kMessageRenameNotFollowed) << objectHandleOf(systemVersion_) << newName.text();
         pushError(kMessageNotChangeable) << objectHandleOf(systemVersion_);
         return -1;
     }
@@ -111,7 +106,7 @@ int SysNameChanger::rename(const Item& newItem, const String&, int) {
     newSystemVersion_ = partOf<PhaseVersion_operations>(phaseVersion)->findSystemVersion(newItem, type);
     if (errors.count() > mark) return -1;
     if (!newSystemVersion_.isNull()) {
-        pushError(kMessageNotRenamed) << objectHandleOf(systemVersion_) << objectHandleOf(newSystemVersion_);
+        pushError(kMessageRenameNotFollowed) << objectHandleOf(systemVersion_) << objectHandleOf(newSystemVersion_);
         pushError(kMessageExists);
         return -1;
     }
@@ -139,7 +134,7 @@ int SysNameChanger::moveToNewVersion(const Item& newItem, const String& type, co
     deriveSharedFileVersions();
     if (moveDefinitions() != 0) return -1;
     if (partOf<SystemVersion_operations>(newSystemVersion_)->copy(systemVersion_, context_) == -1) {
-        pushError(kMessageNotRenamed) << objectHandleOf(systemVersion_) << objectHandleOf(newSystemVersion_);
+        pushError(kMessageRenameNotFollowed) << objectHandleOf(systemVersion_) << objectHandleOf(newSystemVersion_);
         return -1;
     }
     if (markUpdated(newSystemVersion_) != 0) return -1;
@@ -167,7 +162,7 @@ int SysNameChanger::moveDefinitions() {
         const Item item = definition->item();
         if (item.isNull() || !partOf<Item_operations>(item)->qualifier().isNull()) continue;
         if (version->moveDefinition(definitions[i], context_, newSystemVersion_) != -1) continue;
-        pushError(kMessageNotRenamed) << objectHandleOf(systemVersion_) << objectHandleOf(newSystemVersion_);
+        pushError(kMessageRenameNotFollowed) << objectHandleOf(systemVersion_) << objectHandleOf(newSystemVersion_);
         return -1;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/String.h"
 #include "database/Database.h"
+#include "message/Messages112.h"
 #include "orb/BOA.h"
 #include "orb/ReplyContext.h"
 #include "repository/core/CacheControl.h"
@@ -19,16 +20,9 @@
 namespace {
 
 constexpr char kModule[] = "trx";
-constexpr int kMessageBeginFailed = 112123;
 constexpr int kBeginLine = 117;
-constexpr int kMessageCommitFailed = 112130;
 constexpr int kCommitLine = 202;
-constexpr int kMessageRollbackFailed = 112161;
 constexpr int kAbortLine = 234;
-// A file-system action inside a transaction while no action log is installed.
-constexpr int kMessageNoActionLog = 112980;
-// The database commit and the actions were done, only the lock commit failed.
-constexpr int kMessageStoredNotAnnounced = 112406;
 // Repository transactions begin in the database's default lock mode.
 constexpr int kDefaultLockMode = 0;
 // The reason of the transaction record's lock during a commit.

@@ -6,14 +6,13 @@
 #include "base/ZQEnvironment.h"
 #include "database/Database.h"
 #include "database/DbTransaction.h"
+#include "message/Messages120.h"
 #include "orb/Principal.h"
 #include "repository/core/LockClient.h"
 #include "repository/core/Transaction.h"
 
 namespace {
 
-// The message of an identifier text that does not parse.
-constexpr int kMessageBadIdentifier = 120015;
 constexpr char kDeleteCondition[] = "c_id = ";
 constexpr int kFailed = -1;
 

@@ -2,6 +2,7 @@
 #include "repository/core/UserRoleLink_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ActionName.h"
@@ -19,18 +20,6 @@
 namespace {
 
 constexpr char kModule[] = "usrolink";
-
-constexpr int kMessageLinkText = 112067;
-constexpr int kMessageUseOnRequest = 112101;
-constexpr int kMessageUseByDefault = 112102;
-constexpr int kMessageUseAlways = 112103;
-constexpr int kMessageNoSuperUser = 112108;
-constexpr int kMessageRefused = 112105;
-constexpr int kMessagePersonal = 112109;
-constexpr int kMessageLastSuperUser = 112249;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageUseNotChanged = 112164;
 
 constexpr int kLinePersonalBelowTop = 251;
 constexpr int kLineCreateRefused = 277;
@@ -104,7 +93,7 @@ UserRoleLink_proxy::~UserRoleLink_proxy() {
 }
 
 FullName UserRoleLink_proxy::userRoleLinkFullName(const User& user, const Role& role) {
-    FullName text(kMessageLinkText);
+    FullName text(kMessageLinkOfText);
     text << objectHandle(user.get()) << objectHandle(role.get());
     return text;
 }
@@ -174,7 +163,7 @@ int UserRoleLink_proxy::checkCreatePermission() {
     const SecurityLevel above = at.isNull() ? SecurityLevel() : at.get()->superLevel();
     if (clientIsSuperUserAt(at)) {
         if (above.isNull() || isPersonal() == 0) return 0;
-        raiseServerError(kMessagePersonal, kModule, kLinePersonalBelowTop) << objectHandle(this);
+        raiseServerError(kMessageBuiltIn, kModule, kLinePersonalBelowTop) << objectHandle(this);
         return -1;
     }
     if (!above.isNull() && clientUserName() == nameOf(user())) {
@@ -207,7 +196,7 @@ int UserRoleLink_proxy::checkRemovable() {
     if (!owner.isNull() && owner.get()->destroying() != 0) return 0;
     const Role granted = role();
     if (isPersonal() != 0) {
-        raiseServerError(kMessagePersonal, kModule, kLinePersonalDestroy) << objectHandle(granted.get());
+        raiseServerError(kMessageBuiltIn, kModule, kLinePersonalDestroy) << objectHandle(granted.get());
         return -1;
     }
     const SecurityLevel at = level();
@@ -261,7 +250,7 @@ int UserRoleLink_proxy::checkUsePermission() {
 
 int UserRoleLink_proxy::checkNotPersonal() {
     if (isPersonal() == 0) return 0;
-    raiseServerError(kMessagePersonal, kModule, kLinePersonalUse) << objectHandle(role().get());
+    raiseServerError(kMessageBuiltIn, kModule, kLinePersonalUse) << objectHandle(role().get());
     return -1;
 }
 
@@ -269,12 +258,12 @@ int UserRoleLink_proxy::use(UserRoleLink::Use newUse) {
     if (ensureLoaded() != 0) return -1;
     const int wanted = static_cast<int>(newUse);
     if (checkUsePermission() != 0 || checkNotPersonal() != 0 || wanted == 0 || !storable(wanted)) {
-        raiseServerError(kMessageUseNotChanged, kModule, kLineUseCheck) << objectHandle(this);
+        raiseServerError(kMessageStatusNotChanged, kModule, kLineUseCheck) << objectHandle(this);
         return -1;
     }
     use_ = wanted;
     if (updateRow() != 0) {
-        raiseServerError(kMessageUseNotChanged, kModule, kLineUseWrite) << objectHandle(this);
+        raiseServerError(kMessageStatusNotChanged, kModule, kLineUseWrite) << objectHandle(this);
         return -1;
     }
     if (wanted != UserRoleLink::AlwaysActive) return 0;

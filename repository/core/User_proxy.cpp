@@ -2,6 +2,7 @@
 #include "repository/core/User_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/Corporate_operations.h"
 #include "repository/core/AccessClient.h"
@@ -18,14 +19,6 @@
 namespace {
 
 constexpr char kModule[] = "user";
-
-constexpr int kMessageUserText = 112066;
-constexpr int kMessageUserLinksText = 112051;
-constexpr int kMessageNoSuperUser = 112108;
-constexpr int kMessageRefused = 112105;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
 
 constexpr int kLineLinkIndex = 224;
 constexpr int kLineCreateRefused = 250;

@@ -6,22 +6,23 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/corporate/Corporate_proxy.h"
 #include "repository/File.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/files/File_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/FileVersionCalls.h"
 #include "repository/corporate/ProjectStateCalls.h"
 #include "repository/corporate/SavedGroupVersionCalls.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ constexpr char kModule[] = "crpgrpv";
 constexpr char kReuseLinkBase[] = "syscplink";
 constexpr char kSavedGroupVersionBase[] = "svdgrpv";
 constexpr char kFileLinkBase[] = "sgrfilink";
-
-constexpr int kMessageVersionText = 112069;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageReused = 112248;
 
 // The lines of the raising sites.
 constexpr int kLineDestroyNoCorporate = 232;
@@ -230,7 +225,7 @@ int CorporateGroupVersion_proxy::checkNotReused(const ORB_Sequence<Project>& pro
         db.from(table.chars());
         db.where("c_crpgrpv = ", id());
         if (db.execute(query) == 0) {
-            raiseServerError(kMessageReused, kModule, kLineReused) << id().asString();
+            raiseServerError(kMessageMarkedNotRemoved, kModule, kLineReused) << id().asString();
             return -1;
         }
         if (db.status() < 0) return -1;

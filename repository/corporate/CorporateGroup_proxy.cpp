@@ -6,10 +6,8 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/corporate/Corporate_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/SavedGroup_proxy.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
@@ -17,20 +15,14 @@
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/SavedGroupCalls.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/SavedGroup_proxy.h"
 
 namespace {
 
 constexpr char kModule[] = "crpgrp";
-
-constexpr int kMessageGroupText = 112010;
-constexpr int kMessageVersionText = 112069;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageOtherOwner = 112210;
 
 // The lines of the raising sites.
 constexpr int kLineDestroyRefused = 201;
@@ -213,25 +205,25 @@ int CorporateGroup_proxy::removeVersion(const CorporateGroupVersion& cgv) {
     const RepositoryObject version = objectHandle(cgv.get());
     if (cgv.isNull()) {
         raiseServerError(kMessageMissing, kModule, kLineNullVersion) << CorporateGroupVersion_classInfo.name;
-        raiseServerError(kMessageNotRemoved, kModule, kLineNullVersionClosing) << version << id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineNullVersionClosing) << version << id().asString();
         return -1;
     }
     if (ensureLoaded() != 0) return -1;
     // Leaving the corporate's index releases its reference: the group lives on until the end.
     const CorporateGroup self(this);
     if (checkModify() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotModifiable) << version << id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineNotModifiable) << version << id().asString();
         return -1;
     }
     if (cgv.get()->corporateGroup() != self) {
         raiseServerError(kMessageOtherOwner, kModule, kLineOtherGroup) << version << id().asString();
-        raiseServerError(kMessageNotRemoved, kModule, kLineOtherGroupClosing) << version << id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineOtherGroupClosing) << version << id().asString();
         return -1;
     }
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
     if (cgv.get()->destroy() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineRemoveNotDestroyed) << version << id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineRemoveNotDestroyed) << version << id().asString();
         return -1;
     }
     ExceptionHandler& errors = ExceptionHandler::instance();
@@ -244,7 +236,7 @@ int CorporateGroup_proxy::removeVersion(const CorporateGroupVersion& cgv) {
         if (corp.get()->removeCorporateGroup(self) == -1) {
             // The destroyed version must come back even when the corporate said nothing.
             if (errors.count() == mark) {
-                raiseServerError(kMessageNotRemoved, kModule, kLineGroupNotRemoved) << version << id().asString();
+                raiseServerError(kMessageLinkNotRemoved, kModule, kLineGroupNotRemoved) << version << id().asString();
             }
             return -1;
         }

@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ORB_object.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/HandleAccess.h"
@@ -25,12 +26,6 @@ namespace {
 constexpr char kModule[] = "corporate";
 constexpr int kMaxNameLength = 80;
 
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageProjectReason = 112312;
-constexpr int kMessageImportReason = 112313;
-constexpr int kMessageModelReason = 112330;
-constexpr int kMessageModelImportReason = 112331;
 // The actions of the class records checked here.
 constexpr int kCreateAction = 0x2;
 constexpr int kInsertAction = 0x20;
@@ -143,10 +138,7 @@ Project CorporateProjectsAndModels::refuseProject(int line, const String& name) 
 long CorporateProjectsAndModels::importedTableId(const DatabaseObject& row, bool inUse) {
     if (row.getReference("c_corporate").compare(corporate_.id()) != 0 || inUse) return 0;
     const long tableId = row.getLong("c_tableid");
-    if (corporate_.maxTableId_ < tableId) {
-        corporate_.maxTableId_ = tableId;
-        corporate_.updateRow();
-    }
+    corporate_.keepTableId(tableId);
     return tableId;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/ServerMessages.h"
@@ -19,13 +20,9 @@ namespace {
 constexpr char kModule[] = "corporate";
 constexpr int kMaxNameLength = 80;
 
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNoIndex = 112143;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageGroupTaken = 112245;
-
 // The lines of the raising sites.
+constexpr int kLineRoleIndex = 851;
+constexpr int kLineGroupIndex = 885;
 constexpr int kLineGroupTaken = 709;
 constexpr int kLineGroupIndexMissing = 2042;
 constexpr int kLineGroupNotRemoved = 2088;
@@ -49,9 +46,19 @@ String cutName(const String& name) {
 
 }  // namespace
 
+CorporateRolesAndGroups::CorporateRolesAndGroups(Corporate_proxy& corporate)
+    : corporate_(corporate),
+      roles_(corporate, "role", kMessageRoleIndexText, kLineRoleIndex),
+      groups_(corporate, CorporateGroup_proxy::tableBaseName(), kMessageUserIndexText, kLineGroupIndex) {}
+
+void CorporateRolesAndGroups::dropIndexes() {
+    roles_.drop();
+    groups_.drop();
+}
+
 ORB_Sequence<Role> CorporateRolesAndGroups::roles() {
     if (corporate_.ensureLoaded() != 0) return ORB_Sequence<Role>();
-    Corporate_proxy::RoleIndex* index = corporate_.roleIndex();
+    auto* index = roles_.get();
     return index == nullptr ? ORB_Sequence<Role>() : index->elements();
 }
 
@@ -59,7 +66,7 @@ Role CorporateRolesAndGroups::findRole(const String& name) {
     TransactionOnLevel level;
     if (level.begin() != 0 || corporate_.ensureLoaded() != 0) return Role();
     const String key = cutName(name);
-    Corporate_proxy::RoleIndex* index = corporate_.roleIndex();
+    auto* index = roles_.get();
     if (index == nullptr) {
         raiseServerError(kMessageNoIndex, kModule, kLineRoleIndexMissing) << roleText(key);
         return Role();
@@ -91,30 +98,30 @@ Role CorporateRolesAndGroups::createRole(const String& name, int check) {
     }
     const Role made(new Role_proxy(key, Corporate(&corporate_)));
     Transaction::logChanged(&corporate_);
-    if (corporate_.roleIndex()->addAll(made) != 0) {
+    if (roles_.get()->addAll(made) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineRoleExistsClose) << roleText(key);
         return Role();
     }
     if (made.get()->create(check) == 0) return made;
-    corporate_.roleIndex()->removeAll(made);
+    roles_.get()->removeAll(made);
     return Role();
 }
 
 int CorporateRolesAndGroups::removeRole(const Role& role) {
     if (refusedNull(role)) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
         return -1;
     }
     if (corporate_.ensureLoaded() != 0) return -1;
     if (removeRoleSteps(role) == 0) return 0;
-    raiseServerError(kMessageNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
-    Corporate_proxy::RoleIndex* index = corporate_.roleIndex();
+    raiseServerError(kMessageLinkNotRemoved, kModule, kLineRoleNotRemoved) << objectHandle(role.get()) << corporate_.id().asString();
+    auto* index = roles_.get();
     if (index != nullptr && index->find(role.get()->roleName()).isNull()) index->addAll(role);
     return -1;
 }
 
 int CorporateRolesAndGroups::removeRoleSteps(const Role& role) {
-    Corporate_proxy::RoleIndex* index = corporate_.roleIndex();
+    auto* index = roles_.get();
     if (index == nullptr || index->removeAll(role) != 0) return -1;
     if (role.get()->destroy() != 0) return -1;
     Transaction::logChanged(&corporate_);
@@ -123,7 +130,7 @@ int CorporateRolesAndGroups::removeRoleSteps(const Role& role) {
 
 ORB_Sequence<CorporateGroup> CorporateRolesAndGroups::corporateGroups() {
     if (corporate_.reachable() != 0) return ORB_Sequence<CorporateGroup>();
-    Corporate_proxy::GroupIndex* index = corporate_.corporateGroupIndex();
+    auto* index = groups_.get();
     return index == nullptr ? ORB_Sequence<CorporateGroup>() : index->elements();
 }
 
@@ -131,7 +138,7 @@ CorporateGroup CorporateRolesAndGroups::findCorporateGroup(const String& name) {
     TransactionOnLevel level;
     if (level.begin() != 0 || corporate_.reachable() != 0) return CorporateGroup();
     const String key = cutName(name);
-    Corporate_proxy::GroupIndex* index = corporate_.corporateGroupIndex();
+    auto* index = groups_.get();
     if (index == nullptr) {
         raiseServerError(kMessageNoIndex, kModule, kLineGroupIndexMissing) << groupText(key);
         return CorporateGroup();
@@ -152,7 +159,7 @@ CorporateGroup CorporateRolesAndGroups::createCorporateGroup(const SavedGroup& s
     const Project project = savedGroup.isNull() ? Project() : savedGroup->project();
     const CorporateGroup made(new CorporateGroup_proxy(Corporate(&corporate_), project, savedGroup, key));
     if (made.get()->create() != 0 || corporate_.updateRow() != 0) return CorporateGroup();
-    Corporate_proxy::GroupIndex* index = corporate_.corporateGroupIndex();
+    auto* index = groups_.get();
     if (index == nullptr || index->addAll(made) != 0) return CorporateGroup();
     return made;
 }
@@ -166,23 +173,25 @@ CorporateGroup CorporateRolesAndGroups::adoptCorporateGroup(DatabaseObject& row)
     row.set("c_corporate", corporate_.id());
     const CorporateGroup made(new CorporateGroup_proxy(row, 1));
     if (made.get()->create() != 0) return CorporateGroup();
-    Corporate_proxy::GroupIndex* index = corporate_.corporateGroupIndex();
+    auto* index = groups_.get();
     if (index == nullptr || index->addAll(made) != 0) return CorporateGroup();
     return errors.count() > mark ? CorporateGroup() : made;
 }
 
 int CorporateRolesAndGroups::removeCorporateGroup(const CorporateGroup& cg) {
     if (refusedNull(cg)) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
         return -1;
     }
     if (removeGroupSteps(cg) == 0) return 0;
-    raiseServerError(kMessageNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
-    if (corporate_.groupIndex_ && corporate_.groupIndex_->find(cg.get()->groupName()).isNull()) corporate_.groupIndex_->addAll(cg);
+    raiseServerError(kMessageLinkNotRemoved, kModule, kLineGroupNotRemoved) << objectHandle(cg.get()) << corporate_.id().asString();
+    auto* held = groups_.held();
+    if (held != nullptr && held->find(cg.get()->groupName()).isNull()) held->addAll(cg);
     return -1;
 }
 
 int CorporateRolesAndGroups::removeGroupSteps(const CorporateGroup& cg) {
-    if (corporate_.groupIndex_ && corporate_.groupIndex_->removeAll(cg) != 0) return -1;
+    auto* held = groups_.held();
+    if (held != nullptr && held->removeAll(cg) != 0) return -1;
     return cg.get()->destroy() == 0 ? 0 : -1;
 }

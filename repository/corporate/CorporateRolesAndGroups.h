@@ -5,6 +5,10 @@
 // over a corporate group of another corporate's row, and removing a role or a group, which
 // is put back into its index when its removal fails.
 //
+// The corporate holds its roles and groups: the indexes of its roles and of its corporate
+// groups by name, each read on first use and dropped whenever the corporate's row is read or
+// its cache cleared.
+//
 // Role and group names lose their white space and are cut to 80 characters. The indexes
 // refuse a duplicate with 112092, then the operation's own message. Failures are raised with
 // module corporate.
@@ -14,15 +18,18 @@
 #include "repository/CorporateGroup.h"
 #include "repository/Role.h"
 #include "repository/SavedGroup.h"
+#include "repository/corporate/CorporateIndex.h"
 #include "templates/ORB_Sequence.h"
 
+class CorporateGroup_proxy;
 class Corporate_proxy;
 class DatabaseObject;
+class Role_proxy;
 
 class CorporateRolesAndGroups {
 public:
-    // The roles and groups of corporate, which outlives the object.
-    explicit CorporateRolesAndGroups(Corporate_proxy& corporate) : corporate_(corporate) {}
+    // The roles and groups of corporate, which holds the object.
+    explicit CorporateRolesAndGroups(Corporate_proxy& corporate);
 
     // The operations of the same names of Corporate_proxy (see there).
     ORB_Sequence<Role> roles();
@@ -36,10 +43,17 @@ public:
     CorporateGroup adoptCorporateGroup(DatabaseObject& row);
     int removeCorporateGroup(const CorporateGroup& cg);
 
+    // Both indexes read again at their next use.
+    void dropIndexes();
+    // An empty group index, for a new corporate (its roles are read as they are made).
+    void startEmptyGroups() { groups_.startEmpty(); }
+
 private:
     // The steps of the removals after their checks: 0 or -1.
     int removeRoleSteps(const Role& role);
     int removeGroupSteps(const CorporateGroup& cg);
 
     Corporate_proxy& corporate_;
+    CorporateIndex<Role, Role_proxy> roles_;
+    CorporateIndex<CorporateGroup, CorporateGroup_proxy> groups_;
 };

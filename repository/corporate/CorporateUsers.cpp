@@ -2,6 +2,7 @@
 #include "repository/corporate/CorporateUsers.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
@@ -17,15 +18,9 @@ namespace {
 constexpr char kModule[] = "corporate";
 constexpr char kGuest[] = "Guest";
 constexpr char kSuperUser[] = "SuperUser";
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNoIndex = 112143;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageRemoveSelf = 112280;
-constexpr int kMessageProtected = 112109;
 
 // The lines of the raising sites.
+constexpr int kLineUserIndex = 818;
 constexpr int kLineNoGuest = 459;
 constexpr int kLineUserIndexMissing = 1465;
 constexpr int kLineEmptyUserName = 1510;
@@ -43,9 +38,12 @@ String userText(const String& name) {
 
 }  // namespace
 
+CorporateUsers::CorporateUsers(Corporate_proxy& corporate)
+    : corporate_(corporate), index_(corporate, "user", kMessageUserIndexText, kLineUserIndex) {}
+
 ORB_Sequence<User> CorporateUsers::users() {
     if (corporate_.reachable() != 0) return ORB_Sequence<User>();
-    Corporate_proxy::UserIndex* index = corporate_.userIndex();
+    auto* index = index_.get();
     return index == nullptr ? ORB_Sequence<User>() : index->elements();
 }
 
@@ -56,7 +54,7 @@ User CorporateUsers::findUser(const String& name) {
 }
 
 User CorporateUsers::findUserInLevel(const String& key) {
-    Corporate_proxy::UserIndex* index = corporate_.userIndex();
+    auto* index = index_.get();
     if (index == nullptr) {
         raiseServerError(kMessageNoIndex, kModule, kLineUserIndexMissing) << userText(key);
         return User();
@@ -91,12 +89,12 @@ User CorporateUsers::createUserLocal(const String& name, int checkCreator) {
     }
     const User made(new User_proxy(key, Corporate(&corporate_)));
     Transaction::logChanged(&corporate_);
-    if (corporate_.userIndex()->addAll(made) != 0) {
+    if (index_.get()->addAll(made) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineUserExistsClose) << userText(key);
         return User();
     }
     if (made.get()->create(checkCreator) == 0) return made;
-    corporate_.userIndex()->removeAll(made);
+    index_.get()->removeAll(made);
     return User();
 }
 
@@ -106,11 +104,11 @@ User CorporateUsers::currentUser() {
 }
 
 User CorporateUsers::guestUser() {
-    if (!corporate_.guest_.isNull()) return corporate_.guest_;
+    if (!guest_.isNull()) return guest_;
     const Corporate self(&corporate_);
-    corporate_.guest_ = self->findUser(String(kGuest));
-    if (corporate_.guest_.isNull()) raiseServerError(kMessageMissing, kModule, kLineNoGuest) << userText(String(kGuest));
-    return corporate_.guest_;
+    guest_ = self->findUser(String(kGuest));
+    if (guest_.isNull()) raiseServerError(kMessageMissing, kModule, kLineNoGuest) << userText(String(kGuest));
+    return guest_;
 }
 
 int CorporateUsers::createInitialUsers() {
@@ -119,8 +117,8 @@ int CorporateUsers::createInitialUsers() {
     const Role superUser = corporate_.createRole(String(kSuperUser), 0);
     if (superUser.isNull()) return -1;
     if (corporate_.createUserRoleLinkLocal(user, superUser, UserRoleLink::ActiveByDefault, 0).isNull()) return -1;
-    corporate_.guest_ = createUserLocal(String(kGuest), 0);
-    return corporate_.guest_.isNull() ? -1 : 0;
+    guest_ = createUserLocal(String(kGuest), 0);
+    return guest_.isNull() ? -1 : 0;
 }
 
 User CorporateUsers::ensureSuperUser(const String& name) {
@@ -146,7 +144,7 @@ User CorporateUsers::linkSuperUser(const User& user) {
 
 int CorporateUsers::removeUser(const User& user) {
     if (refusedNull(user)) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
         return -1;
     }
     if (user == currentUser()) {
@@ -155,14 +153,14 @@ int CorporateUsers::removeUser(const User& user) {
     }
     // The guest is the user named "Guest"; asking guestUser() would raise where there is none.
     if (user.get()->userName() == kGuest) {
-        raiseServerError(kMessageProtected, kModule, kLineRemoveGuest) << objectHandle(user.get());
+        raiseServerError(kMessageBuiltIn, kModule, kLineRemoveGuest) << objectHandle(user.get());
         return -1;
     }
     if (user.get()->destroy() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineUserNotRemoved) << objectHandle(user.get()) << corporate_.id().asString();
         return -1;
     }
-    if (Corporate_proxy::UserIndex* index = corporate_.userIndex()) index->removeAll(user);
+    if (auto* index = index_.get()) index->removeAll(user);
     Transaction::logChanged(&corporate_);
     return 0;
 }

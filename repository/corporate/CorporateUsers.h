@@ -5,6 +5,10 @@
 // sure a named user holds "SuperUser" at this level, and removing a user, which is refused
 // for the current user (112280) and for the guest (112109).
 //
+// The corporate holds its users: the index of its users by key, read on first use and dropped
+// whenever the corporate's row is read or its cache cleared, and the guest, which survives
+// both once it is found.
+//
 // A user name is a key without white space, cut to 80 characters and lower-cased unless it
 // is exactly "Guest". Failures are raised with module corporate.
 #pragma once
@@ -12,13 +16,15 @@
 #include "base/String.h"
 #include "templates/ORB_Sequence.h"
 #include "repository/User.h"
+#include "repository/corporate/CorporateIndex.h"
 
 class Corporate_proxy;
+class User_proxy;
 
 class CorporateUsers {
 public:
-    // The users of corporate, which outlives the object.
-    explicit CorporateUsers(Corporate_proxy& corporate) : corporate_(corporate) {}
+    // The users of corporate, which holds the object.
+    explicit CorporateUsers(Corporate_proxy& corporate);
 
     // The operations of the same names of Corporate_proxy (see there).
     ORB_Sequence<User> users();
@@ -31,6 +37,10 @@ public:
     User ensureSuperUser(const String& name);
     int removeUser(const User& user);
 
+    // The index read again at its next use / an empty index, for a new corporate.
+    void dropIndex() { index_.drop(); }
+    void startEmpty() { index_.startEmpty(); }
+
 private:
     // The user of the key in the index, inside the caller's level; null when none, or after
     // 112143 without an index.
@@ -39,4 +49,6 @@ private:
     User linkSuperUser(const User& user);
 
     Corporate_proxy& corporate_;
+    CorporateIndex<User, User_proxy> index_;
+    User guest_;
 };

@@ -10,6 +10,8 @@
 #include "database/DatabaseObject.h"
 #include "database/DatabaseTemplate.h"
 #include "database/SSADbHandler.h"
+#include "message/Messages112.h"
+#include "message/Messages118.h"
 #include "orb/BOA.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
@@ -19,16 +21,13 @@
 #include "repository/core/CurrentClient.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
-#include "repository/core/Role_proxy.h"
 #include "repository/core/ServerCleanup.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/User_proxy.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
-#include "repository/corporate/CorporateOpening.h"
 #include "repository/corporate/CorporateProjectsAndModels.h"
 #include "repository/corporate/CorporateRolesAndGroups.h"
 #include "repository/corporate/CorporateUsers.h"
@@ -43,7 +42,6 @@
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "services/LockManager.h"
-#include "templates/AutoIndex.h"
 
 namespace {
 
@@ -58,22 +56,7 @@ constexpr char kPathProperty[] = "fileSystemPath";
 constexpr char kGuest[] = "Guest";
 constexpr int kMaxNameLength = 80;
 
-constexpr int kMessageFullName = 112011;
-constexpr int kMessageUserIndexText = 112065;
-constexpr int kMessageRoleIndexText = 112052;
-constexpr int kMessageNoDatabase = 112118;
-constexpr int kMessageRightsFailed = 112125;
-constexpr int kMessageScriptFailed = 112134;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageDeleted = 112174;
-constexpr int kMessageNotPlainName = 112405;
-
 // The lines of the raising sites.
-constexpr int kLineUserIndex = 818;
-constexpr int kLineRoleIndex = 851;
-constexpr int kLineGroupIndex = 885;
 constexpr int kLineNoDatabase = 905;
 constexpr int kLineDeleted = 921;
 constexpr int kLineGroupVersionCount = 1595;
@@ -121,13 +104,6 @@ constexpr DefaultRecord kDefaultRecords[] = {
     {"CorporateGroup", kPlainActions},
     {"CorporateGroupVersion", kPlainActions},
 };
-
-// The text of a FullName of number with an object's identifier appended.
-String identifiedText(int number, const OBID& id) {
-    FullName text(number);
-    text << id.asString();
-    return text.text();
-}
 
 String cutName(const String& name) {
     return removeWhiteSpace(name, kMaxNameLength);
@@ -210,9 +186,8 @@ void Corporate_proxy::computeDirectories() {
 }
 
 void Corporate_proxy::dropIndexes() {
-    userIndex_.reset();
-    roleIndex_.reset();
-    groupIndex_.reset();
+    users_.dropIndex();
+    rolesAndGroups_.dropIndexes();
 }
 
 void Corporate_proxy::writeRow(DatabaseObject& row) {
@@ -294,7 +269,7 @@ ModelList Corporate_proxy::modelList() {
 }
 
 String Corporate_proxy::fullName(const String& name) {
-    FullName text(kMessageFullName);
+    FullName text(kMessageCorporateText);
     text << name;
     return text.text();
 }
@@ -349,6 +324,12 @@ long Corporate_proxy::reserveTableId() {
     return maxTableId_;
 }
 
+void Corporate_proxy::keepTableId(long tableId) {
+    if (maxTableId_ >= tableId) return;
+    maxTableId_ = tableId;
+    updateRow();
+}
+
 OBID Corporate_proxy::getSMFactoryId() {
     return theSMFactoryId();
 }
@@ -367,53 +348,7 @@ int Corporate_proxy::destroyCorporate() {
     return destroy();
 }
 
-// ---- the indexes ----
-
-namespace {
-
-// A new index of Member's rows of the corporate in table base + its table id; null after
-// 112159 with the text of message textNumber naming the corporate.
-template <class Member, class Proxy>
-AutoIndex<Member, String>* readIndex(Corporate_proxy* corporate, const char* base, int textNumber, int line) {
-    auto* index = new AutoIndex<Member, String>(&Proxy::nameKey);
-    DatabaseObject row;
-    Proxy::describeColumns(row);
-    const String table = ::tableName(base, corporate->TableOwner::tableId());
-    Database& db = theDatabase();
-    db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where("c_corporate = ", corporate->id());
-    while (db.fetch() == 0) index->addAll(Proxy::fromRow(row));
-    if (db.status() >= 0) return index;
-    raiseServerError(kMessageNotRead, kModule, line) << identifiedText(textNumber, corporate->id());
-    delete index;
-    return nullptr;
-}
-
-}  // namespace
-
-Corporate_proxy::UserIndex* Corporate_proxy::userIndex() {
-    if (!userIndex_) {
-        userIndex_.reset(readIndex<User, User_proxy>(this, "user", kMessageUserIndexText, kLineUserIndex));
-    }
-    return userIndex_.get();
-}
-
-Corporate_proxy::RoleIndex* Corporate_proxy::roleIndex() {
-    if (!roleIndex_) {
-        roleIndex_.reset(readIndex<Role, Role_proxy>(this, "role", kMessageRoleIndexText, kLineRoleIndex));
-    }
-    return roleIndex_.get();
-}
-
-Corporate_proxy::GroupIndex* Corporate_proxy::corporateGroupIndex() {
-    if (!groupIndex_) {
-        groupIndex_.reset(readIndex<CorporateGroup, CorporateGroup_proxy>(
-            this, CorporateGroup_proxy::tableBaseName(), kMessageUserIndexText, kLineGroupIndex));
-    }
-    return groupIndex_.get();
-}
+// ---- the corporate group versions ----
 
 int Corporate_proxy::corporateGroupVersionCount(const CorporateGroupVersion& version) {
     TransactionOnLevel level;
@@ -431,12 +366,6 @@ int Corporate_proxy::corporateGroupVersionCount(const CorporateGroupVersion& ver
     }
     return count;
 }
-
-// ---- users (repository/corporate/CorporateUsers.h) ----
-
-// ---- roles and corporate groups (repository/corporate/CorporateRolesAndGroups.h) ----
-
-// ---- projects and models (repository/corporate/CorporateProjectsAndModels.h) ----
 
 // ---- default class records and rights ----
 
@@ -456,7 +385,7 @@ int Corporate_proxy::copyRights(const RightsIndex& rights) {
         return -1;
     }
     if (!projectList_.isNull() && projectList_.get()->copyRights(rights) == 0) return 0;
-    raiseServerError(kMessageRightsFailed, kModule, kLineProjectListRights) << id().asString();
+    raiseServerError(kMessageRightsNotPassed, kModule, kLineProjectListRights) << id().asString();
     return -1;
 }
 
@@ -492,8 +421,8 @@ int Corporate_proxy::runCreateScript() {
 }
 
 int Corporate_proxy::create() {
-    userIndex_.reset(new UserIndex(&User_proxy::nameKey));
-    groupIndex_.reset(new GroupIndex(&CorporateGroup_proxy::nameKey));
+    users_.startEmpty();
+    rolesAndGroups_.startEmptyGroups();
     if (repositoryDirectory_.createWithTemp(1) != 0) return -1;
     // The tree made here is the one removed: a failing step may have reset the attributes,
     // and the repository directory then reads ".".
@@ -552,18 +481,246 @@ int Corporate_proxy::destroyStorage() {
     return 0;
 }
 
-// ---- opening and creating a repository (repository/corporate/CorporateOpening.h) ----
+// ---- opening and creating a repository ----
+
+namespace {
+
+// The read action of the corporate's class record.
+
+// The lines of the raising sites.
+constexpr int kLineNotConnected = 1181;
+constexpr int kLineLockManager = 1187;
+constexpr int kLineNoCorporateRow = 1200;
+constexpr int kLineNoCorporateRowClose = 1201;
+constexpr int kLineOtherRelease = 1206;
+constexpr int kLineOtherReleaseClose = 1207;
+constexpr int kLineNoObject = 1213;
+constexpr int kLineNoObjectClose = 1214;
+constexpr int kLineNoCorporate = 1220;
+constexpr int kLineNoCorporateClose = 1221;
+constexpr int kLineRowMissing = 1239;
+constexpr int kLineRowNotRead = 1241;
+constexpr int kLineRowNotReadClose = 1242;
+constexpr int kLineNotReadable = 1249;
+constexpr int kLineNotCached = 1259;
+constexpr int kLineOpenGrowth = 1271;
+constexpr int kLineBadCorporateName = 1300;
+constexpr int kLineNoDirectory = 1314;
+constexpr int kLineNotDefined = 1332;
+constexpr int kLineNoCorporateObject = 1340;
+constexpr int kLineCorporateObjectFailed = 1349;
+constexpr int kLineDatabaseNotCreated = 1356;
+constexpr int kLineTablesNotCreated = 1391;
+constexpr int kLineStorageNotCreated = 1399;
+constexpr int kLineCreationNotCommitted = 1408;
+
+constexpr char kCorporateTable[] = "corporate0";
+constexpr char kCorporateKind[] = "corporate";
+
+// Releases the process-wide Database when it holds the connection, so that the connection
+// values set next are the ones the next connect uses.
+Database& releasedDatabase() {
+    Database& db = theDatabase();
+    if (Database::connected() == &db) SSADbHandler::of(db)->disconnect();
+    return db;
+}
+
+Corporate notOpened(int line) {
+    raiseServerError(kMessageNotOpened, kModule, line);
+    return Corporate();
+}
+
+// 112159 at line naming the corporate table, then 112152 at closeLine.
+Corporate unreadable(int line, int closeLine) {
+    raiseServerError(kMessageNotRead, kModule, line) << Message(MESSAGE, kMessageCorporateTable).text();
+    return notOpened(closeLine);
+}
+
+// The corporate whose identifier "corporate0" holds, when its release is this system's; null
+// after the messages of the step that failed.
+Corporate namedCorporate() {
+    OBID id;
+    String release;
+    Database& db = theDatabase();
+    db.newSelect();
+    db.select("c_id", &id);
+    db.select("c_release", &release);
+    db.from(kCorporateTable);
+    if (db.execute() != 0) return unreadable(kLineNoCorporateRow, kLineNoCorporateRowClose);
+    if (release != Corporate_proxy::kRelease) {
+        raiseServerError(kMessageOtherRelease, kModule, kLineOtherRelease);
+        return notOpened(kLineOtherReleaseClose);
+    }
+    const ORB_object object(id);
+    if (object.isNull()) return unreadable(kLineNoObject, kLineNoObjectClose);
+    const Corporate corporate = Corporate::narrow(object);
+    if (corporate.isNull()) return unreadable(kLineNoCorporate, kLineNoCorporateClose);
+    return corporate;
+}
+
+// Replays what an interrupted transaction left in the file store's log: 0 or -1.
+int recoverActionLog() {
+    auto* log = dynamic_cast<FSActionLogFile*>(FSActionLog::installed());
+    return log == nullptr ? 0 : log->recover();
+}
+
+// Whether the directory exists; when it does not, the system's error is on the stack.
+bool directoryExists(const String& path) {
+    const int found = isAccessible(path);
+    if (found == 0) ExceptionHandler::instance().add(Message::systemError());
+    return found == 1;
+}
+
+// The closing message of a failed creation, then the definition withdrawn: null.
+Corporate withdrawn(RepositoryServerDefinition& definition, int number, int line) {
+    raiseServerError(number, kModule, line);
+    definition.cancel();
+    return Corporate();
+}
+
+// The server defined under the name and the new corporate made and fetched; null after the
+// closing message, with the definition withdrawn.
+Corporate definedCorporate(RepositoryServerDefinition& definition, const String& name) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    // Any message fails the creation, also one from before it; a definition made all the same
+    // is withdrawn, so that its name stays free.
+    if (definition.define(name) == 0 || errors.count() > 0) {
+        return withdrawn(definition, kMessageNotDefined, kLineNotDefined);
+    }
+    const Corporate made = Corporate::create(theImplemId, 0);
+    if (made.isNull()) return withdrawn(definition, kMessageNoCorporateObject, kLineNoCorporateObject);
+    Corporate_proxy* proxy = made.get();
+    if (proxy->stateWord() == ORB_proxy::kNotFetched) proxy->setStateWord(proxy->load());
+    if (errors.count() > 0) return withdrawn(definition, kMessageNoCorporateObject, kLineCorporateObjectFailed);
+    return made;
+}
+
+}  // namespace
 
 Corporate Corporate_proxy::open(const String& host, const String& server, const String& directory,
-                                const String& databaseName, const String& user, const String& password, int trusted) {
-    return CorporateOpening::open(host, server, directory, databaseName, user, password, trusted);
+                                 const String& databaseName, const String& user, const String& password, int trusted) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    errors.setMark(mark);
+    Database& db = releasedDatabase();
+    db.setHost(host);
+    db.setServer(server);
+    db.setDirectory(directory);
+    db.setDatabaseName(databaseName);
+    db.setUserName(user);
+    db.setPassword(password, 1);
+    if (SSADbHandler::of(db)->connect() != 0) return notOpened(kLineNotConnected);
+    LockManager::instance();
+    if (errors.count() > mark) return notOpened(kLineLockManager);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Corporate();
+    const Corporate corporate = namedCorporate();
+    if (corporate.isNull() || corporate.get()->openSteps(trusted) != 0) return Corporate();
+    if (level.commit() != 0) return Corporate();
+    if (errors.count() > mark) return notOpened(kLineOpenGrowth);
+    return corporate;
+}
+
+int Corporate_proxy::openSteps(int trusted) {
+    if (stateWord() == ORB_proxy::kNotFetched) setStateWord(load());
+    clearCache();
+    copyConnection();
+    if (selectById() != 0) {
+        if (theDatabase().status() == Database::kNoRow) {
+            raiseServerError(kMessageMissing, kModule, kLineRowMissing) << id().asString();
+        }
+        raiseServerError(kMessageNotRead, kModule, kLineRowNotRead) << id().asString();
+        notOpened(kLineRowNotReadClose);
+        return -1;
+    }
+    setStateWord(ORB_proxy::kPresent);
+    if (trusted == 0 && checkPermission(kReadAction) != 0) {
+        notOpened(kLineNotReadable);
+        return -1;
+    }
+    Transaction::setLogDirectory(repositoryDirectory_.path());
+    if (trusted != 0) {
+        touchCache();
+        if (cacheEntry() == nullptr) {
+            notOpened(kLineNotCached);
+            return -1;
+        }
+    }
+    return recoverActionLog() == 0 ? 0 : -1;
 }
 
 Corporate Corporate_proxy::createCorporate(const String& name, const String& host, const String& server,
-                                           const String& databaseDirectory, const String& databaseName,
-                                           const String& user, const String& password, const String& directory) {
-    return CorporateOpening::createCorporate(name, host, server, databaseDirectory, databaseName, user, password,
-                                             directory);
+                                            const String& databaseDirectory, const String& databaseName,
+                                            const String& user, const String& password, const String& directory) {
+    const String corporateName = removeWhiteSpace(name, kMaxNameLength);
+    if (Corporate_proxy::checkName(String(kCorporateKind), corporateName) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineBadCorporateName) << String("corporate ") + corporateName;
+        return Corporate();
+    }
+    Database& db = releasedDatabase();
+    db.setDatabaseName(databaseName);
+    db.setHost(host);
+    db.setServer(server);
+    db.setUserName(user);
+    db.setPassword(password, 0);
+    db.setDirectory(databaseDirectory);
+    if (!directoryExists(directory)) {
+        raiseServerError(kMessageDirectoryMissing, kModule, kLineNoDirectory) << directory;
+        return Corporate();
+    }
+    RepositoryServerDefinition definition;
+    const Corporate made = definedCorporate(definition, corporateName);
+    if (made.isNull()) return Corporate();
+    if (SSADbHandler::of(db)->createDatabase() < 0) {
+        raiseServerError(kMessageDatabaseNotCreated, kModule, kLineDatabaseNotCreated) << databaseName;
+        definition.cancel();
+        return Corporate();
+    }
+    Corporate_proxy* proxy = made.get();
+    proxy->takeNewRepository(corporateName, directory, password);
+    Transaction::setLogDirectory(directory);
+    if (proxy->buildNewRepository(definition) != 0) return Corporate();
+    Transaction::setLogDirectory(proxy->repositoryDirectory_.path());
+    definition.acknowledge();
+    return made;
+}
+
+void Corporate_proxy::takeNewRepository(const String& name, const String& directory, const String& password) {
+    clearCache();
+    // Nothing is stored yet: the attributes set here are the whole object.
+    setStateWord(ORB_proxy::kPresent);
+    name_ = name;
+    copyConnection();
+    databasePassword_ = password;
+    String absolute = directory;
+    makeAbsolute(absolute);
+    directory_ = absolute;
+    String path = directory;
+    repositoryDirectory_ = joinPath(path, name);
+    tmpDirectory_ = repositoryDirectory_.tmpDir();
+    release_ = kRelease;
+}
+
+int Corporate_proxy::buildNewRepository(RepositoryServerDefinition& definition) {
+    // Kept apart: a failed commit unloads the corporate.
+    const FSDir tree = repositoryDirectory_;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return abandonNewRepository(definition, 0);
+    if (runCreateScript() != 0) return abandonNewRepository(definition, kLineTablesNotCreated);
+    if (create() != 0) return abandonNewRepository(definition, kLineStorageNotCreated);
+    if (level.commit() == 0) return 0;
+    tree.remove(1);
+    return abandonNewRepository(definition, kLineCreationNotCommitted);
+}
+
+int Corporate_proxy::abandonNewRepository(RepositoryServerDefinition& definition, int line) {
+    // The transaction goes before the database it runs in: erasing only disconnects, and the
+    // objects it logged would otherwise be stored by the next one.
+    if (Transaction::active()) Transaction::abort();
+    SSADbHandler::of(theDatabase())->eraseDatabase();
+    definition.cancel();
+    if (line != 0) raiseServerError(kMessageNotCreated, kModule, line) << id().asString();
+    return -1;
 }
 
 // The row code generated from the description (repository/generated/Corporate.orb).

@@ -41,10 +41,10 @@
 // Projects are reached through their generated interfaces and ProjectMakers
 // (repository/corporate/ProjectMakers.h).
 //
-// Four parts are kept in classes of their own, to which the corporate delegates: opening and
-// creating a repository (CorporateOpening), the users (CorporateUsers), the roles and
-// corporate groups (CorporateRolesAndGroups) and the projects and models
-// (CorporateProjectsAndModels).
+// Three parts are kept in classes of their own, to which the corporate delegates: the users
+// (CorporateUsers) and the roles and corporate groups (CorporateRolesAndGroups), which the
+// corporate holds with their indexes and the guest, and the projects and models
+// (CorporateProjectsAndModels), which it builds for each call.
 //
 // Failures are raised with module corporate at the lines of their operations (see the .cpp);
 // the user, role and corporate-group indexes refuse a duplicate with 112092, then the
@@ -70,6 +70,8 @@
 #include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/TableOwner.h"
 #include "repository/corporate/CorporateDirectoryCalls.h"
+#include "repository/corporate/CorporateRolesAndGroups.h"
+#include "repository/corporate/CorporateUsers.h"
 #include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/corporate/CustomLevel_proxy.h"
 #include "repository/files/FSDir.h"
@@ -80,8 +82,6 @@
 class DatabaseObject;
 class PackedObject;
 class RepositoryServerDefinition;
-template <class T, class K>
-class AutoIndex;
 
 // The image getter name() of the corporate's interface answers corporateName(), so that the
 // repository object's name (what messages insert: the full name) stays apart from it.
@@ -100,10 +100,6 @@ class Corporate_proxy : public TableOwner,
                         public virtual RoleCreator,
                         public virtual CorporateDirectoryCalls {
 public:
-    using UserIndex = AutoIndex<User, String>;
-    using RoleIndex = AutoIndex<Role, String>;
-    using GroupIndex = AutoIndex<CorporateGroup, String>;
-
     // The release tag of a 7.1 repository.
     static constexpr const char* kRelease = "QZ-7.1.1";
 
@@ -254,9 +250,11 @@ public:
     int runCreateScript();
     // The next table id, stored; 0 on failure.
     long reserveTableId();
-    UserIndex* userIndex();
-    RoleIndex* roleIndex();
-    GroupIndex* corporateGroupIndex();
+    // The counter raised to tableId, a table id that a project or model of another corporate
+    // brings, and stored; nothing when the counter is there already.
+    void keepTableId(long tableId);
+    // checkDatabase, then loading: 0 or -1.
+    int reachable();
     // The rows of the corporate group version table with the version's identifier; 0 on failure.
     int corporateGroupVersionCount(const CorporateGroupVersion& version);
 
@@ -282,20 +280,12 @@ private:
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);
 
-    // The parts of the corporate kept in classes of their own.
-    friend class CorporateOpening;
-    friend class CorporateProjectsAndModels;
-    friend class CorporateRolesAndGroups;
-    friend class CorporateUsers;
-
     // The attributes of a new or cleared corporate.
     void resetAttributes();
     // The six connection texts from the process-wide Database.
     void copyConnection();
     // The repository and tmp directories from the directory and name.
     void computeDirectories();
-    // checkDatabase, then loading: 0 or -1.
-    int reachable();
     // The template with the seven variables, run as a script: 0, 1 when it was not found or
     // did not expand, -1 when a statement failed.
     int runTemplate(const char* name, int continueOnFailure);
@@ -307,6 +297,16 @@ private:
     int destroyStorage();
     // The user, role and corporate-group indexes dropped.
     void dropIndexes();
+    // The steps of open after its transaction level began, on the corporate that
+    // "corporate0" names: 0 or -1.
+    int openSteps(int trusted);
+    // The attributes of a new repository: cleared, then name, connection (the password as
+    // given), directory made absolute, the repository directory under directory as given.
+    void takeNewRepository(const String& name, const String& directory, const String& password);
+    // The tables, storage and commit of a new repository in a level of their own: 0, or -1
+    // with the work undone, the database erased and the definition cancelled.
+    int buildNewRepository(RepositoryServerDefinition& definition);
+    int abandonNewRepository(RepositoryServerDefinition& definition, int line);
 
     String name_;
     String databaseHost_;
@@ -322,8 +322,6 @@ private:
     long maxTableId_ = 0;
     FSDir repositoryDirectory_;
     FSDir tmpDirectory_;
-    User guest_;
-    std::unique_ptr<UserIndex> userIndex_;
-    std::unique_ptr<RoleIndex> roleIndex_;
-    std::unique_ptr<GroupIndex> groupIndex_;
+    CorporateUsers users_{*this};
+    CorporateRolesAndGroups rolesAndGroups_{*this};
 };

@@ -6,14 +6,15 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/MemberLoading.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/corporate/CustomLevel_proxy.h"
 
@@ -23,11 +24,6 @@ constexpr char kModule[] = "customfl";
 constexpr char kLevelCondition[] = "c_level = ";
 // Names are stored without white space and cut to this length.
 constexpr int kNameLength = 80;
-
-constexpr int kMessageListText = 112014;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 136;
@@ -64,7 +60,7 @@ CustomFileList_proxy::CustomFileList_proxy(const CustomLevel& owner)
 CustomFileList_proxy::~CustomFileList_proxy() = default;
 
 FullName CustomFileList_proxy::fullName(const CustomLevel& level) {
-    FullName text(kMessageListText);
+    FullName text(kMessageCustomFilesOf);
     text << objectHandle(level.get());
     return text;
 }

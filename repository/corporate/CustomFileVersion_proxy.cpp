@@ -9,10 +9,11 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages10.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -21,6 +22,7 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CustomFileVersionList_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/corporate/CustomLevel_proxy.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
@@ -42,24 +44,6 @@ constexpr char kWriteMode[] = "wb";
 // Custom file histories hold text; changes to the disk wait for the commit.
 constexpr int kTextHistory = 0;
 constexpr int kDeferred = 0;
-
-constexpr int kMessageSelectorsText = 112034;
-constexpr int kMessageVersionsText = 112068;
-constexpr int kMessageDeriveComment = 112114;
-constexpr int kMessageNotStored = 112124;
-constexpr int kMessageSelectionUnread = 112127;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotActivated = 112121;
-constexpr int kMessageNotDeactivated = 112136;
-constexpr int kMessageNotDerived = 112138;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNoWorkingFile = 112177;
-constexpr int kMessageNotDeactivatedYet = 112265;
-constexpr int kMessageAlreadyDeactivated = 112266;
-constexpr int kMessageNotOpenedForReading = 10201;
-constexpr int kMessageNotOpened = 10202;
 
 // The lines of the raising sites.
 constexpr int kLineSelectorUnread = 120;
@@ -85,7 +69,7 @@ constexpr int kLineNotOpened = 460;
 constexpr int kLineUploadNotStored = 480;
 
 String selectorsText(const String& versionName) {
-    FullName text(kMessageSelectorsText);
+    FullName text(kMessageLevelVersionsText);
     text << versionName;
     return text.text();
 }
@@ -228,7 +212,7 @@ RepositoryObject CustomFileVersion_proxy::referrer() {
     Database& db = theDatabase();
     db.execute(query);
     if (db.status() < 0) {
-        raiseServerError(kMessageSelectionUnread, kModule, kLineSelectorUnread) << fullName();
+        raiseServerError(kMessageReferrersUnread, kModule, kLineSelectorUnread) << fullName();
         return RepositoryObject();
     }
     return db.status() == 0 ? RepositoryObject(levelVersion) : RepositoryObject();
@@ -246,7 +230,7 @@ RepositoryObject CustomFileVersion_proxy::frozenReferrer() {
             return RepositoryObject(levelVersion);
         }
     }
-    if (db.status() < 0) raiseServerError(kMessageSelectionUnread, kModule, kLineFrozenSelectorUnread) << fullName();
+    if (db.status() < 0) raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenSelectorUnread) << fullName();
     return RepositoryObject();
 }
 
@@ -269,7 +253,7 @@ int CustomFileVersion_proxy::referrerCount(int notDeactivatedOnly) {
         db.execute(query);
     }
     if (db.status() >= 0) return count;
-    raiseServerError(kMessageSelectionUnread, kModule, kLineCountUnread) << fullName();
+    raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << fullName();
     return -1;
 }
 
@@ -504,7 +488,7 @@ std::FILE* CustomFileVersion_proxy::openForWrite() {
     upLoadFile_ = std::fopen(upLoadPath_.fullName(), kWriteMode);
     if (upLoadFile_ != nullptr) return upLoadFile_;
     ExceptionHandler::instance().add(Message::systemError());
-    raiseServerError(kMessageNotOpened, kModule, kLineNotOpened) << upLoadPath_.fullName();
+    raiseServerError(kMessageCannotOpen, kModule, kLineNotOpened) << upLoadPath_.fullName();
     upLoadPath_ = PathName();
     return nullptr;
 }

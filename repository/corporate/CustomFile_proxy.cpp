@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/VersionNumber.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -28,12 +29,6 @@ constexpr char kUnknownVersionText[] = "?";
 constexpr int kTextHistory = 0;
 // The history is made when the transaction commits.
 constexpr int kDeferred = 0;
-
-constexpr int kMessageFileText = 112015;
-constexpr int kMessageRightsNotPassed = 112125;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNoNumber = 112144;
 
 // The lines of the raising sites.
 constexpr int kLineNotCreated = 203;

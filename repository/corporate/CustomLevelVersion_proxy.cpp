@@ -6,6 +6,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ORB_admin.h"
 #include "repository/Version.h"
 #include "repository/core/HandleAccess.h"
@@ -44,25 +45,6 @@ constexpr char kNamesType[] = "customf.c_type = ";
 constexpr char kNamesVersionOfFile[] = "and customfv.c_object = customf.c_id";
 constexpr char kNamesLinkOfVersion[] = "and link.c_customfv = customfv.c_id";
 constexpr char kNamesLinkOfLevel[] = "and link.c_levelv = ";
-
-constexpr int kMessageRightsNotPassed = 112125;
-constexpr int kMessageNotActivated = 112121;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDeactivated = 112136;
-constexpr int kMessageNotDerived = 112137;
-constexpr int kMessageNotLocked = 112138;
-constexpr int kMessageNotDeselected = 112139;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotFrozen = 112145;
-constexpr int kMessageNotRemovedKept = 112155;
-constexpr int kMessageNotRemoved = 112157;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotSelected = 112163;
-constexpr int kMessageNameUsed = 112172;
-constexpr int kMessageNoSuchObject = 112173;
-constexpr int kMessageOtherLevel = 112192;
-constexpr int kMessageNotLeaf = 112209;
 
 // The lines of the raising sites.
 constexpr int kLineListNotCreated = 210;
@@ -381,7 +363,7 @@ CustomFileVersion CustomLevelVersion_proxy::createAndSelectCustomFileVersion(con
         return CustomFileVersion();
     }
     if (!selected.isNull()) {
-        raiseServerError(kMessageNameUsed, kModule, kLineCreateSelected);
+        raiseServerError(kMessageExists, kModule, kLineCreateSelected);
         raiseServerError(kMessageNotCreated, kModule, kLineCreateSelectedClosed) << fileText(name, type);
         return CustomFileVersion();
     }
@@ -470,7 +452,7 @@ CustomFileVersion CustomLevelVersion_proxy::copyInLevel(const CustomFileVersion&
 
 CustomFileVersion CustomLevelVersion_proxy::derive(const CustomFileVersion& version) {
     if (refusedNull(version)) {
-        raiseServerError(kMessageNotDerived, kModule, kLineDerive) << objectHandle(this);
+        raiseServerError(kMessageNoVersionDerived, kModule, kLineDerive) << objectHandle(this);
         return CustomFileVersion();
     }
     if (ensureLoaded() != 0) return CustomFileVersion();
@@ -478,7 +460,7 @@ CustomFileVersion CustomLevelVersion_proxy::derive(const CustomFileVersion& vers
     if (level.begin() != 0) return CustomFileVersion();
     const CustomFileVersion derived = loaded(version)->deriveVersion();
     if (derived.isNull() || select(derived) != 0) {
-        raiseServerError(kMessageNotDerived, kModule, kLineDerive) << objectHandle(version.get()) << objectHandle(this);
+        raiseServerError(kMessageNoVersionDerived, kModule, kLineDerive) << objectHandle(version.get()) << objectHandle(this);
         return CustomFileVersion();
     }
     return level.commit() == 0 ? derived : CustomFileVersion();
@@ -532,12 +514,12 @@ int CustomLevelVersion_proxy::deselect(const CustomFileVersion& version) {
     const LevelCustomFileLink link = list.isNull() ? LevelCustomFileLink() : list.get()->find(version);
     if (stackSize() > before) return refuse();
     if (link.isNull()) {
-        ExceptionHandler::instance().add(ERROR, kMessageNoSuchObject) << linkText(version);
+        ExceptionHandler::instance().add(ERROR, kMessageMissing) << linkText(version);
         return refuse();
     }
     CustomFileVersion_proxy* proxy = loaded(version);
     if (proxy->lockForRead(String(kDeselectReason)) != 0) {
-        raiseServerError(kMessageNotLocked, kModule, kLineDeselectLock) << objectHandle(this);
+        raiseServerError(kMessageNotDerived, kModule, kLineDeselectLock) << objectHandle(this);
         return -1;
     }
     int result = deselectLocked(proxy, link);
@@ -570,11 +552,11 @@ int CustomLevelVersion_proxy::removeFromFile(CustomFileVersion_proxy* version) {
 
 int CustomLevelVersion_proxy::remove(const CustomFileVersion& version) {
     if (refusedNull(version)) {
-        raiseServerError(kMessageNotRemovedKept, kModule, kLineRemove) << objectHandle(this);
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineRemove) << objectHandle(this);
         return -1;
     }
     if (ensureLoaded() != 0 || checkModify() != 0) {
-        raiseServerError(kMessageNotRemovedKept, kModule, kLineRemove) << objectHandle(version.get())
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineRemove) << objectHandle(version.get())
                                                                         << objectHandle(this);
         return -1;
     }
@@ -583,7 +565,7 @@ int CustomLevelVersion_proxy::remove(const CustomFileVersion& version) {
     CustomFileVersion_proxy* proxy = loaded(version);
     if (proxy->isLeaf() == 0) {
         raiseServerError(kMessageNotLeaf, kModule, kLineRemoveNotLeaf) << objectHandle(proxy);
-        raiseServerError(kMessageNotRemoved, kModule, kLineRemoveNotLeafClosed) << objectHandle(proxy);
+        raiseServerError(kMessageNotDeleted, kModule, kLineRemoveNotLeafClosed) << objectHandle(proxy);
         return -1;
     }
     TransactionOnLevel level;

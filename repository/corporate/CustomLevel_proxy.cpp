@@ -6,6 +6,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ORB_admin.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -23,12 +24,6 @@ constexpr char kModule[] = "customlvl";
 constexpr char kNameCondition[] = "    c_name  = ";
 constexpr char kTypeCondition[] = "and c_type  = ";
 constexpr char kLevelCondition[] = "and c_level = ";
-
-constexpr int kMessageRightsNotPassed = 112125;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNameUsed = 112172;
 
 // The lines of the raising sites.
 constexpr int kLineQueryFailed = 300;
@@ -140,7 +135,7 @@ CustomFile CustomLevel_proxy::makeCustomFile(const String& name, const FileType&
         return CustomFile();
     }
     if (!existing.isNull()) {
-        raiseServerError(kMessageNameUsed, kModule, kLineExists);
+        raiseServerError(kMessageExists, kModule, kLineExists);
         notCreated(name, type, kLineExistsClosed);
         return CustomFile();
     }

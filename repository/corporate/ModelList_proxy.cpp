@@ -4,24 +4,20 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/corporate/Corporate_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
-#include "repository/core/MemberLoading.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/Model_proxy.h"
 
 namespace {
 
 constexpr char kModule[] = "modell";
 constexpr char kCorporateCondition[] = "c_corporate = ";
-
-constexpr int kMessageListText = 112043;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 96;
@@ -65,7 +61,7 @@ ModelList_proxy::ModelList_proxy(const Corporate& corporate)
 ModelList_proxy::~ModelList_proxy() = default;
 
 String ModelList_proxy::listFullName(const Corporate& corporate) {
-    FullName text(kMessageListText);
+    FullName text(kMessageModelsOf);
     text << objectHandle(corporate.get());
     return text.text();
 }

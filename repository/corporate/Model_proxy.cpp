@@ -8,9 +8,10 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/DatabaseTemplate.h"
+#include "message/Messages112.h"
+#include "message/Messages116.h"
 #include "orb/ClassRegistry.h"
 #include "orb/Principal.h"
-#include "repository/corporate/Corporate_proxy.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ClientPrincipal.h"
 #include "repository/core/ControlledClass_proxy.h"
@@ -22,6 +23,7 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/core/User_proxy.h"
 #include "repository/corporate/CorporateDirectoryCalls.h"
+#include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/ModelList_proxy.h"
 #include "repository/corporate/NameCharacters.h"
 #include "repository/corporate/OwnerDirectory.h"
@@ -38,33 +40,6 @@ constexpr char kNameKind[] = "model";
 constexpr char kCreateTemplate[] = "model_create";
 constexpr char kDestroyTemplate[] = "model_destroy";
 constexpr char kCurrentDirectory[] = ".";
-
-constexpr int kMessageFullName = 112044;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNameTaken = 112172;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageNoTemplate = 112261;
-constexpr int kMessageScriptFailed = 112263;
-constexpr int kMessageRenameFailed = 112276;
-constexpr int kMessageOpenExclusive = 112314;
-constexpr int kMessageOpenShared = 112315;
-constexpr int kMessageOpenTwice = 112316;
-constexpr int kMessageInUse = 112317;
-constexpr int kMessageCloseFailed = 112318;
-constexpr int kMessageNotOpened = 112319;
-constexpr int kMessageReserveFailed = 112320;
-constexpr int kMessageReservedByOther = 112321;
-constexpr int kMessageLockedElsewhere = 112322;
-constexpr int kMessageUnreserveFailed = 112323;
-constexpr int kMessageNotYours = 112324;
-constexpr int kMessageNotReserved = 112325;
-constexpr int kMessageRenameComment = 112326;
-constexpr int kMessageOpenComment = 112327;
-constexpr int kMessageDestroyComment = 112328;
-constexpr int kMessageLockReason = 112329;
-// The lock manager's refusal of a lock another holder keeps.
-constexpr int kMessageLockHeld = 116009;
 
 // The lines of the raising sites.
 constexpr int kLineNoClass = 312;
@@ -147,7 +122,7 @@ Model_proxy::Model_proxy(const Corporate& corporate, long tableId, const Databas
 Model_proxy::~Model_proxy() = default;
 
 String Model_proxy::modelFullName(const String& name, const String& type) {
-    FullName text(kMessageFullName);
+    FullName text(kMessageModelText);
     text << name << type;
     return text.text();
 }
@@ -326,13 +301,13 @@ int Model_proxy::createTables() {
     errors.setMark(mark);
     destroyTables();
     errors.removeFrom(mark);
-    raiseServerError(kMessageNotCreated, kModule, kLineScriptFailed) << messageText(kMessageScriptFailed);
+    raiseServerError(kMessageNotCreated, kModule, kLineScriptFailed) << messageText(kMessageTemplateScriptFailed);
     return -1;
 }
 
 int Model_proxy::destroyTables() {
     if (runTemplate(kDestroyTemplate) == 0) return 0;
-    raiseServerError(kMessageNotDestroyed, kModule, kLineDropFailed) << messageText(kMessageScriptFailed);
+    raiseServerError(kMessageNotDestroyed, kModule, kLineDropFailed) << messageText(kMessageTemplateScriptFailed);
     return -1;
 }
 
@@ -441,7 +416,7 @@ int Model_proxy::closeSteps() {
     String userName;
     if (requireCurrentUser(userName) != 0) return -1;
     if (opened_ == 0) {
-        raiseServerError(kMessageNotOpened, kModule, kLineNotOpened) << fullName();
+        raiseServerError(kMessageNotOpen, kModule, kLineNotOpened) << fullName();
         return -1;
     }
     if (reservedByOpen_ != 0) {
@@ -517,7 +492,7 @@ int Model_proxy::unreserveSteps() {
 }
 
 int Model_proxy::name(const String& newName) {
-    MethodCleanup guard(kMessageRenameFailed);
+    MethodCleanup guard(kMessageNotRenamed);
     guard << fullName() << newName;
     TransactionOnLevel level;
     if (level.begin() != 0 || ensureLoaded() != 0 || corporate_.isNull() || checkPermission(Controlled::Modify) != 0) {
@@ -530,7 +505,7 @@ int Model_proxy::name(const String& newName) {
 int Model_proxy::renameSteps(const String& newName) {
     if (checkNameCharacters(String(kNameKind), newName) != 0) return -1;
     if (!corporate_.get()->findModel(newName, type_.value()).isNull()) {
-        raiseServerError(kMessageNameTaken, kModule, kLineNameTaken);
+        raiseServerError(kMessageExists, kModule, kLineNameTaken);
         return -1;
     }
     if (open(0, 1, messageText(kMessageRenameComment)) != 0) return -1;

@@ -2,6 +2,7 @@
 #include "repository/corporate/NameCharacters.h"
 
 #include "base/Message.h"
+#include "message/Messages112.h"
 #include "repository/core/ServerMessages.h"
 
 #include <cstring>
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr char kModule[] = "corporate";
-constexpr int kMessageBadCharacter = 112300;
 constexpr int kLineSlash = 209;
 constexpr int kLineBackslash = 213;
 

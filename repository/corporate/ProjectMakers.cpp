@@ -3,18 +3,16 @@
 
 #include "base/Message.h"
 #include "database/DatabaseObject.h"
-#include "repository/project/Project_proxy.h"
+#include "message/Messages112.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/corporate/Corporate_proxy.h"
+#include "repository/project/Project_proxy.h"
 
 namespace {
 
 constexpr char kModule[] = "corporate";
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageListText = 112041;
-constexpr int kMessageProjectText = 112042;
 // The lines of the default makers' refusals.
 constexpr int kLineNoListMaker = 2400;
 constexpr int kLineNoProjectMaker = 2401;
@@ -26,7 +24,7 @@ ProjectMakers*& installed() {
 }
 
 String projectText(const Project& project) {
-    if (project.isNull()) return FullName(kMessageProjectText).text();
+    if (project.isNull()) return FullName(kMessageFullName).text();
     return project.get()->fullName();
 }
 
@@ -73,7 +71,7 @@ String ProjectMakers::listFullName(const Corporate& corporate) {
 }
 
 String ProjectMakers::projectFullName(const String& name) {
-    FullName text(kMessageProjectText);
+    FullName text(kMessageFullName);
     text << name;
     return text.text();
 }

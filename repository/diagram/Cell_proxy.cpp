@@ -2,6 +2,7 @@
 #include "repository/diagram/Cell_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
@@ -9,11 +10,6 @@
 #include "repository/diagram/Row_proxy.h"
 #include "repository/fileinfo/FIMatrix.h"
 
-namespace {
-
-constexpr int kMessageCellText = 112001;
-
-}  // namespace
 
 Cell_proxy::Cell_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
 

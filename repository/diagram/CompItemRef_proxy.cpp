@@ -2,9 +2,8 @@
 #include "repository/diagram/CompItemRef_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/generated/MatrixTransfer.h"
-#include "repository/diagram/Diagram_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ProjectCalls.h"
 #include "repository/core/ServerMessages.h"
@@ -12,18 +11,17 @@
 #include "repository/core/TextSpan.h"
 #include "repository/diagram/CompLabel_proxy.h"
 #include "repository/diagram/Component_proxy.h"
-#include "repository/project/Project_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/diagram/PartQuery.h"
 #include "repository/fileinfo/FIPart.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/generated/MatrixTransfer.h"
+#include "repository/project/Project_proxy.h"
 
 namespace {
 
 constexpr char kModule[] = "compitemr";
-
-constexpr int kMessageRefText = 112002;
-constexpr int kMessageNotStored = 112124;
 
 // The lines of the raising sites.
 constexpr int kLineRebind = 412;

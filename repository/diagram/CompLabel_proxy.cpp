@@ -4,14 +4,15 @@
 #include "base/ExceptionHandler.h"
 #include "database/DatabaseObject.h"
 #include "database/LongValue.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/diagram/Diagram_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TextSpan.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/Component_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/diagram/PartQuery.h"
 #include "repository/fileinfo/FIPart.h"
 
@@ -19,10 +20,6 @@ namespace {
 
 constexpr char kModule[] = "complabel";
 constexpr char kItemRefCondition[] = "c_label = ";
-
-constexpr int kMessageLabelText = 112032;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotStored = 112124;
 
 // The lines of the raising sites.
 constexpr int kLineItemRefs = 216;

@@ -2,6 +2,7 @@
 #include "repository/diagram/Component_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/diagram/CompLabel_proxy.h"
 #include "repository/diagram/PartQuery.h"
@@ -11,8 +12,6 @@ namespace {
 
 constexpr char kModule[] = "component";
 constexpr char kLabelCondition[] = "c_component = ";
-
-constexpr int kMessageNotRead = 112159;
 
 // The line of the raising site.
 constexpr int kLineLabels = 133;

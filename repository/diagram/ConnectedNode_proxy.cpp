@@ -2,17 +2,13 @@
 #include "repository/diagram/ConnectedNode_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
 #include "repository/diagram/PartQuery.h"
 #include "repository/fileinfo/FIGraph.h"
 
-namespace {
-
-constexpr int kMessageConnectedNodeText = 112007;
-
-}  // namespace
 
 ConnectedNode_proxy::ConnectedNode_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
 

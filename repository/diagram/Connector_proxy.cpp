@@ -2,20 +2,18 @@
 #include "repository/diagram/Connector_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
 #include "repository/diagram/PartQuery.h"
-#include "repository/fileinfo/FIGraph.h"
 #include "repository/diagram/Segment_proxy.h"
+#include "repository/fileinfo/FIGraph.h"
 
 namespace {
 
 constexpr char kModule[] = "conn";
 constexpr char kSegmentCondition[] = "c_connector = ";
-
-constexpr int kMessageConnectorText = 112008;
-constexpr int kMessageNotRead = 112159;
 
 // The line of the raising site.
 constexpr int kLineSegments = 173;

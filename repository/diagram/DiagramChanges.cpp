@@ -11,6 +11,7 @@
 #include "repository/diagram/Diagram_proxy.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "orb/ORB_admin.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
@@ -28,8 +29,8 @@
 #include "repository/diagram/Segment_proxy.h"
 #include "repository/fileinfo/FIGraph.h"
 #include "repository/fileinfo/FIMatrix.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/generated/MatrixTransfer.h"
+#include "repository/project/Project_proxy.h"
 
 #include <map>
 #include <vector>
@@ -37,7 +38,6 @@
 namespace {
 
 constexpr char kModule[] = "diagram";
-constexpr int kMessageNotOwnPart = 112401;
 constexpr int kLineNotOwnPart = 170;
 
 // The item and type of the placeholder that qualifies an unqualified name asking for one.

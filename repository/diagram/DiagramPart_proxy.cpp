@@ -2,22 +2,20 @@
 #include "repository/diagram/DiagramPart_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "repository/Corporate.h"
-#include "repository/diagram/Diagram_proxy.h"
 #include "repository/Project.h"
 #include "repository/System.h"
 #include "repository/core/CacheControl.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/project/Project_proxy.h"
 
 namespace {
 
 constexpr char kModule[] = "diagpart";
-
-constexpr int kMessageNotStored = 112124;
-constexpr int kMessageNilReference = 112402;
 
 // The lines of the raising sites.
 constexpr int kLineNilReference = 75;
@@ -84,7 +82,7 @@ int DiagramPart_proxy::checkMandatoryReferences() {
 
 int DiagramPart_proxy::refusedNil(const OBID& id, const char* column) {
     if (!id.isNil()) return 0;
-    raiseServerError(kMessageNilReference, kModule, kLineNilReference) << objectHandle(this) << column;
+    raiseServerError(kMessageWouldNameNoObject, kModule, kLineNilReference) << objectHandle(this) << column;
     return -1;
 }
 

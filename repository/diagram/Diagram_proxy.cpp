@@ -7,6 +7,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ORB_object.h"
 #include "repository/ItemKeeper.h"
 #include "repository/System.h"
@@ -24,8 +25,8 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/project/System_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -45,25 +46,6 @@ constexpr char kObjectColumn[] = "c_object";
 constexpr char kItemColumn[] = "c_item";
 // The name messages give a scope outside 0 to 4.
 constexpr char kUnknownScope[] = "?";
-
-constexpr int kMessageNotActivated = 112121;
-constexpr int kMessageNotDeactivated = 112136;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageNotWorking = 112175;
-constexpr int kMessageScopeRefused = 112215;
-constexpr int kMessageNoSystemVersion = 112223;
-constexpr int kMessageImportQualified = 112224;
-constexpr int kMessageQualified = 112225;
-constexpr int kMessageExportToSystemScope = 112229;
-constexpr int kMessageExportToPhaseScope = 112230;
-constexpr int kMessageDefinedHere = 112231;
-constexpr int kMessageNotDeclaredHere = 112232;
-constexpr int kMessageReferToSystemScope = 112239;
-constexpr int kMessageReferToPhaseScope = 112240;
-constexpr int kMessageNotActive = 112265;
-constexpr int kMessageDeactivatedAlready = 112266;
 
 // The lines of the raising sites.
 constexpr int kLineDeactivatedAlready = 110;
@@ -180,13 +162,13 @@ int Diagram_proxy::destroy() {
 int Diagram_proxy::deactivate() {
     const int current = status();
     if (current == kMarked) return 0;
-    if (current == kDeactivated) return refused(kMessageDeactivatedAlready, kLineDeactivatedAlready);
+    if (current == kDeactivated) return refused(kMessageAlreadyDeactivated, kLineDeactivatedAlready);
     if (saveBackground() != 0 || saveItems() != 0) return refused(kMessageNotDeactivated, kLineNotDeactivated);
     return FileVersion_proxy::deactivate();
 }
 
 int Diagram_proxy::activate() {
-    if (status() != kDeactivated) return refused(kMessageNotActive, kLineNotActive);
+    if (status() != kDeactivated) return refused(kMessageNotDeactivatedYet, kLineNotActive);
     if (setStatus(kActivating) != 0 || FSFile::restore(kImmediate) != 0 || loadItems() != 0 ||
         restoreBackground() != 0) {
         refused(kMessageNotActivated, kLineNotActivated);
@@ -436,13 +418,13 @@ int Diagram_proxy::import(const Item& item) {
 int Diagram_proxy::exportItem(const Item& item, int restricted) {
     if (checkWorking() != 0) return -1;
     if (!qualifierOf(item).isNull()) {
-        raiseServerError(kMessageQualified, kModule, kLineQualified);
+        raiseServerError(kMessageExportQualified, kModule, kLineQualified);
         return -1;
     }
     const Item::Scope target = restricted != 0 ? Item::SystemScope : Item::PhaseScope;
     const WorkItem own = findWorkItem(item);
     if (own.isNull()) {
-        raiseServerError(kMessageNotDeclaredHere, kModule, kLineNotDeclaredHere);
+        raiseServerError(kMessageNotDeclared, kModule, kLineNotDeclaredHere);
         return -1;
     }
     const ItemKeeper holder = declarationKeeper(target);
@@ -468,7 +450,7 @@ int Diagram_proxy::exportItem(const Item& item, int restricted) {
 int Diagram_proxy::refer(const Item& item, int restricted) {
     if (checkWorking() != 0) return -1;
     if (!qualifierOf(item).isNull()) {
-        raiseServerError(kMessageQualified, kModule, kLineQualified);
+        raiseServerError(kMessageExportQualified, kModule, kLineQualified);
         return -1;
     }
     const WorkItem own = findWorkItem(item);

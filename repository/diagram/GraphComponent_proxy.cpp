@@ -1,6 +1,7 @@
 // Graph components (module graphcomp). See repository/diagram/GraphComponent_proxy.h.
 #include "repository/diagram/GraphComponent_proxy.h"
 
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/diagram/ConnectedNode_proxy.h"
 #include "repository/diagram/Connector_proxy.h"
@@ -11,8 +12,6 @@ namespace {
 constexpr char kModule[] = "graphcomp";
 constexpr char kFromCondition[] = "c_from = ";
 constexpr char kToCondition[] = "c_to = ";
-
-constexpr int kMessageNotRead = 112159;
 
 // The lines of the raising sites.
 constexpr int kLineConnectorsOut = 141;

@@ -2,6 +2,7 @@
 #include "repository/diagram/Graph_proxy.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "orb/ORB_object.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
@@ -20,12 +21,6 @@ namespace {
 
 constexpr char kModule[] = "graph";
 constexpr char kDiagramCondition[] = "c_diagram = ";
-
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotLoaded = 112149;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotSaved = 112162;
-constexpr int kMessageNoGraph = 112198;
 
 // The lines of the raising sites.
 constexpr int kLineNodes = 210;

@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ORB_object.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
@@ -46,12 +47,6 @@ constexpr char kRefOfCell[] = "and itemRef.c_component = cell.c_id";
 constexpr char kLabelTypeIs[] = "and itemRef.c_labeltype =";
 constexpr char kItemTypeIs[] = "and itemRef.c_itemtype =";
 constexpr char kItemOfRef[] = "and           item.c_id = itemRef.c_item";
-
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotLoaded = 112149;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotSaved = 112162;
-constexpr int kMessageNoMatrix = 112197;
 
 // The lines of the raising sites.
 constexpr int kLineRows = 310;

@@ -2,6 +2,7 @@
 #include "repository/diagram/Node_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
@@ -10,8 +11,6 @@
 #include "repository/files/RowKinds.h"
 
 namespace {
-
-constexpr int kMessageNodeText = 112037;
 
 // The item finder's leaf test reads node rows through this entry.
 const struct NodeKind {

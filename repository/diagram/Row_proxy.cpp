@@ -2,6 +2,7 @@
 #include "repository/diagram/Row_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
@@ -15,9 +16,6 @@ namespace {
 
 constexpr char kModule[] = "row";
 constexpr char kCellCondition[] = "c_row = ";
-
-constexpr int kMessageRowText = 112056;
-constexpr int kMessageNotRead = 112159;
 
 // The line of the raising site.
 constexpr int kLineCells = 96;

@@ -2,6 +2,7 @@
 #include "repository/diagram/Segment_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
@@ -9,11 +10,6 @@
 #include "repository/diagram/PartQuery.h"
 #include "repository/fileinfo/FIGraph.h"
 
-namespace {
-
-constexpr int kMessageSegmentText = 112058;
-
-}  // namespace
 
 Segment_proxy::Segment_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
 

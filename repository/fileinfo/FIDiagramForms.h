@@ -16,6 +16,7 @@
 #pragma once
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "orb/ORB_object.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyObject_proxy.h"
@@ -24,11 +25,6 @@
 
 namespace diagramforms {
 
-constexpr int kMessageNoObject = 112258;
-constexpr int kMessageNotEditing = 112259;
-constexpr int kMessageNotLoaded = 112149;
-constexpr int kMessageNotEdited = 112141;
-constexpr int kMessageNotSaved = 112162;
 // What messages insert for a missing diagram.
 constexpr char kNoObjectText[] = "?";
 

@@ -299,7 +299,8 @@ public:
     void applyItemChanges(const Item& ref, const String& newSpacedName, const ORB_Sequence<ItemChange>& changedItems);
     void addItemRef(FICompItemRef* ref) { itemRefs.append(ref); }
     void removeItemRef(FICompItemRef* ref) { itemRefs.remove(ref); }
-    // Sets the component pointer only.
+    // Sets the component pointer only. Nothing in the system calls it; it completes the
+    // class's interface.
     void setComponentLink(FIComponent* owner) { component = owner; }
     // Destroys every item reference, the first remaining one each time.
     void destroyItemRefs();

@@ -2,6 +2,8 @@
 #include "repository/fileinfo/FSDiagramFile.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages10.h"
+#include "message/Messages170.h"
 #include "repository/fileinfo/FSCompItemRef.h"
 #include "repository/fileinfo/FSComponent.h"
 #include "repository/fileinfo/FSLabel.h"
@@ -15,13 +17,6 @@ using recordlists::kept;
 
 // The longest first line that is read.
 constexpr int kMagicLimit = 80;
-
-constexpr int kMessageCannotOpen = 10202;
-constexpr int kMessageNotRead = 170001;
-constexpr int kMessageNotWritten = 170003;
-constexpr int kMessageExpected = 170005;
-constexpr int kMessageNotKind = 170006;
-constexpr int kMessageLineBreak = 170009;
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -38,7 +33,7 @@ int cannotOpen(const PathName& path) {
 }
 
 int notRead(const PathName& path) {
-    errors().add(ERROR, kMessageNotRead) << path;
+    errors().add(ERROR, kMessageDiagramNotRead) << path;
     return -1;
 }
 
@@ -95,7 +90,7 @@ int openToSave(std::ofstream& out, const FIFileInfo& info, const PathName& path)
 int closeSaved(std::ofstream& out, const PathName& path) {
     out.close();
     if (!out.fail()) return 0;
-    errors().add(ERROR, kMessageNotWritten) << path;
+    errors().add(ERROR, kMessageDiagramNotWritten) << path;
     return -1;
 }
 

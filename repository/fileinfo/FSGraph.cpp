@@ -2,6 +2,7 @@
 #include "repository/fileinfo/FSGraph.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages170.h"
 #include "repository/fileinfo/FSDiagramFile.h"
 
 #include <fstream>
@@ -13,8 +14,6 @@ namespace {
 using diagramfile::chainFrom;
 
 constexpr char kMagic[] = "@(#)GRAPH 1.0";
-
-constexpr int kMessageNoForm = 170008;
 
 // A count line, signed: 0 with the stream failed when none can be read.
 int32_t readSignedCount(std::istream& in) {

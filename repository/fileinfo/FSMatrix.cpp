@@ -2,6 +2,7 @@
 #include "repository/fileinfo/FSMatrix.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages170.h"
 #include "repository/fileinfo/FSDiagramFile.h"
 
 #include <fstream>
@@ -13,8 +14,6 @@ namespace {
 using diagramfile::chainFrom;
 
 constexpr char kMagic[] = "@(#)MATRIX 1.0";
-
-constexpr int kMessageOffChain = 170008;
 
 // The first record of matrix that the file cannot hold as it is: a record met twice along
 // the chains (a chain that comes back on itself, or a cell on two rows' chains), a row of
@@ -102,7 +101,7 @@ FICell* FSMatrix::newCell(const Cell& cell, int asNew) {
 
 int FSMatrix::save(const PathName& path) {
     if (const FIObject* off = offChain(*this)) {
-        ExceptionHandler::instance().add(ERROR, kMessageOffChain) << path << off->id.asString();
+        ExceptionHandler::instance().add(ERROR, kMessageNoForm) << path << off->id.asString();
         return -1;
     }
     std::ofstream out;

@@ -3,25 +3,21 @@
 
 #include "base/ExceptionHandler.h"
 #include "database/ChangeRecord.h"
-#include "templates/ORB_Sequence.h"
-#include "repository/diagram/Diagram_proxy.h"
-#include "repository/version/ItemProperties_proxy.h"
-#include "repository/version/WorkItem_proxy.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyObject_proxy.h"
 #include "repository/core/PropertySet.h"
 #include "repository/core/RepositoryObject_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/fileinfo/FIFileInfo.h"
+#include "repository/version/ItemProperties_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
+#include "templates/ORB_Sequence.h"
 
 #include <memory>
 
 namespace {
 
-constexpr int kMessageNoObject = 112258;
-constexpr int kMessageNotEditing = 112259;
-constexpr int kMessageNotLoaded = 112149;
-constexpr int kMessageNotEdited = 112141;
-constexpr int kMessageNotSaved = 112162;
 // What messages insert for a missing object.
 constexpr char kNoObjectText[] = "?";
 

@@ -2,9 +2,12 @@
 #include "repository/fileinfo/PSPropInfo.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages10.h"
+#include "message/Messages112.h"
+#include "message/Messages170.h"
 #include "repository/core/PropertyObject_proxy.h"
-#include "repository/fileinfo/PSProperty.h"
 #include "repository/fileinfo/PSPropItemRef.h"
+#include "repository/fileinfo/PSProperty.h"
 
 #include <fstream>
 
@@ -14,14 +17,6 @@ constexpr char kMagic[] = "@(#)PROPS 1.1";
 // The longest first line that is read.
 constexpr int kMagicLimit = 80;
 constexpr char kLockReason[] = "Restore properties";
-
-constexpr int kMessageNotEdited = 112141;
-constexpr int kMessageCannotOpen = 10202;
-constexpr int kMessageNotRead = 170002;
-constexpr int kMessageNotWritten = 170004;
-constexpr int kMessageExpected = 170005;
-constexpr int kMessageNotProperties = 170007;
-constexpr int kMessageLineBreak = 170009;
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -105,7 +100,7 @@ int PSPropInfo::save(const PathName& path) {
     write(out);
     out.close();
     if (!out.fail()) return 0;
-    errors().add(ERROR, kMessageNotWritten) << path;
+    errors().add(ERROR, kMessagePropertiesNotWritten) << path;
     return -1;
 }
 
@@ -115,7 +110,7 @@ int PSPropInfo::load(const PathName& path) {
     String line;
     if (PSObject::readFirstLine(in, line, kMagicLimit) != 0) {
         if (in.bad()) errors().add(Message::systemError());
-        errors().add(ERROR, kMessageNotRead) << path;
+        errors().add(ERROR, kMessagePropertiesNotRead) << path;
         return -1;
     }
     if (line != kMagic) {
@@ -125,6 +120,6 @@ int PSPropInfo::load(const PathName& path) {
     }
     read(in);
     if (!in.fail()) return 0;
-    errors().add(ERROR, kMessageNotRead) << path;
+    errors().add(ERROR, kMessagePropertiesNotRead) << path;
     return -1;
 }

@@ -45,21 +45,44 @@ void discard(const PathName& path) {
 }
 
 // path opened for writing as fopen's "w" opens it, but never through a symbolic link; with
-// fresh (a name of this map's own, such as the save's temporary file), a link or a file that
-// another name shares is removed first, so that the file written is this map's alone. Null
-// after the system error.
-std::FILE* openForWriting(const PathName& path, bool fresh) {
-    struct stat status;
-    if (fresh && lstat(path.fullName(), &status) == 0 &&
-        (S_ISLNK(status.st_mode) || (S_ISREG(status.st_mode) && status.st_nlink > 1))) {
-        unlink(path.fullName());
+// fresh (a name of this map's own, such as the save's temporary file), the file is made anew
+// where nothing is at its name, and a link or a file that another name shares is removed
+// first, so that the file written is this map's alone. -1 after the system error.
+int openForWriting(const PathName& path, bool fresh) {
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    int descriptor = fresh ? open(path.fullName(), flags | O_EXCL, kFileMode) : -1;
+    if (descriptor < 0 && (!fresh || errno == EEXIST)) {
+        struct stat status;
+        if (fresh && lstat(path.fullName(), &status) == 0 &&
+            (S_ISLNK(status.st_mode) || (S_ISREG(status.st_mode) && status.st_nlink > 1))) {
+            unlink(path.fullName());
+        }
+        descriptor = open(path.fullName(), flags | O_TRUNC, kFileMode);
     }
-    const int descriptor = open(path.fullName(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-    std::FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "w");
-    if (file != nullptr) return file;
-    pushSystemError();
-    if (descriptor >= 0) close(descriptor);
-    return nullptr;
+    if (descriptor < 0) pushSystemError();
+    return descriptor;
+}
+
+// Writes text into a new map file at path (see openForWriting); false after SYSERR and 117007
+// (open), 117009 (write) or 117010 (close), each with path.
+bool writeMapFile(const PathName& path, bool fresh, const std::string& text) {
+    const int descriptor = openForWriting(path, fresh);
+    if (descriptor < 0) {
+        errors().add(ERROR, 117007) << path;
+        return false;
+    }
+    if (!writeAllBytes(descriptor, text.data(), text.size())) {
+        pushSystemError();
+        errors().add(ERROR, 117009) << path;
+        close(descriptor);
+        return false;
+    }
+    if (close(descriptor) != 0) {
+        pushSystemError();
+        errors().add(ERROR, 117010) << path;
+        return false;
+    }
+    return true;
 }
 
 // Cuts line at its first LF and at its first CR.
@@ -72,6 +95,9 @@ void cutLineEnd(char* line) {
 int counterOf(const char* line) {
     return static_cast<int>(std::strtol(line, nullptr, kDecimal));
 }
+
+// The counter line of the map file: "%d" and a newline.
+std::string counterLine(int counter) { return std::to_string(counter) + "\n"; }
 
 String decimal(int number) {
     return String(std::to_string(number).c_str());
@@ -92,22 +118,9 @@ BFCSMap::BFCSMap(const String& base, const String& name)
       entries_(&hashString, kInitialEntries) {}
 
 int BFCSMap::init() {
-    std::FILE* file = openForWriting(mapFile_, false);
-    if (file == nullptr) {
-        errors().add(ERROR, 117007) << mapFile_;
-        return -1;
-    }
-    if (std::fprintf(file, "%d\n", 0) < 0) {
-        pushSystemError();
-        errors().add(ERROR, 117009) << mapFile_;
-        std::fclose(file);
-        return -1;
-    }
-    if (std::fclose(file) != 0) {
-        pushSystemError();
-        errors().add(ERROR, 117010) << mapFile_;
-        return -1;
-    }
+    if (!writeMapFile(mapFile_, false, counterLine(0))) return -1;
+    counter_ = 0;
+    entries_ = ValueDict<String, PathName>(&hashString, kInitialEntries);
     return 0;
 }
 
@@ -154,19 +167,7 @@ void BFCSMap::addEntryLine(const char* line, const char* bar) {
 
 int BFCSMap::save() {
     const PathName saved(historyDirectory_, kMapName, kSaveExtension);
-    std::FILE* file = openForWriting(saved, true);
-    if (file == nullptr) {
-        errors().add(ERROR, 117007) << saved;
-        return -1;
-    }
-    const bool written = writeLines(file, saved);
-    if (std::fclose(file) != 0 && written) {
-        pushSystemError();
-        errors().add(ERROR, 117010) << saved;
-        discard(saved);
-        return -1;
-    }
-    if (!written) {
+    if (!writeMapFile(saved, true, lines())) {
         discard(saved);
         return -1;
     }
@@ -178,19 +179,16 @@ int BFCSMap::save() {
     return 0;
 }
 
-bool BFCSMap::writeLines(std::FILE* file, const PathName& path) const {
-    bool written = std::fprintf(file, "%d\n", counter_) >= 0;
+std::string BFCSMap::lines() const {
+    std::string text = counterLine(counter_);
     ValueDictIter<String, PathName> entries(entries_);
-    for (ValueAssoc<String, PathName>* entry = entries.first(); written && entry != nullptr;
-         entry = entries.next()) {
-        written = std::fprintf(file, "%s%c%s\n", entry->value.name().chars(), kEntrySeparator,
-                               entry->key.chars()) >= 0;
+    for (ValueAssoc<String, PathName>* entry = entries.first(); entry != nullptr; entry = entries.next()) {
+        text += entry->value.name().chars();
+        text += kEntrySeparator;
+        text += entry->key.chars();
+        text += '\n';
     }
-    if (!written) {
-        pushSystemError();
-        errors().add(ERROR, 117009) << path;
-    }
-    return written;
+    return text;
 }
 
 void BFCSMap::reloadEntries() {

@@ -18,7 +18,7 @@
 #include "base/String.h"
 #include "base/ValueDict.h"
 
-#include <cstdio>
+#include <string>
 
 // The most characters one read of the map file takes; a longer line is read as two lines.
 constexpr int kMapLineLimit = 511;
@@ -32,7 +32,8 @@ public:
     BFCSMap& operator=(const BFCSMap&) = delete;
 
     // Writes a new map file holding only the counter line "0", never through a symbolic link
-    // at its name. Open: SYSERR, 117007; write: SYSERR, 117009; close: SYSERR, 117010 (each
+    // at its name; the map then holds what a load of that file gives (no entry), so it need
+    // not be loaded. Open: SYSERR, 117007; write: SYSERR, 117009; close: SYSERR, 117010 (each
     // with the map file's path).
     int init();
     // Reads the map file into the counter and the entries. Open: SYSERR, 117006; an entry line
@@ -94,8 +95,8 @@ private:
     int firstUnusedNumber() const;
     // How many entries name file.
     int entriesNaming(const PathName& file) const;
-    // Writes the counter and entry lines to file; false after pushing SYSERR, 117009.
-    bool writeLines(std::FILE* file, const PathName& path) const;
+    // The counter and entry lines, as the map file holds them.
+    std::string lines() const;
 
     String baseDirectory_;
     String historyName_;

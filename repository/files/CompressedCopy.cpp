@@ -1,28 +1,31 @@
-// The gzip copies of the compressed version store, over zlib's gzip file functions. See
-// repository/files/CompressedCopy.h.
+// The gzip copies of the compressed version store: zlib's deflate stream for writing, zlib's
+// gzip file functions for reading. See repository/files/CompressedCopy.h.
 #include "repository/files/CompressedCopy.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
-#include "base/FileStatus.h"
 #include "base/Message.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-// Both copies move the data in blocks of this many bytes.
+// Both copies read their source in blocks of this many bytes.
 const unsigned kBlockSize = 4096;
+// The compressor hands its output on in pieces of this many bytes.
+const unsigned kOutputBlock = 16384;
 // A version file is created as fopen and gzopen create files: the umask decides its mode.
 const mode_t kVersionFileMode = 0666;
 const char kTemporaryExtension[] = "tmp";
-const int kWriting = 1;
 const int kReading = 0;
+// zlib's memory level of a gzip file written by gzopen ("wb").
+const int kMemoryLevel = 8;
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -43,113 +46,217 @@ void discard(const PathName& temporary) {
     removeFile(temporary, ignoreMissing);
 }
 
-// A new file at path, opened for writing, after a leftover of an earlier run is removed; -1
-// after SYSERR, 11027 (removal) or SYSERR, 11018 (creation).
+// A new file at path, opened for writing, never through a symbolic link; a leftover of an
+// earlier run at its name is removed first. -1 after SYSERR, 11027 (removal) or SYSERR,
+// 11018 (creation).
 int createExclusively(const PathName& path) {
-    const int ignoreMissing = 1;
-    if (removeFile(path, ignoreMissing) != 0) return -1;
-    const int descriptor =
-        open(path.fullName(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kVersionFileMode);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int descriptor = open(path.fullName(), flags, kVersionFileMode);
+    if (descriptor < 0 && errno == EEXIST) {
+        const int ignoreMissing = 1;
+        if (removeFile(path, ignoreMissing) != 0) return -1;
+        descriptor = open(path.fullName(), flags, kVersionFileMode);
+    }
     if (descriptor >= 0) return descriptor;
     pushSystemError();
     errors().add(ERROR, 11018) << path;
     return -1;
 }
 
-// The empty version: an empty file without a gzip header. Like writeCompressed, it leaves
-// no temporary file when it fails.
-bool writeEmpty(const PathName& temporary) {
-    const int descriptor = createExclusively(temporary);
-    if (descriptor < 0) return false;
-    if (close(descriptor) == 0) return true;
+// Writes all of the bytes to descriptor; false after the system error.
+bool writeBytes(int descriptor, const char* bytes, std::size_t size) {
+    if (writeAllBytes(descriptor, bytes, size)) return true;
     pushSystemError();
-    errors().add(ERROR, 11021) << temporary;
-    discard(temporary);
     return false;
 }
 
-// Runs the bytes of in through out; false after the failure's messages.
-bool compressBlocks(std::FILE* in, gzFile out) {
+// Closes a version file written; false after the system error (and 11021 for an empty
+// version, whose file holds no stream).
+bool closeVersionFile(int descriptor, const PathName& path, bool empty) {
+    if (close(descriptor) == 0) return true;
+    pushSystemError();
+    if (empty) errors().add(ERROR, 11021) << path;
+    return false;
+}
+
+// Where the compressor's output goes.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    // false after the failure's messages.
+    virtual bool take(const char* bytes, std::size_t size) = 0;
+};
+
+class TextSink : public Sink {
+public:
+    explicit TextSink(std::string& text) : text_(text) {}
+    bool take(const char* bytes, std::size_t size) override {
+        text_.append(bytes, size);
+        return true;
+    }
+
+private:
+    std::string& text_;
+};
+
+class DescriptorSink : public Sink {
+public:
+    explicit DescriptorSink(int descriptor) : descriptor_(descriptor) {}
+    bool take(const char* bytes, std::size_t size) override { return writeBytes(descriptor_, bytes, size); }
+
+private:
+    int descriptor_;
+};
+
+// The process's compressor: zlib's deflate stream with the settings of a gzip file that
+// gzopen ("wb") writes (the default level, the gzip wrapper, memory level 8, the default
+// strategy), so that its output is byte for byte that file's. The stream is made at the first
+// use and reset for each version after it.
+class Compressor {
+public:
+    ~Compressor() {
+        if (made_) deflateEnd(&stream_);
+    }
+
+    // Begins a new stream: false after 11032 when zlib cannot make one.
+    bool start() {
+        const int code = made_ ? deflateReset(&stream_)
+                               : deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16,
+                                              kMemoryLevel, Z_DEFAULT_STRATEGY);
+        made_ = made_ || code == Z_OK;
+        return code == Z_OK || failed(code);
+    }
+
+    // Compresses the bytes (the last ones of the stream when last), handing the output to
+    // sink: false after the messages of zlib or of the sink.
+    bool feed(const char* bytes, std::size_t size, bool last, Sink& sink) {
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+        stream_.avail_in = static_cast<uInt>(size);
+        char output[kOutputBlock];
+        for (;;) {
+            stream_.next_out = reinterpret_cast<Bytef*>(output);
+            stream_.avail_out = kOutputBlock;
+            const int code = deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
+            if (code == Z_STREAM_ERROR) return failed(code);
+            const std::size_t produced = kOutputBlock - stream_.avail_out;
+            if (produced > 0 && !sink.take(output, produced)) return false;
+            if (last ? code == Z_STREAM_END : stream_.avail_out != 0) return true;
+        }
+    }
+
+private:
+    static bool failed(int code) {
+        errors().add(ERROR, 11032) << zlibErrorText(code);
+        return false;
+    }
+
+    z_stream stream_{};
+    bool made_ = false;
+};
+
+Compressor& compressor() {
+    static Compressor process;
+    return process;
+}
+
+// The gzip stream of text, whole, to sink: false after the messages.
+bool compressWhole(const std::string& text, Sink& sink) {
+    return compressor().start() && compressor().feed(text.data(), text.size(), true, sink);
+}
+
+// Compresses the bytes read from source to sink, block by block: false after the messages.
+bool compressDescriptor(int source, Sink& sink) {
+    if (!compressor().start()) return false;
     std::vector<char> block(kBlockSize);
     for (;;) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got == 0) {
-            if (!std::ferror(in)) return true;
+        const ssize_t got = read(source, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
             pushSystemError();
             return false;
         }
-        if (gzwrite(out, block.data(), static_cast<unsigned>(got)) != static_cast<int>(got)) {
-            reportGzError(out, kWriting);
+        if (!compressor().feed(block.data(), static_cast<std::size_t>(got), got == 0, sink)) return false;
+        if (got == 0) return true;
+    }
+}
+
+// What the status of a file tells the copies, as FileStatus reads it (without its owner).
+struct SourceStatus {
+    bool valid = false;
+    bool emptyFile = false;  // an existing regular file of no bytes
+};
+
+// The status of path; when it cannot be read (but for a path that does not exist) the system
+// error and 11015 are pushed and valid stays false.
+SourceStatus statusOf(const PathName& path) {
+    SourceStatus result;
+    struct stat status;
+    if (stat(path.fullName(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            result.valid = true;
+            return result;
+        }
+        pushSystemError();
+        errors().add(ERROR, 11015) << path;
+        return result;
+    }
+    result.valid = true;
+    result.emptyFile = S_ISREG(status.st_mode) && status.st_size == 0;
+    return result;
+}
+
+// Writes the gzip form of source into temporary, a new file (nothing for an empty source);
+// false after the messages, with no temporary file left.
+bool writeCompressed(const PathName& source, bool empty, const PathName& temporary) {
+    int in = -1;
+    if (!empty) {
+        in = open(source.fullName(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) {
+            pushSystemError();
             return false;
         }
     }
-}
-
-// Pushes the failure of a gzip file's close, when it failed: the system error, or the zlib
-// error of the direction (11032 writing, 11033 reading). False when it failed.
-bool closedCleanly(int closed, int writing) {
-    if (closed == Z_OK) return true;
-    if (closed == Z_ERRNO) {
-        pushSystemError();
-    } else if (writing) {
-        errors().add(ERROR, 11032) << zlibErrorText(closed);
-    } else {
-        errors().add(ERROR, 11033) << zlibErrorText(closed);
-    }
-    return false;
-}
-
-// Writes the gzip form of source into temporary, a new file; false after the messages, with
-// no temporary file left.
-bool writeCompressed(const PathName& source, const PathName& temporary) {
-    std::FILE* in = std::fopen(source.fullName(), "rb");
-    if (in == nullptr) {
-        pushSystemError();
-        return false;
-    }
     const int descriptor = createExclusively(temporary);
     if (descriptor < 0) {
-        std::fclose(in);
+        if (in >= 0) close(in);
         return false;
     }
-    gzFile out = gzdopen(descriptor, "wb");
-    if (out == nullptr) {
-        pushSystemError();
-        close(descriptor);
-        std::fclose(in);
-        discard(temporary);
-        return false;
-    }
-    bool copied = compressBlocks(in, out);
-    std::fclose(in);
-    const int closed = gzclose(out);
-    if (copied) copied = closedCleanly(closed, kWriting);
+    DescriptorSink sink(descriptor);
+    bool copied = empty || compressDescriptor(in, sink);
+    if (in >= 0) close(in);
+    copied = closeVersionFile(descriptor, temporary, empty) && copied;
     if (!copied) discard(temporary);
     return copied;
 }
 
-// Whether source is an existing regular file of no bytes; false with the messages of
-// FileStatus when its status cannot be read (valid then 0).
-bool isEmptyFile(const PathName& source, bool& valid) {
-    const FileStatus status(source);
-    valid = status.valid != 0;
-    return valid && status.exists && status.type == FileStatus::Regular && status.size == 0;
+// Writes stored into a new file at path, created as createExclusively creates it; false after
+// the messages, with no file left at path.
+bool writeNewFile(const std::string& stored, const PathName& path) {
+    const int descriptor = createExclusively(path);
+    if (descriptor < 0) return false;
+    bool written = writeBytes(descriptor, stored.data(), stored.size());
+    written = closeVersionFile(descriptor, path, stored.empty()) && written;
+    if (!written) discard(path);
+    return written;
 }
 
-// Writes the version into temporary and renames that over target; false after the messages,
-// with no temporary file left and the target as it was.
-bool replaceByVersion(const PathName& source, const PathName& temporary, const PathName& target) {
-    bool valid = false;
-    const bool empty = isEmptyFile(source, valid);
-    if (!valid) return false;
-    if (!(empty ? writeEmpty(temporary) : writeCompressed(source, temporary))) return false;
+// Renames temporary over target; false after the messages, with no temporary file left.
+bool renameOver(const PathName& temporary, const PathName& target) {
     if (renameFile(temporary, target) == 0) return true;
     discard(temporary);
     return false;
 }
 
-// Copies the bytes of in into out; false after the failure's messages.
-bool decompressBlocks(gzFile in, std::FILE* out) {
+// Writes the version into temporary and renames that over target; false after the messages,
+// with no temporary file left and the target as it was.
+bool replaceByVersion(const PathName& source, const PathName& temporary, const PathName& target) {
+    const SourceStatus status = statusOf(source);
+    if (!status.valid) return false;
+    return writeCompressed(source, status.emptyFile, temporary) && renameOver(temporary, target);
+}
+
+// Copies the bytes of in into sink; false after the failure's messages.
+bool decompressBlocks(gzFile in, Sink& sink) {
     std::vector<char> block(kBlockSize);
     for (;;) {
         const int got = gzread(in, block.data(), kBlockSize);
@@ -158,13 +265,22 @@ bool decompressBlocks(gzFile in, std::FILE* out) {
             reportGzError(in, kReading);
             return false;
         }
-        const std::size_t size = static_cast<std::size_t>(got);
-        if (std::fwrite(block.data(), 1, size, out) != size) {
-            pushSystemError();
-            return false;
-        }
+        if (!sink.take(block.data(), static_cast<std::size_t>(got))) return false;
     }
 }
+
+class FileSink : public Sink {
+public:
+    explicit FileSink(std::FILE* file) : file_(file) {}
+    bool take(const char* bytes, std::size_t size) override {
+        if (std::fwrite(bytes, 1, size, file_) == size) return true;
+        pushSystemError();
+        return false;
+    }
+
+private:
+    std::FILE* file_;
+};
 
 // A new file at temporary for the bytes that are to replace target, with target's mode when
 // target exists; a target this process may not write is refused, as opening it for writing
@@ -195,36 +311,53 @@ std::FILE* createReplacement(const PathName& temporary, const PathName& target) 
 // Whether in, open on source, is to be refused: every version file but an empty one is a gzip
 // stream, so one that zlib reads as plain bytes (its header gone) is damage, pushed as 11033
 // with zlib's text of a data error. The size is tested first, since zlib reads an empty file as
-// plain bytes too; a source whose status cannot be read is refused with FileStatus's messages.
+// plain bytes too; a source whose status cannot be read is refused with its messages.
 bool isDamaged(gzFile in, const PathName& source) {
-    bool valid = false;
-    const bool empty = isEmptyFile(source, valid);
-    if (!valid) return true;
-    if (empty || gzdirect(in) == 0) return false;
+    const SourceStatus status = statusOf(source);
+    if (!status.valid) return true;
+    if (status.emptyFile || gzdirect(in) == 0) return false;
     errors().add(ERROR, 11033) << zlibErrorText(Z_DATA_ERROR);
     return true;
+}
+
+// source's gzip stream opened for reading and judged; null after the messages.
+gzFile openStream(const PathName& source) {
+    gzFile in = gzopen(source.fullName(), "rb");
+    if (in == nullptr) {
+        pushSystemError();
+        return nullptr;
+    }
+    if (!isDamaged(in, source)) return in;
+    gzclose(in);
+    return nullptr;
+}
+
+// Reads the whole stream of in into sink and closes in; false after the messages.
+bool readStream(gzFile in, Sink& sink) {
+    const bool copied = decompressBlocks(in, sink);
+    const int closed = gzclose(in);
+    if (!copied) return false;
+    if (closed == Z_OK) return true;
+    if (closed == Z_ERRNO) {
+        pushSystemError();
+    } else {
+        errors().add(ERROR, 11033) << zlibErrorText(closed);
+    }
+    return false;
 }
 
 // Writes the bytes of source's gzip stream into temporary and renames that over target; false
 // after the messages, with no temporary file left and the target as it was.
 bool replaceByContents(const PathName& source, const PathName& temporary, const PathName& target) {
-    gzFile in = gzopen(source.fullName(), "rb");
-    if (in == nullptr) {
-        pushSystemError();
-        return false;
-    }
-    if (isDamaged(in, source)) {
-        gzclose(in);
-        return false;
-    }
+    gzFile in = openStream(source);
+    if (in == nullptr) return false;
     std::FILE* out = createReplacement(temporary, target);
     if (out == nullptr) {
         gzclose(in);
         return false;
     }
-    bool copied = decompressBlocks(in, out);
-    const int closed = gzclose(in);
-    if (copied) copied = closedCleanly(closed, kReading);
+    FileSink sink(out);
+    bool copied = readStream(in, sink);
     // The temporary file's close flushes its last block: a failure there is a failed copy too.
     if (std::fclose(out) != 0 && copied) {
         pushSystemError();
@@ -235,18 +368,47 @@ bool replaceByContents(const PathName& source, const PathName& temporary, const 
     return false;
 }
 
+int failedCopy(int number, const PathName& source, const PathName& target) {
+    errors().add(ERROR, number) << source << target;
+    return -1;
+}
+
 }  // namespace
 
 int compressFile(const PathName& source, const PathName& target) {
     if (replaceByVersion(source, temporaryOf(target), target)) return 0;
-    errors().add(ERROR, 11030) << source << target;
-    return -1;
+    return failedCopy(11030, source, target);
 }
 
 int decompressFile(const PathName& source, const PathName& target) {
     if (replaceByContents(source, temporaryOf(target), target)) return 0;
-    errors().add(ERROR, 11031) << source << target;
-    return -1;
+    return failedCopy(11031, source, target);
+}
+
+int compressText(const std::string& text, std::string& stored, const PathName& source, const PathName& target) {
+    stored.clear();
+    TextSink sink(stored);
+    if (text.empty() || compressWhole(text, sink)) return 0;
+    stored.clear();
+    return failedCopy(11030, source, target);
+}
+
+int writeVersionFile(const std::string& stored, const PathName& target, const PathName& source, bool fresh) {
+    if (fresh && writeNewFile(stored, target)) return 0;
+    if (!fresh) {
+        const PathName temporary = temporaryOf(target);
+        if (writeNewFile(stored, temporary) && renameOver(temporary, target)) return 0;
+    }
+    return failedCopy(11030, source, target);
+}
+
+int decompressText(const PathName& source, const PathName& target, std::string& text) {
+    text.clear();
+    gzFile in = openStream(source);
+    TextSink sink(text);
+    if (in != nullptr && readStream(in, sink)) return 0;
+    text.clear();
+    return failedCopy(11031, source, target);
 }
 
 int reportGzError(gzFile file, int writing) {

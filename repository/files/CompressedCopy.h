@@ -8,11 +8,16 @@
 // Failures push the system error (SYSERR) or a zlib error (11032 writing, 11033 reading, with
 // zlib's text), then 11030 (compressFile) or 11031 (decompressFile) with the source and the
 // target path.
+//
+// One compressor serves every copy of the process: its stream is made once and reset for each
+// version, so that a run of many versions does not make and free zlib's state for each.
 #pragma once
 
 #include "base/PathName.h"
 
 #include <zlib.h>
+
+#include <string>
 
 // Makes target the gzip form of source. The stream is written to the target's name with
 // ".tmp" appended (a leftover removed first, then created exclusively) and renamed over the
@@ -28,6 +33,21 @@ int compressFile(const PathName& source, const PathName& target);
 // before the target is touched: 11033 with "data error", then 11031. A target this process
 // may not write is refused (the system error).
 int decompressFile(const PathName& source, const PathName& target);
+// The bytes of a version file for text, held in memory: the gzip stream that compressFile
+// writes for a file of those bytes, byte for byte; none for an empty text. A failure of zlib
+// pushes 11032 with its text, then 11030 with source (the file the text stands for in
+// messages) and target.
+int compressText(const std::string& text, std::string& stored, const PathName& source, const PathName& target);
+// Writes stored, the bytes compressText made, as the version file target. A fresh target (a
+// file that no map entry names: the file of a new key) is created in place, exclusively and
+// never through a symbolic link, after a leftover at its name was removed; a failed write
+// removes it again. Any other target is replaced as compressFile replaces it, through the
+// temporary file and a rename, so that a failure leaves it as it was. The messages of
+// compressFile, with source standing for the text.
+int writeVersionFile(const std::string& stored, const PathName& target, const PathName& source, bool fresh);
+// The bytes of source's gzip stream, into text, with decompressFile's checks and messages;
+// target names the file the bytes stand for in them. text holds nothing after a failure.
+int decompressText(const PathName& source, const PathName& target, std::string& text);
 // Pushes the last error of an open gzip file: the system error when zlib reports one (-1),
 // else 11032 (writing non-zero) or 11033 with zlib's error text. Answers zlib's error number.
 int reportGzError(gzFile file, int writing);

@@ -6,6 +6,8 @@
 #include "base/FileOps.h"
 #include "base/Message.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages10.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_log.h"
 #include "orb/ProcessImplemId.h"
@@ -23,16 +25,6 @@ constexpr char kReadMode[] = "rb";
 constexpr char kWriteMode[] = "wb";
 // Changes to the disk wait for the commit inside a transaction.
 constexpr int kDeferred = 0;
-
-constexpr int kMessageNotOpenedForReading = 10201;
-constexpr int kMessageNotOpened = 10202;
-constexpr int kMessageNotActivated = 112121;
-constexpr int kMessageNotStored = 112124;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNoWorkingFile = 112177;
-constexpr int kMessageNotDeactivatedYet = 112265;
-constexpr int kMessageAlreadyDeactivated = 112266;
 
 // The lines of the raising sites.
 constexpr int kLineNotCreated = 147;
@@ -158,14 +150,14 @@ std::FILE* ExternalFileVersion_proxy::openForRead() {
 std::FILE* ExternalFileVersion_proxy::openForWrite() {
     if (checkModify() != 0 || checkExists() != 0) return nullptr;
     if (uploadFile_ != nullptr) {
-        raiseServerError(kMessageNotOpened, kModule, kLineNotOpened) << path().fullName();
+        raiseServerError(kMessageCannotOpen, kModule, kLineNotOpened) << path().fullName();
         return nullptr;
     }
     uploadPath_ = createTempFile(kUploadPrefix);
     if (!uploadPath_.name().isEmpty()) uploadFile_ = std::fopen(uploadPath_.fullName(), kWriteMode);
     if (uploadFile_ != nullptr) return uploadFile_;
     if (!uploadPath_.name().isEmpty()) ExceptionHandler::instance().add(Message::systemError());
-    raiseServerError(kMessageNotOpened, kModule, kLineNotOpened) << uploadPath_.fullName();
+    raiseServerError(kMessageCannotOpen, kModule, kLineNotOpened) << uploadPath_.fullName();
     dropUpload();
     return nullptr;
 }

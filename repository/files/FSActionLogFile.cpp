@@ -6,6 +6,8 @@
 #include "base/FileOps.h"
 #include "base/Message.h"
 #include "base/ZQHost.h"
+#include "message/Messages10.h"
+#include "message/Messages112.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/FSActionRecord.h"
 
@@ -19,12 +21,6 @@
 namespace {
 
 constexpr char kModule[] = "fsactlog";
-constexpr int kMessageFileNotOpened = 10202;
-constexpr int kMessageNotPerformed = 112129;
-constexpr int kMessageNotLogged = 112150;
-constexpr int kMessageLogUnusable = 112195;
-constexpr int kMessageNotRecovered = 112196;
-constexpr int kMessageNoLog = 112408;
 
 // The raising lines of the log's messages.
 constexpr int kRefusedLine = 125;
@@ -59,7 +55,7 @@ Message& raise(int number, int line) {
 // The system error, then 10202 with the path and closing at their lines.
 void fileFailed(const PathName& path, const int (&lines)[2], int closing) {
     pushSystemError();
-    raise(kMessageFileNotOpened, lines[0]) << path;
+    raise(kMessageCannotOpen, lines[0]) << path;
     raise(closing, lines[1]);
 }
 
@@ -160,7 +156,7 @@ int FSActionLogFile::openLog() {
     const int descriptor = open(path.fullName(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kLogFileMode);
     if (descriptor < 0 && errno == EEXIST) {
         raise(kMessageLogUnusable, kPresentLines[0]);
-        raise(kMessageFileNotOpened, kPresentLines[1]) << path;
+        raise(kMessageCannotOpen, kPresentLines[1]) << path;
         raise(kMessageNotLogged, kPresentLines[2]);
         return -1;
     }
@@ -204,13 +200,13 @@ int FSActionLogFile::prepare() {
     if (file_ == nullptr) return 1;
     if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) {
         pushSystemError();
-        raise(kMessageFileNotOpened, kUnflushedLine) << inUse_;
+        raise(kMessageCannotOpen, kUnflushedLine) << inUse_;
         return 0;
     }
     struct stat status;
     if (stat(inUse_.fullName(), &status) == 0) return 1;
     pushSystemError();
-    raise(kMessageFileNotOpened, kVanishedLine) << inUse_;
+    raise(kMessageCannotOpen, kVanishedLine) << inUse_;
     return 0;
 }
 

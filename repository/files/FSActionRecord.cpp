@@ -6,6 +6,7 @@
 #include "base/FileOps.h"
 #include "base/Message.h"
 #include "base/PathName.h"
+#include "message/Messages112.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/Transaction.h"
 #include "repository/files/FSDir.h"
@@ -18,10 +19,7 @@
 namespace {
 
 constexpr char kModule[] = "fsaction";
-constexpr int kMessageUnknownCode = 112241;
 constexpr int kUnknownCodeLine = 248;
-// A path of a replayed record outside the log's directory.
-constexpr int kMessageOutside = 112407;
 constexpr char kBinaryFlag = '1';
 constexpr int kPerformedNow = 1;
 constexpr int kIgnoreMissing = 1;

@@ -2,13 +2,14 @@
 #include "repository/files/FileList_proxy.h"
 
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
+#include "repository/core/CachedRow.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
-#include "repository/core/CachedRow.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -18,11 +19,6 @@ namespace {
 
 constexpr char kModule[] = "filel";
 constexpr char kSystemCondition[] = "c_system = ";
-
-constexpr int kMessageListText = 112019;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 136;
@@ -67,7 +63,7 @@ void FileList_proxy::linkIndexes() {
 }
 
 String FileList_proxy::fullName() {
-    FullName text(kMessageListText);
+    FullName text(kMessageFilesOf);
     text << objectHandle(system().get());
     return text.text();
 }

@@ -2,13 +2,14 @@
 #include "repository/files/FileNameChanger.h"
 
 #include "base/ExceptionHandler.h"
-#include "repository/project/System_proxy.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/VersionCalls.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -16,9 +17,6 @@ namespace {
 
 constexpr char kModule[] = "file";
 constexpr int kWorking = 1;
-
-constexpr int kMessageNotRenamed = 112158;
-constexpr int kMessageNotChangeable = 112185;
 
 // The lines of the raising sites.
 constexpr int kLineNullItem = 600;
@@ -67,7 +65,7 @@ int FileNameChanger::retarget(const Item& newItem) {
 int FileNameChanger::rename(const Item& newItem, const String&, int) {
     FileVersion_proxy* version = version_.get();
     if (refusedNull(version_) || refusedNull(newItem)) {
-        raiseServerError(kMessageNotRenamed, kModule, kLineNullItem) << objectHandle(version) << objectHandle(newItem.get());
+        raiseServerError(kMessageRenameNotFollowed, kModule, kLineNullItem) << objectHandle(version) << objectHandle(newItem.get());
         return -1;
     }
     if (newItem.get() == referencedItem().get()) {
@@ -80,7 +78,7 @@ int FileNameChanger::rename(const Item& newItem, const String&, int) {
     if (file == nullptr || system == nullptr || grewSince(mark)) return -1;
     if (version->status() != kWorking) {
         const String newName = File_proxy::makeFullName(newItem.get()->name(), file->type()).text();
-        raiseServerError(kMessageNotRenamed, kModule, kLineNotWorking) << objectHandle(version) << newName;
+        raiseServerError(kMessageRenameNotFollowed, kModule, kLineNotWorking) << objectHandle(version) << newName;
         raiseServerError(kMessageNotChangeable, kModule, kLineNotWorkingClosed) << objectHandle(version);
         return -1;
     }
@@ -92,13 +90,13 @@ int FileNameChanger::rename(const Item& newItem, const String&, int) {
         const ItemKeeper keeper = declaration->owner();
         if (keeper.isNull()) return -1;
         if (handleId(keeper).compare(handleId(own)) != 0 && own.get()->moveDeclaration(declaration, 1).isNull()) {
-            raiseServerError(kMessageNotRenamed, kModule, kLineDeclarationNotMoved) << objectHandle(version)
+            raiseServerError(kMessageRenameNotFollowed, kModule, kLineDeclarationNotMoved) << objectHandle(version)
                                                                                       << objectHandle(newItem.get());
             return -1;
         }
     }
     if (file->moveVersion(version_, own, newItem, ConfigVersion()) != 0) {
-        raiseServerError(kMessageNotRenamed, kModule, kLineVersionNotMoved) << objectHandle(version)
+        raiseServerError(kMessageRenameNotFollowed, kModule, kLineVersionNotMoved) << objectHandle(version)
                                                                               << objectHandle(newItem.get());
         return -1;
     }

@@ -5,33 +5,24 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/CachedRow.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/files/File_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/files/ReferenceSearch.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 
 namespace {
 
 constexpr char kModule[] = "fipropref";
-
-constexpr int kMessageReferenceText = 112021;
-constexpr int kMessageByFile = 112087;
-constexpr int kMessageByFileVersion = 112088;
-constexpr int kMessageNotStored = 112124;
-constexpr int kMessageStatusNotChanged = 112164;
-constexpr int kMessageOtherFile = 112204;
-constexpr int kMessageNoReferredVersion = 112269;
-constexpr int kMessageCountText = 112295;
-constexpr int kMessageSelectionText = 112297;
 
 // The lines of the raising sites.
 constexpr int kLineStatusNotStored = 273;
@@ -48,10 +39,10 @@ constexpr ReferenceSearch kCountByFile = {"c_reffile = ", FilePropertyReference:
                                           kMessageByFile, kModule, 423};
 constexpr ReferenceSearch kCountByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion, kMessageCountText,
                                              kMessageByFileVersion, kModule, 445};
-constexpr ReferenceSearch kSelectByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageSelectionText,
+constexpr ReferenceSearch kSelectByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageFilePropertyReferencesOf,
                                            kMessageByFile, kModule, 475};
 constexpr ReferenceSearch kSelectByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion,
-                                              kMessageSelectionText, kMessageByFileVersion, kModule, 505};
+                                              kMessageFilePropertyReferencesOf, kMessageByFileVersion, kModule, 505};
 
 TableOwner* tablesOf(const Project& project) {
     return project.isNull() ? nullptr : project.get()->tableOwner();
@@ -139,7 +130,7 @@ PropertyObject FilePropertyReference_proxy::referredObject(const ConfigVersion& 
 Date FilePropertyReference_proxy::referredUpdateTime(const ConfigVersion& ctx) {
     const FileVersion version = referredFileVersion(ctx);
     if (version.isNull()) {
-        raiseServerError(kMessageNoReferredVersion, kModule, kLineNoReferredVersion) << objectHandle(this);
+        raiseServerError(kMessageNoReferredDeclaration, kModule, kLineNoReferredVersion) << objectHandle(this);
         return Date(0);
     }
     return version->updateTime();

@@ -1,17 +1,16 @@
 // File selectors. See repository/files/FileSelector_proxy.h.
 #include "repository/files/FileSelector_proxy.h"
 
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ProcessImplemId.h"
+#include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
-#include "repository/core/FullName.h"
-#include "repository/core/HandleAccess.h"
 
 namespace {
-
-constexpr int kMessageSelectorText = 112022;
 
 // The first argument of a selector's name, which names no object.
 constexpr int kNoOwnerNumber = 0;

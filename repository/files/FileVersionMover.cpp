@@ -5,9 +5,8 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
-#include "repository/project/PhaseVersion_proxy.h"
+#include "message/Messages112.h"
 #include "repository/PropertyReference.h"
-#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/FSDir.h"
@@ -18,7 +17,9 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SystemFileLinkList_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
@@ -41,13 +42,6 @@ constexpr char kFilePropertyClass[] = "FilePropertyReference";
 constexpr char kItemPropertyClass[] = "ItemPropertyReference";
 constexpr char kLinkClass[] = "SystemFileLink";
 constexpr char kSystemClass[] = "System";
-
-constexpr int kMessageProgress = 112091;
-constexpr int kMessageNotMoved = 112151;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageNotWorking = 112175;
-constexpr int kMessageNoSelection = 112264;
-constexpr int kMessageReferencesNotMoved = 112338;
 
 // The lines of the raising sites.
 constexpr int kLineNullClosed = 412;

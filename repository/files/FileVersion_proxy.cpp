@@ -6,12 +6,12 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/PropertyReference.h"
-#include "repository/project/System_proxy.h"
+#include "repository/core/CachedRow.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ProjectCalls.h"
@@ -21,17 +21,18 @@
 #include "repository/core/TableText.h"
 #include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/CachedRow.h"
 #include "repository/files/FSName.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/files/FileVersionList_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/DerivedVersions.h"
 #include "repository/version/SavedGroupFileLink_proxy.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
@@ -67,27 +68,6 @@ constexpr char kVersionSeparator[] = ".";
 // Changes to the disk wait for the commit inside a transaction.
 constexpr int kDeferred = 0;
 constexpr int kFollowingLink = 2;
-
-constexpr int kMessageIncorporatedText = 112097;
-constexpr int kMessageMarkedText = 112098;
-constexpr int kMessageIncorporateComment = 112111;
-constexpr int kMessageDeriveComment = 112114;
-constexpr int kMessageSelectorsText = 112034;
-constexpr int kMessageVersionsText = 112068;
-constexpr int kMessageReferrersUnread = 112127;
-constexpr int kMessageReferencesUnread = 112128;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotDeactivated = 112136;
-constexpr int kMessageNotDerived = 112138;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotFrozen = 112145;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotUnfrozen = 112166;
-constexpr int kMessageNotLeaf = 112209;
-constexpr int kMessageRefused = 112242;
-constexpr int kMessageStillThere = 112265;
-constexpr int kMessageAlreadyDeactivated = 112266;
-constexpr int kMessageIncorporated = 112274;
 
 // The lines of the raising sites.
 constexpr int kLineIncorporated = 310;
@@ -347,7 +327,7 @@ int FileVersion_proxy::checkDestroyable() {
     if (ensureLoaded() != 0) return -1;
     const String self = fullName();
     if (incorporated_ != 0) {
-        raiseServerError(kMessageRefused, kModule, kLineIncorporated) << messageText(kMessageIncorporatedText) << self;
+        raiseServerError(kMessageMarked, kModule, kLineIncorporated) << messageText(kMessageIncorporatedText) << self;
         raiseServerError(kMessageNotDestroyed, kModule, kLineIncorporatedClosed) << self;
         return -1;
     }
@@ -436,7 +416,7 @@ int FileVersion_proxy::destroy() {
 
 int FileVersion_proxy::activate() {
     if (hasWorkingFile() != 0) {
-        raiseServerError(kMessageStillThere, kModule, kLineStillThere) << fullName();
+        raiseServerError(kMessageNotDeactivatedYet, kModule, kLineStillThere) << fullName();
         return -1;
     }
     return Version_proxy::activate();
@@ -584,7 +564,7 @@ ORB_Sequence<SystemVersion> FileVersion_proxy::systemVersions() {
     }
     if (db.status() < 0 || !complete) {
         raiseServerError(kMessageNotRead, kModule, kLineSystemVersionsUnread)
-            << textWith(kMessageSelectorsText, fullName());
+            << textWith(kMessageLevelVersionsText, fullName());
         return ORB_Sequence<SystemVersion>();
     }
     return level.commit() == 0 ? all : ORB_Sequence<SystemVersion>();
@@ -618,7 +598,7 @@ ORB_Sequence<SystemFileLink> FileVersion_proxy::systemVersionLinks() {
         if (!link.isNull()) *all.at(all.length, 1) = link;
     }
     if (db.status() < 0 || !complete) {
-        raiseServerError(kMessageNotRead, kModule, kLineLinksUnread) << textWith(kMessageSelectorsText, fullName());
+        raiseServerError(kMessageNotRead, kModule, kLineLinksUnread) << textWith(kMessageLevelVersionsText, fullName());
         return ORB_Sequence<SystemFileLink>();
     }
     return level.commit() == 0 ? all : ORB_Sequence<SystemFileLink>();
@@ -685,7 +665,7 @@ int FileVersion_proxy::copyFrom(const FileVersion& source) {
 FileVersion FileVersion_proxy::deriveVersion(const ConfigVersion& configVersion) {
     if (ensureLoaded() != 0) return FileVersion();
     if (status() == kMarked) {
-        raiseServerError(kMessageRefused, kModule, kLineDeriveMarked) << messageText(kMessageMarkedText) << fullName();
+        raiseServerError(kMessageMarked, kModule, kLineDeriveMarked) << messageText(kMessageMarkedText) << fullName();
         raiseServerError(kMessageNotDerived, kModule, kLineDeriveMarkedClosed) << fullName();
         return FileVersion();
     }
@@ -706,7 +686,7 @@ FileVersion FileVersion_proxy::deriveVersion(const ConfigVersion& configVersion)
 int FileVersion_proxy::freeze(const String& comments) {
     if (ensureLoaded() != 0) return -1;
     if (status() == kMarked) {
-        raiseServerError(kMessageRefused, kModule, kLineFreezeMarked) << messageText(kMessageMarkedText) << fullName();
+        raiseServerError(kMessageMarked, kModule, kLineFreezeMarked) << messageText(kMessageMarkedText) << fullName();
         raiseServerError(kMessageNotFrozen, kModule, kLineFreezeMarkedClosed) << fullName();
         return -1;
     }
@@ -727,7 +707,7 @@ int FileVersion_proxy::unfreeze() {
         return -1;
     }
     if (status() == kMarked) {
-        raiseServerError(kMessageRefused, kModule, kLineUnfreezeMarked) << messageText(kMessageMarkedText) << fullName();
+        raiseServerError(kMessageMarked, kModule, kLineUnfreezeMarked) << messageText(kMessageMarkedText) << fullName();
         raiseServerError(kMessageNotUnfrozen, kModule, kLineUnfreezeMarkedClosed) << fullName();
         return -1;
     }

@@ -136,6 +136,7 @@ public:
     int isDiagram();
     int isGraph();
     int isMatrix();
+    // Nothing in the system calls isFileVersion; it completes the class's interface.
     int isFileVersion() { return 1; }
     // 1 while the version is working: only a working version takes changes.
     int isChangeable() override;
@@ -267,9 +268,6 @@ private:
     // The saved group versions holding the version remove their links to it: 0, or -1 after
     // the messages.
     int removeSavedGroupLinks();
-    // One SELECT of the referring rows of table base by column, each row's reference handed
-    // to remove: 0, or -1 after the messages.
-    int removeReferencesOf(const char* className, const char* base, const char* condition, int fixedOnly);
     // The first "c_systemv" of the rows of the selection: 0 found, 100 none, negative failed.
     int firstLinkingVersion(const char* condition, OBID& systemVersion);
     // The common count of referrerCount and referenceCount.

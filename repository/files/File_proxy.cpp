@@ -5,26 +5,27 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/project/ConfigVersion_proxy.h"
-#include "repository/files/FileList_proxy.h"
-#include "repository/project/Config_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/project/System_proxy.h"
+#include "repository/core/CachedRow.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/SystemCalls.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/CachedRow.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
+#include "repository/files/FileList_proxy.h"
 #include "repository/files/FileVersionList_proxy.h"
 #include "repository/files/FileVersionMover.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/ConfigVersion_proxy.h"
+#include "repository/project/Config_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/VersionsVersionNumberList.h"
 
 #include <cstdint>
@@ -53,13 +54,6 @@ struct AliasedTable {
 };
 constexpr AliasedTable kSelectionTables[] = {
     {"filev", kSelectedAlias}, {"cnfphlink", "cpl"}, {"phsyslink", "psl"}, {"sysfilink", "sfl"}};
-
-constexpr int kMessageFileText = 112020;
-constexpr int kMessageRightsNotPassed = 112125;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNoNumber = 112144;
-constexpr int kMessageNotSelected = 112160;
 
 // The lines of the raising sites.
 constexpr int kLineNotCreated = 200;
@@ -195,7 +189,7 @@ TableOwner* File_proxy::tableOwner() {
 }
 
 FullName File_proxy::makeFullName(const String& name, const FileType& type) {
-    FullName text(kMessageFileText);
+    FullName text(kMessageFileOfTypeText);
     text << name << type;
     return text;
 }
@@ -334,7 +328,7 @@ FileVersion File_proxy::selectedVersion(const ConfigVersion& context) {
     db.where(kSelectedPhase);
     db.execute(query);
     if (db.status() < 0) {
-        raiseServerError(kMessageNotSelected, kModule, kLineNotSelected) << fullName()
+        raiseServerError(kMessageSelectedVersionNotRead, kModule, kLineNotSelected) << fullName()
                                                                         << objectHandle(context.get());
         return FileVersion();
     }

@@ -2,19 +2,15 @@
 #include "repository/files/GroupFileSelector_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/files/GroupVersion_proxy.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/SplitList.h"
 #include "repository/core/TableText.h"
+#include "repository/files/GroupVersion_proxy.h"
+#include "repository/project/Project_proxy.h"
 
-namespace {
-
-constexpr int kMessageSelectorText = 112022;
-
-}  // namespace
 
 GroupFileSelector_proxy::GroupFileSelector_proxy(const OBID& id)
     : RepositoryObject_proxy(id, kNotFetched), FileSelector_proxy(id) {}

@@ -2,18 +2,19 @@
 #include "repository/files/GroupFilter_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/File.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/files/File_proxy.h"
-#include "repository/files/GroupVersion_proxy.h"
-#include "repository/files/Group_proxy.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
+#include "repository/files/GroupVersion_proxy.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/ItemProperties_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -22,10 +23,6 @@
 namespace {
 
 constexpr char kModule[] = "grpfilter";
-
-constexpr int kMessageFilterText = 112023;
-constexpr int kMessageRefused = 112334;
-constexpr int kMessageHalfPropertyTest = 112256;
 
 // The lines of the raising sites.
 constexpr int kLineSubgroupFilter = 219;
@@ -185,7 +182,7 @@ void GroupFilter_proxy::clearCache() {
 
 int GroupFilter_proxy::insertRow() {
     if (filterType_ == GroupFilter::SubgroupFilter) {
-        raiseServerError(kMessageRefused, kModule, kLineSubgroupFilter);
+        raiseServerError(kMessageOperationRefused, kModule, kLineSubgroupFilter);
         return -1;
     }
     if (propName_.isEmpty() != propPattern_.isEmpty()) {

@@ -2,16 +2,15 @@
 #include "repository/files/GroupItemSelector_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/files/GroupVersion_proxy.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableText.h"
+#include "repository/files/GroupVersion_proxy.h"
+#include "repository/project/Project_proxy.h"
 
 namespace {
-
-constexpr int kMessageSelectorText = 112024;
 
 // The selector of a handle, loaded first when it is not yet; null for a null handle.
 GroupItemSelector_proxy* loadedSelector(const GroupItemSelector& selector) {
@@ -36,7 +35,7 @@ GroupItemSelector_proxy::~GroupItemSelector_proxy() = default;
 
 String GroupItemSelector_proxy::fullName() {
     const GroupVersion version = groupVersion();
-    FullName text(kMessageSelectorText);
+    FullName text(kMessageItemSelectorText);
     text << objectHandle(version.get()) << fileType_.value() << itemType_.value() << qualificationText(qualifiedType_);
     return text.text();
 }

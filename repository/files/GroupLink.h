@@ -18,18 +18,16 @@
 #pragma once
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "repository/GroupVersion.h"
-#include "repository/files/GroupVersion_proxy.h"
 #include "repository/Project.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/System.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RepositoryObject_proxy.h"
 #include "repository/core/TableText.h"
-
-// The message naming a link of either kind.
-inline constexpr int kMessageGroupLinkText = 112009;
+#include "repository/files/GroupVersion_proxy.h"
+#include "repository/project/Project_proxy.h"
 
 template <class Kind>
 class GroupLink : public virtual RepositoryObject_proxy, public virtual Kind::Operations {
@@ -67,7 +65,7 @@ public:
 
     // The FullName message 112009 with version and member.
     static FullName fullName(const GroupVersion& version, const Member& member) {
-        FullName text(kMessageGroupLinkText);
+        FullName text(kMessageLinkText);
         text << objectHandle(version.get()) << objectHandle(member.get());
         return text;
     }

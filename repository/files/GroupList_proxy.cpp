@@ -2,13 +2,14 @@
 #include "repository/files/GroupList_proxy.h"
 
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
+#include "repository/core/CachedRow.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
-#include "repository/core/CachedRow.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr char kModule[] = "groupl";
 constexpr char kSystemCondition[] = "c_system = ";
-
-constexpr int kMessageListText = 112025;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 136;
@@ -50,7 +46,7 @@ GroupList_proxy::GroupList_proxy(const ControlledObject& owner)
 GroupList_proxy::~GroupList_proxy() = default;
 
 String GroupList_proxy::fullName() {
-    FullName text(kMessageListText);
+    FullName text(kMessageGroupsOf);
     text << objectHandle(system().get());
     return text.text();
 }

@@ -2,6 +2,7 @@
 // repository/files/GroupVersionContents.h.
 #include "repository/files/GroupVersionContents.h"
 
+#include "message/Messages112.h"
 #include "repository/GroupFilter.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
@@ -20,15 +21,6 @@
 using namespace groupVersionRows;
 
 namespace {
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessagePresent = 112172;
-constexpr int kMessageNoMember = 112173;
-constexpr int kMessageRefused = 112334;
-// The text naming the level versions that select a version.
-constexpr int kMessageSelectingText = 112034;
 
 constexpr int kLineFileLinksNotRead = 200;
 constexpr int kLineSubgroupLinksNotRead = 205;
@@ -102,7 +94,7 @@ ORB_Sequence<SystemVersion> GroupVersionContents::systemVersions() {
     };
     if (table.isEmpty() || forEachRow(row, kSystemVersionAlias, {{links, kLinkAlias}, {table, kSystemVersionAlias}},
                                       kLinkedToVersion, version_.id(), kSystemVersionJoin, append) != 0) {
-        FullName selecting(kMessageSelectingText);
+        FullName selecting(kMessageLevelVersionsText);
         selecting << objectHandle(&version_);
         raiseServerError(kMessageNotRead, kModule, kLineSystemVersionsNotRead) << selecting.text();
         return ORB_Sequence<SystemVersion>();
@@ -121,7 +113,7 @@ ORB_Sequence<SystemGroupLink> GroupVersionContents::systemVersionLinks() {
     };
     if (table.isEmpty() ||
         forEachRow(row, nullptr, {{table, kLinkAlias}}, kOfVersion, version_.id(), nullptr, append) != 0) {
-        FullName selecting(kMessageSelectingText);
+        FullName selecting(kMessageLevelVersionsText);
         selecting << objectHandle(&version_);
         raiseServerError(kMessageNotRead, kModule, kLineSystemLinksNotRead) << selecting.text();
         return ORB_Sequence<SystemGroupLink>();
@@ -130,7 +122,7 @@ ORB_Sequence<SystemGroupLink> GroupVersionContents::systemVersionLinks() {
 }
 
 int GroupVersionContents::addExplicitSubgroup() {
-    raiseServerError(kMessageRefused, kModule, kLineSubgroupNotAdded);
+    raiseServerError(kMessageOperationRefused, kModule, kLineSubgroupNotAdded);
     return -1;
 }
 
@@ -158,7 +150,7 @@ int GroupVersionContents::selectLink(const char* tableBase, const char* column, 
 template <class Index, class Handle, class Link>
 int GroupVersionContents::dropLink(Index& index, const Handle& member, const Link& link) {
     if (index.removeAll(member) == 0 && loadedProxy(link)->deleteRow() == 0) return 0;
-    raiseServerError(kMessageNotRemoved, kModule, kLineLinkNotRemoved) << objectHandle(link.get())
+    raiseServerError(kMessageLinkNotRemoved, kModule, kLineLinkNotRemoved) << objectHandle(link.get())
                                                                        << objectHandle(&version_);
     return -1;
 }
@@ -171,7 +163,7 @@ int GroupVersionContents::removeExplicitSubgroup(const Group& group) {
     if (index == nullptr) return -1;
     Group_proxy* given = loadedProxy(group);
     if (!(index->find(given->name()) == group)) {
-        raiseServerError(kMessageNoMember, kModule, kLineNoSubgroup) << objectHandle(given);
+        raiseServerError(kMessageMissing, kModule, kLineNoSubgroup) << objectHandle(given);
         return -1;
     }
     GroupGroupLink link;
@@ -201,7 +193,7 @@ int GroupVersionContents::addExplicitFile(const File& file) {
     if (index == nullptr) return -1;
     File_proxy* member = loadedProxy(target);
     if (!index->find(member->qualifiedName(kNameSeparator), member->type()).isNull()) {
-        raiseServerError(kMessagePresent, kModule, kLineFilePresent);
+        raiseServerError(kMessageExists, kModule, kLineFilePresent);
         return -1;
     }
     const GroupFileLink link(new GroupFileLink_proxy(GroupVersion(&version_), target));
@@ -219,7 +211,7 @@ int GroupVersionContents::removeExplicitFile(const File& file) {
     if (index == nullptr) return -1;
     File_proxy* given = loadedProxy(file);
     if (!(index->find(given->qualifiedName(kNameSeparator), given->type()) == file)) {
-        raiseServerError(kMessageNoMember, kModule, kLineNoFile) << objectHandle(given);
+        raiseServerError(kMessageMissing, kModule, kLineNoFile) << objectHandle(given);
         return -1;
     }
     GroupFileLink link;

@@ -2,6 +2,7 @@
 // repository/files/GroupVersionCopy.h.
 #include "repository/files/GroupVersionCopy.h"
 
+#include "message/Messages112.h"
 #include "orb/ORB_narrow.h"
 #include "repository/File.h"
 #include "repository/Group.h"
@@ -30,10 +31,6 @@
 using namespace groupVersionRows;
 
 namespace {
-
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNothingSelected = 112247;
-constexpr int kMessageNoSnapshot = 112254;
 
 constexpr int kLinePropertiesNotCopied = 450;
 constexpr int kLineSourceUnread = 455;

@@ -4,16 +4,17 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/files/GroupVersion_proxy.h"
-#include "repository/files/Group_proxy.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/MemberLoading.h"
+#include "repository/files/GroupVersion_proxy.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/Version_proxy.h"
 
 namespace {
@@ -22,10 +23,6 @@ constexpr char kModule[] = "groupvl";
 constexpr char kMemberTableBase[] = "groupv";
 constexpr char kMemberClass[] = "GroupVersion";
 constexpr char kOfGroupCondition[] = "c_object = ";
-
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 135;

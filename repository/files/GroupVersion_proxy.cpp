@@ -1,23 +1,30 @@
-// The versions of the groups (module groupv): the record and its member indexes; the members,
-// filters and selectors, selector closure, lineage, copy and snapshot are delegated to the
-// classes beside it. See repository/files/GroupVersion_proxy.h.
+// The versions of the groups (module groupv): the record and its member indexes, the filters
+// and selectors, the selector closure, the lineage, status changes and referrers; the members,
+// copy and snapshot are delegated to the classes beside it. See
+// repository/files/GroupVersion_proxy.h.
 #include "repository/files/GroupVersion_proxy.h"
 
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
+#include "orb/ORB_admin.h"
 #include "orb/ORB_narrow.h"
 #include "orb/ORB_object.h"
 #include "repository/GroupFileLink.h"
 #include "repository/GroupFilter.h"
 #include "repository/GroupGroupLink.h"
+#include "repository/GroupVersionList.h"
+#include "repository/core/CachedRow.h"
+#include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/ProjectCalls.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/CachedRow.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
@@ -26,16 +33,19 @@
 #include "repository/files/GroupItemSelector_proxy.h"
 #include "repository/files/GroupVersionContents.h"
 #include "repository/files/GroupVersionCopy.h"
-#include "repository/files/GroupVersionFilters.h"
-#include "repository/files/GroupVersionLineage.h"
+#include "repository/files/GroupVersionList_proxy.h"
 #include "repository/files/GroupVersionMembers.h"
 #include "repository/files/GroupVersionRows.h"
-#include "repository/files/GroupVersionSelectorClosure.h"
 #include "repository/files/Group_proxy.h"
+#include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
+#include "repository/version/DerivedVersions.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 
 #include <cstdint>
 
@@ -44,10 +54,6 @@ using namespace groupVersionRows;
 namespace {
 
 constexpr char kVersionSeparator[] = ".";
-
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotLeaf = 112209;
 
 // The lines of the raising sites.
 constexpr int kLineMembersNotRead = 150;
@@ -373,23 +379,534 @@ int GroupVersion_proxy::addExplicitSubgroup(const Group&) {
 
 // ---- members resolved in a system version (repository/files/GroupVersionMembers.h) ----
 
-// ---- filters and selectors (repository/files/GroupVersionFilters.h) ----
+// ---- filters and selectors ----
+
+namespace {
+
+constexpr int kLineFiltersNotRead = 300;
+constexpr int kLineFilterPresent = 310;
+constexpr int kLineFilterNotCreated = 315;
+constexpr int kLineOtherFilter = 320;
+constexpr int kLineFileSelectorPresent = 330;
+constexpr int kLineFileSelectorNotCreated = 335;
+constexpr int kLineItemSelectorPresent = 340;
+constexpr int kLineItemSelectorNotCreated = 345;
+constexpr int kLineSelectorNotRemoved = 350;
+
+}  // namespace
 
 ORB_Sequence<GroupFilter> GroupVersion_proxy::subgroupFilters() {
-    return GroupVersionFilters(*this).filtersOfType(GroupFilter::GroupFilterType(0));
+    return filtersOfType(GroupFilter::GroupFilterType(0));
 }
 
 ORB_Sequence<GroupFilter> GroupVersion_proxy::fileFilters() {
-    return GroupVersionFilters(*this).filtersOfType(GroupFilter::GroupFilterType(1));
+    return filtersOfType(GroupFilter::GroupFilterType(1));
 }
 
 ORB_Sequence<GroupFilter> GroupVersion_proxy::itemFilters() {
-    return GroupVersionFilters(*this).filtersOfType(GroupFilter::GroupFilterType(2));
+    return filtersOfType(GroupFilter::GroupFilterType(2));
 }
 
-// ---- the selector closure (repository/files/GroupVersionSelectorClosure.h) ----
+// ---- filters ----
 
-// ---- lineage, status and referrers (repository/files/GroupVersionLineage.h) ----
+// A failed query is reported: callers judge by the stack, and an unread table must not pass
+// for a version without filters.
+ORB_Sequence<GroupFilter> GroupVersion_proxy::filters() {
+    return GroupVersionContents(*this).rowsNamingVersion(GroupFilter_proxy::tableBaseName(),
+                                                          &GroupFilter_proxy::describeColumns,
+                                                          &GroupFilter_proxy::fromRow, kLineFiltersNotRead);
+}
+
+ORB_Sequence<GroupFilter> GroupVersion_proxy::filtersOfType(GroupFilter::GroupFilterType type) {
+    ORB_Sequence<GroupFilter> result;
+    const ORB_Sequence<GroupFilter> all = filters();
+    for (int32_t i = 0; i < all.length; ++i) {
+        if (loadedProxy(all[i])->filterType() == type) *result.at(result.length, 1) = all[i];
+    }
+    return result;
+}
+
+GroupFilter GroupVersion_proxy::findFilter(const GroupFilter::GroupFilterType& filterType, const String& namePattern,
+                                            const String& typePattern, const String& propName,
+                                            const String& propPattern) {
+    const ORB_Sequence<GroupFilter> all = filters();
+    for (int32_t i = 0; i < all.length; ++i) {
+        GroupFilter_proxy* filter = loadedProxy(all[i]);
+        if (filter->filterType() == filterType && filter->namePattern() == namePattern &&
+            filter->typePattern() == typePattern && filter->propName() == propName &&
+            filter->propPattern() == propPattern) {
+            return all[i];
+        }
+    }
+    return GroupFilter();
+}
+
+GroupFilter GroupVersion_proxy::addFilter(const GroupFilter::GroupFilterType& filterType, const String& namePattern,
+                                           const String& typePattern, const String& propName,
+                                           const String& propPattern) {
+    if (changeAccess() != 0) return GroupFilter();
+    const int before = errorCount();
+    const GroupFilter present = findFilter(filterType, namePattern, typePattern, propName, propPattern);
+    if (errorCount() > before) return GroupFilter();
+    if (!present.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineFilterPresent);
+        return GroupFilter();
+    }
+    const GroupFilter made(
+        new GroupFilter_proxy(GroupVersion(this), filterType, namePattern, typePattern, propName, propPattern));
+    if (made.get()->insertRow() != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineFilterNotCreated) << objectHandle(made.get());
+        return GroupFilter();
+    }
+    return made;
+}
+
+int GroupVersion_proxy::removeFilter(const GroupFilter& filter) {
+    if (refusedNull(filter) || changeAccess() != 0) return -1;
+    GroupFilter_proxy* held = loadedProxy(filter);
+    if (held->groupVersion().get() != this) {
+        raiseServerError(kMessageOtherOwner, kModule, kLineOtherFilter) << objectHandle(held)
+                                                                          << objectHandle(this);
+        return -1;
+    }
+    return held->deleteRow();
+}
+
+// ---- selectors ----
+
+ORB_Sequence<GroupFileSelector> GroupVersion_proxy::fileSelectors() {
+    FileSelectorIndex* index = readAccess() == 0 ? fileSelectorIndex() : nullptr;
+    return index == nullptr ? ORB_Sequence<GroupFileSelector>() : index->elements();
+}
+
+ORB_Sequence<GroupItemSelector> GroupVersion_proxy::itemSelectors() {
+    ItemSelectorIndex* index = readAccess() == 0 ? itemSelectorIndex() : nullptr;
+    return index == nullptr ? ORB_Sequence<GroupItemSelector>() : index->elements();
+}
+
+GroupFileSelector GroupVersion_proxy::findFileSelector(const ItemType& itemType) {
+    FileSelectorIndex* index = readAccess() == 0 ? fileSelectorIndex() : nullptr;
+    return index == nullptr ? GroupFileSelector() : index->find(itemType);
+}
+
+GroupItemSelector GroupVersion_proxy::findItemSelector(const FileType& fileType, const ItemType& itemType) {
+    ItemSelectorIndex* index = readAccess() == 0 ? itemSelectorIndex() : nullptr;
+    return index == nullptr ? GroupItemSelector() : index->find(fileType, itemType);
+}
+
+ORB_Sequence<GroupItemSelector> GroupVersion_proxy::findItemSelectors(const FileType& fileType) {
+    ORB_Sequence<GroupItemSelector> result;
+    const ORB_Sequence<GroupItemSelector> all = itemSelectors();
+    for (int32_t i = 0; i < all.length; ++i) {
+        if (loadedProxy(all[i])->fileType() == fileType) *result.at(result.length, 1) = all[i];
+    }
+    return result;
+}
+
+GroupFileSelector GroupVersion_proxy::addFileSelector(const ItemType& itemType, Item::DecompositionFlags decompFlags,
+                                                       const ORB_Sequence<String>& fileTypes) {
+    if (changeAccess() != 0) return GroupFileSelector();
+    FileSelectorIndex* index = fileSelectorIndex();
+    if (index == nullptr) return GroupFileSelector();
+    if (!index->find(itemType).isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineFileSelectorPresent);
+        return GroupFileSelector();
+    }
+    const GroupFileSelector made(new GroupFileSelector_proxy(GroupVersion(this), itemType, decompFlags, fileTypes));
+    if (made.get()->insertRow() != 0 || index->addAll(made) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineFileSelectorNotCreated) << objectHandle(made.get());
+        return GroupFileSelector();
+    }
+    return made;
+}
+
+GroupItemSelector GroupVersion_proxy::addItemSelector(const FileType& fileType, const ItemType& itemType,
+                                                       ItemSelector::QualifiedType qualType) {
+    if (changeAccess() != 0) return GroupItemSelector();
+    ItemSelectorIndex* index = itemSelectorIndex();
+    if (index == nullptr) return GroupItemSelector();
+    if (!index->find(fileType, itemType).isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineItemSelectorPresent);
+        return GroupItemSelector();
+    }
+    const GroupItemSelector made(new GroupItemSelector_proxy(GroupVersion(this), fileType, itemType, qualType));
+    if (made.get()->insertRow() != 0 || index->addAll(made) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineItemSelectorNotCreated) << objectHandle(made.get());
+        return GroupItemSelector();
+    }
+    return made;
+}
+
+// A selector this version's index does not hold (another version's, or one removed already)
+// fails before its row is touched.
+template <class Index, class Selector>
+int GroupVersion_proxy::dropSelector(Index* index, const Selector& selector) {
+    if (!refusedNull(selector) && index != nullptr && index->removeAll(selector) == 0 &&
+        loadedProxy(selector)->deleteRow() == 0) {
+        return 0;
+    }
+    raiseServerError(kMessageLinkNotRemoved, kModule, kLineSelectorNotRemoved) << objectHandle(selector.get())
+                                                                           << objectHandle(this);
+    return -1;
+}
+
+int GroupVersion_proxy::removeFileSelector(const GroupFileSelector& selector) {
+    if (changeAccess() != 0) return -1;
+    return dropSelector(fileSelectorIndex(), selector);
+}
+
+int GroupVersion_proxy::removeFileSelector(const ItemType& itemType) {
+    if (changeAccess() != 0) return -1;
+    const GroupFileSelector selector = findFileSelector(itemType);
+    return selector.isNull() ? -1 : removeFileSelector(selector);
+}
+
+int GroupVersion_proxy::removeItemSelector(const GroupItemSelector& selector) {
+    if (changeAccess() != 0) return -1;
+    return dropSelector(itemSelectorIndex(), selector);
+}
+
+int GroupVersion_proxy::removeItemSelector(const FileType& fileType, const ItemType& itemType) {
+    if (changeAccess() != 0) return -1;
+    const GroupItemSelector selector = findItemSelector(fileType, itemType);
+    return selector.isNull() ? -1 : removeItemSelector(selector);
+}
+
+// ---- the selector closure ----
+
+ORB_Sequence<FileVersion> GroupVersion_proxy::ownFileVersions(const SystemVersion& systemVersion) {
+    GroupVersionMembers members(*this);
+    OBIDSet files;
+    if (members.collectFilterFiles(files, systemVersion) != 0 || members.collectExplicitFiles(files) != 0) {
+        return ORB_Sequence<FileVersion>();
+    }
+    return GroupVersionMembers::fileVersionsOf(files, systemVersion);
+}
+
+ORB_Sequence<WorkItem> GroupVersion_proxy::localItems(const SystemVersion& systemVersion) {
+    OBIDSet items;
+    GroupVersionMembers(*this).collectFilterItems(items, systemVersion);
+    ORB_Sequence<WorkItem> result;
+    setToSequence(items, result);
+    return result;
+}
+
+OBIDSet GroupVersion_proxy::selectItems(OBIDSet& allItems, const OBIDSet& newFiles,
+                                        const ConfigVersion& context) {
+    OBIDSet found;
+    ValueSetIter<OBID> walk(newFiles);
+    for (OBID* id = walk.first(); id != nullptr; id = walk.next()) {
+        const FileVersion version = handleOf<FileVersion>(*id);
+        File_proxy* file = version.isNull() ? nullptr : loadedProxy(version.get()->file());
+        if (file == nullptr) continue;
+        const ORB_Sequence<GroupItemSelector> selectors = findItemSelectors(file->type());
+        for (int32_t s = 0; s < selectors.length; ++s) {
+            const ORB_Sequence<WorkItem> items = loadedProxy(selectors[s])->process(version, context);
+            for (int32_t i = 0; i < items.length; ++i) {
+                if (items[i].isNull() || allItems.contains(handleId(items[i]))) continue;
+                allItems.insert(handleId(items[i]));
+                found.insert(handleId(items[i]));
+            }
+        }
+    }
+    return found;
+}
+
+OBIDSet GroupVersion_proxy::selectFiles(const SystemVersion& systemVersion, OBIDSet& allFiles,
+                                        const OBIDSet& newItems) {
+    OBIDSet found;
+    ValueSetIter<OBID> walk(newItems);
+    for (OBID* id = walk.first(); id != nullptr; id = walk.next()) {
+        const WorkItem workItem = handleOf<WorkItem>(*id);
+        Item_proxy* item = workItem.isNull() ? nullptr : loadedProxy(workItem.get()->item());
+        if (item == nullptr) continue;
+        const GroupFileSelector selector = findFileSelector(item->type());
+        if (selector.isNull()) continue;
+        const ORB_Sequence<FileVersion> versions = loadedProxy(selector)->process(workItem, systemVersion);
+        for (int32_t i = 0; i < versions.length; ++i) {
+            if (versions[i].isNull() || allFiles.contains(handleId(versions[i]))) continue;
+            allFiles.insert(handleId(versions[i]));
+            found.insert(handleId(versions[i]));
+        }
+    }
+    return found;
+}
+
+// The start items reach the file selectors once, in the first iteration; afterwards only what
+// an iteration found goes on. The files' own items join at the end and are not fed back.
+int GroupVersion_proxy::runSelectors(const SystemVersion& systemVersion, const ConfigVersion& context,
+                                     const ORB_Sequence<FileVersion>& startFiles,
+                                     const ORB_Sequence<WorkItem>& startItems,
+                                     ORB_Sequence<FileVersion>& outFiles, ORB_Sequence<WorkItem>& outItems) {
+    OBIDSet allFiles;
+    addToSet(allFiles, startFiles);
+    OBIDSet newFiles = allFiles;
+    OBIDSet allItems;
+    addToSet(allItems, startItems);
+    bool first = true;
+    for (;;) {
+        OBIDSet pending = selectItems(allItems, newFiles, context);
+        if (first) {
+            addToSet(pending, startItems);
+            first = false;
+        }
+        if (pending.count() == 0) break;
+        newFiles = selectFiles(systemVersion, allFiles, pending);
+        if (newFiles.count() == 0) break;
+    }
+    SystemVersion_proxy* holder = loadedProxy(systemVersion);
+    ValueSetIter<OBID> walk(allFiles);
+    for (OBID* id = walk.first(); id != nullptr; id = walk.next()) {
+        const FileVersion version = handleOf<FileVersion>(*id);
+        File_proxy* file = version.isNull() ? nullptr : loadedProxy(version.get()->file());
+        const Item item = file == nullptr ? Item() : file->item();
+        const WorkItem own = item.isNull() ? WorkItem() : holder->findDefinition(item, context);
+        if (!own.isNull()) allItems.insert(handleId(own));
+    }
+    setToSequence(allFiles, outFiles);
+    setToSequence(allItems, outItems);
+    return 0;
+}
+
+int GroupVersion_proxy::collectLocalSelected(const SystemVersion& systemVersion,
+                                             const ConfigVersion& context, OBIDSet& files, OBIDSet& items) {
+    const ORB_Sequence<WorkItem> startItems = localItems(systemVersion);
+    const ORB_Sequence<FileVersion> startFiles = ownFileVersions(systemVersion);
+    ORB_Sequence<FileVersion> outFiles;
+    ORB_Sequence<WorkItem> outItems;
+    if (runSelectors(systemVersion, context, startFiles, startItems, outFiles, outItems) != 0) return -1;
+    addToSet(files, outFiles);
+    addToSet(items, outItems);
+    return 0;
+}
+
+int GroupVersion_proxy::collectSelected(const SystemVersion& systemVersion, const ConfigVersion& context,
+                                        OBIDSet& files, OBIDSet& items) {
+    if (refusedNull(systemVersion) || collectLocalSelected(systemVersion, context, files, items) != 0) return -1;
+    return GroupVersionMembers(*this).eachSubgroupVersion(systemVersion, [&](GroupVersion_proxy* subgroup) {
+        return subgroup->collectLocalSelected(systemVersion, context, files, items);
+    });
+}
+
+ORB_Sequence<RepositoryObject> GroupVersion_proxy::localSelectorEngine(const SystemVersion& systemVersion,
+                                                                       const ConfigVersion& context) {
+    ORB_Sequence<RepositoryObject> result;
+    if (refusedNull(systemVersion) || refusedNull(context) || readAccess() != 0) return result;
+    const ORB_Sequence<FileVersion> startFiles = ownFileVersions(systemVersion);
+    const ORB_Sequence<WorkItem> startItems = localItems(systemVersion);
+    ORB_Sequence<FileVersion> outFiles;
+    ORB_Sequence<WorkItem> outItems;
+    runSelectors(systemVersion, context, startFiles, startItems, outFiles, outItems);
+    for (int32_t i = 0; i < outItems.length; ++i) {
+        *result.at(result.length, 1) = widened<RepositoryObject>(outItems[i]);
+    }
+    for (int32_t i = 0; i < outFiles.length; ++i) {
+        *result.at(result.length, 1) = widened<RepositoryObject>(outFiles[i]);
+    }
+    return result;
+}
+
+ORB_Sequence<RepositoryObject> GroupVersion_proxy::selectorEngine(const SystemVersion& systemVersion,
+                                                                  const ConfigVersion& context) {
+    ORB_Sequence<RepositoryObject> result;
+    if (refusedNull(systemVersion) || refusedNull(context) || readAccess() != 0) return result;
+    OBIDSet objects;
+    addToSet(objects, localSelectorEngine(systemVersion, context));
+    GroupVersionMembers(*this).eachSubgroupVersion(systemVersion, [&](GroupVersion_proxy* subgroup) {
+        addToSet(objects, subgroup->localSelectorEngine(systemVersion, context));
+        return 0;
+    });
+    setToSequence(objects, result);
+    return result;
+}
+
+// ---- lineage, status and referrers ----
+
+namespace {
+
+constexpr int kLineReferrerUnread = 400;
+constexpr int kLineFrozenReferrerUnread = 405;
+constexpr int kLineCountUnread = 410;
+constexpr int kLineDerivedUnread = 420;
+constexpr int kLineNotFollowed = 430;
+constexpr int kLineNotDerived = 440;
+
+// The referrers' statements.
+constexpr char kLinkTableBase[] = "sysgrlink";
+constexpr char kSystemVersionColumn[] = "c_systemv";
+constexpr char kSystemVersionAlias[] = "systemv";
+constexpr char kIdColumn[] = "c_id";
+constexpr char kCount[] = "count(*)";
+constexpr char kLinkedSystemVersion[] = "and systemv.c_id = link.c_systemv";
+constexpr char kLinkedSystemVersionAligned[] = "and systemv.c_id      = link.c_systemv";
+constexpr char kStatusIsNot[] = "and systemv.c_status != ";
+constexpr char kOfBase[] = "c_basev = ";
+// The link status that the configuration versions' links of a frozen version follow.
+constexpr int kFollowingLink = 2;
+
+String textWith(int number, const String& argument) {
+    FullName text(number);
+    text << argument;
+    return text.text();
+}
+
+}  // namespace
+
+ORB_Sequence<GroupVersion> GroupVersion_proxy::derivedGroupVersions() {
+    ORB_Sequence<GroupVersion> derived;
+    Group_proxy* holder = loadedProxy(group());
+    if (holder == nullptr) return derived;
+    const GroupVersionList list = holder->groupVersionList();
+    if (ORB_admin::findProxy(handleId(list)) != nullptr) {
+        const ORB_Sequence<GroupVersion> versions = loadedProxy(list)->groupVersions();
+        for (int32_t i = 0; i < versions.length; ++i) {
+            GroupVersion_proxy* version = loadedProxy(versions[i]);
+            if (static_cast<ORB_proxy*>(version->baseVersion().get()) == static_cast<ORB_proxy*>(this)) {
+                *derived.at(derived.length, 1) = versions[i];
+            }
+        }
+        return derived;
+    }
+    const String table = projectTable(GroupVersion_proxy::tableBaseName());
+    DatabaseObject row;
+    GroupVersion_proxy::describeColumns(row);
+    const auto append = [&derived](const DatabaseObject& read) {
+        const GroupVersion version = GroupVersion_proxy::fromRow(read);
+        if (!version.isNull()) *derived.at(derived.length, 1) = version;
+    };
+    if (table.isEmpty() || forEachRow(row, nullptr, {{table, nullptr}}, kOfBase, id(), nullptr, append) != 0) {
+        raiseServerError(kMessageNotRead, kModule, kLineDerivedUnread)
+            << textWith(kMessageVersionsText, holder->fullName());
+        return ORB_Sequence<GroupVersion>();
+    }
+    return derived;
+}
+
+ORB_Sequence<Version> GroupVersion_proxy::derivedVersions() {
+    return derivedAsVersions<GroupVersion>([this] { return derivedGroupVersions(); });
+}
+
+// The derived version keeps the copy's partial work when a later step fails: the enclosing
+// transaction decides about it.
+GroupVersion GroupVersion_proxy::deriveVersion(const ConfigVersion& configVersion) {
+    if (ensureLoaded() != 0) return GroupVersion();
+    const GroupVersion self(this);
+    ConfigVersion_proxy* context = refusedNull(configVersion) ? nullptr : loadedProxy(configVersion);
+    const Config configuration = context == nullptr ? Config() : context->config();
+    Group_proxy* holder = configuration.isNull() ? nullptr : loadedProxy(group());
+    const GroupVersion made = holder == nullptr ? GroupVersion() : holder->createVersion(configuration, self);
+    GroupVersion_proxy* derived = loadedProxy(made);
+    if (derived != nullptr && derived->copy(self) == 0 &&
+        (status() != Version_proxy::kWorking ||
+         freeze(FullName(kMessageDeriveComment).text()) == 0)) {
+        return made;
+    }
+    raiseServerError(kMessageNotDerived, kModule, kLineNotDerived) << objectHandle(this);
+    return GroupVersion();
+}
+
+// ---- status ----
+
+int GroupVersion_proxy::freeze(const String& comments) {
+    if (ensureLoaded() != 0 || freezeVersion(comments) != 0) return -1;
+    ProjectCalls* tables = callsOf<ProjectCalls>(project());
+    if (tables == nullptr ||
+        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kFollowingLink) != 0) {
+        raiseServerError(kMessageNotFrozen, kModule, kLineNotFollowed) << objectHandle(this);
+        return -1;
+    }
+    return 0;
+}
+
+int GroupVersion_proxy::activateIfDeactivated() {
+    return status() == Version_proxy::kDeactivated ? activate() : 0;
+}
+
+int GroupVersion_proxy::deactivateIfUnused() {
+    if (checkNoActiveReferrer() != 0) return -1;
+    return deactivate();
+}
+
+// ---- referrers ----
+
+int GroupVersion_proxy::firstLinkingVersion(OBID& systemVersion) {
+    const String links = projectTable(kLinkTableBase);
+    if (links.isEmpty()) return -1;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(kSystemVersionColumn, &systemVersion);
+    db.from(links.chars());
+    db.where(kOfVersion, id());
+    db.execute(query);
+    return db.status();
+}
+
+RepositoryObject GroupVersion_proxy::referrer() {
+    OBID systemVersion;
+    const int status = firstLinkingVersion(systemVersion);
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << objectHandle(this);
+    }
+    return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+}
+
+RepositoryObject GroupVersion_proxy::frozenReferrer() {
+    const String links = projectTable(kLinkTableBase);
+    const String versions = projectTable(kSystemVersionAlias);
+    int status = -1;
+    OBID systemVersion;
+    if (!links.isEmpty()) {
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.select(kIdColumn, &systemVersion, kSystemVersionAlias);
+        db.from(links.chars(), kLinkAlias);
+        db.from(versions.chars(), kSystemVersionAlias);
+        db.where(kLinkedToVersion, id());
+        db.where(kLinkedSystemVersion);
+        db.where(kStatusIsNot, Version_proxy::kWorking);
+        db.execute(query);
+        status = db.status();
+    }
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << objectHandle(this);
+    }
+    return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+}
+
+int GroupVersion_proxy::referrerCount(int notDeactivatedOnly) {
+    if (ensureLoaded() != 0) return -1;
+    const String links = projectTable(kLinkTableBase);
+    const String versions = projectTable(kSystemVersionAlias);
+    int count = 0;
+    int status = -1;
+    if (!links.isEmpty()) {
+        Database& db = theDatabase();
+        Query* query = db.newSelect();
+        db.select(kCount, &count);
+        db.from(links.chars(), kLinkAlias);
+        if (notDeactivatedOnly != 0) db.from(versions.chars(), kSystemVersionAlias);
+        db.where(kLinkedToVersion, id());
+        if (notDeactivatedOnly != 0) {
+            db.where(kLinkedSystemVersionAligned);
+            db.where(kStatusIsNot, Version_proxy::kDeactivated);
+        }
+        db.execute(query);
+        status = db.status();
+    }
+    if (status < 0) {
+        raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << objectHandle(this);
+        return -1;
+    }
+    return status == 100 ? 0 : count;
+}
+
+ConfigVersion GroupVersion_proxy::findContext() {
+    OBID systemVersion;
+    if (firstLinkingVersion(systemVersion) != 0) return ConfigVersion();
+    SystemVersion_proxy* holder = loadedProxy(SystemVersion(systemVersion));
+    return holder == nullptr || holder->stateWord() != ORB_proxy::kPresent ? ConfigVersion()
+                                                                           : holder->Version_proxy::currentContext();
+}
 
 // ---- copy and snapshot (repository/files/GroupVersionCopy.h) ----
 

@@ -1,12 +1,11 @@
 // GroupVersion_proxy: one version of a group in one configuration (module groupv): a selection
 // of the files and work items of a system version, built from explicit member files, explicit
 // subgroups, filters and file and item selectors. This class keeps the record: the row, the
-// accessors and the four member indexes that a version loads on first use. Its other
-// operations are delegated to the classes in the file pairs beside it: the explicit members
-// and links (GroupVersionContents), the members resolved in a system version
-// (GroupVersionMembers), the selector closure (GroupVersionSelectorClosure), the filters and
-// selectors (GroupVersionFilters), the lineage and referrers (GroupVersionLineage), and the
-// copy and snapshot (GroupVersionCopy).
+// accessors, the four member indexes that a version loads on first use, the filters and
+// selectors, the selection's closure under the selectors, and the lineage, status changes
+// and referrers. Its other operations are delegated to the classes in the file pairs beside it:
+// the explicit members and links (GroupVersionContents), the members resolved in a system
+// version (GroupVersionMembers), and the copy and snapshot (GroupVersionCopy).
 //
 // The row lives in "groupv" followed by the table id of the group's project, which the
 // version's identifier carries: the controlled object's "c_id" and "c_hasacl", the version's
@@ -212,6 +211,9 @@ public:
     // The filter items of every subgroup version.
     ORB_Sequence<WorkItem> subgroupItems(const SystemVersion& systemVersion) override;
 
+    // ---- filters ("grpfilter" rows, of type 0 subgroup, 1 file and 2 item) and selectors
+    // ("grpfisel" keyed by item type, "grpitsel" by file type and item type, from the
+    // selector indexes, which adding and removing keep in step with the rows) ----
     // The filters of the version, read on every call, after the read check; empty after
     // 112159 when the query fails. The typed lists keep their order.
     ORB_Sequence<GroupFilter> filters() override;
@@ -252,6 +254,14 @@ public:
     int removeItemSelector(const GroupItemSelector& selector) override;
     int removeItemSelector(const FileType& fileType, const ItemType& itemType) override;
 
+    // ---- the closure of the selection under the selectors: the start sets are the
+    // version's own members in a system version (its filter and explicit files' versions,
+    // its filter items); the item selectors then give the work items of the new file
+    // versions and the file selectors the file versions of the new work items, alternately,
+    // until an iteration finds nothing new. The start items reach the file selectors once, in
+    // the first iteration; at the end the definitions of the files' own items join the
+    // items. The merged closure adds that of every subgroup version, each from its own start
+    // sets. No right is asked by collectSelected; the engines check the read access ----
     // After the read check: the closure of the version's own selection in systemVersion
     // under the selectors, every work item before the first file version.
     ORB_Sequence<RepositoryObject> localSelectorEngine(const SystemVersion& systemVersion,
@@ -351,14 +361,11 @@ private:
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);
 
-    // The classes the version's operations are delegated to, each in its own file pair
-    // beside this one, share the access checks, the project's tables and the indexes.
+    // The explicit members and links and the members resolved in a system version, each in
+    // its own file pair beside this one, share the access checks, the project's tables and
+    // the indexes (the copy and snapshot use the version's public operations only).
     friend class GroupVersionContents;
-    friend class GroupVersionCopy;
-    friend class GroupVersionFilters;
-    friend class GroupVersionLineage;
     friend class GroupVersionMembers;
-    friend class GroupVersionSelectorClosure;
 
     // The access checks: the row loaded, then right 8, or the modify check (right 0x10 and a
     // working version): 0, or -1 with the refusal on the stack.
@@ -368,6 +375,32 @@ private:
     String projectTable(const char* base);
     // Every member index null.
     void forgetMembers();
+    // The filters of one type, in the order filters() answers them.
+    ORB_Sequence<GroupFilter> filtersOfType(GroupFilter::GroupFilterType type);
+    // Takes selector out of index (null: not loaded) and deletes its row: 0, or -1 after
+    // 112155.
+    template <class Index, class Selector>
+    int dropSelector(Index* index, const Selector& selector);
+
+    // ---- referrers ----
+    // The first "c_systemv" of the "sysgrlink" rows naming the version: the database status
+    // (0 with systemVersion set).
+    int firstLinkingVersion(OBID& systemVersion);
+
+    // ---- the selector closure ----
+    // The start sets.
+    ORB_Sequence<FileVersion> ownFileVersions(const SystemVersion& systemVersion);
+    ORB_Sequence<WorkItem> localItems(const SystemVersion& systemVersion);
+    // The iterations from the start sets to the closure: 0.
+    int runSelectors(const SystemVersion& systemVersion, const ConfigVersion& context,
+                     const ORB_Sequence<FileVersion>& startFiles, const ORB_Sequence<WorkItem>& startItems,
+                     ORB_Sequence<FileVersion>& outFiles, ORB_Sequence<WorkItem>& outItems);
+    // What one half of an iteration finds that the sets did not hold, added to them.
+    OBIDSet selectItems(OBIDSet& allItems, const OBIDSet& newFiles, const ConfigVersion& context);
+    OBIDSet selectFiles(const SystemVersion& systemVersion, OBIDSet& allFiles, const OBIDSet& newItems);
+    // The version's own closure into files and items: 0 or -1.
+    int collectLocalSelected(const SystemVersion& systemVersion, const ConfigVersion& context, OBIDSet& files,
+                             OBIDSet& items);
     // The member rows of the version (every link, filter and selector), then the version's
     // parts, after the checks: 0 or -1.
     int destroyInLevel();

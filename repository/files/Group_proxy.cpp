@@ -5,20 +5,21 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/project/ConfigVersion_proxy.h"
-#include "repository/project/System_proxy.h"
+#include "repository/core/CachedRow.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/CachedRow.h"
 #include "repository/files/GroupList_proxy.h"
 #include "repository/files/GroupVersionList_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "repository/version/VersionsVersionNumberList.h"
 
@@ -44,13 +45,6 @@ struct AliasedTable {
 constexpr AliasedTable kSelectionTables[] = {
     {"groupv", kSelectedAlias}, {"cnfphlink", "cpl"}, {"phsyslink", "psl"}, {"sysgrlink", "sgl"}};
 constexpr size_t kSelectionTableCount = sizeof kSelectionTables / sizeof kSelectionTables[0];
-
-constexpr int kMessageGroupText = 112026;
-constexpr int kMessageRightsNotPassed = 112125;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNoNumber = 112144;
-constexpr int kMessageNotSelected = 112160;
 
 // The lines of the raising sites.
 constexpr int kLineNotCreated = 200;
@@ -156,7 +150,7 @@ TableOwner* Group_proxy::tableOwner() {
 }
 
 FullName Group_proxy::makeFullName(const String& name) {
-    FullName text(kMessageGroupText);
+    FullName text(kMessageGroupNameText);
     text << name;
     return text;
 }
@@ -321,7 +315,7 @@ GroupVersion Group_proxy::selectedVersion(const ConfigVersion& configVersion) {
     db.where(kSelectedPhase);
     db.execute(query);
     if (db.status() < 0) {
-        raiseServerError(kMessageNotSelected, kModule, kLineNotSelected) << objectHandle(this)
+        raiseServerError(kMessageSelectedVersionNotRead, kModule, kLineNotSelected) << objectHandle(this)
                                                                         << objectHandle(configVersion.get());
         return GroupVersion();
     }

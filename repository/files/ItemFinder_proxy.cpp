@@ -6,24 +6,25 @@
 #include "database/DatabaseObject.h"
 #include "database/Query.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ORB_object.h"
 #include "repository/CompItemRef.h"
-#include "repository/diagram/CompItemRef_proxy.h"
-#include "repository/diagram/Component_proxy.h"
 #include "repository/GraphComponent.h"
-#include "repository/diagram/GraphComponent_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
+#include "repository/diagram/CompItemRef_proxy.h"
+#include "repository/diagram/Component_proxy.h"
+#include "repository/diagram/GraphComponent_proxy.h"
 #include "repository/files/FileDecompChecker.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/ItemRename.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 namespace {
@@ -32,10 +33,6 @@ constexpr char kModule[] = "itemfinder";
 // The class whose rows the component search reads through its row kind.
 constexpr char kComponentRefKind[] = "CompItemRef";
 
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageSystemsText = 112281;
-constexpr int kMessageFilesText = 112282;
-constexpr int kMessageComponentsText = 112283;
 constexpr int kLineSystems = 1673;
 constexpr int kLineFiles = 1719;
 constexpr int kLineComponents = 1820;

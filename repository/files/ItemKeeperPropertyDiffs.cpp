@@ -2,6 +2,7 @@
 // repository/files/ItemKeeperPropertyDiffs.h.
 #include "repository/files/ItemKeeperPropertyDiffs.h"
 
+#include "message/Messages112.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/ItemKeeperTexts.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -9,9 +10,6 @@
 using namespace itemKeeperTexts;
 
 namespace {
-
-constexpr int kMessageNoDiffs = 112148;
-constexpr int kMessagePutAway = 112177;
 
 constexpr int kLinePutAway = 620;
 constexpr int kLinePutAwayDiffs = 621;
@@ -27,13 +25,13 @@ ORB_Sequence<ItemPropertyDiff> ItemKeeperPropertyDiffs::itemPropertyDiffs(const 
                                                                           const ItemKeeper& base) {
     const ItemKeeper self(&keeper_);
     if (keeper_.versionStatus() == kStatusPutAway) {
-        raiseServerError(kMessagePutAway, kModule, kLinePutAway) << self;
+        raiseServerError(kMessageNoWorkingFile, kModule, kLinePutAway) << self;
         raiseServerError(kMessageNoDiffs, kModule, kLinePutAwayDiffs) << other << self;
         return ORB_Sequence<ItemPropertyDiff>();
     }
     if (!other.isNull()) other.get()->fetched();
     if (refusedNull(other) || other.get()->versionStatus() == kStatusPutAway) {
-        if (!other.isNull()) raiseServerError(kMessagePutAway, kModule, kLineOtherPutAway) << other;
+        if (!other.isNull()) raiseServerError(kMessageNoWorkingFile, kModule, kLineOtherPutAway) << other;
         raiseServerError(kMessageNoDiffs, kModule, kLineOtherPutAwayDiffs) << other << self;
         return ORB_Sequence<ItemPropertyDiff>();
     }

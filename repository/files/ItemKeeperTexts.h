@@ -7,6 +7,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/String.h"
+#include "message/Messages112.h"
 #include "orb/ORB_object.h"
 #include "repository/ItemKeeper.h"
 #include "repository/RepositoryObject.h"
@@ -19,8 +20,6 @@ namespace itemKeeperTexts {
 
 // The module of every message the keeper raises.
 constexpr char kModule[] = "itemkeeper";
-// The text naming a keeper when it is not the first object of a message.
-constexpr int kMessageKeeperName = 112027;
 
 // The version status of a put-away version and of a reused copy, and those in which a keeper
 // takes declarations.

@@ -1,12 +1,20 @@
-// Item keepers (module itemkeeper): the work-item index, declaring, removing and finding
-// declarations; taking over, moving, putting away, copying and comparing them are delegated
+// Item keepers (module itemkeeper): the work-item index, declaring, removing, finding, taking
+// over, moving and copying declarations; putting them away and comparing them are delegated
 // to the classes beside it. See repository/files/ItemKeeper_proxy.h.
 #include "repository/files/ItemKeeper_proxy.h"
 
 #include "base/Message.h"
+#include "base/Messenger.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
+#include "message/Messages118.h"
 #include "orb/ORB_object.h"
+#include "repository/FileVersion_operations.h"
+#include "repository/File_operations.h"
+#include "repository/SavedGroupVersion.h"
+#include "repository/System_operations.h"
+#include "repository/Version.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
@@ -14,18 +22,20 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/Transaction.h"
-#include "repository/files/ItemKeeperCopy.h"
-#include "repository/files/ItemKeeperDeclarations.h"
-#include "repository/files/ItemKeeperMove.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/files/ItemKeeperPropertyDiffs.h"
 #include "repository/files/ItemKeeperPutAway.h"
-#include "repository/files/ItemKeeperTakeOver.h"
 #include "repository/files/ItemKeeperTexts.h"
 #include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/Version_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
+#include <memory>
 #include <vector>
 
 using namespace itemKeeperTexts;
@@ -36,8 +46,6 @@ constexpr char kWorkItemTable[] = "wrkitem";
 constexpr char kItemTable[] = "item";
 constexpr char kWorkItemAlias[] = "wi";
 constexpr char kItemAlias[] = "i";
-
-constexpr int kMessageNotRead = 112159;
 
 constexpr int kLineLoad = 120;
 
@@ -212,7 +220,125 @@ WorkItem ItemKeeper_proxy::fetchWorkItem(const Item& item) {
     return workItemIndex_.find(item);
 }
 
-// ---- declaring and removing (repository/files/ItemKeeperDeclarations.h) ----
+// ---- declaring and removing ----
+
+namespace {
+
+constexpr int kLineNotWorking = 232;
+constexpr int kLineDeclared = 262;
+constexpr int kLineNotRemoved = 306;
+
+}  // namespace
+
+// ---- declaring ----
+
+WorkItem ItemKeeper_proxy::declareItem(const Item& given, Item::Scope scope) {
+    if (refusedNull(given)) return WorkItem();
+    const int status = versionStatus();
+    if (status != kStatusWorking && status != kStatusActivating) {
+        raiseServerError(kMessageNotWorking, kModule, kLineNotWorking) << ItemKeeper(this);
+        return WorkItem();
+    }
+    const Item item = localItem(given);
+    if (item.isNull()) return WorkItem();
+    const WorkItem known = findWorkItem(item);
+    if (!known.isNull() && known->scope() == scope) return known;
+    if (declarationBlocked(item, scope) != 0) return blockedDeclaration(item, scope);
+    const int mark = stackCount();
+    const Item qualifier = item->qualifier();
+    if (stackCount() > mark) return WorkItem();
+    Item::Scope effective = scope;
+    if (!qualifier.isNull()) {
+        WorkItem outer = findWorkItem(qualifier);
+        if (outer.isNull() || outer->scope() == Item::PhaseRefScope) outer = declareItem(qualifier, scope);
+        if (outer.isNull()) return WorkItem();
+        // A nested item is declared with its qualifier's scope.
+        effective = outer->scope();
+    }
+    if (checkScope(effective) != 0) return WorkItem();
+    const WorkItem present = findWorkItem(item);
+    if (present.isNull()) return newDeclaration(item, effective);
+    return present.get()->setScope(effective) == 0 ? present : WorkItem();
+}
+
+WorkItem ItemKeeper_proxy::blockedDeclaration(const Item& item, Item::Scope scope) {
+    if (scope == Item::PhaseScope) {
+        const ConfigVersion context = currentContext();
+        const WorkItem definition = context.isNull() ? WorkItem() : findDefinition(item, context);
+        if (!definition.isNull()) return moveDeclaration(definition, 1);
+    }
+    checkNotDeclared(item, scope);
+    return WorkItem();
+}
+
+WorkItem ItemKeeper_proxy::findDeclareItem(const Item& item, Item::Scope initialScope) {
+    if (refusedNull(item)) return WorkItem();
+    const int mark = stackCount();
+    const WorkItem own = findWorkItem(item);
+    if (!own.isNull()) return own;
+    const ConfigVersion context = currentContext();
+    const WorkItem found = context.isNull() ? WorkItem() : findDeclaration(item, context);
+    if (stackCount() > mark) return WorkItem();
+    if (found.isNull()) {
+        const ItemKeeper target = targetKeeper(item, context, initialScope);
+        return target.isNull() ? WorkItem() : target->declareItem(item, initialScope);
+    }
+    if (found->scope() == Item::PhaseRefScope && initialScope == Item::PhaseScope) {
+        // The reference in reach becomes the phase definition.
+        const ItemKeeper owner = found->owner();
+        if (owner.isNull() || owner.get()->checkNotDeclared(item, Item::PhaseScope) != 0) return WorkItem();
+        if (found.get()->setScope(Item::PhaseScope) != 0) return WorkItem();
+    }
+    return found;
+}
+
+ItemKeeper ItemKeeper_proxy::targetKeeper(const Item& item, const ConfigVersion& context,
+                                                Item::Scope initialScope) {
+    const Item qualifier = item->qualifier();
+    const WorkItem outer = qualifier.isNull() ? WorkItem() : findDeclaration(qualifier, context);
+    if (!outer.isNull()) return outer->owner();
+    return declarationKeeper(initialScope);
+}
+
+int ItemKeeper_proxy::checkNotDeclared(const Item& item, Item::Scope scope) {
+    if (declarationBlocked(item, scope) == 0) return 0;
+    raiseServerError(kMessageDeclared, kModule, kLineDeclared) << objectHandle(item.get()) << ItemKeeper(this);
+    return -1;
+}
+
+// ---- removing ----
+
+int ItemKeeper_proxy::removeDeclaration(const WorkItem& workItem) {
+    if (workItem.isNull() || !ownsDeclaration(workItem)) return -1;
+    dropWorkItem(workItem);
+    const ORB_Sequence<WorkItem> nested = workItem->qualifiedDeclarations();
+    for (int32_t i = 0; i < nested.length; ++i) {
+        if (removeDeclaration(nested[i]) != 0) return -1;
+    }
+    if (workItem.get()->destroy() != 0) {
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineNotRemoved)
+            << objectOf(workItem) << keeperText(ItemKeeper(this));
+        return -1;
+    }
+    return 0;
+}
+
+int ItemKeeper_proxy::removeDeclarationsExcept(const OBIDSet& used) {
+    const int mark = stackCount();
+    const ORB_Sequence<WorkItem> all = workItems().elements();
+    std::vector<WorkItem> unused;
+    for (int32_t i = 0; i < all.length; ++i) {
+        if (!used.contains(handleId(all[i]->item()))) unused.push_back(all[i]);
+    }
+    int result = 0;
+    for (const WorkItem& workItem : unused) {
+        // Taken out directly: the index stays as complete as it was.
+        workItemIndex().removeAll(workItem);
+        if (workItem.get()->destroy() != 0) result = -1;
+    }
+    if (!unused.empty()) Transaction::logChanged(this);
+    return result != 0 || stackCount() > mark ? -1 : 0;
+}
 
 ORB_Sequence<WorkItem> ItemKeeper_proxy::definedItems() {
     return workItems().elements();
@@ -307,9 +433,157 @@ WorkItem ItemKeeper_proxy::findDeclaration(const Item& item, const ConfigVersion
     return keeper.isNull() ? WorkItem() : keeper->findDeclaration(item, context);
 }
 
-// ---- declarations taken over (repository/files/ItemKeeperTakeOver.h) ----
+// ---- declarations taken over ----
 
-// ---- moving (repository/files/ItemKeeperMove.h) ----
+namespace {
+
+constexpr int kLineNotTakenOver = 380;
+
+}  // namespace
+
+int ItemKeeper_proxy::copyDeclaration(const WorkItem& source, Item::Scope scope) {
+    if (source.isNull()) return -1;
+    if (ownsDeclaration(source)) return 0;
+    const WorkItem copy = declareItem(source->item(), scope);
+    if (copy.isNull()) return -1;
+    if (copy->scope() != Item::PhaseRefScope && copy.get()->copyProperties(PropertyObject(source.get())) != 0) {
+        return -1;
+    }
+    const ORB_Sequence<WorkItem> nested = source->qualifiedDeclarations();
+    for (int32_t i = 0; i < nested.length; ++i) {
+        if (copyDeclaration(nested[i], scope) != 0) return -1;
+    }
+    return 0;
+}
+
+int ItemKeeper_proxy::referDeclaration(const WorkItem& source, Item::Scope scope) {
+    if (source.isNull()) return -1;
+    if (ownsDeclaration(source)) return 0;
+    const Item item = source->item();
+    if (findWorkItem(item).isNull() && declareItem(item, scope).isNull()) return -1;
+    const ORB_Sequence<WorkItem> nested = source->qualifiedDeclarations();
+    for (int32_t i = 0; i < nested.length; ++i) {
+        if (referDeclaration(nested[i], scope) != 0) return -1;
+    }
+    return 0;
+}
+
+WorkItem ItemKeeper_proxy::takeOverDefinition(const WorkItem& source) {
+    if (refusedNull(source)) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNotTakenOver) << objectOf(source);
+        return WorkItem();
+    }
+    if (source->scope() == Item::PhaseRefScope || ownsDeclaration(source)) return WorkItem();
+    const Item item = source->item();
+    WorkItem definition = findDefinition(item, currentContext());
+    if (definition.isNull() || definition->scope() == Item::PhaseRefScope) {
+        definition = declareItem(item, source->scope());
+    }
+    if (!definition.isNull() && definition.get()->copyProperties(PropertyObject(source.get())) == 0) {
+        if (!ownsDeclaration(definition)) {
+            Messenger::report(Message::info(kMessageDefinitionChanged) << objectOf(definition));
+        }
+        return definition;
+    }
+    raiseServerError(kMessageNotCreated, kModule, kLineNotTakenOver) << objectOf(source);
+    return WorkItem();
+}
+
+// ---- moving ----
+
+namespace {
+
+constexpr int kLineNotMoved = 402;
+constexpr int kLineMarked = 408;
+constexpr int kLineFileNamed = 426;
+constexpr int kLineDefinedHere = 441;
+constexpr int kLineSystemItem = 452;
+constexpr int kLineNotCopied = 480;
+
+}  // namespace
+
+WorkItem ItemKeeper_proxy::moveDeclaration(const WorkItem& declaration, int check) {
+    if (refusedNull(declaration)) return WorkItem();
+    const ItemKeeper oldKeeper = declaration->owner();
+    if (handleId(oldKeeper) == id()) return declaration;
+    WorkItem target;
+    if (checkMove(oldKeeper, declaration, check, target) != 0) return WorkItem();
+    const Item item = declaration->item();
+    const Item::Scope scope = declaration->scope();
+    if (target.isNull()) {
+        target = newDeclaration(item, scope);
+        if (target.isNull()) return WorkItem();
+    } else {
+        // A refused scope leaves its messages and the move goes on.
+        target.get()->setScope(scope);
+    }
+    if (target->scope() != Item::PhaseRefScope && target.get()->copyProperties(PropertyObject(declaration.get())) != 0) {
+        raiseServerError(kMessageNotCopied, kModule, kLineNotCopied) << objectOf(declaration) << ItemKeeper(this);
+        return WorkItem();
+    }
+    const ORB_Sequence<WorkItem> nested = declaration->qualifiedDeclarations();
+    for (int32_t i = 0; i < nested.length; ++i) {
+        if (moveDeclaration(nested[i], check).isNull()) return WorkItem();
+    }
+    // The phase definition now lives here: the old keeper keeps a reference to it.
+    if (scope == Item::PhaseScope) declaration.get()->setScope(Item::PhaseRefScope);
+    return target;
+}
+
+int ItemKeeper_proxy::checkMove(const ItemKeeper& oldKeeper, const WorkItem& declaration, int check,
+                              WorkItem& existing) {
+    const Version version = proxyAs<Version>(this);
+    if (!version.isNull() && version.get()->checkModify() != 0) {
+        raiseServerError(kMessageNotMoved, kModule, kLineNotMoved) << objectOf(declaration);
+        return -1;
+    }
+    if (declaration->status() == kStatusMarked) {
+        raiseServerError(kMessageMarked, kModule, kLineMarked)
+            << FullName(kMessageMarkedText).text() << objectOf(declaration);
+        return -1;
+    }
+    const Item item = declaration->item();
+    existing = findWorkItem(item);
+    if (check != 0 && checkNoFileNamed(oldKeeper, declaration) != 0) return -1;
+    if (item->qualifier().isNull() && !existing.isNull() &&
+        !(declaration->scope() == Item::PhaseScope && existing->scope() == Item::PhaseRefScope)) {
+        const Item defined = existing->item();
+        raiseServerError(kMessageDeclaredWithScope, kModule, kLineDefinedHere)
+            << existing->scope() << defined->itemName() << defined->itemType() << ItemKeeper(this);
+        return -1;
+    }
+    return check != 0 ? checkNotSystemItem(oldKeeper, declaration) : 0;
+}
+
+int ItemKeeper_proxy::checkNoFileNamed(const ItemKeeper& oldKeeper, const WorkItem& declaration) {
+    Version version = handleAs<Version>(oldKeeper);
+    if (version.isNull()) version = proxyAs<Version>(this);
+    const ConfigVersion context = version.isNull() ? ConfigVersion() : version->currentContext();
+    if (context.isNull()) return 0;
+    const Item item = declaration->item();
+    ORB_Sequence<SystemVersion> systems;
+    ORB_Sequence<FileVersion> files;
+    if (oldKeeper->getDecompositions(item, context, Item::decompFiles, ORB_Sequence<String>(), systems, files) != 0) {
+        return -1;
+    }
+    if (files.length == 0) return 0;
+    const File file = static_cast<FileVersion_operations*>(files[0].operator->())->file();
+    const System system = file.isNull() ? System() : static_cast<File_operations*>(file.operator->())->system();
+    const String systemName =
+        system.isNull() ? String("?") : static_cast<RepositoryObject_proxy*>(system.operator->())->fullName();
+    raiseServerError(kMessageFileNamed, kModule, kLineFileNamed) << objectHandle(item.get()) << systemName;
+    return -1;
+}
+
+int ItemKeeper_proxy::checkNotSystemItem(const ItemKeeper& oldKeeper, const WorkItem& declaration) {
+    const SystemVersion version = handleAs<SystemVersion>(oldKeeper);
+    if (version.isNull()) return 0;
+    const System system = static_cast<SystemVersion_operations*>(version.operator->())->system();
+    const Item item = declaration->item();
+    if (system.isNull() || static_cast<System_operations*>(system.operator->())->item() != item) return 0;
+    raiseServerError(kMessageSystemItem, kModule, kLineSystemItem) << item->itemName();
+    return -1;
+}
 
 // ---- putting declarations away (repository/files/ItemKeeperPutAway.h) ----
 
@@ -317,7 +591,99 @@ int ItemKeeper_proxy::collectScopes(OBIDSet& used, const Item& item) {
     return ItemKeeperPutAway::collectScopes(used, item);
 }
 
-// ---- copying declarations (repository/files/ItemKeeperCopy.h) ----
+// ---- copying declarations ----
+
+namespace {
+
+constexpr int kLineNoSourceFile = 560;
+constexpr int kLineSourceFileUnread = 564;
+constexpr int kLineSourceUnread = 572;
+constexpr int kLineNotMapped = 580;
+constexpr int kLineCopyNotDeclared = 586;
+constexpr int kLineCopyMarked = 592;
+constexpr int kLineCopyMarkedItem = 594;
+constexpr int kLineCopyNotCopied = 598;
+
+}  // namespace
+
+int ItemKeeper_proxy::copyItems(const ItemKeeper& other) {
+    if (refusedNull(other)) {
+        raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << keeperText(other) << ItemKeeper(this);
+        return -1;
+    }
+    ItemKeeper_proxy* source = other.get();
+    source->fetched();
+    const int status = source->versionStatus();
+    const bool fromFile =
+        status == kStatusPutAway || (status == kStatusMarked && !handleAs<SavedGroupVersion>(other).isNull());
+    return fromFile ? copyItemsFromFile(other) : copyItemsFromDatabase(other);
+}
+
+int ItemKeeper_proxy::copyItemsFromFile(const ItemKeeper& other) {
+    const std::unique_ptr<ItemSaver> saver(other.get()->newItemSaver());
+    if (!saver) {
+        raiseServerError(kMessageNotCopied, kModule, kLineNoSourceFile) << keeperText(other) << ItemKeeper(this);
+        return -1;
+    }
+    const int result = saver->load(ItemKeeper(this), ItemSaver::kCopying);
+    if (result != 0) {
+        raiseServerError(kMessageNotCopied, kModule, kLineSourceFileUnread) << keeperText(other)
+                                                                            << ItemKeeper(this);
+    }
+    return result;
+}
+
+int ItemKeeper_proxy::copyItemsFromDatabase(const ItemKeeper& other) {
+    const int mark = stackCount();
+    const ORB_Sequence<WorkItem> sources = other.get()->workItems().elements();
+    if (stackCount() > mark) {
+        raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << keeperText(other) << ItemKeeper(this);
+        return -1;
+    }
+    workItems();
+    if (indexLoaded() == 0) return -1;
+    for (int32_t i = 0; i < sources.length; ++i) {
+        if (copyOneDeclaration(other, sources[i]) != 0) return -1;
+    }
+    // The declarations changed behind the index: the next use reads them again.
+    clearCache();
+    Transaction::logChanged(this);
+    return 0;
+}
+
+int ItemKeeper_proxy::copyOneDeclaration(const ItemKeeper& other, const WorkItem& source) {
+    const int mark = stackCount();
+    const Item item = localItem(source->item());
+    const Item::Scope scope = source->scope();
+    WorkItem target = item.isNull() ? WorkItem() : workItemIndex().find(item);
+    if (item.isNull() || stackCount() > mark) {
+        raiseServerError(kMessageNotCopied, kModule, kLineNotMapped) << keeperText(other) << ItemKeeper(this);
+        return -1;
+    }
+    if (target.isNull()) target = declareItem(item, scope);
+    if (target.isNull()) {
+        raiseServerError(kMessageNotCopied, kModule, kLineCopyNotDeclared) << objectHandle(item.get())
+                                                                           << ItemKeeper(this);
+        return -1;
+    }
+    // A reference, here or there, carries no properties of its own.
+    if (scope == Item::PhaseRefScope || target->scope() == Item::PhaseRefScope) return 0;
+    if (target->status() == kStatusMarked) {
+        raiseServerError(kMessageMarked, kModule, kLineCopyMarked) << FullName(kMessageMarkedText).text()
+                                                                   << objectOf(target);
+        raiseServerError(kMessageNotCopied, kModule, kLineCopyMarkedItem) << objectHandle(item.get())
+                                                                          << ItemKeeper(this);
+        return -1;
+    }
+    const int reused = source.get()->reused();
+    if (target.get()->copyProperties(PropertyObject(source.get())) != 0 ||
+        (reused != 0 && target.get()->addReuse(reused) != 0)) {
+        raiseServerError(kMessageNotCopied, kModule, kLineCopyNotCopied) << objectHandle(item.get())
+                                                                         << ItemKeeper(this);
+        return -1;
+    }
+    return 0;
+}
 
 // ---- property differences (repository/files/ItemKeeperPropertyDiffs.h) ----
 

@@ -31,11 +31,9 @@
 // transaction decides. The concrete keepers are also property objects, whose row deletion
 // leads to their destroy: each of them names which destroy its row deletion runs.
 //
-// Declaring and removing declarations (ItemKeeperDeclarations), taking over one declaration
-// of another keeper (ItemKeeperTakeOver), moving declarations
-// (ItemKeeperMove), putting them away (ItemKeeperPutAway), copying another keeper's
-// (ItemKeeperCopy) and comparing their properties (ItemKeeperPropertyDiffs) are delegated to
-// the classes in the file pairs beside this one.
+// Putting declarations away (ItemKeeperPutAway) and comparing their properties
+// (ItemKeeperPropertyDiffs) are delegated to the classes in the file pairs beside this one;
+// the keeper declares, removes, takes over, moves and copies declarations itself.
 //
 // The keeper answers the core's ItemKeeperCalls with its own members (configVersion is its
 // current context). Failures are raised with module itemkeeper:
@@ -270,13 +268,28 @@ protected:
     ItemKeeper_proxy(const ORB_ClassInfo& classInfo, const TableOwner& owner);
 
 private:
-    // The classes the keeper's operations are delegated to, each in its own file pair beside
-    // this one, make declarations and map items as it does.
-    friend class ItemKeeperCopy;
-    friend class ItemKeeperDeclarations;
-    friend class ItemKeeperMove;
-    friend class ItemKeeperTakeOver;
+    // ---- copying declarations ----
+    // The copy from other's items file, and from the database.
+    int copyItemsFromFile(const ItemKeeper& other);
+    int copyItemsFromDatabase(const ItemKeeper& other);
+    // One declaration of the source other copied into the keeper: 0 or -1 after 112132.
+    int copyOneDeclaration(const ItemKeeper& other, const WorkItem& source);
 
+    // ---- moving ----
+    // The checks before anything changes, existing becoming the keeper's declaration of the
+    // item (null: none): 0, or -1 after the refusal's message.
+    int checkMove(const ItemKeeper& oldKeeper, const WorkItem& declaration, int check, WorkItem& existing);
+    int checkNoFileNamed(const ItemKeeper& oldKeeper, const WorkItem& declaration);
+    int checkNotSystemItem(const ItemKeeper& oldKeeper, const WorkItem& declaration);
+
+    // ---- declaring ----
+    // A declaration of item that clashes: the phase definition in reach moved here for
+    // scope 1, else null after 112216.
+    WorkItem blockedDeclaration(const Item& item, Item::Scope scope);
+    // The keeper in which findDeclareItem declares a new item.
+    ItemKeeper targetKeeper(const Item& item, const ConfigVersion& context, Item::Scope initialScope);
+
+    // ---- the keeper's own ----
     // The item of the keeper's project that corresponds to item; null when none.
     Item counterpartOf(const Item& item);
     // The counterpart of item in the keeper's project, made when missing; null after a

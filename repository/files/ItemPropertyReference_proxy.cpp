@@ -6,18 +6,12 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "repository/Diagram.h"
-#include "repository/diagram/Diagram_proxy.h"
 #include "repository/File.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/files/File_proxy.h"
-#include "repository/files/ItemKeeper_proxy.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/System.h"
-#include "repository/version/SystemVersion_proxy.h"
-#include "repository/project/System_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
@@ -26,7 +20,14 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/diagram/Diagram_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
+#include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/Versionable_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -35,16 +36,6 @@ namespace {
 constexpr char kModule[] = "itpropref";
 constexpr char kAllProperties[] = "*";
 constexpr char kSearchedText[] = "item property references";
-
-constexpr int kMessageReferenceText = 112030;
-constexpr int kMessageNotStored = 112124;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageStatusNotChanged = 112164;
-constexpr int kMessageNoSnapshot = 112254;
-constexpr int kMessageNoReferredDeclaration = 112269;
-constexpr int kMessageNotStoredStatus = 112270;
 
 // The lines of the raising sites.
 constexpr int kLineNotCreated = 218;
@@ -119,7 +110,7 @@ String ItemPropertyReference_proxy::fullName() {
 
 String ItemPropertyReference_proxy::fullName(const Item& item, const Versionable& object,
                                              const SystemVersion& systemVersion) {
-    FullName text(kMessageReferenceText);
+    FullName text(kMessageItemPropertyReferenceText);
     text << objectHandle(item.get()) << objectHandle(object.get()) << objectHandle(systemVersion.get());
     return text.text();
 }

@@ -4,7 +4,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "database/ChangeRecord.h"
-#include "repository/diagram/Diagram_proxy.h"
+#include "message/Messages112.h"
 #include "repository/ItemFinder.h"
 #include "repository/WorkItem.h"
 #include "repository/core/HandleAccess.h"
@@ -12,6 +12,7 @@
 #include "repository/core/NameChangeTarget.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/files/DeclarationCarrier.h"
 #include "repository/files/ItemFinder_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
@@ -24,11 +25,8 @@
 namespace {
 
 constexpr char kModule[] = "itemfinder";
-constexpr int kMessageReused = 112238;
 constexpr int kLineDefinitionReused = 932;
 constexpr int kLineNewDefinitionReused = 971;
-constexpr int kMessageConflict = 112287;
-constexpr int kMessageConflicts = 112237;
 // The status of a declaration taken over by reuse.
 constexpr int kReusedStatus = 4;
 // The size each collection and dictionary starts with.
@@ -76,13 +74,13 @@ int checkRenameConflicts(const RefsInContext& refs, const Item& newItem, const W
         if (mark == nullptr || *mark == 0) continue;
         const WorkItem seen = entry->key->findDefinition(newItem, context);
         if (seen.isNull() || seen->scope() == expected) continue;
-        ExceptionHandler::instance().add(MESSAGE, kMessageConflict)
+        ExceptionHandler::instance().add(MESSAGE, kMessageDefinedWithScope)
             << static_cast<Persistent_proxy*>(newItem.get()) << seen->scope() << named(entry->key);
         conflicts = true;
     }
     if (!conflicts) return 0;
     const Item old = definition->item();
-    ExceptionHandler::instance().add(MESSAGE, kMessageConflict)
+    ExceptionHandler::instance().add(MESSAGE, kMessageDefinedWithScope)
         << static_cast<Persistent_proxy*>(old.get()) << expected
         << static_cast<Persistent_proxy*>(definition->owner().get());
     ExceptionHandler::instance().add(ERROR, kMessageConflicts);

@@ -6,6 +6,10 @@
 #include "base/Message.h"
 #include "base/Messenger.h"
 #include "base/TempFile.h"
+#include "message/Messages10.h"
+#include "message/Messages112.h"
+#include "message/Messages118.h"
+#include "message/Messages170.h"
 #include "orb/ProcessImplemId.h"
 #include "repository/Item.h"
 #include "repository/PropertyObject.h"
@@ -35,13 +39,6 @@ constexpr int kIgnoreMissing = 1;
 // The flags of the temporary file's exclusive creation: a link planted at its name is not
 // followed.
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-
-constexpr int kMessageCannotRead = 10201;
-constexpr int kMessageCannotWrite = 10202;
-constexpr int kMessageNotRead = 112212;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageDefinitionChanged = 118002;
-constexpr int kMessageLineBreak = 170009;
 
 using FileBuffer = __gnu_cxx::stdio_filebuf<char>;
 
@@ -188,7 +185,7 @@ void ItemSaver::discard() {
 
 int ItemSaver::save(const ORB_Sequence<WorkItem>& workItems) {
     const int descriptor = ::open(path().fullName(), kCreateFlags, kTempFileMode);
-    if (descriptor < 0) return cannotOpen(errno, kMessageCannotWrite, path());
+    if (descriptor < 0) return cannotOpen(errno, kMessageCannotOpen, path());
     ItemsOutput out(descriptor);
     DeclarationsFile::writeHeader(out.text(), static_cast<unsigned>(workItems.length));
     for (int32_t i = 0; i < workItems.length && out.flush(); ++i) {
@@ -200,7 +197,7 @@ int ItemSaver::save(const ORB_Sequence<WorkItem>& workItems) {
     }
     // A failed write is a failure of its own: a caller judging by the error stack sees it.
     if (!out.close()) {
-        cannotOpen(out.error(), kMessageCannotWrite, path());
+        cannotOpen(out.error(), kMessageCannotOpen, path());
         discard();
         return -1;
     }
@@ -213,12 +210,12 @@ int ItemSaver::load(ItemKeeper keeper, int mode) {
     if (refusedNull(keeper)) return -1;
     // The retrieval writes into the file made here, not through whatever else had the name.
     const int made = ::open(path().fullName(), kCreateFlags, kTempFileMode);
-    if (made < 0) return cannotOpen(errno, kMessageCannotWrite, path());
+    if (made < 0) return cannotOpen(errno, kMessageCannotOpen, path());
     ::close(made);
     int result = restore(kNow);
     if (result == 0) {
         const int descriptor = ::open(path().fullName(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        result = descriptor < 0 ? cannotOpen(errno, kMessageCannotRead, path()) : readItems(descriptor, keeper, mode);
+        result = descriptor < 0 ? cannotOpen(errno, kMessageNotOpenedForReading, path()) : readItems(descriptor, keeper, mode);
     }
     discard();
     return result;
@@ -238,7 +235,7 @@ int ItemSaver::readItems(int descriptor, const ItemKeeper& keeper, int mode) {
         result = takeRecord(in, keeper, mode, record);
     }
     if (in.fail()) {
-        errors().add(ERROR, kMessageNotRead) << path();
+        errors().add(ERROR, kMessageItemsFileNotRead) << path();
         result = -1;
     }
     return result;

@@ -1,23 +1,22 @@
 // Item selectors. See repository/files/ItemSelector_proxy.h.
 #include "repository/files/ItemSelector_proxy.h"
 
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "orb/ProcessImplemId.h"
-#include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/Diagram.h"
-#include "repository/diagram/Diagram_proxy.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/files/File_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/diagram/CompItemRef_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/files/DiagramRefCalls.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 namespace {
-
-constexpr int kMessageSelectorText = 112024;
 
 // The first argument of a transient selector's name, which names no owner.
 constexpr int kNoOwnerNumber = 0;
@@ -94,7 +93,7 @@ String ItemSelector_proxy::fullName() {
 }
 
 String ItemSelector_proxy::fullName(const FileType& fileType, const ItemType& itemType, QualifiedType qualifiedType) {
-    FullName text(kMessageSelectorText);
+    FullName text(kMessageItemSelectorText);
     text << kNoOwnerNumber << fileType << itemType << qualificationText(qualifiedType);
     return text.text();
 }

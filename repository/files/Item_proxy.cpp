@@ -5,16 +5,10 @@
 #include "base/Message.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "repository/File.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/files/File_proxy.h"
 #include "repository/GraphComponent_operations.h"
 #include "repository/Node.h"
-#include "repository/diagram/Node_proxy.h"
-#include "repository/project/PhaseVersion_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/SystemVersion_proxy.h"
-#include "repository/version/WorkItem_proxy.h"
 #include "repository/core/CacheControl.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
@@ -22,9 +16,16 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/diagram/Node_proxy.h"
 #include "repository/files/FileDecompChecker.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/files/ItemStack.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/PhaseVersion_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/WorkItem_proxy.h"
 
 #include <iterator>
 #include <vector>
@@ -41,21 +42,6 @@ constexpr char kNodeKind[] = "Node";
 
 constexpr char kNameSeparator = '/';
 constexpr char kSeparatorText[] = "/";
-
-constexpr int kMessageItemText = 112029;
-constexpr int kMessageQualifiedItemText = 112049;
-constexpr int kMessageGenerationsText = 112068;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNoDelete = 112181;
-constexpr int kMessageNameEmpty = 112219;
-constexpr int kMessageNameSeparator = 112220;
-constexpr int kMessageNameTooLong = 112221;
-constexpr int kMessageSystemsText = 112281;
-constexpr int kMessageFilesText = 112282;
-constexpr int kMessageComponentsText = 112283;
-constexpr int kMessageSubItemsText = 112299;
-constexpr int kMessageQualifierCycle = 112403;
 
 // The lines of the raising sites.
 constexpr int kLineNameEmpty = 118;
@@ -254,7 +240,7 @@ ORB_Sequence<WorkItem> Item_proxy::generations() {
     }
     if (read != 0) {
         raiseServerError(kMessageNotRead, kModule, kLineGenerations)
-            << (FullName(kMessageGenerationsText) << id().asString()).text();
+            << (FullName(kMessageVersionsText) << id().asString()).text();
         return found;
     }
     level.commit();

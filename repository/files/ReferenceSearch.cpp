@@ -2,15 +2,11 @@
 #include "repository/files/ReferenceSearch.h"
 
 #include "base/Message.h"
+#include "message/Messages112.h"
 #include "orb/OBID.h"
 #include "repository/core/FullName.h"
 #include "repository/core/ServerMessages.h"
 
-namespace {
-
-constexpr int kMessageNotRead = 112159;
-
-}  // namespace
 
 void raiseReferenceSearchFailed(const ReferenceSearch& search) {
     FullName object(search.objectMessage);

@@ -4,6 +4,7 @@
 #include "base/ExceptionHandler.h"
 #include "database/Database.h"
 #include "database/Query.h"
+#include "message/Messages112.h"
 #include "repository/FileVersion.h"
 #include "repository/PropertyObject.h"
 #include "repository/SystemVersion.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr char kModule[] = "itemfinder";
 constexpr char kLockReason[] = "name change";
-constexpr int kMessageNotRead = 112159;
 
 // What names a failed search in its 112159, and the line.
 struct SearchFailure {

@@ -5,13 +5,11 @@
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
+#include "message/Messages117.h"
 #include "repository/files/BFCSMap.h"
 #include "repository/files/CompressedCopy.h"
 
 namespace {
-
-constexpr int kMessageNotRetrieved = 117004;
-constexpr int kMessageNotRemoved = 117005;
 
 ExceptionHandler& errors() {
     return ExceptionHandler::instance();
@@ -92,12 +90,13 @@ int storeVersion(const String& base, const String& name, const String& key,
 
 namespace {
 
-// Records the first count versions in a map loaded from the history, as storeVersions records
-// them, and saves it: what the map holds after the versions before a failed one.
-int saveFirst(const String& base, const String& name, const std::vector<VersionSource>& versions,
-              std::size_t count) {
+// Records the first count versions in a map loaded from the history (empty when fresh), as
+// storeVersions records them, and saves it: what the map holds after the versions before a
+// failed one.
+int saveFirst(const String& base, const String& name, const std::vector<VersionText>& versions, std::size_t count,
+              bool fresh) {
     BFCSMap map(base, name);
-    if (map.load() != 0) return -1;
+    if (!fresh && map.load() != 0) return -1;
     PathName file;
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) map.reloadEntries();
@@ -106,12 +105,21 @@ int saveFirst(const String& base, const String& name, const std::vector<VersionS
     return map.save();
 }
 
+// Compresses and writes one version as the file of its entry: 0, or -1 after the messages,
+// with a new key's file deleted again.
+int writeVersion(const VersionText& version, const PathName& file, bool isNew) {
+    if (!keyFits(file, version.key)) return -1;
+    std::string stored;
+    if (compressText(version.text, stored, version.source, file) != 0) return -1;
+    return writeVersionFile(stored, file, version.source, isNew != 0);
+}
+
 }  // namespace
 
-int storeVersions(const String& base, const String& name, const std::vector<VersionSource>& versions) {
+int storeVersions(const String& base, const String& name, const std::vector<VersionText>& versions, bool fresh) {
     if (versions.empty()) return 0;
     BFCSMap map(base, name);
-    if (map.load() != 0) {
+    if (!fresh && map.load() != 0) {
         errors().add(ERROR, 117003) << versions.front().key;
         return -1;
     }
@@ -120,8 +128,8 @@ int storeVersions(const String& base, const String& name, const std::vector<Vers
         if (i > 0) map.reloadEntries();
         PathName file;
         const int isNew = map.newEntry(versions[i].key, file);
-        if (!keyFits(file, versions[i].key) || compressFile(versions[i].source, file) != 0) {
-            if (i > 0) saveFirst(base, name, versions, i);
+        if (writeVersion(versions[i], file, isNew != 0) != 0) {
+            if (i > 0) saveFirst(base, name, versions, i, fresh);
             errors().add(ERROR, 117003) << versions[i].key;
             return -1;
         }
@@ -150,13 +158,28 @@ int retrieveVersion(const String& base, const String& name, const String& key,
     return -1;
 }
 
+int retrieveVersionText(const String& base, const String& name, const String& key, const PathName& target,
+                        std::string& text) {
+    text.clear();
+    BFCSMap map(base, name);
+    PathName file;
+    if (findVersion(map, key, file, kMessageNotRetrieved) != 0) return -1;
+    if (!map.isVersionFile(file)) {
+        errors().add(ERROR, 117013) << map.mapFile() << key;
+    } else if (decompressText(file, target, text) == 0) {
+        return 0;
+    }
+    errors().add(ERROR, kMessageNotRetrieved) << key;
+    return -1;
+}
+
 int removeVersion(const String& base, const String& name, const String& key) {
     BFCSMap map(base, name);
     PathName file;
-    if (findVersion(map, key, file, kMessageNotRemoved) != 0) return -1;
+    if (findVersion(map, key, file, kMessageVersionNotRemoved) != 0) return -1;
     map.remove(key);
     if (map.save() != 0) {
-        errors().add(ERROR, kMessageNotRemoved) << key;
+        errors().add(ERROR, kMessageVersionNotRemoved) << key;
         return -1;
     }
     // The key is gone from the map; a file that cannot be deleted leaves its messages only. A

@@ -6,7 +6,9 @@
 // text and binary files alike, byte for byte.
 //
 // Every operation reads the whole map and the changing ones rewrite it, so no map is kept
-// between calls and nothing is locked: callers serialise the operations on one history.
+// between calls and nothing is locked: callers serialise the operations on one history. The
+// versions may also come from memory and go there (storeVersions, retrieveVersionText): the
+// files then hold the same bytes, and no file stands in between.
 // Each answers 0 or -1; a failure leaves the messages of the lower layers (the system error,
 // the file operations' and the map's messages) under its own.
 #pragma once
@@ -14,6 +16,7 @@
 #include "base/PathName.h"
 #include "base/String.h"
 
+#include <string>
 #include <vector>
 
 // Creates the history directory (one level; the base directory must exist, an existing
@@ -32,24 +35,35 @@ int removeHistory(const String& base, const String& name);
 // (key). The source is not changed.
 int storeVersion(const String& base, const String& name, const String& key,
                  const PathName& source);
-// One version for storeVersions: its key and the file holding its bytes.
-struct VersionSource {
+// One version for storeVersions: its key, its bytes, and the file they stand for in the
+// messages (the file a store of one version would read).
+struct VersionText {
     String key;
+    std::string text;
     PathName source;
 };
-// Stores versions in one history, in their order, as one storeVersion per version would: the
-// map and the version files end byte for byte as those calls leave them, but the map is loaded
-// and saved once. A version that fails ends the batch with its messages and 117003 (its key);
-// the map then holds the versions before it, and a new key's file of the failed version is
-// deleted again. A map that cannot be saved leaves the old map, and the files of the batch's
-// new keys are deleted again (117003 with the first key). An empty batch does nothing.
-int storeVersions(const String& base, const String& name, const std::vector<VersionSource>& versions);
+// Stores versions in one history, in their order, as one storeVersion per version of a file
+// holding its text would: the map and the version files end byte for byte as those calls
+// leave them, but the map is loaded and saved once, and the file of a new key is written in
+// place (writeVersionFile of repository/files/CompressedCopy.h), since the map names it only
+// once it is saved. With fresh, the history was just made by createHistory: its map holds no
+// entry, and is not read again. A version that fails ends the batch with its messages and
+// 117003 (its key); the map then holds the versions before it, and a new key's file of the
+// failed version is deleted again. A map that cannot be saved leaves the old map, and the
+// files of the batch's new keys are deleted again (117003 with the first key). An empty batch
+// does nothing.
+int storeVersions(const String& base, const String& name, const std::vector<VersionText>& versions,
+                  bool fresh = false);
 // Writes the version stored under key into target. An unknown key pushes 117011 (key) alone;
 // a key whose entry in a damaged map names the map or a directory has no version: 117013
 // (the map file, key). Every other failure ends with 117004 (key), and a failed retrieval
 // leaves the target as it was.
 int retrieveVersion(const String& base, const String& name, const String& key,
                     const PathName& target);
+// The same into text, which holds nothing after a failure; target names the file the bytes
+// stand for in the messages.
+int retrieveVersionText(const String& base, const String& name, const String& key, const PathName& target,
+                        std::string& text);
 // Forgets key and deletes its file (unless another key's entry names that file or it is the
 // map or a directory, in a damaged map). An unknown key: 117011 (key); a map not loaded or not
 // saved: 117005 (key), the file then stays. A failed deletion of the file leaves its messages

@@ -5,13 +5,14 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/MemberLoading.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 constexpr char kModule[] = "configl";
 constexpr char kProjectCondition[] = "c_project = ";
-
-constexpr int kMessageListText = 112003;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotAdded = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 134;
@@ -57,7 +53,7 @@ ConfigList_proxy::ConfigList_proxy(const Project& project)
 ConfigList_proxy::~ConfigList_proxy() = default;
 
 FullName ConfigList_proxy::listFullName(const Project& project) {
-    FullName text(kMessageListText);
+    FullName text(kMessageConfigurationsOf);
     text << objectHandle(project.get());
     return text;
 }
@@ -123,7 +119,7 @@ int ConfigList_proxy::selectMembers() {
 
 int ConfigList_proxy::add(const Config& config) {
     if (!refusedNull(config) && insert(asMember(config)) == 0 && index_.addAll(config) == 0) return 0;
-    raiseServerError(kMessageNotAdded, kModule, kLineNotAdded) << objectHandle(config.get()) << objectHandle(this);
+    raiseServerError(kMessageNotInserted, kModule, kLineNotAdded) << objectHandle(config.get()) << objectHandle(this);
     return -1;
 }
 

@@ -7,29 +7,40 @@
 // The configuration version keeps its links in its link list, whose indexes are keyed by the
 // link's phase version, its phase, and that phase's name and type: phase and phase version are
 // keyed values, so a re-read that changes one re-files the link. The phase is always the phase
-// of the phase version; a link never changes them itself. The class raises no message.
+// of the phase version; a link never changes them itself. The class raises no message. What
+// it shares with the other version links is VersionLink's (repository/version/VersionLink.h).
 #pragma once
 
 #include "repository/ConfigPhaseLink.h"
 #include "repository/ConfigPhaseLink_operations.h"
 #include "repository/ConfigVersion.h"
-#include "repository/Corporate.h"
 #include "repository/Phase.h"
 #include "repository/PhaseVersion.h"
-#include "repository/Project.h"
-#include "repository/SecurityLevel.h"
 #include "repository/core/FullName.h"
-#include "repository/version/LinkObject_proxy.h"
-#include "orb/HandleKeyTraits.h"
+#include "repository/project/ConfigVersion_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
+#include "repository/version/VersionLink.h"
 #include "templates/KeyedValue.h"
 
 #include <typeinfo>
 
 class DatabaseObject;
 class PackedObject;
-class TableOwner;
 
-class ConfigPhaseLink_proxy : public LinkObject_proxy, public virtual ConfigPhaseLink_operations {
+struct ConfigPhaseLinkKind {
+    using Owner = ConfigVersion;
+    using Object = Phase;
+    using ObjectVersion = PhaseVersion;
+    using Operations = ConfigPhaseLink_operations;
+    // Clearing the cache keeps the configuration version.
+    static constexpr bool kKeepsOwner = true;
+    // A new link takes the table id of the configuration version's project's tables.
+    static constexpr bool kTablesOfProject = true;
+    // The phase of the phase version (fetched first); null for a null version.
+    static Phase objectOf(const PhaseVersion& phaseVersion);
+};
+
+class ConfigPhaseLink_proxy : public VersionLink<ConfigPhaseLinkKind> {
 public:
     // An existing link, not yet fetched: status 0, null references.
     explicit ConfigPhaseLink_proxy(const OBID& id);
@@ -46,34 +57,18 @@ public:
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
-    // The text of linkFullName of configVersion() and phaseVersion().
-    String fullName() override;
-    // The configuration version's (fetched first); null handles without one.
-    Corporate corporate() override;
-    SecurityLevel securityLevel() override;
     // The link object's part, then "c_configv", "c_phase", "c_phasev".
     void writeRow(DatabaseObject& row) override;
     // The same order; phase and phase version through their keys, so that the indexes follow.
     void readRow(const DatabaseObject& row) override;
-    // The link object's part (status 0); the entries filed under both keys re-file at their
-    // index's next use. The configuration version and the key values stay.
-    void clearCache() override;
-
-    // The configuration version and the phase version; null when the link cannot be loaded.
-    Version ownerVersion() override;
-    Version linkedVersion() override;
 
     // The row loaded first; null handles when it cannot be.
-    ConfigVersion configVersion() override;
-    Phase phase() override;
-    PhaseVersion phaseVersion() override;
-    // The configuration version's project (fetched first); null without one.
-    Project project() override;
+    ConfigVersion configVersion() override { return heldOwner(); }
+    Phase phase() override { return heldObject(); }
+    PhaseVersion phaseVersion() override { return heldVersion(); }
 
     // "cnfphlink" followed by the table id of the link's identifier, without loading.
     String tableName() override;
-    // The project's tables; null without a project.
-    TableOwner* tableOwner() override;
     void describeRow(DatabaseObject& row) override;
 
     // "cnfphlink": the table engine's base name.
@@ -85,7 +80,9 @@ public:
     // Reads row into proxy when it is not yet fetched or stale (joining the cache).
     static ConfigPhaseLink handleFromRow(ConfigPhaseLink_proxy* proxy, const DatabaseObject& row);
     // Message 112009 with the configuration version, then the phase version ("?" for null).
-    static FullName linkFullName(const ConfigVersion& configVersion, const PhaseVersion& phaseVersion);
+    static FullName linkFullName(const ConfigVersion& configVersion, const PhaseVersion& phaseVersion) {
+        return fullName(configVersion, phaseVersion);
+    }
     // The keys of the link lists' indexes, the link fetched first when not yet fetched: its
     // phase version, its phase, and its phase's name and type. Null for a null handle.
     static KeyedValue<PhaseVersion>* phaseVersionKey(const ConfigPhaseLink& link);
@@ -97,8 +94,4 @@ private:
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);
-
-    ConfigVersion configVersion_;
-    KeyedValue<Phase> phase_;
-    KeyedValue<PhaseVersion> phaseVersion_;
 };

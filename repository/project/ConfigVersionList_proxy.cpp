@@ -5,13 +5,14 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/MemberLoading.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -24,10 +25,6 @@ constexpr char kModule[] = "configvl";
 constexpr char kMemberTableBase[] = "configv";
 constexpr char kMemberKind[] = "ConfigVersion";
 constexpr char kConfigCondition[] = "c_object = ";
-
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotAdded = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 124;
@@ -144,7 +141,7 @@ int ConfigVersionList_proxy::add(const ConfigVersion& version) {
     if (!refusedNull(version) && ControlledList_proxy::insert(asMember(version)) == 0 && index_.addAll(version) == 0) {
         return 0;
     }
-    raiseServerError(kMessageNotAdded, kModule, kLineNotAdded) << objectHandle(version.get()) << objectHandle(this);
+    raiseServerError(kMessageNotInserted, kModule, kLineNotAdded) << objectHandle(version.get()) << objectHandle(this);
     return -1;
 }
 

@@ -1,6 +1,7 @@
 // The maker of configuration versions. See repository/project/ConfigVersionMaker.h.
 #include "repository/project/ConfigVersionMaker.h"
 
+#include "message/Messages112.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/version/Version_proxy.h"
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr char kModule[] = "config";
-constexpr int kMessageNotCreated = 112133;
 // The line of the default maker's refusal.
 constexpr int kLineNoVersionMaker = 2500;
 

@@ -3,6 +3,7 @@
 #include "repository/project/ConfigVersionSelection.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "orb/ORB_object.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
@@ -25,22 +26,6 @@ constexpr char kModule[] = "configv";
 
 // The status of the links made for the versions created, derived or copied here.
 constexpr LinkObject::LinkStatus kFixedLink = static_cast<LinkObject::LinkStatus>(1);
-
-constexpr int kMessageNotSelected = 112163;
-constexpr int kMessageOtherProject = 112189;
-constexpr int kMessageSelectedElsewhere = 112184;
-constexpr int kMessageNotDeselected = 112139;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageNotDeleted = 112157;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageNotBefore = 112179;
-constexpr int kMessageNotBehind = 112180;
-constexpr int kMessageNotDerived = 112137;
-constexpr int kMessageNoNewVersion = 112138;
-constexpr int kMessageFrozenForDerivation = 112114;
-constexpr int kMessageCopyOtherProject = 112187;
-constexpr int kMessageNotCopied = 112132;
 
 // The lines of the raising sites.
 constexpr int kLineSelectRefused = 400;
@@ -146,7 +131,7 @@ int ConfigVersionSelection::select(const PhaseVersion& version, LinkObject::Link
     }
     PhaseVersion_proxy* selected = loadedProxy(version);
     if (!ofThisProject(selected->project())) {
-        raiseServerError(kMessageOtherProject, kModule, kLineSelectOtherProject);
+        raiseServerError(kMessageVersionOfOtherProject, kModule, kLineSelectOtherProject);
         return notSelected(kLineSelectOtherProjectClosing);
     }
     ConfigPhaseLinkList_proxy* links = list();
@@ -291,18 +276,18 @@ PhaseVersion ConfigVersionSelection::derive(const PhaseVersion& version) {
 PhaseVersion ConfigVersionSelection::deriveSteps(const PhaseVersion& version) {
     const RepositoryObject named = objectHandle(version.get());
     if (refusedNull(version)) {
-        refuse(kMessageNotDerived, kLineNullDerived, named);
+        refuse(kMessageNoVersionDerived, kLineNullDerived, named);
         return PhaseVersion();
     }
     PhaseVersion_proxy* base = loadedProxy(version);
     if (!ofThisProject(base->project())) {
-        raiseServerError(kMessageOtherProject, kModule, kLineDeriveOtherProject);
-        refuse(kMessageNotDerived, kLineDeriveOtherProjectClosing, named);
+        raiseServerError(kMessageVersionOfOtherProject, kModule, kLineDeriveOtherProject);
+        refuse(kMessageNoVersionDerived, kLineDeriveOtherProjectClosing, named);
         return PhaseVersion();
     }
     const PhaseVersion made = base->derive(ConfigVersion(&version_));
     if (made.isNull() || select(made, kFixedLink) != 0) {
-        refuse(kMessageNotDerived, kLineNotDerived, named);
+        refuse(kMessageNoVersionDerived, kLineNotDerived, named);
         return PhaseVersion();
     }
     return made;
@@ -321,12 +306,12 @@ ConfigVersion ConfigVersionSelection::derive() {
 
 ConfigVersion ConfigVersionSelection::deriveVersionSteps() {
     const auto notDerived = [this](int line) {
-        raiseNamingVersion(kMessageNoNewVersion, line);
+        raiseNamingVersion(kMessageNotDerived, line);
         return ConfigVersion();
     };
     if (version_.checkPermission(Controlled::Read) != 0) return notDerived(kLineNoReadRight);
     if (version_.status() == Version_proxy::kWorking &&
-        version_.freeze(FullName(kMessageFrozenForDerivation).text()) != 0) {
+        version_.freeze(FullName(kMessageDeriveComment).text()) != 0) {
         return notDerived(kLineNotFrozen);
     }
     const ConfigVersion self(&version_);

@@ -5,16 +5,17 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
+#include "repository/core/CachedRow.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/CachedRow.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigPhaseLinkList_proxy.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
@@ -36,19 +37,6 @@ constexpr char kModule[] = "configv";
 
 // No configuration version selects a configuration version: it counts as its own one user.
 constexpr int kOwnUse = 1;
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageRightsNotCopied = 112125;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageVersionsText = 112068;
-constexpr int kMessageChainCycle = 112404;
-constexpr int kMessageNotFrozen = 112145;
-constexpr int kMessageDeactivated = 112177;
-constexpr int kMessageNotFrozenYet = 112176;
-constexpr int kMessageNotDeactivated = 112136;
-constexpr int kMessageNotDeactivatedYet = 112178;
-constexpr int kMessageNotActivated = 112121;
 
 // The lines of the raising sites.
 constexpr int kLineListNotCreated = 100;
@@ -161,7 +149,7 @@ int ConfigVersion_proxy::destroy() {
 int ConfigVersion_proxy::copyRights(const RightsIndex& rights) {
     if (ensureLoaded() != 0) return -1;
     ConfigPhaseLinkList_proxy* list = loadedList();
-    if (list == nullptr || list->copyRights(rights) != 0) return failed(kMessageRightsNotCopied, kLineListRightsNotCopied);
+    if (list == nullptr || list->copyRights(rights) != 0) return failed(kMessageRightsNotPassed, kLineListRightsNotCopied);
     if (copyLevelVersionRights(rights) != 0) return -1;
     return ControlledObject_proxy::copyRights(rights);
 }
@@ -390,7 +378,7 @@ int ConfigVersion_proxy::freeze(const String& comments) {
 int ConfigVersion_proxy::deactivateInLevel() {
     const int current = status();
     if (current == kDeactivated) {
-        failed(kMessageDeactivated, kLineAlreadyDeactivated);
+        failed(kMessageNoWorkingFile, kLineAlreadyDeactivated);
         return failed(kMessageNotDeactivated, kLineAlreadyDeactivatedClosing);
     }
     if (current != kFrozen) {
@@ -418,7 +406,7 @@ int ConfigVersion_proxy::deactivate() {
 
 int ConfigVersion_proxy::activateInLevel() {
     if (status() != kDeactivated) {
-        failed(kMessageNotDeactivatedYet, kLineNotDeactivated);
+        failed(kMessageNotDeactivatedNoActivation, kLineNotDeactivated);
         return failed(kMessageNotActivated, kLineNotDeactivatedClosing);
     }
     if (checkPermission(Controlled::Reserve) != 0) return failed(kMessageNotActivated, kLineActivationRefused);

@@ -4,6 +4,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/LocalImp.h"
 #include "orb/ORB_admin.h"
@@ -29,15 +30,6 @@ constexpr char kNameKind[] = "config";
 constexpr char kUnknownVersionText[] = "?";
 // The directory is made when the transaction commits.
 constexpr int kDeferred = 0;
-
-constexpr int kMessageConfigText = 112004;
-constexpr int kMessageRightsNotPassed = 112125;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNoNumber = 112144;
-constexpr int kMessageNameUsed = 112172;
-constexpr int kMessageNotRenamed = 112276;
-constexpr int kMessageVersionNotWorking = 112337;
 
 // The lines of the raising sites.
 constexpr int kLineBadName = 239;
@@ -281,7 +273,7 @@ int Config_proxy::renameSteps(const String& newName) {
     const int before = ExceptionHandler::instance().count();
     const Config taken = refusedNull(owner) ? Config() : owner.get()->findConfig(newName);
     if (!taken.isNull()) {
-        raiseServerError(kMessageNameUsed, kModule, kLineNameUsed);
+        raiseServerError(kMessageExists, kModule, kLineNameUsed);
         return renameFailed(kLineNameUsedClosing, newName);
     }
     if (grewSince(before)) return renameFailed(kLineNameUsedClosing, newName);

@@ -4,13 +4,14 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
-#include "repository/core/MemberLoading.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
 
@@ -20,12 +21,6 @@ namespace {
 
 constexpr char kModule[] = "phasel";
 constexpr char kProjectCondition[] = "c_project = ";
-
-constexpr int kMessageListText = 112038;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
-constexpr int kMessageChainCycle = 112404;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 129;
@@ -60,7 +55,7 @@ PhaseList_proxy::PhaseList_proxy(const Project& project)
 PhaseList_proxy::~PhaseList_proxy() = default;
 
 String PhaseList_proxy::listFullName(const Project& project) {
-    FullName text(kMessageListText);
+    FullName text(kMessagePhasesOf);
     text << objectHandle(project.get());
     return text.text();
 }

@@ -2,6 +2,7 @@
 #include "repository/project/PhaseMakers.h"
 
 #include "base/Message.h"
+#include "message/Messages112.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -12,10 +13,6 @@
 namespace {
 
 constexpr char kModule[] = "phase";
-constexpr int kMessageNotCreated = 112133;
-// The system list's and a system's text.
-constexpr int kMessageSystemListText = 112062;
-constexpr int kMessageSystemText = 112063;
 // The version text of a version the default makers make nothing for.
 constexpr char kUnmadeVersionText[] = "?";
 

@@ -9,31 +9,40 @@
 // version are keyed values, so a re-read that changes one re-files the link; the system's
 // keys are the system's own (SystemKeyCalls), so a renamed system re-files its links. A new
 // link takes its system from its system version; a link read keeps both columns as stored.
-// The class raises no message.
+// The class raises no message. What it shares with the other version links is VersionLink's
+// (repository/version/VersionLink.h).
 #pragma once
 
-#include "repository/Corporate.h"
 #include "repository/Item.h"
 #include "repository/PhaseSystemLink.h"
 #include "repository/PhaseSystemLink_operations.h"
 #include "repository/PhaseVersion.h"
-#include "repository/Project.h"
-#include "repository/SecurityLevel.h"
 #include "repository/System.h"
 #include "repository/SystemVersion.h"
 #include "repository/Types.h"
 #include "repository/core/FullName.h"
-#include "repository/version/LinkObject_proxy.h"
-#include "orb/HandleKeyTraits.h"
+#include "repository/project/PhaseVersion_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/VersionLink.h"
 #include "templates/KeyedValue.h"
 
 #include <typeinfo>
 
 class DatabaseObject;
 class PackedObject;
-class TableOwner;
 
-class PhaseSystemLink_proxy : public LinkObject_proxy, public virtual PhaseSystemLink_operations {
+struct PhaseSystemLinkKind {
+    using Owner = PhaseVersion;
+    using Object = System;
+    using ObjectVersion = SystemVersion;
+    using Operations = PhaseSystemLink_operations;
+    static constexpr bool kKeepsOwner = false;
+    static constexpr bool kTablesOfProject = true;
+    // The system of the system version (fetched first); null for a null version.
+    static System objectOf(const SystemVersion& systemVersion);
+};
+
+class PhaseSystemLink_proxy : public VersionLink<PhaseSystemLinkKind> {
 public:
     // An existing link, not yet fetched: status 0, null references.
     explicit PhaseSystemLink_proxy(const OBID& id);
@@ -50,35 +59,19 @@ public:
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
-    // The text of linkFullName of phaseVersion() and systemVersion().
-    String fullName() override;
-    // The phase version's (fetched first); null handles without one.
-    Corporate corporate() override;
-    SecurityLevel securityLevel() override;
     // The link object's part, then "c_phasev", "c_system", "c_systemv".
     void writeRow(DatabaseObject& row) override;
     // The same order; system and system version through their keys, so that the indexes
     // follow.
     void readRow(const DatabaseObject& row) override;
-    // The link object's part (status 0) and no phase version; the entries filed under both
-    // keys re-file at their index's next use.
-    void clearCache() override;
-
-    // The phase version and the system version; null when the link cannot be loaded.
-    Version ownerVersion() override;
-    Version linkedVersion() override;
 
     // The row loaded first; null handles when it cannot be.
-    PhaseVersion phaseVersion() override;
-    System system() override;
-    SystemVersion systemVersion() override;
-    // The phase version's project (fetched first); null without one.
-    Project project() override;
+    PhaseVersion phaseVersion() override { return heldOwner(); }
+    System system() override { return heldObject(); }
+    SystemVersion systemVersion() override { return heldVersion(); }
 
     // "phsyslink" followed by the table id of the link's identifier, without loading.
     String tableName() override;
-    // The project's tables; null without a project.
-    TableOwner* tableOwner() override;
     void describeRow(DatabaseObject& row) override;
 
     // "phsyslink": the table engine's base name.
@@ -91,7 +84,9 @@ public:
     // link keeps its image.
     static PhaseSystemLink handleFromRow(PhaseSystemLink_proxy* proxy, const DatabaseObject& row);
     // Message 112009 with the phase version, then the system version ("?" for null).
-    static FullName linkFullName(const PhaseVersion& phaseVersion, const SystemVersion& systemVersion);
+    static FullName linkFullName(const PhaseVersion& phaseVersion, const SystemVersion& systemVersion) {
+        return fullName(phaseVersion, systemVersion);
+    }
     // The keys of the link list's indexes, the link fetched first when not yet fetched: its
     // system version, its system, and its system's name, type and item (null when the system
     // gives none). Null for a null handle.
@@ -105,8 +100,4 @@ private:
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);
-
-    PhaseVersion phaseVersion_;
-    KeyedValue<System> system_;
-    KeyedValue<SystemVersion> systemVersion_;
 };

@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -55,10 +56,6 @@ constexpr char kNotVersion[] = "and sysv.c_id       != ";
 constexpr int kPhaseScope = 1;
 // The check flag of moveDeclaration: the usage checks are made.
 constexpr int kCheckedMove = 1;
-
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageDefinitionsText = 112268;
-constexpr int kMessageConflict = 112267;
 
 // The lines of the raising sites.
 constexpr int kLineDefinitionsNotRead = 230;

@@ -5,17 +5,18 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/MemberLoading.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseMakers.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/Version_proxy.h"
@@ -26,10 +27,6 @@ constexpr char kModule[] = "phasevl";
 constexpr char kMemberTableBase[] = "phasev";
 constexpr char kMemberKind[] = "PhaseVersion";
 constexpr char kPhaseCondition[] = "c_object = ";
-
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 132;

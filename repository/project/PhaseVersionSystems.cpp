@@ -3,6 +3,7 @@
 #include "repository/project/PhaseVersionSystems.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "orb/BOA.h"
 #include "orb/ReplyContext.h"
 #include "repository/core/FullName.h"
@@ -34,21 +35,6 @@ constexpr LinkObject::LinkStatus kFixedLink = static_cast<LinkObject::LinkStatus
 // A copy across phases defines the item of the system it makes.
 constexpr int kDefineItem = 1;
 constexpr int kPhaseScope = 1;
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageNotDerived = 112137;
-constexpr int kMessageOtherProject = 112189;
-constexpr int kMessageOtherPhase = 112190;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNewVersion = 112089;
-constexpr int kMessageNotSelected = 112163;
-constexpr int kMessageSelectedElsewhere = 112184;
-constexpr int kMessageDefinedElsewhere = 112216;
-constexpr int kMessageNotDeselected = 112139;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageNotDeleted = 112157;
-constexpr int kMessageCopyOtherPhase = 112188;
 
 // The lines of the raising sites.
 constexpr int kLineSystemLookUp = 400;
@@ -144,7 +130,7 @@ int PhaseVersionSystems::refuse(int message, int line, const RepositoryObject& o
 }
 
 void PhaseVersionSystems::announce(const SystemVersion& version) {
-    FullName notice(kMessageNewVersion);
+    FullName notice(kMessageNewFileVersion);
     notice << objectHandle(version.get());
     String line = notice.text();
     line += String("\n");
@@ -217,13 +203,13 @@ SystemVersion PhaseVersionSystems::derive(const SystemVersion& version, const Co
 SystemVersion PhaseVersionSystems::deriveSteps(const SystemVersion& version, const ConfigVersion& configVersion) {
     const RepositoryObject named = objectHandle(version.get());
     const auto notDerived = [this, &named](int line) {
-        refuse(kMessageNotDerived, line, named);
+        refuse(kMessageNoVersionDerived, line, named);
         return SystemVersion();
     };
     if (refusedNull(version) || refusedNull(configVersion)) return notDerived(kLineNullDerived);
     SystemVersion_proxy* base = loadedProxy(version);
     if (!same(base->project().get(), version_.project().get())) {
-        raiseServerError(kMessageOtherProject, kModule, kLineDeriveOtherProject);
+        raiseServerError(kMessageVersionOfOtherProject, kModule, kLineDeriveOtherProject);
         return notDerived(kLineDeriveOtherProjectClosing);
     }
     if (!same(base->phase().get(), version_.phase().get())) {
@@ -308,7 +294,7 @@ int PhaseVersionSystems::select(const SystemVersion& version, LinkObject::LinkSt
 int PhaseVersionSystems::selectionRefusal(SystemVersion_proxy* version, PhaseSystemLinkList_proxy* links) {
     const SystemVersion handle(version);
     if (!same(version->project().get(), version_.project().get())) {
-        raiseServerError(kMessageOtherProject, kModule, kLineSelectOtherProject);
+        raiseServerError(kMessageVersionOfOtherProject, kModule, kLineSelectOtherProject);
         return kLineSelectOtherProjectClosing;
     }
     if (!same(version->phase().get(), version_.phase().get())) {
@@ -338,7 +324,7 @@ int PhaseVersionSystems::selectionRefusal(SystemVersion_proxy* version, PhaseSys
     WorkItem_proxy* definition = loadedProxy(version_.findDefinition(item, ConfigVersion()));
     const ItemKeeper owner = definition == nullptr ? ItemKeeper() : definition->owner();
     if (definition == nullptr || handleId(owner).compare(version->id()) == 0) return 0;
-    raiseServerError(kMessageDefinedElsewhere, kModule, kLineDefinedElsewhere) << objectHandle(item.get()) << owner;
+    raiseServerError(kMessageDeclared, kModule, kLineDefinedElsewhere) << objectHandle(item.get()) << owner;
     return kLineDefinedElsewhereClosing;
 }
 

@@ -5,9 +5,11 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
+#include "repository/core/CachedRow.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ProjectCalls.h"
@@ -15,7 +17,6 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/CachedRow.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
@@ -66,21 +67,6 @@ constexpr LinkObject::LinkStatus kFollowingLink = static_cast<LinkObject::LinkSt
 constexpr int kNoRow = 100;
 // The separator of versionName.
 constexpr char kNameSeparator[] = ":";
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageRightsNotCopied = 112125;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageLevelVersionsText = 112034;
-constexpr int kMessageVersionsText = 112068;
-constexpr int kMessageReferrersUnread = 112127;
-constexpr int kMessageSeveralContexts = 112211;
-constexpr int kMessageChainCycle = 112404;
-constexpr int kMessageNotFrozen = 112145;
-constexpr int kMessageNotActivated = 112121;
-constexpr int kMessageNotDeactivated = 112136;
-constexpr int kMessageNotDerived = 112138;
-constexpr int kMessageDeriveComment = 112114;
 
 // The lines of the raising sites.
 constexpr int kLineListNotCreated = 100;
@@ -225,7 +211,7 @@ int PhaseVersion_proxy::copyRights(const RightsIndex& rights) {
     if (ensureLoaded() != 0) return -1;
     PhaseSystemLinkList_proxy* list = loadedProxy(linkList_);
     if (list == nullptr || list->copyRights(rights) != 0) {
-        raiseServerError(kMessageRightsNotCopied, kModule, kLineListRightsNotCopied) << persistentObjectText(this);
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineListRightsNotCopied) << persistentObjectText(this);
         return -1;
     }
     if (copyLevelVersionRights(rights) != 0) return -1;

@@ -7,12 +7,9 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/project/ConfigVersion_proxy.h"
-#include "repository/project/PhaseVersion_proxy.h"
-#include "repository/project/SystemList_proxy.h"
-#include "repository/project/System_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ProjectCalls.h"
@@ -23,11 +20,15 @@
 #include "repository/files/FSName.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/PhaseMakers.h"
 #include "repository/project/PhaseVersionList_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/project/SystemList_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/VersionList_proxy.h"
 #include "repository/version/Version_proxy.h"
 #include "repository/version/VersionsVersionNumberList.h"
@@ -49,19 +50,6 @@ constexpr char kJoinCondition[] = "and cpl.c_phasev = phv.c_id";
 constexpr char kUnknownVersionText[] = "?";
 // The directory is made when the transaction commits.
 constexpr int kDeferred = 0;
-
-constexpr int kMessagePhaseText = 112039;
-constexpr int kMessageSystemText = 112063;
-constexpr int kMessageSelectionText = 112290;
-constexpr int kMessageRightsNotPassed = 112125;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNoNumber = 112144;
-constexpr int kMessageNotMoved = 112151;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNameUsed = 112172;
-constexpr int kMessageOtherProject = 112186;
-constexpr int kMessageSystemsLeft = 112207;
 
 // The lines of the raising sites.
 constexpr int kLineBadName = 298;
@@ -282,7 +270,7 @@ int Phase_proxy::destroy() {
     const int before = errors.count();
     const SystemList systems = fetchedSystemList();
     if (!systems.isNull() && systems.get()->systems().length != 0) {
-        raiseServerError(kMessageSystemsLeft, kModule, kLineSystemsLeft) << objectHandle(this)
+        raiseServerError(kMessageGroupsLeft, kModule, kLineSystemsLeft) << objectHandle(this)
                                                                           << objectHandle(systems.get());
     }
     if (refusedNull(systems) || systems.get()->destroy() != 0) return -1;
@@ -541,7 +529,7 @@ System Phase_proxy::makeSystem(const Item& item, const SystemType& type, int def
     const System existing = findSystem(item.get()->name(), type);
     if (guard.failed()) return System();
     if (!existing.isNull()) {
-        raiseServerError(kMessageNameUsed, kModule, kLineNameUsed);
+        raiseServerError(kMessageExists, kModule, kLineNameUsed);
         return System();
     }
     const System system = PhaseMakers::current().newSystem(Phase(this), item, type, scope);

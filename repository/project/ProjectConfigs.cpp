@@ -6,6 +6,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -20,15 +21,6 @@
 namespace {
 
 constexpr char kModule[] = "project";
-
-constexpr int kMessageConfigText = 112004;
-constexpr int kMessageConfigVersionsText = 112006;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNameTaken = 112172;
-constexpr int kMessageOtherProject = 112186;
-constexpr int kMessageNotLeaf = 112209;
 
 // The lines of the raising sites.
 constexpr int kLineConfigLookup = 1241;
@@ -55,7 +47,7 @@ String configText(const String& name) {
 
 ConfigList ProjectConfigs::operableConfigList() {
     if (project_.requireOperable() != 0 || project_.ensureLoaded() != 0) return ConfigList();
-    return heldLoaded(ConfigList(project_.configListId_));
+    return heldLoaded(project_.configList());
 }
 
 ORB_Sequence<Config> ProjectConfigs::configs() {
@@ -88,7 +80,7 @@ Config ProjectConfigs::createConfigSteps(const String& clean) {
         return Config();
     }
     if (!found.isNull()) {
-        raiseServerError(kMessageNameTaken, kModule, kLineConfigExists);
+        raiseServerError(kMessageExists, kModule, kLineConfigExists);
         raiseServerError(kMessageNotCreated, kModule, kLineConfigExistsClose) << configText(clean);
         return Config();
     }
@@ -103,7 +95,7 @@ Config ProjectConfigs::createConfigSteps(const String& clean) {
 
 ORB_Sequence<ConfigVersion> ProjectConfigs::configVersions() {
     if (project_.ensureLoaded() != 0 || project_.requireOperable() != 0) return ORB_Sequence<ConfigVersion>();
-    const ConfigList held(project_.configListId_);
+    const ConfigList held = project_.configList();
     ConfigList_proxy* list = loadedProxy(held);
     if (list == nullptr || list->checkPermission(Controlled::Read) != 0) return ORB_Sequence<ConfigVersion>();
     TransactionOnLevel level;
@@ -190,7 +182,7 @@ int ProjectConfigs::remove(const ConfigVersion& configVersion) {
     ConfigVersion_proxy* version = loadedProxy(configVersion);
     if (version->isLeaf() == 0) {
         raiseServerError(kMessageNotLeaf, kModule, kLineNotLeaf) << objectHandle(version);
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotLeafClose) << objectHandle(version) << project_.fullName();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineNotLeafClose) << objectHandle(version) << project_.fullName();
         return -1;
     }
     TransactionOnLevel level;
@@ -198,7 +190,7 @@ int ProjectConfigs::remove(const ConfigVersion& configVersion) {
     const Config config = version->config();
     Config_proxy* owner = loadedProxy(config);
     if (owner == nullptr || owner->removeVersion(Version(version), 0) != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << objectHandle(version) << project_.fullName();
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineNotRemoved) << objectHandle(version) << project_.fullName();
         return -1;
     }
     return level.commit() == 0 ? 0 : -1;

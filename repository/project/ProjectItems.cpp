@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TransactionOnLevel.h"
@@ -16,19 +17,25 @@ namespace {
 
 constexpr char kModule[] = "project";
 
-constexpr int kMessageNoIndex = 112143;
-
 // The lines of the raising sites.
 constexpr int kLineItemRead = 1681;
 
 }  // namespace
+
+ProjectItems::ProjectItems(Project_proxy& project) : project_(project), cache_(new ItemCache(&project)) {}
+
+ProjectItems::~ProjectItems() = default;
+
+void ProjectItems::clearCache() {
+    cache_.reset(new ItemCache(&project_));
+}
 
 Item ProjectItems::findItem(const String& name, const ItemType& type, Item qual) {
     String key;
     if (project_.requireOperable() != 0 || Item_proxy::checkName(name, key) != 0) return Item();
     const Item qualifier = findQualifiedItem(qual);
     if (!qual.isNull() && qualifier.isNull()) return Item();
-    const Item cached = project_.items_->find(key, type, qualifier);
+    const Item cached = cache_->find(key, type, qualifier);
     if (!cached.isNull()) return cached;
     TransactionOnLevel level;
     if (level.begin() != 0) return Item();
@@ -57,7 +64,7 @@ Item ProjectItems::selectItem(const String& key, const ItemType& type, const Ite
     }
     if (db.status() != 0) return Item();
     const Item found = Item_proxy::fromRow(row);
-    project_.items_->insert(found);
+    cache_->insert(found);
     return found;
 }
 
@@ -70,7 +77,7 @@ Item ProjectItems::findCreateItem(const String& name, const ItemType& type, Item
     if (!found.isNull()) return found;
     const Item made(new Item_proxy(Item_classInfo, Project(&project_), qualifier, key, type));
     if (made.get()->insertRow() != 0) return Item();
-    project_.items_->insert(made);
+    cache_->insert(made);
     return made;
 }
 

@@ -3,24 +3,34 @@
 // table, creating it (and the counterparts of its qualifier chain) when missing, and the
 // counterpart here of another project's item, its qualifier chain translated from the
 // outermost qualifier inwards. Each operation needs an operable project.
+//
+// The project holds its items with their cache: every item found or created, by name, type and
+// qualifier (repository/files/ItemCache.h), emptied whenever the project's cache is cleared.
 #pragma once
 
 #include "base/String.h"
 #include "repository/Item.h"
 #include "repository/Types.h"
 
+#include <memory>
+
+class ItemCache;
 class Project_proxy;
 
 class ProjectItems {
 public:
-    // The items of project, which outlives the object.
-    explicit ProjectItems(Project_proxy& project) : project_(project) {}
+    // The items of project, which holds the object, with an empty cache.
+    explicit ProjectItems(Project_proxy& project);
+    ~ProjectItems();
 
     // The operations of the same names of Project_proxy (see there).
     Item findItem(const String& name, const ItemType& type, Item qual);
     Item findCreateItem(const String& name, const ItemType& type, Item qual);
     Item findQualifiedItem(const Item& item);
     Item findCreateQualifiedItem(const Item& item);
+
+    // An empty cache in place of the one held.
+    void clearCache();
 
 private:
     // The item of the key read from the item table into the cache; null when none or on failure.
@@ -29,4 +39,5 @@ private:
     Item counterpart(const Item& item, bool create);
 
     Project_proxy& project_;
+    std::unique_ptr<ItemCache> cache_;
 };

@@ -4,12 +4,13 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
-#include "repository/core/MemberLoading.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/project/Project_proxy.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 constexpr char kModule[] = "projectl";
 constexpr char kCorporateCondition[] = "c_corporate = ";
-
-constexpr int kMessageListText = 112041;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 127;

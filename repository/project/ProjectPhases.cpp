@@ -2,6 +2,7 @@
 #include "repository/project/ProjectPhases.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TransactionOnLevel.h"
@@ -13,9 +14,6 @@
 namespace {
 
 constexpr char kModule[] = "project";
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNameTaken = 112172;
 
 // The lines of the raising sites.
 constexpr int kLinePhaseLookup = 1130;
@@ -41,7 +39,7 @@ Phase ProjectPhases::newPhase(const String& name, const PhaseType& type) {
         return Phase();
     }
     if (!found.isNull()) {
-        raiseServerError(kMessageNameTaken, kModule, kLinePhaseExists);
+        raiseServerError(kMessageExists, kModule, kLinePhaseExists);
         raiseServerError(kMessageNotCreated, kModule, kLinePhaseExistsClose) << found.get()->fullName();
         return Phase();
     }
@@ -56,7 +54,7 @@ Phase ProjectPhases::newPhase(const String& name, const PhaseType& type) {
 
 PhaseList ProjectPhases::operablePhaseList() {
     if (project_.requireOperable() != 0 || project_.ensureLoaded() != 0) return PhaseList();
-    return heldLoaded(PhaseList(project_.phaseListId_));
+    return heldLoaded(project_.phaseList());
 }
 
 ORB_Sequence<Phase> ProjectPhases::phases() {

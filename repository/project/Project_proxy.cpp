@@ -6,22 +6,23 @@
 #include "base/MethodCleanup.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "database/DatabaseTemplate.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
+#include "message/Messages118.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/Role_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
-#include "repository/core/Role_proxy.h"
 #include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CorporateDirectoryCalls.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/OwnerDirectory.h"
-#include "database/DatabaseTemplate.h"
-#include "repository/files/ItemCache.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigList_proxy.h"
 #include "repository/project/ConfigVersionList_proxy.h"
@@ -30,7 +31,6 @@
 #include "repository/project/HeldLoaded.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/Phase_proxy.h"
-#include "repository/project/ProjectAvailability.h"
 #include "repository/project/ProjectConfigs.h"
 #include "repository/project/ProjectItems.h"
 #include "repository/project/ProjectList_proxy.h"
@@ -46,19 +46,6 @@ constexpr char kDefinedBase[] = "svdgrpv";
 
 constexpr char kCreateTemplate[] = "proj_create";
 constexpr char kDestroyTemplate[] = "proj_destroy";
-
-constexpr int kMessageFullName = 112042;
-constexpr int kMessageRightsFailed = 112125;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotCounted = 112157;
-constexpr int kMessageNameTaken = 112172;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessagePromoted = 112250;
-constexpr int kMessageTemplateMissing = 112260;
-constexpr int kMessageScriptFailed = 112262;
-constexpr int kMessageNotPlainName = 112405;
-constexpr int kMessageRenameFailed = 112276;
 
 // The lines of the raising sites.
 constexpr int kLineNameRefused = 1100;
@@ -163,19 +150,19 @@ constexpr int kTableNotFound = -141;
 
 // The virtual bases are the most derived class's to build; each constructor gives the object
 // its identity when that class left it without one.
-Project_proxy::Project_proxy(const OBID& id) : name_(this), items_(new ItemCache(this)) {
+Project_proxy::Project_proxy(const OBID& id) : name_(this) {
     if (stateWord() == kNoId) setId(id, kNotFetched);
     resetAttributes();
 }
 
-Project_proxy::Project_proxy(const DatabaseObject& row, int read) : name_(this), items_(new ItemCache(this)) {
+Project_proxy::Project_proxy(const DatabaseObject& row, int read) : name_(this) {
     if (stateWord() == kNoId) setId(rowIdentifier(row), kPresent);
     resetAttributes();
     if (read != 0) readRow(row);
 }
 
 Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const String& name)
-    : TableOwner(static_cast<int>(tableId)), name_(this, name), items_(new ItemCache(this)) {
+    : TableOwner(static_cast<int>(tableId)), name_(this, name) {
     if (stateWord() == kNoId) setId(newObjectId(Project_classInfo, corporateTableId(corporate)), kPresent);
     corporate_ = corporate;
     directoryUnknown_ = freeOwnerDirectoryName(corporateDirectory(), tableBaseName(), tableId, directoryName_) != 0;
@@ -183,7 +170,7 @@ Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const Str
 }
 
 Project_proxy::Project_proxy(const Corporate& corporate, long tableId, const DatabaseObject& row)
-    : TableOwner(static_cast<int>(tableId)), name_(this, row.getString("c_name")), items_(new ItemCache(this)) {
+    : TableOwner(static_cast<int>(tableId)), name_(this, row.getString("c_name")) {
     if (stateWord() == kNoId) setId(rowIdentifier(row), kPresent);
     corporate_ = corporate;
     configListId_ = row.getOBID("c_configl");
@@ -245,7 +232,7 @@ void Project_proxy::clearCache() {
     clearCustomLevelCache();
     clearLevelVersionCache();
     resetAttributes();
-    items_.reset(new ItemCache(this));
+    items_.clearCache();
     name_.invalidateIndexes();
 }
 
@@ -332,7 +319,7 @@ int Project_proxy::access(Controlled::Action action, const SecurityLevel&, int r
 // ---- name ----
 
 int Project_proxy::name(const String& newName) {
-    MethodCleanup guard(kMessageRenameFailed);
+    MethodCleanup guard(kMessageNotRenamed);
     guard << fullName() << newName;
     TransactionOnLevel level;
     if (level.begin() != 0 || ensureLoaded() != 0 || checkPermission(Controlled::Modify) != 0) return -1;
@@ -344,14 +331,183 @@ int Project_proxy::renameSteps(const String& key) {
     if (Corporate_proxy::checkName(String(kNameKind), key) != 0) return -1;
     if (refusedNull(corporate_)) return -1;
     if (!corporate_.get()->findProject(key).isNull()) {
-        raiseServerError(kMessageNameTaken, kModule, kLineNameTaken);
+        raiseServerError(kMessageExists, kModule, kLineNameTaken);
         return -1;
     }
     name_ = key;
     return updateRow() == 0 ? 0 : -1;
 }
 
-// ---- state and availability (repository/project/ProjectAvailability.h) ----
+// ---- state and availability ----
+
+namespace {
+
+constexpr char kReusedBase[] = "syscplink";
+constexpr char kReusedText[] = "SystemCorporateLink";
+
+// The lines of the raising sites.
+constexpr int kLineDefinedNotRead = 1840;
+constexpr int kLineReusedNotRead = 1864;
+
+// Pushed without module and line: the project's state, not a failing statement.
+void raiseStateError(int number, const String& name) {
+    ExceptionHandler::instance().add(ERROR, number) << name;
+}
+
+}  // namespace
+
+int Project_proxy::setStatus(int status) {
+    if (ensureLoaded() != 0 || status == status_) return 0;
+    status_ = status;
+    return updateRow();
+}
+
+int Project_proxy::markNeedsCheck() {
+    return setStatus((status_ & ~kOperable) | kNeedsCheck);
+}
+
+int Project_proxy::clearNeedsCheck() {
+    return setStatus(status_ & ~kNeedsCheck);
+}
+
+int Project_proxy::isOnline() {
+    return ensureLoaded() == 0 && (status_ & kOffline) == 0 ? 1 : 0;
+}
+
+int Project_proxy::offline() {
+    if (checkPermission(Controlled::Reserve) != 0) return -1;
+    return takeOffline(0);
+}
+
+int Project_proxy::online() {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || ensureLoaded() != 0 || checkPermission(Controlled::Reserve) != 0) return -1;
+    if (onlineSteps() != 0) return -1;
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int Project_proxy::onlineSteps() {
+    if (isOperable() == 1) return 0;
+    if (status_ == kKeptOffline) {
+        raiseStateError(kMessageKeptOffline, name_.value());
+        return -1;
+    }
+    const int before = status_;
+    int next = before & ~kOffline;
+    if (reusedSourcesOperable() == 1) next |= kOperable;
+    if ((before & kOffline) != 0) eachReusingProject(&Project_proxy::clearNeedsCheck);
+    return setStatus(next) == 0 ? 0 : -1;
+}
+
+int Project_proxy::isOperable() {
+    if (ensureLoaded() != 0) return 0;
+    if ((status_ & kOperable) != 0) return 1;
+    if ((status_ & kOffline) != 0) return 0;
+    if (reusedSourcesOperable() != 1) return 0;
+    setStatus(status_ | kOperable);
+    return 1;
+}
+
+int Project_proxy::requireOperable() {
+    if (isOperable() == 1) return 0;
+    if (requireOnline() != 0 || requireOperableSources() != 0) return -1;
+    return 0;
+}
+
+int Project_proxy::requireOnline() {
+    if (ensureLoaded() != 0) return -1;
+    if ((status_ & kKeptOffline) != 0) {
+        raiseStateError(kMessageKeptOffline, name_.value());
+        return -1;
+    }
+    if ((status_ & kOffline) != 0) {
+        raiseStateError(kMessageOffline, name_.value());
+        return -1;
+    }
+    return 0;
+}
+
+int Project_proxy::takeOffline(int keep) {
+    if (checkPermission(Controlled::Reserve) != 0) return -1;
+    // A project already off line (or unloadable) marks nobody.
+    if (isOnline() == 1) eachReusingProject(&Project_proxy::markNeedsCheck);
+    int next = (status_ & ~kOperable) | kOffline;
+    if (keep != 0) next |= kKeptOffline;
+    return setStatus(next);
+}
+
+// A reusing project whose mark cannot be written does not stop the others; its row update
+// has left its message.
+void Project_proxy::eachReusingProject(int (Project_proxy::*step)()) {
+    const ORB_Sequence<CorporateGroupVersion> defined = definedCorporateGroupVersions();
+    for (int32_t i = 0; i < defined.length; ++i) {
+        if (defined[i].isNull()) continue;
+        const ORB_Sequence<SystemVersion> users = defined[i].get()->reusedIn();
+        for (int32_t j = 0; j < users.length; ++j) {
+            const Project user = users[j].isNull() ? Project() : users[j]->project();
+            if (!user.isNull()) (user.get()->*step)();
+        }
+    }
+}
+
+int Project_proxy::takeOfflineKept() {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || takeOffline(1) != 0) return -1;
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int Project_proxy::clearKeptOffline() {
+    TransactionOnLevel level;
+    if (level.begin() != 0 || ensureLoaded() != 0 || setStatus(status_ & ~kKeptOffline) != 0) return -1;
+    return level.commit() == 0 ? 0 : -1;
+}
+
+int Project_proxy::reusedSourcesOperable() {
+    if (ensureLoaded() != 0 || (status_ & kNeedsCheck) != 0) return 0;
+    Corporate_proxy* corp = corporate_.get();
+    const ORB_Sequence<CorporateGroupVersion> reused = reusedCorporateGroupVersions();
+    for (int32_t i = 0; i < reused.length; ++i) {
+        // A failed count answers 0 too: the version counts as gone.
+        const bool exists = corp != nullptr && corp->corporateGroupVersionCount(reused[i]) > 0;
+        if (!exists || reused[i].get()->isOperable() == 0) {
+            markNeedsCheck();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int Project_proxy::requireOperableSources() {
+    if (reusedSourcesOperable() == 1) return 0;
+    raiseStateError(kMessageSourcesUnusable, name_.value());
+    return -1;
+}
+
+ORB_Sequence<CorporateGroupVersion> Project_proxy::definedCorporateGroupVersions() {
+    const String table = ::tableName(kDefinedBase, TableOwner::tableId());
+    return groupVersionsOf(kDefinedBase, false, kLineDefinedNotRead, table);
+}
+
+ORB_Sequence<CorporateGroupVersion> Project_proxy::reusedCorporateGroupVersions() {
+    return groupVersionsOf(kReusedBase, true, kLineReusedNotRead, String(kReusedText));
+}
+
+ORB_Sequence<CorporateGroupVersion> Project_proxy::groupVersionsOf(const char* base, bool keepNil, int line,
+                                                                         const String& failedText) {
+    const String table = ::tableName(base, TableOwner::tableId());
+    ORB_Sequence<CorporateGroupVersion> found;
+    OBID version;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select("c_crpgrpv", &version);
+    db.from(table.chars());
+    while (db.fetch(query) == 0) {
+        if (keepNil || !version.isNil()) *found.at(found.length, 1) = CorporateGroupVersion(version);
+    }
+    if (db.status() >= 0) return found;
+    raiseServerError(kMessageNotRead, kModule, line) << failedText;
+    return ORB_Sequence<CorporateGroupVersion>();
+}
 
 // ---- following frozen versions ----
 
@@ -451,7 +607,7 @@ int Project_proxy::createTables() {
         const int before = errors.count();
         dropTables();
         errors.removeFrom(before);
-        raiseServerError(kMessageNotCreated, kModule, kLineScriptFailed) << FullName(kMessageScriptFailed).text();
+        raiseServerError(kMessageNotCreated, kModule, kLineScriptFailed) << FullName(kMessageProjectScriptFailed).text();
         return -1;
     }
     return 0;
@@ -459,7 +615,7 @@ int Project_proxy::createTables() {
 
 int Project_proxy::dropTables() {
     if (runTableScript(kDestroyTemplate) == 0) return 0;
-    raiseServerError(kMessageNotDestroyed, kModule, kLineDropFailed) << FullName(kMessageScriptFailed).text();
+    raiseServerError(kMessageNotDestroyed, kModule, kLineDropFailed) << FullName(kMessageProjectScriptFailed).text();
     return -1;
 }
 
@@ -512,7 +668,7 @@ int Project_proxy::removalAllowed() {
         return 0;
     }
     if (db.status() < 0) {
-        raiseServerError(kMessageNotCounted, kModule, kLineNotCounted) << fullName();
+        raiseServerError(kMessageNotDeleted, kModule, kLineNotCounted) << fullName();
         raiseServerError(kMessageNotDestroyed, kModule, kLineNotCountedClose) << fullName();
         return -1;
     }
@@ -556,7 +712,7 @@ int Project_proxy::copyRights(const RightsIndex& rights) {
     const PhaseList phases = heldLoaded(phaseList());
     if (configs.isNull() || configs.get()->copyRights(rights) != 0 || phases.isNull() ||
         phases.get()->copyRights(rights) != 0) {
-        raiseServerError(kMessageRightsFailed, kModule, kLineListRights) << fullName();
+        raiseServerError(kMessageRightsNotPassed, kModule, kLineListRights) << fullName();
         return -1;
     }
     if (copyLevelVersionRights(rights) != 0 || copyCustomLevelRights(rights) != 0 ||

@@ -43,9 +43,16 @@
 // an item of another project is translated into this project's item of the same chain of names
 // and types. Custom file versions are searched here first, then at the corporate.
 //
-// Four parts are kept in classes of their own, to which the project delegates: the state and
-// availability (ProjectAvailability), the phases (ProjectPhases), the configurations and
-// their versions (ProjectConfigs) and the items (ProjectItems).
+// The state and availability: the status word holds bit 1 (operable), 2 (off line), 4 (kept
+// off line) and 8 (a check of the reused sources pending). A project is operable when it is on
+// line and every corporate group version it reuses still exists and is operable; taking it off
+// line marks the projects that reuse what it defines as needing a check, bringing it back on
+// line clears their marks. The corporate group versions it defines and reuses are read from
+// its own tables.
+//
+// Three parts are kept in classes of their own, to which the project delegates: the phases
+// (ProjectPhases) and the configurations and their versions (ProjectConfigs), built for each
+// call, and the items (ProjectItems), which the project holds with its item cache.
 //
 // Failures are raised with module project:
 //     112133 (creation failed: 1100 the name was refused, 1105 the class record, its create
@@ -94,13 +101,13 @@
 #include "repository/corporate/CustomLevel_proxy.h"
 #include "repository/corporate/ProjectStateCalls.h"
 #include "repository/files/FSDir.h"
+#include "repository/project/ProjectItems.h"
 #include "templates/KeyedValue.h"
 
 #include <memory>
 #include <typeinfo>
 
 class DatabaseObject;
-class ItemCache;
 class PackedObject;
 class Phase_proxy;
 
@@ -241,7 +248,8 @@ public:
     int dropTables();
     // The corporate's current user gets "SuperUser" at the project: 0 or -1.
     int grantCreatorSuperUser();
-    // The project's row alone.
+    // The project's row alone. Nothing in the system calls it; it completes the class's
+    // interface.
     int insertOwnRow() { return Persistent_proxy::insertRow(); }
     // The rights passed to both lists, then to the custom file parts, the level and the object.
     int copyRights(const RightsIndex& rights) override;
@@ -302,15 +310,17 @@ public:
     static String fullName(const String& name);
 
 private:
+    // The steps of online inside its transaction level.
+    int onlineSteps();
+    // The projects that reuse a version this project defines: each gets step (not stopping).
+    void eachReusingProject(int (Project_proxy::*step)());
+    // The "c_crpgrpv" identifiers of table, nil ones kept or not; empty after 112159 at line.
+    ORB_Sequence<CorporateGroupVersion> groupVersionsOf(const char* base, bool keepNil, int line,
+                                                        const String& failedText);
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);
-
-    // The parts of the project kept in classes of their own.
-    friend class ProjectAvailability;
-    friend class ProjectConfigs;
-    friend class ProjectItems;
-    friend class ProjectPhases;
 
     // The attributes of a project not yet read.
     void resetAttributes();
@@ -339,5 +349,5 @@ private:
     int status_ = kOperable;
     KeyedValue<String> name_;
     bool directoryUnknown_ = false;
-    std::unique_ptr<ItemCache> items_;
+    ProjectItems items_{*this};
 };

@@ -2,6 +2,7 @@
 #include "repository/project/SelectionSteps.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/Persistent_proxy.h"
 #include "repository/core/ServerMessages.h"
@@ -16,12 +17,6 @@ namespace {
 constexpr int kFreezeWhenKept = 1;
 // referrerCount over every selecting version, deactivated ones included.
 constexpr int kAllSelections = 0;
-
-constexpr int kMessageNotDeselected = 112139;
-constexpr int kMessageNotLeaf = 112209;
-constexpr int kMessageNotDeleted = 112157;
-constexpr int kMessageLinkNotRemoved = 112155;
-constexpr int kMessageUsedBy = 112182;
 
 }  // namespace
 
@@ -54,7 +49,7 @@ int SelectionSteps::remove(LinkList_proxy* links, const LinkObject& link, int ma
         count = 0;
     }
     if (count != 0) {
-        raiseServerError(kMessageUsedBy, module_, lines_.usedBy) << objectHandle(held) << count;
+        raiseServerError(kMessageLinked, module_, lines_.usedBy) << objectHandle(held) << count;
         return notDeleted(lines_.usedByClosing, selected);
     }
     Versionable_proxy* object = loadedProxy(held->object());

@@ -4,13 +4,14 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
-#include "repository/core/MemberLoading.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr char kModule[] = "systeml";
 constexpr char kPhaseCondition[] = "c_phase = ";
-
-constexpr int kMessageListText = 112062;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 135;
@@ -75,7 +71,7 @@ void SystemList_proxy::linkIndexes() {
 }
 
 String SystemList_proxy::listFullName(const Phase& phase) {
-    FullName text(kMessageListText);
+    FullName text(kMessageSystemListText);
     text << objectHandle(phase.get());
     return text.text();
 }

@@ -3,30 +3,30 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "base/ValueSet.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
-#include "repository/project/ConfigVersion_proxy.h"
-#include "repository/core/OBIDSet.h"
-#include "repository/corporate/CorporateGroupVersion_proxy.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/version/VersionsVersionNumberList.h"
-#include "base/ValueSet.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/OBIDSet.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/files/FSName.h"
 #include "repository/files/FileList_proxy.h"
+#include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/GroupList_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/SystemList_proxy.h"
@@ -34,6 +34,7 @@
 #include "repository/version/SystemVersionList_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/Version_proxy.h"
+#include "repository/version/VersionsVersionNumberList.h"
 
 namespace {
 
@@ -67,19 +68,6 @@ constexpr char kContextCondition[] = "cpl.c_configv = ";
 constexpr char kPhaseJoinCondition[] = "and cpl.c_phasev = psl.c_phasev";
 constexpr char kSystemCondition[] = "and psl.c_system = ";
 constexpr char kVersionJoinCondition[] = "and psl.c_systemv = sysv.c_id";
-
-constexpr int kMessageSystemText = 112063;
-constexpr int kMessageSelectionText = 112290;
-constexpr int kMessageRightsNotPassed = 112125;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNoNumber = 112144;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageOtherProject = 112186;
-constexpr int kMessageGroupsLeft = 112207;
-constexpr int kMessageGroupsVersioned = 112332;
-constexpr int kMessageGroupsReused = 112333;
 
 // The lines of the raising sites.
 constexpr int kLineNotCreated = 346;

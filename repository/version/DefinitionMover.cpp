@@ -3,6 +3,7 @@
 #include "repository/version/DefinitionMover.h"
 
 #include "base/Message.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ServerMessages.h"
@@ -22,10 +23,6 @@ constexpr char kUnknown[] = "?";
 constexpr int kWorking = 1;
 // The declaration move of a definition asks for no usage checks.
 constexpr int kNoUsageChecks = 0;
-
-constexpr int kMessageNotWorking = 112175;
-constexpr int kMessageNotOwnDefinition = 112292;
-constexpr int kMessageQualified = 112236;
 
 // The lines of the raising sites.
 constexpr int kLineNotOwnDefinition = 1905;

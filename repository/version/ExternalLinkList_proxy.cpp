@@ -5,17 +5,17 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/MemberLoading.h"
-#include "repository/core/MemberLoading.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/ExternalLink_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 
 #include <cstdint>
 
@@ -24,11 +24,6 @@ namespace {
 constexpr char kModule[] = "extlinkl";
 constexpr char kLinkTableBase[] = "extlink";
 constexpr char kOwnerCondition[] = "c_systemv = ";
-
-constexpr int kMessageListText = 112016;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 141;
@@ -73,7 +68,7 @@ ExternalLinkList_proxy::ExternalLinkList_proxy(const SystemVersion& owner)
 ExternalLinkList_proxy::~ExternalLinkList_proxy() = default;
 
 FullName ExternalLinkList_proxy::fullName(const SystemVersion& systemVersion) {
-    FullName text(kMessageListText);
+    FullName text(kMessageExternalLinksOf);
     text << objectHandle(systemVersion.get());
     return text;
 }

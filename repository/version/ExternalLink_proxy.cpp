@@ -3,26 +3,22 @@
 #include "repository/version/ExternalLink_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/ExternalLinkList.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/SystemVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/ExternalLinkList_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
 
 #include <cstdint>
 
 namespace {
 
 constexpr char kModule[] = "extlink";
-
-constexpr int kMessageLinkText = 112017;
-constexpr int kMessageNotStored = 112124;
-constexpr int kMessageNameTaken = 112172;
-constexpr int kMessageNotRenamed = 112276;
 
 // The lines of the raising sites.
 constexpr int kLinePathRefused = 306;
@@ -67,7 +63,7 @@ ExternalLink_proxy::ExternalLink_proxy(const SystemVersion& systemVersion, const
 ExternalLink_proxy::~ExternalLink_proxy() = default;
 
 FullName ExternalLink_proxy::fullName(const SystemVersion& systemVersion, const PathName& path) {
-    FullName text(kMessageLinkText);
+    FullName text(kMessageExternalLinkText);
     text << objectHandle(systemVersion.get()) << String(path.fullName());
     return text;
 }
@@ -170,7 +166,7 @@ bool ExternalLink_proxy::nameTaken(const String& newName) {
     if (list == nullptr) return false;
     const ExternalLink holder = list->member(newName, type_.value());
     if (holder.isNull() || holder.get() == this) return false;
-    raiseServerError(kMessageNameTaken, kModule, kLineNameTaken);
+    raiseServerError(kMessageExists, kModule, kLineNameTaken);
     return true;
 }
 

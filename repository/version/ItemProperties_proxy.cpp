@@ -1,12 +1,13 @@
 // Item properties (module itemprops). See repository/version/ItemProperties_proxy.h.
 #include "repository/version/ItemProperties_proxy.h"
 
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/version/WorkItem_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyObject_proxy.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/version/WorkItem_proxy.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr char kModule[] = "itemprops";
 constexpr char kFullNameText[] = "Properties for %1";
 constexpr char kNullWorkItemText[] = "?";
 
-constexpr int kMessageDeleted = 112174;
 constexpr int kLineDeleted = 102;
 
 }  // namespace

@@ -5,17 +5,18 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/MemberLoading.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/core/MemberLoading.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 
 #include <cstdint>
@@ -31,11 +32,6 @@ constexpr char kVersionAlias[] = "filev";
 constexpr char kOwnerCondition[] = "    link.c_levelv = ";
 constexpr char kFileJoin[] = "and file.c_id     = link.c_customf";
 constexpr char kVersionJoin[] = "and filev.c_id    = link.c_customfv";
-
-constexpr int kMessageListText = 112033;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 171;
@@ -107,7 +103,7 @@ void LevelCustomFileLinkList_proxy::linkIndexes() {
 }
 
 FullName LevelCustomFileLinkList_proxy::fullName(const CustomLevelVersion& levelVersion) {
-    FullName text(kMessageListText);
+    FullName text(kMessageCustomFileSelectionsOf);
     text << objectHandle(levelVersion.get());
     return text;
 }

@@ -12,30 +12,34 @@
 // removes a version, and destroying the last link of a version that may go removes the
 // version from its custom file first.
 //
+// What it shares with SystemCorporateLink is ControlledLink's (repository/version/ControlledLink.h).
+//
 // Failures are raised with module lvlcflink naming the link:
 //     112140 (182 destroy: removing the custom file version failed; the link stays)
 #pragma once
 
-#include "repository/Corporate.h"
 #include "repository/CustomFile.h"
 #include "repository/CustomFileVersion.h"
 #include "repository/CustomLevelVersion.h"
 #include "repository/LevelCustomFileLink.h"
 #include "repository/LevelCustomFileLink_operations.h"
-#include "repository/SecurityLevel.h"
-#include "repository/core/ControlledObject_proxy.h"
-#include "repository/core/FullName.h"
-#include "orb/HandleKeyTraits.h"
+#include "repository/corporate/CustomLevelVersion_proxy.h"
+#include "repository/version/ControlledLink.h"
 #include "templates/KeyedValue.h"
 
 #include <typeinfo>
 
 class DatabaseObject;
 class PackedObject;
-class TableOwner;
 
-class LevelCustomFileLink_proxy : public virtual ControlledObject_proxy,
-                                  public virtual LevelCustomFileLink_operations {
+struct LevelCustomFileLinkKind {
+    using Owner = CustomLevelVersion;
+    using ObjectVersion = CustomFileVersion;
+    using Operations = LevelCustomFileLink_operations;
+    static constexpr bool kTablesOfProject = false;
+};
+
+class LevelCustomFileLink_proxy : public ControlledLink<LevelCustomFileLinkKind> {
 public:
     // An existing link, not yet fetched: no level version, null keys.
     explicit LevelCustomFileLink_proxy(const OBID& id);
@@ -52,31 +56,27 @@ public:
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
-    // fullName of customLevelVersion() and customFileVersion().
-    String fullName() override;
-    // The level version's corporate and level (fetched first); null handles without one.
-    Corporate corporate() override;
-    SecurityLevel securityLevel() override;
     // The controlled object's part, then "c_levelv", "c_customf", "c_customfv".
     void writeRow(DatabaseObject& row) override;
     // The same order; file and version through their keys, so that the list's indexes follow.
     void readRow(const DatabaseObject& row) override;
     // The controlled object's part, no level version; the index entries filed under the two
     // keys re-file at their index's next use.
-    void clearCache() override;
+    void clearCache() override {
+        ControlledLink::clearCache();
+        file_.invalidateIndexes();
+    }
     // The version removed from its custom file when it may go (counted with this link's row
     // still there), then the controlled object's destroy: 0 or -1.
     int destroy() override;
 
     // The row loaded first; null handles when it cannot be.
-    CustomLevelVersion customLevelVersion() override;
-    CustomFile customFile() override;
-    CustomFileVersion customFileVersion() override;
+    CustomLevelVersion customLevelVersion() override { return heldOwner(); }
+    CustomFile customFile() override { return ensureLoaded() == 0 ? file_.value() : CustomFile(); }
+    CustomFileVersion customFileVersion() override { return heldVersion(); }
 
     // "lvlcflink" followed by the table id of the link's identifier.
     String tableName() override;
-    // The level version's table owner; null without one.
-    TableOwner* tableOwner() override;
     void describeRow(DatabaseObject& row) override;
 
     // The table's base name, for the conversion's restore.
@@ -85,8 +85,6 @@ public:
     static void describeColumns(DatabaseObject& row);
     // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static LevelCustomFileLink fromRow(const DatabaseObject& row);
-    // Message 112009 with the level version, then the custom file version.
-    static FullName fullName(const CustomLevelVersion& levelVersion, const CustomFileVersion& version);
     // The keys of the level's link list, the link fetched first when not yet fetched: its
     // version, its file, and its file's name and type (the file fetched first). Null for a
     // null handle or a link without a file.
@@ -103,7 +101,5 @@ private:
     // The custom file version removed through its file: 0 or -1 after 112140.
     int removeVersion();
 
-    CustomLevelVersion levelVersion_;
-    KeyedValue<CustomFileVersion> version_;
     KeyedValue<CustomFile> file_;
 };

@@ -2,6 +2,7 @@
 #include "repository/version/LinkList_proxy.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/version/LinkObject_proxy.h"
@@ -12,9 +13,6 @@ namespace {
 
 constexpr char kModule[] = "linklist";
 constexpr char kFollowComments[] = "Frozen for following link";
-
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotFollowed = 112168;
 
 // A working version that may not be removed is frozen instead.
 constexpr int kFreezeWhenKept = 1;

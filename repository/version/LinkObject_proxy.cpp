@@ -2,6 +2,7 @@
 #include "repository/version/LinkObject_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
@@ -12,10 +13,6 @@ namespace {
 
 constexpr char kModule[] = "linkobj";
 constexpr char kVersionClassName[] = "Version";
-
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageReused = 112244;
-constexpr int kMessageStatusNotChanged = 112164;
 
 // The lines of the raising sites.
 constexpr int kLineNoVersion = 170;
@@ -73,7 +70,7 @@ int LinkObject_proxy::status(LinkObject::LinkStatus newStatus) {
     if (linked->checkPermission(Controlled::Reserve) != 0) return -1;
     if (owner->checkModify() != 0) return -1;
     if (linked->status() == Version_proxy::kMarked) {
-        raiseServerError(kMessageReused, kModule, kLineReused);
+        raiseServerError(kMessageTakenOverByReuse, kModule, kLineReused);
         raiseServerError(kMessageStatusNotChanged, kModule, kLineReusedClosed) << objectHandle(this);
         return -1;
     }

@@ -4,6 +4,7 @@
 
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_admin.h"
 #include "repository/core/HandleAccess.h"
@@ -15,13 +16,6 @@ namespace {
 
 constexpr char kModule[] = "mergelinkl";
 constexpr char kIntoCondition[] = "c_tov = ";
-
-constexpr int kMessageListText = 112036;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageDeleted = 112174;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
-constexpr int kMessageNotDestroyed = 112140;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 79;
@@ -43,7 +37,7 @@ MergeLinkList_proxy::MergeLinkList_proxy(const Version& version)
 MergeLinkList_proxy::~MergeLinkList_proxy() = default;
 
 FullName MergeLinkList_proxy::fullName(const Version& version) {
-    FullName text(kMessageListText);
+    FullName text(kMessageMergeLinksInto);
     text << objectHandle(version.get());
     return text;
 }

@@ -4,6 +4,7 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -16,9 +17,6 @@
 namespace {
 
 constexpr char kModule[] = "mergelink";
-
-constexpr int kMessageLinkText = 112035;
-constexpr int kMessageNotCreated = 112133;
 
 // The line of the raising site.
 constexpr int kLineCreateNoUser = 124;
@@ -57,7 +55,7 @@ MergeLink_proxy::MergeLink_proxy(const Version& from, const Version& to)
 MergeLink_proxy::~MergeLink_proxy() = default;
 
 FullName MergeLink_proxy::fullName(const Version& from, const Version& to) {
-    FullName text(kMessageLinkText);
+    FullName text(kMessageMergeText);
     text << objectHandle(from.get()) << objectHandle(to.get());
     return text;
 }

@@ -2,19 +2,18 @@
 #include "repository/version/SavedGroupFileLink_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
 
 #include <cstdint>
 
 namespace {
-
-constexpr int kMessageLinkText = 112009;
 
 // The table id of the saved group version's table owner, fetching a version not yet fetched.
 uint32_t tableIdOf(const SavedGroupVersion& version) {

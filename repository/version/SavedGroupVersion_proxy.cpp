@@ -5,8 +5,8 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/project/System_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -24,6 +24,7 @@
 #include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SavedGroupFileLink_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -35,14 +36,6 @@ namespace {
 constexpr char kModule[] = "svdgrpv";
 constexpr char kFileVersionAlias[] = "filev";
 constexpr char kLinkAlias[] = "link";
-
-constexpr int kMessageVersionText = 112069;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageOtherVersion = 112186;
-constexpr int kMessagePromoted = 112251;
-constexpr int kMessageNotPromoted = 112273;
 
 // The lines of the raising sites.
 constexpr int kLineFileVersionsNotRead = 310;
@@ -235,7 +228,7 @@ int SavedGroupVersion_proxy::create() {
 
 int SavedGroupVersion_proxy::destroy() {
     if (ensureLoaded() != 0) return -1;
-    if (!corporateGroupVersion_.isNull()) return refused(kMessagePromoted, kLinePromoted);
+    if (!corporateGroupVersion_.isNull()) return refused(kMessagePromotedNotDestroyed, kLinePromoted);
     // Dropping the declarations may release the last reference to this version.
     const SavedGroupVersion self(this);
     const int mark = ExceptionHandler::instance().count();
@@ -338,7 +331,7 @@ int SavedGroupVersion_proxy::removeFileLink(const SavedGroupFileLink& link) {
     if (ensureLoaded() != 0) return 0;
     if (refusedNull(link)) return -1;
     if (link.get()->savedGroupVersion().get() != this) {
-        raiseServerError(kMessageOtherVersion, kModule, kLineOtherVersion) << objectHandle(link.get());
+        raiseServerError(kMessageOtherProject, kModule, kLineOtherVersion) << objectHandle(link.get());
         return -1;
     }
     // Removing the emptied version through its saved group may release its last reference.

@@ -5,9 +5,8 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/files/Group_proxy.h"
-#include "repository/project/System_proxy.h"
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
@@ -18,7 +17,9 @@
 #include "repository/corporate/CorporateGroup_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/GroupSavedGroupCalls.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SystemSavedGroups.h"
@@ -29,14 +30,6 @@
 namespace {
 
 constexpr char kModule[] = "svdgrp";
-
-constexpr int kMessageSavedGroupText = 112057;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNotAdded = 112147;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageOtherOwner = 112210;
 
 // The lines of the raising sites.
 constexpr int kLineVersionNotCreated = 170;
@@ -183,14 +176,14 @@ int SavedGroup_proxy::fillVersion(SavedGroupVersion_proxy* version, const ORB_Se
     version->setStatus(kFilling);
     for (int32_t i = 0; i < fileVersions.length; ++i) {
         if (version->addFileVersion(fileVersions[i]) != 0) {
-            raiseServerError(kMessageNotAdded, kModule, kLineFileVersionNotAdded)
+            raiseServerError(kMessageNotInserted, kModule, kLineFileVersionNotAdded)
                 << objectHandle(fileVersions[i].get()) << id().asString();
             return -1;
         }
     }
     for (int32_t i = 0; i < workItems.length; ++i) {
         if (version->addWorkItem(workItems[i]) != 0) {
-            raiseServerError(kMessageNotAdded, kModule, kLineWorkItemNotAdded)
+            raiseServerError(kMessageNotInserted, kModule, kLineWorkItemNotAdded)
                 << objectHandle(workItems[i].get()) << id().asString();
             return -1;
         }

@@ -3,6 +3,7 @@
 #include "repository/version/SelectEngine_proxy.h"
 
 #include "base/Message.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ServerMessages.h"
@@ -22,10 +23,6 @@
 namespace {
 
 constexpr char kModule[] = "selengine";
-
-constexpr int kMessageFieldMissing = 112302;
-constexpr int kMessageSelectorExists = 112172;
-constexpr int kMessageNotCreated = 112133;
 
 // The lines of the raising sites.
 constexpr int kLineItemSelectorField = 507;
@@ -199,7 +196,7 @@ ORB_Sequence<ItemSelector> SelectEngine_proxy::findItemSelectors(const String& f
 FileSelector SelectEngine_proxy::addFileSelector(const String& itemType, Item::DecompositionFlags decompFlags,
                                                  const ORB_Sequence<String>& fileTypes) {
     if (!findFileSelector(itemType).isNull()) {
-        raiseServerError(kMessageSelectorExists, kModule, kLineFileSelectorExists);
+        raiseServerError(kMessageExists, kModule, kLineFileSelectorExists);
         return FileSelector();
     }
     const FileSelector selector = newFileSelector(itemType, decompFlags, fileTypes);
@@ -211,7 +208,7 @@ FileSelector SelectEngine_proxy::addFileSelector(const String& itemType, Item::D
 ItemSelector SelectEngine_proxy::addItemSelector(const String& fileType, const String& itemType,
                                                  ItemSelector::QualifiedType qualType) {
     if (!findItemSelector(fileType, itemType).isNull()) {
-        raiseServerError(kMessageSelectorExists, kModule, kLineItemSelectorExists);
+        raiseServerError(kMessageExists, kModule, kLineItemSelectorExists);
         return ItemSelector();
     }
     const ItemSelector selector = newItemSelector(fileType, itemType, qualType);

@@ -5,15 +5,16 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "orb/ORB_object.h"
-#include "repository/corporate/CorporateGroupVersion_proxy.h"
-#include "repository/corporate/CorporateGroup_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/CorporateGroupVersion_proxy.h"
+#include "repository/corporate/CorporateGroup_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
@@ -26,11 +27,6 @@ namespace {
 
 constexpr char kModule[] = "syscplinkl";
 constexpr char kOwnerCondition[] = "c_systemv = ";
-
-constexpr int kMessageListText = 112050;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 130;
@@ -70,7 +66,7 @@ SystemCorporateLinkList_proxy::SystemCorporateLinkList_proxy(const SystemVersion
 SystemCorporateLinkList_proxy::~SystemCorporateLinkList_proxy() = default;
 
 FullName SystemCorporateLinkList_proxy::fullName(const SystemVersion& systemVersion) {
-    FullName text(kMessageListText);
+    FullName text(kMessageCorporateGroupLinksOf);
     text << objectHandle(systemVersion.get());
     return text;
 }

@@ -9,31 +9,34 @@
 // its list of such links, which indexes them by the corporate group version (the keyed value
 // corporateGroupVersionKey gives) and by the corporate group's name (corporateGroupNameKey).
 // A link is never changed after it is made; giving up the reuse removes it from the list and
-// destroys it. Rights on a link count where the system version's do.
+// destroys it. Rights on a link count where the system version's do. What it shares with
+// LevelCustomFileLink is ControlledLink's (repository/version/ControlledLink.h).
 #pragma once
 
 #include "repository/CorporateGroup.h"
 #include "repository/CorporateGroupVersion.h"
-#include "repository/Corporate.h"
 #include "repository/Project.h"
-#include "repository/SecurityLevel.h"
 #include "repository/System.h"
 #include "repository/SystemCorporateLink.h"
 #include "repository/SystemCorporateLink_operations.h"
 #include "repository/SystemVersion.h"
-#include "repository/core/ControlledObject_proxy.h"
-#include "repository/core/FullName.h"
-#include "orb/HandleKeyTraits.h"
+#include "repository/version/ControlledLink.h"
+#include "repository/version/SystemVersion_proxy.h"
 #include "templates/KeyedValue.h"
 
 #include <typeinfo>
 
 class DatabaseObject;
 class PackedObject;
-class TableOwner;
 
-class SystemCorporateLink_proxy : public virtual ControlledObject_proxy,
-                                  public virtual SystemCorporateLink_operations {
+struct SystemCorporateLinkKind {
+    using Owner = SystemVersion;
+    using ObjectVersion = CorporateGroupVersion;
+    using Operations = SystemCorporateLink_operations;
+    static constexpr bool kTablesOfProject = true;
+};
+
+class SystemCorporateLink_proxy : public ControlledLink<SystemCorporateLinkKind> {
 public:
     // An existing link, not yet fetched: both references null.
     explicit SystemCorporateLink_proxy(const OBID& id);
@@ -49,22 +52,14 @@ public:
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
-    // fullName of systemVersion() and corporateGroupVersion().
-    String fullName() override;
-    // The system version's corporate and level (fetched first); null handles without one.
-    Corporate corporate() override;
-    SecurityLevel securityLevel() override;
     // The controlled object's part, then "c_systemv" and "c_crpgrpv".
     void writeRow(DatabaseObject& row) override;
     // The same order; the corporate group version through its key, so that indexes follow.
     void readRow(const DatabaseObject& row) override;
-    // The controlled object's part, no system version; the index entries filed under the
-    // corporate group version re-file at their index's next use (the value stays).
-    void clearCache() override;
 
     // The row loaded first; null handles when it cannot be.
-    CorporateGroupVersion corporateGroupVersion() override;
-    SystemVersion systemVersion() override;
+    CorporateGroupVersion corporateGroupVersion() override { return heldVersion(); }
+    SystemVersion systemVersion() override { return heldOwner(); }
     // Through the corporate group version or the system version (each fetched first); null
     // handles without one.
     CorporateGroup corporateGroup() override;
@@ -73,8 +68,6 @@ public:
 
     // "syscplink" followed by the table id of the link's identifier.
     String tableName() override;
-    // The system version's project, as the table owner; null without one.
-    TableOwner* tableOwner() override;
     void describeRow(DatabaseObject& row) override;
 
     // The table's base name, for the conversion's restore.
@@ -83,8 +76,6 @@ public:
     static void describeColumns(DatabaseObject& row);
     // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static SystemCorporateLink fromRow(const DatabaseObject& row);
-    // Message 112009 with the system version, then the corporate group version.
-    static FullName fullName(const SystemVersion& systemVersion, const CorporateGroupVersion& version);
     // The keys of a system version's link list, the link fetched first when not yet fetched:
     // its corporate group version, and the name of that version's corporate group. Null for a
     // null handle or a link without a group.
@@ -95,7 +86,4 @@ private:
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);
-
-    SystemVersion systemVersion_;
-    KeyedValue<CorporateGroupVersion> version_;
 };

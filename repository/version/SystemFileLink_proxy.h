@@ -25,9 +25,12 @@
 class PackedObject;
 
 struct SystemFileLinkKind {
+    using Owner = SystemVersion;
     using Object = File;
     using ObjectVersion = FileVersion;
     using Operations = SystemFileLink_operations;
+    static constexpr bool kKeepsOwner = false;
+    static constexpr bool kTablesOfProject = false;
     // The file of version; null for a null version.
     static File objectOf(const FileVersion& version) { return version.isNull() ? File() : version->file(); }
 };

@@ -5,15 +5,16 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemListOwner.h"
 #include "repository/version/SystemVersion_proxy.h"
@@ -24,11 +25,6 @@ namespace {
 
 constexpr char kModule[] = "sysfirefl";
 constexpr char kOwnerCondition[] = "c_systemv = ";
-
-constexpr int kMessageListText = 112018;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotInserted = 112147;
-constexpr int kMessageNotRemoved = 112156;
 
 // The lines of the raising sites.
 constexpr int kLineNotRead = 131;
@@ -64,7 +60,7 @@ SystemFileReferenceList_proxy::SystemFileReferenceList_proxy(const SystemVersion
 SystemFileReferenceList_proxy::~SystemFileReferenceList_proxy() = default;
 
 FullName SystemFileReferenceList_proxy::fullName(const SystemVersion& systemVersion) {
-    FullName text(kMessageListText);
+    FullName text(kMessageFileReferencesOf);
     text << objectHandle(systemVersion.get());
     return text;
 }

@@ -6,32 +6,24 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/project/ConfigVersion_proxy.h"
-#include "repository/files/FileVersion_proxy.h"
-#include "repository/files/File_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/files/ReferenceSearch.h"
+#include "repository/project/ConfigVersion_proxy.h"
+#include "repository/project/Project_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 namespace {
 
 constexpr char kModule[] = "sysfiref";
-
-constexpr int kMessageReferenceText = 112059;
-constexpr int kMessageByFile = 112087;
-constexpr int kMessageByFileVersion = 112088;
-constexpr int kMessageNotStored = 112124;
-constexpr int kMessageOtherFile = 112204;
-constexpr int kMessageNoSelectedVersion = 112205;
-constexpr int kMessageCountText = 112296;
-constexpr int kMessageSelectionText = 112298;
 
 // The lines of the raising sites.
 constexpr int kLineStatusRefused = 315;
@@ -50,12 +42,12 @@ constexpr char kSystemType[] = "system";
 
 // The four reference queries.
 constexpr ReferenceSearch kSelectByFile = {"c_reffile = ", SystemFileReference_proxy::kSelected,
-                                           kMessageSelectionText, kMessageByFile, kModule, 410};
+                                           kMessageSystemFileReferencesOf, kMessageByFile, kModule, 410};
 constexpr ReferenceSearch kSelectByVersion = {"c_reffilev = ", SystemFileReference_proxy::kFixed,
-                                              kMessageSelectionText, kMessageByFileVersion, kModule, 411};
-constexpr ReferenceSearch kCountByFile = {"c_reffile = ", SystemFileReference_proxy::kSelected, kMessageCountText,
+                                              kMessageSystemFileReferencesOf, kMessageByFileVersion, kModule, 411};
+constexpr ReferenceSearch kCountByFile = {"c_reffile = ", SystemFileReference_proxy::kSelected, kMessageSystemFileReferenceCount,
                                           kMessageByFile, kModule, 412};
-constexpr ReferenceSearch kCountByVersion = {"c_reffilev = ", SystemFileReference_proxy::kFixed, kMessageCountText,
+constexpr ReferenceSearch kCountByVersion = {"c_reffilev = ", SystemFileReference_proxy::kFixed, kMessageSystemFileReferenceCount,
                                              kMessageByFileVersion, kModule, 413};
 
 TableOwner* tablesOf(const Project& project) {
@@ -143,7 +135,7 @@ const char* SystemFileReference_proxy::statusText(int status) {
 FullName SystemFileReference_proxy::fullName(const SystemVersion& systemVersion, const File& file, int status) {
     File_proxy* proxy = loadedProxy(file);
     const System system = proxy == nullptr ? System() : proxy->system();
-    FullName text(kMessageReferenceText);
+    FullName text(kMessageFileReferenceText);
     text << objectHandle(systemVersion.get()) << objectHandle(file.get()) << objectHandle(system.get())
          << statusText(status);
     return text;

@@ -18,9 +18,12 @@
 class PackedObject;
 
 struct SystemGroupLinkKind {
+    using Owner = SystemVersion;
     using Object = Group;
     using ObjectVersion = GroupVersion;
     using Operations = SystemGroupLink_operations;
+    static constexpr bool kKeepsOwner = false;
+    static constexpr bool kTablesOfProject = false;
     // The group of version; null for a null version.
     static Group objectOf(const GroupVersion& version) { return version.isNull() ? Group() : version->group(); }
 };

@@ -5,12 +5,13 @@
 #include "base/ExceptionHandler.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/project/System_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
 
 namespace {
@@ -19,11 +20,6 @@ constexpr char kModule[] = "system";
 
 // Names in "svdgrp" are cut as they were when their saved groups were made.
 constexpr int kNameLength = 80;
-
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageOtherOwner = 112210;
 
 // The lines of the raising sites.
 constexpr int kLineFindFailed = 1084;
@@ -96,22 +92,22 @@ int SystemSavedGroups::removeSavedGroup(const SavedGroup& savedGroup) {
     const RepositoryObject system = objectHandle(system_.get());
     if (savedGroup.isNull()) {
         raiseServerError(kMessageMissing, kModule, kLineNoSavedGroup) << SavedGroup_classInfo.name;
-        raiseServerError(kMessageNotRemoved, kModule, kLineOtherSystemClosing) << group << system;
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineOtherSystemClosing) << group << system;
         return -1;
     }
     if (system_.isNull() || savedGroup.get()->system() != system_) {
         raiseServerError(kMessageOtherOwner, kModule, kLineOtherSystem) << group << system;
-        raiseServerError(kMessageNotRemoved, kModule, kLineOtherSystemClosing) << group << system;
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineOtherSystemClosing) << group << system;
         return -1;
     }
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
     if (system_.get()->checkModify() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotModifiable) << group << system;
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineNotModifiable) << group << system;
         return -1;
     }
     if (savedGroup.get()->destroy() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotDestroyed) << group << system;
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineNotDestroyed) << group << system;
         return -1;
     }
     return level.commit();

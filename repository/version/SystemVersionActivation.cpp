@@ -3,6 +3,7 @@
 #include "repository/version/SystemVersionActivation.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageNotActivated = 112121;
-constexpr int kMessageNotDeactivated = 112136;
-constexpr int kMessageDeactivationComment = 112112;
-constexpr int kMessageNotWorking = 112175;
 
 // The lines of the raising sites.
 constexpr int kLineNotActivated = 910;

@@ -3,9 +3,10 @@
 #include "repository/version/SystemVersionContents.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
-#include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/ProjectCalls.h"
+#include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/FileVersion_proxy.h"
@@ -23,10 +24,6 @@
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageExternalWorking = 112294;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageNotFrozen = 112145;
 
 // The lines of the raising sites.
 constexpr int kLineExternalWorking = 705;

@@ -5,7 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
-#include "repository/project/System_proxy.h"
+#include "message/Messages112.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
@@ -14,6 +14,7 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -26,13 +27,6 @@
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageMarked = 112242;
-constexpr int kMessageMarkedNotCopied = 112304;
-constexpr int kMessageMarkedText = 112098;
-constexpr int kMessageSelectionRefused = 112306;
-constexpr int kMessageProgress = 112090;
 
 constexpr int kLineStartRefused = 3010;
 constexpr int kLineStartMarked = 3014;
@@ -99,11 +93,11 @@ int SystemVersionCopy::notCopied(int line, const RepositoryObject& object) {
 
 void SystemVersionCopy::reportItems(int count) {
     const String text = String(std::to_string(count).c_str()) + kItemsFormat;
-    Messenger::report(Message::info(kMessageProgress) << text << persistentObjectText(&version_));
+    Messenger::report(Message::info(kMessageCarriedOn) << text << persistentObjectText(&version_));
 }
 
 void SystemVersionCopy::reportFile(FileVersion_proxy* version) {
-    Messenger::report(Message::info(kMessageProgress) << objectHandle(version) << persistentObjectText(&version_));
+    Messenger::report(Message::info(kMessageCarriedOn) << objectHandle(version) << persistentObjectText(&version_));
 }
 
 FileVersion SystemVersionCopy::namesake(FileVersion_proxy* version) {

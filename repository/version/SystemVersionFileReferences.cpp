@@ -4,6 +4,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
+#include "message/Messages112.h"
 #include "repository/PropertyObject.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
@@ -20,12 +21,6 @@
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageOtherProject = 112186;
 
 // The lines of the raising sites.
 constexpr int kLineReferenceOtherProject = 1605;
@@ -141,19 +136,19 @@ SystemFileReference SystemVersionFileReferences::copy(const SystemFileReference&
 }
 
 int SystemVersionFileReferences::remove(const SystemFileReference& reference) {
-    if (refusedNull(reference)) return closing(kMessageNotRemoved, kLineReferenceNotRemoved, RepositoryObject());
+    if (refusedNull(reference)) return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, RepositoryObject());
     SystemFileReference_proxy* removed = loadedProxy(reference);
     const RepositoryObject named = objectHandle(removed);
-    if (version_.checkModify() != 0) return closing(kMessageNotRemoved, kLineReferenceNotRemoved, named);
+    if (version_.checkModify() != 0) return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
     if (removed->systemVersion() != SystemVersion(&version_)) {
         raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherVersion) << named;
-        return closing(kMessageNotRemoved, kLineReferenceNotRemoved, named);
+        return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
     }
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
     SystemFileReferenceList_proxy* list = loadedProxy(version_.fileReferenceList());
     if (list == nullptr || list->remove(reference) != 0 || removed->destroy() != 0) {
-        return closing(kMessageNotRemoved, kLineReferenceNotRemoved, named);
+        return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
     }
     return level.commit();
 }
@@ -209,20 +204,20 @@ ExternalLink SystemVersionFileReferences::copy(const ExternalLink& link) {
 
 // The level is open before the link is checked: a refusal ends it with the rest.
 int SystemVersionFileReferences::remove(const ExternalLink& link) {
-    if (refusedNull(link)) return closing(kMessageNotRemoved, kLineExternalLinkNotRemoved, RepositoryObject());
+    if (refusedNull(link)) return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, RepositoryObject());
     ExternalLink_proxy* removed = loadedProxy(link);
     const RepositoryObject named = objectHandle(removed);
-    if (version_.checkModify() != 0) return closing(kMessageNotRemoved, kLineExternalLinkNotRemoved, named);
+    if (version_.checkModify() != 0) return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
     if (removed->systemVersion() != SystemVersion(&version_)) {
         raiseServerError(kMessageOtherProject, kModule, kLineExternalLinkOtherVersion) << named;
-        return closing(kMessageNotRemoved, kLineExternalLinkNotRemoved, named);
+        return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
     }
     ExternalLinkList_proxy* list = loadedProxy(version_.externalLinkList());
     const ControlledObject member(static_cast<ControlledObject_proxy*>(removed));
     if (list == nullptr || list->removeMember(member) != 0 || removed->destroy() != 0) {
-        return closing(kMessageNotRemoved, kLineExternalLinkNotRemoved, named);
+        return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
     }
     return level.commit();
 }

@@ -3,7 +3,8 @@
 #include "repository/version/SystemVersionGroups.h"
 
 #include "base/ExceptionHandler.h"
-#include "repository/project/System_proxy.h"
+#include "message/Messages112.h"
+#include "orb/ORB_narrow.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ServerMessages.h"
@@ -13,32 +14,17 @@
 #include "repository/files/GroupFilter_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
-#include "orb/ORB_narrow.h"
 
 #include <cstdint>
 
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageReusing = 112333;
-constexpr int kMessageExists = 112172;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageOtherSystem = 112191;
-constexpr int kMessageNotDerived = 112137;
-constexpr int kMessageLinkedElsewhere = 112194;
-constexpr int kMessageNotSelected = 112163;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageNotDeselected = 112139;
-constexpr int kMessageNotLeaf = 112209;
-constexpr int kMessageLinked = 112182;
-constexpr int kMessageNotRemoved = 112155;
-constexpr int kMessageNotDeleted = 112157;
-constexpr int kMessageNotCopied = 112132;
 
 constexpr int kLineReusing = 3210;
 constexpr int kLineExists = 3215;
@@ -144,7 +130,7 @@ GroupVersion SystemVersionGroups::createGroupVersion(const String& name) {
     SystemCalls* calls = callsOf<SystemCalls>(version_.system());
     const int reusing = calls == nullptr ? -1 : calls->reusesCorporateGroups();
     if (reusing != 0) {
-        if (reusing > 0) raiseServerError(kMessageReusing, kModule, kLineReusing);
+        if (reusing > 0) raiseServerError(kMessageGroupsReused, kModule, kLineReusing);
         return notCreated(name);
     }
     TransactionOnLevel level;
@@ -177,7 +163,7 @@ GroupVersion SystemVersionGroups::newGroupVersion(const String& name) {
 GroupVersion SystemVersionGroups::derive(const GroupVersion& version, const ConfigVersion& configVersion) {
     if (version_.ensureLoaded() != 0) return GroupVersion();
     if (refusedNull(version)) {
-        closing(kMessageNotDerived, kLineNotDerived, RepositoryObject());
+        closing(kMessageNoVersionDerived, kLineNotDerived, RepositoryObject());
         return GroupVersion();
     }
     TransactionOnLevel level;
@@ -186,12 +172,12 @@ GroupVersion SystemVersionGroups::derive(const GroupVersion& version, const Conf
     const RepositoryObject named = objectHandle(source);
     if (!ownSystem(source)) {
         raiseServerError(kMessageOtherSystem, kModule, kLineDeriveOtherSystem);
-        closing(kMessageNotDerived, kLineDeriveOtherSystemClosed, named);
+        closing(kMessageNoVersionDerived, kLineDeriveOtherSystemClosed, named);
         return GroupVersion();
     }
     const GroupVersion made = source->deriveVersion(configVersion);
     if (made.isNull() || select(made, kOwnSelection) != 0) {
-        closing(kMessageNotDerived, kLineNotDerived, named);
+        closing(kMessageNoVersionDerived, kLineNotDerived, named);
         return GroupVersion();
     }
     return level.commit() == 0 ? made : GroupVersion();
@@ -282,7 +268,7 @@ int SystemVersionGroups::remove(const GroupVersion& version) {
     if (!link.isNull() && links == 1) {
         SystemGroupLinkList_proxy* list = loadedProxy(version_.groupLinkList());
         if (list->removeLink(asLink(link)) != 0 || link.get()->destroy() != 0) {
-            return closing(kMessageNotRemoved, kLineLinkNotRemoved, named);
+            return closing(kMessageLinkNotRemoved, kLineLinkNotRemoved, named);
         }
         links = 0;
     }

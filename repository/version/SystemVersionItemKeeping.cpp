@@ -4,6 +4,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "message/Messages112.h"
 #include "orb/ORB_object.h"
 #include "repository/PropertyObject.h"
 #include "repository/core/HandleAccess.h"
@@ -14,8 +15,8 @@
 #include "repository/files/DiagramRefCalls.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
-#include "repository/files/File_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
@@ -29,10 +30,6 @@
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageScopeRefused = 112215;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageNotRead = 112159;
 
 // The lines of the raising sites.
 constexpr int kLineKeeperScopeRefused = 810;

@@ -2,27 +2,21 @@
 // repository/version/SystemVersionPropertyReferences.h.
 #include "repository/version/SystemVersionPropertyReferences.h"
 
+#include "message/Messages112.h"
 #include "orb/ORB_narrow.h"
 #include "orb/ORB_object.h"
 #include "repository/core/FullName.h"
-#include "repository/files/File_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/FilePropertyReference_proxy.h"
+#include "repository/files/File_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageExists = 112172;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotRemoved = 112155;
-// The full name of a file property reference: the file, the system version.
-constexpr int kMessageFileReferenceText = 112021;
 
 constexpr int kLineExists = 3305;
 constexpr int kLineNotCreated = 3310;
@@ -57,7 +51,7 @@ FilePropertyReference SystemVersionPropertyReferences::createFilePropRef(const S
         notCreated(String(kUnknown));
         return FilePropertyReference();
     }
-    FullName text(kMessageFileReferenceText);
+    FullName text(kMessageReferenceText);
     text << objectHandle(file.get()) << objectHandle(&version_);
     const FilePropertyReference made(new FilePropertyReference_proxy(name, type, SystemVersion(&version_), file));
     return store(name, type, asReference(made), text.text()).isNull() ? FilePropertyReference() : made;
@@ -118,12 +112,12 @@ PropertyReference SystemVersionPropertyReferences::copy(const PropertyReference&
 
 // A reference the list does not hold is not destroyed.
 int SystemVersionPropertyReferences::remove(const PropertyReference& obj) {
-    if (refusedNull(obj)) return closing(kMessageNotRemoved, kLineNotRemoved, RepositoryObject());
+    if (refusedNull(obj)) return closing(kMessageLinkNotRemoved, kLineNotRemoved, RepositoryObject());
     if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return -1;
     PropertyReference_proxy* removed = loadedProxy(obj);
     PropertyReferenceList_proxy* list = loadedProxy(version_.propertyReferenceList());
     if (list == nullptr || list->remove(obj) != 0 || removed->destroy() != 0) {
-        return closing(kMessageNotRemoved, kLineNotRemoved, objectHandle(removed));
+        return closing(kMessageLinkNotRemoved, kLineNotRemoved, objectHandle(removed));
     }
     return 0;
 }

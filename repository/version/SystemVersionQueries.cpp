@@ -4,14 +4,15 @@
 
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
-#include "repository/project/ConfigVersion_proxy.h"
-#include "repository/project/PhaseSystemLink_proxy.h"
-#include "repository/project/PhaseVersion_proxy.h"
+#include "message/Messages112.h"
 #include "repository/core/FullName.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/ConfigVersion_proxy.h"
+#include "repository/project/PhaseSystemLink_proxy.h"
+#include "repository/project/PhaseVersion_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 namespace {
@@ -63,12 +64,6 @@ constexpr int kDeactivated = 3;
 // The status of a fetch that found no (further) row.
 constexpr int kNoRow = 100;
 
-constexpr int kMessageLevelVersionsText = 112034;
-constexpr int kMessageVersionsText = 112068;
-constexpr int kMessageLinksNotRead = 112127;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageSeveralContexts = 112211;
-
 // The lines of the raising sites.
 constexpr int kLinePhaseLinksNotRead = 740;
 constexpr int kLinePhaseVersionsNotRead = 745;
@@ -99,7 +94,7 @@ void SystemVersionQueries::notRead(int line) {
 }
 
 void SystemVersionQueries::linksNotRead(int line) {
-    raiseServerError(kMessageLinksNotRead, kModule, line) << persistentObjectText(&version_);
+    raiseServerError(kMessageReferrersUnread, kModule, line) << persistentObjectText(&version_);
 }
 
 // Both row layouts are selected side by side; each fetched row makes its phase version known

@@ -5,7 +5,8 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
-#include "repository/project/System_proxy.h"
+#include "message/Messages112.h"
+#include "message/Messages118.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -16,10 +17,10 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
-#include "repository/version/SystemVersionFileVersions.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -28,22 +29,6 @@
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageVersionedGroups = 112333;
-constexpr int kMessageOwnSystem = 112253;
-constexpr int kMessageInTheWay = 112243;
-constexpr int kMessageNotDeclared = 112133;
-constexpr int kMessageNoCounterpart = 112208;
-constexpr int kMessageNotReused = 112252;
-constexpr int kMessageNotReusedHere = 112246;
-constexpr int kMessageNotUnused = 112255;
-// The text naming an item: its qualified name and type.
-constexpr int kMessageItemText = 112029;
-
-constexpr int kMessageDeclarationProgress = 118003;
-constexpr int kMessageFileProgress = 118004;
-constexpr int kMessageUnuseDeclarationProgress = 118005;
-constexpr int kMessageUnuseFileProgress = 118006;
 
 constexpr int kLineVersionedGroups = 3405;
 constexpr int kLineOwnSystem = 3410;
@@ -153,7 +138,7 @@ int SystemVersionReuse::checkReusable(CorporateGroupVersion_proxy* version) {
     for (int32_t i = 0; i < groups.length; ++i) {
         Group_proxy* group = loadedProxy(groups[i]);
         if (group != nullptr && group->versions().length > 0) {
-            raiseServerError(kMessageVersionedGroups, kModule, kLineVersionedGroups);
+            raiseServerError(kMessageGroupsReused, kModule, kLineVersionedGroups);
             return -1;
         }
     }
@@ -201,7 +186,7 @@ int SystemVersionReuse::takeOverDeclaration(const WorkItem& item) {
         Item_proxy* named = loadedProxy(declared);
         FullName text(kMessageItemText);
         if (named != nullptr) text << named->qualifiedName(kQualifiedSeparator) << String(named->type());
-        raiseServerError(kMessageNotDeclared, kModule, kLineNotDeclared) << text.text();
+        raiseServerError(kMessageNotCreated, kModule, kLineNotDeclared) << text.text();
         return -1;
     }
     if (held->status() == kReusedStatus) {
@@ -371,7 +356,7 @@ int SystemVersionReuse::giveBackFileVersion(const FileVersion& corporate, int& r
     }
     const int links = held->referrerCount(kAnyLink);
     if (links < 0) return -1;
-    if (links != 1) return SystemVersionFileVersions(version_).deselectFileVersion(here);
+    if (links != 1) return version_.deselectFileVersion(here);
     if (reusedIn(here).length > 1) return 0;
     if (version_.removeFileVersion(here) != 0) return -1;
     ++removed;

@@ -3,6 +3,7 @@
 #include "repository/version/SystemVersionSavedGroups.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/FileVersion_proxy.h"
@@ -15,10 +16,6 @@
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageOtherSystem = 112191;
-constexpr int kMessageNotRestored = 112271;
-constexpr int kMessageNotCopied = 112132;
 
 constexpr int kLineRestoreNull = 3105;
 constexpr int kLineRestoreOtherSystem = 3110;

@@ -3,6 +3,7 @@
 #include "repository/version/SystemVersionScopes.h"
 
 #include "base/Message.h"
+#include "message/Messages112.h"
 #include "repository/ItemFinder.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
@@ -15,14 +16,6 @@
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageReferToFileItem = 112222;
-constexpr int kMessageImportQualified = 112224;
-constexpr int kMessageExportQualified = 112225;
-constexpr int kMessageRestricted = 112226;
-constexpr int kMessageReferQualified = 112228;
-constexpr int kMessageNotDeclared = 112232;
-constexpr int kMessageDefinedOutside = 112233;
 
 // The lines of the raising sites.
 constexpr int kLineImportQualified = 1805;

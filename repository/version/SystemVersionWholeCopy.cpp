@@ -3,20 +3,20 @@
 #include "repository/version/SystemVersionWholeCopy.h"
 
 #include "base/ExceptionHandler.h"
+#include "message/Messages112.h"
 #include "orb/BOA.h"
 #include "orb/ReplyContext.h"
-#include "repository/project/System_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/SystemCalls.h"
 #include "repository/core/Transaction.h"
+#include "repository/project/System_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
-#include "repository/version/SystemVersionFileVersions.h"
 #include "repository/version/SystemVersionGroups.h"
 #include "repository/version/SystemVersion_proxy.h"
 
@@ -25,13 +25,6 @@
 namespace {
 
 constexpr char kModule[] = "systemv";
-
-constexpr int kMessageNotCopied = 112132;
-constexpr int kMessageNotDerived = 112138;
-// The notice naming a file version the copy made new.
-constexpr int kMessageNewFileVersion = 112089;
-// The comments of a version frozen for its derivation.
-constexpr int kMessageFrozenForDerivation = 112114;
 
 constexpr int kLineNotCopied = 3610;
 constexpr int kLineNotDerived = 3650;
@@ -79,7 +72,7 @@ int SystemVersionWholeCopy::copyFileVersions(SystemVersion_proxy* other, int mar
     if (grewSince(mark)) return -1;
     for (int32_t i = 0; i < links.length; ++i) {
         const FileVersion source = loadedProxy(links[i])->fileVersion();
-        const FileVersion standing = SystemVersionFileVersions(version_).copyInFileVersion(source);
+        const FileVersion standing = version_.copyInFileVersion(source);
         if (standing.isNull()) return -1;
         if (standing != source && makePermanent(standing) != 0) return -1;
     }
@@ -155,7 +148,7 @@ SystemVersion SystemVersionWholeCopy::deriveVersion(const ConfigVersion& context
         SystemCalls* system = callsOf<SystemCalls>(version_.system());
         if (system != nullptr) made = system->createVersion(context, self);
     }
-    const String comments = FullName(kMessageFrozenForDerivation).text();
+    const String comments = FullName(kMessageDeriveComment).text();
     const bool frozen = !made.isNull() && (version_.status() != kWorking || version_.freeze(comments) == 0);
     if (!frozen || made.get()->copy(self, context) != 0) {
         raiseServerError(kMessageNotDerived, kModule, kLineNotDerived) << persistentObjectText(&version_);

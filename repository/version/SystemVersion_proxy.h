@@ -72,13 +72,12 @@
 // for it.
 //
 // The class answers its rows, its table and keys, its creation, removal and rights, the
-// accessors of its own parts and its custom file versions here (copy, derive, select,
-// deselect and remove of a custom file version are the custom level version part's, reached
-// alike through both interfaces), and through helpers of their own the lists' contents, their
-// look-ups and freezing (SystemVersionContents), item keeping (SystemVersionItemKeeping),
-// activation and the linking queries (SystemVersionActivation), the file versions
-// (SystemVersionFileVersions), the file references and external links
-// (SystemVersionFileReferences), the scopes of its declarations (SystemVersionScopes), the
+// accessors of its own parts, its file versions one at a time and its custom file versions
+// here (copy, derive, select, deselect and remove of a custom file version are the custom
+// level version part's, reached alike through both interfaces), and through helpers of their
+// own the lists' contents, their look-ups and freezing (SystemVersionContents), item keeping
+// (SystemVersionItemKeeping), activation and the linking queries (SystemVersionActivation),
+// the file references and external links (SystemVersionFileReferences), the scopes of its declarations (SystemVersionScopes), the
 // move of a definition (DefinitionMover), the copies of many file versions
 // (SystemVersionCopy), the group versions (SystemVersionGroups), the saved group versions
 // (SystemVersionSavedGroups), the reused corporate group versions (SystemVersionReuse), the
@@ -302,7 +301,11 @@ public:
     int checkFileVersionAbsent(const Item& item, const FileType& type, int raise);
 
     // ---- file versions, one at a time; none opens a transaction level except the
-    // deselection ----
+    // deselection. The version holds the versions of its system's files by selection: one
+    // link of its file link list for each selected version, the item of the file declared
+    // here. Deselecting puts a version that no active system version links any more to
+    // rest; removing removes the link when nothing else uses the version, then the version
+    // from its file when nothing links or refers to it ----
     // A first version of the file of item (of name and item type, made in the project when
     // missing) and type in the configuration of configVersion, the file made when the system
     // has none, the item declared and the version selected with status 1; null after 112133.
@@ -324,6 +327,15 @@ public:
     // version no longer selected and removed where nothing else uses it (removeFileVersion):
     // 0 or -1.
     int remove(const FileVersion& version) override;
+    // A version of this system's own file that is not working, selected with status 1; any
+    // other version copied into this version's file version of the same item (by qualified
+    // name) and type, made when missing. The version that stands for version here; null after
+    // 112132.
+    FileVersion copyInFileVersion(const FileVersion& version);
+    // The link to version removed and destroyed in a transaction level; a version no active
+    // system version links any more is deactivated, or frozen when an active reference still
+    // uses it: 0, or -1 after 112139.
+    int deselectFileVersion(const FileVersion& version);
     // The link to version removed when nothing else uses it, and version removed from its
     // file when nothing links or refers to it: 0, or -1 after 112157.
     int removeFileVersion(const FileVersion& version);
@@ -544,6 +556,27 @@ private:
     // name. 0, or -1 after a message.
     int markLocalFileItems(OBIDSet& used);
     int markPropertyItems(OBIDSet& used);
+
+    // ---- file versions ----
+    // Pushes message naming object and the version at line: -1.
+    int closing(int message, int line, const RepositoryObject& object);
+    // The steps of createFileVersion by item: null at the first failure, its messages pushed.
+    FileVersion newFileVersion(const Item& item, int scopePhase, const FileType& type, File::FileClass fileClass,
+                               const ConfigVersion& configVersion);
+    // Declares item with scope unless the version declares it already other than as a
+    // reference: 0, or -1 when that fails or the error stack grew past mark.
+    int declareSelected(const Item& item, Item::Scope scope, int mark);
+    // A link of the version to version with status, stored and in the list: 0 or -1.
+    int linkTo(const FileVersion& version, LinkObject::LinkStatus status);
+    // Whether version's file belongs to the version's system.
+    bool ownSystem(FileVersion_proxy* version);
+    // The checks and steps of select after the modify check, up to the declaration: 0 or -1.
+    int selectChecked(const FileVersion& version);
+    // The steps of copyInFileVersion after the file: null at the first failure.
+    FileVersion copiedIn(FileVersion_proxy* source, File_proxy* file);
+    // The file version left once no active system version links it: deactivated, or frozen
+    // while an active reference uses it: 0 or -1.
+    int putToRest(FileVersion_proxy* version);
 
     KeyedValue<Config> configuration_;
     System system_;

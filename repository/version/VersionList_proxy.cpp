@@ -2,14 +2,12 @@
 #include "repository/version/VersionList_proxy.h"
 
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ORB_object.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/version/Versionable_proxy.h"
 
 namespace {
-
-// The versioned object's list text.
-constexpr int kMessageListText = 112068;
 
 ControlledObject asOwner(const Versionable& object) {
     return widened<ControlledObject>(object);
@@ -54,7 +52,7 @@ ORB_Sequence<Version> VersionList_proxy::versions() {
 }
 
 FullName VersionList_proxy::versionListFullName(const Versionable& object) {
-    FullName text(kMessageListText);
+    FullName text(kMessageVersionsText);
     text << objectHandle(object.get());
     return text;
 }

@@ -6,17 +6,18 @@
 #include "base/QZList.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
-#include "repository/project/ConfigVersion_proxy.h"
-#include "repository/corporate/Corporate_proxy.h"
-#include "repository/version/Versionable_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/core/User_proxy.h"
+#include "repository/corporate/Corporate_proxy.h"
+#include "repository/project/ConfigVersion_proxy.h"
 #include "repository/version/MergeLinkList_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
+#include "repository/version/Versionable_proxy.h"
 
 #include <set>
 #include <vector>
@@ -34,38 +35,6 @@ constexpr char kUnknownStatusText[] = "?";
 // The class names of null arguments in 112173.
 constexpr char kVersionClassName[] = "Version";
 constexpr char kMergeLinkClassName[] = "MergeLink";
-
-constexpr int kMessageVersionText = 112069;
-constexpr int kMessageFrozenText = 112094;
-constexpr int kMessageWorkingText = 112095;
-constexpr int kMessageDeactivatedText = 112096;
-constexpr int kMessageMarkedText = 112098;
-constexpr int kMessageNotCreated = 112133;
-constexpr int kMessageNoNumber = 112144;
-constexpr int kMessageNotLeaf = 112209;
-constexpr int kMessageNotWorking = 112175;
-constexpr int kMessageNotFrozen = 112145;
-constexpr int kMessageNotUnfrozen = 112166;
-constexpr int kMessageUnfreezeWorking = 112176;
-constexpr int kMessageUnfreezeDeactivated = 112177;
-constexpr int kMessageActiveReferrers = 112182;
-constexpr int kMessageFrozenReferrer = 112183;
-constexpr int kMessageReferred = 112184;
-constexpr int kMessageNotActivated = 112121;
-constexpr int kMessageNotDeactivated = 112136;
-// The comments of a working version frozen by its deactivation.
-constexpr int kMessageDeactivationComment = 112112;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageOtherClass = 112307;
-constexpr int kMessageOtherLevel = 112308;
-constexpr int kMessageMergeIntoItself = 112309;
-constexpr int kMessageMergeFromWorking = 112310;
-constexpr int kMessageMergedAlready = 112172;
-constexpr int kMessageNotIntoThis = 112311;
-constexpr int kMessageNotDeleted = 112157;
-constexpr int kMessageNotRead = 112159;
-constexpr int kMessageNotDestroyed = 112140;
-constexpr int kMessageNoCommonBase = 112131;
 
 // The lines of the raising sites.
 constexpr int kLineCreateNoUser = 196;
@@ -394,9 +363,9 @@ int Version_proxy::checkUnfreezable() {
         int closingLine;
     } refusals[] = {
         {!isConfigVersion() && isLeaf() != 1, kMessageNotLeaf, kLineUnfreezeNotLeaf, kLineUnfreezeNotLeafClosed},
-        {status_ == kDeactivated, kMessageUnfreezeDeactivated, kLineUnfreezeDeactivated,
+        {status_ == kDeactivated, kMessageNoWorkingFile, kLineUnfreezeDeactivated,
          kLineUnfreezeDeactivatedClosed},
-        {status_ == kWorking, kMessageUnfreezeWorking, kLineUnfreezeWorking, kLineUnfreezeWorkingClosed},
+        {status_ == kWorking, kMessageNotFrozenYet, kLineUnfreezeWorking, kLineUnfreezeWorkingClosed},
     };
     for (const auto& refusal : refusals) {
         if (!refusal.refused) continue;
@@ -410,7 +379,7 @@ int Version_proxy::checkUnfreezable() {
 int Version_proxy::unfreezeInLevel() {
     const int referrers = referrerCount(0);
     if (referrers != 1) {
-        raiseServerError(kMessageActiveReferrers, kModule, kLineUnfreezeReferrers)
+        raiseServerError(kMessageLinked, kModule, kLineUnfreezeReferrers)
             << persistentObjectText(this) << referrers;
         raiseServerError(kMessageNotUnfrozen, kModule, kLineUnfreezeReferrersClosed) << persistentObjectText(this);
         return -1;
@@ -478,7 +447,7 @@ int Version_proxy::isRemovable() {
 int Version_proxy::checkUnreferenced() {
     const RepositoryObject found = referrer();
     if (found.isNull()) return 0;
-    raiseServerError(kMessageReferred, kModule, kLineReferred) << persistentObjectText(this) << found;
+    raiseServerError(kMessageSelectedElsewhere, kModule, kLineReferred) << persistentObjectText(this) << found;
     return -1;
 }
 
@@ -492,7 +461,7 @@ int Version_proxy::checkNoFrozenReferrer() {
 int Version_proxy::checkNoActiveReferrer() {
     const int active = activeReferrerCount();
     if (active == 0) return 0;
-    raiseServerError(kMessageActiveReferrers, kModule, kLineActiveReferrers) << persistentObjectText(this) << active;
+    raiseServerError(kMessageLinked, kModule, kLineActiveReferrers) << persistentObjectText(this) << active;
     return -1;
 }
 
@@ -589,7 +558,7 @@ int Version_proxy::checkMergeFrom(const Version& from) {
         return kLineMergeOtherClassClosed;
     }
     if (source->securityLevel() != securityLevel()) {
-        raiseServerError(kMessageOtherLevel, kModule, kLineMergeOtherLevel);
+        raiseServerError(kMessageMergeAcrossLevels, kModule, kLineMergeOtherLevel);
         return kLineMergeOtherLevelClosed;
     }
     if (source->id() == id()) {
@@ -614,7 +583,7 @@ MergeLink Version_proxy::createMergeLink(const Version& from, const String& comm
     const MergeLinkList list = loadedMergeLinkList();
     if (list.isNull()) return mergeLinkNotCreated(from, kLineMergeListFailed);
     if (!list.get()->find(from).isNull()) {
-        raiseServerError(kMessageMergedAlready, kModule, kLineMergedAlready);
+        raiseServerError(kMessageExists, kModule, kLineMergedAlready);
         return mergeLinkNotCreated(from, kLineMergedAlreadyClosed);
     }
     const MergeLink link(new MergeLink_proxy(from, Version(this)));

@@ -5,12 +5,14 @@
 #include "base/Message.h"
 #include "base/Messenger.h"
 #include "database/DatabaseObject.h"
-#include "repository/version/VersionList_proxy.h"
+#include "message/Messages112.h"
+#include "message/Messages118.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/Transaction.h"
+#include "repository/version/VersionList_proxy.h"
 #include "repository/version/Version_proxy.h"
 
 namespace {
@@ -20,15 +22,6 @@ constexpr char kModule[] = "versable";
 constexpr char kRemovalReason[] = "removal";
 // The class name of a null version in 112173.
 constexpr char kVersionClassName[] = "Version";
-
-constexpr int kMessageVersionsLeft = 112206;
-constexpr int kMessageNotRemoved = 112157;
-constexpr int kMessageMissing = 112173;
-constexpr int kMessageOtherObject = 112210;
-// The progress line of a removed version.
-constexpr int kMessageRemoving = 118001;
-// The comments of a version frozen because it cannot be removed.
-constexpr int kMessageKeptComment = 112113;
 
 // The lines of the raising sites.
 constexpr int kLineVersionsLeft = 120;
@@ -77,17 +70,17 @@ ORB_Sequence<Version> Versionable_proxy::versions() {
 int Versionable_proxy::destroy() {
     if (versions().length != 0) {
         raiseServerError(kMessageVersionsLeft, kModule, kLineVersionsLeft) << persistentObjectText(this);
-        raiseServerError(kMessageNotRemoved, kModule, kLineVersionsLeftClosed) << persistentObjectText(this);
+        raiseServerError(kMessageNotDeleted, kModule, kLineVersionsLeftClosed) << persistentObjectText(this);
         return -1;
     }
     const VersionList list = versionList();
     if (list.isNull() || list->destroy() != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineListNotDestroyed) << persistentObjectText(this);
+        raiseServerError(kMessageNotDeleted, kModule, kLineListNotDestroyed) << persistentObjectText(this);
         return -1;
     }
     const ControlledList owner = ownerList();
     if (!owner.isNull() && owner->removeMember(ControlledObject(this)) != 0) {
-        raiseServerError(kMessageNotRemoved, kModule, kLineNotRemovedFromOwner) << persistentObjectText(this);
+        raiseServerError(kMessageNotDeleted, kModule, kLineNotRemovedFromOwner) << persistentObjectText(this);
         return -1;
     }
     return 0;
@@ -95,7 +88,7 @@ int Versionable_proxy::destroy() {
 
 int Versionable_proxy::removeVersion(const Version& version, int freezeWhenKept) {
     const auto notRemoved = [&version](int line) {
-        raiseServerError(kMessageNotRemoved, kModule, line) << objectHandle(version.get());
+        raiseServerError(kMessageNotDeleted, kModule, line) << objectHandle(version.get());
         return -1;
     };
     if (version.isNull()) {
@@ -104,7 +97,7 @@ int Versionable_proxy::removeVersion(const Version& version, int freezeWhenKept)
     }
     Version_proxy* removed = version.operator->();
     if (removed->object().get() != this) {
-        raiseServerError(kMessageOtherObject, kModule, kLineOtherObject)
+        raiseServerError(kMessageOtherOwner, kModule, kLineOtherObject)
             << objectHandle(removed) << persistentObjectText(this);
         return notRemoved(kLineOtherObjectClosed);
     }

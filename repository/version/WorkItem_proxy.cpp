@@ -4,10 +4,9 @@
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
+#include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/ConfigVersion.h"
-#include "repository/files/ItemKeeper_proxy.h"
-#include "repository/project/Project_proxy.h"
 #include "repository/PropertyValue.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ItemKeeperCalls.h"
@@ -16,8 +15,10 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/ItemProperties_proxy.h"
 #include "templates/AutoIndex.h"
 
@@ -28,9 +29,6 @@ constexpr char kItemTableBase[] = "item";
 constexpr char kWorkItemAlias[] = "wi";
 constexpr char kItemAlias[] = "item";
 
-constexpr int kMessageFullName = 112028;
-constexpr int kMessageQualifiedText = 112031;
-constexpr int kMessageNotRead = 112159;
 constexpr int kLineQualified = 630;
 
 // The version status a reused declaration reports: marked.
@@ -107,7 +105,7 @@ WorkItem_proxy::WorkItem_proxy(const OBID& id, const ItemKeeper& owner, const It
 WorkItem_proxy::~WorkItem_proxy() = default;
 
 FullName WorkItem_proxy::makeFullName(const Item& item, const ItemKeeper& keeper) {
-    FullName text(kMessageFullName);
+    FullName text(kMessageDeclarationText);
     text << objectHandle(item.get()) << callsOf<Persistent_proxy>(keeper);
     return text;
 }

@@ -169,6 +169,46 @@ TEST_F(CatalogueScanTest, EveryPushedNumberHasACatalogueText) {
     }
 }
 
+// The named numbers the build generated from the catalogue's records
+// (<build>/generated/messages/message/Messages<module>.h): each constant is the number of a
+// record of its module whose text the catalogue gives, and that record carries its name.
+TEST_F(CatalogueScanTest, EveryNamedNumberIsTheNumberOfTheRecordCarryingItsName) {
+    const char* build = std::getenv("STRATMIG_BINARY_DIR");
+    ASSERT_TRUE(build != nullptr && *build != '\0');
+    const fs::path headers = fs::path(build) / "generated/messages/message";
+    const std::regex constant(R"(^constexpr int (kMessage\w+) = ([0-9]+);$)");
+    const std::regex headerName(R"(Messages([0-9]+)\.h)");
+    int named = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(headers)) {
+        std::smatch match;
+        const std::string file = entry.path().filename().string();
+        ASSERT_TRUE(std::regex_match(file, match, headerName)) << "stray file " << file;
+        const int module = std::stoi(match[1].str());
+        std::ifstream catalogue(sourceRoot() / "home/etc/message" / ("message." + std::to_string(module)));
+        ASSERT_TRUE(catalogue.good()) << file << " has no catalogue file";
+        std::map<int, std::string> recordName;
+        for (std::string line; std::getline(catalogue, line);) {
+            std::smatch record;
+            if (std::regex_match(line, record, std::regex(R"(^\s*([0-9]+)\s*[|!].*#\s*(kMessage\w+)\s*$)"))) {
+                recordName[std::stoi(record[1].str())] = record[2].str();
+            }
+        }
+        std::ifstream header(entry.path());
+        for (std::string line; std::getline(header, line);) {
+            std::smatch found;
+            if (!std::regex_match(line, found, constant)) continue;
+            const int number = std::stoi(found[2].str());
+            EXPECT_EQ(number / 1000, module) << found[1] << " in " << file;
+            EXPECT_EQ(recordName[number % 1000], found[1].str()) << number << " in " << file;
+            const Message message(ERROR, number);
+            EXPECT_NE(std::string(message.text().chars()), "(Message not available)") << found[1];
+            ExceptionHandler::instance().clear();
+            ++named;
+        }
+    }
+    EXPECT_GT(named, 0);
+}
+
 TEST_F(CatalogueScanTest, EveryCatalogueFileLoadsCleanly) {
     const std::regex catalogueName(R"(message\.([0-9]+))");
     int files = 0;

@@ -100,6 +100,14 @@ REFUSALS = [
      'cannot read the parameter "int" of "int add(int)"'),
     ("an operation forwarded twice", GOOD.replace('"count()"', '"count()" delegate=Counting') +
      '  forward Counting "int count()"\n', 8, "count is forwarded twice (first on line 6)"),
+    ("a part item without its member", GOOD.replace('"count()"', '"count()" delegate=Counting') +
+     "  part Counting\n", 8, "a part item is: part CLASS MEMBER"),
+    ("a part member that is no name", GOOD.replace('"count()"', '"count()" delegate=Counting') +
+     "  part Counting counting_()\n", 8, "a part item is: part CLASS MEMBER"),
+    ("a class held in two parts", GOOD.replace('"count()"', '"count()" delegate=Counting') +
+     "  part Counting counting_\n  part Counting other_\n", 9, "Counting is held in two parts"),
+    ("a part without operations", GOOD + "  part Counting counting_\n", 8,
+     "no operation is forwarded to the part Counting"),
     ("a program class over a test class",
      "class Probe\n  header tests/Probe.h\n  rows 1\n  tests\n  cast ORB_proxy\n" + GOOD.replace('"count()"', '"probe(Probe const & p)"'),
      11, "class Widget of the program names Probe, a class of the test build only"),
@@ -278,6 +286,18 @@ class Delegates(unittest.TestCase):
             self.assertIn("void Widget_proxy::reset() {\n    Counting(*this).reset();\n}\n", code)
             # The row without a delegate is the class's own.
             self.assertNotIn("count() {", code)
+
+    def test_the_forwarders_to_a_part_call_the_member_that_holds_it(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, DELEGATED + "  part Counting counting_\n")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(output, "case", "forwards", "Widget_forwards.inc"), encoding="utf-8") as f:
+                code = f.read()
+            self.assertIn("int Widget_proxy::count(String const & what, int from) const {\n"
+                          "    return counting_.count(what, from);\n}\n", code)
+            self.assertIn("void Widget_proxy::reset() {\n    counting_.reset();\n}\n", code)
+            # A delegate the object does not hold is still built for the call.
+            self.assertIn("String Widget_proxy::name(int n) {\n    return Naming(*this).name(n);\n}\n", code)
 
 
 FIRST = """\

@@ -29,6 +29,7 @@
 #include "base/PathName.h"
 #include "base/String.h"
 #include "convert/ConversionTotals.h"
+#include "convert/SafePoint.h"
 #include "convert/app/ConversionServer.h"
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/DamagedRows.h"
@@ -43,9 +44,9 @@
 #include "convert/app/RunSignals.h"
 #include "convert/app/StratmigOptions.h"
 #include "convert/app/WaitingFiles.h"
-#include "convert/SafePoint.h"
 #include "database/Database.h"
 #include "database/SSADbHandler.h"
+#include "message/Messages120.h"
 #include "orb/BOA.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_open.h"
@@ -72,8 +73,6 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 // The existing-database flag of the restore steps: this program always makes a new database.
 constexpr int kNewDatabase = 0;
-// No broker answers at the broker's address.
-constexpr int kMessageNoBroker = 120096;
 
 // The socket layer's start-up, held for the whole run.
 WSA theWSA;

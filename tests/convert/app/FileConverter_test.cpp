@@ -59,7 +59,7 @@ protected:
     // The paths queued on the obsolete-file list by this test.
     std::vector<std::string> queued() const {
         std::vector<std::string> paths;
-        for (int i = queuedBefore; i < obsoleteFiles().count(); ++i) paths.push_back(obsoleteFiles().at(i)->fullName());
+        for (int i = queuedBefore; i < obsoleteFiles().count(); ++i) paths.push_back(obsoleteFiles().path(i));
         return paths;
     }
     std::vector<std::string> historyFiles(const OBID& object) const {
@@ -180,17 +180,19 @@ TEST_F(FileConverterTest, AVersionTheHistoryDoesNotNameFailsAndStoresNothing) {
     EXPECT_TRUE(queued().empty());
 }
 
-TEST_F(FileConverterTest, AWorkingFileThatCannotBeDeletedOnlyWarnsOnStandardError) {
+// The bytes go from the history to the store in memory; a file an earlier run left at the
+// working file's name goes once the version is stored, and one that cannot be deleted only
+// warns on standard error.
+TEST_F(FileConverterTest, ALeftoverWorkingFileThatCannotBeDeletedOnlyWarnsOnStandardError) {
     const File file(new FileD(3));
-    makeHistoryDir();
+    historyWith(file.objectId(), "text\n");
     const std::string working = dir.write("obj/" + nameOf(version), "kept\n");
     ::chmod(working.c_str(), 0444);
-    FileConverter converter(String(objectDir().c_str()), file.objectId(), version);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(converter.store(String()), 0) << joined(pushedSince(0));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: could not delete file " + working + "\n");
+    ASSERT_EQ(convert(file.objectId()), 0) << joined(pushedSince(0));
+    EXPECT_EQ(errorOutput, "WARNING: could not delete file " + working + "\n");
     EXPECT_EQ(joined(pushedSince(0)), "");
-    EXPECT_EQ(stored(file.objectId(), version), "kept\n");
+    EXPECT_EQ(stored(file.objectId(), version), "text\n");
+    EXPECT_EQ(testsupport::TempDir::read(working), "kept\n");
 }
 
 TEST_F(FileConverterTest, AStoreThatFailsFailsTheConversionWithItsMessages) {

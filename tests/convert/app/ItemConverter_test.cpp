@@ -204,7 +204,7 @@ TEST_F(ItemConverterTest, AVersionStoredByAnEarlierRunIsKeptAsItIs) {
     ASSERT_EQ(converter.convert(), 0) << joined(pushedSince(0));
     EXPECT_EQ(stored(system, version), converted);
     EXPECT_EQ(queuedNow(), 1);
-    EXPECT_EQ(obsoleteFiles().at(obsoleteFiles().count() - 1)->fullName(), history + ".s");
+    EXPECT_EQ(obsoleteFiles().path(obsoleteFiles().count() - 1), history + ".s");
     EXPECT_EQ(listing(objectDir()), (std::set<std::string>{"BACKUP"}));
 }
 

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,43 @@ TEST_F(OldFilesTest, AnEmptyListPrintsNothing) {
 
 TEST_F(OldFilesTest, TheProcessWideListIsOneInstance) {
     EXPECT_EQ(&obsoleteFiles(), &obsoleteFiles());
+}
+
+
+// Many histories in folders whose texts order subtly ("f-" before "f/", a folder inside
+// another, names one of which begins another), queued by turns with versions several times
+// each and beside paths added as they are: the list holds each queued path once, in the order
+// it was first queued, and deletes every file once in byte order of the whole paths.
+TEST_F(OldFilesTest, ManyHistoriesAreListedAndDeletedAsTheirPaths) {
+    const std::vector<std::string> folders{dir.file("f"), dir.file("f-"), dir.file("f/sub"), dir.file("g")};
+    std::vector<std::string> queuedOrder;
+    std::set<std::string> all;
+    for (const std::string& folder : folders) std::filesystem::create_directories(folder);
+    for (int i = 0; i < 300; ++i) {
+        const std::string& folder = folders[static_cast<std::size_t>(i * 7) % folders.size()];
+        const std::string name = i % 3 == 0 ? "h" + std::to_string(i / 3) : "h" + std::to_string(i / 3) + "x";
+        ASSERT_TRUE(EditHistory().edit("").edit("text\n").writeTo(folder, name));
+        for (int round = 0; round <= i % 3; ++round) {
+            files.addHistory(String(folder.c_str()), String(name.c_str()), String(std::to_string(round).c_str()));
+        }
+        for (const char* extension : {".s", ".e"}) queuedOrder.push_back(folder + "/" + name + extension);
+        if (i % 50 == 0) {
+            const std::string plain =
+                dir.write(folder.substr(dir.path().size() + 1) + "/plain" + std::to_string(i), "old");
+            files.add(PathName(plain.c_str()));
+            queuedOrder.push_back(plain);
+        }
+    }
+    // Queued again later: no new entry.
+    files.addHistory(String(folders[0].c_str()), String("h0"), String("9"));
+    for (const std::string& path : queuedOrder) all.insert(path);
+    ASSERT_EQ(files.count(), static_cast<int>(queuedOrder.size()));
+    for (int i = 0; i < files.count(); ++i) ASSERT_EQ(files.path(i), queuedOrder[static_cast<std::size_t>(i)]) << i;
+    std::string expected;
+    for (const std::string& path : all) expected += removing(path);
+    EXPECT_EQ(removeAll(), expected);
+    for (const std::string& path : all) EXPECT_FALSE(pathExists(path)) << path;
+    EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
 // ---- edit histories holding versions that were not converted ----

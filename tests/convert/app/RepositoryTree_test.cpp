@@ -162,6 +162,27 @@ TEST_F(RepositoryTreeTest, AFolderJudgedAgainIsJudgedAsItIsNow) {
     EXPECT_EQ(joined(pushedSince(0)), "195080");
 }
 
+// What is kept does not grow with the folders judged: after 256 accepted folders more, the
+// first is judged again as it is now, while a refusal still stands without a second message.
+TEST_F(RepositoryTreeTest, OnlyTheFoldersAcceptedLastAreKept) {
+    link(outside(), root() + "/moved");
+    ASSERT_EQ(check(root() + "/moved"), -1);
+    const std::string first = root() + "/objects/first";
+    fs::create_directories(first);
+    ASSERT_EQ(check(first), 0);
+    for (int i = 0; i < 256; ++i) {
+        const std::string folder = root() + "/objects/o" + std::to_string(i);
+        fs::create_directories(folder);
+        ASSERT_EQ(check(folder), 0) << folder;
+    }
+    fs::remove_all(first);
+    link(outside() + "/elsewhere", first);
+    EXPECT_EQ(check(first), -1);
+    EXPECT_EQ(check(root() + "/moved"), -1);
+    EXPECT_EQ(check(root() + "/objects/o255"), 0);
+    EXPECT_EQ(joined(pushedSince(0)), "195080 195080");
+}
+
 TEST_F(RepositoryTreeTest, AFolderThatCannotBeResolvedIsRefusedWithTheSystemError) {
     // A loop of links: realpath fails with ELOOP, not for a missing component.
     link(root() + "/loop-b", root() + "/loop-a");

@@ -164,7 +164,7 @@ TEST_F(SampleFileStoreTest, TheConvertersLeaveWhatTheManifestSaysAndQueueItsObso
         EXPECT_EQ(converted(version), version.converted) << version.historyDir << " " << version.history;
 
     std::set<std::string> queued;
-    for (int i = queuedBefore; i < obsoleteFiles().count(); ++i) queued.insert(obsoleteFiles().at(i)->fullName());
+    for (int i = queuedBefore; i < obsoleteFiles().count(); ++i) queued.insert(obsoleteFiles().path(i));
     EXPECT_EQ(queued, std::set<std::string>(manifest.obsoleteFiles.begin(), manifest.obsoleteFiles.end()));
 
     // Of the working files only the working "phases" changes.

@@ -61,7 +61,8 @@ TEST_F(StoreBatchTest, AHistorysVersionsAreStoredWhenAnotherHistoryComesAndAtThe
     for (const OBID& version : versions) ASSERT_EQ(gather(first.objectId(), version), 0) << joined(pushedSince(0));
     EXPECT_EQ(StoreBatch::count(), 2);
     EXPECT_EQ(stored(first.objectId(), versions[0]), "<none>");
-    EXPECT_TRUE(pathExists(inObject(nameOf(versions[1]))));
+    // The bytes wait in memory: no working file is written.
+    EXPECT_FALSE(pathExists(inObject(nameOf(versions[1]))));
 
     ASSERT_EQ(gather(second.objectId(), other), 0) << joined(pushedSince(0));
     EXPECT_EQ(stored(first.objectId(), versions[0]), "0\n");

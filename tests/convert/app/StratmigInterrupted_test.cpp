@@ -240,10 +240,12 @@ protected:
         }
     }
 
-    // The program run as convert runs it, killed (SIGKILL) as it is about to delete path.
-    ProgramResult convertKilledAt(const std::string& databaseName, const std::string& path) {
-        return testsupport::runProgram({"strace", "-o", "/dev/null", "-P", path, "-e", "trace=unlink,unlinkat", "-e",
-                                        "inject=unlink,unlinkat:signal=KILL", stratmig(), services.brokerPortArgument(),
+    // The program run as convert runs it, killed (SIGKILL) as it is about to make one of the
+    // calls (unlink by default) on path.
+    ProgramResult convertKilledAt(const std::string& databaseName, const std::string& path,
+                                  const std::string& calls = "unlink,unlinkat") {
+        return testsupport::runProgram({"strace", "-o", "/dev/null", "-P", path, "-e", "trace=" + calls, "-e",
+                                        "inject=" + calls + ":signal=KILL", stratmig(), services.brokerPortArgument(),
                                         kOrbTimeout, "-d", dir.path(), "-P", kPassword, databaseName, repository()},
                                        {"ASAN_OPTIONS=detect_leaks=0"}, {"ASAN_OPTIONS"});
     }
@@ -271,24 +273,37 @@ TEST_F(KilledRunTest, ARunAfterAKillDuringTheCleanupConvertsAsAnUninterruptedRun
     }
 }
 
-// Killed in project one's pass, as the converter deletes the working file it stored a version
-// from: the files it left in the tree are taken up by the next run.
+// Killed in project one's pass while the converter stores the versions of a history: as it
+// makes the history's first version file (the history made, its map empty), and as it puts the
+// history's saved map in place (the version files written, the map not yet). The files it left
+// in the tree are taken up by the next run.
 TEST_F(KilledRunTest, ARunAfterAKillWhileFilesAreConvertedConvertsAsAnUninterruptedRun) {
     convertUninterrupted();
-    const SampleManifest manifest = writeSample();
-    std::string working;
-    for (const sample::StoredVersion& version : manifest.storedVersions) {
-        const fs::path history(version.historyDir);
-        if (!version.compressed && history.parent_path().filename() != "items") {
-            working = (history.parent_path() / version.version).string();
+    const struct {
+        const char* file;  // in the compressed history
+        const char* calls;
+        const char* leftOver;  // what the killed run left there
+    } points[] = {{"0", "open,openat", "map"}, {"map.tmp", "rename,renameat,renameat2", "0"}};
+    for (const auto& point : points) {
+        SCOPED_TRACE(point.file);
+        fs::remove_all(repository());
+        const SampleManifest manifest = writeSample();
+        std::string history;
+        for (const sample::StoredVersion& version : manifest.storedVersions) {
+            const fs::path historyDir(version.historyDir);
+            if (!version.compressed && historyDir.parent_path().filename() != "items") {
+                history = (historyDir / version.history).string();
+            }
         }
+        ASSERT_FALSE(history.empty());
+        const std::string database = std::string("killed") + point.leftOver;
+        const ProgramResult killed = convertKilledAt(database, history + "/" + point.file, point.calls);
+        ASSERT_EQ(killed.status, -1) << "not killed\n" << killed.output << killed.errors;
+        EXPECT_FALSE(hasLine(killed.errors, kSuccessLine)) << killed.errors;
+        EXPECT_TRUE(fs::exists(history + "/" + point.leftOver));
+        EXPECT_EQ(testsupport::TempDir::read(history + "/map"), "0\n");
+        convertAgain(database, manifest.obsoleteFiles);
     }
-    ASSERT_FALSE(working.empty());
-    const ProgramResult killed = convertKilledAt("killed", working);
-    ASSERT_EQ(killed.status, -1) << "not killed\n" << killed.output << killed.errors;
-    EXPECT_FALSE(hasLine(killed.errors, kSuccessLine)) << killed.errors;
-    EXPECT_TRUE(fs::exists(working));
-    convertAgain("killed", manifest.obsoleteFiles);
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST_F(BFCSMapTest, ASaveThatRunsOutOfRoomKeepsTheOldMap) {
         const int result = map.save();
         return std::to_string(result) + " " + joined(pushedSince(before));
     });
-    EXPECT_EQ(outcome, "-1 SYSERR 117010");
+    EXPECT_EQ(outcome, "-1 SYSERR 117009");
     EXPECT_EQ(mapBytes(), old);
     EXPECT_FALSE(pathExists(dir_.file("h/map.tmp")));
 }

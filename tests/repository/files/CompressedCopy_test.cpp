@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The file's names apart from those of the other files compiled in one unit with it.
 namespace compressed_copy_test {
@@ -41,6 +43,32 @@ void gzip(const std::string& file, const std::string& bytes) {
 }
 
 class CompressedCopyTest : public StoreTest {};
+
+// Writes bytes as the store wrote its version files before it compressed in memory: zlib's
+// own gzip writer, fed in blocks of 4,096 bytes.
+void gzipInBlocks(const std::string& file, const std::string& bytes) {
+    gzFile out = gzopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (std::size_t at = 0; at < bytes.size(); at += 4096) {
+        const std::string block = bytes.substr(at, 4096);
+        ASSERT_EQ(gzwrite(out, block.data(), static_cast<unsigned>(block.size())), static_cast<int>(block.size()));
+    }
+    ASSERT_EQ(gzclose(out), Z_OK);
+}
+
+// Texts of the sizes and kinds a version file holds, in turn, so that each compression after
+// the first runs on the stream the one before it left.
+std::vector<std::pair<const char*, std::string>> versionTexts() {
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) lines += "line " + std::to_string(i % 97) + " of a working file\r\n";
+    return {{"one byte", "x"},
+            {"a block", allByteValues(4096)},
+            {"a block and one", allByteValues(4097)},
+            {"all byte values", allByteValues(100000)},
+            {"incompressible", incompressibleBytes(1 << 17)},
+            {"repetitive lines", lines},
+            {"one byte again", "y"}};
+}
 
 TEST_F(CompressedCopyTest, CompressionIsReadByZlibAndZlibsStreamsAreRead) {
     const std::string bytes = allByteValues(100000) + "line\r\nend\n";
@@ -250,6 +278,105 @@ TEST_F(CompressedCopyTest, ZlibErrorTexts) {
         {0, "unknown error"}, {1, "unknown error"},        {2, "unknown error"},
     };
     for (const auto& [code, text] : cases) EXPECT_STREQ(zlibErrorText(code), text) << code;
+}
+
+
+// The stream made in memory and the one compressFile writes are byte for byte those of zlib's
+// own writer, for every text in turn (the one compressor is reset between them); an empty text
+// has no stream.
+TEST_F(CompressedCopyTest, CompressionInMemoryAndOfAFileGiveZlibsOwnStream) {
+    for (const auto& [title, text] : versionTexts()) {
+        SCOPED_TRACE(title);
+        gzipInBlocks(dir_.file("theirs"), text);
+        std::string stored = "stale";
+        ASSERT_EQ(compressText(text, stored, path("source"), path("packed")), 0);
+        EXPECT_TRUE(stored == read("theirs")) << stored.size() << " bytes, zlib's " << read("theirs").size();
+        dir_.write("source", text);
+        ASSERT_EQ(compressFile(path("source"), path("packed")), 0);
+        EXPECT_TRUE(read("packed") == read("theirs"));
+        std::string back;
+        ASSERT_EQ(decompressText(path("packed"), path("out"), back), 0);
+        EXPECT_TRUE(back == text);
+    }
+    std::string stored = "stale";
+    ASSERT_EQ(compressText("", stored, path("source"), path("packed")), 0);
+    EXPECT_EQ(stored, "");
+    EXPECT_EQ(stack().count(), 0);
+}
+
+// A new key's file is made in place, never through a link at its name (the link goes, the
+// file it names stays as it was) and over a leftover of an earlier run; any other version
+// file is replaced through the temporary file, which does not stay.
+TEST_F(CompressedCopyTest, AVersionFileIsWrittenFreshOrReplacedWhole) {
+    dir_.write("outside", "not the store's");
+    ASSERT_EQ(symlink(dir_.file("outside").c_str(), dir_.file("linked").c_str()), 0);
+    dir_.write("leftover", "of an earlier run");
+    dir_.write("replaced", "the stored version");
+    for (const char* name : {"linked", "leftover", "new"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(writeVersionFile("stream", path(name), path("source"), true), 0);
+        struct stat status;
+        ASSERT_EQ(lstat(dir_.file(name).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(read(name), "stream");
+    }
+    EXPECT_EQ(read("outside"), "not the store's");
+    ASSERT_EQ(writeVersionFile("", path("replaced"), path("source"), false), 0);
+    EXPECT_EQ(read("replaced"), "");
+    EXPECT_EQ(stack().count(), 0);
+    EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"leftover", "linked", "new", "outside", "replaced"}));
+}
+
+// A version file that cannot be made: compressFile's messages, with the text's file and the
+// target, and no file left; a replaced one stays as it was.
+TEST_F(CompressedCopyTest, AVersionFileThatCannotBeWrittenLeavesNothing) {
+    ASSERT_EQ(mkdir(dir_.file("taken").c_str(), 0755), 0);
+    dir_.write("taken/inside", "x");
+    int before = stack().count();
+    EXPECT_EQ(writeVersionFile("stream", path("taken"), path("source"), true), -1);
+    EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "11027", "11030"}));
+    const std::string last = textAt(stack().count() - 1);
+    EXPECT_NE(last.find(dir_.file("source")), std::string::npos) << last;
+    EXPECT_NE(last.find(dir_.file("taken")), std::string::npos) << last;
+    EXPECT_EQ(read("taken/inside"), "x");
+
+    dir_.write("packed", "the stored version");
+    const std::string outcome = runWithFileSizeLimit(4096, [&] {
+        const int from = stack().count();
+        const int result = writeVersionFile(incompressibleBytes(1 << 16), path("packed"), path("source"), false);
+        return std::to_string(result) + " " + joined(pushedSince(from));
+    });
+    EXPECT_EQ(outcome, "-1 SYSERR 11030");
+    EXPECT_EQ(read("packed"), "the stored version");
+    const std::string fresh = runWithFileSizeLimit(4096, [&] {
+        const int from = stack().count();
+        const int result = writeVersionFile(incompressibleBytes(1 << 16), path("fresh"), path("source"), true);
+        return std::to_string(result) + " " + joined(pushedSince(from));
+    });
+    EXPECT_EQ(fresh, "-1 SYSERR 11030");
+    EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"packed", "taken"}));
+}
+
+// Reading into memory refuses what decompressFile refuses, with its messages, and holds
+// nothing then.
+TEST_F(CompressedCopyTest, ADamagedStreamReadIntoMemoryGivesNothing) {
+    gzip(dir_.file("whole"), incompressibleBytes(1 << 16));
+    const std::string stream = read("whole");
+    dir_.write("truncated", stream.substr(0, stream.size() / 2));
+    dir_.write("plain", "not compressed\n");
+    for (const char* source : {"truncated", "plain", "missing"}) {
+        SCOPED_TRACE(source);
+        std::string text = "stale";
+        const int before = stack().count();
+        EXPECT_EQ(decompressText(path(source), path("out"), text), -1);
+        EXPECT_EQ(text, "");
+        const Pushed pushed = pushedSince(before);
+        ASSERT_FALSE(pushed.empty());
+        EXPECT_EQ(pushed.back(), "11031");
+        const std::string last = textAt(stack().count() - 1);
+        EXPECT_NE(last.find(dir_.file("out")), std::string::npos) << last;
+    }
+    EXPECT_FALSE(pathExists(dir_.file("out")));
 }
 
 }  // namespace

@@ -37,20 +37,22 @@ protected:
         return contents;
     }
 
-    // A source file per version, "<key> <n>" for the n-th, and the batch of them.
-    std::vector<VersionSource> sources(const std::vector<std::string>& keys) {
-        std::vector<VersionSource> versions;
+    // The bytes "<key> <n>" for the n-th version, also in a source file per version for the
+    // stores of one version, and the batch of them.
+    std::vector<VersionText> texts(const std::vector<std::string>& keys) {
+        std::vector<VersionText> versions;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const std::string name = "source" + std::to_string(i);
-            dir_.write(name, keys[i] + " " + std::to_string(i));
-            versions.push_back(VersionSource{String(keys[i].c_str()), path(name)});
+            const std::string text = keys[i] + " " + std::to_string(i);
+            dir_.write(name, text);
+            versions.push_back(VersionText{String(keys[i].c_str()), text, path(name)});
         }
         return versions;
     }
 
-    // The versions stored in the history name, one storeVersion per version.
-    void storedOneByOne(const std::string& name, const std::vector<VersionSource>& versions) {
-        for (const VersionSource& version : versions) {
+    // The versions stored in the history name, one storeVersion of its source file per version.
+    void storedOneByOne(const std::string& name, const std::vector<VersionText>& versions) {
+        for (const VersionText& version : versions) {
             ASSERT_EQ(storeVersion(base_, String(name.c_str()), version.key, version.source), 0);
         }
     }
@@ -66,9 +68,9 @@ TEST_F(VersionStoreBatchTest, LeavesTheHistoryAsOneStorePerVersion) {
     keys.push_back("V3x");    // met earlier in the batch
     for (const char* name : {"single", "batch"}) {
         ASSERT_EQ(createHistory(base_, name), 0);
-        storedOneByOne(name, sources(earlier));
+        storedOneByOne(name, texts(earlier));
     }
-    const std::vector<VersionSource> versions = sources(keys);
+    const std::vector<VersionText> versions = texts(keys);
     storedOneByOne("single", versions);
     ASSERT_EQ(storeVersions(base_, "batch", versions), 0) << joined(pushedSince(0));
     EXPECT_EQ(files("batch"), files("single"));
@@ -82,22 +84,28 @@ TEST_F(VersionStoreBatchTest, OverwritesVersionFilesThatNoEntryNames) {
     // What a store that failed before saving its map left behind.
     dir_.write("base/batch/0", "left over");
     dir_.write("base/batch/1", "left over too");
-    const std::vector<VersionSource> versions = sources({"Va", "Vb", "Vc"});
+    const std::vector<VersionText> versions = texts({"Va", "Vb", "Vc"});
     ASSERT_EQ(storeVersions(base_, "batch", versions), 0) << joined(pushedSince(0));
     storedOneByOne("single", versions);
     EXPECT_EQ(files("batch"), files("single"));
 }
 
+// The third version's file cannot be made: a directory holding a file stands at its name in
+// both histories.
 TEST_F(VersionStoreBatchTest, AFailingVersionKeepsTheOnesBeforeIt) {
-    for (const char* name : {"single", "batch"}) ASSERT_EQ(createHistory(base_, name), 0);
-    std::vector<VersionSource> versions = sources({"Va", "Vb", "Vc", "Vd"});
-    versions[2].source = path("missing");
+    for (const char* name : {"single", "batch"}) {
+        ASSERT_EQ(createHistory(base_, name), 0);
+        ASSERT_EQ(mkdir(dir_.file(std::string("base/") + name + "/2").c_str(), 0755), 0);
+        dir_.write(std::string("base/") + name + "/2/inside", "x");
+    }
+    const std::vector<VersionText> versions = texts({"Va", "Vb", "Vc", "Vd"});
     storedOneByOne("single", {versions[0], versions[1]});
     EXPECT_EQ(storeVersions(base_, "batch", versions), -1);
     ASSERT_GT(stack().count(), 0);
     EXPECT_EQ(stack().at(stack().count() - 1).number(), 117003);
     EXPECT_NE(textAt(stack().count() - 1).find("Vc"), std::string::npos) << textAt(stack().count() - 1);
     EXPECT_EQ(files("batch"), files("single"));
+    EXPECT_EQ(read("base/batch/2/inside"), "x");
 }
 
 // The map cannot be saved ("map.tmp" is taken by a directory): the new key's file goes again,
@@ -105,11 +113,11 @@ TEST_F(VersionStoreBatchTest, AFailingVersionKeepsTheOnesBeforeIt) {
 TEST_F(VersionStoreBatchTest, AMapThatCannotBeSavedDeletesOnlyTheNewKeysFiles) {
     for (const char* name : {"single", "batch"}) {
         ASSERT_EQ(createHistory(base_, name), 0);
-        storedOneByOne(name, sources({"Vkept"}));
+        storedOneByOne(name, texts({"Vkept"}));
         ASSERT_EQ(mkdir(dir_.file("base/" + std::string(name) + "/map.tmp").c_str(), 0755), 0);
     }
-    const std::vector<VersionSource> versions = sources({"Vkept", "Vnew"});
-    for (const VersionSource& version : versions) {
+    const std::vector<VersionText> versions = texts({"Vkept", "Vnew"});
+    for (const VersionText& version : versions) {
         EXPECT_EQ(storeVersion(base_, "single", version.key, version.source), -1);
     }
     stack().clear();

@@ -89,7 +89,7 @@ TEST_F(VersionStoreTest, CreateHistoryWhoseMapCannotBeWrittenLeavesNoDirectory) 
         const int result = createHistory(base_, "h");
         return std::to_string(result) + " " + joined(pushedSince(before));
     });
-    EXPECT_EQ(outcome, "-1 SYSERR 117010 117001");
+    EXPECT_EQ(outcome, "-1 SYSERR 117009 117001");
     EXPECT_FALSE(pathExists(history()));
 }
 

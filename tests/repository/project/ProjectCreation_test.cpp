@@ -1,9 +1,7 @@
-// Tests of the creation and removal of projects through the corporate and the project's own
-// destroy: the tables, directory, creator's link, class records, lists and row a new project
-// gets, the refusals of a bad name, a missing or failing "proj_create", the removal refused
-// while saved group versions are promoted, the destroy right is missing or the stored directory
-// name is no plain component, a failed removal that a later one completes, the rights
-// evaluation at the corporate's level and the new phase step.
+// Tests of the creation of projects through the corporate: the tables, directory, creator's
+// link, class records, lists and row a new project gets, the refusals of a bad name, a missing
+// or failing "proj_create", the rights evaluation at the corporate's level and the new phase
+// step. The removal of a project is tested in ProjectRemoval_test.cpp.
 #include "CreatedProjectFixture.h"
 
 #include "repository/core/TransactionOnLevel.h"
@@ -63,25 +61,6 @@ TEST_F(CreatedProjectTest, InsideATransactionTheDirectoriesComeAtTheCommit) {
     EXPECT_EQ(modeOf(directory + "/BACKUP"), 0755);
 }
 
-TEST_F(CreatedProjectTest, DestroyRemovesTheRowListEntryTablesAndAtTheCommitTheDirectory) {
-    const Project made = created("Alpha");
-    ASSERT_FALSE(made.isNull()) << raisedText();
-    const int tableId = made->ownerId();
-    const std::string directory = projectDirectory(made);
-    {
-        TransactionOnLevel level;
-        ASSERT_EQ(level.begin(), 0) << raisedText();
-        ASSERT_EQ(made.get()->destroyProject(), 0) << raisedText();
-        EXPECT_EQ(modeOf(directory), 0755);
-        ASSERT_EQ(level.commit(), 0) << raisedText();
-    }
-    EXPECT_EQ(modeOf(directory), -1);
-    EXPECT_EQ(tablesOf(tableId), 0);
-    EXPECT_EQ(rowsOf("project0", "c_id = '" + idText(made->id()) + "'"), 0);
-    EXPECT_TRUE(corpProxy->findProject(String("Alpha")).isNull());
-    EXPECT_TRUE(raised().empty()) << raisedText();
-}
-
 TEST_F(CreatedProjectTest, ANameWithASeparatorIsRefusedBeforeAnythingExists) {
     for (const char* name : {"a/b", "a\\b"}) {
         ExceptionHandler::instance().clear();
@@ -123,121 +102,6 @@ TEST_F(CreatedProjectTest, AFailingScriptLeavesItsMessagesAndNoneOfTheCleanUps) 
     EXPECT_EQ(raisedText().find("missing1"), std::string::npos) << raisedText();
     EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 112140), 0) << raisedText();
     EXPECT_EQ(modeOf(reposDir + "/corp1/project001"), -1);
-}
-
-TEST_F(CreatedProjectTest, PromotedSavedGroupVersionsKeepTheProjectWhole) {
-    const Project made = created("Alpha");
-    ASSERT_FALSE(made.isNull()) << raisedText();
-    savedGroupVersions(made->ownerId(), {true, true, false});
-    EXPECT_EQ(made.get()->destroyProject(), -1);
-    EXPECT_EQ(raisedSitesOf("project"),
-              (std::vector<std::string>{"112250 \"project\", line 1164", "112140 \"project\", line 1165"}))
-        << raisedText();
-    EXPECT_NE(raisedText().find("has 2 saved group versions"), std::string::npos) << raisedText();
-    run("COMMIT WORK");
-    expectWhole(made);
-}
-
-TEST_F(CreatedProjectTest, ASinglePromotedSavedGroupVersionKeepsTheProjectWhole) {
-    const Project made = created("Alpha");
-    ASSERT_FALSE(made.isNull()) << raisedText();
-    savedGroupVersions(made->ownerId(), {false, true});
-    EXPECT_EQ(made.get()->destroyProject(), -1);
-    EXPECT_EQ(raisedSitesOf("project"),
-              (std::vector<std::string>{"112250 \"project\", line 1164", "112140 \"project\", line 1165"}))
-        << raisedText();
-    EXPECT_NE(raisedText().find("has 1 saved group versions"), std::string::npos) << raisedText();
-    run("COMMIT WORK");
-    expectWhole(made);
-}
-
-TEST_F(CreatedProjectTest, PromotedVersionsThatCannotBeCountedKeepTheProject) {
-    const Project made = created("Alpha");
-    ASSERT_FALSE(made.isNull()) << raisedText();
-    // A table without the column: a missing table would count no promoted version.
-    const std::string table = "svdgrpv" + std::to_string(made->ownerId());
-    run("DROP TABLE " + table);
-    run("CREATE TABLE " + table + " (c_id VARCHAR(80) PRIMARY KEY)");
-    run("COMMIT WORK");
-    EXPECT_EQ(made.get()->destroyProject(), -1);
-    EXPECT_EQ(raisedSitesOf("project"),
-              (std::vector<std::string>{"112157 \"project\", line 1159", "112140 \"project\", line 1160"}))
-        << raisedText();
-    EXPECT_EQ(rowsOf("project0", "c_id = '" + idText(made->id()) + "'"), 1);
-    EXPECT_EQ(modeOf(projectDirectory(made)), 0755);
-}
-
-TEST_F(CreatedProjectTest, AFailedRemovalKeepsTheRowListEntryRightsAndDirectoryForALaterOne) {
-    const Project made = created("Alpha");
-    ASSERT_FALSE(made.isNull()) << raisedText();
-    const int tableId = made->ownerId();
-    const std::string directory = projectDirectory(made);
-    const std::string own = "c_object = '" + idText(made->id()) + "'";
-    const std::string rightsTable = "roleright" + std::to_string(tableId);
-    const int rights = rowsOf(rightsTable, own);
-    ASSERT_GT(rights, 0);
-    {
-        // The drop script fails after its first table, as a locked database makes it.
-        corporatetest::TemplateRoot templates;
-        templates.write("proj_destroy", "DROP TABLE IF EXISTS svdgrpv~$tableSuffix;\nDROP TABLE broken (;\n");
-        templates.install();
-        EXPECT_EQ(made.get()->destroyProject(), -1);
-    }
-    EXPECT_EQ(raisedSitesOf("project"),
-              (std::vector<std::string>{"112140 \"project\", line 1150", "112140 \"project\", line 1180"}))
-        << raisedText();
-    EXPECT_EQ(rowsOf("project0", "c_id = '" + idText(made->id()) + "'"), 1);
-    EXPECT_EQ(rowsOf(rightsTable, own), rights);
-    EXPECT_EQ(corpProxy->findProject(String("Alpha")), made);
-    EXPECT_EQ(modeOf(directory), 0755);
-    EXPECT_EQ(tablesOf(tableId), createdTableCount() - 1);
-
-    ExceptionHandler::instance().clear();
-    ASSERT_EQ(made.get()->destroyProject(), 0) << raisedText();
-    EXPECT_TRUE(raised().empty()) << raisedText();
-    EXPECT_EQ(rowsOf("project0", "c_id = '" + idText(made->id()) + "'"), 0);
-    EXPECT_TRUE(corpProxy->findProject(String("Alpha")).isNull());
-    EXPECT_EQ(modeOf(directory), -1);
-    EXPECT_EQ(tablesOf(tableId), 0);
-}
-
-TEST_F(CreatedProjectTest, AClientThatMayNotDestroyTheProjectDropsNoTable) {
-    const Project made = created("Alpha");
-    ASSERT_FALSE(made.isNull()) << raisedText();
-    client.clear();
-    EXPECT_EQ(made.get()->destroyProject(), -1);
-    EXPECT_EQ(raisedSitesOf("controlo"), std::vector<std::string>{"112140 \"controlo\", line 196"}) << raisedText();
-    run("COMMIT WORK");
-    // The client reads the project again with the fixture's role.
-    client.hold(corpProxy->securityLevel(), corpProxy->findRole(String("SuperUser")));
-    expectWhole(made);
-}
-
-TEST_F(CreatedProjectTest, SavedGroupVersionsThatWereNotPromotedDoNotStopTheRemoval) {
-    const Project made = created("Alpha");
-    ASSERT_FALSE(made.isNull()) << raisedText();
-    savedGroupVersions(made->ownerId(), {false, false});
-    EXPECT_EQ(made.get()->destroyProject(), 0) << raisedText();
-    EXPECT_EQ(tablesOf(made->ownerId()), 0);
-    EXPECT_EQ(modeOf(projectDirectory(made)), -1);
-}
-
-TEST_F(CreatedProjectTest, AStoredDirectoryNameThatIsNoPlainComponentRemovesNothing) {
-    const Project made = created("Alpha");
-    ASSERT_FALSE(made.isNull()) << raisedText();
-    const std::string own = projectDirectory(made);
-    for (const char* name : {"", "..", "x/y", "x\\y", "."}) {
-        storeDirectoryName(made, name);
-        ExceptionHandler::instance().clear();
-        EXPECT_EQ(made.get()->destroyProject(), -1) << name;
-        EXPECT_EQ(raisedSitesOf("project"),
-                  (std::vector<std::string>{"112405 \"project\", line 1169", "112140 \"project\", line 1170"}))
-            << name << ": " << raisedText();
-        EXPECT_EQ(modeOf(reposDir + "/corp1"), 0755) << name;
-        EXPECT_EQ(modeOf(own), 0755) << name;
-        EXPECT_EQ(tablesOf(made->ownerId()), createdTableCount()) << name;
-        EXPECT_EQ(rowsOf("project0"), 1) << name;
-    }
 }
 
 TEST_F(CreatedProjectTest, RightsAreEvaluatedAtTheCorporatesLevelWhateverLevelIsPassed) {
