@@ -56,6 +56,31 @@ function(stratmig_shared_headers variable)
   set(${variable} ${shared} PARENT_SCOPE)
 endfunction()
 
+# The libraries' unity builds: each library's files compile in batches of
+# STRATMIG_LIBRARY_UNITY_BATCH, each batch one translation unit, so that the headers they share
+# are read once per batch. CI's build turns it on (scripts/test.sh); a developer's build
+# compiles each file alone, so that an edit recompiles that file only. A file that holds a
+# helper of the same name as another file of its library (in its anonymous namespace, or a
+# constant of the library's namespace) compiles alone: stratmig_compiled_alone names it, beside
+# the library, and a unity build that meets a new clash fails with the redefinition.
+option(STRATMIG_LIBRARY_UNITY "Compile the libraries' files in unity batches" OFF)
+set(STRATMIG_LIBRARY_UNITY_BATCH 16 CACHE STRING "Library files compiled as one translation unit")
+
+# stratmig_compiled_alone(<folder> <file>...)
+# The files of <folder> (names relative to it) compile alone in a unity build, outside its
+# batches: each holds a helper of the same name as another file of the same library.
+function(stratmig_compiled_alone folder)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_SOURCE_DIR}/${folder}/)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# stratmig_library_unity(<target>)
+# Makes target a unity build when STRATMIG_LIBRARY_UNITY is on.
+function(stratmig_library_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${STRATMIG_LIBRARY_UNITY}
+                        UNITY_BUILD_BATCH_SIZE ${STRATMIG_LIBRARY_UNITY_BATCH})
+endfunction()
+
 # stratmig_library(<name> <folder> [<dependency>...])
 # Builds every .cpp in <folder> into the static library stratmig_<name>, which links the
 # libraries it names (lower layers only), compiled with STRATMIG_LIBRARY_OPTIONS too (a fuzz
@@ -69,6 +94,7 @@ function(stratmig_library name folder)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
+    stratmig_library_unity(${target})
     stratmig_shared_headers(shared ${sources})
     if(shared)
       target_precompile_headers(${target} PRIVATE ${shared})
@@ -216,6 +242,31 @@ function(stratmig_class_file_headers target)
     [["orb/ValueArgs.h"]] ${shared})
 endfunction()
 
+# stratmig_generated_library(<target> <class files> <hand-written sources> [<library>...])
+# The static library <target> of generated class files and the hand-written sources beside
+# them, linking stratmig_<library> of each. Most of a debug build's time goes into compiling
+# the generated class files; with line tables only (enough for the sanitizers' and debuggers'
+# stack traces) they compile in about three quarters of the time. So they compile apart, in the
+# object library <target>_classes (a unity build's batch takes one set of options), with the
+# ORB headers that each of them includes precompiled, and in unity batches when the libraries
+# have them: each class file keeps its helpers in a namespace named after its class. The
+# hand-written sources compile one by one (most of them hold constants of the same names).
+function(stratmig_generated_library target class_files sources)
+  list(TRANSFORM ARGN PREPEND stratmig_)
+  add_library(${target}_classes OBJECT ${class_files})
+  target_include_directories(${target}_classes PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_compile_options(${target}_classes PRIVATE $<$<CONFIG:Debug>:-g1>)
+  target_link_libraries(${target}_classes PUBLIC ${ARGN})
+  stratmig_class_file_headers(${target}_classes)
+  stratmig_library_unity(${target}_classes)
+  add_library(${target} STATIC $<TARGET_OBJECTS:${target}_classes> ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${target} PUBLIC ${ARGN})
+  if(sources)
+    stratmig_class_file_headers(${target} ${sources})
+  endif()
+endfunction()
+
 # stratmig_generate(<name> DESCRIPTIONS <file>... [SOURCES <file>...] [TEST_SOURCES <file>...]
 #                   [IMPORTS <generated library>...] [LINK <library>...]
 #                   [IMPLEMENTATIONS [TESTIMPL_SOURCES <file>...]])
@@ -293,42 +344,25 @@ function(stratmig_generate name)
                      DEPENDS ${scripts} ${GEN_DESCRIPTIONS} ${imported}
                      COMMENT "Generating the ORB classes of ${name}"
                      VERBATIM)
-  # Most of a debug build's time goes into compiling the generated class files; with line
-  # tables only (enough for the sanitizers' and debuggers' stack traces) they compile in about
-  # three quarters of the time. The ORB headers that each of them includes are precompiled once
-  # per library, with those the hand-written sources beside them share
-  # (stratmig_class_file_headers).
-  set_source_files_properties(${program_files} ${test_files} ${testimpl_files} PROPERTIES
-                              COMPILE_OPTIONS $<$<CONFIG:Debug>:-g1>)
   set(target stratmig_${name})
   # The generated files as a target of their own, for a library below that needs the headers.
   add_custom_target(${target}_generated DEPENDS ${outputs})
-  add_library(${target} STATIC ${program_files} ${GEN_SOURCES})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${out})
+  stratmig_generated_library(${target} "${program_files}" "${GEN_SOURCES}" ${GEN_IMPORTS} ${GEN_LINK})
   target_compile_options(${target} PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
-  stratmig_class_file_headers(${target} ${GEN_SOURCES})
-  foreach(dep IN LISTS GEN_IMPORTS GEN_LINK)
-    target_link_libraries(${target} PUBLIC stratmig_${dep})
-  endforeach()
+  target_compile_options(${target}_classes PRIVATE ${STRATMIG_LIBRARY_OPTIONS})
   if(test_files AND STRATMIG_TESTS)
-    add_library(${target}_tests STATIC ${test_files} ${GEN_TEST_SOURCES})
-    target_link_libraries(${target}_tests PUBLIC ${target})
-    stratmig_class_file_headers(${target}_tests ${GEN_TEST_SOURCES})
+    stratmig_generated_library(${target}_tests "${test_files}" "${GEN_TEST_SOURCES}" ${name})
   endif()
   if(testimpl_files AND STRATMIG_TESTS)
-    add_library(${target}_testimpl STATIC ${testimpl_files} ${GEN_TESTIMPL_SOURCES})
-    target_include_directories(${target}_testimpl PUBLIC ${CMAKE_SOURCE_DIR} ${out})
-    stratmig_class_file_headers(${target}_testimpl ${GEN_TESTIMPL_SOURCES})
-    foreach(dep IN LISTS GEN_LINK)
-      target_link_libraries(${target}_testimpl PUBLIC stratmig_${dep})
-    endforeach()
+    set(testimpl_links ${GEN_LINK})
     foreach(dep IN LISTS GEN_IMPORTS)
       if(TARGET stratmig_${dep}_testimpl)
-        target_link_libraries(${target}_testimpl PUBLIC stratmig_${dep}_testimpl)
+        list(APPEND testimpl_links ${dep}_testimpl)
       else()
-        target_link_libraries(${target}_testimpl PUBLIC stratmig_${dep})
+        list(APPEND testimpl_links ${dep})
       endif()
     endforeach()
+    stratmig_generated_library(${target}_testimpl "${testimpl_files}" "${GEN_TESTIMPL_SOURCES}" ${testimpl_links})
   endif()
 endfunction()
 

@@ -304,20 +304,21 @@ def write_class_file(out, library, resolver, c):
               "", "#include <new>", "#include <typeinfo>", ""]
     for row in c.rows:
         row.members = stub_members_of(resolver, c, row)
-    lines += ["namespace {", "", "const ORB_MethodEntry kMethods[] = {", '    {"_packObject()", 0, nullptr},']
+    lines += writers.file_namespace_open(c) + ["const ORB_MethodEntry kMethods[] = {", '    {"_packObject()", 0, nullptr},']
     for row in c.rows:
         lines.append(f"    {{{writers.cpp_string(row.signature)}, {row.index}, nullptr{one_way_field(row)}}},")
     lines += ["};", ""]
     if c.serve is not None:
         for row in c.rows:
             lines += dispatch_lines(resolver, c, row)
-    lines += ["}  // namespace", "",
+    helpers = writers.file_namespace(c)
+    lines += writers.file_namespace_close(c) + ["",
               f"const ORB_ClassInfo {c.name}_classInfo = {{{writers.cpp_string(c.orb_name)}, {writers.cpp_string(c.orb_name)}, "
-              f"{len(c.rows) + 1}, kMethods, {{0, 0, 0}}}};", ""]
+              f"{len(c.rows) + 1}, {helpers}::kMethods, {{0, 0, 0}}}};", ""]
     if c.serve is not None:
         lines += [f"const ORB_MethodEntry {c.name}_servedMethods[{c.name}_servedCount] = {{",
                   '    {"_packObject()", 0, &ORB_dispatchPackObject},']
-        lines += [f"    {{{writers.cpp_string(row.signature)}, {row.index}, &dispatch{row.index}{one_way_field(row)}}},"
+        lines += [f"    {{{writers.cpp_string(row.signature)}, {row.index}, &{helpers}::dispatch{row.index}{one_way_field(row)}}},"
                   for row in c.rows]
         lines += ["};", ""]
     lines += [f"template class ORB_Handle<{c.name}, {proxy}, {c.name}_classInfo>;", "",
@@ -335,7 +336,7 @@ def write_class_file(out, library, resolver, c):
     lines.append(f"void {c.name}_destroyStatics() {{")
     if c.serve is not None:
         for row in reversed(c.rows):
-            lines += [f"    delete frame{row.index};", f"    frame{row.index} = nullptr;"]
+            lines += [f"    delete {helpers}::frame{row.index};", f"    {helpers}::frame{row.index} = nullptr;"]
     lines += ["}", ""]
     out.add("tests" if c.tests else "program", f"{c.stem}.cpp", "\n".join(lines))
 

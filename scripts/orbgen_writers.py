@@ -305,8 +305,7 @@ def write_class(out, library, c):
               '#include "orb/ORB_Args.h"', '#include "orb/ORB_HandleMembers.h"',
               '#include "orb/ORB_HandleSequence.h"', '#include "orb/PackedObject.h"',
               '#include "orb/ValueArgs.h"', "", "#include <typeinfo>", ""]
-    lines.append("namespace {")
-    lines.append("")
+    lines += file_namespace_open(c)
     for row in c.rows:
         lines += dispatch_lines(c, row)
     lines.append(f"const ORB_MethodEntry kMethods[] = {{")
@@ -323,9 +322,9 @@ def write_class(out, library, c):
         if c.state is not None:
             lines.append(f"    proxy->setStateWord({c.state});")
         lines += ["    return proxy;", "}"]
-    lines += ["", "}  // namespace", "",
+    lines += [""] + file_namespace_close(c) + ["",
               f"const ORB_ClassInfo {c.name}_classInfo = {{{cpp_string(c.orb_name)}, {cpp_string(c.orb_name)}, "
-              f"{len(c.rows) + 1}, kMethods, {{0, 0, 0}}}};", "",
+              f"{len(c.rows) + 1}, {file_namespace(c)}::kMethods, {{0, 0, 0}}}};", "",
               f"template class ORB_Handle<{c.name}, {c.proxy}, {c.name}_classInfo>;", ""]
     if c.marshalled:
         lines += [f"template ORB_ostream& operator<< <{c.name}>(ORB_ostream&, const ORB_Sequence<{c.name}>&);",
@@ -335,7 +334,7 @@ def write_class(out, library, c):
               f"ORB_istream& operator>>(ORB_istream& s, {c.name}& handle) {{",
               f"    return ORB_readReference(s, handle, {c.name}_classInfo);", "}", ""]
     lines += [f"extern const ORB_ClassRegistration {c.name}_registration = "
-              f"{{&{c.name}_classInfo, &typeid({c.proxy}), &factory}};", ""]
+              f"{{&{c.name}_classInfo, &typeid({c.proxy}), &{file_namespace(c)}::factory}};", ""]
     if not c.cast_implementation:
         lines += cast_lines(c)
     if not c.pack_implementation:
@@ -343,9 +342,25 @@ def write_class(out, library, c):
     lines.append(f"void {c.name}_destroyStatics() {{")
     for row in reversed(c.rows):
         if not pending(c, row):
-            lines += [f"    delete frame{row.index};", f"    frame{row.index} = nullptr;"]
+            frame = f"{file_namespace(c)}::frame{row.index}"
+            lines += [f"    delete {frame};", f"    {frame} = nullptr;"]
     lines += ["}", ""]
     out.add("tests" if c.tests else "program", f"{c.stem}.cpp", "\n".join(lines))
+
+
+def file_namespace(c):
+    """The namespace of a class file's own helpers (method table, factory, dispatch functions):
+    named after the class inside the file's anonymous namespace, so that class files compiled
+    together in one unity batch keep their helpers apart."""
+    return f"{c.name}_file"
+
+
+def file_namespace_open(c):
+    return ["namespace {", f"namespace {file_namespace(c)} {{", ""]
+
+
+def file_namespace_close(c):
+    return [f"}}  // namespace {file_namespace(c)}", "}  // namespace"]
 
 
 def cpp_string(text):

@@ -11,10 +11,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 build=${BUILD_DIR:-build/test}
 # clang compiles the sanitized sources in about half the time gcc takes; the plain build
-# stays with the system compiler.
+# stays with the system compiler. The libraries compile in unity batches, as the test programs do.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_SANITIZE=ON -DSTRATMIG_WERROR=ON \
       -DSTRATMIG_FUZZ=ON -DSTRATMIG_FUZZ_SECONDS="${STRATMIG_FUZZ_SECONDS:-10}" \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+      -DSTRATMIG_LIBRARY_UNITY=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build"
 # The tests and the fuzz runs get a home directory of their own, empty, which they must leave
 # empty: a test keeps every file it makes under its own temporary directory.

@@ -204,9 +204,10 @@ class InvokeFlags(unittest.TestCase):
 
     def test_only_one_way_rows_are_marked_in_both_tables(self):
         text = self.written()
-        for row in ('{"report(int n)", 1, nullptr, true}', '{"report(int n)", 1, &dispatch1, true}',
-                    '{"leave()", 3, nullptr, true}', '{"leave()", 3, &dispatch3, true}',
-                    '{"shutdown()", 2, nullptr}', '{"shutdown()", 2, &dispatch2}', '{"count()", 4, &dispatch4}'):
+        for row in ('{"report(int n)", 1, nullptr, true}', '{"report(int n)", 1, &Reporter_file::dispatch1, true}',
+                    '{"leave()", 3, nullptr, true}', '{"leave()", 3, &Reporter_file::dispatch3, true}',
+                    '{"shutdown()", 2, nullptr}', '{"shutdown()", 2, &Reporter_file::dispatch2}',
+                    '{"count()", 4, &Reporter_file::dispatch4}'):
             self.assertIn(row, text)
 
 
