@@ -250,7 +250,8 @@ endfunction()
 # object library <target>_classes (a unity build's batch takes one set of options), with the
 # ORB headers that each of them includes precompiled, and in unity batches when the libraries
 # have them: each class file keeps its helpers in a namespace named after its class. The
-# hand-written sources compile one by one (most of them hold constants of the same names).
+# hand-written sources are batches of their own; those that hold constants or helpers named as
+# in another of them compile alone (stratmig_compiled_alone).
 function(stratmig_generated_library target class_files sources)
   list(TRANSFORM ARGN PREPEND stratmig_)
   add_library(${target}_classes OBJECT ${class_files})
@@ -264,6 +265,7 @@ function(stratmig_generated_library target class_files sources)
   target_link_libraries(${target} PUBLIC ${ARGN})
   if(sources)
     stratmig_class_file_headers(${target} ${sources})
+    stratmig_library_unity(${target})
   endif()
 endfunction()
 
