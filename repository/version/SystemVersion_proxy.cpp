@@ -6,13 +6,17 @@
 #include "base/Message.h"
 #include "database/DatabaseObject.h"
 #include "message/Messages112.h"
+#include "orb/BOA.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
+#include "orb/ReplyContext.h"
 #include "repository/core/CachedRow.h"
 #include "repository/core/FullName.h"
 #include "repository/core/ProjectCalls.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/core/SystemCalls.h"
+#include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
@@ -27,10 +31,12 @@
 #include "repository/version/ExternalLinkList_proxy.h"
 #include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
+#include "repository/version/SystemCorporateLink_proxy.h"
 #include "repository/version/SystemFileLinkList_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReferenceList_proxy.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
+#include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersionActivation.h"
 #include "repository/version/SystemVersionContents.h"
 #include "repository/version/SystemVersionCopy.h"
@@ -43,7 +49,6 @@
 #include "repository/version/SystemVersionReuse.h"
 #include "repository/version/SystemVersionSavedGroups.h"
 #include "repository/version/SystemVersionScopes.h"
-#include "repository/version/SystemVersionWholeCopy.h"
 #include "repository/version/Versionable_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -85,6 +90,8 @@ constexpr int kLineRemoveLinked = 1565;
 constexpr int kLineRemoveReferred = 1566;
 constexpr int kLineVersionNotRemoved = 1570;
 constexpr int kLineNoConfigVersion = 2010;
+constexpr int kLineWholeNotCopied = 3610;
+constexpr int kLineWholeNotDerived = 3650;
 
 // The literal text of a custom file search without a configuration version.
 constexpr char kNoConfigVersionText[] = "ConfigVersion not supplied for %1.";
@@ -93,6 +100,9 @@ constexpr char kVersionSeparator[] = ".";
 
 // The status of the links this version makes for its own selections.
 constexpr LinkObject::LinkStatus kOwnSelection = static_cast<LinkObject::LinkStatus>(1);
+// The mode of the whole copy's group versions: the group versions alone.
+constexpr SystemVersion::GroupVersionCopyMode kGroupOnly =
+    static_cast<SystemVersion::GroupVersionCopyMode>(SystemVersionGroups::kGroupOnly);
 // A file version not yet stored, or whose row cannot be read.
 constexpr int kNoStatus = 0;
 // What a message names for an object that is not there.
@@ -776,6 +786,124 @@ PropertyReference SystemVersion_proxy::findPropertyReference(const String& name,
 }
 
 // ---- the whole version ----
+
+int SystemVersion_proxy::notCopied(const RepositoryObject& other) {
+    raiseServerError(kMessageNotCopied, kModule, kLineWholeNotCopied) << other << persistentObjectText(this);
+    return -1;
+}
+
+int SystemVersion_proxy::copy(const SystemVersion& other, const ConfigVersion& configTo) {
+    if (ensureLoaded() != 0) return -1;
+    if (refusedNull(other)) return notCopied(RepositoryObject());
+    SystemVersion_proxy* source = loadedProxy(other);
+    if (checkCopy(Version(static_cast<Version_proxy*>(source))) != 0 ||
+        copyCustomFileVersionsFrom(CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(source))) != 0 ||
+        copyProperties(PropertyObject(static_cast<PropertyObject_proxy*>(source))) != 0) {
+        return -1;
+    }
+    const int mark = ExceptionHandler::instance().count();
+    if (copyWholeContents(source, configTo, mark) != 0) return notCopied(objectHandle(source));
+    return 0;
+}
+
+int SystemVersion_proxy::copyWholeContents(SystemVersion_proxy* other, const ConfigVersion& configTo, int mark) {
+    if (copyItems(ItemKeeper(static_cast<ItemKeeper_proxy*>(other))) != 0) return -1;
+    if (copyFileVersions(other, mark) != 0 || copyGroupVersions(other, configTo, mark) != 0) return -1;
+    if (copyLinksAndReferences(other, mark) != 0 || copyCorporateLinks(other, mark) != 0) return -1;
+    return copyPropertyReferences(other, mark);
+}
+
+// In the order of the other version's file link list; a version that stands for its source
+// as it is (selected) commits nothing.
+int SystemVersion_proxy::copyFileVersions(SystemVersion_proxy* other, int mark) {
+    const ORB_Sequence<SystemFileLink> links = other->fileVersionLinks();
+    if (grewSince(mark)) return -1;
+    for (int32_t i = 0; i < links.length; ++i) {
+        const FileVersion source = loadedProxy(links[i])->fileVersion();
+        const FileVersion standing = copyInFileVersion(source);
+        if (standing.isNull()) return -1;
+        if (standing != source && makePermanent(standing) != 0) return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::makePermanent(const FileVersion& made) {
+    if (Transaction::commit() != 0 || Transaction::begin() != 0) return -1;
+    FullName notice(kMessageNewFileVersion);
+    notice << objectHandle(made.get());
+    String line = notice.text();
+    line += String("\n");
+    BOA::currentContext()->info(line);
+    return 0;
+}
+
+// The member file versions came in with the file versions: the group versions alone follow.
+int SystemVersion_proxy::copyGroupVersions(SystemVersion_proxy* other, const ConfigVersion& configTo, int mark) {
+    const ORB_Sequence<SystemGroupLink> links = other->groupVersionLinks();
+    if (grewSince(mark)) return -1;
+    const SystemVersion from(other);
+    for (int32_t i = 0; i < links.length; ++i) {
+        const GroupVersion version = loadedProxy(links[i])->groupVersion();
+        if (copy(version, from, ConfigVersion(), configTo, kGroupOnly) != 0) return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::copyLinksAndReferences(SystemVersion_proxy* other, int mark) {
+    const ORB_Sequence<ExternalLink> links = other->externalLinks();
+    if (grewSince(mark)) return -1;
+    for (int32_t i = 0; i < links.length; ++i) {
+        if (copy(links[i]).isNull()) return -1;
+    }
+    const ORB_Sequence<SystemFileReference> references = other->fileVersionReferences();
+    if (grewSince(mark)) return -1;
+    for (int32_t i = 0; i < references.length; ++i) {
+        if (copy(references[i]).isNull()) return -1;
+    }
+    return 0;
+}
+
+// The corporate group versions are linked as they are; nothing of their contents is copied.
+int SystemVersion_proxy::copyCorporateLinks(SystemVersion_proxy* other, int mark) {
+    const ORB_Sequence<CorporateGroupVersion> reused = other->reused();
+    if (grewSince(mark)) return -1;
+    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
+    for (int32_t i = 0; i < reused.length; ++i) {
+        const SystemCorporateLink link(new SystemCorporateLink_proxy(SystemVersion(this), reused[i]));
+        if (list == nullptr || link.get()->create() != 0 || list->insert(link) != 0) return -1;
+    }
+    return 0;
+}
+
+// Property references point into their phase: between phases none is copied.
+int SystemVersion_proxy::copyPropertyReferences(SystemVersion_proxy* other, int mark) {
+    if (phase() != other->phase()) return 0;
+    const ORB_Sequence<PropertyReference> references = other->propertyReferences();
+    if (grewSince(mark)) return -1;
+    for (int32_t i = 0; i < references.length; ++i) {
+        if (copy(references[i]).isNull()) return -1;
+    }
+    return 0;
+}
+
+// A new version made before a later failure is left to the enclosing transaction, which
+// aborts on the error.
+SystemVersion SystemVersion_proxy::deriveVersion(const ConfigVersion& context) {
+    if (ensureLoaded() != 0) return SystemVersion();
+    const SystemVersion self(this);
+    SystemVersion made;
+    if (!refusedNull(context)) {
+        SystemCalls* calls = callsOf<SystemCalls>(system());
+        if (calls != nullptr) made = calls->createVersion(context, self);
+    }
+    const String comments = FullName(kMessageDeriveComment).text();
+    const bool frozen = !made.isNull() && (status() != kWorking || freeze(comments) == 0);
+    if (!frozen || made.get()->copy(self, context) != 0) {
+        raiseServerError(kMessageNotDerived, kModule, kLineWholeNotDerived) << persistentObjectText(this);
+        return SystemVersion();
+    }
+    return made;
+}
 
 // The row code generated from the description (repository/generated/SystemVersion.orb).
 #include "repository/rows/SystemVersion_row.inc"

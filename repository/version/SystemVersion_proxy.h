@@ -52,26 +52,32 @@
 //     the file references and external links (1605 to 1755): see SystemVersionFileReferences
 //     the literal ERROR text "ConfigVersion not supplied for %1." (2010 enclosingLevelVersion:
 //             no configuration version; the version's full name)
+//     copy of a whole version: 112132 (3610 after the declarations, a list taken with a
+//             grown error stack, a file version not brought in, a commit or begin that
+//             failed, a group version, external link, file reference, corporate link or
+//             property reference not copied; the other version, the version); a null other
+//             version gets 112173 with its class name first, then 112132 naming "?"
+//     112138 (3650 deriveVersion: no new version, the freeze or the copy failed; the
+//             version); a null context 112173, then 112138
 // and the messages of the queries (SystemVersionQueries.h), of import, export and refer
 // (SystemVersionScopes.h), of moving a definition (DefinitionMover.h), of reuse
-// (SystemVersionReuse.h), of the property references (SystemVersionPropertyReferences.h)
-// and of the whole copy and derivation (SystemVersionWholeCopy.h). A null handle
-// argument gets 112173 with its class name, then the operation's closing message naming "?"
-// for it.
+// (SystemVersionReuse.h) and of the property references
+// (SystemVersionPropertyReferences.h). A null handle argument gets 112173 with its class
+// name, then the operation's closing message naming "?" for it.
 //
 // The class answers its rows, its table and keys, its creation, removal and rights, the
-// accessors of its own parts, its file versions one at a time and its custom file versions
-// here (copy, derive, select, deselect and remove of a custom file version are the custom
-// level version part's, reached alike through both interfaces), and through helpers of their
-// own the lists' contents, their look-ups and freezing (SystemVersionContents), item keeping
-// (SystemVersionItemKeeping), activation and the linking queries (SystemVersionActivation),
-// the file references and external links (SystemVersionFileReferences), the scopes of its declarations (SystemVersionScopes), the
+// accessors of its own parts, its file versions one at a time, its custom file versions
+// (copy, derive, select, deselect and remove of a custom file version are the custom level
+// version part's, reached alike through both interfaces) and the copy and derivation of the
+// whole version here, and through helpers of their own the lists' contents, their look-ups
+// and freezing (SystemVersionContents), item keeping (SystemVersionItemKeeping), activation
+// and the linking queries (SystemVersionActivation), the file references and external links
+// (SystemVersionFileReferences), the scopes of its declarations (SystemVersionScopes), the
 // move of a definition (DefinitionMover), the copies of many file versions
 // (SystemVersionCopy), the group versions (SystemVersionGroups), the saved group versions
-// (SystemVersionSavedGroups), the reused corporate group versions (SystemVersionReuse), the
-// property references (SystemVersionPropertyReferences) and the copy and derivation of the
-// whole version (SystemVersionWholeCopy). The program's factory makes a system version from
-// an identifier.
+// (SystemVersionSavedGroups), the reused corporate group versions (SystemVersionReuse) and
+// the property references (SystemVersionPropertyReferences). The program's factory makes a
+// system version from an identifier.
 #pragma once
 
 #include "base/VersionNumber.h"
@@ -315,11 +321,6 @@ public:
     // version no longer selected and removed where nothing else uses it (removeFileVersion):
     // 0 or -1.
     int remove(const FileVersion& version) override;
-    // A version of this system's own file that is not working, selected with status 1; any
-    // other version copied into this version's file version of the same item (by qualified
-    // name) and type, made when missing. The version that stands for version here; null after
-    // 112132.
-    FileVersion copyInFileVersion(const FileVersion& version);
     // The link to version removed and destroyed in a transaction level; a version no active
     // system version links any more is deactivated, or frozen when an active reference still
     // uses it: 0, or -1 after 112139.
@@ -429,9 +430,22 @@ public:
     // The reference of that name and type; null when none.
     PropertyReference findPropertyReference(const String& name, const String& type) override;
 
-    // ---- the whole version (repository/version/SystemVersionWholeCopy.h) ----
+    // ---- the whole version ----
+    // The copy fills the version with other's custom file versions, properties,
+    // declarations, file versions (brought in for the target configuration version), group
+    // versions, external links, file references, reused corporate group versions and, within
+    // one phase, property references, in that order. It opens no transaction level of its
+    // own. After each file version it makes new it commits the process's repository
+    // transaction and begins the next, whatever level its caller holds, so a long copy is
+    // made permanent file version by file version and a later failure keeps what was
+    // committed; each such file version is announced to the client of the current request
+    // (notice 112089, standard output without a client). From the declarations on, a message
+    // pushed by any step, even one that did not fail its step, stops the copy when the next
+    // of the other version's lists is taken. Deriving makes the system's next version for a
+    // configuration version with the version as base (the version frozen first while
+    // working) and fills it by the copy.
     // other's contents copied in for configTo, committing after each new file version: 0 or
-    // -1.
+    // -1 (after 112132 from the declarations on).
     int copy(const SystemVersion& other, const ConfigVersion& configTo) override;
     // A new version of the system for context's configuration, based on this one (frozen
     // first while working) and filled by the copy; null after 112138.
@@ -560,11 +574,30 @@ private:
     bool ownSystem(FileVersion_proxy* version);
     // The checks and steps of select after the modify check, up to the declaration: 0 or -1.
     int selectChecked(const FileVersion& version);
+    // A version of this system's own file that is not working, selected with status 1; any
+    // other version copied into this version's file version of the same item (by qualified
+    // name) and type, made when missing. The version that stands for version here; null after
+    // 112132.
+    FileVersion copyInFileVersion(const FileVersion& version);
     // The steps of copyInFileVersion after the file: null at the first failure.
     FileVersion copiedIn(FileVersion_proxy* source, File_proxy* file);
     // The file version left once no active system version links it: deactivated, or frozen
     // while an active reference uses it: 0 or -1.
     int putToRest(FileVersion_proxy* version);
+
+    // ---- the whole version ----
+    // The steps of the whole copy from the declarations on, other's lists each taken with the
+    // depth test against mark: 0 or -1, the closing message left to the caller.
+    int copyWholeContents(SystemVersion_proxy* other, const ConfigVersion& configTo, int mark);
+    int copyFileVersions(SystemVersion_proxy* other, int mark);
+    int copyGroupVersions(SystemVersion_proxy* other, const ConfigVersion& configTo, int mark);
+    int copyLinksAndReferences(SystemVersion_proxy* other, int mark);
+    int copyCorporateLinks(SystemVersion_proxy* other, int mark);
+    int copyPropertyReferences(SystemVersion_proxy* other, int mark);
+    // The repository transaction committed and the next begun, then made announced: 0 or -1.
+    int makePermanent(const FileVersion& made);
+    // Pushes 112132 naming other and the version: -1.
+    int notCopied(const RepositoryObject& other);
 
     KeyedValue<Config> configuration_;
     System system_;
