@@ -4,18 +4,26 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "base/Messenger.h"
 #include "database/DatabaseObject.h"
 #include "message/Messages112.h"
+#include "message/Messages118.h"
+#include "orb/BOA.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
+#include "orb/ReplyContext.h"
 #include "repository/core/CachedRow.h"
 #include "repository/core/FullName.h"
 #include "repository/core/ProjectCalls.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/core/SystemCalls.h"
+#include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
+#include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -25,12 +33,15 @@
 #include "repository/version/DefinitionMover.h"
 #include "repository/version/DerivedVersions.h"
 #include "repository/version/ExternalLinkList_proxy.h"
+#include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
+#include "repository/version/SystemCorporateLink_proxy.h"
 #include "repository/version/SystemFileLinkList_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReferenceList_proxy.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
+#include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersionActivation.h"
 #include "repository/version/SystemVersionContents.h"
 #include "repository/version/SystemVersionCopy.h"
@@ -40,10 +51,8 @@
 #include "repository/version/SystemVersionList_proxy.h"
 #include "repository/version/SystemVersionPropertyReferences.h"
 #include "repository/version/SystemVersionQueries.h"
-#include "repository/version/SystemVersionReuse.h"
 #include "repository/version/SystemVersionSavedGroups.h"
 #include "repository/version/SystemVersionScopes.h"
-#include "repository/version/SystemVersionWholeCopy.h"
 #include "repository/version/Versionable_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -85,6 +94,20 @@ constexpr int kLineRemoveLinked = 1565;
 constexpr int kLineRemoveReferred = 1566;
 constexpr int kLineVersionNotRemoved = 1570;
 constexpr int kLineNoConfigVersion = 2010;
+constexpr int kLineVersionedGroups = 3405;
+constexpr int kLineOwnSystem = 3410;
+constexpr int kLineSameGroup = 3415;
+constexpr int kLineNotDeclared = 3425;
+constexpr int kLineDeclarationDiffers = 3430;
+constexpr int kLineNoReusedCopy = 3440;
+constexpr int kLineFileNotReused = 3445;
+constexpr int kLineNoWorkItem = 3450;
+constexpr int kLineNotReused = 3460;
+constexpr int kLineNotReusedHere = 3500;
+constexpr int kLineNoCounterpart = 3505;
+constexpr int kLineNotUnused = 3510;
+constexpr int kLineWholeNotCopied = 3610;
+constexpr int kLineWholeNotDerived = 3650;
 
 // The literal text of a custom file search without a configuration version.
 constexpr char kNoConfigVersionText[] = "ConfigVersion not supplied for %1.";
@@ -93,6 +116,9 @@ constexpr char kVersionSeparator[] = ".";
 
 // The status of the links this version makes for its own selections.
 constexpr LinkObject::LinkStatus kOwnSelection = static_cast<LinkObject::LinkStatus>(1);
+// The mode of the whole copy's group versions: the group versions alone.
+constexpr SystemVersion::GroupVersionCopyMode kGroupOnly =
+    static_cast<SystemVersion::GroupVersionCopyMode>(SystemVersionGroups::kGroupOnly);
 // A file version not yet stored, or whose row cannot be read.
 constexpr int kNoStatus = 0;
 // What a message names for an object that is not there.
@@ -135,6 +161,57 @@ Versionable asVersionable(const System& system) {
 const bool kRowKind =
     (RowKinds::set("SystemVersion", {&SystemVersion_proxy::describeColumns, &objectFromRow<SystemVersion_proxy>}),
      true);
+
+// The status of a declaration another reuse holds, and of a reused copy.
+constexpr int kReusedStatus = 4;
+// A declaration of system scope makes its file for the system, not the phase.
+constexpr int kSystemScopePhase = 0;
+constexpr int kPhaseScopePhase = 1;
+// Every link of a file version, of any system version.
+constexpr int kAnyLink = 0;
+constexpr char kQualifiedSeparator = '/';
+// Reports every so many declarations.
+constexpr int kReuseReportEvery = 25;
+constexpr int kUnuseReportEvery = 50;
+
+void progress(int message, int done, int all) {
+    Messenger::report(Message::info(message) << done << all);
+}
+
+// The qualified name and type by which a file version's file matches another's.
+struct FileKey {
+    String name;
+    String type;
+};
+
+FileKey keyOf(const FileVersion& version) {
+    FileVersion_proxy* proxy = loadedProxy(version);
+    File_proxy* file = proxy == nullptr ? nullptr : loadedProxy(proxy->file());
+    if (file == nullptr) return FileKey();
+    return FileKey{file->qualifiedName(kQualifiedSeparator), String(file->type())};
+}
+
+// Counts the declarations handled and reports every so many.
+class DeclarationProgress {
+public:
+    DeclarationProgress(int message, int every, int all) : message_(message), every_(every), all_(all) {}
+    void before(int index) {
+        if (handled_ >= every_) {
+            progress(message_, index, all_);
+            handled_ = 0;
+        }
+        ++handled_;
+    }
+    void after() {
+        if (all_ > 1) progress(message_, all_, all_);
+    }
+
+private:
+    int message_;
+    int every_;
+    int all_;
+    int handled_ = 0;
+};
 
 }  // namespace
 
@@ -769,6 +846,279 @@ int SystemVersion_proxy::copy(const GroupVersion& version, const SystemVersion& 
 
 // ---- reused corporate group versions ----
 
+// ---- reuse ----
+
+int SystemVersion_proxy::notReused(int line, const RepositoryObject& object) {
+    raiseServerError(kMessageNotReused, kModule, line) << object;
+    return -1;
+}
+
+int SystemVersion_proxy::reuse(const CorporateGroupVersion& version, const ConfigVersion& context) {
+    if (refusedNull(version)) return notReused(kLineNotReused, RepositoryObject());
+    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
+    CorporateGroupVersion_proxy* corporate = loadedProxy(version);
+    if (corporate->checkPermission(kReadAction) != 0) return -1;
+    const RepositoryObject named = objectHandle(corporate);
+    if (checkReusable(corporate) != 0) return notReused(kLineNotReused, named);
+    SavedGroupVersion_proxy* saved = loadedProxy(corporate->savedGroupVersion());
+    const int mark = ExceptionHandler::instance().count();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    if (saved->loadItems() != 0) return notReused(kLineNotReused, named);
+    if (takeOver(corporate, saved, context, mark) != 0) {
+        saved->discardItems();
+        return notReused(kLineNotReused, named);
+    }
+    if (saved->discardItems() != 0 || storeLink(version) != 0) return notReused(kLineNotReused, named);
+    return level.commit();
+}
+
+// No saved group version: nothing to take over, so the version cannot be reused.
+int SystemVersion_proxy::checkReusable(CorporateGroupVersion_proxy* version) {
+    const System thisSystem = system();
+    System_proxy* own = loadedProxy(thisSystem);
+    const ORB_Sequence<Group> groups = own == nullptr ? ORB_Sequence<Group>() : own->groups();
+    for (int32_t i = 0; i < groups.length; ++i) {
+        Group_proxy* group = loadedProxy(groups[i]);
+        if (group != nullptr && group->versions().length > 0) {
+            raiseServerError(kMessageGroupsReused, kModule, kLineVersionedGroups);
+            return -1;
+        }
+    }
+    SavedGroupVersion_proxy* saved = loadedProxy(version->savedGroupVersion());
+    if (saved == nullptr) return -1;
+    if (saved->system() == thisSystem) {
+        raiseServerError(kMessageOwnSystem, kModule, kLineOwnSystem);
+        return -1;
+    }
+    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
+    SystemCorporateLink_proxy* held = list == nullptr ? nullptr : loadedProxy(list->find(version->corporateGroup()));
+    if (held != nullptr) {
+        raiseServerError(kMessageInTheWay, kModule, kLineSameGroup) << objectHandle(held->corporateGroupVersion().get());
+        return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::takeOver(CorporateGroupVersion_proxy* version, SavedGroupVersion_proxy* saved,
+                                 const ConfigVersion& context, int mark) {
+    const ORB_Sequence<WorkItem> items = saved->definedItems();
+    if (grewSince(mark) || takeOverDeclarations(items) != 0) return -1;
+    const ORB_Sequence<FileVersion> versions = version->fileVersions();
+    if (grewSince(mark)) return -1;
+    return takeOverFileVersions(versions, saved, context);
+}
+
+int SystemVersion_proxy::takeOverDeclarations(const ORB_Sequence<WorkItem>& items) {
+    DeclarationProgress report(kMessageDeclarationProgress, kReuseReportEvery, items.length);
+    for (int32_t i = 0; i < items.length; ++i) {
+        report.before(i);
+        if (takeOverDeclaration(items[i]) != 0) return -1;
+    }
+    report.after();
+    return 0;
+}
+
+// A declaration another reuse holds must declare the same; any other takes the corporate
+// properties.
+int SystemVersion_proxy::takeOverDeclaration(const WorkItem& item) {
+    WorkItem_proxy* source = loadedProxy(item);
+    const Item declared = source->item();
+    WorkItem_proxy* held = loadedProxy(findDeclareItem(declared, source->scope()));
+    if (held == nullptr) {
+        Item_proxy* named = loadedProxy(declared);
+        FullName text(kMessageItemText);
+        if (named != nullptr) text << named->qualifiedName(kQualifiedSeparator) << String(named->type());
+        raiseServerError(kMessageNotCreated, kModule, kLineNotDeclared) << text.text();
+        return -1;
+    }
+    if (held->status() == kReusedStatus) {
+        if (held->compareDeclaration(item) != 0) {
+            raiseServerError(kMessageInTheWay, kModule, kLineDeclarationDiffers) << objectHandle(held);
+            return -1;
+        }
+    } else if (held->copyProperties(PropertyObject(source)) != 0) {
+        return -1;
+    }
+    return held->addReuse(1);
+}
+
+int SystemVersion_proxy::takeOverFileVersions(const ORB_Sequence<FileVersion>& versions,
+                                             SavedGroupVersion_proxy* saved, const ConfigVersion& context) {
+    const int all = versions.length;
+    for (int32_t j = 0; j < all; ++j) {
+        if (j > 0) progress(kMessageFileProgress, j, all);
+        if (takeOverFileVersion(versions[j], saved, context) != 0) return -1;
+    }
+    if (all > 1) progress(kMessageFileProgress, all, all);
+    return 0;
+}
+
+int SystemVersion_proxy::takeOverFileVersion(const FileVersion& corporate, SavedGroupVersion_proxy* saved,
+                                            const ConfigVersion& context) {
+    const RepositoryObject named = objectHandle(corporate.get());
+    const FileKey key = keyOf(corporate);
+    const FileVersion here = findFileVersion(key.name, FileType(key.type));
+    if (!here.isNull()) {
+        if (checkReusedCopy(here, corporate) == 0) return 0;
+        raiseServerError(kMessageInTheWay, kModule, kLineNoReusedCopy) << objectHandle(here.get());
+        return notReused(kLineFileNotReused, named);
+    }
+    const int selected = selectSiblingCopy(corporate, key.name, key.type);
+    if (selected < 0) return notReused(kLineFileNotReused, named);
+    if (selected > 0) return 0;
+    return makeCopy(corporate, saved, context);
+}
+
+int SystemVersion_proxy::selectSiblingCopy(const FileVersion& corporate, const String& name, const String& type) {
+    System_proxy* own = loadedProxy(system());
+    File_proxy* file = own == nullptr ? nullptr : loadedProxy(own->findFile(name, FileType(type)));
+    if (file == nullptr) return 0;
+    const ORB_Sequence<FileVersion> versions = file->fileVersions();
+    for (int32_t i = 0; i < versions.length; ++i) {
+        if (checkReusedCopy(versions[i], corporate) != 0) continue;
+        return select(versions[i], kOwnSelection) == 0 ? 1 : -1;
+    }
+    return 0;
+}
+
+// The new file version is declared and made as the saved group declares its item.
+int SystemVersion_proxy::makeCopy(const FileVersion& corporate, SavedGroupVersion_proxy* saved,
+                                 const ConfigVersion& context) {
+    FileVersion_proxy* source = loadedProxy(corporate);
+    File_proxy* file = source == nullptr ? nullptr : loadedProxy(source->file());
+    if (file == nullptr) return -1;
+    const Item item = file->item();
+    WorkItem_proxy* declaration = loadedProxy(saved->findWorkItem(item));
+    if (declaration == nullptr) {
+        raiseServerError(kMessageNoCounterpart, kModule, kLineNoWorkItem) << objectHandle(item.get())
+                                                                          << objectHandle(saved);
+        return -1;
+    }
+    const Item::Scope scope = declaration->scope();
+    WorkItem_proxy* declared = loadedProxy(findDeclareItem(declaration->item(), scope));
+    if (declared == nullptr) return -1;
+    const int scopePhase = scope == Item::SystemScope ? kSystemScopePhase : kPhaseScopePhase;
+    FileVersion_proxy* made = loadedProxy(
+        createFileVersion(declared->item(), scopePhase, file->type(), file->fileClass(), context));
+    if (made == nullptr || made->copy(corporate) != 0 || made->markReused() != 0) return -1;
+    return 0;
+}
+
+int SystemVersion_proxy::storeLink(const CorporateGroupVersion& version) {
+    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
+    const SystemCorporateLink link(new SystemCorporateLink_proxy(SystemVersion(this), version));
+    return list == nullptr || link.get()->create() != 0 || list->insert(link) != 0 ? -1 : 0;
+}
+
+int SystemVersion_proxy::checkReusedCopy(const FileVersion& candidate, const FileVersion& corporateVersion) {
+    FileVersion_proxy* copy = loadedProxy(candidate);
+    if (copy == nullptr || copy->status() != kReusedStatus) return -1;
+    SystemCalls* calls = callsOf<SystemCalls>(system());
+    if (calls == nullptr) return -1;
+    const FileVersion found = calls->findReusedFileVersion(candidate);
+    return !found.isNull() && found == corporateVersion ? 0 : -1;
+}
+
+// ---- what is reused ----
+
+ORB_Sequence<CorporateGroupVersion> SystemVersion_proxy::reused() {
+    if (ensureLoaded() != 0) return ORB_Sequence<CorporateGroupVersion>();
+    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
+    return list == nullptr ? ORB_Sequence<CorporateGroupVersion>() : list->corporateGroupVersions();
+}
+
+ORB_Sequence<CorporateGroupVersion> SystemVersion_proxy::reusedIn(const FileVersion& version) {
+    ORB_Sequence<CorporateGroupVersion> holding;
+    if (refusedNull(version)) return holding;
+    const FileKey key = keyOf(version);
+    const ORB_Sequence<CorporateGroupVersion> all = reused();
+    for (int32_t i = 0; i < all.length; ++i) {
+        CorporateGroupVersion_proxy* corporate = loadedProxy(all[i]);
+        if (corporate == nullptr || corporate->findFileVersion(key.name, key.type).isNull()) continue;
+        *holding.at(holding.length, 1) = all[i];
+    }
+    return holding;
+}
+
+// ---- unuse ----
+
+int SystemVersion_proxy::notUnused() {
+    raiseServerError(kMessageNotUnused, kModule, kLineNotUnused) << persistentObjectText(this);
+    return -1;
+}
+
+int SystemVersion_proxy::unuse(const CorporateGroupVersion& version) {
+    if (refusedNull(version)) return notUnused();
+    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
+    CorporateGroupVersion_proxy* corporate = loadedProxy(version);
+    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
+    const SystemCorporateLink link = list == nullptr ? SystemCorporateLink() : list->find(version);
+    if (link.isNull()) {
+        raiseServerError(kMessageNotReusedHere, kModule, kLineNotReusedHere) << objectHandle(corporate)
+                                                                             << persistentObjectText(this);
+        return notUnused();
+    }
+    if (giveBack(corporate) != 0 || list->remove(link) != 0 || link.get()->destroy() != 0) return notUnused();
+    return 0;
+}
+
+int SystemVersion_proxy::giveBack(CorporateGroupVersion_proxy* version) {
+    if (giveBackFileVersions(version->fileVersions()) != 0) return -1;
+    SavedGroupVersion_proxy* saved = loadedProxy(version->savedGroupVersion());
+    if (saved == nullptr || saved->loadItems() != 0) return -1;
+    if (giveBackDeclarations(saved) != 0) {
+        saved->discardItems();
+        return -1;
+    }
+    return saved->discardItems();
+}
+
+int SystemVersion_proxy::giveBackFileVersions(const ORB_Sequence<FileVersion>& versions) {
+    const int all = versions.length;
+    int removed = 0;
+    for (int32_t j = 0; j < all; ++j) {
+        if (removed > 0) progress(kMessageUnuseFileProgress, removed, all);
+        if (giveBackFileVersion(versions[j], removed) != 0) return -1;
+    }
+    if (all > 1) progress(kMessageUnuseFileProgress, removed, all);
+    return 0;
+}
+
+// A file version only this version selects goes, unless another reused version holds its
+// file; one that other system versions select too is only deselected here. A link count that
+// cannot be read fails.
+int SystemVersion_proxy::giveBackFileVersion(const FileVersion& corporate, int& removed) {
+    const FileKey key = keyOf(corporate);
+    const FileVersion here = findFileVersion(key.name, FileType(key.type));
+    FileVersion_proxy* held = loadedProxy(here);
+    if (held == nullptr) {
+        raiseServerError(kMessageNoCounterpart, kModule, kLineNoCounterpart) << objectHandle(corporate.get())
+                                                                             << persistentObjectText(this);
+        return 0;
+    }
+    const int links = held->referrerCount(kAnyLink);
+    if (links < 0) return -1;
+    if (links != 1) return deselectFileVersion(here);
+    if (reusedIn(here).length > 1) return 0;
+    if (removeFileVersion(here) != 0) return -1;
+    ++removed;
+    return 0;
+}
+
+int SystemVersion_proxy::giveBackDeclarations(SavedGroupVersion_proxy* saved) {
+    const ORB_Sequence<WorkItem> items = saved->definedItems();
+    DeclarationProgress report(kMessageUnuseDeclarationProgress, kUnuseReportEvery, items.length);
+    for (int32_t i = 0; i < items.length; ++i) {
+        report.before(i);
+        WorkItem_proxy* source = loadedProxy(items[i]);
+        WorkItem_proxy* held = source == nullptr ? nullptr : loadedProxy(findWorkItem(source->item()));
+        if (held != nullptr && held->removeReuse() != 0) return -1;
+    }
+    report.after();
+    return 0;
+}
+
 // ---- property references ----
 
 PropertyReference SystemVersion_proxy::findPropertyReference(const String& name, const String& type) {
@@ -776,6 +1126,124 @@ PropertyReference SystemVersion_proxy::findPropertyReference(const String& name,
 }
 
 // ---- the whole version ----
+
+int SystemVersion_proxy::notCopied(const RepositoryObject& other) {
+    raiseServerError(kMessageNotCopied, kModule, kLineWholeNotCopied) << other << persistentObjectText(this);
+    return -1;
+}
+
+int SystemVersion_proxy::copy(const SystemVersion& other, const ConfigVersion& configTo) {
+    if (ensureLoaded() != 0) return -1;
+    if (refusedNull(other)) return notCopied(RepositoryObject());
+    SystemVersion_proxy* source = loadedProxy(other);
+    if (checkCopy(Version(static_cast<Version_proxy*>(source))) != 0 ||
+        copyCustomFileVersionsFrom(CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(source))) != 0 ||
+        copyProperties(PropertyObject(static_cast<PropertyObject_proxy*>(source))) != 0) {
+        return -1;
+    }
+    const int mark = ExceptionHandler::instance().count();
+    if (copyWholeContents(source, configTo, mark) != 0) return notCopied(objectHandle(source));
+    return 0;
+}
+
+int SystemVersion_proxy::copyWholeContents(SystemVersion_proxy* other, const ConfigVersion& configTo, int mark) {
+    if (copyItems(ItemKeeper(static_cast<ItemKeeper_proxy*>(other))) != 0) return -1;
+    if (copyFileVersions(other, mark) != 0 || copyGroupVersions(other, configTo, mark) != 0) return -1;
+    if (copyLinksAndReferences(other, mark) != 0 || copyCorporateLinks(other, mark) != 0) return -1;
+    return copyPropertyReferences(other, mark);
+}
+
+// In the order of the other version's file link list; a version that stands for its source
+// as it is (selected) commits nothing.
+int SystemVersion_proxy::copyFileVersions(SystemVersion_proxy* other, int mark) {
+    const ORB_Sequence<SystemFileLink> links = other->fileVersionLinks();
+    if (grewSince(mark)) return -1;
+    for (int32_t i = 0; i < links.length; ++i) {
+        const FileVersion source = loadedProxy(links[i])->fileVersion();
+        const FileVersion standing = copyInFileVersion(source);
+        if (standing.isNull()) return -1;
+        if (standing != source && makePermanent(standing) != 0) return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::makePermanent(const FileVersion& made) {
+    if (Transaction::commit() != 0 || Transaction::begin() != 0) return -1;
+    FullName notice(kMessageNewFileVersion);
+    notice << objectHandle(made.get());
+    String line = notice.text();
+    line += String("\n");
+    BOA::currentContext()->info(line);
+    return 0;
+}
+
+// The member file versions came in with the file versions: the group versions alone follow.
+int SystemVersion_proxy::copyGroupVersions(SystemVersion_proxy* other, const ConfigVersion& configTo, int mark) {
+    const ORB_Sequence<SystemGroupLink> links = other->groupVersionLinks();
+    if (grewSince(mark)) return -1;
+    const SystemVersion from(other);
+    for (int32_t i = 0; i < links.length; ++i) {
+        const GroupVersion version = loadedProxy(links[i])->groupVersion();
+        if (copy(version, from, ConfigVersion(), configTo, kGroupOnly) != 0) return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::copyLinksAndReferences(SystemVersion_proxy* other, int mark) {
+    const ORB_Sequence<ExternalLink> links = other->externalLinks();
+    if (grewSince(mark)) return -1;
+    for (int32_t i = 0; i < links.length; ++i) {
+        if (copy(links[i]).isNull()) return -1;
+    }
+    const ORB_Sequence<SystemFileReference> references = other->fileVersionReferences();
+    if (grewSince(mark)) return -1;
+    for (int32_t i = 0; i < references.length; ++i) {
+        if (copy(references[i]).isNull()) return -1;
+    }
+    return 0;
+}
+
+// The corporate group versions are linked as they are; nothing of their contents is copied.
+int SystemVersion_proxy::copyCorporateLinks(SystemVersion_proxy* other, int mark) {
+    const ORB_Sequence<CorporateGroupVersion> reused = other->reused();
+    if (grewSince(mark)) return -1;
+    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
+    for (int32_t i = 0; i < reused.length; ++i) {
+        const SystemCorporateLink link(new SystemCorporateLink_proxy(SystemVersion(this), reused[i]));
+        if (list == nullptr || link.get()->create() != 0 || list->insert(link) != 0) return -1;
+    }
+    return 0;
+}
+
+// Property references point into their phase: between phases none is copied.
+int SystemVersion_proxy::copyPropertyReferences(SystemVersion_proxy* other, int mark) {
+    if (phase() != other->phase()) return 0;
+    const ORB_Sequence<PropertyReference> references = other->propertyReferences();
+    if (grewSince(mark)) return -1;
+    for (int32_t i = 0; i < references.length; ++i) {
+        if (copy(references[i]).isNull()) return -1;
+    }
+    return 0;
+}
+
+// A new version made before a later failure is left to the enclosing transaction, which
+// aborts on the error.
+SystemVersion SystemVersion_proxy::deriveVersion(const ConfigVersion& context) {
+    if (ensureLoaded() != 0) return SystemVersion();
+    const SystemVersion self(this);
+    SystemVersion made;
+    if (!refusedNull(context)) {
+        SystemCalls* calls = callsOf<SystemCalls>(system());
+        if (calls != nullptr) made = calls->createVersion(context, self);
+    }
+    const String comments = FullName(kMessageDeriveComment).text();
+    const bool frozen = !made.isNull() && (status() != kWorking || freeze(comments) == 0);
+    if (!frozen || made.get()->copy(self, context) != 0) {
+        raiseServerError(kMessageNotDerived, kModule, kLineWholeNotDerived) << persistentObjectText(this);
+        return SystemVersion();
+    }
+    return made;
+}
 
 // The row code generated from the description (repository/generated/SystemVersion.orb).
 #include "repository/rows/SystemVersion_row.inc"

@@ -52,26 +52,47 @@
 //     the file references and external links (1605 to 1755): see SystemVersionFileReferences
 //     the literal ERROR text "ConfigVersion not supplied for %1." (2010 enclosingLevelVersion:
 //             no configuration version; the version's full name)
+//     reuse: 112333 (3405 a group of the system has a version), 112253 (3410 the saved
+//             group was saved from this system), 112243 (3415 a version of the same
+//             corporate group is reused, naming it; 3430 a declaration another reuse holds
+//             differs, naming the version's work item; 3440 a file version of the name and
+//             type is no reused copy, naming it), 112133 (3425 the item cannot be found or
+//             declared; the text of 112029 with its qualified name and type), 112208 (3450
+//             the saved group version has no work item for the file's item; the item, the
+//             saved group version), 112252 (3445 a file version could not be brought in,
+//             naming the corporate one; 3460 after each failed step from the checks on,
+//             naming the corporate group version, except a level that cannot begin or
+//             commit)
+//     unuse: 112208 (3505 no file version here for a corporate one, naming it and the
+//             version, and unuse goes on), 112246 (3500 not reused here; the corporate group
+//             version, the version), 112255 (3510 after each failed step; the version)
+//     a null corporate group version gets 112173 with its class name first, then 112252
+//             naming "?" (reuse) or 112255 (unuse); a corporate group version without a
+//             saved group version cannot be reused (112252 naming it)
+//     copy of a whole version: 112132 (3610 after the declarations, a list taken with a
+//             grown error stack, a file version not brought in, a commit or begin that
+//             failed, a group version, external link, file reference, corporate link or
+//             property reference not copied; the other version, the version); a null other
+//             version gets 112173 with its class name first, then 112132 naming "?"
+//     112138 (3650 deriveVersion: no new version, the freeze or the copy failed; the
+//             version); a null context 112173, then 112138
 // and the messages of the queries (SystemVersionQueries.h), of import, export and refer
-// (SystemVersionScopes.h), of moving a definition (DefinitionMover.h), of reuse
-// (SystemVersionReuse.h), of the property references (SystemVersionPropertyReferences.h)
-// and of the whole copy and derivation (SystemVersionWholeCopy.h). A null handle
-// argument gets 112173 with its class name, then the operation's closing message naming "?"
-// for it.
+// (SystemVersionScopes.h), of moving a definition (DefinitionMover.h) and of the property
+// references (SystemVersionPropertyReferences.h). A null handle argument gets 112173 with
+// its class name, then the operation's closing message naming "?" for it.
 //
 // The class answers its rows, its table and keys, its creation, removal and rights, the
-// accessors of its own parts, its file versions one at a time and its custom file versions
-// here (copy, derive, select, deselect and remove of a custom file version are the custom
-// level version part's, reached alike through both interfaces), and through helpers of their
-// own the lists' contents, their look-ups and freezing (SystemVersionContents), item keeping
-// (SystemVersionItemKeeping), activation and the linking queries (SystemVersionActivation),
-// the file references and external links (SystemVersionFileReferences), the scopes of its declarations (SystemVersionScopes), the
+// accessors of its own parts, its file versions one at a time, its custom file versions
+// (copy, derive, select, deselect and remove of a custom file version are the custom level
+// version part's, reached alike through both interfaces), the reused corporate group
+// versions and the copy and derivation of the whole version here, and through helpers of their own the lists' contents, their look-ups
+// and freezing (SystemVersionContents), item keeping (SystemVersionItemKeeping), activation
+// and the linking queries (SystemVersionActivation), the file references and external links
+// (SystemVersionFileReferences), the scopes of its declarations (SystemVersionScopes), the
 // move of a definition (DefinitionMover), the copies of many file versions
 // (SystemVersionCopy), the group versions (SystemVersionGroups), the saved group versions
-// (SystemVersionSavedGroups), the reused corporate group versions (SystemVersionReuse), the
-// property references (SystemVersionPropertyReferences) and the copy and derivation of the
-// whole version (SystemVersionWholeCopy). The program's factory makes a system version from
-// an identifier.
+// (SystemVersionSavedGroups) and the property references (SystemVersionPropertyReferences). The program's factory makes a
+// system version from an identifier.
 #pragma once
 
 #include "base/VersionNumber.h"
@@ -99,12 +120,14 @@
 #include <typeinfo>
 #include <vector>
 
+class CorporateGroupVersion_proxy;
 class DatabaseObject;
 class FileVersion_proxy;
 class File_proxy;
 class ItemSaver;
 class OBIDSet;
 class PackedObject;
+class SavedGroupVersion_proxy;
 class SelectEngine_proxy;
 class TableOwner;
 
@@ -315,15 +338,6 @@ public:
     // version no longer selected and removed where nothing else uses it (removeFileVersion):
     // 0 or -1.
     int remove(const FileVersion& version) override;
-    // A version of this system's own file that is not working, selected with status 1; any
-    // other version copied into this version's file version of the same item (by qualified
-    // name) and type, made when missing. The version that stands for version here; null after
-    // 112132.
-    FileVersion copyInFileVersion(const FileVersion& version);
-    // The link to version removed and destroyed in a transaction level; a version no active
-    // system version links any more is deactivated, or frozen when an active reference still
-    // uses it: 0, or -1 after 112139.
-    int deselectFileVersion(const FileVersion& version);
     // The link to version removed when nothing else uses it, and version removed from its
     // file when nothing links or refers to it: 0, or -1 after 112157.
     int removeFileVersion(const FileVersion& version);
@@ -402,17 +416,41 @@ public:
     int restore(const SavedGroupVersion& version) override;
     int copy(const SavedGroupVersion& version, const ConfigVersion& ctx) override;
 
-    // ---- reused corporate group versions (repository/version/SystemVersionReuse.h) ----
-    // version's declarations and file versions taken over in a transaction level of its own
-    // (new file versions made in context): 0 or -1.
+    // ---- reused corporate group versions ----
+    // A corporate group version publishes a saved group version: item declarations and file
+    // versions that many systems share. Reusing one takes its declarations into the version's
+    // item keeping (each declaration counts the reuses that hold it; a count above 0 gives
+    // the declaration status 4) and brings each of its file versions in: the version's own
+    // reused copy of it, a reused copy that another version of the system made (selected),
+    // or a new file version copying it that becomes a reused copy (status 4). One
+    // SystemCorporateLink per reused version, in the version's corporate link list, records
+    // the reuse; the list admits one version of each corporate group. Corporate file
+    // versions match file versions of the system by their file's qualified name ('/') and
+    // type, as exact texts. A version that has versioned groups of its own reuses nothing.
+    //
+    // Progress goes to the messenger, never to the error stack: 118003 (i, n) before a
+    // declaration once 25 were handled since the last report, 118004 (j, m) before each file
+    // version after the first; unuse 118005 likewise every 50 declarations and 118006 (r, m)
+    // before a file version once r were removed; each once more after its loop, when its
+    // count is above 1.
+    //
+    // version's declarations and file versions taken over, new file versions made in
+    // context, and the link stored last, in a transaction level of its own: 0 or -1; a
+    // failure after the level began leaves nothing of it at the outermost level.
     int reuse(const CorporateGroupVersion& version, const ConfigVersion& context) override;
-    // The reuse of version undone in the caller's transaction: 0 or -1 after 112255.
+    // The reuse of version undone in the caller's transaction, which keeps what was done
+    // before a failure for that transaction to decide: its file versions removed (or
+    // deselected where other system versions select them, or kept where another reused
+    // version holds their file), the reuse counts lowered, the link destroyed: 0 or -1 after
+    // 112255.
     int unuse(const CorporateGroupVersion& version) override;
-    // The reused corporate group versions, and those of them holding a file version of
-    // version's file name and type.
+    // The reused corporate group versions (the links', in the list's order; empty when the
+    // row cannot be loaded or the list refuses the read), and those of them holding a file
+    // version of version's file name and type.
     ORB_Sequence<CorporateGroupVersion> reused() override;
     ORB_Sequence<CorporateGroupVersion> reusedIn(const FileVersion& version) override;
-    // 0 when candidate is the system's reused copy of corporateVersion, else -1.
+    // 0 when candidate is a reused copy (status 4) whose corporate file version, as the
+    // system looks it up, is corporateVersion; else -1.
     int checkReusedCopy(const FileVersion& candidate, const FileVersion& corporateVersion);
 
     // ---- property references (repository/version/SystemVersionPropertyReferences.h); none
@@ -429,9 +467,22 @@ public:
     // The reference of that name and type; null when none.
     PropertyReference findPropertyReference(const String& name, const String& type) override;
 
-    // ---- the whole version (repository/version/SystemVersionWholeCopy.h) ----
+    // ---- the whole version ----
+    // The copy fills the version with other's custom file versions, properties,
+    // declarations, file versions (brought in for the target configuration version), group
+    // versions, external links, file references, reused corporate group versions and, within
+    // one phase, property references, in that order. It opens no transaction level of its
+    // own. After each file version it makes new it commits the process's repository
+    // transaction and begins the next, whatever level its caller holds, so a long copy is
+    // made permanent file version by file version and a later failure keeps what was
+    // committed; each such file version is announced to the client of the current request
+    // (notice 112089, standard output without a client). From the declarations on, a message
+    // pushed by any step, even one that did not fail its step, stops the copy when the next
+    // of the other version's lists is taken. Deriving makes the system's next version for a
+    // configuration version with the version as base (the version frozen first while
+    // working) and fills it by the copy.
     // other's contents copied in for configTo, committing after each new file version: 0 or
-    // -1.
+    // -1 (after 112132 from the declarations on).
     int copy(const SystemVersion& other, const ConfigVersion& configTo) override;
     // A new version of the system for context's configuration, based on this one (frozen
     // first while working) and filled by the copy; null after 112138.
@@ -560,11 +611,64 @@ private:
     bool ownSystem(FileVersion_proxy* version);
     // The checks and steps of select after the modify check, up to the declaration: 0 or -1.
     int selectChecked(const FileVersion& version);
+    // The link to version removed and destroyed in a transaction level; a version no active
+    // system version links any more is deactivated, or frozen when an active reference still
+    // uses it: 0, or -1 after 112139.
+    int deselectFileVersion(const FileVersion& version);
+    // A version of this system's own file that is not working, selected with status 1; any
+    // other version copied into this version's file version of the same item (by qualified
+    // name) and type, made when missing. The version that stands for version here; null after
+    // 112132.
+    FileVersion copyInFileVersion(const FileVersion& version);
     // The steps of copyInFileVersion after the file: null at the first failure.
     FileVersion copiedIn(FileVersion_proxy* source, File_proxy* file);
     // The file version left once no active system version links it: deactivated, or frozen
     // while an active reference uses it: 0 or -1.
     int putToRest(FileVersion_proxy* version);
+
+    // ---- reused corporate group versions ----
+    // The checks of reuse before its level: 0, or -1 after their messages.
+    int checkReusable(CorporateGroupVersion_proxy* version);
+    // The steps of reuse inside its level, the saved group's work items loaded: 0 or -1.
+    int takeOver(CorporateGroupVersion_proxy* version, SavedGroupVersion_proxy* saved, const ConfigVersion& context,
+                 int mark);
+    int takeOverDeclarations(const ORB_Sequence<WorkItem>& items);
+    int takeOverDeclaration(const WorkItem& item);
+    int takeOverFileVersions(const ORB_Sequence<FileVersion>& versions, SavedGroupVersion_proxy* saved,
+                             const ConfigVersion& context);
+    int takeOverFileVersion(const FileVersion& corporate, SavedGroupVersion_proxy* saved,
+                            const ConfigVersion& context);
+    // A reused copy of corporate that another version of the system made, selected here: 1
+    // when one was selected, 0 when there is none, -1 when the selection failed.
+    int selectSiblingCopy(const FileVersion& corporate, const String& name, const String& type);
+    // A new file version copying corporate, marked as a reused copy: 0 or -1.
+    int makeCopy(const FileVersion& corporate, SavedGroupVersion_proxy* saved, const ConfigVersion& context);
+    // The link of this version to version, stored and in the list: 0 or -1.
+    int storeLink(const CorporateGroupVersion& version);
+    // The steps of unuse after the link was found: 0 or -1 (the closing message left to the
+    // caller).
+    int giveBack(CorporateGroupVersion_proxy* version);
+    int giveBackFileVersions(const ORB_Sequence<FileVersion>& versions);
+    int giveBackFileVersion(const FileVersion& corporate, int& removed);
+    int giveBackDeclarations(SavedGroupVersion_proxy* saved);
+    // Pushes 112252 naming object at line: -1.
+    int notReused(int line, const RepositoryObject& object);
+    // Pushes 112255 naming the version: -1.
+    int notUnused();
+
+    // ---- the whole version ----
+    // The steps of the whole copy from the declarations on, other's lists each taken with the
+    // depth test against mark: 0 or -1, the closing message left to the caller.
+    int copyWholeContents(SystemVersion_proxy* other, const ConfigVersion& configTo, int mark);
+    int copyFileVersions(SystemVersion_proxy* other, int mark);
+    int copyGroupVersions(SystemVersion_proxy* other, const ConfigVersion& configTo, int mark);
+    int copyLinksAndReferences(SystemVersion_proxy* other, int mark);
+    int copyCorporateLinks(SystemVersion_proxy* other, int mark);
+    int copyPropertyReferences(SystemVersion_proxy* other, int mark);
+    // The repository transaction committed and the next begun, then made announced: 0 or -1.
+    int makePermanent(const FileVersion& made);
+    // Pushes 112132 naming other and the version: -1.
+    int notCopied(const RepositoryObject& other);
 
     KeyedValue<Config> configuration_;
     System system_;
