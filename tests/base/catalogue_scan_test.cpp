@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,27 +66,67 @@ std::string withoutComments(const std::string& text) {
     return out;
 }
 
-// The pushed message numbers of one source text, each with the line it is on.
-std::vector<std::pair<int, int>> pushedNumbers(const std::string& source) {
-    static const std::regex pushForm(
+// The push forms of base/Message.h's convention.
+const std::regex& pushForm() {
+    static const std::regex form(
         R"(\b(?:MESSAGE|WARNING|ERROR|SYSERR|INTERNAL|FATAL|kFaultFatal|kFaultError)\s*,\s*([0-9]+)\b)"
         R"(|\b\w*Cleanup\s+\w+\s*[({]\s*([0-9]+)\b)"
         R"(|\b\w*Cleanup\s*[({]\s*([0-9]+)\b)"
         R"(|\bsetNumber\s*\(\s*([0-9]+)\b)"
         R"(|\bkMessage\w*\s*=\s*([0-9]+)\b)"
         R"(|\bMessage\s*::\s*(?:info|warning|error|fatal)\s*\(\s*([0-9]+)\b)");
+    return form;
+}
+
+bool isWordCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether a push form can start with the identifier word: each form starts with a whole
+// identifier, so a match can start only where one of these does.
+bool beginsPushForm(const std::string& word) {
+    static const std::set<std::string> leading = {"MESSAGE", "WARNING",     "ERROR",       "SYSERR",
+                                                  "INTERNAL", "FATAL",      "kFaultFatal", "kFaultError",
+                                                  "setNumber", "Message"};
+    const std::string cleanup = "Cleanup";
+    return leading.count(word) != 0 || word.rfind("kMessage", 0) == 0 ||
+           (word.size() >= cleanup.size() &&
+            word.compare(word.size() - cleanup.size(), cleanup.size(), cleanup) == 0);
+}
+
+// Whether a push form matches the code from at, where the identifier [at, wordEnd) begins.
+bool pushFormAt(const std::string& code, std::size_t at, std::size_t wordEnd, std::smatch& match) {
+    if (!beginsPushForm(code.substr(at, wordEnd - at))) return false;
+    // The form's leading \b looks at the character before at.
+    const auto flags = std::regex_constants::match_continuous |
+                       (at > 0 ? std::regex_constants::match_prev_avail : std::regex_constants::match_default);
+    return std::regex_search(code.begin() + static_cast<std::ptrdiff_t>(at), code.end(), match, pushForm(),
+                             flags);
+}
+
+// The pushed message numbers of one source text, each with the line it is on. The expression
+// is tried only where an identifier that can begin a form begins, in the text's order and each
+// after the last match's end, which finds what searching the whole text finds: searching the
+// whole program's sources with it took about a minute in the sanitizer build.
+std::vector<std::pair<int, int>> pushedNumbers(const std::string& source) {
     const std::string code = withoutComments(source);
     std::vector<std::pair<int, int>> found;
     int line = 1;
     std::size_t counted = 0;
-    for (std::sregex_iterator match(code.begin(), code.end(), pushForm), end; match != end; ++match) {
-        for (std::size_t group = 1; group < match->size(); ++group) {
-            if (!(*match)[group].matched) continue;
-            const std::size_t at = static_cast<std::size_t>(match->position(group));
-            for (; counted < at; ++counted) line += code[counted] == '\n';
-            const int number = std::stoi((*match)[group].str());
+    for (std::size_t at = 0; at < code.size();) {
+        if (!isWordCharacter(code[at])) { ++at; continue; }
+        std::size_t wordEnd = at;
+        while (wordEnd < code.size() && isWordCharacter(code[wordEnd])) ++wordEnd;
+        std::smatch match;
+        if (!pushFormAt(code, at, wordEnd, match)) { at = wordEnd; continue; }
+        for (std::size_t group = 1; group < match.size(); ++group) {
+            if (!match[group].matched) continue;
+            const std::size_t position = at + static_cast<std::size_t>(match.position(group));
+            for (; counted < position; ++counted) line += code[counted] == '\n';
+            const int number = std::stoi(match[group].str());
             if (number != 0) found.emplace_back(number, line);
         }
+        at += static_cast<std::size_t>(match.length(0));
     }
     return found;
 }
@@ -178,6 +219,7 @@ TEST_F(CatalogueScanTest, EveryNamedNumberIsTheNumberOfTheRecordCarryingItsName)
     const fs::path headers = fs::path(build) / "generated/messages/message";
     const std::regex constant(R"(^constexpr int (kMessage\w+) = ([0-9]+);$)");
     const std::regex headerName(R"(Messages([0-9]+)\.h)");
+    const std::regex namedRecord(R"(^\s*([0-9]+)\s*[|!].*#\s*(kMessage\w+)\s*$)");
     int named = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(headers)) {
         std::smatch match;
@@ -189,7 +231,7 @@ TEST_F(CatalogueScanTest, EveryNamedNumberIsTheNumberOfTheRecordCarryingItsName)
         std::map<int, std::string> recordName;
         for (std::string line; std::getline(catalogue, line);) {
             std::smatch record;
-            if (std::regex_match(line, record, std::regex(R"(^\s*([0-9]+)\s*[|!].*#\s*(kMessage\w+)\s*$)"))) {
+            if (std::regex_match(line, record, namedRecord)) {
                 recordName[std::stoi(record[1].str())] = record[2].str();
             }
         }
