@@ -58,10 +58,6 @@ const String& phaseType(int i) {
     return names().phaseTypes[i];
 }
 
-bool isSystemKind(const String& type) {
-    return type == systemKind();
-}
-
 bool isDocumentKind(const String& type) {
     return type == documentKind();
 }

@@ -25,8 +25,7 @@ const String& documentKind();
 // Phase type i (0 <= i < kPhaseTypeCount). Any other index aborts with the index error.
 const String& phaseType(int i);
 
-// Whether type is exactly the system kind "system" or "document".
-bool isSystemKind(const String& type);
+// Whether type is exactly the document kind "document".
 bool isDocumentKind(const String& type);
 
 }  // namespace FileTypeNames

@@ -2,9 +2,9 @@
 // (module controlc): the actions the objects of the class support there, and rights of its
 // own that every action on those objects but changing rights must pass (ControlledObject_proxy).
 // The records of a level are rows of "controlc" followed by the table id of the record's own
-// identifier (that of the level's table owner), with the columns of Controlled_proxy, then
-// "c_classid" (the class's registered ORB name), "c_name", "c_actions" (16 bits: written as
-// the mask's low 16 bits, read back sign-extended) and "c_level" (mandatory on reading).
+// identifier (that of the level's table owner), with the columns of its description,
+// repository/generated/ControlledClass.orb: the class id is the class's registered ORB name,
+// the actions 16 bits (written as the mask's low 16 bits, read back sign-extended).
 //
 // The class identifier is the key of the level's index of records: reading another value
 // moves the record in every index that holds it. The record's own checks evaluate its rights

@@ -4,9 +4,7 @@
 // start and to the end), the item's scope and type, and the item that qualifies the name.
 //
 // Its rows live in "propitr" followed by the table id of its own identifier, with the columns
-// "c_id", "c_object", "c_property", "c_item", "c_namebegin", "c_namelen", "c_scope",
-// "c_itype" and "c_qual" in that order; object and property are mandatory references, item
-// and qualifier may be nil.
+// of its description, repository/generated/PropertyItemRef.orb; item and qualifier may be nil.
 //
 // References are made from the editor's item-reference records when properties are saved
 // (PropertyObject_proxy), moved and retargeted when their value's text is rewritten

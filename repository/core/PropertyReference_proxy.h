@@ -42,8 +42,8 @@ public:
 
     // The system version's corporate; a null handle without one.
     Corporate corporate() override;
-    // The ControlledObject_proxy part, then "c_name", "c_type" and "c_systemv" (mandatory on
-    // reading).
+    // The ControlledObject_proxy part, then the own columns
+    // (repository/generated/PropertyReference.orb).
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);

@@ -1,8 +1,8 @@
 // PropertyValue_proxy: one named property of a property object (module propval): the name,
 // the free text value, the owning object and, for the properties of diagram parts, the
 // diagram. Its row lives in "propval" followed by the table id of its own identifier, with
-// the columns "c_id", "c_diagram" (may be nil), "c_object" (mandatory), "c_name" and
-// "c_value" (long text).
+// the columns of its description, repository/generated/PropertyValue.orb (the diagram may be
+// nil).
 //
 // The name is the key of the owning object's name index (PropertyObject_proxy): assigning
 // another name moves the value in every index that holds it. Values are made, changed and

@@ -3,8 +3,8 @@
 // action in neither mask is undefined for the role. Type 1 rights are the object's own, type
 // 2 the rights a list hands to its new members. The row lives in "roleright" followed by the
 // table id of the right's own identifier (that of its object's table owner), with the columns
-// "c_id", "c_object", "c_role", "c_type", "c_allowed" and "c_prohibited". A nil "c_object" or
-// "c_role" reads as a null handle: such a right grants nothing to nobody.
+// of its description, repository/generated/RoleRight.orb. A nil object or role reads as a null
+// handle: such a right grants nothing to nobody.
 //
 // The role is the key of its object's rights index: a right's role never changes once read,
 // and unloading keeps it so that the index stays ordered. The masks change only through

@@ -1,5 +1,5 @@
 // Role_proxy: a named set of permissions of the corporate (module role), one row of "role0"
-// with the columns "c_id", "c_name" and "c_corporate". Rights are granted to roles (RoleRight),
+// with the columns of its description, repository/generated/Role.orb. Rights are granted to roles (RoleRight),
 // and users hold roles through user-role links, one per user, role and level.
 //
 // The role caches its user links at one security level at a time (keyed by the link's user),

@@ -1,7 +1,7 @@
 // UserRoleLink_proxy: one role granted to one user at one security level (module usrolink),
 // with a use: 1 ActivateOnRequest, 2 ActiveByDefault, 3 AlwaysActive. The row lives in
-// "usrolink" followed by the table id of the level's table owner, with the columns "c_id",
-// "c_user", "c_role" and "c_level" (mandatory on reading) and the short "c_linkuse". A link
+// "usrolink" followed by the table id of the level's table owner, with the columns of its
+// description, repository/generated/UserRoleLink.orb. A link
 // whose role bears its user's name is the user's personal-role link.
 //
 // The link decides who may create it (a "SuperUser" at its level, though not a personal-role

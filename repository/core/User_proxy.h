@@ -1,5 +1,5 @@
 // User_proxy: a named member of the corporate (module user), one row of "user0" with the
-// columns "c_id", "c_name" and "c_corporate". Every user has a personal role, the corporate's
+// columns of its description, repository/generated/User.orb. Every user has a personal role, the corporate's
 // role of the user's name, linked to the user at the corporate with use 3.
 //
 // The user caches its role links at one security level at a time (keyed by the link's role),

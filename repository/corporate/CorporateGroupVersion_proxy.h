@@ -2,8 +2,8 @@
 // points at the saved-group version whose file versions it offers, carries a number within its
 // group, a comment and its creation time, and can be reused by system versions of every
 // project of the corporate. Its row lives in "crpgrpv" followed by the table id of its
-// identifier (the corporate's), with the controlled-object columns, "c_object" (the group) and
-// "c_svdgrpv", both mandatory on reading, "c_versionnr", "c_comments" and "c_createtime".
+// identifier (the corporate's); its columns are those of its description,
+// repository/generated/CorporateGroupVersion.orb (the object column is the group).
 //
 // Creating a version marks every offered file version as part of a corporate group
 // (FileVersionCalls::incorporate). Destroying it is refused while a "syscplink" row of any

@@ -1,7 +1,7 @@
 // CorporateGroup_proxy: a saved group of a system published at corporate level under a name,
 // so that systems of other projects can reuse it (module crpgrp). Its row lives in "crpgrp"
-// followed by the table id of its identifier (the corporate's), with the controlled-object
-// columns, "c_corporate" (mandatory on reading), "c_project", "c_svdgrp" and "c_name". The
+// followed by the table id of its identifier (the corporate's); its columns are those of its
+// description, repository/generated/CorporateGroup.orb. The
 // group belongs to its corporate, which keeps it in an index by name (nameKey), but its owner
 // is the project of the saved group it was made from: ownerId() and tableOwner() are the
 // project's, while rights are decided at the corporate's security level.

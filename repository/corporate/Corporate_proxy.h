@@ -6,9 +6,8 @@
 // in which the repository directory lies, the project and model lists and the counter from
 // which new projects and models draw their table ids.
 //
-// Row "corporate0": "c_id", "c_hasacl", "c_customfl", "c_customfvlinkl", "c_name",
-// "c_tableid", "c_maxtableid", "c_release", "c_directory" (a directory text; empty reads "."),
-// "c_projectl", "c_modell". The repository directory is the directory joined with the name, its
+// Row "corporate0": its columns are those of its description, repository/generated/Corporate.orb.
+// The repository directory is the directory joined with the name, its
 // "tmp" the temporary directory. With ZQ_network_repository_drive_unc_path set, both paths are
 // rewritten to the setting followed by what follows the path's first ':'; a path without ':'
 // (every POSIX path) is kept.
@@ -170,7 +169,9 @@ public:
     User createUser(const String& name) override;
     // The current client's user of this corporate (else the guest); null when unreachable.
     User currentUser() override;
-    // A new user of the name's key, stored with its own role; null on failure.
+    // A new user of the name's key, stored with its own role; null on failure. Nothing in the
+    // system calls it (createUser and the initial user go to the delegate); it completes the
+    // class's interface.
     User createUserLocal(const String& name, int checkCreator);
     // The user "Guest", looked up once it is found; null after 112173.
     User guestUser() override;
@@ -192,7 +193,8 @@ public:
     CorporateGroup findCorporateGroup(const String& name) override;
     // The group of that name published by savedGroup, made when missing; null on failure.
     CorporateGroup createCorporateGroup(const SavedGroup& savedGroup, const String& name);
-    // A group of another corporate's row made one of this corporate; null on failure.
+    // A group of another corporate's row made one of this corporate; null on failure. Nothing
+    // in the system calls it; it completes the class's interface.
     CorporateGroup adoptCorporateGroup(DatabaseObject& row);
     int removeCorporateGroup(const CorporateGroup& cg) override;
 

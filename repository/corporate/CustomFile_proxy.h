@@ -1,8 +1,8 @@
 // CustomFile_proxy: a customization file of one custom level (module customf), known there by
 // its name and file type and versioned: its versions (CustomFileVersion_proxy) are the members
 // of its CustomFileVersionList. Its row lives in "customf" followed by the table id of its
-// identifier (the level's table owner's), with the controlled-object columns, "c_level",
-// "c_name", "c_type" and "c_versionl". The name and the type are index keys: the level's custom
+// identifier (the level's table owner's); its columns are those of its description,
+// repository/generated/CustomFile.orb. The name and the type are index keys: the level's custom
 // file list keeps its files by them.
 //
 // Creating a file makes its version list and registers its history in the level's directory

@@ -1,10 +1,9 @@
 // Model_proxy: a named and typed unit of work of a corporate with database tables of its own
 // (named with the model's own table id) and a directory of its own under the repository
 // directory (module model). Its row lives in "model" followed by the table id of its
-// identifier (the corporate's, so "model0"): the controlled-object columns, "c_corporate"
-// (mandatory on reading), "c_tableid", "c_opentoken", "c_name", "c_type", "c_creator",
-// "c_createtime", "c_reserved", "c_reserveuser", "c_reservecomments", "c_reservetime" and
-// "c_directory" (the directory's name relative to the repository directory; empty reads ".").
+// identifier (the corporate's, so "model0"); its columns are those of its description,
+// repository/generated/Model.orb. The directory column holds the directory's name relative to
+// the repository directory.
 //
 // Opening takes a lock on the model's open token (an identifier of class "ModelToken" made
 // at creation) through the lock manager: type 3 exclusive, 2 shared. An exclusive open of an

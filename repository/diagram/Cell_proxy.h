@@ -1,11 +1,11 @@
 // Cell_proxy: one cell of a matrix row (module cell). The cells of a row form a chain of
 // their own through their previous and next cells and name the row that holds them; the
 // cell's width is a 32-bit float. The cell lives in "cell" followed by the table id of its own
-// identifier, with the component's columns, then "c_row" (mandatory), "c_previous", "c_next"
-// (nil at the ends of the chain) and "c_width".
+// identifier; its row's columns are those of its description, repository/generated/Cell.orb
+// (the previous and next cells are nil at the ends of the chain).
 //
 // A cell is never stored without its row (the diagram part's mandatory-reference check with
-// "c_row"); a stored cell with a nil "c_row" ends the process when it is read.
+// the row's column); a stored cell with a nil row ends the process when it is read.
 #pragma once
 
 #include "repository/Cell_operations.h"

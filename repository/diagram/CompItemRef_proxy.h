@@ -6,14 +6,13 @@
 // reference or an item. It also keeps copies of the label's, the component's and the item's
 // types, renewed from the live objects whenever the row is written.
 //
-// The row lives in "compitr" followed by the table id of the reference's own identifier, with
-// the diagram part's columns, then "c_label" (mandatory), "c_component", "c_item", "c_qualref",
-// "c_namebegin", "c_namelen", "c_scope" (short), "c_itype", "c_qual", "c_labeltype",
-// "c_comptype" and "c_itemtype". Other parts of the repository read the table through the row
-// kind "CompItemRef" (repository/files/RowKinds.h), which this class fills.
+// The row lives in "compitr" followed by the table id of the reference's own identifier; its
+// columns are those of its description, repository/generated/CompItemRef.orb. Other parts of
+// the repository read the table through the row kind "CompItemRef"
+// (repository/files/RowKinds.h), which this class fills.
 //
 // A reference is never stored without its label (the diagram part's mandatory-reference check
-// with "c_label"). Failures raised here, naming the reference (message 112002 with its
+// with the label's column). Failures raised here, naming the reference (message 112002 with its
 // diagram): 112124 (412 rebind, 431 moveNameBegin: the row could not be updated).
 #pragma once
 

@@ -2,15 +2,15 @@
 // the label type the editing tool chose and the value text, in which names of repository items
 // stand; each such name is a component item reference (CompItemRef_proxy) with its begin and
 // length in the value. The row lives in "label" followed by the table id of the label's own
-// identifier, with the diagram part's columns, then "c_component" (mandatory), "c_type" and
-// "c_value" (long text). The ORB method "itemRefs()" lists the label's references.
+// identifier; its columns are those of its description, repository/generated/CompLabel.orb.
+// The ORB method "itemRefs()" lists the label's references.
 //
 // replaceText puts an item's new name in place of one reference's old name and keeps the
 // positions of the label's other references in step (the rename target of component item
 // references asks it, through CompLabelCalls).
 //
 // A label is never stored without its component (the diagram part's mandatory-reference check
-// with "c_component"). Failures raised here, naming the label (message 112032 with its
+// with the component's column). Failures raised here, naming the label (message 112032 with its
 // diagram):
 //     112159 (216 "itemRefs()": the SELECT failed; the level of the query rolls back)
 //     112124 (238 replaceText: the span does not lie inside the value; nothing changes)

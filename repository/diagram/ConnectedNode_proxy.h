@@ -1,10 +1,10 @@
-// ConnectedNode_proxy: a node attached to a graph component (module cono): the graph
-// component's columns, then the component it is attached to "c_from" (mandatory) and its
-// position and size as floats "c_x", "c_y", "c_sizex", "c_sizey", in table "cono" followed by
-// the table id of its own identifier. The accessors fetch first.
+// ConnectedNode_proxy: a node attached to a graph component (module cono): the component it
+// is attached to and its position and size, in table "cono" followed by the table id of its
+// own identifier; its row's columns are those of its description,
+// repository/generated/ConnectedNode.orb. The accessors fetch first.
 //
 // A connected node is never stored without the component it hangs on (the diagram part's
-// mandatory-reference check with "c_from").
+// mandatory-reference check with that component's column).
 #pragma once
 
 #include "repository/ConnectedNode_operations.h"

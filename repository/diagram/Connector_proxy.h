@@ -1,12 +1,12 @@
 // Connector_proxy: a connection between two graph components (module conn). It is a component,
-// not a graph component: no connector starts or ends at another connector. Its row holds the
-// component's columns, then "c_from" and "c_to" (both mandatory), its width and end point as
-// floats "c_width", "c_endx", "c_endy", in table "conn" followed by the table id of its own
-// identifier. The accessors fetch first; the ORB method "segments()" lists its segments in the
+// not a graph component: no connector starts or ends at another connector. Its row holds its
+// two ends, its width and end point, in table "conn" followed by the table id of its own
+// identifier; the columns are those of its description, repository/generated/Connector.orb.
+// The accessors fetch first; the ORB method "segments()" lists its segments in the
 // database's order (the chain order follows the segments' previous and next).
 //
 // A connector is never stored without both ends (the diagram part's mandatory-reference check
-// with "c_from" and "c_to"). Failures raised here: 112159 (173 "segments()": the SELECT
+// with both ends' columns). Failures raised here: 112159 (173 "segments()": the SELECT
 // failed), naming the connector; the level of the query then rolls back.
 #pragma once
 

@@ -1,6 +1,6 @@
-// Node_proxy: one node of a graph (module node): the graph component's columns, then its
-// position and size as floats "c_x", "c_y", "c_sizex", "c_sizey", in table "node" followed by
-// the table id of the node's own identifier. The four accessors answer the held values without
+// Node_proxy: one node of a graph (module node), with its position and size, in table "node"
+// followed by the table id of the node's own identifier; its row's columns are those of its
+// description, repository/generated/Node.orb. The four accessors answer the held values without
 // fetching: a handle fetches a node not yet fetched before it calls them. It fills the row kind
 // "Node" of RowKinds.
 #pragma once

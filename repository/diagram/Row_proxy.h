@@ -1,8 +1,8 @@
 // Row_proxy: one row of a matrix diagram (module row). The rows of a matrix form one chain
 // through their previous and next rows; the row's height is a 32-bit float. The row lives in
-// "row" followed by the table id of its own identifier, with the component's columns, then
-// "c_previous", "c_next" (nil at the ends of the chain) and "c_height". The ORB method
-// "cells()" lists the row's cells along their chain.
+// "row" followed by the table id of its own identifier; its columns are those of its
+// description, repository/generated/Row.orb (the previous and next rows are nil at the ends of
+// the chain). The ORB method "cells()" lists the row's cells along their chain.
 //
 // Failures raised here, naming the row (message 112056 with its diagram):
 //     112159 (line 96 "cells()": the SELECT failed; the cells fetched so far in fetch order,

@@ -1,11 +1,10 @@
-// Segment_proxy: one straight piece of a connector (module segment): the graph component's
-// columns, then its connector "c_connector" (mandatory), its neighbours in the connector's
-// chain "c_previous" and "c_next" (nil at the ends of the chain) and its start point as floats
-// "c_startx", "c_starty", in table "segment" followed by the table id of its own identifier.
-// The accessors fetch first.
+// Segment_proxy: one straight piece of a connector (module segment): its connector, its
+// neighbours in the connector's chain (nil at the ends of the chain) and its start point, in
+// table "segment" followed by the table id of its own identifier; its row's columns are those
+// of its description, repository/generated/Segment.orb. The accessors fetch first.
 //
 // A segment is never stored without its connector (the diagram part's mandatory-reference
-// check with "c_connector").
+// check with the connector's column).
 #pragma once
 
 #include "repository/Segment_operations.h"

@@ -5,8 +5,8 @@
 // row is not loaded.
 //
 // Its row lives in "fipropref" followed by the table id of its identifier (its system
-// version's project, its table owner): the columns of PropertyReference_proxy, then
-// "c_status", "c_reffile" (mandatory on reading) and "c_reffilev" (nil while the reference
+// version's project, its table owner); its columns are those of its description,
+// repository/generated/FilePropertyReference.orb (the file version is nil while the reference
 // follows the file). The class is the file kind of the property reference lists
 // (PropertyReferenceList_proxy::setMemberKinds), installed when the program starts.
 //
@@ -67,7 +67,8 @@ public:
 
     // Message 112021 with the file and the system version.
     String fullName() override;
-    // PropertyReference_proxy's columns, then "c_status", "c_reffile" and "c_reffilev".
+    // PropertyReference_proxy's columns, then the own ones
+    // (repository/generated/FilePropertyReference.orb).
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);

@@ -4,9 +4,9 @@
 // the record.
 //
 // The row lives in "filev" followed by the table id of the file's project, which the version's
-// identifier carries: the controlled object's "c_id" and "c_hasacl", the version's ten
-// columns, then "c_config" (mandatory on reading), "c_incorporate" and "c_iscope" (shorts). The
-// conversion restores the table through this column list.
+// identifier carries; its columns are those of its description,
+// repository/generated/FileVersion.orb. The conversion restores the table through this column
+// list.
 //
 // The working file is named by the FSName of the version's identifier, without extension, in
 // the directory of the file's system; the path is set by the new-version constructor and by

@@ -3,9 +3,9 @@
 // system that holds them, and owns their version list.
 //
 // The row lives in "file" followed by the table id of the system's project, which the file's
-// identifier carries: the controlled object's columns, then "c_system", "c_item", "c_type",
-// "c_class" (short), "c_versionl" and "c_iscope" (short). The conversion restores the table
-// through this column list. System, item and version list are mandatory on reading.
+// identifier carries; its columns are those of its description, repository/generated/File.orb.
+// The conversion restores the table through this column list. System, item and version list
+// are mandatory on reading.
 //
 // The item, its qualified name (separator '/', never stored) and the type are keys that the
 // file lists and the system file link lists index files by; clearing the cache keeps their

@@ -1,7 +1,7 @@
 // GroupFileSelector_proxy: a file selector of a group version, stored as one row of "grpfisel"
-// followed by the table id of its identifier (the group version's project, its table owner):
-// "c_id", "c_groupv" (mandatory on reading), "c_itemtype", "c_decompflags" and "c_filetypes",
-// the file types as a Tcl list (a type holding blanks, braces, quotes or backslashes stays one
+// followed by the table id of its identifier (the group version's project, its table owner);
+// its columns are those of its description, repository/generated/GroupFileSelector.orb, the
+// file types as a Tcl list (a type holding blanks, braces, quotes or backslashes stays one
 // type; a malformed list reads as no type). The group version makes, indexes (by item type)
 // and removes its file selectors; the selection itself is the file selector's.
 //
@@ -57,7 +57,7 @@ public:
     String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
-    // "c_id", then "c_groupv", "c_itemtype", "c_decompflags" and "c_filetypes".
+    // The row's columns in table order (repository/generated/GroupFileSelector.orb).
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);

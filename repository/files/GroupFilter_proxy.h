@@ -5,8 +5,8 @@
 // version, file version or work item passes it.
 //
 // Its row lives in "grpfilter" followed by the table id of its identifier (the group version's
-// project, its table owner): "c_id", "c_groupv" (mandatory on reading), "c_fltrtype",
-// "c_namepat", "c_typepat", "c_propname" and "c_proppat".
+// project, its table owner); its columns are those of its description,
+// repository/generated/GroupFilter.orb.
 //
 // Matching: the whole text must match the pattern, "*" matches any run of characters, "?" any
 // one character, "[...]" one character of a set whose ranges may be written either way round,
@@ -63,7 +63,7 @@ public:
     // Message 112023 with the type text and the four texts; "" when the filter cannot be
     // loaded.
     String fullName() override;
-    // "c_id", then "c_groupv", "c_fltrtype" and the four texts.
+    // The row's columns in table order (repository/generated/GroupFilter.orb).
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);

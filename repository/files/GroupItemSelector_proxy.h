@@ -1,7 +1,8 @@
 // GroupItemSelector_proxy: an item selector of a group version, stored as one row of
 // "grpitsel" followed by the table id of its identifier (the group version's project, its
-// table owner): "c_id", "c_groupv" (mandatory on reading), "c_filetype", "c_itemtype" and
-// "c_qualified" (a short). The group version makes, indexes (by file type, then item type) and
+// table owner); its columns are those of its description,
+// repository/generated/GroupItemSelector.orb. The group version makes, indexes (by file type,
+// then item type) and
 // removes its item selectors; the selection itself is the item selector's.
 //
 // Unloading keeps the two type texts (the index entries filed under them re-sort at their
@@ -50,7 +51,7 @@ public:
     String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
-    // "c_id", then "c_groupv", "c_filetype", "c_itemtype" and "c_qualified".
+    // The row's columns in table order (repository/generated/GroupItemSelector.orb).
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);

@@ -9,8 +9,8 @@
 //         using Member = File;
 //         using Operations = GroupFileLink_operations;
 //     };
-// The row is the link class's, generated from its description: "c_id", the group version
-// (groupVersion_) and the member (member_), both references mandatory on reading.
+// The row is the link class's, generated from its description (its columns the group version,
+// groupVersion_, and the member, member_).
 //
 // The accessors raise nothing of their own: a link that cannot be loaded answers null handles
 // (the load has said why). Both kinds are named in messages by message 112009 with the group

@@ -1181,12 +1181,15 @@ constexpr int kLineNotDerived = 440;
 
 // The referrers' statements.
 constexpr char kLinkTableBase[] = "sysgrlink";
-constexpr char kSystemVersionColumn[] = "c_systemv";
-constexpr char kIdColumn[] = "c_id";
-constexpr char kCount[] = "count(*)";
-constexpr char kLinkedSystemVersion[] = "and systemv.c_id = link.c_systemv";
-constexpr char kLinkedSystemVersionAligned[] = "and systemv.c_id      = link.c_systemv";
-constexpr char kStatusIsNot[] = "and systemv.c_status != ";
+constexpr Version_proxy::ReferrerLinks kReferrerLinks = {
+    kSystemVersionAlias,
+    "c_systemv",
+    kOfVersion,
+    kLinkedToVersion,
+    "and systemv.c_id = link.c_systemv",
+    "and systemv.c_id      = link.c_systemv",
+    "and systemv.c_status != ",
+};
 constexpr char kOfBase[] = "c_basev = ";
 // The link status that the configuration versions' links of a frozen version follow.
 constexpr int kFollowingLink = 2;
@@ -1277,15 +1280,7 @@ int GroupVersion_proxy::deactivateIfUnused() {
 // ---- referrers ----
 
 int GroupVersion_proxy::firstLinkingVersion(OBID& systemVersion) {
-    const String links = projectTable(kLinkTableBase);
-    if (links.isEmpty()) return -1;
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.select(kSystemVersionColumn, &systemVersion);
-    db.from(links.chars());
-    db.where(kOfVersion, id());
-    db.execute(query);
-    return db.status();
+    return selectReferrer(kReferrerLinks, projectTable(kLinkTableBase), systemVersion);
 }
 
 RepositoryObject GroupVersion_proxy::referrer() {
@@ -1300,20 +1295,8 @@ RepositoryObject GroupVersion_proxy::referrer() {
 RepositoryObject GroupVersion_proxy::frozenReferrer() {
     const String links = projectTable(kLinkTableBase);
     const String versions = projectTable(kSystemVersionAlias);
-    int status = -1;
     OBID systemVersion;
-    if (!links.isEmpty()) {
-        Database& db = theDatabase();
-        Query* query = db.newSelect();
-        db.select(kIdColumn, &systemVersion, kSystemVersionAlias);
-        db.from(links.chars(), kLinkAlias);
-        db.from(versions.chars(), kSystemVersionAlias);
-        db.where(kLinkedToVersion, id());
-        db.where(kLinkedSystemVersion);
-        db.where(kStatusIsNot, Version_proxy::kWorking);
-        db.execute(query);
-        status = db.status();
-    }
+    const int status = selectFrozenReferrer(kReferrerLinks, links, versions, systemVersion);
     if (status < 0) {
         raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << objectHandle(this);
     }
@@ -1325,21 +1308,7 @@ int GroupVersion_proxy::referrerCount(int notDeactivatedOnly) {
     const String links = projectTable(kLinkTableBase);
     const String versions = projectTable(kSystemVersionAlias);
     int count = 0;
-    int status = -1;
-    if (!links.isEmpty()) {
-        Database& db = theDatabase();
-        Query* query = db.newSelect();
-        db.select(kCount, &count);
-        db.from(links.chars(), kLinkAlias);
-        if (notDeactivatedOnly != 0) db.from(versions.chars(), kSystemVersionAlias);
-        db.where(kLinkedToVersion, id());
-        if (notDeactivatedOnly != 0) {
-            db.where(kLinkedSystemVersionAligned);
-            db.where(kStatusIsNot, Version_proxy::kDeactivated);
-        }
-        db.execute(query);
-        status = db.status();
-    }
+    const int status = countReferrers(kReferrerLinks, links, versions, notDeactivatedOnly, count);
     if (status < 0) {
         raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << objectHandle(this);
         return -1;

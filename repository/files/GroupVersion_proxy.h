@@ -8,9 +8,9 @@
 // pair beside it, which uses the version's public operations only.
 //
 // The row lives in "groupv" followed by the table id of the group's project, which the
-// version's identifier carries: the controlled object's "c_id" and "c_hasacl", the version's
-// ten columns, then "c_config" (mandatory on reading: a nil one is fatal). The conversion
-// restores and converts the table through this column list. The configuration is a key: with
+// version's identifier carries; its columns are those of its description,
+// repository/generated/GroupVersion.orb (a nil configuration is fatal on reading). The
+// conversion restores and converts the table through this column list. The configuration is a key: with
 // the version number it files the version in its group's version list (configKey,
 // versionNumberKey); clearCache keeps its value.
 //

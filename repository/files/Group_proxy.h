@@ -5,9 +5,9 @@
 // (GroupList_proxy); a group leaves that list when it is removed.
 //
 // The row lives in "group" followed by the table id of the system's project, which the
-// group's identifier carries: the controlled object's "c_id" and "c_hasacl", then "c_system"
-// (mandatory on reading), "c_name", "c_versionl" (mandatory on reading) and "c_svdgrp" (nil
-// while the group has no saved group). The conversion restores the table through this column
+// group's identifier carries; its columns are those of its description,
+// repository/generated/Group.orb (the saved group is nil while the group has none). The
+// conversion restores the table through this column
 // list. The name is a key that the group list and the system versions' group link lists index
 // groups by (nameKey); clearing the cache keeps its value and makes its entries re-file.
 //

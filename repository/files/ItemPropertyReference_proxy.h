@@ -8,9 +8,8 @@
 // status change and every snapshot of a stored reference takes afresh.
 //
 // Its row lives in "itpropref" followed by the table id of its identifier (its system
-// version's project, its table owner): the columns of PropertyReference_proxy, then
-// "c_proprefst" (the store), "c_status", "c_refobject" and "c_refitem", the three identifiers
-// mandatory on reading. The class is the item kind of the property reference lists
+// version's project, its table owner); its columns are those of its description,
+// repository/generated/ItemPropertyReference.orb. The class is the item kind of the property reference lists
 // (PropertyReferenceList_proxy::setMemberKinds), installed when the program starts.
 //
 // A new reference needs a referred object and item: create refuses a null one (112173 naming
@@ -65,8 +64,8 @@ public:
 
     // Message 112030 with the referred item, the referred object and the system version.
     String fullName() override;
-    // PropertyReference_proxy's columns, then "c_proprefst", "c_status", "c_refobject" and
-    // "c_refitem".
+    // PropertyReference_proxy's columns, then the own ones
+    // (repository/generated/ItemPropertyReference.orb).
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     static void describeColumns(DatabaseObject& row);

@@ -1,8 +1,8 @@
 // ConfigPhaseLink_proxy: the record that one configuration version selects one version of one
 // phase (module cnfphlink). The row lives in "cnfphlink" followed by the table id of the
-// configuration version's project, which the link's identifier carries: "c_id", "c_hasacl",
-// "c_status", "c_configv", "c_phase" and "c_phasev", the three references mandatory on
-// reading. The conversion restores that table unchanged.
+// configuration version's project, which the link's identifier carries; its columns are those
+// of its description, repository/generated/ConfigPhaseLink.orb. The conversion restores that
+// table unchanged.
 //
 // The configuration version keeps its links in its link list, whose indexes are keyed by the
 // link's phase version, its phase, and that phase's name and type: phase and phase version are
@@ -57,7 +57,7 @@ public:
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
-    // The link object's part, then "c_configv", "c_phase", "c_phasev".
+    // The link object's part, then the own columns (repository/generated/ConfigPhaseLink.orb).
     void writeRow(DatabaseObject& row) override;
     // The same order; phase and phase version through their keys, so that the indexes follow.
     void readRow(const DatabaseObject& row) override;

@@ -5,9 +5,9 @@
 // of its generated interface are.
 //
 // The row lives in "configv" followed by the table id of the configuration's project, which
-// the version's identifier carries: the controlled object's "c_id" and "c_hasacl", the level
-// version's "c_customfvlinkl", the version's ten columns, then "c_phasevlinkl" (the link list,
-// mandatory on reading: a nil one is fatal, 110028). The conversion converts that table
+// the version's identifier carries; its columns are those of its description,
+// repository/generated/ConfigVersion.orb (a nil link list is fatal on reading, 110028). The
+// conversion converts that table
 // through this column list; queries of other classes read whole rows through the row kind
 // "ConfigVersion".
 //
@@ -222,6 +222,9 @@ public:
     // The version of a fetched row: the proxy the ORB holds for its "c_id", else the one the
     // factory makes, read from the row when it is not yet fetched or stale.
     static ConfigVersion fromRow(const DatabaseObject& row);
+    // proxy read from row when it is not yet fetched or stale (joining the cache), as a
+    // handle; null for a null proxy. Nothing in the system calls it; it completes the class's
+    // interface.
     static ConfigVersion handleFromRow(ConfigVersion_proxy* proxy, const DatabaseObject& row);
     // The key of the configuration version lists' index, the version fetched first when not
     // yet fetched. Null for a null handle.

@@ -4,9 +4,9 @@
 // the FSName of the configuration's identifier, so a rename moves nothing on disk. A
 // configuration is never destroyed.
 //
-// Row "config" followed by the project's table id (the extra word of the identifier): "c_id",
-// "c_hasacl", "c_customfl", "c_project", "c_name", "c_versionl"; "c_project" and "c_versionl"
-// are mandatory (a nil one is fatal for the reader, 110028). The name is the key of the
+// Row "config" followed by the project's table id (the extra word of the identifier); its
+// columns are those of its description, repository/generated/Config.orb (a nil mandatory
+// reference is fatal for the reader, 110028). The name is the key of the
 // project's configuration list index (nameKey); names hold no white space, no '/' and no '\'
 // and are at most 80 characters long.
 //

@@ -1,8 +1,8 @@
 // PhaseSystemLink_proxy: the record that one phase version selects one version of one system
 // of its phase (module phsyslink). The row lives in "phsyslink" followed by the table id of the
-// phase version's project, which the link's identifier carries: "c_id", "c_hasacl",
-// "c_status", "c_phasev", "c_system" and "c_systemv", the three references mandatory on
-// reading (a nil one is fatal, 110028). The conversion restores that table unchanged.
+// phase version's project, which the link's identifier carries; its columns are those of its
+// description, repository/generated/PhaseSystemLink.orb (a nil reference is fatal on reading,
+// 110028). The conversion restores that table unchanged.
 //
 // The phase version keeps its links in its link list, whose indexes are keyed by the link's
 // system version, its system, and that system's name, type and item: system and system
@@ -59,7 +59,7 @@ public:
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
-    // The link object's part, then "c_phasev", "c_system", "c_systemv".
+    // The link object's part, then the own columns (repository/generated/PhaseSystemLink.orb).
     void writeRow(DatabaseObject& row) override;
     // The same order; system and system version through their keys, so that the indexes
     // follow.

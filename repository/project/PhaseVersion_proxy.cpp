@@ -51,15 +51,18 @@ constexpr char kContextLinkAlias[] = "cpl";
 constexpr char kContextVersionAlias[] = "cnfv";
 constexpr char kLinkOfVersion[] = "link.c_phasev = ";
 constexpr char kLinkToConfigVersion[] = "and link.c_configv = configv.c_id";
-constexpr char kConfigVersionOfLink[] = "and configv.c_id = link.c_configv";
-constexpr char kConfigVersionOfLinkAligned[] = "and configv.c_id      = link.c_configv";
-constexpr char kConfigStatusIsNot[] = "and configv.c_status != ";
-constexpr char kOfVersion[] = "c_phasev = ";
 constexpr char kContextLinkOfVersion[] = "cpl.c_phasev = ";
 constexpr char kContextLinkToVersion[] = "and cpl.c_configv = cnfv.c_id";
-constexpr char kConfigVersionColumn[] = "c_configv";
-constexpr char kIdColumn[] = "c_id";
-constexpr char kCount[] = "count(*)";
+// The configuration versions that refer to the version through their links.
+constexpr Version_proxy::ReferrerLinks kReferrerLinks = {
+    kConfigVersionAlias,
+    "c_configv",
+    "c_phasev = ",
+    kLinkOfVersion,
+    "and configv.c_id = link.c_configv",
+    "and configv.c_id      = link.c_configv",
+    "and configv.c_status != ",
+};
 
 // The configuration versions follow a frozen version's links of this status.
 constexpr LinkObject::LinkStatus kFollowingLink = static_cast<LinkObject::LinkStatus>(2);
@@ -428,18 +431,8 @@ PhaseVersion PhaseVersion_proxy::next(const ConfigVersion& configV) {
 // ---- referrers and context ----
 
 RepositoryObject PhaseVersion_proxy::referrer() {
-    const String links = projectTable(kConfigLinkTable);
     OBID configVersion;
-    int status = -1;
-    if (!links.isEmpty()) {
-        Database& db = theDatabase();
-        Query* query = db.newSelect();
-        db.select(kConfigVersionColumn, &configVersion);
-        db.from(links.chars());
-        db.where(kOfVersion, id());
-        db.execute(query);
-        status = db.status();
-    }
+    const int status = selectReferrer(kReferrerLinks, projectTable(kConfigLinkTable), configVersion);
     if (status < 0) {
         raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << persistentObjectText(this);
     }
@@ -450,19 +443,7 @@ RepositoryObject PhaseVersion_proxy::frozenReferrer() {
     const String links = projectTable(kConfigLinkTable);
     const String versions = projectTable(kConfigVersionTable);
     OBID configVersion;
-    int status = -1;
-    if (!links.isEmpty()) {
-        Database& db = theDatabase();
-        Query* query = db.newSelect();
-        db.select(kIdColumn, &configVersion, kConfigVersionAlias);
-        db.from(links.chars(), kLinkAlias);
-        db.from(versions.chars(), kConfigVersionAlias);
-        db.where(kLinkOfVersion, id());
-        db.where(kConfigVersionOfLink);
-        db.where(kConfigStatusIsNot, kWorking);
-        db.execute(query);
-        status = db.status();
-    }
+    const int status = selectFrozenReferrer(kReferrerLinks, links, versions, configVersion);
     if (status < 0) {
         raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << persistentObjectText(this);
     }
@@ -474,21 +455,7 @@ int PhaseVersion_proxy::referrerCount(int notDeactivatedOnly) {
     const String links = projectTable(kConfigLinkTable);
     const String versions = projectTable(kConfigVersionTable);
     int count = 0;
-    int status = -1;
-    if (!links.isEmpty()) {
-        Database& db = theDatabase();
-        Query* query = db.newSelect();
-        db.select(kCount, &count);
-        db.from(links.chars(), kLinkAlias);
-        if (notDeactivatedOnly != 0) db.from(versions.chars(), kConfigVersionAlias);
-        db.where(kLinkOfVersion, id());
-        if (notDeactivatedOnly != 0) {
-            db.where(kConfigVersionOfLinkAligned);
-            db.where(kConfigStatusIsNot, kDeactivated);
-        }
-        db.execute(query);
-        status = db.status();
-    }
+    const int status = countReferrers(kReferrerLinks, links, versions, notDeactivatedOnly, count);
     if (status < 0) {
         raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << persistentObjectText(this);
         return -1;

@@ -4,9 +4,8 @@
 // part; it is the outermost item finder of its phase.
 //
 // The row lives in "phasev" followed by the table id of the phase's project, which the
-// version's identifier carries: the controlled object's "c_id" and "c_hasacl", the level
-// version's "c_customfvlinkl", the version's ten columns, then "c_config" and
-// "c_systemvlinkl", both mandatory on reading (a nil one is fatal, 110028). The conversion
+// version's identifier carries; its columns are those of its description,
+// repository/generated/PhaseVersion.orb (a nil mandatory reference is fatal, 110028). The conversion
 // converts that table through this column list. The configuration is a key: with the version
 // number it files the version in its phase's version list (configKey, versionNumberKey).
 //

@@ -6,10 +6,9 @@
 // custom level, a custom file list. Its directory is the project's directory joined with the
 // FSName of the phase's identifier; the directories of its systems lie inside it.
 //
-// Row "phase" followed by the project's table id (the extra word of the identifier): "c_id",
-// "c_hasacl", "c_customfl", "c_project", "c_name", "c_type", "c_previous", "c_next",
-// "c_versionl", "c_systeml"; "c_project", "c_versionl" and "c_systeml" are mandatory (a nil
-// one is fatal for the reader, 110028). Name and type are index keys of the phase list and of
+// Row "phase" followed by the project's table id (the extra word of the identifier); its
+// columns are those of its description, repository/generated/Phase.orb (a nil mandatory
+// reference is fatal for the reader, 110028). Name and type are index keys of the phase list and of
 // the configuration-phase link list; they hold neither '/' nor '\', and (name, type) is unique
 // within the project. The system list is kept as its identifier and made a handle when asked
 // for, so that reading a phase needs no system class.

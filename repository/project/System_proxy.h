@@ -5,10 +5,10 @@
 // identifier; the histories of its files and the "items" directory of its stored versions lie
 // inside it.
 //
-// Row "system" followed by the project's table id (the extra word of the identifier): "c_id",
-// "c_hasacl", "c_customfl", "c_phase", "c_item", "c_type", "c_versionl", "c_filel",
-// "c_groupl", "c_iscope" (a short, sign-extended on reading); the five references are
-// mandatory (a nil one is fatal for the reader, 110028). The item, the type and the name (the
+// Row "system" followed by the project's table id (the extra word of the identifier); its
+// columns are those of its description, repository/generated/System.orb (the item scope a
+// short, sign-extended on reading; a nil mandatory reference is fatal for the reader, 110028).
+// The item, the type and the name (the
 // item's qualified name with '/') are index keys of the system list and of the phase-system
 // link list; the name is not stored but rebuilt with the directory by every row read.
 //

@@ -1,8 +1,8 @@
 // ExternalLink_proxy: a named and typed link of one system version to something outside the
 // repository, found by a path (module extlink). The row lives in "extlink" followed by the
 // table id of the system version's table owner (the project), which the link's identifier
-// carries: "c_id", "c_hasacl", "c_name", "c_type", "c_systemv" (mandatory on reading) and
-// "c_path" (the path's full text). The conversion restores that table unchanged.
+// carries; its columns are those of its description, repository/generated/ExternalLink.orb
+// (the path column holds the path's full text). The conversion restores that table unchanged.
 //
 // The system version makes, copies, finds and removes its links through its external link
 // list (ExternalLinkList_proxy), which indexes them by name, then type, no pair twice: the
@@ -61,7 +61,7 @@ public:
     // The system version's corporate and level; null handles without one.
     Corporate corporate() override;
     SecurityLevel securityLevel() override;
-    // The controlled object's part, then "c_name", "c_type", "c_systemv", "c_path".
+    // The controlled object's part, then the own columns (repository/generated/ExternalLink.orb).
     void writeRow(DatabaseObject& row) override;
     // The same order; name and type through their keys, so that the list's index follows.
     void readRow(const DatabaseObject& row) override;

@@ -1,9 +1,9 @@
 // LevelCustomFileLink_proxy: the record that one custom level version (the corporate, a
 // project, a configuration, phase or system version) selects one version of one custom file
 // (module lvlcflink). The row lives in "lvlcflink" followed by the table id of the level
-// version's table owner, which the link's identifier carries (0 for the corporate): "c_id",
-// "c_hasacl", "c_levelv", "c_customf" and "c_customfv", the three references mandatory on
-// reading. The conversion restores that table unchanged.
+// version's table owner, which the link's identifier carries (0 for the corporate); its
+// columns are those of its description, repository/generated/LevelCustomFileLink.orb. The
+// conversion restores that table unchanged.
 //
 // The level version keeps its links in its LevelCustomFileLinkList_proxy, whose indexes are
 // keyed by the link's custom file version, its custom file, and that file's name and type:
@@ -56,7 +56,8 @@ public:
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
-    // The controlled object's part, then "c_levelv", "c_customf", "c_customfv".
+    // The controlled object's part, then the own columns
+    // (repository/generated/LevelCustomFileLink.orb).
     void writeRow(DatabaseObject& row) override;
     // The same order; file and version through their keys, so that the list's indexes follow.
     void readRow(const DatabaseObject& row) override;

@@ -1,8 +1,8 @@
 // LinkObject_proxy: the base of the links by which an owner version selects one version of an
 // object one level below it (module linkobj): a configuration version its phase versions, a
 // phase version its system versions, a system version its file and group versions. Every link
-// row begins with "c_id", "c_hasacl" and "c_status"; each concrete link class appends its own
-// columns and answers its owner and linked version.
+// row begins with the columns of its description, repository/generated/LinkObject.orb; each
+// concrete link class appends its own columns and answers its owner and linked version.
 //
 // The status is stored as it is given, any 32-bit value: 1 (fixed) stays on its version, 2
 // (following) moves on to each newly frozen descendant of the version it names (through its

@@ -1,8 +1,8 @@
 // MergeLink_proxy: the record that the changes of one version (from) were merged into another
 // (to), with who recorded it, when and why (module mergelink). The row lives in "mergelink"
 // followed by the table id of the to version's table owner, which the link's identifier
-// carries: "c_id", "c_fromv", "c_tov" (both mandatory on reading), "c_creator",
-// "c_createtime" (seconds since 1970) and "c_comments".
+// carries; its columns are those of its description, repository/generated/MergeLink.orb (the
+// creation time in seconds since 1970).
 //
 // The to version makes its links (Version_proxy::createMergeLink): a new link, its comments,
 // create, then the version's merge link list (MergeLinkList_proxy), which indexes its links by

@@ -6,8 +6,9 @@
 // null handle).
 //
 // The row lives in "sgrfilink" followed by the table id of the identifier, which is that of
-// the saved group version's project: "c_id", "c_svdgrpv" and "c_filev", both references
-// mandatory on reading. The conversion restores the table unchanged from its dump.
+// the saved group version's project; its columns are those of its description,
+// repository/generated/SavedGroupFileLink.orb. The conversion restores the table unchanged
+// from its dump.
 //
 // The link raises no message of its own: the accessors of a link that cannot be loaded
 // answer null handles after the load's messages.
@@ -48,7 +49,8 @@ public:
 
     // The text of fullName of the link's two versions.
     String fullName() override;
-    // The repository object's part, then "c_svdgrpv" and "c_filev".
+    // The repository object's part, then the own columns
+    // (repository/generated/SavedGroupFileLink.orb).
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
 

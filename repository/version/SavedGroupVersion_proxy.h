@@ -7,9 +7,9 @@
 // version is destroyed and it declares nothing any more (removeFileLink).
 //
 // The row lives in "svdgrpv" followed by the table id of the identifier, that of the saved
-// group's project: the controlled-object columns, "c_object" (the saved group, mandatory on
-// reading), "c_versionnr", "c_comments", "c_creator" (the user's name), "c_createtime" and
-// "c_crpgrpv". The conversion converts the table into this column list.
+// group's project; its columns are those of its description,
+// repository/generated/SavedGroupVersion.orb (the object is the saved group, the creator the
+// user's name). The conversion converts the table into this column list.
 //
 // As an item keeper it keeps its declarations put away in the items history of its saved
 // group's system directory: the history named by the saved group's FSName, the version by its
@@ -91,8 +91,7 @@ public:
     Corporate corporate() override;
     // The saved group's project.
     Project project() override;
-    // The controlled part, then "c_object", "c_versionnr", "c_comments", "c_creator",
-    // "c_createtime" and "c_crpgrpv".
+    // The controlled part, then the own columns (repository/generated/SavedGroupVersion.orb).
     void writeRow(DatabaseObject& row) override;
     // The same order; then status 4.
     void readRow(const DatabaseObject& row) override;

@@ -4,8 +4,8 @@
 // corporate refers to one corporate group, made on demand under a name.
 //
 // The row lives in "svdgrp" followed by the table id of the identifier, that of the system's
-// project: the controlled-object columns, "c_system" (mandatory on reading), "c_name",
-// "c_group" and "c_crpgrp". The name is a keyed value without an index: the system finds its
+// project; its columns are those of its description, repository/generated/SavedGroup.orb.
+// The name is a keyed value without an index: the system finds its
 // saved groups with a query (SystemSavedGroups). The conversion restores the table unchanged.
 //
 // Its versions are not held in memory: every call that needs them reads the rows of "svdgrpv"
@@ -85,7 +85,7 @@ public:
     String fullName() override;
     // The project's corporate; null without a project.
     Corporate corporate() override;
-    // The controlled part, then "c_system", "c_name", "c_group" and "c_crpgrp".
+    // The controlled part, then the own columns (repository/generated/SavedGroup.orb).
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     // The controlled part's; the handles become null and the name's index holders re-file

@@ -1,8 +1,8 @@
 // SystemCorporateLink_proxy: the record that a system version reuses a corporate group version
 // (module syscplink). The row lives in "syscplink" followed by the table id of the system
-// version's project, which the link's identifier carries: "c_id", "c_hasacl", "c_systemv" and
-// "c_crpgrpv", both references mandatory on reading. The conversion restores that table
-// unchanged.
+// version's project, which the link's identifier carries; its columns are those of its
+// description, repository/generated/SystemCorporateLink.orb. The conversion restores that
+// table unchanged.
 //
 // The system version makes a link when it reuses a corporate group version (the link's
 // create needs the project's class record "SystemCorporateLink" to allow it) and keeps it in
@@ -52,7 +52,8 @@ public:
     void* castTo(const std::type_info& type) override;
     void packObject(PackedObject& image) override;
 
-    // The controlled object's part, then "c_systemv" and "c_crpgrpv".
+    // The controlled object's part, then the own columns
+    // (repository/generated/SystemCorporateLink.orb).
     void writeRow(DatabaseObject& row) override;
     // The same order; the corporate group version through its key, so that indexes follow.
     void readRow(const DatabaseObject& row) override;

@@ -1,6 +1,6 @@
 // SystemFileLink_proxy: the link by which a system version holds one version of one file
-// (module sysfilink), a row of "sysfilink" followed by the project's table id: "c_id",
-// "c_hasacl", "c_status", "c_systemv", "c_file", "c_filev" (the shared part is
+// (module sysfilink), a row of "sysfilink" followed by the project's table id, with the
+// columns of its description, repository/generated/SystemFileLink.orb (the shared part is
 // repository/version/SystemLink.h). The conversion restores that table unchanged, the file
 // versions read the links that point at them through this column list.
 //

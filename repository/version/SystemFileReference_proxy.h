@@ -1,9 +1,9 @@
 // SystemFileReference_proxy: a named and typed reference of a system version of a
 // documentation system (type "document") to a file of an ordinary system (type "system"),
 // without selecting a version of it (module sysfiref). The row lives in "sysfiref" followed by
-// the project's table id, which the reference's identifier carries: "c_id", "c_hasacl",
-// "c_name", "c_type", "c_systemv" (mandatory on reading), "c_status" (short), "c_configv",
-// "c_reffile" (mandatory), "c_reffilev". The conversion restores that table unchanged.
+// the project's table id, which the reference's identifier carries; its columns are those of
+// its description, repository/generated/SystemFileReference.orb. The conversion restores that
+// table unchanged.
 //
 // Statuses: 1 selected (the reference follows the version of the file selected in a
 // configuration version: the stored one, else the system version's current context), 2 fixed

@@ -1,6 +1,6 @@
 // SystemGroupLink_proxy: the link by which a system version holds one version of one group
-// (module sysgrlink), a row of "sysgrlink" followed by the project's table id: "c_id",
-// "c_hasacl", "c_status", "c_systemv", "c_group", "c_groupv" (the shared part is
+// (module sysgrlink), a row of "sysgrlink" followed by the project's table id, with the
+// columns of its description, repository/generated/SystemGroupLink.orb (the shared part is
 // repository/version/SystemLink.h). The conversion restores that table unchanged, the group
 // versions read the links that point at them through this column list. A new link takes its
 // group from its group version; only create() stores it. Group and version never change.

@@ -4,11 +4,9 @@
 // three parts share one controlled object part.
 //
 // The row lives in "systemv" followed by the table id of the system's project, which the
-// version's identifier carries. Its 21 columns: the controlled object's "c_id" and
-// "c_hasacl", the custom level version's "c_customfvlinkl", the version's ten ("c_object" to
-// "c_freezetime"), then "c_config", the six owned lists "c_sysfilinkl", "c_sysfirefl",
-// "c_extlinkl", "c_sysgrlinkl", "c_syscplinkl", "c_proprefl", and "c_iscope" (short). The
-// configuration and the lists are mandatory on reading; a list is fetched only when used.
+// version's identifier carries; its columns are those of its description,
+// repository/generated/SystemVersion.orb (the configuration and the six owned lists are
+// mandatory on reading; a list is fetched only when used).
 // The conversion restores the table through this column list.
 //
 // The configuration is a key: together with the version number it files the version in its

@@ -700,5 +700,59 @@ Version Version_proxy::commonBaseVersion(const Version& from) {
     return Version();
 }
 
+
+// ---- referrers through a link table ----
+
+namespace {
+
+constexpr char kReferrerLinkAlias[] = "link";
+constexpr char kReferrerIdColumn[] = "c_id";
+constexpr char kReferrerCount[] = "count(*)";
+
+}  // namespace
+
+int Version_proxy::selectReferrer(const ReferrerLinks& shape, const String& links, OBID& referrer) {
+    if (links.isEmpty()) return -1;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(shape.referrerColumn, &referrer);
+    db.from(links.chars());
+    db.where(shape.ofVersion, id());
+    db.execute(query);
+    return db.status();
+}
+
+int Version_proxy::selectFrozenReferrer(const ReferrerLinks& shape, const String& links, const String& referrers,
+                                        OBID& referrer) {
+    if (links.isEmpty()) return -1;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(kReferrerIdColumn, &referrer, shape.referrerAlias);
+    db.from(links.chars(), kReferrerLinkAlias);
+    db.from(referrers.chars(), shape.referrerAlias);
+    db.where(shape.linkOfVersion, id());
+    db.where(shape.referrerOfLink);
+    db.where(shape.referrerStatusIsNot, kWorking);
+    db.execute(query);
+    return db.status();
+}
+
+int Version_proxy::countReferrers(const ReferrerLinks& shape, const String& links, const String& referrers,
+                                  int notDeactivatedOnly, int& count) {
+    if (links.isEmpty()) return -1;
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.select(kReferrerCount, &count);
+    db.from(links.chars(), kReferrerLinkAlias);
+    if (notDeactivatedOnly != 0) db.from(referrers.chars(), shape.referrerAlias);
+    db.where(shape.linkOfVersion, id());
+    if (notDeactivatedOnly != 0) {
+        db.where(shape.referrerOfLinkAligned);
+        db.where(shape.referrerStatusIsNot, kDeactivated);
+    }
+    db.execute(query);
+    return db.status();
+}
+
 // The row code generated from the description (repository/generated/Version.orb).
 #include "repository/rows/Version_row.inc"

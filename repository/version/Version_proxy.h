@@ -258,6 +258,19 @@ public:
     template <class V>
     static KeyedValue<VersionNumber>* versionNumberKey(const V& version);
 
+    // How a link table refers to versions of a class from the versions that hold them (the
+    // group versions' and the phase versions' referrers): the texts of the queries, blank runs
+    // included, as they have always been sent. The link table's alias is "link".
+    struct ReferrerLinks {
+        const char* referrerAlias;          // the referring versions' alias
+        const char* referrerColumn;         // the link's column naming the referring version
+        const char* ofVersion;              // the link's column naming this version, unaliased
+        const char* linkOfVersion;          // the same on the alias "link"
+        const char* referrerOfLink;         // the referring version's row joined to the link
+        const char* referrerOfLinkAligned;  // the same join as the count writes it
+        const char* referrerStatusIsNot;    // the referring version's status is not the value given
+    };
+
 protected:
     // Nothing stored yet (the classes below name the identity).
     Version_proxy();
@@ -270,6 +283,18 @@ protected:
     // status 0; create completes it.
     Version_proxy(const ORB_ClassInfo& info, const TableOwner& owner, const Versionable& object, const Version& base,
                   const VersionNumber& number);
+
+    // The first referring version of the link table links (empty: the owner's tables are
+    // unknown) into referrer: 0, 100 when none, -1 when links is empty or the query failed.
+    // No message: the caller names its failure.
+    int selectReferrer(const ReferrerLinks& shape, const String& links, OBID& referrer);
+    // The same among the referring versions (of the table referrers) that are not working.
+    int selectFrozenReferrer(const ReferrerLinks& shape, const String& links, const String& referrers,
+                             OBID& referrer);
+    // The number of links to this version into count, only those of a referring version that
+    // is not deactivated when notDeactivatedOnly is not 0: the query's status as above.
+    int countReferrers(const ReferrerLinks& shape, const String& links, const String& referrers,
+                       int notDeactivatedOnly, int& count);
 
 private:
     // The own columns, written and read in table order (generated from the description).

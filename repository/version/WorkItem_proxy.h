@@ -5,9 +5,8 @@
 // passes its clients' calls on to it.
 //
 // The row lives in "wrkitem" followed by the table id of the identifier, which is that of the
-// owner's project: "c_id", "c_owner", "c_item" (both references mandatory on reading),
-// "c_scope", "c_reused" (shorts) and "c_createtime", "c_updatetime" (dates). The column
-// "c_hasacl" of the converted table is added by the conversion, not by this class.
+// owner's project; its columns are those of its description, repository/generated/WorkItem.orb.
+// The column "c_hasacl" of the converted table is added by the conversion, not by this class.
 //
 // A declaration of scope 2 (phase reference) refers to an item defined elsewhere: it owns no
 // properties (a change to scope 2 removes its stored values), and properties() answers those
@@ -92,8 +91,7 @@ public:
     Corporate corporate() override;
     // 1 while the reuse count is 0, else 0; the work item is not fetched.
     int isChangeable() override;
-    // The property object's part, then "c_owner", "c_item", "c_scope", "c_reused",
-    // "c_createtime" and "c_updatetime".
+    // The property object's part, then the own columns (repository/generated/WorkItem.orb).
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     // After a property change: the update time becomes now and the row is written again

@@ -20,14 +20,10 @@ TEST(FileTypeNames, SystemKindsAreSystemAndDocument) {
     // The names live as long as the process: a reference kept across later calls still reads.
     const String& kept = FileTypeNames::systemKind();
     EXPECT_TRUE(FileTypeNames::isDocumentKind(FileTypeNames::documentKind()));
-    EXPECT_TRUE(FileTypeNames::isSystemKind(FileTypeNames::systemKind()));
     EXPECT_EQ(kept, "system");
 }
 
 TEST(FileTypeNames, KindComparisonIsExactAndCaseSensitive) {
-    EXPECT_TRUE(FileTypeNames::isSystemKind("system"));
-    EXPECT_FALSE(FileTypeNames::isSystemKind("System"));
-    EXPECT_FALSE(FileTypeNames::isSystemKind("system "));
     EXPECT_TRUE(FileTypeNames::isDocumentKind("document"));
     EXPECT_FALSE(FileTypeNames::isDocumentKind("DOCUMENT"));
     EXPECT_FALSE(FileTypeNames::isDocumentKind("system"));
