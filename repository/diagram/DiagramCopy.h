@@ -1,5 +1,6 @@
 // DiagramCopy: the copy of one diagram version's content into another, which the graph and the
-// matrix versions run with their own file infos (Graph_proxy::copyFrom, Matrix_proxy::copyFrom).
+// matrix versions run with their own file infos, messages and lines (Graph_proxy::copyFrom,
+// Matrix_proxy::copyFrom through copyFrom below).
 //
 // The target is opened for editing in a stored-form file info (Info: FSGraph or FSMatrix), every
 // record it loaded is destroyed (so that the save deletes the present content), the source's
@@ -10,10 +11,12 @@
 #pragma once
 
 #include "base/PathName.h"
+#include "message/Messages112.h"
 #include "repository/ItemKeeper.h"
 #include "repository/RepositoryObject.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RepositoryObject_proxy.h"
+#include "repository/core/ServerMessages.h"
 #include "repository/diagram/Diagram_proxy.h"
 
 #include <string>
@@ -48,6 +51,32 @@ int copyContent(Diagram_proxy& target, const Handle& self, const Handle& source)
     if (locked) other->unlock();
     info.clear();
     return copied;
+}
+
+// The copy of source into target, a diagram version of Kind's:
+//     struct Kind {
+//         using Info, Handle;                   // the file info (FSGraph) and handle (Graph)
+//         static constexpr const char* kModule;
+//         static constexpr int kMessageNoKind;  // no source of the kind (112198, 112197)
+//         static constexpr int kLineNoKind, kLineNoKindClosed, kLineContentNotCopied;
+//     };
+// A source not of the kind gets kMessageNoKind naming it, then 112132 naming it and the target;
+// a failed copy of the content 112132 as well; else the file version's copyFrom: 0 or -1.
+template <class Kind, class Proxy>
+int copyFrom(Proxy& target, const FileVersion& source) {
+    const typename Kind::Handle other = handleAs<typename Kind::Handle>(source);
+    const RepositoryObject named(static_cast<RepositoryObject_proxy*>(source.get()));
+    if (other.isNull()) {
+        raiseServerError(Kind::kMessageNoKind, Kind::kModule, Kind::kLineNoKind) << named;
+        raiseServerError(kMessageNotCopied, Kind::kModule, Kind::kLineNoKindClosed) << named << objectHandle(&target);
+        return -1;
+    }
+    if (copyContent<typename Kind::Info>(target, typename Kind::Handle(&target), other) != 0) {
+        raiseServerError(kMessageNotCopied, Kind::kModule, Kind::kLineContentNotCopied) << named
+                                                                                        << objectHandle(&target);
+        return -1;
+    }
+    return target.FileVersion_proxy::copyFrom(source);
 }
 
 }  // namespace diagramcopy

@@ -321,6 +321,15 @@ int Diagram_proxy::removeContents() {
     return 0;
 }
 
+int Diagram_proxy::removeContentsWith(std::initializer_list<const char*> partBases) {
+    int result = 0;
+    for (const char* base : partBases) {
+        if (deleteContentRows(contentTable(base)) != 0) result = -1;
+    }
+    if (Diagram_proxy::removeContents() != 0) result = -1;
+    return result;
+}
+
 // ---- the item keeper's slots ----
 
 int Diagram_proxy::versionStatus() {

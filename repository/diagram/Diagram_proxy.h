@@ -51,6 +51,7 @@
 #include "repository/files/ItemKeeper_proxy.h"
 #include "templates/ORB_Sequence.h"
 
+#include <initializer_list>
 #include <typeinfo>
 
 class FICell;
@@ -136,6 +137,9 @@ public:
     // Deletes the property values, labels and component item references of the diagram, in
     // this order, stopping at the first failing statement: 0 or -1, no message of its own.
     virtual int removeContents();
+    // Deletes the diagram's rows of each of partBases' tables in this order (every statement
+    // runs), then removeContents above: 0, or -1 when anything failed, no message of its own.
+    int removeContentsWith(std::initializer_list<const char*> partBases);
     // The content rows written to the background file, the version's working file, and then
     // removed (none when the file could not be written): 0 or -1, no message of its own.
     virtual int saveBackground();

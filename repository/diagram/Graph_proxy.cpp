@@ -41,6 +41,17 @@ constexpr int kLineCopyNoGraph = 240;
 constexpr int kLineCopyNoGraphClosed = 241;
 constexpr int kLineNotCopied = 242;
 
+// The copy's file info, handle, messages and lines (diagramcopy::copyFrom).
+struct GraphCopy {
+    using Info = FSGraph;
+    using Handle = Graph;
+    static constexpr const char* kModule = ::kModule;
+    static constexpr int kMessageNoKind = kMessageNoGraph;
+    static constexpr int kLineNoKind = kLineCopyNoGraph;
+    static constexpr int kLineNoKindClosed = kLineCopyNoGraphClosed;
+    static constexpr int kLineContentNotCopied = kLineNotCopied;
+};
+
 const bool kMaker = (File_proxy::setVersionMaker(File_proxy::kGraphDiagram, &Graph_proxy::make), true);
 
 bool grewSince(int mark) {
@@ -190,26 +201,10 @@ int Graph_proxy::saveGraph(const ORB_Sequence<FINode>& nodeChanges, const ORB_Se
 // ---- contents ----
 
 int Graph_proxy::removeContents() {
-    int result = 0;
-    for (const char* base : {Node_proxy::tableBaseName(), Connector_proxy::tableBaseName(),
-                             ConnectedNode_proxy::tableBaseName(), Segment_proxy::tableBaseName()}) {
-        if (deleteContentRows(contentTable(base)) != 0) result = -1;
-    }
-    if (Diagram_proxy::removeContents() != 0) result = -1;
-    return result;
+    return removeContentsWith({Node_proxy::tableBaseName(), Connector_proxy::tableBaseName(),
+                               ConnectedNode_proxy::tableBaseName(), Segment_proxy::tableBaseName()});
 }
 
 int Graph_proxy::copyFrom(const FileVersion& source) {
-    const Graph other = handleAs<Graph>(source);
-    const RepositoryObject named(static_cast<RepositoryObject_proxy*>(source.get()));
-    if (other.isNull()) {
-        raiseServerError(kMessageNoGraph, kModule, kLineCopyNoGraph) << named;
-        raiseServerError(kMessageNotCopied, kModule, kLineCopyNoGraphClosed) << named << objectHandle(this);
-        return -1;
-    }
-    if (diagramcopy::copyContent<FSGraph>(*this, Graph(this), other) != 0) {
-        raiseServerError(kMessageNotCopied, kModule, kLineNotCopied) << named << objectHandle(this);
-        return -1;
-    }
-    return FileVersion_proxy::copyFrom(source);
+    return diagramcopy::copyFrom<GraphCopy>(*this, source);
 }

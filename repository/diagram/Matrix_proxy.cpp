@@ -65,6 +65,17 @@ constexpr int kLineCopyNoMatrix = 340;
 constexpr int kLineCopyNoMatrixClosed = 341;
 constexpr int kLineNotCopied = 342;
 
+// The copy's file info, handle, messages and lines (diagramcopy::copyFrom).
+struct MatrixCopy {
+    using Info = FSMatrix;
+    using Handle = Matrix;
+    static constexpr const char* kModule = ::kModule;
+    static constexpr int kMessageNoKind = kMessageNoMatrix;
+    static constexpr int kLineNoKind = kLineCopyNoMatrix;
+    static constexpr int kLineNoKindClosed = kLineCopyNoMatrixClosed;
+    static constexpr int kLineContentNotCopied = kLineNotCopied;
+};
+
 const bool kMaker = (File_proxy::setVersionMaker(File_proxy::kMatrixDiagram, &Matrix_proxy::make), true);
 
 bool grewSince(int mark) {
@@ -421,25 +432,9 @@ int Matrix_proxy::loadRowData(const ORB_Sequence<RowItemSelection>& itemSelectio
 // ---- contents ----
 
 int Matrix_proxy::removeContents() {
-    int result = 0;
-    for (const char* base : {Row_proxy::tableBaseName(), Cell_proxy::tableBaseName()}) {
-        if (deleteContentRows(contentTable(base)) != 0) result = -1;
-    }
-    if (Diagram_proxy::removeContents() != 0) result = -1;
-    return result;
+    return removeContentsWith({Row_proxy::tableBaseName(), Cell_proxy::tableBaseName()});
 }
 
 int Matrix_proxy::copyFrom(const FileVersion& source) {
-    const Matrix other = handleAs<Matrix>(source);
-    const RepositoryObject named(static_cast<RepositoryObject_proxy*>(source.get()));
-    if (other.isNull()) {
-        raiseServerError(kMessageNoMatrix, kModule, kLineCopyNoMatrix) << named;
-        raiseServerError(kMessageNotCopied, kModule, kLineCopyNoMatrixClosed) << named << objectHandle(this);
-        return -1;
-    }
-    if (diagramcopy::copyContent<FSMatrix>(*this, Matrix(this), other) != 0) {
-        raiseServerError(kMessageNotCopied, kModule, kLineNotCopied) << named << objectHandle(this);
-        return -1;
-    }
-    return FileVersion_proxy::copyFrom(source);
+    return diagramcopy::copyFrom<MatrixCopy>(*this, source);
 }
