@@ -1,16 +1,17 @@
 // Tests of the diagram versions' life and item keeping over the real tables and the file store:
 // every refusal of deactivation, activation, destruction, the content queries, the scopes,
-// import and export (one case per failure); a marked version that stays; a failed activation
-// that reads status 3 again; destruction of a working and of a deactivated version; the content
-// removal that stops at the first failing table; the items the references name, defined and
-// undefined, each once; import into the diagram; the unused declarations removed with the
-// qualifiers of the used ones kept.
+// import and export (one case per failure); the copy refusals of a graph and a matrix at their
+// own lines; a marked version that stays; a failed activation that reads status 3 again;
+// destruction of a working and of a deactivated version; the content removal that stops at the
+// first failing table; the items the references name, defined and undefined, each once; import
+// into the diagram; the unused declarations removed with the qualifiers of the used ones kept.
 #include "DiagramVersionFixture.h"
 
 #include "repository/core/OBIDSet.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "tests/support/SourceSelection.h"
 
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -131,6 +132,59 @@ TEST_F(DiagramVersionLifeTest, EveryRefusalHasItsMessage) {
         script.expand();
         theDatabase().runScript(script.text(), 1);
         run("COMMIT WORK");
+    }
+}
+
+// A graph and a matrix refuse a source of the other kind, and a copy whose source cannot be read
+// (its read lock refused), each at its own module and lines, naming the source, then the target.
+TEST_F(DiagramVersionLifeTest, ACopyIsRefusedAtTheKindsOwnLines) {
+    struct Refusal {
+        const char* what;
+        std::function<FileVersion()> target;
+        std::function<FileVersion()> source;
+        bool lockRefused;
+        std::vector<std::string> sites;
+    };
+    // The sources are versions of a file "plan", so that the messages tell them from the target.
+    const auto version = [](auto diagram) { return FileVersion(static_cast<FileVersion_proxy*>(diagram.get())); };
+    const auto ofPlan = [&](auto make) {
+        const Item chart = item;
+        item = Item(new Item_proxy(fileversiontest::newId("Item"), project, Item(), String("plan"), ItemType("class")));
+        const FileVersion made = version(make());
+        item = chart;
+        return made;
+    };
+    const Refusal cases[] = {
+        {"a matrix into a graph", [&] { return version(newGraph()); },
+         [&] { return ofPlan([&] { return newMatrix(); }); }, false,
+         {"112198 \"graph\", line 240", "112132 \"graph\", line 241"}},
+        {"a graph into a matrix", [&] { return version(newMatrix()); },
+         [&] { return ofPlan([&] { return newGraph(); }); }, false,
+         {"112197 \"matrix\", line 340", "112132 \"matrix\", line 341"}},
+        {"a graph whose read lock is refused", [&] { return version(newGraph()); },
+         [&] { return ofPlan([&] { return exampleGraph(); }); }, true, {"112132 \"graph\", line 242"}},
+        {"a matrix whose read lock is refused", [&] { return version(newMatrix()); },
+         [&] { return ofPlan([&] { return newMatrix(); }); }, true, {"112132 \"matrix\", line 342"}},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FileVersion target = c.target();
+        const FileVersion source = c.source();
+        if (c.lockRefused) locks.answers["lock"] = coretest::LockClientDouble::Answer::refuse;
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(inTransaction([&] { return target.get()->copyFrom(source); }), -1);
+        locks.answers.erase("lock");
+        std::vector<std::string> sites = raisedSites();
+        ASSERT_GE(sites.size(), c.sites.size()) << raisedText();
+        sites.erase(sites.begin(), sites.end() - static_cast<std::ptrdiff_t>(c.sites.size()));
+        EXPECT_EQ(sites, c.sites) << raisedText();
+        const std::string sourceName = source->fullName().chars();
+        const std::string targetName = target->fullName().chars();
+        ASSERT_NE(sourceName, targetName);
+        const std::string last = raised().back().text;
+        ASSERT_NE(last.find(sourceName), std::string::npos) << last;
+        EXPECT_NE(last.find(targetName, last.find(sourceName) + sourceName.size()), std::string::npos) << last;
+        run("ROLLBACK WORK");
     }
 }
 
