@@ -65,7 +65,7 @@ int copyContent(Diagram_proxy& target, const Handle& self, const Handle& source)
 template <class Kind, class Proxy>
 int copyFrom(Proxy& target, const FileVersion& source) {
     const typename Kind::Handle other = handleAs<typename Kind::Handle>(source);
-    const RepositoryObject named(static_cast<RepositoryObject_proxy*>(source.get()));
+    const RepositoryObject named = widened<RepositoryObject>(source);
     if (other.isNull()) {
         raiseServerError(Kind::kMessageNoKind, Kind::kModule, Kind::kLineNoKind) << named;
         raiseServerError(kMessageNotCopied, Kind::kModule, Kind::kLineNoKindClosed) << named << objectHandle(&target);

@@ -1181,15 +1181,18 @@ constexpr int kLineNotDerived = 440;
 
 // The referrers' statements.
 constexpr char kLinkTableBase[] = "sysgrlink";
-constexpr Version_proxy::ReferrerLinks kReferrerLinks = {
-    kSystemVersionAlias,
-    "c_systemv",
-    kOfVersion,
-    kLinkedToVersion,
-    "and systemv.c_id = link.c_systemv",
-    "and systemv.c_id      = link.c_systemv",
-    "and systemv.c_status != ",
-};
+constexpr Version_proxy::ReferrerLinks systemVersionReferrers() {
+    Version_proxy::ReferrerLinks links{};
+    links.referrerAlias = kSystemVersionAlias;
+    links.referrerColumn = "c_systemv";
+    links.ofVersion = kOfVersion;
+    links.linkOfVersion = kLinkedToVersion;
+    links.referrerOfLink = "and systemv.c_id = link.c_systemv";
+    links.referrerOfLinkAligned = "and systemv.c_id      = link.c_systemv";
+    links.referrerStatusIsNot = "and systemv.c_status != ";
+    return links;
+}
+constexpr Version_proxy::ReferrerLinks kReferrerLinks = systemVersionReferrers();
 constexpr char kOfBase[] = "c_basev = ";
 // The link status that the configuration versions' links of a frozen version follow.
 constexpr int kFollowingLink = 2;

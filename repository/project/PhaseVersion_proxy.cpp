@@ -54,15 +54,18 @@ constexpr char kLinkToConfigVersion[] = "and link.c_configv = configv.c_id";
 constexpr char kContextLinkOfVersion[] = "cpl.c_phasev = ";
 constexpr char kContextLinkToVersion[] = "and cpl.c_configv = cnfv.c_id";
 // The configuration versions that refer to the version through their links.
-constexpr Version_proxy::ReferrerLinks kReferrerLinks = {
-    kConfigVersionAlias,
-    "c_configv",
-    "c_phasev = ",
-    kLinkOfVersion,
-    "and configv.c_id = link.c_configv",
-    "and configv.c_id      = link.c_configv",
-    "and configv.c_status != ",
-};
+constexpr Version_proxy::ReferrerLinks configVersionReferrers() {
+    Version_proxy::ReferrerLinks links{};
+    links.referrerAlias = kConfigVersionAlias;
+    links.referrerColumn = "c_configv";
+    links.ofVersion = "c_phasev = ";
+    links.linkOfVersion = kLinkOfVersion;
+    links.referrerOfLink = "and configv.c_id = link.c_configv";
+    links.referrerOfLinkAligned = "and configv.c_id      = link.c_configv";
+    links.referrerStatusIsNot = "and configv.c_status != ";
+    return links;
+}
+constexpr Version_proxy::ReferrerLinks kReferrerLinks = configVersionReferrers();
 
 // The configuration versions follow a frozen version's links of this status.
 constexpr LinkObject::LinkStatus kFollowingLink = static_cast<LinkObject::LinkStatus>(2);

@@ -700,7 +700,6 @@ Version Version_proxy::commonBaseVersion(const Version& from) {
     return Version();
 }
 
-
 // ---- referrers through a link table ----
 
 namespace {

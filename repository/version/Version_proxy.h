@@ -260,7 +260,8 @@ public:
 
     // How a link table refers to versions of a class from the versions that hold them (the
     // group versions' and the phase versions' referrers): the texts of the queries, blank runs
-    // included, as they have always been sent. The link table's alias is "link".
+    // included, as they have always been sent; set by name, member by member. The link table's
+    // alias is "link".
     struct ReferrerLinks {
         const char* referrerAlias;          // the referring versions' alias
         const char* referrerColumn;         // the link's column naming the referring version
