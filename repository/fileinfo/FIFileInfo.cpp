@@ -9,13 +9,14 @@
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/fileinfo/FIPart.h"
 #include "repository/fileinfo/PIPropInfo.h"
+#include "repository/fileinfo/RecordLists.h"
 
 #include <set>
 
 namespace {
 
 // Whether the record stands for the stored object of identifier id.
-bool standsFor(const FIObject& record, const OBID& id) {
+bool recordStandsFor(const FIObject& record, const OBID& id) {
     return record.id == id || record.sourceId == id;
 }
 
@@ -24,7 +25,7 @@ template <class Record>
 Record* lastStandingFor(const QZList<Record>& list, const OBID& id) {
     if (id.isNil()) return nullptr;
     for (int i = list.count() - 1; i >= 0; --i) {
-        if (standsFor(*list.at(i), id)) return list.at(i);
+        if (recordStandsFor(*list.at(i), id)) return list.at(i);
     }
     return nullptr;
 }
@@ -46,16 +47,6 @@ std::set<OBID> emptyChanges(const QZList<Record>& listed, void (FIFileInfo::*rem
         }
     }
     return deleted;
-}
-
-// A record that found no owner in the file info is dropped (nothing would own it).
-template <class Record>
-Record* kept(Record* record, bool owned, void (FIFileInfo::*remove)(Record*), FIFileInfo& owner) {
-    if (owned) return record;
-    if (record->state != FIObject::kUnchanged) (owner.*remove)(record);
-    record->setFileInfo(nullptr);
-    delete record;
-    return nullptr;
 }
 
 }  // namespace
@@ -138,17 +129,17 @@ void FIFileInfo::changesSavedOwn() {
 
 FIProperty* FIFileInfo::newPropertyOwn(const PropertyValue& value, int copy) {
     auto* record = new FIProperty(this, value, copy);
-    return kept(record, record->part != nullptr, &FIFileInfo::removePropertyChange, *this);
+    return recordlists::kept(record, record->part != nullptr, &FIFileInfo::removePropertyChange, *this);
 }
 
 FILabel* FIFileInfo::newLabelOwn(const CompLabel& label, int copy) {
     auto* record = new FILabel(this, label, copy);
-    return kept(record, record->component != nullptr, &FIFileInfo::removeLabelChange, *this);
+    return recordlists::kept(record, record->component != nullptr, &FIFileInfo::removeLabelChange, *this);
 }
 
 FICompItemRef* FIFileInfo::newItemRefOwn(const CompItemRef& ref, int copy) {
     auto* record = new FICompItemRef(this, ref, copy);
-    return kept(record, record->label != nullptr, &FIFileInfo::removeItemRefChange, *this);
+    return recordlists::kept(record, record->label != nullptr, &FIFileInfo::removeItemRefChange, *this);
 }
 
 void FIFileInfo::applyItemChanges(const Item& ref, const String& newSpacedName,

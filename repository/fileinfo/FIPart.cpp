@@ -7,6 +7,7 @@
 #include "repository/diagram/CompLabel_proxy.h"
 #include "repository/diagram/Component_proxy.h"
 #include "repository/diagram/Diagram_proxy.h"
+#include "repository/fileinfo/PlaceholderItem.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -17,10 +18,6 @@
 
 namespace {
 
-// The item and type of the placeholder that qualifies an unscoped name without scope item.
-constexpr char kUnknownName[] = "<unknown>";
-constexpr char kUnknownType[] = "<unknown>";
-
 // The item of the file of diagram's version; null when any step is missing.
 Item fileItemOf(const Diagram& diagram) {
     if (diagram.isNull()) return Item();
@@ -28,7 +25,7 @@ Item fileItemOf(const Diagram& diagram) {
     return file.isNull() ? Item() : file->item();
 }
 
-bool sameObject(const Item& a, const Item& b) {
+bool sameItem(const Item& a, const Item& b) {
     return !a.isNull() && !b.isNull() && a.objectId() == b.objectId();
 }
 
@@ -121,9 +118,9 @@ void FICompItemRef::requalify(const CompItemRef& stored) {
     const Item source = fileItemOf(stored->diagram());
     const Item target = fileItemOf(fileInfo->diagram());
     if (source.isNull() || target.isNull()) return;
-    if (sameObject(qualifierItem, source)) {
+    if (sameItem(qualifierItem, source)) {
         qualifierItem = target;
-    } else if (sameObject(qualifierItem, source->qualifier())) {
+    } else if (sameItem(qualifierItem, source->qualifier())) {
         qualifierItem = target->qualifier();
     }
 }
@@ -206,7 +203,7 @@ Item FICompItemRef::resolveItem() {
     const Project project = static_cast<FileVersion_operations*>(diagram.get())->project();
     if (project.isNull()) return item;
     if (toRepositoryRefKind(scope) == 0 && scopeItem.isNull()) {
-        scopeItem = project->findCreateItem(String(kUnknownName), ItemType(kUnknownType), Item());
+        scopeItem = project->findCreateItem(String(kPlaceholderItemName), ItemType(kPlaceholderItemType), Item());
     }
     item = project->findCreateItem(trimmedName, itemType, scopeItem);
     return item;

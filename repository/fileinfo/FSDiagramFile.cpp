@@ -11,58 +11,45 @@
 #include "repository/fileinfo/PSObject.h"
 #include "repository/fileinfo/RecordLists.h"
 
-namespace {
-
-using recordlists::kept;
-
-// The longest first line that is read.
-constexpr int kMagicLimit = 80;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
-
-}  // namespace
-
 namespace diagramfile {
 
 int cannotOpen(const PathName& path) {
-    errors().add(Message::systemError());
-    errors().add(ERROR, kMessageCannotOpen) << path;
+    ExceptionHandler::instance().add(Message::systemError());
+    ExceptionHandler::instance().add(ERROR, kMessageCannotOpen) << path;
     return -1;
 }
 
 int notRead(const PathName& path) {
-    errors().add(ERROR, kMessageDiagramNotRead) << path;
+    ExceptionHandler::instance().add(ERROR, kMessageDiagramNotRead) << path;
     return -1;
 }
 
 FIProperty* newProperty(FIFileInfo& owner, const PropertyValue& value, int copy) {
     auto* record = new FSProperty(&owner, value, copy);
-    return kept<FIProperty>(record, record->part != nullptr, &FIFileInfo::removePropertyChange, owner);
+    return recordlists::kept<FIProperty>(record, record->part != nullptr, &FIFileInfo::removePropertyChange, owner);
 }
 
 FILabel* newLabel(FIFileInfo& owner, const CompLabel& label, int copy) {
     auto* record = new FSLabel(&owner, label, copy);
-    return kept<FILabel>(record, record->component != nullptr, &FIFileInfo::removeLabelChange, owner);
+    return recordlists::kept<FILabel>(record, record->component != nullptr, &FIFileInfo::removeLabelChange, owner);
 }
 
 FICompItemRef* newItemRef(FIFileInfo& owner, const CompItemRef& ref, int copy) {
     auto* record = new FSCompItemRef(&owner, ref, copy);
-    return kept<FICompItemRef>(record, record->label != nullptr, &FIFileInfo::removeItemRefChange, owner);
+    return recordlists::kept<FICompItemRef>(record, record->label != nullptr, &FIFileInfo::removeItemRefChange, owner);
 }
 
 int openToLoad(std::ifstream& in, const PathName& path, const char* magic) {
     in.open(path.fullName());
     if (!in.is_open()) return cannotOpen(path);
     String line;
-    if (PSObject::readFirstLine(in, line, kMagicLimit) != 0) {
-        if (in.bad()) errors().add(Message::systemError());
+    if (PSObject::readFirstLine(in, line, PSObject::kMagicLineLimit) != 0) {
+        if (in.bad()) ExceptionHandler::instance().add(Message::systemError());
         return notRead(path);
     }
     if (line != magic) {
-        errors().add(WARNING, kMessageExpected) << magic;
-        errors().add(ERROR, kMessageNotKind) << line;
+        ExceptionHandler::instance().add(WARNING, kMessageExpected) << magic;
+        ExceptionHandler::instance().add(ERROR, kMessageNotKind) << line;
         return -1;
     }
     return 0;
@@ -79,7 +66,7 @@ void resolveQualifiers(const FIFileInfo& info) {
 
 int openToSave(std::ofstream& out, const FIFileInfo& info, const PathName& path) {
     if (const FIObject* breaking = FSComponent::lineBreaking(info)) {
-        errors().add(ERROR, kMessageLineBreak) << path << breaking->id.asString();
+        ExceptionHandler::instance().add(ERROR, kMessageLineBreak) << path << breaking->id.asString();
         return -1;
     }
     out.open(path.fullName(), std::ios::out | std::ios::trunc);
@@ -90,7 +77,7 @@ int openToSave(std::ofstream& out, const FIFileInfo& info, const PathName& path)
 int closeSaved(std::ofstream& out, const PathName& path) {
     out.close();
     if (!out.fail()) return 0;
-    errors().add(ERROR, kMessageDiagramNotWritten) << path;
+    ExceptionHandler::instance().add(ERROR, kMessageDiagramNotWritten) << path;
     return -1;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using diagramfile::chainFrom;
 
-constexpr char kMagic[] = "@(#)GRAPH 1.0";
+constexpr char kGraphMagic[] = "@(#)GRAPH 1.0";
 
 // A count line, signed: 0 with the stream failed when none can be read.
 int32_t readSignedCount(std::istream& in) {
@@ -278,7 +278,7 @@ int FSGraph::save(const PathName& path) {
     }
     std::ofstream out;
     if (diagramfile::openToSave(out, *this, path) != 0) return -1;
-    out << kMagic << '\n' << nodes().count() << '\n';
+    out << kGraphMagic << '\n' << nodes().count() << '\n';
     for (int i = nodes().count() - 1; i >= 0 && out.good(); --i) FSNode::writeRecord(out, *nodes().at(i));
     out << connectors().count() << '\n';
     for (int i = connectors().count() - 1; i >= 0 && out.good(); --i) {
@@ -289,7 +289,7 @@ int FSGraph::save(const PathName& path) {
 
 int FSGraph::load(const PathName& path) {
     std::ifstream in;
-    if (diagramfile::openToLoad(in, path, kMagic) != 0) return -1;
+    if (diagramfile::openToLoad(in, path, kGraphMagic) != 0) return -1;
     int32_t count = readSignedCount(in);
     for (; count != 0 && (in >> std::ws).good(); countDown(count)) (new FSNode(this))->read(in);
     if (!in.fail() && count == 0) {

@@ -13,7 +13,7 @@ namespace {
 
 using diagramfile::chainFrom;
 
-constexpr char kMagic[] = "@(#)MATRIX 1.0";
+constexpr char kMatrixMagic[] = "@(#)MATRIX 1.0";
 
 // The first record of matrix that the file cannot hold as it is: a record met twice along
 // the chains (a chain that comes back on itself, or a cell on two rows' chains), a row of
@@ -106,7 +106,7 @@ int FSMatrix::save(const PathName& path) {
     }
     std::ofstream out;
     if (diagramfile::openToSave(out, *this, path) != 0) return -1;
-    out << kMagic << '\n';
+    out << kMatrixMagic << '\n';
     const std::vector<const FIRow*> chain = chainFrom<FIRow>(firstRow());
     out << chain.size() << '\n';
     for (const FIRow* row : chain) {
@@ -118,7 +118,7 @@ int FSMatrix::save(const PathName& path) {
 
 int FSMatrix::load(const PathName& path) {
     std::ifstream in;
-    if (diagramfile::openToLoad(in, path, kMagic) != 0) return -1;
+    if (diagramfile::openToLoad(in, path, kMatrixMagic) != 0) return -1;
     int32_t count = 0;
     in >> count;
     while (count != 0 && !in.fail()) {

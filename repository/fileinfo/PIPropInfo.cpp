@@ -10,6 +10,7 @@
 #include "repository/core/RepositoryObject_proxy.h"
 #include "repository/diagram/Diagram_proxy.h"
 #include "repository/fileinfo/FIFileInfo.h"
+#include "repository/fileinfo/RecordLists.h"
 #include "repository/version/ItemProperties_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 #include "templates/ORB_Sequence.h"
@@ -19,20 +20,20 @@
 namespace {
 
 // What messages insert for a missing object.
-constexpr char kNoObjectText[] = "?";
+constexpr char kNoPropertyObjectText[] = "?";
 
-Message& pushError(int number) {
+Message& pushPropertyError(int number) {
     return ExceptionHandler::instance().add(ERROR, number);
 }
 
 // The object as messages name it (its full name; "?" for a null handle).
-RepositoryObject named(const PropertyObject& object) {
+RepositoryObject propertyObjectNamed(const PropertyObject& object) {
     return objectHandle(object.get());
 }
 
 // Whether the record stands for the stored object of identifier id (the identifier
 // comparison, which ignores the extra word).
-bool standsFor(const PIObject& record, const OBID& id) {
+bool propertyRecordStandsFor(const PIObject& record, const OBID& id) {
     return record.id == id || record.sourceId == id;
 }
 
@@ -61,14 +62,6 @@ void settleChanges(QZList<Record>& changes) {
     }
 }
 
-// Copies of the records of changes, from the last entry to the first.
-template <class Record>
-ORB_Sequence<Record> newestFirst(const QZList<Record>& changes) {
-    ORB_Sequence<Record> copies(static_cast<unsigned>(changes.count()));
-    for (int i = changes.count() - 1; i >= 0; --i) *copies.at(copies.length, 1) = *changes.at(i);
-    return copies;
-}
-
 // The set with which a property object copies its properties: its load opens the set for
 // editing, since only a set that edits may save; destroying it ends the edit.
 class CopySet : public PropertySet {
@@ -89,8 +82,8 @@ private:
 }  // namespace
 
 int PIPropInfo::refuseNull(int closing) {
-    pushError(kMessageNoObject);
-    pushError(closing) << kNoObjectText;
+    pushPropertyError(kMessageNoObject);
+    pushPropertyError(closing) << kNoPropertyObjectText;
     return -1;
 }
 
@@ -144,8 +137,8 @@ void PIPropInfo::clear() {
 
 int PIPropInfo::copy(const PropertyObject& other) {
     if (propertyObject_.isNull() || other.isNull()) {
-        pushError(kMessageNoObject);
-        pushError(kMessageNotLoaded) << named(other);
+        pushPropertyError(kMessageNoObject);
+        pushPropertyError(kMessageNotLoaded) << propertyObjectNamed(other);
         return -1;
     }
     return fill(other, 1);
@@ -192,12 +185,12 @@ int PIPropInfo::editEmpty(const PropertyObject& object) {
 int PIPropInfo::save() {
     if (propertyObject_.isNull()) return refuseNull(kMessageNotSaved);
     if (editing_ == 0) {
-        pushError(kMessageNotEditing);
-        pushError(kMessageNotSaved) << named(propertyObject_);
+        pushPropertyError(kMessageNotEditing);
+        pushPropertyError(kMessageNotSaved) << propertyObjectNamed(propertyObject_);
         return -1;
     }
-    const ORB_Sequence<PIProperty> propertyChanges = newestFirst(propertyChanges_);
-    const ORB_Sequence<PIPropItemRef> itemRefChanges = newestFirst(itemRefChanges_);
+    const ORB_Sequence<PIProperty> propertyChanges = recordlists::newestFirst(propertyChanges_);
+    const ORB_Sequence<PIPropItemRef> itemRefChanges = recordlists::newestFirst(itemRefChanges_);
     ORB_Sequence<ItemDelta> itemChanges;
     if (propertyObject_->saveProperties(propertyChanges, itemRefChanges, itemChanges) != 0) return -1;
     changesSaved();
@@ -208,7 +201,7 @@ PIProperty* PIPropInfo::findProperty(const PropertyValue& value) {
     if (value.isNull()) return nullptr;
     const OBID id = value.objectId();
     for (int i = properties_.count() - 1; i >= 0; --i) {
-        if (standsFor(*properties_.at(i), id)) return properties_.at(i);
+        if (propertyRecordStandsFor(*properties_.at(i), id)) return properties_.at(i);
     }
     return nullptr;
 }
@@ -256,7 +249,7 @@ PIPropItemRef* PIPropInfo::findItemRef(const PropertyItemRef& ref) {
     for (int i = properties_.count() - 1; i >= 0; --i) {
         const QZList<PIPropItemRef>& itemRefs = properties_.at(i)->itemRefs;
         for (int k = itemRefs.count() - 1; k >= 0; --k) {
-            if (standsFor(*itemRefs.at(k), id)) return itemRefs.at(k);
+            if (propertyRecordStandsFor(*itemRefs.at(k), id)) return itemRefs.at(k);
         }
     }
     return nullptr;

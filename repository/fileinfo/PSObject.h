@@ -46,6 +46,8 @@ public:
     // The first line of a stream, at most maximum characters (its CR before the LF
     // dropped) and no zero byte: 0, or -1 with the stream failed.
     static int readFirstLine(std::istream& in, String& line, int maximum);
+    // The longest first line, the file's magic line, that the loads of the stored files read.
+    static constexpr int kMagicLineLimit = 80;
     // Whether text can be written as one line field and read back: it holds no line feed.
     static bool fitsOneLine(const String& text) { return text.index('\n') < 0; }
 

@@ -6,6 +6,7 @@
 #include "message/Messages112.h"
 #include "message/Messages170.h"
 #include "repository/core/PropertyObject_proxy.h"
+#include "repository/fileinfo/FSDiagramFile.h"
 #include "repository/fileinfo/PSPropItemRef.h"
 #include "repository/fileinfo/PSProperty.h"
 
@@ -13,28 +14,15 @@
 
 namespace {
 
-constexpr char kMagic[] = "@(#)PROPS 1.1";
-// The longest first line that is read.
-constexpr int kMagicLimit = 80;
-constexpr char kLockReason[] = "Restore properties";
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
-
-// The system error of a failed open, then 10202 with the path: -1.
-int cannotOpen(const PathName& path) {
-    errors().add(Message::systemError());
-    errors().add(ERROR, kMessageCannotOpen) << path;
-    return -1;
-}
+constexpr char kPropertiesMagic[] = "@(#)PROPS 1.1";
+constexpr char kRestoreLockReason[] = "Restore properties";
 
 }  // namespace
 
 int PSPropInfo::edit(const PropertyObject& object) {
     if (refusesObject(object)) return -1;
     if (object.isNull()) return refuseNull(kMessageNotEdited);
-    if (load(object) != 0 || object->lockForWrite(kLockReason) != 0) return -1;
+    if (load(object) != 0 || object->lockForWrite(kRestoreLockReason) != 0) return -1;
     markEditing();
     return 0;
 }
@@ -91,35 +79,35 @@ void PSPropInfo::read(std::istream& in) {
 
 int PSPropInfo::save(const PathName& path) {
     if (const PIObject* breaking = lineBreaking()) {
-        errors().add(ERROR, kMessageLineBreak) << path << breaking->id.asString();
+        ExceptionHandler::instance().add(ERROR, kMessageLineBreak) << path << breaking->id.asString();
         return -1;
     }
     std::ofstream out(path.fullName(), std::ios::out | std::ios::trunc);
-    if (!out.is_open()) return cannotOpen(path);
-    out << kMagic << '\n';
+    if (!out.is_open()) return diagramfile::cannotOpen(path);
+    out << kPropertiesMagic << '\n';
     write(out);
     out.close();
     if (!out.fail()) return 0;
-    errors().add(ERROR, kMessagePropertiesNotWritten) << path;
+    ExceptionHandler::instance().add(ERROR, kMessagePropertiesNotWritten) << path;
     return -1;
 }
 
 int PSPropInfo::load(const PathName& path) {
     std::ifstream in(path.fullName());
-    if (!in.is_open()) return cannotOpen(path);
+    if (!in.is_open()) return diagramfile::cannotOpen(path);
     String line;
-    if (PSObject::readFirstLine(in, line, kMagicLimit) != 0) {
-        if (in.bad()) errors().add(Message::systemError());
-        errors().add(ERROR, kMessagePropertiesNotRead) << path;
+    if (PSObject::readFirstLine(in, line, PSObject::kMagicLineLimit) != 0) {
+        if (in.bad()) ExceptionHandler::instance().add(Message::systemError());
+        ExceptionHandler::instance().add(ERROR, kMessagePropertiesNotRead) << path;
         return -1;
     }
-    if (line != kMagic) {
-        errors().add(WARNING, kMessageExpected) << kMagic;
-        errors().add(ERROR, kMessageNotProperties) << line;
+    if (line != kPropertiesMagic) {
+        ExceptionHandler::instance().add(WARNING, kMessageExpected) << kPropertiesMagic;
+        ExceptionHandler::instance().add(ERROR, kMessageNotProperties) << line;
         return -1;
     }
     read(in);
     if (!in.fail()) return 0;
-    errors().add(ERROR, kMessagePropertiesNotRead) << path;
+    ExceptionHandler::instance().add(ERROR, kMessagePropertiesNotRead) << path;
     return -1;
 }

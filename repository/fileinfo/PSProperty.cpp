@@ -14,14 +14,14 @@ namespace {
 
 // The table id that identifiers read into property's set take: that of the set's property
 // object's identifier, 0 without one.
-uint32_t tableIdOf(const PIProperty& property) {
+uint32_t propertyTableIdOf(const PIProperty& property) {
     if (property.propInfo == nullptr) return 0;
     const PropertyObject object = property.propInfo->propertyObject();
     return object.isNull() ? 0 : object.objectId().extra;
 }
 
 // Reads one word as an identifier in its text form: 0, or -1 with the stream failed.
-int readIdentifier(std::istream& in, OBID& id) {
+int readPropertyIdentifier(std::istream& in, OBID& id) {
     std::string word;
     if (!(in >> word)) return -1;
     if (id.fromString(String(word.c_str())) == 0) return 0;
@@ -38,10 +38,10 @@ int readItemRef(std::istream& in, PIProperty& property) {
     int nameLength = 0;
     OBID qualifierId;
     if (PSObject::readLine(in, itemType, 1) != 0 || !(in >> scope >> nameBegin >> nameLength) ||
-        readIdentifier(in, qualifierId) != 0) {
+        readPropertyIdentifier(in, qualifierId) != 0) {
         return -1;
     }
-    qualifierId.extra = tableIdOf(property);
+    qualifierId.extra = propertyTableIdOf(property);
     if (qualifierId.implemId != 0) qualifierId.implemId = theImplemId;
     const Item qualifier(qualifierId);
     if (qualifier.isNull()) {
