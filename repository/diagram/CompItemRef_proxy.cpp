@@ -21,13 +21,7 @@
 
 namespace {
 
-constexpr char kModule[] = "compitemr";
-
-// The lines of the raising sites.
-constexpr int kLineRebind = 412;
-constexpr int kLineMove = 431;
-
-ItemType typeOf(const Item& item) {
+ItemType itemTypeOf(const Item& item) {
     return item.isNull() ? ItemType() : item.get()->itemType();
 }
 
@@ -75,7 +69,7 @@ void CompItemRef_proxy::takeName(const FICompItemRef& record) {
 void CompItemRef_proxy::copyTypes() {
     labelType_ = label_.isNull() ? String() : label_.get()->type();
     componentType_ = component_.isNull() ? String() : component_.get()->type();
-    referencedItemType_ = typeOf(item_);
+    referencedItemType_ = itemTypeOf(item_);
 }
 
 int CompItemRef_proxy::updateFrom(const FICompItemRef& record, const Item& item) {
@@ -98,7 +92,7 @@ void CompItemRef_proxy::writeRow(DatabaseObject& row) {
     const Component written = label_.isNull() ? Component() : label_.get()->component();
     const String labelType = label_.isNull() ? labelType_ : label_.get()->type();
     const String componentType = written.isNull() ? componentType_ : written.get()->type();
-    const String itemType = item_.isNull() ? referencedItemType_ : typeOf(item_);
+    const String itemType = item_.isNull() ? referencedItemType_ : itemTypeOf(item_);
     row.add("c_label", handleId(label_));
     row.add("c_component", handleId(written));
     row.add("c_item", handleId(item_));

@@ -98,6 +98,11 @@ protected:
     CompItemRef_proxy() = default;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "compitemr";
+    static constexpr int kLineRebind = 412;
+    static constexpr int kLineMove = 431;
+
     // The own columns read in table order (generated from the description; writeRow writes
     // them with the live types).
     void readColumns(const DatabaseObject& row);

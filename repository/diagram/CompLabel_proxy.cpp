@@ -18,12 +18,7 @@
 
 namespace {
 
-constexpr char kModule[] = "complabel";
 constexpr char kItemRefCondition[] = "c_label = ";
-
-// The lines of the raising sites.
-constexpr int kLineItemRefs = 216;
-constexpr int kLineSpanOutside = 238;
 
 }  // namespace
 

@@ -84,6 +84,11 @@ protected:
     CompLabel_proxy() = default;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "complabel";
+    static constexpr int kLineItemRefs = 216;
+    static constexpr int kLineSpanOutside = 238;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -10,11 +10,9 @@
 
 namespace {
 
-constexpr char kModule[] = "component";
 constexpr char kLabelCondition[] = "c_component = ";
 
 // The line of the raising site.
-constexpr int kLineLabels = 133;
 
 }  // namespace
 

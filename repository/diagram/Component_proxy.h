@@ -50,6 +50,10 @@ protected:
     Component_proxy(const Diagram& diagram, const FIComponent& record);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "component";
+    static constexpr int kLineLabels = 133;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -12,11 +12,9 @@
 
 namespace {
 
-constexpr char kModule[] = "conn";
 constexpr char kSegmentCondition[] = "c_connector = ";
 
 // The line of the raising site.
-constexpr int kLineSegments = 173;
 
 }  // namespace
 

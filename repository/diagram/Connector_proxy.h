@@ -70,6 +70,10 @@ protected:
     Connector_proxy() = default;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "conn";
+    static constexpr int kLineSegments = 173;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

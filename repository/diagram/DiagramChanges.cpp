@@ -29,6 +29,7 @@
 #include "repository/diagram/Segment_proxy.h"
 #include "repository/fileinfo/FIGraph.h"
 #include "repository/fileinfo/FIMatrix.h"
+#include "repository/fileinfo/PlaceholderItem.h"
 #include "repository/generated/MatrixTransfer.h"
 #include "repository/project/Project_proxy.h"
 
@@ -37,20 +38,16 @@
 
 namespace {
 
-constexpr char kModule[] = "diagram";
-constexpr int kLineNotOwnPart = 170;
-
-// The item and type of the placeholder that qualifies an unqualified name asking for one.
-constexpr char kUnknownName[] = "<unknown>";
-constexpr char kUnknownType[] = "<unknown>";
-
 // Qualification kinds of an item-reference record.
-constexpr int kUnqualified = 0;
-constexpr int kByItem = 1;
-constexpr int kByReference = 2;
+constexpr int kRefUnqualified = 0;
+constexpr int kRefByItem = 1;
+constexpr int kRefByReference = 2;
 
 // -1 after ERROR 112401 naming the identifier and the diagram.
 int refusedRecord(Diagram_proxy& owner, const OBID& id) {
+    // Where this helper raises its error: the diagram's module and its line.
+    static constexpr char kModule[] = "diagram";
+    static constexpr int kLineNotOwnPart = 170;
     raiseServerError(kMessageNotOwnPart, kModule, kLineNotOwnPart) << id.asString() << objectHandle(&owner);
     return -1;
 }
@@ -171,7 +168,7 @@ struct RefEntry {
     // The item the record's name resolves to; null for none.
     Item newItem;
     int resolved = 0;
-    int qualification = kUnqualified;
+    int qualification = kRefUnqualified;
 };
 
 // The item references of one save: their entries, resolved in sweeps, then written.
@@ -197,9 +194,9 @@ private:
             const FICompItemRef& record = changes_[i];
             RefEntry entry;
             entry.record = &record;
-            entry.qualification = !record.qualifierItem.isNull() ? kByItem
-                                  : !record.qualifierId.isNil()  ? kByReference
-                                                                 : kUnqualified;
+            entry.qualification = !record.qualifierItem.isNull() ? kRefByItem
+                                  : !record.qualifierId.isNil()  ? kRefByReference
+                                                                 : kRefUnqualified;
             if (record.state == FIObject::kCreated) {
                 if (!isNewPartId(owner_, record.id, CompItemRef_classInfo)) return refusedRecord(owner_, record.id);
                 created_.push_back(i);
@@ -236,7 +233,7 @@ private:
         if (record.state == FIObject::kUnchanged || record.state == FIObject::kRemoved) return resolved(entry);
         const Item::Scope scope = static_cast<Item::Scope>(toRepositoryRefKind(record.scope));
         Item qualifier;
-        if (entry.qualification == kUnqualified) {
+        if (entry.qualification == kRefUnqualified) {
             if (record.trimmedName.isEmpty()) return resolved(entry);
             if (scope == 0) {
                 qualifier = placeholder();
@@ -244,7 +241,7 @@ private:
                 entry.newItem = findCreate(record, qualifier);
                 return entry.newItem.isNull() ? -1 : resolved(entry);
             }
-        } else if (entry.qualification == kByItem) {
+        } else if (entry.qualification == kRefByItem) {
             qualifier = record.qualifierItem;
         } else {
             const auto found = entries_.find(record.qualifierId);
@@ -258,7 +255,7 @@ private:
             }
             if (qualifier.isNull()) return resolved(entry);
         }
-        if (record.trimmedName.isEmpty() || (entry.qualification != kUnqualified && qualifier.isNull())) {
+        if (record.trimmedName.isEmpty() || (entry.qualification != kRefUnqualified && qualifier.isNull())) {
             return resolved(entry);
         }
         entry.newItem = findCreate(record, qualifier);
@@ -279,7 +276,8 @@ private:
     // The "<unknown>" item of the project, asked once per save.
     Item placeholder() {
         if (!placeholderAsked_ && project_ != nullptr) {
-            placeholder_ = project_->findCreateItem(String(kUnknownName), ItemType(kUnknownType), Item());
+            placeholder_ =
+                project_->findCreateItem(String(kPlaceholderItemName), ItemType(kPlaceholderItemType), Item());
         }
         placeholderAsked_ = true;
         return placeholder_;

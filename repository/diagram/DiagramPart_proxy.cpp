@@ -13,16 +13,6 @@
 #include "repository/diagram/Diagram_proxy.h"
 #include "repository/project/Project_proxy.h"
 
-namespace {
-
-constexpr char kModule[] = "diagpart";
-
-// The lines of the raising sites.
-constexpr int kLineNilReference = 75;
-constexpr int kLineNotStored = 101;
-
-}  // namespace
-
 DiagramPart_proxy::~DiagramPart_proxy() = default;
 
 Corporate DiagramPart_proxy::corporate() {

@@ -87,6 +87,11 @@ protected:
     TableOwner* projectTables();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "diagpart";
+    static constexpr int kLineNilReference = 75;
+    static constexpr int kLineNotStored = 101;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

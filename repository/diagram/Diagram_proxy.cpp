@@ -35,59 +35,19 @@
 
 namespace {
 
-constexpr char kModule[] = "diagram";
-constexpr char kDiagramCondition[] = "c_diagram = ";
 constexpr char kLinkTable[] = "sysfilink";
 constexpr char kLinkSystemVersionColumn[] = "c_systemv";
 constexpr char kLinkFileVersionCondition[] = "c_filev = ";
-constexpr char kPropertyItemTable[] = "propitr";
-constexpr char kPropertyValueTable[] = "propval";
-constexpr char kObjectColumn[] = "c_object";
-constexpr char kItemColumn[] = "c_item";
+constexpr char kDiagramPropertyItemTable[] = "propitr";
+constexpr char kDiagramPropertyValueTable[] = "propval";
+constexpr char kDiagramObjectColumn[] = "c_object";
+constexpr char kDiagramItemColumn[] = "c_item";
 // The name messages give a scope outside 0 to 4.
 constexpr char kUnknownScope[] = "?";
-
-// The lines of the raising sites.
-constexpr int kLineDeactivatedAlready = 110;
-constexpr int kLineNotDeactivated = 115;
-constexpr int kLineNotActive = 120;
-constexpr int kLineNotActivated = 125;
-constexpr int kLineNotDestroyed = 130;
-constexpr int kLineLabels = 140;
-constexpr int kLineItemRefs = 141;
-constexpr int kLinePropertyValues = 142;
-constexpr int kLinePropertyItems = 145;
-constexpr int kLineScopeRefused = 150;
-constexpr int kLineNoSystemVersion = 155;
-constexpr int kLineNoDirectory = 157;
-constexpr int kLineNotWorking = 160;
-constexpr int kLineImportQualified = 161;
-constexpr int kLineQualified = 162;
-constexpr int kLineDefinedHere = 163;
-constexpr int kLineNotDeclaredHere = 164;
-constexpr int kLineExportToPhaseScope = 165;
-constexpr int kLineExportToSystemScope = 166;
-constexpr int kLineReferToPhaseScope = 167;
-constexpr int kLineReferToSystemScope = 168;
 
 // The working file is restored at once, not at the commit: the background is read from it
 // in the same activation.
 constexpr int kImmediate = 1;
-
-bool grewSince(int mark) {
-    return ExceptionHandler::instance().count() > mark;
-}
-
-// ERROR 112215 naming the scope (by its name, "?" outside 0 to 4) and the diagram.
-void scopeRefused(Item::Scope scope, Diagram_proxy* diagram) {
-    Message& refusal = raiseServerError(kMessageScopeRefused, kModule, kLineScopeRefused);
-    if (scope >= 0 && scope <= Item::FileScope) {
-        refusal << scope;
-    } else {
-        refusal << String(kUnknownScope);
-    }
-    refusal << objectHandle(diagram);
-}
 
 // The item's qualifier item; null for a null item.
 Item qualifierOf(const Item& item) {
@@ -101,6 +61,16 @@ Item::Scope scopeOf(const WorkItem& declaration) {
 }
 
 }  // namespace
+
+void Diagram_proxy::scopeRefused(Item::Scope scope, Diagram_proxy* diagram) {
+    Message& refusal = raiseServerError(kMessageScopeRefused, kModule, kLineScopeRefused);
+    if (scope >= 0 && scope <= Item::FileScope) {
+        refusal << scope;
+    } else {
+        refusal << String(kUnknownScope);
+    }
+    refusal << objectHandle(diagram);
+}
 
 Diagram_proxy::Diagram_proxy(const OBID& id)
     : RepositoryObject_proxy(id, kNotFetched), FileVersion_proxy(id), ItemKeeper_proxy(id, kNotFetched) {}
@@ -116,6 +86,10 @@ Diagram_proxy::Diagram_proxy(const ORB_ClassInfo& info, const File& file, const 
       ItemKeeper_proxy(info, TableOwner(static_cast<int>(tableOwnerIdOf(file)))) {}
 
 Diagram_proxy::~Diagram_proxy() = default;
+
+bool Diagram_proxy::grewSince(int mark) {
+    return ExceptionHandler::instance().count() > mark;
+}
 
 // ---- both bases ----
 
@@ -224,7 +198,7 @@ ORB_Sequence<PropertyValue> Diagram_proxy::propertyValues() {
     TableOwner* tables = tableOwner();
     if (tables == nullptr || isDiagram() == 0) return ORB_Sequence<PropertyValue>();
     return selectParts<PropertyValue>(&PropertyValue_proxy::describeColumns, &PropertyValue_proxy::fromRow,
-                                      kPropertyValueTable, tables->tableId(), kDiagramCondition, id(),
+                                      kDiagramPropertyValueTable, tables->tableId(), kDiagramCondition, id(),
                                       {kMessageNotRead, kModule, kLinePropertyValues, objectHandle(this)});
 }
 
@@ -272,11 +246,11 @@ int Diagram_proxy::collectReferencedItems(OBIDSet& used, int undefinedOnly) {
     std::vector<std::pair<OBID, OBID>> rows;
     OBID object;
     OBID itemId;
-    const String references = contentTable(kPropertyItemTable);
+    const String references = contentTable(kDiagramPropertyItemTable);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.select(kObjectColumn, &object);
-    db.select(kItemColumn, &itemId);
+    db.select(kDiagramObjectColumn, &object);
+    db.select(kDiagramItemColumn, &itemId);
     db.from(references.chars());
     while (db.fetch(query) == 0) rows.emplace_back(object, itemId);
     if (db.status() < 0) {
@@ -315,7 +289,7 @@ bool Diagram_proxy::isThis(const OBID& other) const {
 
 int Diagram_proxy::removeContents() {
     for (const char* base :
-         {kPropertyValueTable, CompLabel_proxy::tableBaseName(), CompItemRef_proxy::tableBaseName()}) {
+         {kDiagramPropertyValueTable, CompLabel_proxy::tableBaseName(), CompItemRef_proxy::tableBaseName()}) {
         if (deleteContentRows(contentTable(base)) != 0) return -1;
     }
     return 0;

@@ -208,6 +208,9 @@ public:
     bool isThis(const OBID& id) const;
 
 protected:
+    // Whether the error stack holds more messages than mark, a count taken before a step.
+    static bool grewSince(int mark);
+
     // The three forms of the file version's constructors; the keeper part of the same object.
     explicit Diagram_proxy(const OBID& id);
     Diagram_proxy(const DatabaseObject& row, int read);
@@ -217,6 +220,33 @@ protected:
     Diagram_proxy() = default;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "diagram";
+    static constexpr int kLineDeactivatedAlready = 110;
+    static constexpr int kLineNotDeactivated = 115;
+    static constexpr int kLineNotActive = 120;
+    static constexpr int kLineNotActivated = 125;
+    static constexpr int kLineNotDestroyed = 130;
+    static constexpr int kLineLabels = 140;
+    static constexpr int kLineItemRefs = 141;
+    static constexpr int kLinePropertyValues = 142;
+    static constexpr int kLinePropertyItems = 145;
+    static constexpr int kLineScopeRefused = 150;
+    static constexpr int kLineNoSystemVersion = 155;
+    static constexpr int kLineNoDirectory = 157;
+    static constexpr int kLineNotWorking = 160;
+    static constexpr int kLineImportQualified = 161;
+    static constexpr int kLineQualified = 162;
+    static constexpr int kLineDefinedHere = 163;
+    static constexpr int kLineNotDeclaredHere = 164;
+    static constexpr int kLineExportToPhaseScope = 165;
+    static constexpr int kLineExportToSystemScope = 166;
+    static constexpr int kLineReferToPhaseScope = 167;
+    static constexpr int kLineReferToSystemScope = 168;
+
+    // ERROR 112215 naming the scope (by its name, "?" outside 0 to 4) and the diagram.
+    static void scopeRefused(Item::Scope scope, Diagram_proxy* diagram);
+
     // The item keeper part's finder chain from context: the diagram's own definition unless a
     // reference, else upwards.
     WorkItem definitionFrom(const Item& item, const ConfigVersion& context);

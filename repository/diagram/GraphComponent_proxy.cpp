@@ -9,14 +9,8 @@
 
 namespace {
 
-constexpr char kModule[] = "graphcomp";
-constexpr char kFromCondition[] = "c_from = ";
-constexpr char kToCondition[] = "c_to = ";
-
-// The lines of the raising sites.
-constexpr int kLineConnectorsOut = 141;
-constexpr int kLineConnectorsIn = 152;
-constexpr int kLineConnectedNodes = 163;
+constexpr char kFromComponentCondition[] = "c_from = ";
+constexpr char kToComponentCondition[] = "c_to = ";
 
 }  // namespace
 
@@ -25,20 +19,21 @@ GraphComponent_proxy::~GraphComponent_proxy() = default;
 ORB_Sequence<Connector> GraphComponent_proxy::connectorsOut() {
     if (projectTables() == nullptr) return ORB_Sequence<Connector>();
     return selectParts<Connector>(&Connector_proxy::describeColumns, &Connector_proxy::fromRow,
-                                  Connector_proxy::tableBaseName(), projectTableId(), kFromCondition, id(),
+                                  Connector_proxy::tableBaseName(), projectTableId(), kFromComponentCondition, id(),
                                   {kMessageNotRead, kModule, kLineConnectorsOut, objectHandle(this)});
 }
 
 ORB_Sequence<Connector> GraphComponent_proxy::connectorsIn() {
     if (projectTables() == nullptr) return ORB_Sequence<Connector>();
     return selectParts<Connector>(&Connector_proxy::describeColumns, &Connector_proxy::fromRow,
-                                  Connector_proxy::tableBaseName(), projectTableId(), kToCondition, id(),
+                                  Connector_proxy::tableBaseName(), projectTableId(), kToComponentCondition, id(),
                                   {kMessageNotRead, kModule, kLineConnectorsIn, objectHandle(this)});
 }
 
 ORB_Sequence<ConnectedNode> GraphComponent_proxy::connectedNodes() {
     if (projectTables() == nullptr) return ORB_Sequence<ConnectedNode>();
     return selectParts<ConnectedNode>(&ConnectedNode_proxy::describeColumns, &ConnectedNode_proxy::fromRow,
-                                      ConnectedNode_proxy::tableBaseName(), projectTableId(), kFromCondition, id(),
+                                      ConnectedNode_proxy::tableBaseName(), projectTableId(), kFromComponentCondition,
+                                      id(),
                                       {kMessageNotRead, kModule, kLineConnectedNodes, objectHandle(this)});
 }

@@ -30,4 +30,11 @@ public:
 
 protected:
     GraphComponent_proxy() = default;
+
+private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "graphcomp";
+    static constexpr int kLineConnectorsOut = 141;
+    static constexpr int kLineConnectorsIn = 152;
+    static constexpr int kLineConnectedNodes = 163;
 };

@@ -19,53 +19,19 @@
 
 namespace {
 
-constexpr char kModule[] = "graph";
-constexpr char kDiagramCondition[] = "c_diagram = ";
+const bool kGraphMaker = (File_proxy::setVersionMaker(File_proxy::kGraphDiagram, &Graph_proxy::make), true);
 
-// The lines of the raising sites.
-constexpr int kLineNodes = 210;
-constexpr int kLineConnectors = 211;
-constexpr int kLineConnectedNodes = 212;
-constexpr int kLineSegments = 213;
-constexpr int kLineComponents = 214;
-constexpr int kLineLoadNoGraph = 220;
-constexpr int kLineLoadNoGraphClosed = 221;
-constexpr int kLineReadRefused = 222;
-constexpr int kLineNotCollected = 223;
-constexpr int kLineSaveNoGraph = 230;
-constexpr int kLineSaveNoGraphClosed = 231;
-constexpr int kLineNotChangeable = 232;
-constexpr int kLineNotApplied = 233;
-constexpr int kLineNotMarked = 234;
-constexpr int kLineCopyNoGraph = 240;
-constexpr int kLineCopyNoGraphClosed = 241;
-constexpr int kLineNotCopied = 242;
+}  // namespace
 
-// The copy's file info, handle, messages and lines (diagramcopy::copyFrom).
-struct GraphCopy {
+struct Graph_proxy::CopyKind {
     using Info = FSGraph;
     using Handle = Graph;
-    static constexpr const char* kModule = ::kModule;
+    static constexpr const char* kModule = Graph_proxy::kModule;
     static constexpr int kMessageNoKind = kMessageNoGraph;
     static constexpr int kLineNoKind = kLineCopyNoGraph;
     static constexpr int kLineNoKindClosed = kLineCopyNoGraphClosed;
     static constexpr int kLineContentNotCopied = kLineNotCopied;
 };
-
-const bool kMaker = (File_proxy::setVersionMaker(File_proxy::kGraphDiagram, &Graph_proxy::make), true);
-
-bool grewSince(int mark) {
-    return ExceptionHandler::instance().count() > mark;
-}
-
-template <class Handle>
-void appendAll(ORB_Sequence<Component>& all, const ORB_Sequence<Handle>& parts) {
-    for (int32_t i = 0; i < parts.length; ++i) {
-        *all.at(all.length, 1) = widened<Component>(parts[i]);
-    }
-}
-
-}  // namespace
 
 Graph_proxy::Graph_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched), Diagram_proxy(id) {}
 
@@ -87,18 +53,14 @@ FileVersion Graph_proxy::make(const File& file, const FileVersion& base, const C
 
 // ---- queries ----
 
-namespace {
-
 template <class Handle>
-ORB_Sequence<Handle> partsOf(Graph_proxy& graph, void (*describe)(DatabaseObject&),
-                             Handle (*fromRow)(const DatabaseObject&), const char* base, int line) {
+ORB_Sequence<Handle> Graph_proxy::partsOf(Graph_proxy& graph, void (*describe)(DatabaseObject&),
+                                          Handle (*fromRow)(const DatabaseObject&), const char* base, int line) {
     TableOwner* tables = graph.tableOwner();
     if (tables == nullptr) return ORB_Sequence<Handle>();
     return selectParts<Handle>(describe, fromRow, base, tables->tableId(), kDiagramCondition, graph.id(),
                                {kMessageNotRead, kModule, line, objectHandle(&graph)});
 }
-
-}  // namespace
 
 ORB_Sequence<Node> Graph_proxy::nodes() {
     return partsOf<Node>(*this, &Node_proxy::describeColumns, &Node_proxy::fromRow, Node_proxy::tableBaseName(),
@@ -130,9 +92,9 @@ ORB_Sequence<Component> Graph_proxy::components() {
         return ORB_Sequence<Component>();
     }
     ORB_Sequence<Component> all;
-    appendAll(all, allNodes);
-    appendAll(all, allConnectors);
-    appendAll(all, allConnectedNodes);
+    appendComponents(all, allNodes);
+    appendComponents(all, allConnectors);
+    appendComponents(all, allConnectedNodes);
     return all;
 }
 
@@ -206,5 +168,5 @@ int Graph_proxy::removeContents() {
 }
 
 int Graph_proxy::copyFrom(const FileVersion& source) {
-    return diagramcopy::copyFrom<GraphCopy>(*this, source);
+    return diagramcopy::copyFrom<CopyKind>(*this, source);
 }

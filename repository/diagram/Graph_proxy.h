@@ -88,4 +88,34 @@ public:
 protected:
     // For the classes below whose most derived part names the identity.
     Graph_proxy() = default;
+
+private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "graph";
+    static constexpr int kLineNodes = 210;
+    static constexpr int kLineConnectors = 211;
+    static constexpr int kLineConnectedNodes = 212;
+    static constexpr int kLineSegments = 213;
+    static constexpr int kLineComponents = 214;
+    static constexpr int kLineLoadNoGraph = 220;
+    static constexpr int kLineLoadNoGraphClosed = 221;
+    static constexpr int kLineReadRefused = 222;
+    static constexpr int kLineNotCollected = 223;
+    static constexpr int kLineSaveNoGraph = 230;
+    static constexpr int kLineSaveNoGraphClosed = 231;
+    static constexpr int kLineNotChangeable = 232;
+    static constexpr int kLineNotApplied = 233;
+    static constexpr int kLineNotMarked = 234;
+    static constexpr int kLineCopyNoGraph = 240;
+    static constexpr int kLineCopyNoGraphClosed = 241;
+    static constexpr int kLineNotCopied = 242;
+
+    // The parts of the graph in the table of base, read through describe and fromRow; empty
+    // without tables, or after 112159 at line.
+    template <class Handle>
+    static ORB_Sequence<Handle> partsOf(Graph_proxy& graph, void (*describe)(DatabaseObject&),
+                                        Handle (*fromRow)(const DatabaseObject&), const char* base, int line);
+
+    // The copy's file info, handle, messages and lines (diagramcopy::copyFrom).
+    struct CopyKind;
 };

@@ -27,11 +27,9 @@
 
 namespace {
 
-constexpr char kModule[] = "matrix";
-constexpr char kDiagramCondition[] = "c_diagram = ";
-constexpr char kItemTable[] = "item";
-constexpr char kPropertyValueTable[] = "propval";
-constexpr char kObjectColumn[] = "c_object";
+constexpr char kMatrixItemTable[] = "item";
+constexpr char kMatrixPropertyValueTable[] = "propval";
+constexpr char kMatrixObjectColumn[] = "c_object";
 constexpr char kRowColumn[] = "c_row";
 
 // The aliases and conditions of the row data's joins, with their blanks as the editors' server
@@ -39,7 +37,7 @@ constexpr char kRowColumn[] = "c_row";
 constexpr char kRowAlias[] = "row";
 constexpr char kCellAlias[] = "cell";
 constexpr char kRefAlias[] = "itemRef";
-constexpr char kItemAlias[] = "item";
+constexpr char kMatrixItemAlias[] = "item";
 constexpr char kRowOfMatrix[] = "          row.c_diagram =";
 constexpr char kRefOfRow[] = "and itemRef.c_component = row.c_id";
 constexpr char kCellOfMatrix[] = "         cell.c_diagram =";
@@ -48,43 +46,11 @@ constexpr char kLabelTypeIs[] = "and itemRef.c_labeltype =";
 constexpr char kItemTypeIs[] = "and itemRef.c_itemtype =";
 constexpr char kItemOfRef[] = "and           item.c_id = itemRef.c_item";
 
-// The lines of the raising sites.
-constexpr int kLineRows = 310;
-constexpr int kLineCells = 311;
-constexpr int kLineComponents = 312;
-constexpr int kLineReadRefused = 320;
-constexpr int kLineLoadNoMatrix = 321;
-constexpr int kLineNotCollected = 322;
-constexpr int kLineRowDataNotRead = 325;
-constexpr int kLineSaveNoMatrix = 330;
-constexpr int kLineSaveNoMatrixClosed = 331;
-constexpr int kLineNotChangeable = 332;
-constexpr int kLineNotApplied = 333;
-constexpr int kLineNotMarked = 334;
-constexpr int kLineCopyNoMatrix = 340;
-constexpr int kLineCopyNoMatrixClosed = 341;
-constexpr int kLineNotCopied = 342;
-
-// The copy's file info, handle, messages and lines (diagramcopy::copyFrom).
-struct MatrixCopy {
-    using Info = FSMatrix;
-    using Handle = Matrix;
-    static constexpr const char* kModule = ::kModule;
-    static constexpr int kMessageNoKind = kMessageNoMatrix;
-    static constexpr int kLineNoKind = kLineCopyNoMatrix;
-    static constexpr int kLineNoKindClosed = kLineCopyNoMatrixClosed;
-    static constexpr int kLineContentNotCopied = kLineNotCopied;
-};
-
-const bool kMaker = (File_proxy::setVersionMaker(File_proxy::kMatrixDiagram, &Matrix_proxy::make), true);
-
-bool grewSince(int mark) {
-    return ExceptionHandler::instance().count() > mark;
-}
+const bool kMatrixMaker = (File_proxy::setVersionMaker(File_proxy::kMatrixDiagram, &Matrix_proxy::make), true);
 
 // The parts along next from head, up to the first one met again.
 template <class Handle>
-ORB_Sequence<Handle> chainFrom(const Handle& head) {
+ORB_Sequence<Handle> partChainFrom(const Handle& head) {
     ORB_Sequence<Handle> chain;
     std::set<OBID> met;
     for (Handle part = head; !part.isNull() && met.insert(part.objectId()).second; part = loadedProxy(part)->next()) {
@@ -126,14 +92,17 @@ private:
     std::vector<CellData> cells_;
 };
 
-template <class Handle>
-void appendAll(ORB_Sequence<Component>& all, const ORB_Sequence<Handle>& parts) {
-    for (int32_t i = 0; i < parts.length; ++i) {
-        *all.at(all.length, 1) = widened<Component>(parts[i]);
-    }
-}
-
 }  // namespace
+
+struct Matrix_proxy::CopyKind {
+    using Info = FSMatrix;
+    using Handle = Matrix;
+    static constexpr const char* kModule = Matrix_proxy::kModule;
+    static constexpr int kMessageNoKind = kMessageNoMatrix;
+    static constexpr int kLineNoKind = kLineCopyNoMatrix;
+    static constexpr int kLineNoKindClosed = kLineCopyNoMatrixClosed;
+    static constexpr int kLineContentNotCopied = kLineNotCopied;
+};
 
 Matrix_proxy::Matrix_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched), Diagram_proxy(id) {}
 
@@ -188,7 +157,7 @@ ORB_Sequence<Row> Matrix_proxy::rows() {
     const int fetched = fetchRows(all, head);
     if (fetched < 0) return ORB_Sequence<Row>();
     if (fetched > 0 || head.isNull()) return all;
-    return chainFrom(head);
+    return partChainFrom(head);
 }
 
 ORB_Sequence<Cell> Matrix_proxy::allCells() {
@@ -210,8 +179,8 @@ ORB_Sequence<Component> Matrix_proxy::components() {
         return ORB_Sequence<Component>();
     }
     ORB_Sequence<Component> all;
-    appendAll(all, allRows);
-    appendAll(all, cells);
+    appendComponents(all, allRows);
+    appendComponents(all, cells);
     return level.commit() == 0 ? all : ORB_Sequence<Component>();
 }
 
@@ -235,7 +204,7 @@ int Matrix_proxy::loadMatrix(ORB_Sequence<Row>& rowsOut, ORB_Sequence<Cell>& cel
     ORB_Sequence<Row> fetched;
     Row head;
     fetchRows(fetched, head);
-    ORB_Sequence<Row> all = head.isNull() ? fetched : chainFrom(head);
+    ORB_Sequence<Row> all = head.isNull() ? fetched : partChainFrom(head);
     std::set<OBID> listed;
     for (int32_t i = 0; i < all.length; ++i) listed.insert(all[i].objectId());
     for (int32_t i = 0; i < fetched.length; ++i) {
@@ -302,15 +271,15 @@ int selectReferenced(Matrix_proxy& matrix, const RowItemSelection& selection, bo
     const String partTable =
         tableName(cells ? Cell_proxy::tableBaseName() : Row_proxy::tableBaseName(), tables->tableId());
     const String refTable = tableName(CompItemRef_proxy::tableBaseName(), tables->tableId());
-    const String itemTable = tableName(kItemTable, tables->tableId());
+    const String itemTable = tableName(kMatrixItemTable, tables->tableId());
     const char* alias = cells ? kCellAlias : kRowAlias;
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(part, alias);
-    db.selectRow(item, kItemAlias);
+    db.selectRow(item, kMatrixItemAlias);
     db.from(partTable.chars(), alias);
     db.from(refTable.chars(), kRefAlias);
-    db.from(itemTable.chars(), kItemAlias);
+    db.from(itemTable.chars(), kMatrixItemAlias);
     db.where(cells ? kCellOfMatrix : kRowOfMatrix, matrix.id());
     db.where(cells ? kRefOfCell : kRefOfRow);
     db.where(kLabelTypeIs, selection.labelType);
@@ -331,7 +300,7 @@ int collectProperties(Matrix_proxy& matrix, RowTables& tables) {
     if (owner == nullptr) return 0;
     DatabaseObject row;
     PropertyValue_proxy::describeColumns(row);
-    const String table = tableName(kPropertyValueTable, owner->tableId());
+    const String table = tableName(kMatrixPropertyValueTable, owner->tableId());
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row);
@@ -340,7 +309,7 @@ int collectProperties(Matrix_proxy& matrix, RowTables& tables) {
     while (db.fetch(query) == 0) {
         row.rewind();
         const PropertyValue value = PropertyValue_proxy::fromRow(row);
-        const OBID holder = row.getOBID(kObjectColumn);
+        const OBID holder = row.getOBID(kMatrixObjectColumn);
         if (RowData* data = tables.row(holder)) {
             *data->properties.at(data->properties.length, 1) = value;
         } else if (CellData* data = tables.cell(holder)) {
@@ -363,7 +332,7 @@ void orderCells(RowData& record, RowTables& tables) {
         head = before;
     }
     ORB_Sequence<CellData> ordered;
-    const ORB_Sequence<Cell> chain = chainFrom(head);
+    const ORB_Sequence<Cell> chain = partChainFrom(head);
     for (int32_t i = 0; i < chain.length; ++i) {
         if (collected.count(chain[i].objectId()) == 0) continue;
         *ordered.at(ordered.length, 1) = *tables.cell(chain[i].objectId());
@@ -417,7 +386,7 @@ int Matrix_proxy::loadRowData(const ORB_Sequence<RowItemSelection>& itemSelectio
     }
     ORB_Sequence<RowData> result;
     if (!tables.rows().empty()) {
-        const ORB_Sequence<Row> chain = chainFrom(head);
+        const ORB_Sequence<Row> chain = partChainFrom(head);
         for (int32_t i = 0; i < chain.length; ++i) {
             RowData* data = tables.row(chain[i].objectId());
             if (data == nullptr) continue;
@@ -436,5 +405,5 @@ int Matrix_proxy::removeContents() {
 }
 
 int Matrix_proxy::copyFrom(const FileVersion& source) {
-    return diagramcopy::copyFrom<MatrixCopy>(*this, source);
+    return diagramcopy::copyFrom<CopyKind>(*this, source);
 }

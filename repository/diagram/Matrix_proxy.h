@@ -90,6 +90,27 @@ protected:
     Matrix_proxy() = default;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "matrix";
+    static constexpr int kLineRows = 310;
+    static constexpr int kLineCells = 311;
+    static constexpr int kLineComponents = 312;
+    static constexpr int kLineReadRefused = 320;
+    static constexpr int kLineLoadNoMatrix = 321;
+    static constexpr int kLineNotCollected = 322;
+    static constexpr int kLineRowDataNotRead = 325;
+    static constexpr int kLineSaveNoMatrix = 330;
+    static constexpr int kLineSaveNoMatrixClosed = 331;
+    static constexpr int kLineNotChangeable = 332;
+    static constexpr int kLineNotApplied = 333;
+    static constexpr int kLineNotMarked = 334;
+    static constexpr int kLineCopyNoMatrix = 340;
+    static constexpr int kLineCopyNoMatrixClosed = 341;
+    static constexpr int kLineNotCopied = 342;
+
+    // The copy's file info, handle, messages and lines (diagramcopy::copyFrom).
+    struct CopyKind;
+
     // Every row in fetch order, head the last fetched row without previous row: 0, or -1 after
     // 112159.
     int fetchRows(ORB_Sequence<Row>& all, Row& head);

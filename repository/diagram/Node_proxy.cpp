@@ -15,7 +15,7 @@ namespace {
 // The item finder's leaf test reads node rows through this entry.
 const struct NodeKind {
     NodeKind() { RowKinds::set("Node", {&Node_proxy::describeColumns, &objectFromRow<Node_proxy>}); }
-} kNodeKind;
+} kNodeRowKind;
 
 }  // namespace
 

@@ -1,14 +1,17 @@
 // PartQuery: the list queries of the diagram parts (a component's labels, a label's item
-// references): the rows of one content table whose reference column names one object, each
-// turned into its part, inside a repository transaction level. No ordering is asked: the parts
-// come in the database's fetch order.
+// references, a diagram's parts of each kind): the rows of one content table whose reference
+// column names one object, each turned into its part, inside a repository transaction level. No
+// ordering is asked: the parts come in the database's fetch order. A diagram's components are
+// its parts of the component kinds, appended one kind after the other.
 #pragma once
 
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
 #include "orb/OBID.h"
+#include "repository/Component.h"
 #include "repository/RepositoryObject.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/core/RepositoryObject_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TransactionOnLevel.h"
@@ -25,6 +28,9 @@ Handle partHandle(typename Handle::Proxy* proxy, const DatabaseObject& row) {
     }
     return Handle(proxy);
 }
+
+// The condition naming the diagram in the tables of its parts.
+constexpr char kDiagramCondition[] = "c_diagram = ";
 
 // Where a failed fetch is raised: message number, module and line, and the asking object.
 struct PartQueryFailure {
@@ -74,4 +80,12 @@ ORB_Sequence<Handle> selectParts(void (*describe)(DatabaseObject&), Handle (*fro
         return ORB_Sequence<Handle>();
     }
     return found;
+}
+
+// Appends the parts to all, each as a component.
+template <class Handle>
+void appendComponents(ORB_Sequence<Component>& all, const ORB_Sequence<Handle>& parts) {
+    for (int32_t i = 0; i < parts.length; ++i) {
+        *all.at(all.length, 1) = widened<Component>(parts[i]);
+    }
 }

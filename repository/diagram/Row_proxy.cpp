@@ -14,15 +14,13 @@
 
 namespace {
 
-constexpr char kModule[] = "row";
 constexpr char kCellCondition[] = "c_row = ";
 
 // The line of the raising site.
-constexpr int kLineCells = 96;
 
 // The cells along the chain from head; a cell already listed ends the walk, so that links
 // that come back on themselves still give a finite list.
-ORB_Sequence<Cell> chainFrom(const Cell& head) {
+ORB_Sequence<Cell> cellChainFrom(const Cell& head) {
     ORB_Sequence<Cell> chain;
     std::set<const Cell_proxy*> listed;
     for (Cell cell = head; !cell.isNull() && listed.insert(cell.get()).second; cell = cell.get()->next()) {
@@ -82,7 +80,7 @@ ORB_Sequence<Cell> Row_proxy::cells() {
     for (int32_t i = 0; i < all.length; ++i) {
         if (all[i].get()->previous().isNull()) head = all[i];
     }
-    return head.isNull() ? all : chainFrom(head);
+    return head.isNull() ? all : cellChainFrom(head);
 }
 
 int Row_proxy::updateFrom(const FIRow& record) {

@@ -71,6 +71,10 @@ protected:
     Row_proxy() = default;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "row";
+    static constexpr int kLineCells = 96;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);
