@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kReferring[] = " referring ";
+constexpr char kCompReferring[] = " referring ";
 // How a missing item is named in the description, as messages name a null object.
 constexpr char kMissing[] = "?";
 
@@ -37,7 +37,7 @@ String CompRefChanger::description() {
     const CompItemRef ref = reference();
     if (ref.isNull()) return String();
     const Item item = ref.get()->item();
-    return ref.get()->fullName() + kReferring + (item.isNull() ? String(kMissing) : item.get()->fullName());
+    return ref.get()->fullName() + kCompReferring + (item.isNull() ? String(kMissing) : item.get()->fullName());
 }
 
 RepositoryObject CompRefChanger::lockTarget() {

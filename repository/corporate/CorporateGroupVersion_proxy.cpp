@@ -26,43 +26,14 @@
 
 namespace {
 
-constexpr char kModule[] = "crpgrpv";
 // The project tables read: the reuse links of system versions, the saved-group versions and
 // their file links.
 constexpr char kReuseLinkBase[] = "syscplink";
 constexpr char kSavedGroupVersionBase[] = "svdgrpv";
 constexpr char kFileLinkBase[] = "sgrfilink";
 
-// The lines of the raising sites.
-constexpr int kLineDestroyNoCorporate = 232;
-constexpr int kLineDestroyNoSavedGroupVersion = 236;
-constexpr int kLineDestroyNoTables = 245;
-constexpr int kLineReused = 253;
-constexpr int kLineStepFailed = 255;
-constexpr int kLineMarksNoProject = 258;
-constexpr int kLineReusedInNoCorporate = 486;
-constexpr int kLineReusedInNoTables = 490;
-constexpr int kLineReusedInFailed = 500;
-constexpr int kLineNoFile = 530;
-
 // The separator of the qualified file names compared by findFileVersion.
-constexpr char kNameSeparator = '/';
-
-// Whether handle is there; otherwise 112173 at line with its class name.
-template <class Handle>
-bool present(const Handle& handle, int line) {
-    if (!handle.isNull()) return true;
-    raiseServerError(kMessageMissing, kModule, line) << Handle::descriptor().name;
-    return false;
-}
-
-// The table id of the project's tables; -1 after 112173 at line when it has none.
-int tableIdOf(const Project& project, int line) {
-    TableOwner* owner = project.isNull() ? nullptr : project.get()->tableOwner();
-    if (owner != nullptr) return owner->tableId();
-    raiseServerError(kMessageMissing, kModule, line) << Project_classInfo.name;
-    return -1;
-}
+constexpr char kQualifiedNameSeparator = '/';
 
 uint32_t corporateTableIdOf(const CorporateGroup& group) {
     const Corporate corp = group.isNull() ? Corporate() : group.get()->corporate();
@@ -75,6 +46,20 @@ FileVersionCalls* marksOf(const FileVersion& version) {
 }
 
 }  // namespace
+
+template <class Handle>
+bool CorporateGroupVersion_proxy::present(const Handle& handle, int line) {
+    if (!handle.isNull()) return true;
+    raiseServerError(kMessageMissing, kModule, line) << Handle::descriptor().name;
+    return false;
+}
+
+int CorporateGroupVersion_proxy::tableIdOf(const Project& project, int line) {
+    TableOwner* owner = project.isNull() ? nullptr : project.get()->tableOwner();
+    if (owner != nullptr) return owner->tableId();
+    raiseServerError(kMessageMissing, kModule, line) << Project_classInfo.name;
+    return -1;
+}
 
 CorporateGroupVersion_proxy::CorporateGroupVersion_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
 
@@ -292,7 +277,9 @@ FileVersion CorporateGroupVersion_proxy::findFileVersion(const String& qualified
     for (int32_t i = 0; i < offered.length; ++i) {
         const File file = offered[i].isNull() ? File() : offered[i].get()->file();
         if (!present(file, kLineNoFile)) return FileVersion();
-        if (file.get()->qualifiedName(kNameSeparator) == qualifiedName && file.get()->type() == type) return offered[i];
+        if (file.get()->qualifiedName(kQualifiedNameSeparator) == qualifiedName && file.get()->type() == type) {
+            return offered[i];
+        }
     }
     return FileVersion();
 }

@@ -110,6 +110,25 @@ public:
     static String fullName(const CorporateGroup& group, int versionNumber);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "crpgrpv";
+    static constexpr int kLineDestroyNoCorporate = 232;
+    static constexpr int kLineDestroyNoSavedGroupVersion = 236;
+    static constexpr int kLineDestroyNoTables = 245;
+    static constexpr int kLineReused = 253;
+    static constexpr int kLineStepFailed = 255;
+    static constexpr int kLineMarksNoProject = 258;
+    static constexpr int kLineReusedInNoCorporate = 486;
+    static constexpr int kLineReusedInNoTables = 490;
+    static constexpr int kLineReusedInFailed = 500;
+    static constexpr int kLineNoFile = 530;
+
+    // Whether handle is there; otherwise 112173 at line with its class name.
+    template <class Handle>
+    static bool present(const Handle& handle, int line);
+    // The table id of the project's tables; -1 after 112173 at line when it has none.
+    static int tableIdOf(const Project& project, int line);
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -22,39 +22,12 @@
 
 namespace {
 
-constexpr char kModule[] = "crpgrp";
-
-// The lines of the raising sites.
-constexpr int kLineDestroyRefused = 201;
-constexpr int kLineVersionsUnread = 211;
-constexpr int kLineVersionNotDestroyed = 224;
-constexpr int kLineStepFailed = 229;
-constexpr int kLineNextNumberNoCorporate = 240;
-constexpr int kLineNullSavedGroupVersion = 266;
-constexpr int kLineNullSavedGroupVersionClosing = 267;
-constexpr int kLineVersionNotCreated = 275;
-constexpr int kLineVersionsNoCorporate = 405;
-constexpr int kLineVersionsFailed = 415;
-constexpr int kLineNullVersion = 447;
-constexpr int kLineNullVersionClosing = 448;
-constexpr int kLineNotModifiable = 452;
-constexpr int kLineOtherGroup = 456;
-constexpr int kLineOtherGroupClosing = 457;
-constexpr int kLineRemoveNotDestroyed = 462;
-constexpr int kLineRemoveNoCorporate = 466;
-constexpr int kLineGroupNotRemoved = 467;
-
 // The number of a version not yet numbered, in its full name.
 constexpr char kUnknownNumber[] = "?";
 
-uint32_t ownerTableIdOf(const Corporate& corporate) {
-    TableOwner* owner = corporate.isNull() ? nullptr : corporate.get()->tableOwner();
-    return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
-}
-
 // The table of the versions of the corporate's groups.
 String versionTable(const Corporate& corporate) {
-    return ::tableName(CorporateGroupVersion_proxy::tableBaseName(), static_cast<int>(ownerTableIdOf(corporate)));
+    return ::tableName(CorporateGroupVersion_proxy::tableBaseName(), static_cast<int>(tableOwnerIdOf(corporate)));
 }
 
 }  // namespace
@@ -68,7 +41,7 @@ CorporateGroup_proxy::CorporateGroup_proxy(const DatabaseObject& row, int read)
 
 CorporateGroup_proxy::CorporateGroup_proxy(const Corporate& corporate, const Project& project,
                                            const SavedGroup& savedGroup, const String& name)
-    : RepositoryObject_proxy(CorporateGroup_classInfo, ownerTableIdOf(corporate)),
+    : RepositoryObject_proxy(CorporateGroup_classInfo, tableOwnerIdOf(corporate)),
       corporate_(corporate),
       project_(project),
       savedGroup_(savedGroup),

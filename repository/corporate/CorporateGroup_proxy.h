@@ -109,6 +109,27 @@ public:
     static String fullName(const String& name);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "crpgrp";
+    static constexpr int kLineDestroyRefused = 201;
+    static constexpr int kLineVersionsUnread = 211;
+    static constexpr int kLineVersionNotDestroyed = 224;
+    static constexpr int kLineStepFailed = 229;
+    static constexpr int kLineNextNumberNoCorporate = 240;
+    static constexpr int kLineNullSavedGroupVersion = 266;
+    static constexpr int kLineNullSavedGroupVersionClosing = 267;
+    static constexpr int kLineVersionNotCreated = 275;
+    static constexpr int kLineVersionsNoCorporate = 405;
+    static constexpr int kLineVersionsFailed = 415;
+    static constexpr int kLineNullVersion = 447;
+    static constexpr int kLineNullVersionClosing = 448;
+    static constexpr int kLineNotModifiable = 452;
+    static constexpr int kLineOtherGroup = 456;
+    static constexpr int kLineOtherGroupClosing = 457;
+    static constexpr int kLineRemoveNotDestroyed = 462;
+    static constexpr int kLineRemoveNoCorporate = 466;
+    static constexpr int kLineGroupNotRemoved = 467;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr char kModule[] = "corporate";
-
 // The text of a FullName of number with an object's identifier appended.
 String identifiedText(int number, const OBID& id) {
     FullName text(number);

@@ -34,6 +34,9 @@ public:
     void drop();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "corporate";
+
     Corporate_proxy& corporate_;
     const char* base_;
     int textNumber_;

@@ -12,10 +12,12 @@
 #include "repository/core/ServerCleanup.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/ClassRecordActions.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/corporate/ModelList_proxy.h"
 #include "repository/corporate/Model_proxy.h"
 #include "repository/corporate/ProjectMakers.h"
+#include "repository/corporate/StoredName.h"
 #include "repository/project/ProjectList_proxy.h"
 #include "repository/project/Project_proxy.h"
 
@@ -23,39 +25,8 @@
 
 namespace {
 
-constexpr char kModule[] = "corporate";
-constexpr int kMaxNameLength = 80;
-
-// The actions of the class records checked here.
-constexpr int kCreateAction = 0x2;
-constexpr int kInsertAction = 0x20;
-
-// The lines of the raising sites.
-constexpr int kLineProjectLookup = 1844;
-constexpr int kLineProjectExists = 1847;
-constexpr int kLineProjectExistsClose = 1848;
-constexpr int kLineProjectInsertRefused = 1855;
-constexpr int kLineProjectCreateRefused = 1862;
-constexpr int kLineProjectNoTableId = 1866;
-constexpr int kLineProjectInsertFailed = 1880;
-constexpr int kLineModelLookup = 1969;
-constexpr int kLineModelExists = 1972;
-constexpr int kLineModelExistsClose = 1973;
-constexpr int kLineModelInsertRefused = 1980;
-constexpr int kLineModelCreateRefused = 1987;
-constexpr int kLineModelNoTableId = 1991;
-constexpr int kLineModelInsertFailed = 2005;
-
-String messageText(int number) {
+String catalogueText(int number) {
     return Message(MESSAGE, number).text();
-}
-
-String cutName(const String& name) {
-    return removeWhiteSpace(name, kMaxNameLength);
-}
-
-ControlledObject asControlled(ControlledObject_proxy* proxy) {
-    return ControlledObject(proxy);
 }
 
 // The handle, fetched when it is not yet fetched.
@@ -65,7 +36,7 @@ Handle fetchedHandle(const Handle& handle) {
     return handle;
 }
 
-String modelText(const String& name, const String& type) {
+String newModelText(const String& name, const String& type) {
     return Model_proxy::modelFullName(name, type);
 }
 
@@ -93,8 +64,8 @@ Project CorporateProjectsAndModels::findProject(const String& name) {
 
 Project CorporateProjectsAndModels::createProject(const String& name) {
     if (corporate_.reachable() != 0) return Project();
-    const String key = cutName(name);
-    if (corporate_.lockForWrite(messageText(kMessageProjectReason)) != 0) return Project();
+    const String key = storedName(name);
+    if (corporate_.lockForWrite(catalogueText(kMessageProjectReason)) != 0) return Project();
     return createProjectLocked(key);
 }
 
@@ -108,9 +79,11 @@ Project CorporateProjectsAndModels::createProjectLocked(const String& name) {
         raiseServerError(kMessageExists, kModule, kLineProjectExists);
         return refuseProject(kLineProjectExistsClose, name);
     }
-    if (list.get()->checkPermission(kInsertAction) != 0) return refuseProject(kLineProjectInsertRefused, name);
+    if (list.get()->checkPermission(ClassRecordActions::kInsert) != 0) {
+        return refuseProject(kLineProjectInsertRefused, name);
+    }
     const ControlledClass record = fetchedHandle(corporate_.findControlledClass(String("Project")));
-    if (record.isNull() || record.get()->checkPermission(kCreateAction) != 0) {
+    if (record.isNull() || record.get()->checkPermission(ClassRecordActions::kCreate) != 0) {
         return refuseProject(kLineProjectCreateRefused, name);
     }
     const long tableId = corporate_.reserveTableId();
@@ -120,7 +93,7 @@ Project CorporateProjectsAndModels::createProjectLocked(const String& name) {
         corporate_.unlock();
         return Project();
     }
-    if (list.get()->insert(asControlled(made.get())) != 0 ||
+    if (list.get()->insert(widened<ControlledObject>(made)) != 0 ||
         ProjectMakers::current().addToIndex(list, made) != 0) {
         return refuseProject(kLineProjectInsertFailed, name);
     }
@@ -177,7 +150,7 @@ Project CorporateProjectsAndModels::importProject(DatabaseObject& row) {
     guard << row.getString("c_name");
     TransactionOnLevel level;
     if (level.begin() != 0) return Project();
-    if (corporate_.lockForWrite(messageText(kMessageImportReason)) != 0) {
+    if (corporate_.lockForWrite(catalogueText(kMessageImportReason)) != 0) {
         ExceptionHandler::instance().print();
         return Project();
     }
@@ -226,7 +199,7 @@ Model CorporateProjectsAndModels::findModel(const String& name, const String& ty
 
 Model CorporateProjectsAndModels::createModel(const String& name, const String& type) {
     if (corporate_.reachable() != 0) return Model();
-    if (corporate_.lockForWrite(messageText(kMessageModelReason)) != 0) return Model();
+    if (corporate_.lockForWrite(catalogueText(kMessageModelReason)) != 0) return Model();
     return createModelLocked(name, type);
 }
 
@@ -240,9 +213,11 @@ Model CorporateProjectsAndModels::createModelLocked(const String& name, const St
         raiseServerError(kMessageExists, kModule, kLineModelExists);
         return refuseModel(kLineModelExistsClose, name, type);
     }
-    if (list.get()->checkPermission(kInsertAction) != 0) return refuseModel(kLineModelInsertRefused, name, type);
+    if (list.get()->checkPermission(ClassRecordActions::kInsert) != 0) {
+        return refuseModel(kLineModelInsertRefused, name, type);
+    }
     const ControlledClass record = fetchedHandle(corporate_.findControlledClass(String("Model")));
-    if (record.isNull() || record.get()->checkPermission(kCreateAction) != 0) {
+    if (record.isNull() || record.get()->checkPermission(ClassRecordActions::kCreate) != 0) {
         return refuseModel(kLineModelCreateRefused, name, type);
     }
     const long tableId = corporate_.reserveTableId();
@@ -258,7 +233,7 @@ Model CorporateProjectsAndModels::createModelLocked(const String& name, const St
 }
 
 Model CorporateProjectsAndModels::refuseModel(int line, const String& name, const String& type) {
-    raiseServerError(kMessageNotCreated, kModule, line) << modelText(name, type);
+    raiseServerError(kMessageNotCreated, kModule, line) << newModelText(name, type);
     corporate_.unlock();
     ExceptionHandler::instance().print();
     return Model();
@@ -269,7 +244,7 @@ Model CorporateProjectsAndModels::importModel(DatabaseObject& row) {
     guard << row.getString("c_name");
     TransactionOnLevel level;
     if (level.begin() != 0) return Model();
-    if (corporate_.lockForWrite(messageText(kMessageModelImportReason)) != 0) {
+    if (corporate_.lockForWrite(catalogueText(kMessageModelImportReason)) != 0) {
         ExceptionHandler::instance().print();
         return Model();
     }

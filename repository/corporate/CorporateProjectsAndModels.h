@@ -35,6 +35,23 @@ public:
     Model importModel(DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "corporate";
+    static constexpr int kLineProjectLookup = 1844;
+    static constexpr int kLineProjectExists = 1847;
+    static constexpr int kLineProjectExistsClose = 1848;
+    static constexpr int kLineProjectInsertRefused = 1855;
+    static constexpr int kLineProjectCreateRefused = 1862;
+    static constexpr int kLineProjectNoTableId = 1866;
+    static constexpr int kLineProjectInsertFailed = 1880;
+    static constexpr int kLineModelLookup = 1969;
+    static constexpr int kLineModelExists = 1972;
+    static constexpr int kLineModelExistsClose = 1973;
+    static constexpr int kLineModelInsertRefused = 1980;
+    static constexpr int kLineModelCreateRefused = 1987;
+    static constexpr int kLineModelNoTableId = 1991;
+    static constexpr int kLineModelInsertFailed = 2005;
+
     // The steps of the operations inside their levels or locks.
     Project createProjectLocked(const String& name);
     Project refuseProject(int line, const String& name);

@@ -12,25 +12,11 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
+#include "repository/corporate/StoredName.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "templates/AutoIndex.h"
 
 namespace {
-
-constexpr char kModule[] = "corporate";
-constexpr int kMaxNameLength = 80;
-
-// The lines of the raising sites.
-constexpr int kLineRoleIndex = 851;
-constexpr int kLineGroupIndex = 885;
-constexpr int kLineGroupTaken = 709;
-constexpr int kLineGroupIndexMissing = 2042;
-constexpr int kLineGroupNotRemoved = 2088;
-constexpr int kLineRoleIndexMissing = 2180;
-constexpr int kLineRoleLookup = 2213;
-constexpr int kLineRoleExists = 2219;
-constexpr int kLineRoleExistsClose = 2220;
-constexpr int kLineRoleNotRemoved = 2256;
 
 String groupText(const String& name) {
     return CorporateGroup_proxy::fullName(name);
@@ -38,10 +24,6 @@ String groupText(const String& name) {
 
 String roleText(const String& name) {
     return Role_proxy::roleFullName(name).text();
-}
-
-String cutName(const String& name) {
-    return removeWhiteSpace(name, kMaxNameLength);
 }
 
 }  // namespace
@@ -65,7 +47,7 @@ ORB_Sequence<Role> CorporateRolesAndGroups::roles() {
 Role CorporateRolesAndGroups::findRole(const String& name) {
     TransactionOnLevel level;
     if (level.begin() != 0 || corporate_.ensureLoaded() != 0) return Role();
-    const String key = cutName(name);
+    const String key = storedName(name);
     auto* index = roles_.get();
     if (index == nullptr) {
         raiseServerError(kMessageNoIndex, kModule, kLineRoleIndexMissing) << roleText(key);
@@ -83,7 +65,7 @@ Role CorporateRolesAndGroups::createRole(const String& name) {
 Role CorporateRolesAndGroups::createRole(const String& name, int check) {
     TransactionOnLevel level;
     if (level.begin() != 0 || corporate_.ensureLoaded() != 0) return Role();
-    const String key = cutName(name);
+    const String key = storedName(name);
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int before = errors.count();
     const Role existing = findRole(key);
@@ -137,7 +119,7 @@ ORB_Sequence<CorporateGroup> CorporateRolesAndGroups::corporateGroups() {
 CorporateGroup CorporateRolesAndGroups::findCorporateGroup(const String& name) {
     TransactionOnLevel level;
     if (level.begin() != 0 || corporate_.reachable() != 0) return CorporateGroup();
-    const String key = cutName(name);
+    const String key = storedName(name);
     auto* index = groups_.get();
     if (index == nullptr) {
         raiseServerError(kMessageNoIndex, kModule, kLineGroupIndexMissing) << groupText(key);
@@ -149,7 +131,7 @@ CorporateGroup CorporateRolesAndGroups::findCorporateGroup(const String& name) {
 CorporateGroup CorporateRolesAndGroups::createCorporateGroup(const SavedGroup& savedGroup, const String& name) {
     TransactionOnLevel level;
     if (level.begin() != 0 || corporate_.ensureLoaded() != 0) return CorporateGroup();
-    const String key = cutName(name);
+    const String key = storedName(name);
     const CorporateGroup existing = findCorporateGroup(key);
     if (!existing.isNull()) {
         if (existing.get()->savedGroup() == savedGroup) return existing;

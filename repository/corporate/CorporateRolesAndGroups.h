@@ -49,6 +49,19 @@ public:
     void startEmptyGroups() { groups_.startEmpty(); }
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "corporate";
+    static constexpr int kLineRoleIndex = 851;
+    static constexpr int kLineGroupIndex = 885;
+    static constexpr int kLineGroupTaken = 709;
+    static constexpr int kLineGroupIndexMissing = 2042;
+    static constexpr int kLineGroupNotRemoved = 2088;
+    static constexpr int kLineRoleIndexMissing = 2180;
+    static constexpr int kLineRoleLookup = 2213;
+    static constexpr int kLineRoleExists = 2219;
+    static constexpr int kLineRoleExistsClose = 2220;
+    static constexpr int kLineRoleNotRemoved = 2256;
+
     // The steps of the removals after their checks: 0 or -1.
     int removeRoleSteps(const Role& role);
     int removeGroupSteps(const CorporateGroup& cg);

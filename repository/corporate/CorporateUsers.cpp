@@ -15,22 +15,7 @@
 
 namespace {
 
-constexpr char kModule[] = "corporate";
-constexpr char kGuest[] = "Guest";
 constexpr char kSuperUser[] = "SuperUser";
-
-// The lines of the raising sites.
-constexpr int kLineUserIndex = 818;
-constexpr int kLineNoGuest = 459;
-constexpr int kLineUserIndexMissing = 1465;
-constexpr int kLineEmptyUserName = 1510;
-constexpr int kLineUserLookup = 1513;
-constexpr int kLineUserExists = 1519;
-constexpr int kLineUserExistsClose = 1520;
-constexpr int kLineNoSuperUserRole = 1568;
-constexpr int kLineRemoveCurrentUser = 2061;
-constexpr int kLineRemoveGuest = 2066;
-constexpr int kLineUserNotRemoved = 2070;
 
 String userText(const String& name) {
     return User_proxy::userFullName(name).text();
@@ -106,8 +91,8 @@ User CorporateUsers::currentUser() {
 User CorporateUsers::guestUser() {
     if (!guest_.isNull()) return guest_;
     const Corporate self(&corporate_);
-    guest_ = self->findUser(String(kGuest));
-    if (guest_.isNull()) raiseServerError(kMessageMissing, kModule, kLineNoGuest) << userText(String(kGuest));
+    guest_ = self->findUser(String(kGuestName));
+    if (guest_.isNull()) raiseServerError(kMessageMissing, kModule, kLineNoGuest) << userText(String(kGuestName));
     return guest_;
 }
 
@@ -117,7 +102,7 @@ int CorporateUsers::createInitialUsers() {
     const Role superUser = corporate_.createRole(String(kSuperUser), 0);
     if (superUser.isNull()) return -1;
     if (corporate_.createUserRoleLinkLocal(user, superUser, UserRoleLink::ActiveByDefault, 0).isNull()) return -1;
-    guest_ = createUserLocal(String(kGuest), 0);
+    guest_ = createUserLocal(String(kGuestName), 0);
     return guest_.isNull() ? -1 : 0;
 }
 
@@ -152,7 +137,7 @@ int CorporateUsers::removeUser(const User& user) {
         return -1;
     }
     // The guest is the user named "Guest"; asking guestUser() would raise where there is none.
-    if (user.get()->userName() == kGuest) {
+    if (user.get()->userName() == kGuestName) {
         raiseServerError(kMessageBuiltIn, kModule, kLineRemoveGuest) << objectHandle(user.get());
         return -1;
     }

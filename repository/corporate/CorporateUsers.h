@@ -26,6 +26,9 @@ public:
     // The users of corporate, which holds the object.
     explicit CorporateUsers(Corporate_proxy& corporate);
 
+    // The guest user's name; its key keeps its case where other users' are lower-cased.
+    static constexpr char kGuestName[] = "Guest";
+
     // The operations of the same names of Corporate_proxy (see there).
     ORB_Sequence<User> users();
     User findUser(const String& name);
@@ -42,6 +45,20 @@ public:
     void startEmpty() { index_.startEmpty(); }
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "corporate";
+    static constexpr int kLineUserIndex = 818;
+    static constexpr int kLineNoGuest = 459;
+    static constexpr int kLineUserIndexMissing = 1465;
+    static constexpr int kLineEmptyUserName = 1510;
+    static constexpr int kLineUserLookup = 1513;
+    static constexpr int kLineUserExists = 1519;
+    static constexpr int kLineUserExistsClose = 1520;
+    static constexpr int kLineNoSuperUserRole = 1568;
+    static constexpr int kLineRemoveCurrentUser = 2061;
+    static constexpr int kLineRemoveGuest = 2066;
+    static constexpr int kLineUserNotRemoved = 2070;
+
     // The user of the key in the index, inside the caller's level; null when none, or after
     // 112143 without an index.
     User findUserInLevel(const String& key);

@@ -26,6 +26,7 @@
 #include "repository/core/TableText.h"
 #include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/ClassRecordActions.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
 #include "repository/corporate/CorporateProjectsAndModels.h"
@@ -37,6 +38,7 @@
 #include "repository/corporate/OwnerDirectory.h"
 #include "repository/corporate/ProjectMakers.h"
 #include "repository/corporate/RepositoryServerDefinition.h"
+#include "repository/corporate/StoredName.h"
 #include "repository/files/FSActionLogFile.h"
 #include "repository/project/ProjectList_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -45,69 +47,35 @@
 
 namespace {
 
-constexpr char kModule[] = "corporate";
-constexpr char kCurrentDirectory[] = ".";
+constexpr char kCorporateCurrentDirectory[] = ".";
 constexpr char kUncSetting[] = "ZQ_network_repository_drive_unc_path";
 constexpr char kDbmsSetting[] = "ZQ_dbms";
-constexpr char kCreateTemplate[] = "corp_create";
-constexpr char kDestroyTemplate[] = "corp_destroy";
+constexpr char kCorporateCreateTemplate[] = "corp_create";
+constexpr char kCorporateDestroyTemplate[] = "corp_destroy";
 constexpr char kUserDirectory[] = "USER";
 constexpr char kPathProperty[] = "fileSystemPath";
-constexpr char kGuest[] = "Guest";
-constexpr int kMaxNameLength = 80;
 
-// The lines of the raising sites.
-constexpr int kLineNoDatabase = 905;
-constexpr int kLineDeleted = 921;
-constexpr int kLineGroupVersionCount = 1595;
-constexpr int kLineCreateScriptMissing = 606;
-constexpr int kLineCreateScriptFailed = 610;
-constexpr int kLineNotPlainName = 632;
-constexpr int kLineDestroyRefused = 636;
-constexpr int kLineDestroyScript = 655;
-constexpr int kLineEraseFailed = 660;
-constexpr int kLineProjectListRights = 682;
-
-// The actions of the default class records.
-constexpr int kChangeRights = 0x1;
-constexpr int kCreateAction = 0x2;
-constexpr int kDestroyAction = 0x4;
-constexpr int kReadAction = 0x8;
-constexpr int kModifyAction = 0x10;
-constexpr int kInsertAction = 0x20;
-constexpr int kModifyListAction = 0x40;
-constexpr int kFreezeAction = 0x80;
-constexpr int kUnfreezeAction = 0x100;
-constexpr int kStatusAction = 0x200;
-constexpr int kListActions = kChangeRights | kReadAction | kModifyAction | kInsertAction | kModifyListAction;
-constexpr int kPlainActions = kChangeRights | kReadAction | kModifyAction;
-constexpr int kOwnedActions = kPlainActions | kCreateAction | kDestroyAction | kStatusAction;
-
-struct DefaultRecord {
+struct CorporateDefaultRecord {
     const char* name;
     int actions;
 };
 
 // The class records of every new corporate, in the order they are made.
-constexpr DefaultRecord kDefaultRecords[] = {
-    {"Corporate", kPlainActions},
-    {"ProjectList", kListActions},
-    {"Project", kOwnedActions},
-    {"ModelList", kListActions},
-    {"Model", kOwnedActions},
-    {"CustomFileList", kListActions},
-    {"CustomFile", kPlainActions | kCreateAction},
-    {"CustomFileVersionList", kListActions},
-    {"CustomFileVersion", kOwnedActions | kFreezeAction | kUnfreezeAction},
-    {"LevelCustomFileLinkList", kListActions},
-    {"LevelCustomFileLink", kOwnedActions},
-    {"CorporateGroup", kPlainActions},
-    {"CorporateGroupVersion", kPlainActions},
+constexpr CorporateDefaultRecord kCorporateDefaultRecords[] = {
+    {"Corporate", ClassRecordActions::kPlain},
+    {"ProjectList", ClassRecordActions::kList},
+    {"Project", ClassRecordActions::kOwned},
+    {"ModelList", ClassRecordActions::kList},
+    {"Model", ClassRecordActions::kOwned},
+    {"CustomFileList", ClassRecordActions::kList},
+    {"CustomFile", ClassRecordActions::kPlain | ClassRecordActions::kCreate},
+    {"CustomFileVersionList", ClassRecordActions::kList},
+    {"CustomFileVersion", ClassRecordActions::kOwned | ClassRecordActions::kFreeze | ClassRecordActions::kUnfreeze},
+    {"LevelCustomFileLinkList", ClassRecordActions::kList},
+    {"LevelCustomFileLink", ClassRecordActions::kOwned},
+    {"CorporateGroup", ClassRecordActions::kPlain},
+    {"CorporateGroupVersion", ClassRecordActions::kPlain},
 };
-
-String cutName(const String& name) {
-    return removeWhiteSpace(name, kMaxNameLength);
-}
 
 // The path with everything up to its first ':' replaced by the network share; a path
 // without ':' stays as it is.
@@ -150,17 +118,17 @@ void Corporate_proxy::resetAttributes() {
     name_ = String();
     databaseHost_ = String();
     databaseServer_ = String();
-    databaseDirectory_ = kCurrentDirectory;
+    databaseDirectory_ = kCorporateCurrentDirectory;
     databaseName_ = String();
     databaseUser_ = String();
     databasePassword_ = String();
-    directory_ = kCurrentDirectory;
+    directory_ = kCorporateCurrentDirectory;
     release_ = String();
     projectList_ = ProjectList();
     modelList_ = ModelList();
     maxTableId_ = 0;
-    repositoryDirectory_ = String(kCurrentDirectory);
-    tmpDirectory_ = String(kCurrentDirectory);
+    repositoryDirectory_ = String(kCorporateCurrentDirectory);
+    tmpDirectory_ = String(kCorporateCurrentDirectory);
     dropIndexes();
 }
 
@@ -249,7 +217,7 @@ int Corporate_proxy::reachable() {
 }
 
 Location Corporate_proxy::directory() {
-    if (reachable() != 0) return Location(kCurrentDirectory);
+    if (reachable() != 0) return Location(kCorporateCurrentDirectory);
     return Location(directory_);
 }
 
@@ -313,8 +281,8 @@ int Corporate_proxy::checkName(const String& kind, const String& name) {
 }
 
 String Corporate_proxy::userKey(const String& name) {
-    String key = cutName(name);
-    if (key != kGuest) key.toLower();
+    String key = storedName(name);
+    if (key != CorporateUsers::kGuestName) key.toLower();
     return key;
 }
 
@@ -371,7 +339,7 @@ int Corporate_proxy::corporateGroupVersionCount(const CorporateGroupVersion& ver
 
 int Corporate_proxy::createControlledClasses() {
     ControlledClass record;
-    for (const DefaultRecord& entry : kDefaultRecords) {
+    for (const CorporateDefaultRecord& entry : kCorporateDefaultRecords) {
         record = ControlledClass(new ControlledClass_proxy(String(entry.name), String(entry.name), entry.actions,
                                                            securityLevel()));
         if (record.get()->create() != 0) return -1;
@@ -405,7 +373,7 @@ int Corporate_proxy::runTemplate(const char* name, int continueOnFailure) {
 }
 
 int Corporate_proxy::runCreateScript() {
-    const int outcome = runTemplate(kCreateTemplate, 0);
+    const int outcome = runTemplate(kCorporateCreateTemplate, 0);
     if (outcome != 0) {
         raiseServerError(kMessageScriptFailed, kModule, outcome > 0 ? kLineCreateScriptMissing : kLineCreateScriptFailed);
         return -1;
@@ -461,7 +429,7 @@ int Corporate_proxy::destroy() {
         raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyRefused) << id().asString();
         return -1;
     }
-    if (checkPermission(kDestroyAction) != 0) {
+    if (checkPermission(ClassRecordActions::kDestroy) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyRefused) << id().asString();
         return -1;
     }
@@ -470,7 +438,7 @@ int Corporate_proxy::destroy() {
 
 int Corporate_proxy::destroyStorage() {
     if (Persistent_proxy::deleteRow() != 0 || SecurityLevel_proxy::destroy() != 0) return -1;
-    if (runTemplate(kDestroyTemplate, 1) != 0) {
+    if (runTemplate(kCorporateDestroyTemplate, 1) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyScript) << id().asString();
         return -1;
     }
@@ -485,35 +453,6 @@ int Corporate_proxy::destroyStorage() {
 
 namespace {
 
-// The read action of the corporate's class record.
-
-// The lines of the raising sites.
-constexpr int kLineNotConnected = 1181;
-constexpr int kLineLockManager = 1187;
-constexpr int kLineNoCorporateRow = 1200;
-constexpr int kLineNoCorporateRowClose = 1201;
-constexpr int kLineOtherRelease = 1206;
-constexpr int kLineOtherReleaseClose = 1207;
-constexpr int kLineNoObject = 1213;
-constexpr int kLineNoObjectClose = 1214;
-constexpr int kLineNoCorporate = 1220;
-constexpr int kLineNoCorporateClose = 1221;
-constexpr int kLineRowMissing = 1239;
-constexpr int kLineRowNotRead = 1241;
-constexpr int kLineRowNotReadClose = 1242;
-constexpr int kLineNotReadable = 1249;
-constexpr int kLineNotCached = 1259;
-constexpr int kLineOpenGrowth = 1271;
-constexpr int kLineBadCorporateName = 1300;
-constexpr int kLineNoDirectory = 1314;
-constexpr int kLineNotDefined = 1332;
-constexpr int kLineNoCorporateObject = 1340;
-constexpr int kLineCorporateObjectFailed = 1349;
-constexpr int kLineDatabaseNotCreated = 1356;
-constexpr int kLineTablesNotCreated = 1391;
-constexpr int kLineStorageNotCreated = 1399;
-constexpr int kLineCreationNotCommitted = 1408;
-
 constexpr char kCorporateTable[] = "corporate0";
 constexpr char kCorporateKind[] = "corporate";
 
@@ -525,20 +464,32 @@ Database& releasedDatabase() {
     return db;
 }
 
-Corporate notOpened(int line) {
+// Replays what an interrupted transaction left in the file store's log: 0 or -1.
+int recoverActionLog() {
+    auto* log = dynamic_cast<FSActionLogFile*>(FSActionLog::installed());
+    return log == nullptr ? 0 : log->recover();
+}
+
+// Whether the directory exists; when it does not, the system's error is on the stack.
+bool directoryExists(const String& path) {
+    const int found = isAccessible(path);
+    if (found == 0) ExceptionHandler::instance().add(Message::systemError());
+    return found == 1;
+}
+
+}  // namespace
+
+Corporate Corporate_proxy::notOpened(int line) {
     raiseServerError(kMessageNotOpened, kModule, line);
     return Corporate();
 }
 
-// 112159 at line naming the corporate table, then 112152 at closeLine.
-Corporate unreadable(int line, int closeLine) {
+Corporate Corporate_proxy::unreadable(int line, int closeLine) {
     raiseServerError(kMessageNotRead, kModule, line) << Message(MESSAGE, kMessageCorporateTable).text();
     return notOpened(closeLine);
 }
 
-// The corporate whose identifier "corporate0" holds, when its release is this system's; null
-// after the messages of the step that failed.
-Corporate namedCorporate() {
+Corporate Corporate_proxy::namedCorporate() {
     OBID id;
     String release;
     Database& db = theDatabase();
@@ -558,29 +509,13 @@ Corporate namedCorporate() {
     return corporate;
 }
 
-// Replays what an interrupted transaction left in the file store's log: 0 or -1.
-int recoverActionLog() {
-    auto* log = dynamic_cast<FSActionLogFile*>(FSActionLog::installed());
-    return log == nullptr ? 0 : log->recover();
-}
-
-// Whether the directory exists; when it does not, the system's error is on the stack.
-bool directoryExists(const String& path) {
-    const int found = isAccessible(path);
-    if (found == 0) ExceptionHandler::instance().add(Message::systemError());
-    return found == 1;
-}
-
-// The closing message of a failed creation, then the definition withdrawn: null.
-Corporate withdrawn(RepositoryServerDefinition& definition, int number, int line) {
+Corporate Corporate_proxy::withdrawn(RepositoryServerDefinition& definition, int number, int line) {
     raiseServerError(number, kModule, line);
     definition.cancel();
     return Corporate();
 }
 
-// The server defined under the name and the new corporate made and fetched; null after the
-// closing message, with the definition withdrawn.
-Corporate definedCorporate(RepositoryServerDefinition& definition, const String& name) {
+Corporate Corporate_proxy::definedCorporate(RepositoryServerDefinition& definition, const String& name) {
     ExceptionHandler& errors = ExceptionHandler::instance();
     // Any message fails the creation, also one from before it; a definition made all the same
     // is withdrawn, so that its name stays free.
@@ -594,8 +529,6 @@ Corporate definedCorporate(RepositoryServerDefinition& definition, const String&
     if (errors.count() > 0) return withdrawn(definition, kMessageNoCorporateObject, kLineCorporateObjectFailed);
     return made;
 }
-
-}  // namespace
 
 Corporate Corporate_proxy::open(const String& host, const String& server, const String& directory,
                                  const String& databaseName, const String& user, const String& password, int trusted) {
@@ -652,7 +585,7 @@ int Corporate_proxy::openSteps(int trusted) {
 Corporate Corporate_proxy::createCorporate(const String& name, const String& host, const String& server,
                                             const String& databaseDirectory, const String& databaseName,
                                             const String& user, const String& password, const String& directory) {
-    const String corporateName = removeWhiteSpace(name, kMaxNameLength);
+    const String corporateName = storedName(name);
     if (Corporate_proxy::checkName(String(kCorporateKind), corporateName) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineBadCorporateName) << String("corporate ") + corporateName;
         return Corporate();

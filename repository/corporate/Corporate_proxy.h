@@ -278,6 +278,57 @@ protected:
     Corporate_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "corporate";
+    static constexpr int kLineNoDatabase = 905;
+    static constexpr int kLineDeleted = 921;
+    static constexpr int kLineGroupVersionCount = 1595;
+    static constexpr int kLineCreateScriptMissing = 606;
+    static constexpr int kLineCreateScriptFailed = 610;
+    static constexpr int kLineNotPlainName = 632;
+    static constexpr int kLineDestroyRefused = 636;
+    static constexpr int kLineDestroyScript = 655;
+    static constexpr int kLineEraseFailed = 660;
+    static constexpr int kLineProjectListRights = 682;
+    static constexpr int kLineNotConnected = 1181;
+    static constexpr int kLineLockManager = 1187;
+    static constexpr int kLineNoCorporateRow = 1200;
+    static constexpr int kLineNoCorporateRowClose = 1201;
+    static constexpr int kLineOtherRelease = 1206;
+    static constexpr int kLineOtherReleaseClose = 1207;
+    static constexpr int kLineNoObject = 1213;
+    static constexpr int kLineNoObjectClose = 1214;
+    static constexpr int kLineNoCorporate = 1220;
+    static constexpr int kLineNoCorporateClose = 1221;
+    static constexpr int kLineRowMissing = 1239;
+    static constexpr int kLineRowNotRead = 1241;
+    static constexpr int kLineRowNotReadClose = 1242;
+    static constexpr int kLineNotReadable = 1249;
+    static constexpr int kLineNotCached = 1259;
+    static constexpr int kLineOpenGrowth = 1271;
+    static constexpr int kLineBadCorporateName = 1300;
+    static constexpr int kLineNoDirectory = 1314;
+    static constexpr int kLineNotDefined = 1332;
+    static constexpr int kLineNoCorporateObject = 1340;
+    static constexpr int kLineCorporateObjectFailed = 1349;
+    static constexpr int kLineDatabaseNotCreated = 1356;
+    static constexpr int kLineTablesNotCreated = 1391;
+    static constexpr int kLineStorageNotCreated = 1399;
+    static constexpr int kLineCreationNotCommitted = 1408;
+
+    // 112152 at line: null.
+    static Corporate notOpened(int line);
+    // 112159 at line naming the corporate table, then 112152 at closeLine: null.
+    static Corporate unreadable(int line, int closeLine);
+    // The corporate whose identifier "corporate0" holds, when its release is this system's; null
+    // after the messages of the step that failed.
+    static Corporate namedCorporate();
+    // The closing message number of a failed creation at line, then the definition withdrawn: null.
+    static Corporate withdrawn(RepositoryServerDefinition& definition, int number, int line);
+    // The server defined under the name and the new corporate made and fetched; null after the
+    // closing message, with the definition withdrawn.
+    static Corporate definedCorporate(RepositoryServerDefinition& definition, const String& name);
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

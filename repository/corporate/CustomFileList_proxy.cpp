@@ -17,28 +17,11 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/corporate/CustomLevel_proxy.h"
+#include "repository/corporate/StoredName.h"
 
 namespace {
 
-constexpr char kModule[] = "customfl";
-constexpr char kLevelCondition[] = "c_level = ";
-// Names are stored without white space and cut to this length.
-constexpr int kNameLength = 80;
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 136;
-constexpr int kLineInsert = 154;
-constexpr int kLineRemove = 171;
-constexpr int kLineNotCustomFile = 188;
-
-uint32_t levelTableId(const CustomLevel& level) {
-    TableOwner* owner = level.isNull() ? nullptr : level.get()->tableOwner();
-    return owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
-}
-
-ControlledObject asMember(const CustomLevel& level) {
-    return widened<ControlledObject>(level);
-}
+constexpr char kFileLevelCondition[] = "c_level = ";
 
 }  // namespace
 
@@ -53,8 +36,8 @@ CustomFileList_proxy::CustomFileList_proxy(const DatabaseObject& row, int read)
 }
 
 CustomFileList_proxy::CustomFileList_proxy(const CustomLevel& owner)
-    : RepositoryObject_proxy(CustomFileList_classInfo, levelTableId(owner)),
-      ControlledList_proxy(CustomFileList_classInfo, asMember(owner), levelTableId(owner)),
+    : RepositoryObject_proxy(CustomFileList_classInfo, tableOwnerIdOf(owner)),
+      ControlledList_proxy(CustomFileList_classInfo, widened<ControlledObject>(owner), tableOwnerIdOf(owner)),
       index_(&CustomFile_proxy::nameKey, &CustomFile_proxy::typeKey) {}
 
 CustomFileList_proxy::~CustomFileList_proxy() = default;
@@ -97,7 +80,7 @@ ORB_Sequence<ControlledObject> CustomFileList_proxy::members() {
 
 CustomFile CustomFileList_proxy::find(const String& name, const FileType& type) {
     if (!readable()) return CustomFile();
-    return index_.find(removeWhiteSpace(name, kNameLength), type);
+    return index_.find(storedName(name), type);
 }
 
 int CustomFileList_proxy::selectById() {
@@ -116,7 +99,7 @@ int CustomFileList_proxy::selectMembers() {
     const auto keep = [this](const CustomFile& customFile) {
         if (!customFile.isNull()) index_.addAll(customFile);
     };
-    if (selectMemberRows(&CustomFile_proxy::describeColumns, table, kLevelCondition, handleId(customLevel()),
+    if (selectMemberRows(&CustomFile_proxy::describeColumns, table, kFileLevelCondition, handleId(customLevel()),
                          &CustomFile_proxy::fromRow, keep) == 0) {
         return 0;
     }

@@ -90,6 +90,13 @@ public:
     static CustomFileList handleFromRow(CustomFileList_proxy* proxy, const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "customfl";
+    static constexpr int kLineNotRead = 136;
+    static constexpr int kLineInsert = 154;
+    static constexpr int kLineRemove = 171;
+    static constexpr int kLineNotCustomFile = 188;
+
     // The SELECT of the level's files into the index: 0, or -1 after 112159.
     int selectMembers();
 

@@ -20,17 +20,7 @@
 
 namespace {
 
-constexpr char kModule[] = "customfvl";
 constexpr char kFileCondition[] = "c_object = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 140;
-constexpr int kLineNotAdded = 165;
-constexpr int kLineNotRemoved = 190;
-
-Versionable asVersionable(const CustomFile& file) {
-    return widened<Versionable>(file);
-}
 
 }  // namespace
 
@@ -43,7 +33,7 @@ CustomFileVersionList_proxy::CustomFileVersionList_proxy(const DatabaseObject& r
     : RepositoryObject_proxy(row), VersionList_proxy(row, read), index_(&Version_proxy::versionNumberKey<CustomFileVersion>) {}
 
 CustomFileVersionList_proxy::CustomFileVersionList_proxy(const CustomFile& file)
-    : VersionList_proxy(CustomFileVersionList_classInfo, asVersionable(file)),
+    : VersionList_proxy(CustomFileVersionList_classInfo, widened<Versionable>(file)),
       index_(&Version_proxy::versionNumberKey<CustomFileVersion>) {}
 
 CustomFileVersionList_proxy::~CustomFileVersionList_proxy() = default;

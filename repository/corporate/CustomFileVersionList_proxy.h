@@ -80,6 +80,12 @@ public:
     static CustomFileVersionList handleFromRow(CustomFileVersionList_proxy* proxy, const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "customfvl";
+    static constexpr int kLineNotRead = 140;
+    static constexpr int kLineNotAdded = 165;
+    static constexpr int kLineNotRemoved = 190;
+
     // The SELECT of the file's versions into the index: 0, or -1 after 112159.
     int selectMembers();
 

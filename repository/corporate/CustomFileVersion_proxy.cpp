@@ -20,6 +20,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/CustomFileHistory.h"
 #include "repository/corporate/CustomFileVersionList_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/corporate/CustomLevelVersion_proxy.h"
@@ -31,42 +32,15 @@
 
 namespace {
 
-constexpr char kModule[] = "customfv";
-constexpr char kLinkTableBase[] = "lvlcflink";
+constexpr char kLevelLinkTableBase[] = "lvlcflink";
 constexpr char kLinkClassName[] = "LevelCustomFileLink";
 constexpr char kVersionCondition[] = "c_customfv = ";
-constexpr char kBaseCondition[] = "c_basev = ";
+constexpr char kCustomFileBaseCondition[] = "c_basev = ";
 constexpr char kSelectorColumn[] = "c_levelv";
 constexpr char kDeriveReason[] = "deriving new version";
-constexpr char kUploadPrefix[] = "upl";
-constexpr char kReadMode[] = "rb";
-constexpr char kWriteMode[] = "wb";
-// Custom file histories hold text; changes to the disk wait for the commit.
-constexpr int kTextHistory = 0;
-constexpr int kDeferred = 0;
-
-// The lines of the raising sites.
-constexpr int kLineSelectorUnread = 120;
-constexpr int kLineFrozenSelectorUnread = 140;
-constexpr int kLineCountUnread = 160;
-constexpr int kLineLevelVersionsUnread = 200;
-constexpr int kLineLinksUnread = 220;
-constexpr int kLineLinkKindUnset = 221;
-constexpr int kLineDerivedUnread = 250;
-constexpr int kLineNoWorkingFileMade = 300;
-constexpr int kLineWorkingFileKept = 320;
-constexpr int kLineNotDeactivatedYet = 340;
-constexpr int kLineNotRestored = 345;
-constexpr int kLineAlreadyDeactivated = 360;
-constexpr int kLineNotStored = 365;
-constexpr int kLineCopyRefused = 380;
-constexpr int kLineNotCopied = 386;
-constexpr int kLineNotLocked = 400;
-constexpr int kLineNotDerived = 420;
-constexpr int kLineNoWorkingFile = 440;
-constexpr int kLineNotOpenedForReading = 446;
-constexpr int kLineNotOpened = 460;
-constexpr int kLineUploadNotStored = 480;
+constexpr char kCustomUploadPrefix[] = "upl";
+constexpr char kBinaryReadMode[] = "rb";
+constexpr char kBinaryWriteMode[] = "wb";
 
 String selectorsText(const String& versionName) {
     FullName text(kMessageLevelVersionsText);
@@ -78,10 +52,6 @@ String versionsText(const String& fileName) {
     FullName text(kMessageVersionsText);
     text << fileName;
     return text.text();
-}
-
-Versionable asVersionable(const CustomFile& file) {
-    return widened<Versionable>(file);
 }
 
 TableOwner& fileTables(const CustomFile& file) {
@@ -103,7 +73,7 @@ CustomFileVersion_proxy::CustomFileVersion_proxy(const DatabaseObject& row, int 
 CustomFileVersion_proxy::CustomFileVersion_proxy(const CustomFile& file, const CustomFileVersion& base,
                                                  const VersionNumber& number)
     : RepositoryObject_proxy(CustomFileVersion_classInfo, static_cast<uint32_t>(fileTables(file).tableId())),
-      Version_proxy(CustomFileVersion_classInfo, fileTables(file), asVersionable(file),
+      Version_proxy(CustomFileVersion_classInfo, fileTables(file), widened<Versionable>(file),
                     widened<Version>(base), number),
       RemoteFile_proxy() {
     workingPath();
@@ -171,7 +141,7 @@ int CustomFileVersion_proxy::location(FSDir& dir, String& name, String& key, int
     dir = *directory;
     name = FSName(customFile());
     key = FSName(id());
-    isBinary = kTextHistory;
+    isBinary = kCustomFileTextHistory;
     return 1;
 }
 
@@ -187,7 +157,7 @@ int CustomFileVersion_proxy::isChangeable() {
 
 String CustomFileVersion_proxy::linkTable() {
     TableOwner* tables = tableOwner();
-    return ::tableName(kLinkTableBase, tables == nullptr ? 0 : tables->tableId());
+    return ::tableName(kLevelLinkTableBase, tables == nullptr ? 0 : tables->tableId());
 }
 
 Query* CustomFileVersion_proxy::selectSelectors(OBID& levelVersion) {
@@ -334,7 +304,7 @@ ORB_Sequence<CustomFileVersion> CustomFileVersion_proxy::derivedCustomFileVersio
     Query* query = db.newSelect();
     db.selectRow(row);
     db.from(table.chars());
-    db.where(kBaseCondition, id());
+    db.where(kCustomFileBaseCondition, id());
     while (db.fetch(query) == 0) {
         row.rewind();
         *derived.at(derived.length, 1) = fromRow(row);
@@ -367,7 +337,7 @@ int CustomFileVersion_proxy::copyContent(const CustomFileVersion& other) {
     if (level.begin() != 0) return -1;
     workingPath();
     other.get()->workingPath();
-    if (copyFromFile(*other.get(), kDeferred) != 0) {
+    if (copyFromFile(*other.get(), kCustomFileDeferred) != 0) {
         raiseServerError(kMessageNotCopied, kModule, kLineNotCopied) << objectHandle(other.get())
                                                                     << objectHandle(this);
         return -1;
@@ -395,7 +365,7 @@ CustomFileVersion CustomFileVersion_proxy::deriveLocked() {
     if (file.isNull()) return CustomFileVersion();
     const CustomFileVersion derived = file.get()->createCustomFileVersion(CustomFileVersion(this));
     workingPath();
-    if (derived.isNull() || derived.get()->copyFromFile(*this, kDeferred) != 0) return CustomFileVersion();
+    if (derived.isNull() || derived.get()->copyFromFile(*this, kCustomFileDeferred) != 0) return CustomFileVersion();
     if (status() == kWorking && freeze(FullName(kMessageDeriveComment).text()) != 0) return CustomFileVersion();
     return derived;
 }
@@ -415,7 +385,7 @@ int CustomFileVersion_proxy::activate() {
         return -1;
     }
     workingPath();
-    if (FSFile::restore(kDeferred) != 0) {
+    if (FSFile::restore(kCustomFileDeferred) != 0) {
         raiseServerError(kMessageNotActivated, kModule, kLineNotRestored) << fullName();
         return -1;
     }
@@ -428,7 +398,7 @@ int CustomFileVersion_proxy::deactivate() {
         return -1;
     }
     workingPath();
-    if (FSFile::store(kDeferred) != 0) {
+    if (FSFile::store(kCustomFileDeferred) != 0) {
         raiseServerError(kMessageNotDeactivated, kModule, kLineNotStored) << fullName();
         return -1;
     }
@@ -439,7 +409,7 @@ int CustomFileVersion_proxy::deactivate() {
 
 int CustomFileVersion_proxy::create() {
     workingPath();
-    if (FSFile::create(kDeferred) != 0) {
+    if (FSFile::create(kCustomFileDeferred) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineNoWorkingFileMade) << fullName();
         return -1;
     }
@@ -449,7 +419,7 @@ int CustomFileVersion_proxy::create() {
 
 int CustomFileVersion_proxy::destroy() {
     workingPath();
-    if (hasWorkingFile() != 0 && FSFile::remove(kDeferred) != 0) {
+    if (hasWorkingFile() != 0 && FSFile::remove(kCustomFileDeferred) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineWorkingFileKept) << fullName();
         return -1;
     }
@@ -475,7 +445,7 @@ std::FILE* CustomFileVersion_proxy::openForRead() {
         return nullptr;
     }
     if (checkPermission(Controlled::Read) != 0) return nullptr;
-    std::FILE* file = std::fopen(workingPath().fullName(), kReadMode);
+    std::FILE* file = std::fopen(workingPath().fullName(), kBinaryReadMode);
     if (file != nullptr) return file;
     ExceptionHandler::instance().add(Message::systemError());
     raiseServerError(kMessageNotOpenedForReading, kModule, kLineNotOpenedForReading) << path().fullName();
@@ -484,8 +454,8 @@ std::FILE* CustomFileVersion_proxy::openForRead() {
 
 std::FILE* CustomFileVersion_proxy::openForWrite() {
     if (checkModify() != 0 || checkPermission(Controlled::Modify) != 0 || checkExists() != 0) return nullptr;
-    upLoadPath_ = tempPathName(kUploadPrefix);
-    upLoadFile_ = std::fopen(upLoadPath_.fullName(), kWriteMode);
+    upLoadPath_ = tempPathName(kCustomUploadPrefix);
+    upLoadFile_ = std::fopen(upLoadPath_.fullName(), kBinaryWriteMode);
     if (upLoadFile_ != nullptr) return upLoadFile_;
     ExceptionHandler::instance().add(Message::systemError());
     raiseServerError(kMessageCannotOpen, kModule, kLineNotOpened) << upLoadPath_.fullName();

@@ -159,6 +159,30 @@ public:
     static CustomFileVersion handleFromRow(CustomFileVersion_proxy* proxy, const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "customfv";
+    static constexpr int kLineSelectorUnread = 120;
+    static constexpr int kLineFrozenSelectorUnread = 140;
+    static constexpr int kLineCountUnread = 160;
+    static constexpr int kLineLevelVersionsUnread = 200;
+    static constexpr int kLineLinksUnread = 220;
+    static constexpr int kLineLinkKindUnset = 221;
+    static constexpr int kLineDerivedUnread = 250;
+    static constexpr int kLineNoWorkingFileMade = 300;
+    static constexpr int kLineWorkingFileKept = 320;
+    static constexpr int kLineNotDeactivatedYet = 340;
+    static constexpr int kLineNotRestored = 345;
+    static constexpr int kLineAlreadyDeactivated = 360;
+    static constexpr int kLineNotStored = 365;
+    static constexpr int kLineCopyRefused = 380;
+    static constexpr int kLineNotCopied = 386;
+    static constexpr int kLineNotLocked = 400;
+    static constexpr int kLineNotDerived = 420;
+    static constexpr int kLineNoWorkingFile = 440;
+    static constexpr int kLineNotOpenedForReading = 446;
+    static constexpr int kLineNotOpened = 460;
+    static constexpr int kLineUploadNotStored = 480;
+
     // The "lvlcflink" table of the version's table owner.
     String linkTable();
     // Starts the SELECT of "c_levelv" of the links naming this version into levelVersion.

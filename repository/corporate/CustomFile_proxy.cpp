@@ -11,6 +11,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
+#include "repository/corporate/CustomFileHistory.h"
 #include "repository/corporate/CustomFileList_proxy.h"
 #include "repository/corporate/CustomFileVersionList_proxy.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
@@ -22,28 +23,8 @@
 
 namespace {
 
-constexpr char kModule[] = "customf";
 // The version text of a version not yet numbered, in its full name.
-constexpr char kUnknownVersionText[] = "?";
-// Histories of custom files hold text.
-constexpr int kTextHistory = 0;
-// The history is made when the transaction commits.
-constexpr int kDeferred = 0;
-
-// The lines of the raising sites.
-constexpr int kLineNotCreated = 203;
-constexpr int kLineNotDestroyed = 224;
-constexpr int kLineRightsNotPassed = 248;
-constexpr int kLineVersionsUnread = 286;
-constexpr int kLineNoNumber = 295;
-constexpr int kLineNoNumberClosed = 296;
-constexpr int kLineVersionNotAdded = 306;
-
-// The table id of the level's table owner: a new file's tables.
-uint32_t levelTableId(const CustomLevel& level) {
-    TableOwner* owner = level.isNull() ? nullptr : level.get()->tableOwner();
-    return owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
-}
+constexpr char kUnnumberedCustomFileText[] = "?";
 
 }  // namespace
 
@@ -56,7 +37,7 @@ CustomFile_proxy::CustomFile_proxy(const DatabaseObject& row, int read)
 }
 
 CustomFile_proxy::CustomFile_proxy(const CustomLevel& level, const String& name, const FileType& type)
-    : RepositoryObject_proxy(CustomFile_classInfo, levelTableId(level)),
+    : RepositoryObject_proxy(CustomFile_classInfo, tableOwnerIdOf(level)),
       level_(level),
       name_(this, name),
       type_(this, type) {}
@@ -142,7 +123,7 @@ int CustomFile_proxy::create() {
         return -1;
     }
     versionList_ = CustomFileVersionList(new CustomFileVersionList_proxy(CustomFile(this)));
-    if (level.get()->levelDirectory().createHistory(FSName(this), kTextHistory, kDeferred) != 0 ||
+    if (level.get()->levelDirectory().createHistory(FSName(this), kCustomFileTextHistory, kCustomFileDeferred) != 0 ||
         versionList_.get()->create() != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineNotCreated) << fullName();
         return -1;
@@ -172,7 +153,7 @@ CustomFileVersion CustomFile_proxy::createCustomFileVersion() {
 CustomFileVersion CustomFile_proxy::createCustomFileVersion(const CustomFileVersion& base) {
     const CustomFile self(this);
     const Versionable object(static_cast<Versionable_proxy*>(this));
-    const FullName unnumbered = Version_proxy::versionFullName(kUnknownVersionText, object);
+    const FullName unnumbered = Version_proxy::versionFullName(kUnnumberedCustomFileText, object);
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int before = errors.count();
     const VersionsVersionNumberList used(customFileVersions());

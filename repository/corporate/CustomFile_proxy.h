@@ -108,6 +108,16 @@ public:
     static KeyedValue<String>* typeKey(const CustomFile& file);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "customf";
+    static constexpr int kLineNotCreated = 203;
+    static constexpr int kLineNotDestroyed = 224;
+    static constexpr int kLineRightsNotPassed = 248;
+    static constexpr int kLineVersionsUnread = 286;
+    static constexpr int kLineNoNumber = 295;
+    static constexpr int kLineNoNumberClosed = 296;
+    static constexpr int kLineVersionNotAdded = 306;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -18,6 +18,7 @@
 #include "repository/corporate/CustomLevel_proxy.h"
 #include "repository/version/LevelCustomFileLinkList_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
+#include "repository/version/Version_proxy.h"
 
 namespace {
 
@@ -28,13 +29,13 @@ constexpr char kDeselectReason[] = "deselecting";
 // The tables of the queries and their aliases.
 constexpr char kFileTable[] = "customf";
 constexpr char kVersionTable[] = "customfv";
-constexpr char kLinkTable[] = "lvlcflink";
-constexpr char kLinkAlias[] = "link";
+constexpr char kLevelLinkTable[] = "lvlcflink";
+constexpr char kLevelLinkAlias[] = "link";
 
 // The conditions of the queries, as the link tables have always been asked, except that the
 // version table names its custom file in "c_object" (it has no "c_customf").
 constexpr char kVersionOfFile[] = "    customfv.c_object  = ";
-constexpr char kLinkOfVersion[] = "and link.c_customfv    = customfv.c_id";
+constexpr char kLevelLinkOfVersion[] = "and link.c_customfv    = customfv.c_id";
 constexpr char kLinkOfLevel[] = "and link.c_levelv      = ";
 constexpr char kFileName[] = "    customf.c_name     = ";
 constexpr char kFileType[] = "and customf.c_type     = ";
@@ -73,28 +74,17 @@ constexpr int kLineFreeze = 950;
 constexpr int kLineActivate = 960;
 constexpr int kLineDeactivate = 970;
 
-// Status values of a version.
-constexpr int kFrozen = 2;
-constexpr int kDeactivated = 3;
 // removeVersion's flag: a version that is not removable stays as it is.
 constexpr int kKeepWhenKept = 0;
 
-// The proxy of a handle, fetched first when it is not yet; null for a null handle.
-template <class Handle>
-auto loaded(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 template <class T>
-void append(ORB_Sequence<T>& sequence, const T& value) {
+void appendName(ORB_Sequence<T>& sequence, const T& value) {
     *sequence.at(sequence.length, 1) = value;
 }
 
 int stackSize() { return ExceptionHandler::instance().count(); }
 
-bool sameObject(const CustomLevel& a, const CustomLevel& b) { return handleId(a) == handleId(b); }
+bool sameLevel(const CustomLevel& a, const CustomLevel& b) { return handleId(a) == handleId(b); }
 
 // The full name of a custom file.
 String fileText(const String& name, const FileType& type) { return CustomFile_proxy::fullName(name, type).text(); }
@@ -154,14 +144,14 @@ LevelCustomFileLinkList CustomLevelVersion_proxy::customFileVersionLinkList() {
 
 LevelCustomFileLinkList CustomLevelVersion_proxy::fetchedList() {
     const LevelCustomFileLinkList list = customFileVersionLinkList();
-    loaded(list);
+    loadedProxy(list);
     return list;
 }
 
 LevelCustomFileLinkList CustomLevelVersion_proxy::listInMemory() {
     const LevelCustomFileLinkList list = customFileVersionLinkList();
     if (list.isNull() || ORB_admin::findProxy(handleId(list)) == nullptr) return LevelCustomFileLinkList();
-    loaded(list);
+    loadedProxy(list);
     return list;
 }
 
@@ -208,20 +198,20 @@ void CustomLevelVersion_proxy::whereNameAndType(const String& name, const FileTy
     Database& db = theDatabase();
     db.from(table(kFileTable).chars(), kFileTable);
     db.from(table(kVersionTable).chars(), kVersionTable);
-    db.from(table(kLinkTable).chars(), kLinkAlias);
+    db.from(table(kLevelLinkTable).chars(), kLevelLinkAlias);
     db.where(kFileName, name);
     db.where(kFileType, type);
     db.where(kVersionOfNamedFile);
-    db.where(kLinkOfVersion);
+    db.where(kLevelLinkOfVersion);
     db.where(kLinkOfLevel, id());
 }
 
 void CustomLevelVersion_proxy::whereOfFile(const CustomFile& file) {
     Database& db = theDatabase();
     db.from(table(kVersionTable).chars(), kVersionTable);
-    db.from(table(kLinkTable).chars(), kLinkAlias);
+    db.from(table(kLevelLinkTable).chars(), kLevelLinkAlias);
     db.where(kVersionOfFile, handleId(file));
-    db.where(kLinkOfVersion);
+    db.where(kLevelLinkOfVersion);
     db.where(kLinkOfLevel, id());
 }
 
@@ -237,7 +227,7 @@ CustomFileVersion CustomLevelVersion_proxy::findCustomFileVersion(const CustomFi
         return link.isNull() ? CustomFileVersion() : link.get()->customFileVersion();
     }
     return queryOne<CustomFileVersion_proxy, CustomFileVersion>(
-        kVersionTable, [&] { whereOfFile(file); }, [&] { return loaded(file)->fullName(); });
+        kVersionTable, [&] { whereOfFile(file); }, [&] { return loadedProxy(file)->fullName(); });
 }
 
 CustomFileVersion CustomLevelVersion_proxy::findCustomFileVersion(const String& name, const FileType& type) {
@@ -259,7 +249,7 @@ LevelCustomFileLink CustomLevelVersion_proxy::findCustomFileVersionLink(const Cu
         nullptr,
         [&] {
             Database& db = theDatabase();
-            db.from(table(kLinkTable).chars());
+            db.from(table(kLevelLinkTable).chars());
             db.where(kOwnLevel, id());
             db.where(kOwnVersion, handleId(version));
         },
@@ -271,7 +261,7 @@ LevelCustomFileLink CustomLevelVersion_proxy::findCustomFileVersionLink(const Cu
     const LevelCustomFileLinkList list = listInMemory();
     if (!list.isNull()) return list.get()->find(file);
     return queryOne<LevelCustomFileLink_proxy, LevelCustomFileLink>(
-        kLinkAlias, [&] { whereOfFile(file); }, [&] { return linkText(CustomFileVersion()); });
+        kLevelLinkAlias, [&] { whereOfFile(file); }, [&] { return linkText(CustomFileVersion()); });
 }
 
 LevelCustomFileLink CustomLevelVersion_proxy::findCustomFileVersionLink(const String& name, const FileType& type) {
@@ -279,7 +269,7 @@ LevelCustomFileLink CustomLevelVersion_proxy::findCustomFileVersionLink(const St
     const LevelCustomFileLinkList list = listInMemory();
     if (!list.isNull()) return list.get()->find(name, type);
     return queryOne<LevelCustomFileLink_proxy, LevelCustomFileLink>(
-        kLinkAlias, [&] { whereNameAndType(name, type); }, [&] { return linkText(CustomFileVersion()); });
+        kLevelLinkAlias, [&] { whereNameAndType(name, type); }, [&] { return linkText(CustomFileVersion()); });
 }
 
 ORB_Sequence<String> CustomLevelVersion_proxy::findCustomFileNames(const FileType& type) {
@@ -288,9 +278,9 @@ ORB_Sequence<String> CustomLevelVersion_proxy::findCustomFileNames(const FileTyp
     if (list.isNull()) return queryCustomFileNames(type);
     const ORB_Sequence<LevelCustomFileLink> links = list.get()->linksByName();
     for (int32_t i = 0; i < links.length; ++i) {
-        CustomFileVersion_proxy* version = loaded(loaded(links[i])->customFileVersion());
-        CustomFile_proxy* file = version == nullptr ? nullptr : loaded(version->customFile());
-        if (file != nullptr && file->type() == type) append(names, file->name());
+        CustomFileVersion_proxy* version = loadedProxy(loadedProxy(links[i])->customFileVersion());
+        CustomFile_proxy* file = version == nullptr ? nullptr : loadedProxy(version->customFile());
+        if (file != nullptr && file->type() == type) appendName(names, file->name());
     }
     return names;
 }
@@ -304,16 +294,16 @@ ORB_Sequence<String> CustomLevelVersion_proxy::queryCustomFileNames(const FileTy
     db.selectRow(row, kVersionTable);
     db.from(table(kFileTable).chars(), kFileTable);
     db.from(table(kVersionTable).chars(), kVersionTable);
-    db.from(table(kLinkTable).chars(), kLinkAlias);
+    db.from(table(kLevelLinkTable).chars(), kLevelLinkAlias);
     db.where(kNamesType, type);
     db.where(kNamesVersionOfFile);
     db.where(kNamesLinkOfVersion);
     db.where(kNamesLinkOfLevel, id());
     while (db.fetch(query) == 0) {
         row.rewind();
-        CustomFileVersion_proxy* version = loaded(CustomFileVersion_proxy::fromRow(row));
-        CustomFile_proxy* file = version == nullptr ? nullptr : loaded(version->customFile());
-        append(names, file == nullptr ? String() : file->name());
+        CustomFileVersion_proxy* version = loadedProxy(CustomFileVersion_proxy::fromRow(row));
+        CustomFile_proxy* file = version == nullptr ? nullptr : loadedProxy(version->customFile());
+        appendName(names, file == nullptr ? String() : file->name());
     }
     if (db.status() >= 0) return names;
     raiseServerError(kMessageNotRead, kModule, kLineNamesFailed) << fileText(String(kAnyName), type);
@@ -328,7 +318,7 @@ CustomFileVersion CustomLevelVersion_proxy::searchCustomFileVersion(const String
     if (!found.isNull()) return found;
     const CustomLevelVersion outer = enclosingLevelVersion(configVersion);
     if (stackSize() > before || outer.isNull()) return CustomFileVersion();
-    return loaded(outer)->searchCustomFileVersion(name, type, configVersion);
+    return loadedProxy(outer)->searchCustomFileVersion(name, type, configVersion);
 }
 
 ORB_Sequence<String> CustomLevelVersion_proxy::searchCustomFileNames(const FileType& type,
@@ -339,7 +329,7 @@ ORB_Sequence<String> CustomLevelVersion_proxy::searchCustomFileNames(const FileT
     const CustomLevelVersion outer = enclosingLevelVersion(configVersion);
     if (stackSize() > before) return ORB_Sequence<String>();
     if (outer.isNull()) return names;
-    names.append(loaded(outer)->searchCustomFileNames(type, configVersion));
+    names.append(loadedProxy(outer)->searchCustomFileNames(type, configVersion));
     return names;
 }
 
@@ -367,7 +357,7 @@ CustomFileVersion CustomLevelVersion_proxy::createAndSelectCustomFileVersion(con
         raiseServerError(kMessageNotCreated, kModule, kLineCreateSelectedClosed) << fileText(name, type);
         return CustomFileVersion();
     }
-    CustomLevel_proxy* level = loaded(customLevel());
+    CustomLevel_proxy* level = loadedProxy(customLevel());
     before = stackSize();
     CustomFile file = level == nullptr ? CustomFile() : level->findCustomFile(name, type);
     if (stackSize() > before) {
@@ -379,7 +369,7 @@ CustomFileVersion CustomLevelVersion_proxy::createAndSelectCustomFileVersion(con
         raiseServerError(kMessageNotCreated, kModule, kLineCreateFile) << fileText(name, type);
         return CustomFileVersion();
     }
-    const CustomFileVersion version = loaded(file)->createCustomFileVersion();
+    const CustomFileVersion version = loadedProxy(file)->createCustomFileVersion();
     if (version.isNull() || select(version) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineCreateVersion) << fileText(name, type);
         return CustomFileVersion();
@@ -398,7 +388,7 @@ int CustomLevelVersion_proxy::copyCustomFileVersions(const CustomLevelVersion& o
     }
     if (ensureLoaded() != 0) return -1;
     const int before = stackSize();
-    const ORB_Sequence<CustomFileVersion> versions = loaded(other)->customFileVersions();
+    const ORB_Sequence<CustomFileVersion> versions = loadedProxy(other)->customFileVersions();
     if (stackSize() > before) {
         raiseServerError(kMessageNotCopied, kModule, kLineCopiesUnlisted) << objectHandle(other.get())
                                                                            << objectHandle(this);
@@ -430,7 +420,7 @@ CustomFileVersion CustomLevelVersion_proxy::copy(const CustomFileVersion& versio
 }
 
 CustomFileVersion CustomLevelVersion_proxy::copyInLevel(const CustomFileVersion& version) {
-    CustomFile_proxy* file = loaded(loaded(version)->customFile());
+    CustomFile_proxy* file = loadedProxy(loadedProxy(version)->customFile());
     if (file == nullptr) return CustomFileVersion();
     const String name = file->name();
     const FileType type = file->type();
@@ -438,7 +428,7 @@ CustomFileVersion CustomLevelVersion_proxy::copyInLevel(const CustomFileVersion&
     CustomFileVersion selected = findCustomFileVersion(name, type);
     if (stackSize() > before) return CustomFileVersion();
     if (selected.isNull()) {
-        if (sameObject(file->customLevel(), customLevel())) {
+        if (sameLevel(file->customLevel(), customLevel())) {
             return select(version) == 0 ? version : CustomFileVersion();
         }
         selected = createAndSelectCustomFileVersion(name, type);
@@ -447,7 +437,7 @@ CustomFileVersion CustomLevelVersion_proxy::copyInLevel(const CustomFileVersion&
     if (handleId(selected) == handleId(version)) return selected;
     // The content is taken over whatever rights the source has here: the level version
     // chose it and owns the selected version.
-    return loaded(selected)->copyContent(version) == 0 ? selected : CustomFileVersion();
+    return loadedProxy(selected)->copyContent(version) == 0 ? selected : CustomFileVersion();
 }
 
 CustomFileVersion CustomLevelVersion_proxy::derive(const CustomFileVersion& version) {
@@ -458,7 +448,7 @@ CustomFileVersion CustomLevelVersion_proxy::derive(const CustomFileVersion& vers
     if (ensureLoaded() != 0) return CustomFileVersion();
     TransactionOnLevel level;
     if (level.begin() != 0) return CustomFileVersion();
-    const CustomFileVersion derived = loaded(version)->deriveVersion();
+    const CustomFileVersion derived = loadedProxy(version)->deriveVersion();
     if (derived.isNull() || select(derived) != 0) {
         raiseServerError(kMessageNoVersionDerived, kModule, kLineDerive) << objectHandle(version.get()) << objectHandle(this);
         return CustomFileVersion();
@@ -477,9 +467,9 @@ int CustomLevelVersion_proxy::select(const CustomFileVersion& version) {
         return -1;
     };
     if (ensureLoaded() != 0 || checkModify() != 0) return refuse();
-    CustomFileVersion_proxy* proxy = loaded(version);
-    CustomFile_proxy* file = loaded(proxy->customFile());
-    if (file == nullptr || !sameObject(file->customLevel(), customLevel())) {
+    CustomFileVersion_proxy* proxy = loadedProxy(version);
+    CustomFile_proxy* file = loadedProxy(proxy->customFile());
+    if (file == nullptr || !sameLevel(file->customLevel(), customLevel())) {
         raiseServerError(kMessageOtherLevel, kModule, kLineSelectOtherLevel);
         return refuse();
     }
@@ -489,10 +479,10 @@ int CustomLevelVersion_proxy::select(const CustomFileVersion& version) {
     const int before = stackSize();
     const LevelCustomFileLink other = list.get()->find(proxy->customFile());
     if (stackSize() > before) return refuse();
-    if (!other.isNull() && deselect(loaded(other)->customFileVersion()) != 0) return refuse();
+    if (!other.isNull() && deselect(loadedProxy(other)->customFileVersion()) != 0) return refuse();
     const LevelCustomFileLink link(new LevelCustomFileLink_proxy(CustomLevelVersion(this), version));
     if (link.get()->create() != 0 || list.get()->insert(link) != 0) return refuse();
-    if (proxy->status() == kDeactivated && proxy->activate() != 0) return refuse();
+    if (proxy->status() == Version_proxy::kDeactivated && proxy->activate() != 0) return refuse();
     return 0;
 }
 
@@ -517,7 +507,7 @@ int CustomLevelVersion_proxy::deselect(const CustomFileVersion& version) {
         ExceptionHandler::instance().add(ERROR, kMessageMissing) << linkText(version);
         return refuse();
     }
-    CustomFileVersion_proxy* proxy = loaded(version);
+    CustomFileVersion_proxy* proxy = loadedProxy(version);
     if (proxy->lockForRead(String(kDeselectReason)) != 0) {
         raiseServerError(kMessageNotDerived, kModule, kLineDeselectLock) << objectHandle(this);
         return -1;
@@ -545,7 +535,7 @@ int CustomLevelVersion_proxy::dropLink(const LevelCustomFileLink& link) {
 }
 
 int CustomLevelVersion_proxy::removeFromFile(CustomFileVersion_proxy* version) {
-    CustomFile_proxy* file = loaded(version->customFile());
+    CustomFile_proxy* file = loadedProxy(version->customFile());
     if (file == nullptr) return -1;
     return file->removeVersion(Version(static_cast<Version_proxy*>(version)), kKeepWhenKept);
 }
@@ -562,7 +552,7 @@ int CustomLevelVersion_proxy::remove(const CustomFileVersion& version) {
     }
     const LevelCustomFileLinkList list = fetchedList();
     const LevelCustomFileLink link = list.isNull() ? LevelCustomFileLink() : list.get()->find(version);
-    CustomFileVersion_proxy* proxy = loaded(version);
+    CustomFileVersion_proxy* proxy = loadedProxy(version);
     if (proxy->isLeaf() == 0) {
         raiseServerError(kMessageNotLeaf, kModule, kLineRemoveNotLeaf) << objectHandle(proxy);
         raiseServerError(kMessageNotDeleted, kModule, kLineRemoveNotLeafClosed) << objectHandle(proxy);
@@ -583,7 +573,7 @@ int CustomLevelVersion_proxy::removeInLevel(CustomFileVersion_proxy* version, co
     if (selections != 1) return deselect(CustomFileVersion(version));
     const int status = version->status();
     if (dropLink(link) != 0) return -1;
-    return status == kFrozen ? removeFromFile(version) : 0;
+    return status == Version_proxy::kFrozen ? removeFromFile(version) : 0;
 }
 
 // --- the status loops ---------------------------------------------------------------------------
@@ -595,7 +585,7 @@ int CustomLevelVersion_proxy::eachSelected(const std::function<bool(CustomFileVe
     const ORB_Sequence<CustomFileVersion> versions = customFileVersions();
     if (stackSize() > before) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
-        CustomFileVersion_proxy* version = loaded(versions[i]);
+        CustomFileVersion_proxy* version = loadedProxy(versions[i]);
         if (version == nullptr || !wanted(version) || step(version) == 0) continue;
         raiseServerError(message, kModule, line) << objectHandle(this);
         return -1;
@@ -604,12 +594,12 @@ int CustomLevelVersion_proxy::eachSelected(const std::function<bool(CustomFileVe
 }
 
 int CustomLevelVersion_proxy::freezeCustomFileVersions(const String& comments) {
-    return eachSelected([](CustomFileVersion_proxy* v) { return v->status() != kFrozen; },
+    return eachSelected([](CustomFileVersion_proxy* v) { return v->status() != Version_proxy::kFrozen; },
                         [&](CustomFileVersion_proxy* v) { return v->freeze(comments); }, kMessageNotFrozen, kLineFreeze);
 }
 
 int CustomLevelVersion_proxy::activateCustomFileVersions() {
-    return eachSelected([](CustomFileVersion_proxy* v) { return v->status() == kDeactivated; },
+    return eachSelected([](CustomFileVersion_proxy* v) { return v->status() == Version_proxy::kDeactivated; },
                         [](CustomFileVersion_proxy* v) { return v->activate(); }, kMessageNotActivated, kLineActivate);
 }
 

@@ -23,7 +23,7 @@ constexpr char kModule[] = "customlvl";
 // The conditions of the direct query, as the custom file table has always been asked.
 constexpr char kNameCondition[] = "    c_name  = ";
 constexpr char kTypeCondition[] = "and c_type  = ";
-constexpr char kLevelCondition[] = "and c_level = ";
+constexpr char kVersionLevelCondition[] = "and c_level = ";
 
 // The lines of the raising sites.
 constexpr int kLineQueryFailed = 300;
@@ -100,7 +100,7 @@ CustomFile CustomLevel_proxy::queryCustomFile(const String& name, const FileType
     db.from(table.chars());
     db.where(kNameCondition, name);
     db.where(kTypeCondition, type);
-    db.where(kLevelCondition, id());
+    db.where(kVersionLevelCondition, id());
     CustomFile found;
     db.execute(query);
     if (db.status() < 0) {

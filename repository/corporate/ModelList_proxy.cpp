@@ -16,30 +16,15 @@
 
 namespace {
 
-constexpr char kModule[] = "modell";
-constexpr char kCorporateCondition[] = "c_corporate = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 96;
-constexpr int kLineNotInserted = 118;
-constexpr int kLineNotRemoved = 131;
-
-ControlledObject asControlledObject(const Corporate& corporate) {
-    return widened<ControlledObject>(corporate);
-}
-
-uint32_t corporateTableId(const Corporate& corporate) {
-    TableOwner* owner = corporate.isNull() ? nullptr : corporate.get()->tableOwner();
-    return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
-}
+constexpr char kModelCorporateCondition[] = "c_corporate = ";
 
 // The list's owner as the corporate; null when it is none.
-Corporate corporateOf(const ControlledObject& owner) {
+Corporate corporateOfModels(const ControlledObject& owner) {
     if (owner.isNull()) return Corporate();
     return Corporate(dynamic_cast<Corporate_proxy*>(static_cast<ORB_proxy*>(owner.get())));
 }
 
-String modelText(const Model& model) {
+String memberModelText(const Model& model) {
     return model.isNull() ? String("?") : model.get()->fullName();
 }
 
@@ -54,8 +39,8 @@ ModelList_proxy::ModelList_proxy(const DatabaseObject& row, int read)
 }
 
 ModelList_proxy::ModelList_proxy(const Corporate& corporate)
-    : RepositoryObject_proxy(ModelList_classInfo, corporateTableId(corporate)),
-      ControlledList_proxy(ModelList_classInfo, asControlledObject(corporate), corporateTableId(corporate)),
+    : RepositoryObject_proxy(ModelList_classInfo, tableOwnerIdOf(corporate)),
+      ControlledList_proxy(ModelList_classInfo, widened<ControlledObject>(corporate), tableOwnerIdOf(corporate)),
       index_(&Model_proxy::nameKey, &Model_proxy::typeKey) {}
 
 ModelList_proxy::~ModelList_proxy() = default;
@@ -67,7 +52,7 @@ String ModelList_proxy::listFullName(const Corporate& corporate) {
 }
 
 String ModelList_proxy::fullName() {
-    return listFullName(corporateOf(owner()));
+    return listFullName(corporateOfModels(owner()));
 }
 
 void ModelList_proxy::clearCache() {
@@ -76,7 +61,7 @@ void ModelList_proxy::clearCache() {
 }
 
 TableOwner* ModelList_proxy::tableOwner() {
-    const Corporate corp = corporateOf(owner());
+    const Corporate corp = corporateOfModels(owner());
     if (corp.isNull()) return nullptr;
     if (corp.get()->stateWord() == kNotFetched) corp.get()->ensureLoaded();
     return corp.get()->tableOwner();
@@ -103,12 +88,12 @@ int ModelList_proxy::selectById() {
 // A row whose name and type repeat another's stays out of the index, whose duplicate message
 // is on the stack; the other rows load.
 int ModelList_proxy::loadMembers() {
-    const Corporate corp = corporateOf(owner());
-    const String table = ::tableName(Model_proxy::tableBaseName(), static_cast<int>(corporateTableId(corp)));
+    const Corporate corp = corporateOfModels(owner());
+    const String table = ::tableName(Model_proxy::tableBaseName(), static_cast<int>(tableOwnerIdOf(corp)));
     const auto keep = [this](const Model& model) {
         if (!model.isNull()) index_.addAll(model);
     };
-    if (selectMemberRows(&Model_proxy::describeColumns, table, kCorporateCondition, handleId(corp),
+    if (selectMemberRows(&Model_proxy::describeColumns, table, kModelCorporateCondition, handleId(corp),
                          &Model_proxy::fromRow, keep) == 0) {
         return 0;
     }
@@ -117,7 +102,7 @@ int ModelList_proxy::loadMembers() {
 }
 
 int ModelList_proxy::refuseEntry(const Model& model) {
-    raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << modelText(model) << fullName();
+    raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << memberModelText(model) << fullName();
     return -1;
 }
 
@@ -134,7 +119,7 @@ int ModelList_proxy::enter(const Model& model) {
 
 int ModelList_proxy::remove(const Model& model) {
     if (!refusedNull(model) && modify() == 0 && index_.removeAll(model) == 0) return 0;
-    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << modelText(model) << fullName();
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << memberModelText(model) << fullName();
     return -1;
 }
 

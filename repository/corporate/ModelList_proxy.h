@@ -79,6 +79,12 @@ public:
     static ModelList fromRow(const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "modell";
+    static constexpr int kLineNotRead = 96;
+    static constexpr int kLineNotInserted = 118;
+    static constexpr int kLineNotRemoved = 131;
+
     // 112147 with the model and the list, -1.
     int refuseEntry(const Model& model);
 

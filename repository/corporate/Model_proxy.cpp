@@ -34,37 +34,16 @@
 
 namespace {
 
-constexpr char kModule[] = "model";
 constexpr char kTokenClass[] = "ModelToken";
-constexpr char kNameKind[] = "model";
-constexpr char kCreateTemplate[] = "model_create";
-constexpr char kDestroyTemplate[] = "model_destroy";
-constexpr char kCurrentDirectory[] = ".";
-
-// The lines of the raising sites.
-constexpr int kLineNoClass = 312;
-constexpr int kLineCreateRefused = 331;
-constexpr int kLineNoCurrentUser = 338;
-constexpr int kLineScriptFailed = 372;
-constexpr int kLineNoTemplate = 378;
-constexpr int kLineDropFailed = 391;
-constexpr int kLineOpenTwice = 457;
-constexpr int kLineReservedByOther = 470;
-constexpr int kLineInUse = 501;
-constexpr int kLineNotOpened = 531;
-constexpr int kLineLockedElsewhere = 602;
-constexpr int kLineNotYours = 591;
-constexpr int kLineNameTaken = 640;
+constexpr char kModelNameKind[] = "model";
+constexpr char kModelCreateTemplate[] = "model_create";
+constexpr char kModelDestroyTemplate[] = "model_destroy";
+constexpr char kModelCurrentDirectory[] = ".";
 
 // The lock types currentUsers asks for: the bits of a shared and an exclusive open's kinds.
 constexpr LockType kAnyOpenBits[] = {1, 2};
 
-uint32_t corporateTableId(const Corporate& corporate) {
-    TableOwner* owner = corporate.isNull() ? nullptr : corporate.get()->tableOwner();
-    return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
-}
-
-String messageText(int number) {
+String fullNameText(int number) {
     return FullName(number).text();
 }
 
@@ -84,15 +63,15 @@ bool newestIs(int number) {
 }  // namespace
 
 Model_proxy::Model_proxy(const OBID& id)
-    : RepositoryObject_proxy(id, kNotFetched), directoryName_(kCurrentDirectory), name_(this), type_(this) {}
+    : RepositoryObject_proxy(id, kNotFetched), directoryName_(kModelCurrentDirectory), name_(this), type_(this) {}
 
 Model_proxy::Model_proxy(const DatabaseObject& row, int read)
-    : RepositoryObject_proxy(row), directoryName_(kCurrentDirectory), name_(this), type_(this) {
+    : RepositoryObject_proxy(row), directoryName_(kModelCurrentDirectory), name_(this), type_(this) {
     if (read != 0) readRow(row);
 }
 
 Model_proxy::Model_proxy(const Corporate& corporate, long tableId, const String& name, const String& type)
-    : RepositoryObject_proxy(Model_classInfo, corporateTableId(corporate)),
+    : RepositoryObject_proxy(Model_classInfo, tableOwnerIdOf(corporate)),
       TableOwner(static_cast<int>(tableId)),
       corporate_(corporate),
       name_(this, name),
@@ -168,7 +147,7 @@ String Model_proxy::reserveComments() {
 }
 
 Location Model_proxy::repositoryDirectory() {
-    return ensureLoaded() == 0 ? Location(directoryName_) : Location(kCurrentDirectory);
+    return ensureLoaded() == 0 ? Location(directoryName_) : Location(kModelCurrentDirectory);
 }
 
 int Model_proxy::ownerId() {
@@ -244,7 +223,7 @@ void Model_proxy::clearCache() {
     createTime_ = Date();
     reserveTime_ = Date();
     reserved_ = 0;
-    directoryName_ = kCurrentDirectory;
+    directoryName_ = kModelCurrentDirectory;
     setTableId(0);
     name_.invalidateIndexes();
     type_.invalidateIndexes();
@@ -290,10 +269,10 @@ int Model_proxy::runTemplate(const char* name) {
 }
 
 int Model_proxy::createTables() {
-    const int outcome = runTemplate(kCreateTemplate);
+    const int outcome = runTemplate(kModelCreateTemplate);
     if (outcome == 0) return 0;
     if (outcome > 0) {
-        raiseServerError(kMessageNotCreated, kModule, kLineNoTemplate) << messageText(kMessageNoTemplate);
+        raiseServerError(kMessageNotCreated, kModule, kLineNoTemplate) << fullNameText(kMessageNoTemplate);
         return -1;
     }
     ExceptionHandler& errors = ExceptionHandler::instance();
@@ -301,13 +280,13 @@ int Model_proxy::createTables() {
     errors.setMark(mark);
     destroyTables();
     errors.removeFrom(mark);
-    raiseServerError(kMessageNotCreated, kModule, kLineScriptFailed) << messageText(kMessageTemplateScriptFailed);
+    raiseServerError(kMessageNotCreated, kModule, kLineScriptFailed) << fullNameText(kMessageTemplateScriptFailed);
     return -1;
 }
 
 int Model_proxy::destroyTables() {
-    if (runTemplate(kDestroyTemplate) == 0) return 0;
-    raiseServerError(kMessageNotDestroyed, kModule, kLineDropFailed) << messageText(kMessageTemplateScriptFailed);
+    if (runTemplate(kModelDestroyTemplate) == 0) return 0;
+    raiseServerError(kMessageNotDestroyed, kModule, kLineDropFailed) << fullNameText(kMessageTemplateScriptFailed);
     return -1;
 }
 
@@ -369,7 +348,7 @@ int Model_proxy::openSteps(int readOnly, int exclusive, const String& comments) 
             return -1;
         }
     } else if (exclusive != 0) {
-        if (reserve(comments.length() == 0 ? messageText(kMessageOpenComment) : comments) != 0) return -1;
+        if (reserve(comments.length() == 0 ? fullNameText(kMessageOpenComment) : comments) != 0) return -1;
         reservedByOpen_ = 1;
     }
     const Principal* caller = clientPrincipal();
@@ -377,7 +356,7 @@ int Model_proxy::openSteps(int readOnly, int exclusive, const String& comments) 
     openLock_ = manager.isNull() ? 0
                                  : manager->lock(openToken_, exclusive != 0 ? kExclusiveOpen : kSharedOpen,
                                                  static_cast<int>(caller->pid()), caller->host(), caller->user(),
-                                                 messageText(kMessageLockReason));
+                                                 fullNameText(kMessageLockReason));
     if (openLock_ == 0) {
         refuseOpen();
         return -1;
@@ -503,12 +482,12 @@ int Model_proxy::name(const String& newName) {
 }
 
 int Model_proxy::renameSteps(const String& newName) {
-    if (checkNameCharacters(String(kNameKind), newName) != 0) return -1;
+    if (checkNameCharacters(String(kModelNameKind), newName) != 0) return -1;
     if (!corporate_.get()->findModel(newName, type_.value()).isNull()) {
         raiseServerError(kMessageExists, kModule, kLineNameTaken);
         return -1;
     }
-    if (open(0, 1, messageText(kMessageRenameComment)) != 0) return -1;
+    if (open(0, 1, fullNameText(kMessageRenameComment)) != 0) return -1;
     name_ = newName;
     if (updateRow() != 0) {
         close();
@@ -528,7 +507,7 @@ void Model_proxy::releaseOpenLock() {
 int Model_proxy::destroy() {
     MethodCleanup guard(kMessageNotDestroyed);
     guard << fullName();
-    if (open(0, 1, messageText(kMessageDestroyComment)) != 0) return -1;
+    if (open(0, 1, fullNameText(kMessageDestroyComment)) != 0) return -1;
     Transaction::logChanged(corporate_.get());
     const ModelList list = corporate_.get()->modelList();
     if (list.isNull() || list.get()->remove(Model(this)) != 0) {

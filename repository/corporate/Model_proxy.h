@@ -155,6 +155,22 @@ public:
     static int freeDirectoryName(const FSDir& repository, long tableId, String& name);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "model";
+    static constexpr int kLineNoClass = 312;
+    static constexpr int kLineCreateRefused = 331;
+    static constexpr int kLineNoCurrentUser = 338;
+    static constexpr int kLineScriptFailed = 372;
+    static constexpr int kLineNoTemplate = 378;
+    static constexpr int kLineDropFailed = 391;
+    static constexpr int kLineOpenTwice = 457;
+    static constexpr int kLineReservedByOther = 470;
+    static constexpr int kLineInUse = 501;
+    static constexpr int kLineNotOpened = 531;
+    static constexpr int kLineLockedElsewhere = 602;
+    static constexpr int kLineNotYours = 591;
+    static constexpr int kLineNameTaken = 640;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -8,15 +8,11 @@
 #include <cstring>
 #include <utility>
 
-namespace {
-
-constexpr char kModule[] = "corporate";
-constexpr int kLineSlash = 209;
-constexpr int kLineBackslash = 213;
-
-}  // namespace
-
 int checkNameCharacters(const String& kind, const String& name) {
+    // Where this function raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "corporate";
+    static constexpr int kLineSlash = 209;
+    static constexpr int kLineBackslash = 213;
     const char* text = name.chars();
     for (const auto& [character, line] : {std::pair<const char*, int>{"/", kLineSlash}, {"\\", kLineBackslash}}) {
         if (std::strchr(text, character[0]) == nullptr) continue;

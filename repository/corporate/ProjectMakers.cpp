@@ -12,18 +12,14 @@
 
 namespace {
 
-constexpr char kModule[] = "corporate";
 // The lines of the default makers' refusals.
-constexpr int kLineNoListMaker = 2400;
-constexpr int kLineNoProjectMaker = 2401;
-constexpr int kLineNoIndexMaker = 2402;
 
-ProjectMakers*& installed() {
+ProjectMakers*& installedMakers() {
     static ProjectMakers* makers = nullptr;
     return makers;
 }
 
-String projectText(const Project& project) {
+String projectMessageText(const Project& project) {
     if (project.isNull()) return FullName(kMessageFullName).text();
     return project.get()->fullName();
 }
@@ -46,7 +42,7 @@ Project ProjectMakers::projectFromRow(const Corporate&, long, const DatabaseObje
 }
 
 int ProjectMakers::addToIndex(const ProjectList&, const Project& project) {
-    raiseServerError(kMessageNotCreated, kModule, kLineNoIndexMaker) << projectText(project);
+    raiseServerError(kMessageNotCreated, kModule, kLineNoIndexMaker) << projectMessageText(project);
     return -1;
 }
 
@@ -56,12 +52,12 @@ ORB_Sequence<SecurityLevel> ProjectMakers::securityLevels(const ProjectList&) {
 
 ProjectMakers& ProjectMakers::current() {
     static ProjectMakers defaults;
-    ProjectMakers* makers = installed();
+    ProjectMakers* makers = installedMakers();
     return makers != nullptr ? *makers : defaults;
 }
 
 void ProjectMakers::install(ProjectMakers* makers) {
-    installed() = makers;
+    installedMakers() = makers;
 }
 
 String ProjectMakers::listFullName(const Corporate& corporate) {

@@ -39,4 +39,11 @@ public:
     static String listFullName(const Corporate& corporate);
     // The text naming a project of that name in messages (112042 with the name).
     static String projectFullName(const String& name);
+
+private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "corporate";
+    static constexpr int kLineNoListMaker = 2400;
+    static constexpr int kLineNoProjectMaker = 2401;
+    static constexpr int kLineNoIndexMaker = 2402;
 };
