@@ -16,17 +16,6 @@
 
 namespace {
 
-constexpr char kModule[] = "srvprinc";
-
-constexpr int kLineActivateNoLink = 159;
-constexpr int kLineActivateRefused = 160;
-constexpr int kLineNotActive = 178;
-constexpr int kLineNotActiveRefused = 179;
-constexpr int kLineDeactivateNoLink = 191;
-constexpr int kLineDeactivateNoLinkRefused = 192;
-constexpr int kLineAlwaysActive = 200;
-constexpr int kLineAlwaysActiveRefused = 201;
-
 // A copy of roles under the same key function.
 Context::RoleIndex* copyOf(Context::RoleIndex& roles) {
     auto* copy = new Context::RoleIndex(roles.keyFunction());

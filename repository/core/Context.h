@@ -66,6 +66,17 @@ public:
     void removeRole(const Role& role);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "srvprinc";
+    static constexpr int kLineActivateNoLink = 159;
+    static constexpr int kLineActivateRefused = 160;
+    static constexpr int kLineNotActive = 178;
+    static constexpr int kLineNotActiveRefused = 179;
+    static constexpr int kLineDeactivateNoLink = 191;
+    static constexpr int kLineDeactivateNoLinkRefused = 192;
+    static constexpr int kLineAlwaysActive = 200;
+    static constexpr int kLineAlwaysActiveRefused = 201;
+
     // The three arguments of the second message of a refused change: the role's and the user's
     // full names, then the level.
     void insertRefusal(Message& message, const String& roleName, const User& user);

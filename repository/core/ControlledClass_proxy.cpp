@@ -12,12 +12,6 @@ namespace {
 
 constexpr int kStoredBits = 0xffff;
 
-uint32_t ownerTableIdOf(const SecurityLevel& level) {
-    if (level.isNull()) return 0;
-    TableOwner* owner = level.get()->tableOwner();
-    return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
-}
-
 }  // namespace
 
 ControlledClass_proxy::ControlledClass_proxy(const OBID& id)
@@ -30,7 +24,7 @@ ControlledClass_proxy::ControlledClass_proxy(const DatabaseObject& row, int read
 
 ControlledClass_proxy::ControlledClass_proxy(const RepositoryId& classId, const String& name, int actions,
                                              const SecurityLevel& level)
-    : RepositoryObject_proxy(ControlledClass_classInfo, ownerTableIdOf(level)),
+    : RepositoryObject_proxy(ControlledClass_classInfo, tableOwnerIdOf(level)),
       name_(name),
       actions_(actions),
       level_(level),

@@ -6,6 +6,7 @@
 #include "base/Message.h"
 #include "database/DatabaseObject.h"
 #include "message/Messages112.h"
+#include "repository/core/ActionMapOverlap.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RoleRight_proxy.h"
 #include "repository/core/Role_proxy.h"
@@ -30,10 +31,6 @@ constexpr int kLineNewChildIndex = 465;
 // modifying.
 bool ownerAskedFirst(Controlled::Action action) {
     return action == Controlled::ChangeRights || action == Controlled::Read || action == Controlled::Modify;
-}
-
-bool overlap(Controlled::ActionMap a, Controlled::ActionMap p, Controlled::ActionMap u) {
-    return (a & p) != 0 || (a & u) != 0 || (p & u) != 0;
 }
 
 // The table id of the owner's table owner, where a new list of the owner lives.
@@ -172,7 +169,7 @@ RoleRight ControlledList_proxy::findNewChildRight(const String& role) {
 int ControlledList_proxy::modifyNewChildRights(const String& roleName, Controlled::ActionMap allowed,
                                                Controlled::ActionMap prohibited, Controlled::ActionMap undefined) {
     if (ensureLoaded() != 0) return -1;
-    if (overlap(allowed, prohibited, undefined)) return -1;
+    if (actionMapsOverlap(allowed, prohibited, undefined)) return -1;
     return setRight(roleName, allowed, prohibited, undefined, kNewChildRights);
 }
 

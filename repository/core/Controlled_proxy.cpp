@@ -9,6 +9,7 @@
 #include "message/Messages112.h"
 #include "repository/Corporate_operations.h"
 #include "repository/core/AccessClient.h"
+#include "repository/core/ActionMapOverlap.h"
 #include "repository/core/ActionName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RoleRight_proxy.h"
@@ -45,10 +46,6 @@ constexpr int kLineRightsIndex = 631;
 
 // The action that changes an object's rights.
 constexpr int kChangeRights = Controlled::ChangeRights;
-
-bool overlap(Controlled::ActionMap a, Controlled::ActionMap p, Controlled::ActionMap u) {
-    return (a & p) != 0 || (a & u) != 0 || (p & u) != 0;
-}
 
 String roleNameOf(const RoleRight& right) {
     const Role role = right.get()->role();
@@ -236,7 +233,7 @@ void Controlled_proxy::reportAllowedToOthers(Controlled::Action action) {
 int Controlled_proxy::modifyPermission(const String& roleName, Controlled::ActionMap allowed,
                                        Controlled::ActionMap prohibited, Controlled::ActionMap undefined) {
     if (ensureLoaded() != 0) return -1;
-    if (overlap(allowed, prohibited, undefined)) return -1;
+    if (actionMapsOverlap(allowed, prohibited, undefined)) return -1;
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
     const Controlled::ActionMap supported = supportedActions();

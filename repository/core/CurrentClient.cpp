@@ -21,12 +21,7 @@
 
 namespace {
 
-constexpr char kModule[] = "currclnt";
-constexpr char kSuperUser[] = "SuperUser";
-
-constexpr int kLineNoUser = 151;
-constexpr int kLineNoContextActivate = 289;
-constexpr int kLineNoContextDeactivate = 328;
+constexpr char kSuperUserRole[] = "SuperUser";
 
 CurrentClient* defaultClient = nullptr;
 CurrentClient* clientInForce = nullptr;
@@ -148,7 +143,7 @@ AccessClient::RoleIndex* CurrentClient::effectiveRoles() {
 
 int CurrentClient::hasRole(const SecurityLevel& level) {
     RoleIndex* roles = effectiveRoles(level);
-    return roles != nullptr && !roles->find(String(kSuperUser)).isNull() ? 1 : 0;
+    return roles != nullptr && !roles->find(String(kSuperUserRole)).isNull() ? 1 : 0;
 }
 
 int CurrentClient::activate(const SecurityLevel& level, const String& roleName) {

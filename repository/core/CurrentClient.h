@@ -81,6 +81,12 @@ public:
     int roleLinkRemoved(const UserRoleLink& link) override;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "currclnt";
+    static constexpr int kLineNoUser = 151;
+    static constexpr int kLineNoContextActivate = 289;
+    static constexpr int kLineNoContextDeactivate = 328;
+
     // Raises number at line with the role's full name, the client's full name and level.
     void raiseNoContext(int number, int line, const String& roleName, const SecurityLevel& level);
 

@@ -22,11 +22,6 @@ namespace {
 constexpr char kLinkTableBase[] = "usrolink";
 constexpr int kNameLimit = 80;
 
-int levelTableId(const SecurityLevel& level) {
-    TableOwner* owner = level.get()->tableOwner();
-    return owner != nullptr ? owner->tableId() : 0;
-}
-
 // The two sides: the key of the links' other end, the link column naming the owner, a link's
 // other end and its name.
 template <class Key>
@@ -89,7 +84,7 @@ typename LinkCache<Key>::Index* LinkCache<Key>::select(const SecurityLevel& leve
     auto index = std::make_unique<Index>(LinkSide<Key>::key, 0, 1);
     DatabaseObject row;
     UserRoleLink_proxy::describeColumns(row);
-    const String table = ::tableName(kLinkTableBase, levelTableId(level));
+    const String table = ::tableName(kLinkTableBase, static_cast<int>(tableOwnerIdOf(level)));
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row);

@@ -3,12 +3,11 @@
 #include "repository/core/LockClient.h"
 
 #include "base/String.h"
+#include "repository/core/FailedAnswer.h"
 #include "services/LockCallBack.h"
 #include "services/LockManager_proxy.h"
 
 namespace {
-
-constexpr int kFailed = -1;
 
 // Sends every call to the process's one lock-manager handle. When no handle can be had (its
 // binding left its messages on the stack), each call answers its failure result.

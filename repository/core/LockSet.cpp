@@ -2,15 +2,10 @@
 #include "repository/core/LockSet.h"
 
 #include "base/String.h"
+#include "repository/core/FailedAnswer.h"
 #include "repository/core/RepositoryObject_proxy.h"
 
 #include <vector>
-
-namespace {
-
-constexpr int kFailed = -1;
-
-}  // namespace
 
 uint32_t LockSet::objectHash(const RepositoryObject& object) {
     return object.isNull() ? OBID::nil().hash() : object.get()->id().hash();

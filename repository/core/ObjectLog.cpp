@@ -4,6 +4,7 @@
 #include "base/IdentSet.h"
 #include "base/RefCounted.h"
 #include "repository/core/CacheControl.h"
+#include "repository/core/FailedAnswer.h"
 #include "repository/core/Persistent_proxy.h"
 
 #include <vector>
@@ -12,7 +13,6 @@ namespace {
 
 // The sets start sized for two objects, as most transactions change one or two.
 constexpr unsigned kInitialSize = 2;
-constexpr int kFailed = -1;
 
 using ObjectSet = IdentSet<Persistent_proxy>;
 

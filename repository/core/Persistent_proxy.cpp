@@ -13,6 +13,7 @@
 #include "orb/ProcessImplemId.h"
 #include "repository/core/CacheControl.h"
 #include "repository/core/ClientPrincipal.h"
+#include "repository/core/FailedAnswer.h"
 #include "repository/core/LockClient.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
@@ -38,8 +39,6 @@ constexpr int kLineDeleteNotDeleted = 447;
 constexpr int kLineDeleteNotDestroyed = 448;
 constexpr int kLineUpdateNoRow = 471;
 constexpr int kLineUpdateNotWritten = 472;
-
-constexpr int kFailed = -1;
 
 // Without the connected database nothing can be fetched: the process ends.
 void requireConnectedDatabase() {

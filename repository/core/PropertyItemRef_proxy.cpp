@@ -15,17 +15,6 @@
 #include "repository/core/TextSpan.h"
 #include "repository/generated/MatrixTransfer.h"
 
-namespace {
-
-constexpr char kModule[] = "propitemr";
-
-// The lines of the raising sites.
-constexpr int kLineChange = 210;
-constexpr int kLineSetItem = 248;
-constexpr int kLineShift = 265;
-
-}  // namespace
-
 PropertyItemRef_proxy::PropertyItemRef_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
 
 PropertyItemRef_proxy::PropertyItemRef_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row) {

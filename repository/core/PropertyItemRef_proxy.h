@@ -87,6 +87,12 @@ public:
     static PropertyItemRef fromRow(const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "propitemr";
+    static constexpr int kLineChange = 210;
+    static constexpr int kLineSetItem = 248;
+    static constexpr int kLineShift = 265;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -18,17 +18,8 @@
 
 namespace {
 
-constexpr char kModule[] = "proprefl";
 constexpr char kFileReferencesBase[] = "fipropref";
 constexpr char kItemReferencesBase[] = "itpropref";
-
-// The lines of the raising sites.
-constexpr int kLineFileRow = 158;
-constexpr int kLineFileStatus = 165;
-constexpr int kLineItemRow = 179;
-constexpr int kLineItemStatus = 186;
-constexpr int kLineInsert = 204;
-constexpr int kLineRemove = 221;
 
 PropertyReferenceList_proxy::MemberKind& fileKind() {
     static PropertyReferenceList_proxy::MemberKind kind;

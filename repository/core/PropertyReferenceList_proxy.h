@@ -107,6 +107,15 @@ public:
     static MemberKind itemMemberKind();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "proprefl";
+    static constexpr int kLineFileRow = 158;
+    static constexpr int kLineFileStatus = 165;
+    static constexpr int kLineItemRow = 179;
+    static constexpr int kLineItemStatus = 186;
+    static constexpr int kLineInsert = 204;
+    static constexpr int kLineRemove = 221;
+
     // The state after a fetch from state before answered after: the references read when the
     // row was just fetched.
     int withMembers(int before, int after);

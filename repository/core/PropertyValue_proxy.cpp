@@ -21,15 +21,8 @@
 
 namespace {
 
-constexpr char kModule[] = "propval";
-constexpr char kItemRefTableBase[] = "propitr";
+constexpr char kOwnerItemRefTableBase[] = "propitr";
 constexpr char kPropertyCondition[] = "c_property = ";
-
-// The lines of the raising sites.
-constexpr int kLineDestroy = 311;
-constexpr int kLineChangeValue = 329;
-constexpr int kLineSpanOutside = 360;
-constexpr int kLineItemRefs = 451;
 
 Diagram diagramOf(const PropertyObject& object) {
     return object.isNull() ? Diagram() : object.get()->diagram();
@@ -41,7 +34,7 @@ uint32_t tableIdOf(const PropertyObject& object) {
 
 // "propitr" of the owner's table id, or null without an owner.
 String itemRefTable(TableOwner* owner) {
-    return owner != nullptr ? ::tableName(kItemRefTableBase, owner->tableId()) : String();
+    return owner != nullptr ? ::tableName(kOwnerItemRefTableBase, owner->tableId()) : String();
 }
 
 }  // namespace

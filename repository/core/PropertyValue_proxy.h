@@ -110,6 +110,13 @@ public:
     int replaceText(int start, int length, const String& text, const Item& item);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "propval";
+    static constexpr int kLineDestroy = 311;
+    static constexpr int kLineChangeValue = 329;
+    static constexpr int kLineSpanOutside = 360;
+    static constexpr int kLineItemRefs = 451;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

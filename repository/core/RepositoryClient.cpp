@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr char kModule[] = "reposclnt";
-constexpr int kLineNoPrincipal = 148;
-
 using ClientIndex = Index<RepositoryClient, PrincipalKey>;
 
 }  // namespace

@@ -56,6 +56,10 @@ public:
     TransactionOnLevel* transactionLevel() const { return level_; }
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "reposclnt";
+    static constexpr int kLineNoPrincipal = 148;
+
     friend class RepositoryClientIndex;
 
     // A full credential over a socket the kernel can be asked about: 2 when its user does not

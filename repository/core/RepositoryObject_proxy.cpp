@@ -10,6 +10,7 @@
 #include "orb/HandleKeyTraits.h"
 #include "orb/Principal.h"
 #include "repository/core/ClientPrincipal.h"
+#include "repository/core/FailedAnswer.h"
 #include "repository/core/FullName.h"
 #include "repository/core/LockClient.h"
 #include "repository/core/ServerMessages.h"
@@ -17,9 +18,9 @@
 namespace {
 
 constexpr char kModule[] = "repositobj";
-constexpr char kIdColumn[] = "c_id";
+constexpr char kRootIdColumn[] = "c_id";
 constexpr char kFullNamePrefix[] = "Object with id ";
-constexpr char kNullObjectText[] = "?";
+constexpr char kNullHandleText[] = "?";
 constexpr char kDisposedPrefix[] = "disposed object ";
 
 // The lines of the raising sites.
@@ -33,8 +34,6 @@ constexpr int kLineReadLockRefused = 373;
 constexpr int kLineNotUnlocked = 390;
 constexpr int kLineNotEdited = 407;
 constexpr int kLineNotQuit = 424;
-
-constexpr int kFailed = -1;
 
 // The object's name as a message inserts it, after its failed fetch's messages were taken off
 // the stack again when it turned out deleted.
@@ -131,11 +130,11 @@ int RepositoryObject_proxy::checkPermission(int /*action*/) {
 }
 
 void RepositoryObject_proxy::writeRow(DatabaseObject& row) {
-    row.add(kIdColumn, id());
+    row.add(kRootIdColumn, id());
 }
 
 void RepositoryObject_proxy::readRow(const DatabaseObject& row) {
-    row.getReference(kIdColumn);
+    row.getReference(kRootIdColumn);
     setStateWord(kPresent);
 }
 
@@ -145,7 +144,7 @@ int RepositoryObject_proxy::touch() {
 
 void RepositoryObject_proxy::describeColumns(DatabaseObject& row) {
     row = DatabaseObject();
-    row.addOBIDColumn(kIdColumn);
+    row.addOBIDColumn(kRootIdColumn);
 }
 
 // The refusal of the permission check is its own message.
@@ -188,12 +187,12 @@ int readLockCount(const RepositoryObject& object) {
 }
 
 Message& operator<<(Message& message, const RepositoryObject& object) {
-    if (object.isNull()) return message << kNullObjectText;
+    if (object.isNull()) return message << kNullHandleText;
     return message << nameInMessage(object.get());
 }
 
 String objectKeyText(ORB_proxy* proxy) {
-    if (proxy == nullptr) return String(kNullObjectText);
+    if (proxy == nullptr) return String(kNullHandleText);
     auto* object = static_cast<Persistent_proxy*>(proxy->castTo(typeid(Persistent_proxy)));
     if (object == nullptr) return plainHandleKeyText(proxy);
     return nameInMessage(object);

@@ -20,25 +20,7 @@
 
 namespace {
 
-constexpr char kModule[] = "role";
-constexpr char kRightsTableBase[] = "roleright";
-
-constexpr int kLineLinkIndex = 247;
-constexpr int kLineCreateRefused = 273;
-constexpr int kLineDestroyRefused = 339;
-constexpr int kLineCreate = 303;
-constexpr int kLineBuiltIn = 321;
-constexpr int kLineDestroy = 425;
-
-uint32_t ownerTableIdOf(const Corporate& corp) {
-    TableOwner* owner = tableOwnerOfHandle(corp);
-    return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
-}
-
-int levelTableId(const SecurityLevel& level) {
-    TableOwner* owner = level.get()->tableOwner();
-    return owner != nullptr ? owner->tableId() : 0;
-}
+constexpr char kRoleRightTableBase[] = "roleright";
 
 }  // namespace
 
@@ -51,7 +33,7 @@ Role_proxy::Role_proxy(const DatabaseObject& row, int read) : RepositoryObject_p
 }
 
 Role_proxy::Role_proxy(const String& name, const Corporate& corp)
-    : RepositoryObject_proxy(Role_classInfo, ownerTableIdOf(corp)),
+    : RepositoryObject_proxy(Role_classInfo, tableOwnerIdOf(corp)),
       name_(this, name),
       corporate_(corp) {}
 
@@ -180,7 +162,7 @@ int Role_proxy::dropRights(const SecurityLevel& level) {
     }
     DatabaseObject row;
     RoleRight_proxy::describeColumns(row);
-    const String table = ::tableName(kRightsTableBase, levelTableId(level));
+    const String table = ::tableName(kRoleRightTableBase, static_cast<int>(tableOwnerIdOf(level)));
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row);

@@ -108,6 +108,15 @@ protected:
     Role_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "role";
+    static constexpr int kLineLinkIndex = 247;
+    static constexpr int kLineCreateRefused = 273;
+    static constexpr int kLineDestroyRefused = 339;
+    static constexpr int kLineCreate = 303;
+    static constexpr int kLineBuiltIn = 321;
+    static constexpr int kLineDestroy = 425;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

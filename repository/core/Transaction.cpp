@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr char kModule[] = "trx";
-constexpr int kBeginLine = 117;
-constexpr int kCommitLine = 202;
-constexpr int kAbortLine = 234;
 // Repository transactions begin in the database's default lock mode.
 constexpr int kDefaultLockMode = 0;
 // The reason of the transaction record's lock during a commit.
@@ -35,10 +31,6 @@ constexpr int kUpdateRefused = -2;
 LockSet& transactionLocks() {
     static LockSet* locks = new LockSet;
     return *locks;
-}
-
-void reportLocally() {
-    BOA::currentContext()->reportLocally();
 }
 
 // What one commit got done, for its undo and its ending.
@@ -106,8 +98,9 @@ bool commitLocks(CommitRun& run) {
 // caller must not go on as if its rows were stored. Locks queued by a store phase that failed
 // half-way were never announced: they are forgotten, so that no later commit announces an
 // object it did not change. A failed lock commit comes after the rows and the actions were
-// done; its own message tells the caller that the changes were stored.
-void undo(const CommitRun& run) {
+// done; its own message tells the caller that the changes were stored. The failure is raised at
+// the caller's module and line.
+void undo(const CommitRun& run, const char* module, int line) {
     if (!run.databaseCommitted) {
         if (!run.databaseTried) theDatabase().rollback();
         if (run.log != nullptr) run.log->abort();
@@ -121,8 +114,8 @@ void undo(const CommitRun& run) {
     }
     ObjectLog::unloadAll();
     if (run.lockCommitTried) ExceptionHandler::instance().add(ERROR, kMessageStoredNotAnnounced);
-    raiseServerError(kMessageCommitFailed, kModule, kCommitLine);
-    if (run.refused) reportLocally();
+    raiseServerError(kMessageCommitFailed, module, line);
+    if (run.refused) BOA::currentContext()->reportLocally();
 }
 
 void endCommit(const CommitRun& run) {
@@ -148,7 +141,7 @@ int Transaction::commit() {
                       commitDatabase(run) && performLog(run) && commitLocks(run);
     if (done) ObjectLog::committed();
     CacheControl::releaseLocks();
-    if (!done) undo(run);
+    if (!done) undo(run, kModule, kCommitLine);
     endCommit(run);
     return done ? 0 : -1;
 }
@@ -166,7 +159,7 @@ int Transaction::abort() {
     FSActionLog* log = FSActionLog::installed();
     if (log != nullptr) log->abort();
     if (!rolledBack) return -1;
-    if (skipped) reportLocally();
+    if (skipped) BOA::currentContext()->reportLocally();
     return 0;
 }
 

@@ -73,4 +73,11 @@ public:
     static void clearItems();
     // The directory of the action log's file from now on; nothing while no log is installed.
     static void setLogDirectory(const String& directory);
+
+private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "trx";
+    static constexpr int kBeginLine = 117;
+    static constexpr int kCommitLine = 202;
+    static constexpr int kAbortLine = 234;
 };

@@ -8,13 +8,13 @@
 #include "database/DbTransaction.h"
 #include "message/Messages120.h"
 #include "orb/Principal.h"
+#include "repository/core/FailedAnswer.h"
 #include "repository/core/LockClient.h"
 #include "repository/core/Transaction.h"
 
 namespace {
 
 constexpr char kDeleteCondition[] = "c_id = ";
-constexpr int kFailed = -1;
 
 }  // namespace
 

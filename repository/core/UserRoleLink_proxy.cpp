@@ -6,6 +6,7 @@
 #include "orb/ClassRegistry.h"
 #include "repository/core/AccessClient.h"
 #include "repository/core/ActionName.h"
+#include "repository/core/CurrentAccess.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/Role_proxy.h"
 #include "repository/core/SecurityLevel_proxy.h"
@@ -19,44 +20,12 @@
 
 namespace {
 
-constexpr char kModule[] = "usrolink";
-
-constexpr int kLinePersonalBelowTop = 251;
-constexpr int kLineCreateRefused = 277;
-constexpr int kLineInsert = 294;
-constexpr int kLineCreate = 310;
-constexpr int kLineDestroyRefused = 328;
-constexpr int kLinePersonalDestroy = 360;
-constexpr int kLineLastSuperUser = 374;
-constexpr int kLineDestroyCheck = 395;
-constexpr int kLineLeave = 406;
-constexpr int kLineRemoveRow = 412;
-constexpr int kLineUseRefused = 436;
-constexpr int kLinePersonalUse = 463;
-constexpr int kLineUseCheck = 588;
-constexpr int kLineUseWrite = 595;
-
 String nameOf(const User& user) {
     return user.isNull() ? String() : user.get()->userName();
 }
 
 String nameOf(const Role& role) {
     return role.isNull() ? String() : role.get()->roleName();
-}
-
-bool clientIsSuperUserAt(const SecurityLevel& level) {
-    AccessClient* client = AccessClient::current();
-    return client != nullptr && !level.isNull() && client->hasRole(level) != 0;
-}
-
-String clientUserName() {
-    AccessClient* client = AccessClient::current();
-    return client != nullptr ? client->clientName() : String();
-}
-
-uint32_t ownerTableIdOf(const SecurityLevel& level) {
-    TableOwner* owner = level.isNull() ? nullptr : level.get()->tableOwner();
-    return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
 }
 
 // Whether the column (a short) holds the use unchanged.
@@ -78,7 +47,7 @@ UserRoleLink_proxy::UserRoleLink_proxy(const DatabaseObject& row, int read)
 
 UserRoleLink_proxy::UserRoleLink_proxy(const User& user, const Role& role, const SecurityLevel& level,
                                        UserRoleLink::Use use)
-    : RepositoryObject_proxy(UserRoleLink_classInfo, ownerTableIdOf(level)),
+    : RepositoryObject_proxy(UserRoleLink_classInfo, tableOwnerIdOf(level)),
       user_(this, user),
       role_(this, role),
       level_(level),
@@ -154,19 +123,19 @@ int UserRoleLink_proxy::refuse(int action, int line) {
     raiseServerError(kMessageNoSuperUser, kModule, line);
     raiseServerError(kMessageRefused, kModule, line + 1)
         << actionName(static_cast<unsigned>(action)).text() << objectHandle(this)
-        << User_proxy::userFullName(clientUserName()).text();
+        << User_proxy::userFullName(currentClientUserName()).text();
     return -1;
 }
 
 int UserRoleLink_proxy::checkCreatePermission() {
     const SecurityLevel at = level();
     const SecurityLevel above = at.isNull() ? SecurityLevel() : at.get()->superLevel();
-    if (clientIsSuperUserAt(at)) {
+    if (currentClientIsSuperUserAt(at)) {
         if (above.isNull() || isPersonal() == 0) return 0;
         raiseServerError(kMessageBuiltIn, kModule, kLinePersonalBelowTop) << objectHandle(this);
         return -1;
     }
-    if (!above.isNull() && clientUserName() == nameOf(user())) {
+    if (!above.isNull() && currentClientUserName() == nameOf(user())) {
         const UserRoleLink base = above.get()->findUserRoleLink(user(), role());
         if (!base.isNull() && base.get()->use() != UserRoleLink::AlwaysActive) return 0;
     }
@@ -188,7 +157,7 @@ int UserRoleLink_proxy::insert() {
 }
 
 int UserRoleLink_proxy::checkDestroyPermission() {
-    return clientIsSuperUserAt(level()) ? 0 : refuse(Controlled::Destroy, kLineDestroyRefused);
+    return currentClientIsSuperUserAt(level()) ? 0 : refuse(Controlled::Destroy, kLineDestroyRefused);
 }
 
 int UserRoleLink_proxy::checkRemovable() {
@@ -243,9 +212,9 @@ int UserRoleLink_proxy::destroy() {
 }
 
 int UserRoleLink_proxy::checkUsePermission() {
-    const bool own = clientUserName() == nameOf(user());
+    const bool own = currentClientUserName() == nameOf(user());
     if (own && (use_ == UserRoleLink::ActivateOnRequest || use_ == UserRoleLink::ActiveByDefault)) return 0;
-    return clientIsSuperUserAt(level()) ? 0 : refuse(Controlled::Reserve, kLineUseRefused);
+    return currentClientIsSuperUserAt(level()) ? 0 : refuse(Controlled::Reserve, kLineUseRefused);
 }
 
 int UserRoleLink_proxy::checkNotPersonal() {

@@ -103,6 +103,23 @@ protected:
     UserRoleLink_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "usrolink";
+    static constexpr int kLinePersonalBelowTop = 251;
+    static constexpr int kLineCreateRefused = 277;
+    static constexpr int kLineInsert = 294;
+    static constexpr int kLineCreate = 310;
+    static constexpr int kLineDestroyRefused = 328;
+    static constexpr int kLinePersonalDestroy = 360;
+    static constexpr int kLineLastSuperUser = 374;
+    static constexpr int kLineDestroyCheck = 395;
+    static constexpr int kLineLeave = 406;
+    static constexpr int kLineRemoveRow = 412;
+    static constexpr int kLineUseRefused = 436;
+    static constexpr int kLinePersonalUse = 463;
+    static constexpr int kLineUseCheck = 588;
+    static constexpr int kLineUseWrite = 595;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -5,8 +5,8 @@
 #include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/Corporate_operations.h"
-#include "repository/core/AccessClient.h"
 #include "repository/core/ActionName.h"
+#include "repository/core/CurrentAccess.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/RoleCreator.h"
 #include "repository/core/Role_proxy.h"
@@ -15,33 +15,6 @@
 #include "repository/core/TableText.h"
 #include "repository/core/UserRoleLink_proxy.h"
 #include "templates/AutoIndex.h"
-
-namespace {
-
-constexpr char kModule[] = "user";
-
-constexpr int kLineLinkIndex = 224;
-constexpr int kLineCreateRefused = 250;
-constexpr int kLineDestroyRefused = 333;
-constexpr int kLineCreate = 315;
-constexpr int kLineDestroy = 386;
-
-uint32_t ownerTableIdOf(const Corporate& corp) {
-    TableOwner* owner = tableOwnerOfHandle(corp);
-    return owner != nullptr ? static_cast<uint32_t>(owner->tableId()) : 0;
-}
-
-String clientUserName() {
-    AccessClient* client = AccessClient::current();
-    return client != nullptr ? client->clientName() : String();
-}
-
-bool clientIsSuperUserAt(const SecurityLevel& level) {
-    AccessClient* client = AccessClient::current();
-    return client != nullptr && !level.isNull() && client->hasRole(level) != 0;
-}
-
-}  // namespace
 
 User_proxy::User_proxy() : name_(this) {}
 
@@ -52,7 +25,7 @@ User_proxy::User_proxy(const DatabaseObject& row, int read) : RepositoryObject_p
 }
 
 User_proxy::User_proxy(const String& name, const Corporate& corp)
-    : RepositoryObject_proxy(User_classInfo, ownerTableIdOf(corp)), name_(this, name), corporate_(corp) {}
+    : RepositoryObject_proxy(User_classInfo, tableOwnerIdOf(corp)), name_(this, name), corporate_(corp) {}
 
 User_proxy::~User_proxy() = default;
 
@@ -141,18 +114,18 @@ int User_proxy::create(int check) {
 }
 
 int User_proxy::checkCreatePermission() {
-    if (clientIsSuperUserAt(corporateLevel(corporate()))) return 0;
+    if (currentClientIsSuperUserAt(corporateLevel(corporate()))) return 0;
     raiseServerError(kMessageNoSuperUser, kModule, kLineCreateRefused);
     raiseServerError(kMessageRefused, kModule, kLineCreateRefused + 1)
-        << actionName(Controlled::Create).text() << objectHandle(this) << userFullName(clientUserName()).text();
+        << actionName(Controlled::Create).text() << objectHandle(this) << userFullName(currentClientUserName()).text();
     return -1;
 }
 
 int User_proxy::checkDestroyPermission() {
-    if (clientUserName() == userName() || clientIsSuperUserAt(corporateLevel(corporate()))) return 0;
+    if (currentClientUserName() == userName() || currentClientIsSuperUserAt(corporateLevel(corporate()))) return 0;
     raiseServerError(kMessageNoSuperUser, kModule, kLineDestroyRefused);
     raiseServerError(kMessageRefused, kModule, kLineDestroyRefused + 1)
-        << actionName(Controlled::Destroy).text() << objectHandle(this) << userFullName(clientUserName()).text();
+        << actionName(Controlled::Destroy).text() << objectHandle(this) << userFullName(currentClientUserName()).text();
     return -1;
 }
 

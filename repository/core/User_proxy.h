@@ -101,6 +101,14 @@ protected:
     User_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "user";
+    static constexpr int kLineLinkIndex = 224;
+    static constexpr int kLineCreateRefused = 250;
+    static constexpr int kLineDestroyRefused = 333;
+    static constexpr int kLineCreate = 315;
+    static constexpr int kLineDestroy = 386;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

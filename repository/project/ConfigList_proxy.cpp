@@ -18,18 +18,7 @@
 
 namespace {
 
-constexpr char kModule[] = "configl";
-constexpr char kProjectCondition[] = "c_project = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 134;
-constexpr int kLineNotAdded = 152;
-constexpr int kLineNotRemoved = 169;
-constexpr int kLineNotConfig = 185;
-
-ControlledObject asOwner(const Project& project) {
-    return widened<ControlledObject>(project);
-}
+constexpr char kConfigListProjectCondition[] = "c_project = ";
 
 ControlledObject asMember(const Config& config) {
     return widened<ControlledObject>(config);
@@ -47,7 +36,7 @@ ConfigList_proxy::ConfigList_proxy(const DatabaseObject& row, int read)
 
 ConfigList_proxy::ConfigList_proxy(const Project& project)
     : RepositoryObject_proxy(ConfigList_classInfo, tableOwnerIdOf(project)),
-      ControlledList_proxy(ConfigList_classInfo, asOwner(project), tableOwnerIdOf(project)),
+      ControlledList_proxy(ConfigList_classInfo, widened<ControlledObject>(project), tableOwnerIdOf(project)),
       index_(&Config_proxy::nameKey) {}
 
 ConfigList_proxy::~ConfigList_proxy() = default;
@@ -109,7 +98,7 @@ int ConfigList_proxy::selectMembers() {
     const auto keep = [this](const Config& config) {
         if (!config.isNull()) index_.addAll(config);
     };
-    if (selectMemberRows(&Config_proxy::describeColumns, table, kProjectCondition, handleId(project()),
+    if (selectMemberRows(&Config_proxy::describeColumns, table, kConfigListProjectCondition, handleId(project()),
                          &Config_proxy::fromRow, keep) == 0) {
         return 0;
     }

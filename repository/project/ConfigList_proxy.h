@@ -91,6 +91,13 @@ public:
     static ConfigList handleFromRow(ConfigList_proxy* proxy, const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "configl";
+    static constexpr int kLineNotRead = 134;
+    static constexpr int kLineNotAdded = 152;
+    static constexpr int kLineNotRemoved = 169;
+    static constexpr int kLineNotConfig = 185;
+
     // The SELECT of the project's configurations into the index: 0, or -1 after 112159.
     int selectMembers();
 

@@ -21,22 +21,12 @@
 
 namespace {
 
-constexpr char kModule[] = "configvl";
-constexpr char kMemberTableBase[] = "configv";
-constexpr char kMemberKind[] = "ConfigVersion";
+constexpr char kConfigVersionListMemberTableBase[] = "configv";
+constexpr char kConfigVersionListMemberKind[] = "ConfigVersion";
 constexpr char kConfigCondition[] = "c_object = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 124;
-constexpr int kLineNotAdded = 142;
-constexpr int kLineNotRemoved = 161;
 
 KeyedValue<VersionNumber>* numberKeyOf(const ConfigVersion& version) {
     return Version_proxy::versionNumberKey(version);
-}
-
-Versionable asVersionable(const Config& config) {
-    return widened<Versionable>(config);
 }
 
 ControlledObject asMember(const ConfigVersion& version) {
@@ -45,8 +35,8 @@ ControlledObject asMember(const ConfigVersion& version) {
 
 // The configuration versions' own row kind unless the program set another entry (or emptied
 // it): the list needs no other object file's initialiser to read its members.
-RowKinds::Kind memberKind() {
-    return RowKinds::findOrSet(kMemberKind,
+RowKinds::Kind configVersionListMemberKind() {
+    return RowKinds::findOrSet(kConfigVersionListMemberKind,
                                {&ConfigVersion_proxy::describeColumns, &objectFromRow<ConfigVersion_proxy>});
 }
 
@@ -59,7 +49,7 @@ ConfigVersionList_proxy::ConfigVersionList_proxy(const DatabaseObject& row, int 
     : RepositoryObject_proxy(row), VersionList_proxy(row, read), index_(&numberKeyOf) {}
 
 ConfigVersionList_proxy::ConfigVersionList_proxy(const Config& config)
-    : VersionList_proxy(ConfigVersionList_classInfo, asVersionable(config)), index_(&numberKeyOf) {}
+    : VersionList_proxy(ConfigVersionList_classInfo, widened<Versionable>(config)), index_(&numberKeyOf) {}
 
 ConfigVersionList_proxy::~ConfigVersionList_proxy() = default;
 
@@ -125,10 +115,10 @@ int ConfigVersionList_proxy::notRead() {
 
 // A second row of one number stays out of the index, whose message is on the stack.
 int ConfigVersionList_proxy::selectMembers() {
-    const RowKinds::Kind kind = memberKind();
+    const RowKinds::Kind kind = configVersionListMemberKind();
     TableOwner* tables = tableOwner();
     if (!kind.isSet() || tables == nullptr) return notRead();
-    const String table = ::tableName(kMemberTableBase, tables->tableId());
+    const String table = ::tableName(kConfigVersionListMemberTableBase, tables->tableId());
     const auto fromRow = [&kind](const DatabaseObject& row) { return ::handleFromRow<ConfigVersion>(kind, row); };
     const auto keep = [this](const ConfigVersion& configVersion) {
         if (!configVersion.isNull()) index_.addAll(configVersion);

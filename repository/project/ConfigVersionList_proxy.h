@@ -92,6 +92,12 @@ public:
     static ConfigVersionList handleFromRow(ConfigVersionList_proxy* proxy, const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "configvl";
+    static constexpr int kLineNotRead = 124;
+    static constexpr int kLineNotAdded = 142;
+    static constexpr int kLineNotRemoved = 161;
+
     // The SELECT of the configuration's versions into the index: 0, or -1 after 112159.
     int selectMembers();
     // 112159 at 124 naming the list; -1.

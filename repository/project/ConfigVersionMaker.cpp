@@ -6,25 +6,17 @@
 #include "repository/project/Config_proxy.h"
 #include "repository/version/Version_proxy.h"
 
-namespace {
-
-constexpr char kModule[] = "config";
-// The line of the default maker's refusal.
-constexpr int kLineNoVersionMaker = 2500;
-
-ConfigVersionMaker*& installed() {
-    static ConfigVersionMaker* maker = nullptr;
-    return maker;
-}
-
-}  // namespace
-
 ConfigVersion ConfigVersionMaker::newConfigVersion(const Config& config, const ConfigVersion&,
                                                    const VersionNumber& number) {
     const Versionable object(static_cast<Versionable_proxy*>(config.get()));
     raiseServerError(kMessageNotCreated, kModule, kLineNoVersionMaker)
         << Version_proxy::versionFullName(number.text(), object).text();
     return ConfigVersion();
+}
+
+ConfigVersionMaker*& ConfigVersionMaker::installed() {
+    static ConfigVersionMaker* maker = nullptr;
+    return maker;
 }
 
 ConfigVersionMaker& ConfigVersionMaker::current() {

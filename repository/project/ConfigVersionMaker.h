@@ -21,4 +21,12 @@ public:
     static ConfigVersionMaker& current();
     // Installs a maker (not owned; null: the default one again).
     static void install(ConfigVersionMaker* maker);
+
+private:
+    // The maker installed, null while the default one stands.
+    static ConfigVersionMaker*& installed();
+
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "config";
+    static constexpr int kLineNoVersionMaker = 2500;
 };

@@ -17,85 +17,27 @@
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/SelectionSteps.h"
+#include "repository/project/VersionHandle.h"
 
 #include <cstdint>
 
 namespace {
 
-constexpr char kModule[] = "configv";
-
 // The status of the links made for the versions created, derived or copied here.
-constexpr LinkObject::LinkStatus kFixedLink = static_cast<LinkObject::LinkStatus>(1);
-
-// The lines of the raising sites.
-constexpr int kLineSelectRefused = 400;
-constexpr int kLineSelectOtherProject = 405;
-constexpr int kLineSelectOtherProjectClosing = 406;
-constexpr int kLineSelectedElsewhere = 410;
-constexpr int kLineSelectedElsewhereClosing = 411;
-constexpr int kLineNotActivated = 415;
-constexpr int kLineLookUpFailed = 420;
-constexpr int kLineEarlierNotDeselected = 425;
-constexpr int kLineNoLink = 430;
-constexpr int kLineDeselectRefused = 440;
-constexpr int kLineDeselectLookUpFailed = 445;
-constexpr int kLineNotSelectedHere = 450;
-constexpr int kLineNotSelectedHereClosing = 451;
-constexpr int kLineLinkNotDropped = 455;
-constexpr int kLineNotDeactivated = 460;
-constexpr int kLineNotLeaf = 470;
-constexpr int kLineNotLeafClosing = 471;
-constexpr int kLineNotCounted = 475;
-constexpr int kLineOwnLinkNotRemoved = 480;
-constexpr int kLineUsedBy = 485;
-constexpr int kLineUsedByClosing = 486;
-constexpr int kLineNotRemovedFromPhase = 490;
-constexpr int kLineNullRemoved = 491;
-constexpr int kLinePhaseVersionLookUp = 500;
-constexpr int kLineExists = 505;
-constexpr int kLineExistsClosing = 506;
-constexpr int kLinePhaseLookUp = 510;
-constexpr int kLineNoPhase = 515;
-constexpr int kLineNotBefore = 520;
-constexpr int kLineNotBeforeClosing = 521;
-constexpr int kLineNotBehind = 525;
-constexpr int kLineNotBehindClosing = 526;
-constexpr int kLineNoPhaseVersion = 530;
-constexpr int kLineDeriveOtherProject = 540;
-constexpr int kLineDeriveOtherProjectClosing = 541;
-constexpr int kLineNotDerived = 545;
-constexpr int kLineNullDerived = 546;
-constexpr int kLineNoReadRight = 550;
-constexpr int kLineNotFrozen = 555;
-constexpr int kLineNoNewVersion = 560;
-constexpr int kLineNewVersionNotCopied = 565;
-constexpr int kLineCopyOtherProject = 570;
-constexpr int kLineCopyOtherProjectClosing = 571;
-constexpr int kLineLinksNotListed = 575;
-constexpr int kLineNotCopied = 580;
-constexpr int kLineNullCopied = 581;
-
-// The lines of the steps shared with the other selecting versions.
-constexpr SelectionSteps::Lines kSelectionLines = {
-    kLineLinkNotDropped, kLineNotDeactivated, kLineNotLeaf,    kLineNotLeafClosing,
-    kLineNotCounted,     kLineOwnLinkNotRemoved, kLineUsedBy, kLineUsedByClosing,
-    kLineNotRemovedFromPhase,
-};
-
-int errorCount() {
-    return ExceptionHandler::instance().count();
-}
-
-Version asVersion(Version_proxy* proxy) {
-    return Version(proxy);
-}
+constexpr LinkObject::LinkStatus kConfigVersionSelectionFixedLink = static_cast<LinkObject::LinkStatus>(1);
 
 }  // namespace
 
 // ---- helpers ----
 
 SelectionSteps ConfigVersionSelection::steps() const {
-    return SelectionSteps(kModule, kSelectionLines, version_);
+    // The lines of the steps shared with the other selecting versions.
+    const SelectionSteps::Lines lines = {
+        kLineLinkNotDropped, kLineNotDeactivated, kLineNotLeaf, kLineNotLeafClosing,
+        kLineNotCounted, kLineOwnLinkNotRemoved, kLineUsedBy, kLineUsedByClosing,
+        kLineNotRemovedFromPhase,
+    };
+    return SelectionSteps(kModule, lines, version_);
 }
 
 ConfigPhaseLinkList_proxy* ConfigVersionSelection::list() {
@@ -123,7 +65,7 @@ PhaseVersion ConfigVersionSelection::notCreated(int line, const String& phaseTex
 // ---- select ----
 
 int ConfigVersionSelection::select(const PhaseVersion& version, LinkObject::LinkStatus status) {
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const RepositoryObject named = objectHandle(version.get());
     const auto notSelected = [this, &named](int line) { return refuse(kMessageNotSelected, line, named); };
     if (refusedNull(version) || version_.ensureLoaded() != 0 || version_.checkModify() != 0) {
@@ -147,9 +89,9 @@ int ConfigVersionSelection::select(const PhaseVersion& version, LinkObject::Link
         return notSelected(kLineNotActivated);
     }
     const ConfigPhaseLink earlier = links->find(selected->phase());
-    if (errorCount() > before) return notSelected(kLineLookUpFailed);
+    if (ExceptionHandler::instance().count() > before) return notSelected(kLineLookUpFailed);
     if (!earlier.isNull() && deselect(earlier.get()->phaseVersion()) != 0) return notSelected(kLineEarlierNotDeselected);
-    if (links->createLink(asVersion(&version_), asVersion(selected), status).isNull()) return notSelected(kLineNoLink);
+    if (links->createLink(asVersionHandle(&version_), asVersionHandle(selected), status).isNull()) return notSelected(kLineNoLink);
     return 0;
 }
 
@@ -167,16 +109,16 @@ int ConfigVersionSelection::deselect(const PhaseVersion& version) {
 
 int ConfigVersionSelection::deselectSteps(const PhaseVersion& version) {
     const RepositoryObject named = objectHandle(version.get());
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     ConfigPhaseLinkList_proxy* links = list();
     const ConfigPhaseLink link = links == nullptr ? ConfigPhaseLink() : links->find(version);
-    if (links == nullptr || errorCount() > before) return refuse(kMessageNotDeselected, kLineDeselectLookUpFailed, named);
+    if (links == nullptr || ExceptionHandler::instance().count() > before) return refuse(kMessageNotDeselected, kLineDeselectLookUpFailed, named);
     if (link.isNull()) {
         raiseServerError(kMessageMissing, kModule, kLineNotSelectedHere)
             << ConfigPhaseLink_proxy::linkFullName(ConfigVersion(&version_), version).text();
         return refuse(kMessageNotDeselected, kLineNotSelectedHereClosing, named);
     }
-    return steps().dropSelection(*links, LinkObject(link.get()), asVersion(loadedProxy(version)));
+    return steps().dropSelection(*links, LinkObject(link.get()), asVersionHandle(loadedProxy(version)));
 }
 
 // ---- remove ----
@@ -187,10 +129,10 @@ int ConfigVersionSelection::remove(const PhaseVersion& version) {
         return -1;
     }
     if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return -1;
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     ConfigPhaseLinkList_proxy* links = list();
     const ConfigPhaseLink link = links == nullptr ? ConfigPhaseLink() : links->find(version);
-    return steps().remove(links, LinkObject(link.get()), before, asVersion(loadedProxy(version)));
+    return steps().remove(links, LinkObject(link.get()), before, asVersionHandle(loadedProxy(version)));
 }
 
 // ---- creating phase versions ----
@@ -222,9 +164,9 @@ PhaseVersion ConfigVersionSelection::create(const String& name, const PhaseType&
 PhaseVersion ConfigVersionSelection::createSteps(const String& name, const PhaseType& type, Place place,
                                                  const Phase& neighbour) {
     const String phaseText = Phase_proxy::phaseFullName(name, type).text();
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const PhaseVersion held = version_.findPhaseVersion(name, type);
-    if (errorCount() > before) return notCreated(kLinePhaseVersionLookUp, phaseText);
+    if (ExceptionHandler::instance().count() > before) return notCreated(kLinePhaseVersionLookUp, phaseText);
     if (!held.isNull()) {
         raiseServerError(kMessageExists, kModule, kLineExists);
         return notCreated(kLineExistsClosing, phaseText);
@@ -232,16 +174,16 @@ PhaseVersion ConfigVersionSelection::createSteps(const String& name, const Phase
     Phase_proxy* phase = loadedProxy(placedPhase(name, type, place, neighbour, phaseText));
     if (phase == nullptr) return PhaseVersion();
     const PhaseVersion made = phase->createPhaseVersion(version_.config());
-    if (made.isNull() || select(made, kFixedLink) != 0) return notCreated(kLineNoPhaseVersion, phaseText);
+    if (made.isNull() || select(made, kConfigVersionSelectionFixedLink) != 0) return notCreated(kLineNoPhaseVersion, phaseText);
     return made;
 }
 
 Phase ConfigVersionSelection::placedPhase(const String& name, const PhaseType& type, Place place,
                                           const Phase& neighbour, const String& phaseText) {
     Project_proxy* project = loadedProxy(version_.project());
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const Phase found = project == nullptr ? Phase() : project->findPhase(name, type);
-    if (project == nullptr || errorCount() > before) {
+    if (project == nullptr || ExceptionHandler::instance().count() > before) {
         notCreated(kLinePhaseLookUp, phaseText);
         return Phase();
     }
@@ -286,7 +228,7 @@ PhaseVersion ConfigVersionSelection::deriveSteps(const PhaseVersion& version) {
         return PhaseVersion();
     }
     const PhaseVersion made = base->derive(ConfigVersion(&version_));
-    if (made.isNull() || select(made, kFixedLink) != 0) {
+    if (made.isNull() || select(made, kConfigVersionSelectionFixedLink) != 0) {
         refuse(kMessageNoVersionDerived, kLineNotDerived, named);
         return PhaseVersion();
     }
@@ -339,14 +281,14 @@ int ConfigVersionSelection::copySteps(const ConfigVersion& other) {
         raiseServerError(kMessageCopyOtherProject, kModule, kLineCopyOtherProject);
         return refuse(kMessageNotCopied, kLineCopyOtherProjectClosing, named);
     }
-    if (version_.checkCopy(asVersion(source)) != 0 ||
+    if (version_.checkCopy(asVersionHandle(source)) != 0 ||
         version_.copyCustomFileVersionsFrom(CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(source))) != 0 ||
         version_.copyProperties(PropertyObject(static_cast<PropertyObject_proxy*>(source))) != 0) {
         return -1;
     }
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<ConfigPhaseLink> links = source->phaseVersionLinks();
-    if (errorCount() > before) return refuse(kMessageNotCopied, kLineLinksNotListed, named);
+    if (ExceptionHandler::instance().count() > before) return refuse(kMessageNotCopied, kLineLinksNotListed, named);
     for (int32_t i = 0; i < links.length; ++i) {
         ConfigPhaseLink_proxy* link = loadedProxy(links[i]);
         if (select(link->phaseVersion(), static_cast<LinkObject::LinkStatus>(link->status())) != 0) {

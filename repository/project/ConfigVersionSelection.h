@@ -90,6 +90,55 @@ public:
     int copy(const ConfigVersion& other);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "configv";
+    static constexpr int kLineSelectRefused = 400;
+    static constexpr int kLineSelectOtherProject = 405;
+    static constexpr int kLineSelectOtherProjectClosing = 406;
+    static constexpr int kLineSelectedElsewhere = 410;
+    static constexpr int kLineSelectedElsewhereClosing = 411;
+    static constexpr int kLineNotActivated = 415;
+    static constexpr int kLineLookUpFailed = 420;
+    static constexpr int kLineEarlierNotDeselected = 425;
+    static constexpr int kLineNoLink = 430;
+    static constexpr int kLineDeselectRefused = 440;
+    static constexpr int kLineDeselectLookUpFailed = 445;
+    static constexpr int kLineNotSelectedHere = 450;
+    static constexpr int kLineNotSelectedHereClosing = 451;
+    static constexpr int kLineLinkNotDropped = 455;
+    static constexpr int kLineNotDeactivated = 460;
+    static constexpr int kLineNotLeaf = 470;
+    static constexpr int kLineNotLeafClosing = 471;
+    static constexpr int kLineNotCounted = 475;
+    static constexpr int kLineOwnLinkNotRemoved = 480;
+    static constexpr int kLineUsedBy = 485;
+    static constexpr int kLineUsedByClosing = 486;
+    static constexpr int kLineNotRemovedFromPhase = 490;
+    static constexpr int kLineNullRemoved = 491;
+    static constexpr int kLinePhaseVersionLookUp = 500;
+    static constexpr int kLineExists = 505;
+    static constexpr int kLineExistsClosing = 506;
+    static constexpr int kLinePhaseLookUp = 510;
+    static constexpr int kLineNoPhase = 515;
+    static constexpr int kLineNotBefore = 520;
+    static constexpr int kLineNotBeforeClosing = 521;
+    static constexpr int kLineNotBehind = 525;
+    static constexpr int kLineNotBehindClosing = 526;
+    static constexpr int kLineNoPhaseVersion = 530;
+    static constexpr int kLineDeriveOtherProject = 540;
+    static constexpr int kLineDeriveOtherProjectClosing = 541;
+    static constexpr int kLineNotDerived = 545;
+    static constexpr int kLineNullDerived = 546;
+    static constexpr int kLineNoReadRight = 550;
+    static constexpr int kLineNotFrozen = 555;
+    static constexpr int kLineNoNewVersion = 560;
+    static constexpr int kLineNewVersionNotCopied = 565;
+    static constexpr int kLineCopyOtherProject = 570;
+    static constexpr int kLineCopyOtherProjectClosing = 571;
+    static constexpr int kLineLinksNotListed = 575;
+    static constexpr int kLineNotCopied = 580;
+    static constexpr int kLineNullCopied = 581;
+
     // Where a missing phase goes and where an existing one must stand.
     enum class Place { Anywhere, Before, Behind };
 

@@ -33,45 +33,16 @@
 
 namespace {
 
-constexpr char kModule[] = "configv";
-
 // No configuration version selects a configuration version: it counts as its own one user.
 constexpr int kOwnUse = 1;
-
-// The lines of the raising sites.
-constexpr int kLineListNotCreated = 100;
-constexpr int kLineListNotDestroyed = 110;
-constexpr int kLineListRightsNotCopied = 120;
-constexpr int kLineDerivedNotRead = 200;
-constexpr int kLineFirstCycle = 210;
-constexpr int kLineLastCycle = 211;
-constexpr int kLinePhaseVersionNotFrozen = 300;
-constexpr int kLineAlreadyDeactivated = 310;
-constexpr int kLineAlreadyDeactivatedClosing = 311;
-constexpr int kLineNotFrozen = 312;
-constexpr int kLineNotFrozenClosing = 313;
-constexpr int kLineDeactivationRefused = 314;
-constexpr int kLinePhaseVersionNotDeactivated = 315;
-constexpr int kLineNotDeactivated = 320;
-constexpr int kLineNotDeactivatedClosing = 321;
-constexpr int kLineActivationRefused = 322;
-constexpr int kLinePhaseVersionNotActivated = 323;
-
-int errorCount() {
-    return ExceptionHandler::instance().count();
-}
 
 // The tables of a new version of config: its project's, else those of table id 0.
 TableOwner tablesOf(const Config& config) {
     return TableOwner(static_cast<int>(tableOwnerIdOf(config)));
 }
 
-Versionable asVersionable(const Config& config) {
-    return widened<Versionable>(config);
-}
-
 // Queries of other classes read whole configuration version rows through this entry.
-const bool kRowKind =
+const bool kConfigVersionRowKind =
     (RowKinds::set("ConfigVersion", {&ConfigVersion_proxy::describeColumns, &objectFromRow<ConfigVersion_proxy>}),
      true);
 
@@ -87,7 +58,7 @@ ConfigVersion_proxy::ConfigVersion_proxy(const DatabaseObject& row, int read)
 
 ConfigVersion_proxy::ConfigVersion_proxy(const Config& config, const ConfigVersion& base, const VersionNumber& number)
     : RepositoryObject_proxy(ConfigVersion_classInfo, tablesOf(config)),
-      Version_proxy(ConfigVersion_classInfo, tablesOf(config), asVersionable(config),
+      Version_proxy(ConfigVersion_classInfo, tablesOf(config), widened<Versionable>(config),
                     widened<Version>(base), number) {}
 
 ConfigVersion_proxy::~ConfigVersion_proxy() = default;
@@ -346,17 +317,17 @@ ConfigVersion ConfigVersion_proxy::currentContext() {
 }
 
 int ConfigVersion_proxy::isRemovable() {
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<ConfigVersion> derived = derivedConfigVersions();
-    return derived.length == 0 && errorCount() == before ? 1 : 0;
+    return derived.length == 0 && ExceptionHandler::instance().count() == before ? 1 : 0;
 }
 
 // ---- status ----
 
 int ConfigVersion_proxy::freezeInLevel(const String& comments) {
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<PhaseVersion> versions = phaseVersions();
-    bool frozen = errorCount() == before;
+    bool frozen = ExceptionHandler::instance().count() == before;
     for (int32_t i = 0; frozen && i < versions.length; ++i) {
         PhaseVersion_proxy* version = loadedProxy(versions[i]);
         frozen = version->status() != kWorking || version->freeze(comments) == 0;
@@ -387,9 +358,9 @@ int ConfigVersion_proxy::deactivateInLevel() {
     }
     if (checkPermission(Controlled::Reserve) != 0) return failed(kMessageNotDeactivated, kLineDeactivationRefused);
     if (Version_proxy::deactivate() != 0 || deactivateCustomFileVersions() != 0) return -1;
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<PhaseVersion> versions = phaseVersions();
-    bool done = errorCount() == before;
+    bool done = ExceptionHandler::instance().count() == before;
     for (int32_t i = 0; done && i < versions.length; ++i) {
         PhaseVersion_proxy* version = loadedProxy(versions[i]);
         done = version->activeReferrerCount() != 0 || version->deactivate() == 0;
@@ -411,9 +382,9 @@ int ConfigVersion_proxy::activateInLevel() {
     }
     if (checkPermission(Controlled::Reserve) != 0) return failed(kMessageNotActivated, kLineActivationRefused);
     if (Version_proxy::activate() != 0 || activateCustomFileVersions() != 0) return -1;
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<PhaseVersion> versions = phaseVersions();
-    bool done = errorCount() == before;
+    bool done = ExceptionHandler::instance().count() == before;
     for (int32_t i = 0; done && i < versions.length; ++i) {
         PhaseVersion_proxy* version = loadedProxy(versions[i]);
         done = version->status() != kDeactivated || version->activate() == 0;
@@ -435,9 +406,9 @@ int ConfigVersion_proxy::followNewVersion(const Version& newVersion, LinkObject:
         ConfigPhaseLinkList_proxy* list = loadedList();
         return list == nullptr ? -1 : list->follow(newVersion, status);
     }
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<PhaseVersion> versions = phaseVersions();
-    if (errorCount() > before) return -1;
+    if (ExceptionHandler::instance().count() > before) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         if (loadedProxy(versions[i])->followNewVersion(newVersion, status) != 0) return -1;
     }

@@ -235,6 +235,26 @@ protected:
     ConfigVersion_proxy() = default;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "configv";
+    static constexpr int kLineListNotCreated = 100;
+    static constexpr int kLineListNotDestroyed = 110;
+    static constexpr int kLineListRightsNotCopied = 120;
+    static constexpr int kLineDerivedNotRead = 200;
+    static constexpr int kLineFirstCycle = 210;
+    static constexpr int kLineLastCycle = 211;
+    static constexpr int kLinePhaseVersionNotFrozen = 300;
+    static constexpr int kLineAlreadyDeactivated = 310;
+    static constexpr int kLineAlreadyDeactivatedClosing = 311;
+    static constexpr int kLineNotFrozen = 312;
+    static constexpr int kLineNotFrozenClosing = 313;
+    static constexpr int kLineDeactivationRefused = 314;
+    static constexpr int kLinePhaseVersionNotDeactivated = 315;
+    static constexpr int kLineNotDeactivated = 320;
+    static constexpr int kLineNotDeactivatedClosing = 321;
+    static constexpr int kLineActivationRefused = 322;
+    static constexpr int kLinePhaseVersionNotActivated = 323;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

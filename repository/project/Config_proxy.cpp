@@ -24,40 +24,19 @@
 
 namespace {
 
-constexpr char kModule[] = "config";
-constexpr char kNameKind[] = "config";
+constexpr char kConfigNameKind[] = "config";
 // The version text of a version not yet numbered, in its full name.
-constexpr char kUnknownVersionText[] = "?";
+constexpr char kConfigUnknownVersionText[] = "?";
 // The directory is made when the transaction commits.
-constexpr int kDeferred = 0;
-
-// The lines of the raising sites.
-constexpr int kLineBadName = 239;
-constexpr int kLineNotCreated = 246;
-constexpr int kLineNotDestroyed = 274;
-constexpr int kLineRightsNotPassed = 299;
-constexpr int kLineVersionsNotRead = 338;
-constexpr int kLineNoNumber = 347;
-constexpr int kLineNoNumberClosing = 348;
-constexpr int kLineVersionNotAdded = 358;
-constexpr int kLineRenameRefused = 500;
-constexpr int kLineVersionNotWorking = 509;
-constexpr int kLineVersionNotWorkingClosing = 510;
-constexpr int kLineRenameBadName = 517;
-constexpr int kLineNameUsed = 523;
-constexpr int kLineNameUsedClosing = 524;
-constexpr int kLineRenameNotWritten = 531;
+constexpr int kConfigDeferred = 0;
 
 // The table id of the project, fetched first when not yet fetched.
-uint32_t projectTableId(const Project& project) {
+uint32_t configProjectTableId(const Project& project) {
     if (!project.isNull() && project.get()->stateWord() == ORB_proxy::kNotFetched) project.get()->ensureLoaded();
     return tableOwnerIdOf(project);
 }
 
 // Whether the error stack holds more messages than count.
-bool grewSince(int count) {
-    return ExceptionHandler::instance().count() > count;
-}
 
 }  // namespace
 
@@ -75,7 +54,7 @@ Config_proxy::Config_proxy(const DatabaseObject& row, int read)
 }
 
 Config_proxy::Config_proxy(const Project& project, const String& name)
-    : RepositoryObject_proxy(Config_classInfo, projectTableId(project)), project_(project), name_(this, name) {
+    : RepositoryObject_proxy(Config_classInfo, configProjectTableId(project)), project_(project), name_(this, name) {
     computeDirectory();
 }
 
@@ -198,7 +177,7 @@ ORB_Sequence<ConfigVersion> Config_proxy::configVersions() {
 // ---- creation, removal, rights ----
 
 int Config_proxy::create() {
-    if (checkNameCharacters(String(kNameKind), name_.value()) != 0) {
+    if (checkNameCharacters(String(kConfigNameKind), name_.value()) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineBadName) << objectHandle(this);
         return -1;
     }
@@ -212,7 +191,7 @@ int Config_proxy::create() {
 
 int Config_proxy::createVersionList() {
     versionList_ = ConfigVersionList(new ConfigVersionList_proxy(Config(this)));
-    if (directory_.create(kDeferred) != 0) return -1;
+    if (directory_.create(kConfigDeferred) != 0) return -1;
     return versionList_.get()->create();
 }
 
@@ -256,7 +235,7 @@ int Config_proxy::name(const String& newName) {
 int Config_proxy::requireWorkingVersions(const String& newName) {
     const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<ConfigVersion> versions = configVersions();
-    if (grewSince(before)) return renameFailed(kLineVersionNotWorkingClosing, newName);
+    if (ExceptionHandler::instance().count() > before) return renameFailed(kLineVersionNotWorkingClosing, newName);
     for (int32_t i = 0; i < versions.length; ++i) {
         if (static_cast<Version_proxy*>(versions[i].get())->status() == Version_proxy::kWorking) continue;
         raiseServerError(kMessageVersionNotWorking, kModule, kLineVersionNotWorking) << objectHandle(this);
@@ -268,7 +247,7 @@ int Config_proxy::requireWorkingVersions(const String& newName) {
 // A look-up that fails counts as a taken name: two configurations of one name would break
 // the project's index.
 int Config_proxy::renameSteps(const String& newName) {
-    if (checkNameCharacters(String(kNameKind), newName) != 0) return renameFailed(kLineRenameBadName, newName);
+    if (checkNameCharacters(String(kConfigNameKind), newName) != 0) return renameFailed(kLineRenameBadName, newName);
     const Project owner = fetchedProject();
     const int before = ExceptionHandler::instance().count();
     const Config taken = refusedNull(owner) ? Config() : owner.get()->findConfig(newName);
@@ -276,7 +255,7 @@ int Config_proxy::renameSteps(const String& newName) {
         raiseServerError(kMessageExists, kModule, kLineNameUsed);
         return renameFailed(kLineNameUsedClosing, newName);
     }
-    if (grewSince(before)) return renameFailed(kLineNameUsedClosing, newName);
+    if (ExceptionHandler::instance().count() > before) return renameFailed(kLineNameUsedClosing, newName);
     const String former = name_.value();
     name_ = newName;
     if (updateRow() == 0) return 0;
@@ -295,12 +274,12 @@ ConfigVersion Config_proxy::createVersion(const ConfigVersion& base) {
     const auto notCreated = [&self](int line) {
         const Versionable object(static_cast<Versionable_proxy*>(self.get()));
         raiseServerError(kMessageNotCreated, kModule, line)
-            << Version_proxy::versionFullName(String(kUnknownVersionText), object).text();
+            << Version_proxy::versionFullName(String(kConfigUnknownVersionText), object).text();
         return ConfigVersion();
     };
     const int before = ExceptionHandler::instance().count();
     const VersionsVersionNumberList used(configVersions());
-    if (grewSince(before)) return notCreated(kLineVersionsNotRead);
+    if (ExceptionHandler::instance().count() > before) return notCreated(kLineVersionsNotRead);
     const VersionNumber baseNumber =
         base.isNull() ? VersionNumber() : static_cast<Version_proxy*>(base.get())->versionNumber();
     const VersionNumber number = VersionNumber::nextFree(baseNumber, used);

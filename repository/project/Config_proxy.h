@@ -135,6 +135,24 @@ public:
     static FullName configFullName(const String& name);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "config";
+    static constexpr int kLineBadName = 239;
+    static constexpr int kLineNotCreated = 246;
+    static constexpr int kLineNotDestroyed = 274;
+    static constexpr int kLineRightsNotPassed = 299;
+    static constexpr int kLineVersionsNotRead = 338;
+    static constexpr int kLineNoNumber = 347;
+    static constexpr int kLineNoNumberClosing = 348;
+    static constexpr int kLineVersionNotAdded = 358;
+    static constexpr int kLineRenameRefused = 500;
+    static constexpr int kLineVersionNotWorking = 509;
+    static constexpr int kLineVersionNotWorkingClosing = 510;
+    static constexpr int kLineRenameBadName = 517;
+    static constexpr int kLineNameUsed = 523;
+    static constexpr int kLineNameUsedClosing = 524;
+    static constexpr int kLineRenameNotWritten = 531;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -19,19 +19,7 @@
 
 namespace {
 
-constexpr char kModule[] = "phasel";
-constexpr char kProjectCondition[] = "c_project = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 129;
-constexpr int kLineNotAdded = 146;
-constexpr int kLineNotRemoved = 163;
-constexpr int kLineNotPhase = 179;
-constexpr int kLineChainCycle = 200;
-
-ControlledObject asOwner(const Project& project) {
-    return widened<ControlledObject>(project);
-}
+constexpr char kPhaseListProjectCondition[] = "c_project = ";
 
 ControlledObject asMember(const Phase& phase) {
     return widened<ControlledObject>(phase);
@@ -49,7 +37,7 @@ PhaseList_proxy::PhaseList_proxy(const DatabaseObject& row, int read)
 
 PhaseList_proxy::PhaseList_proxy(const Project& project)
     : RepositoryObject_proxy(PhaseList_classInfo, tableOwnerIdOf(project)),
-      ControlledList_proxy(PhaseList_classInfo, asOwner(project), tableOwnerIdOf(project)),
+      ControlledList_proxy(PhaseList_classInfo, widened<ControlledObject>(project), tableOwnerIdOf(project)),
       index_(&Phase_proxy::nameKey, &Phase_proxy::typeKey) {}
 
 PhaseList_proxy::~PhaseList_proxy() = default;
@@ -141,7 +129,7 @@ int PhaseList_proxy::loadMembers() {
     const auto keep = [this](const Phase& phase) {
         if (!phase.isNull()) index_.addAll(phase);
     };
-    if (selectMemberRows(&Phase_proxy::describeColumns, table, kProjectCondition, handleId(project()),
+    if (selectMemberRows(&Phase_proxy::describeColumns, table, kPhaseListProjectCondition, handleId(project()),
                          &Phase_proxy::fromRow, keep) == 0) {
         return 0;
     }

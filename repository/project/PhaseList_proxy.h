@@ -98,6 +98,14 @@ public:
     static PhaseList handleFromRow(PhaseList_proxy* proxy, const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "phasel";
+    static constexpr int kLineNotRead = 129;
+    static constexpr int kLineNotAdded = 146;
+    static constexpr int kLineNotRemoved = 163;
+    static constexpr int kLineNotPhase = 179;
+    static constexpr int kLineChainCycle = 200;
+
     // The first member in index order other than besides without a previous (head) or next
     // phase; null when none.
     Phase endOf(bool head, const Phase& besides);

@@ -12,19 +12,8 @@
 
 namespace {
 
-constexpr char kModule[] = "phase";
 // The version text of a version the default makers make nothing for.
 constexpr char kUnmadeVersionText[] = "?";
-
-// The lines of the default makers' refusals.
-constexpr int kLineNoSystemListMaker = 2400;
-constexpr int kLineNoSystemMaker = 2401;
-constexpr int kLineNoVersionMaker = 2402;
-
-PhaseMakers*& installed() {
-    static PhaseMakers* makers = nullptr;
-    return makers;
-}
 
 }  // namespace
 
@@ -48,6 +37,11 @@ PhaseVersion PhaseMakers::newPhaseVersion(const Phase& phase, const PhaseVersion
     raiseServerError(kMessageNotCreated, kModule, kLineNoVersionMaker)
         << Version_proxy::versionFullName(kUnmadeVersionText, object).text();
     return PhaseVersion();
+}
+
+PhaseMakers*& PhaseMakers::installed() {
+    static PhaseMakers* makers = nullptr;
+    return makers;
 }
 
 PhaseMakers& PhaseMakers::current() {

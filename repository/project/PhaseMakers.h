@@ -38,6 +38,16 @@ public:
     static PhaseMakers& current();
     // Installs makers (not owned; null: the default ones again).
     static void install(PhaseMakers* makers);
+
+private:
+    // The makers installed, null while the default ones stand.
+    static PhaseMakers*& installed();
+
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "phase";
+    static constexpr int kLineNoSystemListMaker = 2400;
+    static constexpr int kLineNoSystemMaker = 2401;
+    static constexpr int kLineNoVersionMaker = 2402;
 };
 
 // What a phase asks of its system list beside the list's ORB interface.

@@ -16,7 +16,7 @@ namespace {
 // its class.
 RowKinds::Kind systemKind() { return RowKinds::find("System"); }
 RowKinds::Kind systemVersionKind() { return RowKinds::find("SystemVersion"); }
-RowKinds::Kind itemKind() { return {&Item_proxy::describeColumns, &objectFromRow<Item_proxy>}; }
+RowKinds::Kind phaseSystemLinkListItemKind() { return {&Item_proxy::describeColumns, &objectFromRow<Item_proxy>}; }
 
 // The system of a link forgets its selected version; nothing for a system without the keys.
 void forgetSelection(const System& system) {
@@ -57,7 +57,7 @@ const std::vector<VersionLinkJoin>& PhaseSystemLinkListKind::joins() {
     static const std::vector<VersionLinkJoin> all = {
         {"system", "system", &systemKind},
         {"systemv", "systemv", &systemVersionKind},
-        {"item", Item_proxy::tableBaseName(), &itemKind},
+        {"item", Item_proxy::tableBaseName(), &phaseSystemLinkListItemKind},
     };
     return all;
 }

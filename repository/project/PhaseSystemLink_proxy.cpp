@@ -19,7 +19,7 @@ SystemKeyCalls* keysOf(const System& system) {
 }
 
 // Queries that read phase-system link rows read them through this entry.
-const bool kRowKind = (RowKinds::set(PhaseSystemLink_classInfo.className,
+const bool kPhaseSystemLinkRowKind = (RowKinds::set(PhaseSystemLink_classInfo.className,
                                      {&PhaseSystemLink_proxy::describeColumns, &objectFromRow<PhaseSystemLink_proxy>}),
                        true);
 

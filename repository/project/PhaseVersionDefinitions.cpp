@@ -12,25 +12,25 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/project/CatalogueText.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 namespace {
 
-constexpr char kModule[] = "phasev";
-constexpr char kPhaseLinkTable[] = "phsyslink";
-constexpr char kWorkItemTable[] = "wrkitem";
-constexpr char kItemTable[] = "item";
-constexpr char kSystemVersionTable[] = "systemv";
+constexpr char kPhaseVersionDefinitionsPhaseLinkTable[] = "phsyslink";
+constexpr char kPhaseVersionDefinitionsWorkItemTable[] = "wrkitem";
+constexpr char kPhaseVersionDefinitionsItemTable[] = "item";
+constexpr char kPhaseVersionDefinitionsSystemVersionTable[] = "systemv";
 
 // The identifier column; the aliases and condition texts below, blank runs included, are as
 // the queries have always sent them.
-constexpr char kIdColumn[] = "c_id";
+constexpr char kPhaseVersionDefinitionsIdColumn[] = "c_id";
 
 // findDefinition's query.
 constexpr char kDefinitionAlias[] = "wi";
-constexpr char kPhaseLinkAlias[] = "psl";
+constexpr char kPhaseVersionDefinitionsPhaseLinkAlias[] = "psl";
 constexpr char kDefinitionOfItem[] = "wi.c_item = ";
 constexpr char kDefinitionScope[] = "and wi.c_scope = ";
 constexpr char kDefinitionOwner[] = "and wi.c_owner = psl.c_systemv";
@@ -40,7 +40,7 @@ constexpr char kDefinitionPhaseVersion[] = "and psl.c_phasev = ";
 constexpr char kOtherVersionAlias[] = "sysv";
 constexpr char kHeldAlias[] = "curwi";
 constexpr char kNewAlias[] = "newwi";
-constexpr char kItemAlias[] = "curi";
+constexpr char kPhaseVersionDefinitionsItemAlias[] = "curi";
 constexpr char kHeldScope[] = "curwi.c_scope    = ";
 constexpr char kHeldOwner[] = "and curwi.c_owner    = psl.c_systemv";
 constexpr char kLinkPhaseVersion[] = "and   psl.c_phasev   = ";
@@ -49,24 +49,13 @@ constexpr char kNewOwner[] = "and newwi.c_owner    = ";
 constexpr char kNewScope[] = "and newwi.c_scope    = ";
 constexpr char kSameItem[] = "and newwi.c_item     = curwi.c_item";
 constexpr char kItemOfNew[] = "and newwi.c_item     = curi.c_id";
-constexpr char kUnqualified[] = "and curi.c_qualifier = ";
+constexpr char kPhaseVersionDefinitionsUnqualified[] = "and curi.c_qualifier = ";
 constexpr char kOtherOwner[] = "and sysv.c_id        = curwi.c_owner";
 constexpr char kNotVersion[] = "and sysv.c_id       != ";
 
-constexpr int kPhaseScope = 1;
+constexpr int kPhaseVersionDefinitionsPhaseScope = 1;
 // The check flag of moveDeclaration: the usage checks are made.
 constexpr int kCheckedMove = 1;
-
-// The lines of the raising sites.
-constexpr int kLineDefinitionsNotRead = 230;
-constexpr int kLineConflictWithoutContext = 340;
-constexpr int kLineConflictAfterFailure = 345;
-
-String textWith(int number, const String& argument) {
-    FullName text(number);
-    text << argument;
-    return text.text();
-}
 
 }  // namespace
 
@@ -76,17 +65,17 @@ String PhaseVersionDefinitions::projectTable(const char* base) {
 }
 
 WorkItem PhaseVersionDefinitions::findDefinition(const Item& item, const ConfigVersion&) {
-    const String definitions = projectTable(kWorkItemTable);
-    const String links = projectTable(kPhaseLinkTable);
+    const String definitions = projectTable(kPhaseVersionDefinitionsWorkItemTable);
+    const String links = projectTable(kPhaseVersionDefinitionsPhaseLinkTable);
     if (item.isNull() || definitions.isEmpty()) return WorkItem();
     OBID found;
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.select(kIdColumn, &found, kDefinitionAlias);
+    db.select(kPhaseVersionDefinitionsIdColumn, &found, kDefinitionAlias);
     db.from(definitions.chars(), kDefinitionAlias);
-    db.from(links.chars(), kPhaseLinkAlias);
+    db.from(links.chars(), kPhaseVersionDefinitionsPhaseLinkAlias);
     db.where(kDefinitionOfItem, handleId(item));
-    db.where(kDefinitionScope, kPhaseScope);
+    db.where(kDefinitionScope, kPhaseVersionDefinitionsPhaseScope);
     db.where(kDefinitionOwner);
     db.where(kDefinitionPhaseVersion, version_.id());
     db.execute(query);
@@ -95,10 +84,10 @@ WorkItem PhaseVersionDefinitions::findDefinition(const Item& item, const ConfigV
 
 int PhaseVersionDefinitions::conflicts(const SystemVersion& version, const SystemVersion& replaced,
                                        const std::function<void(const Item&, const SystemVersion&)>& step) {
-    const String systemVersions = projectTable(kSystemVersionTable);
-    const String links = projectTable(kPhaseLinkTable);
-    const String definitions = projectTable(kWorkItemTable);
-    const String items = projectTable(kItemTable);
+    const String systemVersions = projectTable(kPhaseVersionDefinitionsSystemVersionTable);
+    const String links = projectTable(kPhaseVersionDefinitionsPhaseLinkTable);
+    const String definitions = projectTable(kPhaseVersionDefinitionsWorkItemTable);
+    const String items = projectTable(kPhaseVersionDefinitionsItemTable);
     if (!systemVersions.isEmpty()) {
         DatabaseObject itemRow;
         DatabaseObject versionRow;
@@ -106,22 +95,22 @@ int PhaseVersionDefinitions::conflicts(const SystemVersion& version, const Syste
         SystemVersion_proxy::describeColumns(versionRow);
         Database& db = theDatabase();
         Query* query = db.newSelectDistinct();
-        db.selectRow(itemRow, kItemAlias);
+        db.selectRow(itemRow, kPhaseVersionDefinitionsItemAlias);
         db.selectRow(versionRow, kOtherVersionAlias);
         db.from(systemVersions.chars(), kOtherVersionAlias);
-        db.from(links.chars(), kPhaseLinkAlias);
+        db.from(links.chars(), kPhaseVersionDefinitionsPhaseLinkAlias);
         db.from(definitions.chars(), kHeldAlias);
         db.from(definitions.chars(), kNewAlias);
-        db.from(items.chars(), kItemAlias);
-        db.where(kHeldScope, kPhaseScope);
+        db.from(items.chars(), kPhaseVersionDefinitionsItemAlias);
+        db.where(kHeldScope, kPhaseVersionDefinitionsPhaseScope);
         db.where(kHeldOwner);
         db.where(kLinkPhaseVersion, version_.id());
         if (!replaced.isNull()) db.where(kNotReplaced, handleId(replaced));
         db.where(kNewOwner, handleId(version));
-        db.where(kNewScope, kPhaseScope);
+        db.where(kNewScope, kPhaseVersionDefinitionsPhaseScope);
         db.where(kSameItem);
         db.where(kItemOfNew);
-        db.where(kUnqualified, OBID::nil());
+        db.where(kPhaseVersionDefinitionsUnqualified, OBID::nil());
         db.where(kOtherOwner);
         db.where(kNotVersion, handleId(version));
         // The nested queries of a step leave this one current for the next fetch.
@@ -135,7 +124,7 @@ int PhaseVersionDefinitions::conflicts(const SystemVersion& version, const Syste
         if (db.status() >= 0) return 0;
     }
     raiseServerError(kMessageNotRead, kModule, kLineDefinitionsNotRead)
-        << textWith(kMessageDefinitionsText, persistentObjectText(&version_));
+        << catalogueTextWith(kMessageDefinitionsText, persistentObjectText(&version_));
     return -1;
 }
 
@@ -143,13 +132,13 @@ void PhaseVersionDefinitions::moveConflict(const SystemVersion& version, const I
                                            int& result) {
     SystemVersion_proxy* taker = loadedProxy(version);
     if (result != 0) {
-        if (taker->checkNotDeclared(item, static_cast<Item::Scope>(kPhaseScope)) != 0) {
+        if (taker->checkNotDeclared(item, static_cast<Item::Scope>(kPhaseVersionDefinitionsPhaseScope)) != 0) {
             raiseServerError(kMessageConflict, kModule, kLineConflictAfterFailure)
                 << objectHandle(item.get()) << objectHandle(other.get());
         }
         return;
     }
-    if (taker->declarationBlocked(item, static_cast<Item::Scope>(kPhaseScope)) == 0) return;
+    if (taker->declarationBlocked(item, static_cast<Item::Scope>(kPhaseVersionDefinitionsPhaseScope)) == 0) return;
     const ConfigVersion context = version_.currentContext();
     if (context.isNull()) {
         raiseServerError(kMessageConflict, kModule, kLineConflictWithoutContext)

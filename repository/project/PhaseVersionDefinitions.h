@@ -38,6 +38,12 @@ public:
     int movePhaseDefinitions(const SystemVersion& version, const SystemVersion& replaced);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "phasev";
+    static constexpr int kLineDefinitionsNotRead = 230;
+    static constexpr int kLineConflictWithoutContext = 340;
+    static constexpr int kLineConflictAfterFailure = 345;
+
     // The table of the version's project with that base name ("" without project).
     String projectTable(const char* base);
     // The conflicting rows of movePhaseDefinitions, each handed to step with its item and the

@@ -23,15 +23,9 @@
 
 namespace {
 
-constexpr char kModule[] = "phasevl";
-constexpr char kMemberTableBase[] = "phasev";
-constexpr char kMemberKind[] = "PhaseVersion";
-constexpr char kPhaseCondition[] = "c_object = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 132;
-constexpr int kLineNotInserted = 150;
-constexpr int kLineNotRemoved = 169;
+constexpr char kPhaseVersionListMemberTableBase[] = "phasev";
+constexpr char kPhaseVersionListMemberKind[] = "PhaseVersion";
+constexpr char kPhaseVersionListPhaseCondition[] = "c_object = ";
 
 // The index's keys: the configuration the version keeps, then its number.
 KeyedValue<Config>* configKeyOf(const PhaseVersion& version) {
@@ -43,18 +37,14 @@ KeyedValue<VersionNumber>* numberKeyOf(const PhaseVersion& version) {
     return Version_proxy::versionNumberKey(version);
 }
 
-Versionable asVersionable(const Phase& phase) {
-    return widened<Versionable>(phase);
-}
-
 ControlledObject asMember(const PhaseVersion& version) {
     return widened<ControlledObject>(version);
 }
 
 // The phase versions' own row kind unless the program set another entry (or emptied it): the
 // list needs no other object file's initialiser to read its members.
-RowKinds::Kind memberKind() {
-    return RowKinds::findOrSet(kMemberKind,
+RowKinds::Kind phaseVersionListMemberKind() {
+    return RowKinds::findOrSet(kPhaseVersionListMemberKind,
                                {&PhaseVersion_proxy::describeColumns, &objectFromRow<PhaseVersion_proxy>});
 }
 
@@ -67,7 +57,7 @@ PhaseVersionList_proxy::PhaseVersionList_proxy(const DatabaseObject& row, int re
     : RepositoryObject_proxy(row), VersionList_proxy(row, read), index_(&configKeyOf, &numberKeyOf) {}
 
 PhaseVersionList_proxy::PhaseVersionList_proxy(const Phase& phase)
-    : VersionList_proxy(PhaseVersionList_classInfo, asVersionable(phase)), index_(&configKeyOf, &numberKeyOf) {}
+    : VersionList_proxy(PhaseVersionList_classInfo, widened<Versionable>(phase)), index_(&configKeyOf, &numberKeyOf) {}
 
 PhaseVersionList_proxy::~PhaseVersionList_proxy() = default;
 
@@ -144,15 +134,15 @@ int PhaseVersionList_proxy::notRead() {
 // A second row of one configuration and number stays out of the index, whose message is on
 // the stack.
 int PhaseVersionList_proxy::selectMembers() {
-    const RowKinds::Kind kind = memberKind();
+    const RowKinds::Kind kind = phaseVersionListMemberKind();
     TableOwner* tables = tableOwner();
     if (!kind.isSet() || tables == nullptr) return notRead();
-    const String table = ::tableName(kMemberTableBase, tables->tableId());
+    const String table = ::tableName(kPhaseVersionListMemberTableBase, tables->tableId());
     const auto fromRow = [&kind](const DatabaseObject& row) { return ::handleFromRow<PhaseVersion>(kind, row); };
     const auto keep = [this](const PhaseVersion& phaseVersion) {
         if (!phaseVersion.isNull()) index_.addAll(phaseVersion);
     };
-    return selectMemberRows(kind.describeColumns, table, kPhaseCondition, handleId(phase()),
+    return selectMemberRows(kind.describeColumns, table, kPhaseVersionListPhaseCondition, handleId(phase()),
                             fromRow, keep) != 0 ? notRead() : 0;
 }
 

@@ -96,6 +96,12 @@ public:
     static PhaseVersionList handleFromRow(PhaseVersionList_proxy* proxy, const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "phasevl";
+    static constexpr int kLineNotRead = 132;
+    static constexpr int kLineNotInserted = 150;
+    static constexpr int kLineNotRemoved = 169;
+
     // The SELECT of the phase's versions into the index: 0, or -1 after 112159.
     int selectMembers();
     // 112159 at 132 naming the list; -1.

@@ -21,6 +21,7 @@
 #include "repository/project/Project_proxy.h"
 #include "repository/project/SelectionSteps.h"
 #include "repository/project/System_proxy.h"
+#include "repository/project/VersionHandle.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -28,85 +29,11 @@
 
 namespace {
 
-constexpr char kModule[] = "phasev";
-
 // The status of the links made for the versions created, derived or copied here.
-constexpr LinkObject::LinkStatus kFixedLink = static_cast<LinkObject::LinkStatus>(1);
+constexpr LinkObject::LinkStatus kPhaseVersionSystemsFixedLink = static_cast<LinkObject::LinkStatus>(1);
 // A copy across phases defines the item of the system it makes.
 constexpr int kDefineItem = 1;
-constexpr int kPhaseScope = 1;
-
-// The lines of the raising sites.
-constexpr int kLineSystemLookUp = 400;
-constexpr int kLineExists = 404;
-constexpr int kLineExistsClosing = 405;
-constexpr int kLineSystemNotFound = 410;
-constexpr int kLineNoSystem = 415;
-constexpr int kLineNoVersion = 420;
-constexpr int kLineNoItem = 425;
-constexpr int kLineNullItem = 426;
-constexpr int kLineDeriveOtherProject = 430;
-constexpr int kLineDeriveOtherProjectClosing = 431;
-constexpr int kLineDeriveOtherPhase = 435;
-constexpr int kLineDeriveOtherPhaseClosing = 436;
-constexpr int kLineNotDerived = 440;
-constexpr int kLineNullDerived = 441;
-constexpr int kLineNotSelectedHere = 450;
-constexpr int kLineCopyLookUp = 455;
-constexpr int kLineNamesakeNotDeselected = 460;
-constexpr int kLineNoCopy = 465;
-constexpr int kLineNotPermanent = 470;
-constexpr int kLineContentsNotCopied = 475;
-constexpr int kLineNullCopied = 476;
-constexpr int kLineSelectRefused = 500;
-constexpr int kLineSelectOtherProject = 504;
-constexpr int kLineSelectOtherProjectClosing = 505;
-constexpr int kLineSelectOtherPhase = 509;
-constexpr int kLineSelectOtherPhaseClosing = 510;
-constexpr int kLineSelectedElsewhere = 514;
-constexpr int kLineSelectedElsewhereClosing = 515;
-constexpr int kLineNotActivated = 520;
-constexpr int kLineLookUpFailed = 525;
-constexpr int kLineNotReplaced = 530;
-constexpr int kLineDefinedElsewhere = 534;
-constexpr int kLineDefinedElsewhereClosing = 535;
-constexpr int kLineNoLink = 540;
-constexpr int kLineNullSelected = 541;
-constexpr int kLineDeselectRefused = 550;
-constexpr int kLineDeselectLookUp = 555;
-constexpr int kLineNotLinked = 559;
-constexpr int kLineNotLinkedClosing = 560;
-constexpr int kLineLinkNotDropped = 565;
-constexpr int kLineNotDeactivated = 570;
-constexpr int kLineNullDeselected = 571;
-constexpr int kLineNotLeaf = 580;
-constexpr int kLineNotLeafClosing = 581;
-constexpr int kLineNotCounted = 585;
-constexpr int kLineOwnLinkNotRemoved = 590;
-constexpr int kLineUsedBy = 595;
-constexpr int kLineUsedByClosing = 596;
-constexpr int kLineNotRemovedFromSystem = 600;
-constexpr int kLineNullRemoved = 601;
-constexpr int kLineCopyOtherPhase = 610;
-constexpr int kLineCopyOtherPhaseClosing = 611;
-constexpr int kLineLinksNotListed = 615;
-constexpr int kLineVersionNotCopied = 620;
-constexpr int kLineNullVersionCopied = 621;
-
-// The lines of the steps shared with the other selecting versions.
-constexpr SelectionSteps::Lines kSelectionLines = {
-    kLineLinkNotDropped, kLineNotDeactivated, kLineNotLeaf,    kLineNotLeafClosing,
-    kLineNotCounted,     kLineOwnLinkNotRemoved, kLineUsedBy, kLineUsedByClosing,
-    kLineNotRemovedFromSystem,
-};
-
-int errorCount() {
-    return ExceptionHandler::instance().count();
-}
-
-Version asVersion(Version_proxy* proxy) {
-    return Version(proxy);
-}
+constexpr int kPhaseVersionSystemsPhaseScope = 1;
 
 bool same(const ORB_proxy* a, const ORB_proxy* b) {
     return a != nullptr && a == b;
@@ -117,7 +44,13 @@ bool same(const ORB_proxy* a, const ORB_proxy* b) {
 // ---- helpers ----
 
 SelectionSteps PhaseVersionSystems::steps() const {
-    return SelectionSteps(kModule, kSelectionLines, version_);
+    // The lines of the steps shared with the other selecting versions.
+    const SelectionSteps::Lines lines = {
+        kLineLinkNotDropped, kLineNotDeactivated, kLineNotLeaf, kLineNotLeafClosing,
+        kLineNotCounted, kLineOwnLinkNotRemoved, kLineUsedBy, kLineUsedByClosing,
+        kLineNotRemovedFromSystem,
+    };
+    return SelectionSteps(kModule, lines, version_);
 }
 
 PhaseSystemLinkList_proxy* PhaseVersionSystems::list() {
@@ -157,21 +90,21 @@ SystemVersion PhaseVersionSystems::createSteps(const Item& item, const SystemTyp
         return SystemVersion();
     };
     if (refusedNull(item) || refusedNull(configVersion)) return notCreated(kLineNullItem);
-    int before = errorCount();
+    int before = ExceptionHandler::instance().count();
     const SystemVersion held = version_.findSystemVersion(name, type);
-    if (errorCount() > before) return notCreated(kLineSystemLookUp);
+    if (ExceptionHandler::instance().count() > before) return notCreated(kLineSystemLookUp);
     if (!held.isNull()) {
         raiseServerError(kMessageExists, kModule, kLineExists);
         return notCreated(kLineExistsClosing);
     }
     Phase_proxy* phase = loadedProxy(version_.phase());
-    before = errorCount();
+    before = ExceptionHandler::instance().count();
     System system = phase == nullptr ? System() : phase->findSystem(name, type);
-    if (phase == nullptr || errorCount() > before) return notCreated(kLineSystemNotFound);
+    if (phase == nullptr || ExceptionHandler::instance().count() > before) return notCreated(kLineSystemNotFound);
     if (system.isNull()) system = phase->createSystem(item, type, itemDef);
     if (system.isNull()) return notCreated(kLineNoSystem);
     const SystemVersion made = loadedProxy(system)->createVersion(configVersion, SystemVersion());
-    if (made.isNull() || select(made, kFixedLink) != 0) return notCreated(kLineNoVersion);
+    if (made.isNull() || select(made, kPhaseVersionSystemsFixedLink) != 0) return notCreated(kLineNoVersion);
     return made;
 }
 
@@ -217,7 +150,7 @@ SystemVersion PhaseVersionSystems::deriveSteps(const SystemVersion& version, con
         return notDerived(kLineDeriveOtherPhaseClosing);
     }
     const SystemVersion made = base->deriveVersion(configVersion);
-    if (made.isNull() || select(made, kFixedLink) != 0) return notDerived(kLineNotDerived);
+    if (made.isNull() || select(made, kPhaseVersionSystemsFixedLink) != 0) return notDerived(kLineNotDerived);
     return made;
 }
 
@@ -239,7 +172,7 @@ SystemVersion PhaseVersionSystems::copySteps(const SystemVersion& version, const
     }
     SystemVersion_proxy* source = loadedProxy(version);
     if (same(source->project().get(), version_.project().get()) && same(source->phase().get(), version_.phase().get())) {
-        if (select(version, kFixedLink) == 0) return version;
+        if (select(version, kPhaseVersionSystemsFixedLink) == 0) return version;
         refuse(kMessageNotCopied, kLineNotSelectedHere, named);
         return SystemVersion();
     }
@@ -254,11 +187,11 @@ SystemVersion PhaseVersionSystems::copyAcross(SystemVersion_proxy* source, const
         refuse(kMessageNotCopied, line, named);
         return SystemVersion();
     };
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     System_proxy* system = loadedProxy(source->system());
     const SystemVersion namesake =
         system == nullptr ? SystemVersion() : version_.findSystemVersion(system->name(), system->type());
-    if (system == nullptr || errorCount() > before) return notCopied(kLineCopyLookUp);
+    if (system == nullptr || ExceptionHandler::instance().count() > before) return notCopied(kLineCopyLookUp);
     if (!namesake.isNull() && deselect(namesake) != 0) return notCopied(kLineNamesakeNotDeselected);
     ProjectCalls* project = callsOf<ProjectCalls>(version_.project());
     const Item item = project == nullptr ? Item() : project->findCreateQualifiedItem(system->item());
@@ -284,7 +217,7 @@ int PhaseVersionSystems::select(const SystemVersion& version, LinkObject::LinkSt
     const int line = selectionRefusal(selected, links);
     if (line < 0) return 0;
     if (line > 0) return refuse(kMessageNotSelected, line, named);
-    if (links->createLink(asVersion(&version_), asVersion(selected), status).isNull()) {
+    if (links->createLink(asVersionHandle(&version_), asVersionHandle(selected), status).isNull()) {
         return refuse(kMessageNotSelected, kLineNoLink, named);
     }
     return 0;
@@ -311,14 +244,14 @@ int PhaseVersionSystems::selectionRefusal(SystemVersion_proxy* version, PhaseSys
     } else if (version->status() == Version_proxy::kDeactivated && version->activate() != 0) {
         return kLineNotActivated;
     }
-    const int mark = errorCount();
+    const int mark = ExceptionHandler::instance().count();
     const PhaseSystemLink earlier = links->find(version->system());
-    if (errorCount() > mark) return kLineLookUpFailed;
+    if (ExceptionHandler::instance().count() > mark) return kLineLookUpFailed;
     const SystemVersion replaced = earlier.isNull() ? SystemVersion() : earlier.get()->systemVersion();
     if (version_.movePhaseDefinitions(handle, replaced) != 0 || (!replaced.isNull() && deselect(replaced) != 0)) {
         return kLineNotReplaced;
     }
-    if (version->initialScope() != kPhaseScope) return 0;
+    if (version->initialScope() != kPhaseVersionSystemsPhaseScope) return 0;
     System_proxy* system = loadedProxy(version->system());
     const Item item = system == nullptr ? Item() : system->item();
     WorkItem_proxy* definition = loadedProxy(version_.findDefinition(item, ConfigVersion()));
@@ -342,16 +275,16 @@ int PhaseVersionSystems::deselect(const SystemVersion& version) {
 
 int PhaseVersionSystems::deselectSteps(const SystemVersion& version) {
     const RepositoryObject named = objectHandle(version.get());
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     PhaseSystemLinkList_proxy* links = list();
     const PhaseSystemLink link = links == nullptr ? PhaseSystemLink() : links->find(version);
-    if (links == nullptr || errorCount() > before) return refuse(kMessageNotDeselected, kLineDeselectLookUp, named);
+    if (links == nullptr || ExceptionHandler::instance().count() > before) return refuse(kMessageNotDeselected, kLineDeselectLookUp, named);
     if (link.isNull()) {
         raiseServerError(kMessageMissing, kModule, kLineNotLinked)
             << PhaseSystemLink_proxy::linkFullName(PhaseVersion(&version_), version).text();
         return refuse(kMessageNotDeselected, kLineNotLinkedClosing, named);
     }
-    return steps().dropSelection(*links, LinkObject(link.get()), asVersion(loadedProxy(version)));
+    return steps().dropSelection(*links, LinkObject(link.get()), asVersionHandle(loadedProxy(version)));
 }
 
 // ---- remove ----
@@ -362,10 +295,10 @@ int PhaseVersionSystems::remove(const SystemVersion& version) {
         return -1;
     }
     if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return -1;
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     PhaseSystemLinkList_proxy* links = list();
     const PhaseSystemLink link = links == nullptr ? PhaseSystemLink() : links->find(version);
-    return steps().remove(links, LinkObject(link.get()), before, asVersion(loadedProxy(version)));
+    return steps().remove(links, LinkObject(link.get()), before, asVersionHandle(loadedProxy(version)));
 }
 
 // ---- copying another version of the phase ----
@@ -385,14 +318,14 @@ int PhaseVersionSystems::copyVersionSteps(const PhaseVersion& other) {
         raiseServerError(kMessageCopyOtherPhase, kModule, kLineCopyOtherPhase);
         return refuse(kMessageNotCopied, kLineCopyOtherPhaseClosing, named);
     }
-    if (version_.checkCopy(asVersion(source)) != 0 ||
+    if (version_.checkCopy(asVersionHandle(source)) != 0 ||
         version_.copyCustomFileVersionsFrom(CustomLevelVersion(static_cast<CustomLevelVersion_proxy*>(source))) != 0 ||
         version_.copyProperties(PropertyObject(static_cast<PropertyObject_proxy*>(source))) != 0) {
         return -1;
     }
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<PhaseSystemLink> links = source->systemVersionLinks();
-    if (errorCount() > before) return refuse(kMessageNotCopied, kLineLinksNotListed, named);
+    if (ExceptionHandler::instance().count() > before) return refuse(kMessageNotCopied, kLineLinksNotListed, named);
     for (int32_t i = 0; i < links.length; ++i) {
         PhaseSystemLink_proxy* link = loadedProxy(links[i]);
         if (select(link->systemVersion(), static_cast<LinkObject::LinkStatus>(link->status())) != 0) {

@@ -105,6 +105,64 @@ public:
     int copy(const PhaseVersion& other);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "phasev";
+    static constexpr int kLineSystemLookUp = 400;
+    static constexpr int kLineExists = 404;
+    static constexpr int kLineExistsClosing = 405;
+    static constexpr int kLineSystemNotFound = 410;
+    static constexpr int kLineNoSystem = 415;
+    static constexpr int kLineNoVersion = 420;
+    static constexpr int kLineNoItem = 425;
+    static constexpr int kLineNullItem = 426;
+    static constexpr int kLineDeriveOtherProject = 430;
+    static constexpr int kLineDeriveOtherProjectClosing = 431;
+    static constexpr int kLineDeriveOtherPhase = 435;
+    static constexpr int kLineDeriveOtherPhaseClosing = 436;
+    static constexpr int kLineNotDerived = 440;
+    static constexpr int kLineNullDerived = 441;
+    static constexpr int kLineNotSelectedHere = 450;
+    static constexpr int kLineCopyLookUp = 455;
+    static constexpr int kLineNamesakeNotDeselected = 460;
+    static constexpr int kLineNoCopy = 465;
+    static constexpr int kLineNotPermanent = 470;
+    static constexpr int kLineContentsNotCopied = 475;
+    static constexpr int kLineNullCopied = 476;
+    static constexpr int kLineSelectRefused = 500;
+    static constexpr int kLineSelectOtherProject = 504;
+    static constexpr int kLineSelectOtherProjectClosing = 505;
+    static constexpr int kLineSelectOtherPhase = 509;
+    static constexpr int kLineSelectOtherPhaseClosing = 510;
+    static constexpr int kLineSelectedElsewhere = 514;
+    static constexpr int kLineSelectedElsewhereClosing = 515;
+    static constexpr int kLineNotActivated = 520;
+    static constexpr int kLineLookUpFailed = 525;
+    static constexpr int kLineNotReplaced = 530;
+    static constexpr int kLineDefinedElsewhere = 534;
+    static constexpr int kLineDefinedElsewhereClosing = 535;
+    static constexpr int kLineNoLink = 540;
+    static constexpr int kLineNullSelected = 541;
+    static constexpr int kLineDeselectRefused = 550;
+    static constexpr int kLineDeselectLookUp = 555;
+    static constexpr int kLineNotLinked = 559;
+    static constexpr int kLineNotLinkedClosing = 560;
+    static constexpr int kLineLinkNotDropped = 565;
+    static constexpr int kLineNotDeactivated = 570;
+    static constexpr int kLineNullDeselected = 571;
+    static constexpr int kLineNotLeaf = 580;
+    static constexpr int kLineNotLeafClosing = 581;
+    static constexpr int kLineNotCounted = 585;
+    static constexpr int kLineOwnLinkNotRemoved = 590;
+    static constexpr int kLineUsedBy = 595;
+    static constexpr int kLineUsedByClosing = 596;
+    static constexpr int kLineNotRemovedFromSystem = 600;
+    static constexpr int kLineNullRemoved = 601;
+    static constexpr int kLineCopyOtherPhase = 610;
+    static constexpr int kLineCopyOtherPhaseClosing = 611;
+    static constexpr int kLineLinksNotListed = 615;
+    static constexpr int kLineVersionNotCopied = 620;
+    static constexpr int kLineNullVersionCopied = 621;
+
     // The steps of the operations with a level of their own, inside it.
     SystemVersion createSteps(const Item& item, const SystemType& type, const ConfigVersion& configVersion,
                               int itemDef);

@@ -19,6 +19,7 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/project/CatalogueText.h"
 #include "repository/project/ConfigPhaseLink_proxy.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -39,77 +40,45 @@
 
 namespace {
 
-constexpr char kModule[] = "phasev";
-constexpr char kConfigLinkTable[] = "cnfphlink";
-constexpr char kConfigVersionTable[] = "configv";
-constexpr char kConfigVersionKind[] = "ConfigVersion";
+constexpr char kPhaseVersionConfigLinkTable[] = "cnfphlink";
+constexpr char kPhaseVersionConfigVersionTable[] = "configv";
+constexpr char kPhaseVersionConfigVersionKind[] = "ConfigVersion";
 
 // The aliases and condition texts, blank runs included, as the queries have always sent them.
-constexpr char kLinkAlias[] = "link";
-constexpr char kConfigVersionAlias[] = "configv";
+constexpr char kPhaseVersionLinkAlias[] = "link";
+constexpr char kPhaseVersionConfigVersionAlias[] = "configv";
 constexpr char kContextLinkAlias[] = "cpl";
 constexpr char kContextVersionAlias[] = "cnfv";
-constexpr char kLinkOfVersion[] = "link.c_phasev = ";
+constexpr char kPhaseVersionLinkOfVersion[] = "link.c_phasev = ";
 constexpr char kLinkToConfigVersion[] = "and link.c_configv = configv.c_id";
 constexpr char kContextLinkOfVersion[] = "cpl.c_phasev = ";
 constexpr char kContextLinkToVersion[] = "and cpl.c_configv = cnfv.c_id";
 // The configuration versions that refer to the version through their links.
 constexpr Version_proxy::ReferrerLinks configVersionReferrers() {
     Version_proxy::ReferrerLinks links{};
-    links.referrerAlias = kConfigVersionAlias;
+    links.referrerAlias = kPhaseVersionConfigVersionAlias;
     links.referrerColumn = "c_configv";
     links.ofVersion = "c_phasev = ";
-    links.linkOfVersion = kLinkOfVersion;
+    links.linkOfVersion = kPhaseVersionLinkOfVersion;
     links.referrerOfLink = "and configv.c_id = link.c_configv";
     links.referrerOfLinkAligned = "and configv.c_id      = link.c_configv";
     links.referrerStatusIsNot = "and configv.c_status != ";
     return links;
 }
-constexpr Version_proxy::ReferrerLinks kReferrerLinks = configVersionReferrers();
+constexpr Version_proxy::ReferrerLinks kPhaseVersionReferrerLinks = configVersionReferrers();
 
 // The configuration versions follow a frozen version's links of this status.
-constexpr LinkObject::LinkStatus kFollowingLink = static_cast<LinkObject::LinkStatus>(2);
+constexpr LinkObject::LinkStatus kPhaseVersionFollowingLink = static_cast<LinkObject::LinkStatus>(2);
 // The status of a statement that found no row.
-constexpr int kNoRow = 100;
+constexpr int kPhaseVersionNoRow = 100;
 // The separator of versionName.
-constexpr char kNameSeparator[] = ":";
-
-// The lines of the raising sites.
-constexpr int kLineListNotCreated = 100;
-constexpr int kLineListNotDestroyed = 110;
-constexpr int kLineListRightsNotCopied = 120;
-constexpr int kLineConfigVersionsNotRead = 200;
-constexpr int kLineConfigLinksNotRead = 205;
-constexpr int kLineContextNotRead = 210;
-constexpr int kLineDerivedNotRead = 220;
-constexpr int kLineReferrerUnread = 240;
-constexpr int kLineFrozenReferrerUnread = 245;
-constexpr int kLineCountUnread = 250;
-constexpr int kLineSeveralContexts = 255;
-constexpr int kLinePreviousCycle = 260;
-constexpr int kLineNextCycle = 261;
-constexpr int kLineSystemVersionNotFrozen = 300;
-constexpr int kLineNotFollowed = 305;
-constexpr int kLineNotActivated = 310;
-constexpr int kLineNotDeactivated = 320;
-constexpr int kLineNotDerived = 330;
-constexpr int kLineNoConfigVersion = 630;
+constexpr char kPhaseVersionNameSeparator[] = ":";
 
 // enclosingLevelVersion's text without a context.
-constexpr char kNoConfigVersionText[] = "ConfigVersion not supplied for %1.";
-
-String textWith(int number, const String& argument) {
-    FullName text(number);
-    text << argument;
-    return text.text();
-}
+constexpr char kPhaseVersionNoConfigVersionText[] = "ConfigVersion not supplied for %1.";
 
 String messageText(int number) {
     return FullName(number).text();
-}
-
-int errorCount() {
-    return ExceptionHandler::instance().count();
 }
 
 // The tables of a new version of phase: its project's, else those of table id 0.
@@ -119,12 +88,8 @@ TableOwner tablesOf(const Phase& phase) {
     return TableOwner(tables == nullptr ? 0 : tables->tableId());
 }
 
-Versionable asVersionable(const Phase& phase) {
-    return widened<Versionable>(phase);
-}
-
 // Queries that read whole phase version rows read them through this entry.
-const bool kRowKind =
+const bool kPhaseVersionRowKind =
     (RowKinds::set("PhaseVersion", {&PhaseVersion_proxy::describeColumns, &objectFromRow<PhaseVersion_proxy>}), true);
 
 }  // namespace
@@ -144,7 +109,7 @@ PhaseVersion_proxy::PhaseVersion_proxy(const Phase& phase, const PhaseVersion& b
                                        const VersionNumber& number)
     : RepositoryObject_proxy(PhaseVersion_classInfo, tablesOf(phase)),
       ItemFinder_proxy(PhaseVersion_classInfo, tablesOf(phase)),
-      Version_proxy(PhaseVersion_classInfo, tablesOf(phase), asVersionable(phase),
+      Version_proxy(PhaseVersion_classInfo, tablesOf(phase), widened<Versionable>(phase),
                     widened<Version>(base), number),
       phase_(phase),
       configuration_(this, config) {}
@@ -284,7 +249,7 @@ String PhaseVersion_proxy::versionName() {
     if (ensureLoaded() != 0) return String();
     Config_proxy* configuration = loadedProxy(configuration_.value());
     if (configuration == nullptr || configuration->stateWord() != kPresent) return String();
-    return configuration->name() + kNameSeparator + versionNumber().text();
+    return configuration->name() + kPhaseVersionNameSeparator + versionNumber().text();
 }
 
 String PhaseVersion_proxy::fullName() {
@@ -303,12 +268,12 @@ int PhaseVersion_proxy::isChangeable() {
 
 int PhaseVersion_proxy::selectingRows(ORB_Sequence<ConfigVersion>* versions, ORB_Sequence<ConfigPhaseLink>* links,
                                       int line) {
-    const RowKinds::Kind kind = RowKinds::find(kConfigVersionKind);
-    const String linkTable = projectTable(kConfigLinkTable);
-    const String versionTable = projectTable(kConfigVersionTable);
+    const RowKinds::Kind kind = RowKinds::find(kPhaseVersionConfigVersionKind);
+    const String linkTable = projectTable(kPhaseVersionConfigLinkTable);
+    const String versionTable = projectTable(kPhaseVersionConfigVersionTable);
     const auto failed = [this, line] {
         raiseServerError(kMessageNotRead, kModule, line)
-            << textWith(kMessageLevelVersionsText, persistentObjectText(this));
+            << catalogueTextWith(kMessageLevelVersionsText, persistentObjectText(this));
         return -1;
     };
     if (!kind.isSet() || linkTable.isEmpty()) return failed();
@@ -318,11 +283,11 @@ int PhaseVersion_proxy::selectingRows(ORB_Sequence<ConfigVersion>* versions, ORB
     kind.describeColumns(versionRow);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    if (links != nullptr) db.selectRow(linkRow, kLinkAlias);
-    db.selectRow(versionRow, kConfigVersionAlias);
-    db.from(linkTable.chars(), kLinkAlias);
-    db.from(versionTable.chars(), kConfigVersionAlias);
-    db.where(kLinkOfVersion, id());
+    if (links != nullptr) db.selectRow(linkRow, kPhaseVersionLinkAlias);
+    db.selectRow(versionRow, kPhaseVersionConfigVersionAlias);
+    db.from(linkTable.chars(), kPhaseVersionLinkAlias);
+    db.from(versionTable.chars(), kPhaseVersionConfigVersionAlias);
+    db.where(kPhaseVersionLinkOfVersion, id());
     db.where(kLinkToConfigVersion);
     bool complete = true;
     while (db.fetch(query) == 0) {
@@ -370,7 +335,7 @@ ORB_Sequence<PhaseSystemLink> PhaseVersion_proxy::systemVersionLinks() {
 
 int PhaseVersion_proxy::queryDerivedVersions(const String& phaseText, ORB_Sequence<PhaseVersion>& derived) {
     if (selectDerivedRows<PhaseVersion_proxy>(projectTable(tableBaseName()), id(), derived) == 0) return 0;
-    raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << textWith(kMessageVersionsText, phaseText);
+    raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << catalogueTextWith(kMessageVersionsText, phaseText);
     return -1;
 }
 
@@ -435,7 +400,7 @@ PhaseVersion PhaseVersion_proxy::next(const ConfigVersion& configV) {
 
 RepositoryObject PhaseVersion_proxy::referrer() {
     OBID configVersion;
-    const int status = selectReferrer(kReferrerLinks, projectTable(kConfigLinkTable), configVersion);
+    const int status = selectReferrer(kPhaseVersionReferrerLinks, projectTable(kPhaseVersionConfigLinkTable), configVersion);
     if (status < 0) {
         raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << persistentObjectText(this);
     }
@@ -443,10 +408,10 @@ RepositoryObject PhaseVersion_proxy::referrer() {
 }
 
 RepositoryObject PhaseVersion_proxy::frozenReferrer() {
-    const String links = projectTable(kConfigLinkTable);
-    const String versions = projectTable(kConfigVersionTable);
+    const String links = projectTable(kPhaseVersionConfigLinkTable);
+    const String versions = projectTable(kPhaseVersionConfigVersionTable);
     OBID configVersion;
-    const int status = selectFrozenReferrer(kReferrerLinks, links, versions, configVersion);
+    const int status = selectFrozenReferrer(kPhaseVersionReferrerLinks, links, versions, configVersion);
     if (status < 0) {
         raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << persistentObjectText(this);
     }
@@ -455,26 +420,26 @@ RepositoryObject PhaseVersion_proxy::frozenReferrer() {
 
 int PhaseVersion_proxy::referrerCount(int notDeactivatedOnly) {
     if (ensureLoaded() != 0) return -1;
-    const String links = projectTable(kConfigLinkTable);
-    const String versions = projectTable(kConfigVersionTable);
+    const String links = projectTable(kPhaseVersionConfigLinkTable);
+    const String versions = projectTable(kPhaseVersionConfigVersionTable);
     int count = 0;
-    const int status = countReferrers(kReferrerLinks, links, versions, notDeactivatedOnly, count);
+    const int status = countReferrers(kPhaseVersionReferrerLinks, links, versions, notDeactivatedOnly, count);
     if (status < 0) {
         raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << persistentObjectText(this);
         return -1;
     }
-    return status == kNoRow ? 0 : count;
+    return status == kPhaseVersionNoRow ? 0 : count;
 }
 
 // Runs while a caller's query may be open (movePhaseDefinitions): only its own query is
 // dropped.
 ConfigVersion PhaseVersion_proxy::findContext() {
-    const RowKinds::Kind kind = RowKinds::find(kConfigVersionKind);
-    const String links = projectTable(kConfigLinkTable);
-    const String versions = projectTable(kConfigVersionTable);
+    const RowKinds::Kind kind = RowKinds::find(kPhaseVersionConfigVersionKind);
+    const String links = projectTable(kPhaseVersionConfigLinkTable);
+    const String versions = projectTable(kPhaseVersionConfigVersionTable);
     const auto failed = [this] {
         raiseServerError(kMessageNotRead, kModule, kLineContextNotRead)
-            << textWith(kMessageLevelVersionsText, persistentObjectText(this));
+            << catalogueTextWith(kMessageLevelVersionsText, persistentObjectText(this));
         return ConfigVersion();
     };
     if (!kind.isSet() || links.isEmpty()) return failed();
@@ -501,9 +466,9 @@ ConfigVersion PhaseVersion_proxy::findContext() {
 // ---- status ----
 
 int PhaseVersion_proxy::freezeSystemVersions(const String& comments) {
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<SystemVersion> versions = systemVersions();
-    if (errorCount() > before) return -1;
+    if (ExceptionHandler::instance().count() > before) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         SystemVersion_proxy* version = loadedProxy(versions[i]);
         if (version->status() == kWorking && version->freeze(comments) != 0) return -1;
@@ -519,7 +484,7 @@ int PhaseVersion_proxy::freezeInLevel(const String& comments) {
     if (freezeCustomFileVersions(comments) != 0 || freezeVersion(comments) != 0) return -1;
     ProjectCalls* tables = callsOf<ProjectCalls>(project());
     if (tables == nullptr ||
-        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kFollowingLink) != 0) {
+        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kPhaseVersionFollowingLink) != 0) {
         raiseServerError(kMessageNotFrozen, kModule, kLineNotFollowed) << persistentObjectText(this);
         return -1;
     }
@@ -534,9 +499,9 @@ int PhaseVersion_proxy::freeze(const String& comments) {
 }
 
 int PhaseVersion_proxy::activateSystemVersions() {
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<SystemVersion> versions = systemVersions();
-    if (errorCount() > before) return -1;
+    if (ExceptionHandler::instance().count() > before) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         SystemVersion_proxy* version = loadedProxy(versions[i]);
         if (version->status() == kDeactivated && version->activate() != 0) return -1;
@@ -554,9 +519,9 @@ int PhaseVersion_proxy::activate() {
 }
 
 int PhaseVersion_proxy::deactivateSystemVersions() {
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<SystemVersion> versions = systemVersions();
-    if (errorCount() > before) return -1;
+    if (ExceptionHandler::instance().count() > before) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         SystemVersion_proxy* version = loadedProxy(versions[i]);
         if (version->activeReferrerCount() == 0 && version->deactivate() != 0) return -1;
@@ -580,9 +545,9 @@ int PhaseVersion_proxy::followNewVersion(const Version& newVersion, LinkObject::
         PhaseSystemLinkList_proxy* list = loadedProxy(linkList_);
         return list == nullptr ? -1 : list->follow(newVersion, status);
     }
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const ORB_Sequence<SystemVersion> versions = systemVersions();
-    if (errorCount() > before) return -1;
+    if (ExceptionHandler::instance().count() > before) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         if (loadedProxy(versions[i])->followVersion(newVersion, status) != 0) return -1;
     }
@@ -656,7 +621,7 @@ int PhaseVersion_proxy::checkSystemRename(const System&, const Item&) {
 
 CustomLevelVersion PhaseVersion_proxy::enclosingLevelVersion(const ConfigVersion& context) {
     if (context.isNull()) {
-        raiseServerErrorText(kNoConfigVersionText, kModule, kLineNoConfigVersion) << persistentObjectText(this);
+        raiseServerErrorText(kPhaseVersionNoConfigVersionText, kModule, kLineNoConfigVersion) << persistentObjectText(this);
         return CustomLevelVersion();
     }
     return widened<CustomLevelVersion>(context);

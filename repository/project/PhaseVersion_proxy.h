@@ -302,6 +302,28 @@ protected:
     PhaseVersion_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "phasev";
+    static constexpr int kLineListNotCreated = 100;
+    static constexpr int kLineListNotDestroyed = 110;
+    static constexpr int kLineListRightsNotCopied = 120;
+    static constexpr int kLineConfigVersionsNotRead = 200;
+    static constexpr int kLineConfigLinksNotRead = 205;
+    static constexpr int kLineContextNotRead = 210;
+    static constexpr int kLineDerivedNotRead = 220;
+    static constexpr int kLineReferrerUnread = 240;
+    static constexpr int kLineFrozenReferrerUnread = 245;
+    static constexpr int kLineCountUnread = 250;
+    static constexpr int kLineSeveralContexts = 255;
+    static constexpr int kLinePreviousCycle = 260;
+    static constexpr int kLineNextCycle = 261;
+    static constexpr int kLineSystemVersionNotFrozen = 300;
+    static constexpr int kLineNotFollowed = 305;
+    static constexpr int kLineNotActivated = 310;
+    static constexpr int kLineNotDeactivated = 320;
+    static constexpr int kLineNotDerived = 330;
+    static constexpr int kLineNoConfigVersion = 630;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

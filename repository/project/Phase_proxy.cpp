@@ -35,37 +35,20 @@
 
 namespace {
 
-constexpr char kModule[] = "phase";
-constexpr char kNameKind[] = "phase";
+constexpr char kPhaseNameKind[] = "phase";
 constexpr char kTypeKind[] = "phase type";
 constexpr char kVersionKind[] = "PhaseVersion";
-constexpr char kVersionTableBase[] = "phasev";
-constexpr char kLinkTableBase[] = "cnfphlink";
-constexpr char kVersionAlias[] = "phv";
-constexpr char kLinkAlias[] = "cpl";
-constexpr char kPhaseCondition[] = "cpl.c_phase = ";
-constexpr char kContextCondition[] = "and cpl.c_configv = ";
+constexpr char kPhaseVersionTableBase[] = "phasev";
+constexpr char kConfigPhaseLinkTableBase[] = "cnfphlink";
+constexpr char kPhaseOwnVersionAlias[] = "phv";
+constexpr char kConfigPhaseLinkAlias[] = "cpl";
+constexpr char kLinkPhaseCondition[] = "cpl.c_phase = ";
+constexpr char kLinkContextCondition[] = "and cpl.c_configv = ";
 constexpr char kJoinCondition[] = "and cpl.c_phasev = phv.c_id";
 // The version text of a version not yet numbered, in its full name.
-constexpr char kUnknownVersionText[] = "?";
+constexpr char kPhaseUnknownVersionText[] = "?";
 // The directory is made when the transaction commits.
-constexpr int kDeferred = 0;
-
-// The lines of the raising sites.
-constexpr int kLineBadName = 298;
-constexpr int kLineNotCreated = 308;
-constexpr int kLineSystemsLeft = 331;
-constexpr int kLineRightsNotPassed = 375;
-constexpr int kLineNoNumber = 423;
-constexpr int kLineNotRead = 673;
-constexpr int kLineOtherProjectBefore = 735;
-constexpr int kLineOtherProjectBehind = 786;
-constexpr int kLineNameUsed = 851;
-constexpr int kLineNoItem = 882;
-
-uint32_t projectTableId(const Project& project) {
-    return tableOwnerIdOf(project);
-}
+constexpr int kPhaseDeferred = 0;
 
 // The system's text: 112063 with the type, then the name.
 String systemText(const String& name, const SystemType& type) {
@@ -90,7 +73,7 @@ Phase_proxy::Phase_proxy(const DatabaseObject& row, int read)
 }
 
 Phase_proxy::Phase_proxy(const Project& project, const String& name, const PhaseType& type)
-    : RepositoryObject_proxy(Phase_classInfo, projectTableId(project)),
+    : RepositoryObject_proxy(Phase_classInfo, tableOwnerIdOf(project)),
       project_(project),
       name_(this, name),
       type_(this, type) {
@@ -240,7 +223,7 @@ ControlledList Phase_proxy::ownerList() {
 // ---- creation, removal, rights ----
 
 int Phase_proxy::create() {
-    if (checkNameCharacters(String(kNameKind), name_.value()) != 0 ||
+    if (checkNameCharacters(String(kPhaseNameKind), name_.value()) != 0 ||
         checkNameCharacters(String(kTypeKind), type_.value()) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineBadName) << fullName();
         return -1;
@@ -258,7 +241,7 @@ int Phase_proxy::createLists() {
     versionList_ = PhaseVersionList(new PhaseVersionList_proxy(self));
     const SystemList systems = PhaseMakers::current().newSystemList(self);
     systemListId_ = handleId(systems);
-    if (systems.isNull() || directory_.create(kDeferred) != 0) return -1;
+    if (systems.isNull() || directory_.create(kPhaseDeferred) != 0) return -1;
     if (versionList_.get()->create() != 0) return -1;
     return systems.get()->create();
 }
@@ -397,7 +380,7 @@ PhaseVersion Phase_proxy::createPhaseVersion(const Config& config, const PhaseVe
     if (ensureLoaded() != 0) return PhaseVersion();
     const Versionable object(static_cast<Versionable_proxy*>(this));
     MethodCleanup guard(kMessageNotCreated);
-    guard << Version_proxy::versionFullName(kUnknownVersionText, object).text();
+    guard << Version_proxy::versionFullName(kPhaseUnknownVersionText, object).text();
     const VersionsVersionNumberList used(phaseVersions(config));
     if (guard.failed()) return PhaseVersion();
     const VersionNumber baseNumber =
@@ -458,15 +441,15 @@ PhaseVersion Phase_proxy::querySelectedVersion(const ConfigVersion& context) {
     if (!kind.isSet() || tables == nullptr) return notRead();
     DatabaseObject row;
     kind.describeColumns(row);
-    const String versions = ::tableName(kVersionTableBase, tables->tableId());
-    const String links = ::tableName(kLinkTableBase, tables->tableId());
+    const String versions = ::tableName(kPhaseVersionTableBase, tables->tableId());
+    const String links = ::tableName(kConfigPhaseLinkTableBase, tables->tableId());
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.selectRow(row, kVersionAlias);
-    db.from(versions.chars(), kVersionAlias);
-    db.from(links.chars(), kLinkAlias);
-    db.where(kPhaseCondition, id());
-    db.where(kContextCondition, handleId(context));
+    db.selectRow(row, kPhaseOwnVersionAlias);
+    db.from(versions.chars(), kPhaseOwnVersionAlias);
+    db.from(links.chars(), kConfigPhaseLinkAlias);
+    db.where(kLinkPhaseCondition, id());
+    db.where(kLinkContextCondition, handleId(context));
     db.where(kJoinCondition);
     db.execute(query);
     if (db.status() < 0) return notRead();

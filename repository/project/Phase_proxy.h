@@ -179,6 +179,19 @@ public:
     static FullName phaseFullName(const String& name, const String& type);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "phase";
+    static constexpr int kLineBadName = 298;
+    static constexpr int kLineNotCreated = 308;
+    static constexpr int kLineSystemsLeft = 331;
+    static constexpr int kLineRightsNotPassed = 375;
+    static constexpr int kLineNoNumber = 423;
+    static constexpr int kLineNotRead = 673;
+    static constexpr int kLineOtherProjectBefore = 735;
+    static constexpr int kLineOtherProjectBehind = 786;
+    static constexpr int kLineNameUsed = 851;
+    static constexpr int kLineNoItem = 882;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

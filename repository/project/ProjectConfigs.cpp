@@ -20,22 +20,6 @@
 
 namespace {
 
-constexpr char kModule[] = "project";
-
-// The lines of the raising sites.
-constexpr int kLineConfigLookup = 1241;
-constexpr int kLineConfigExists = 1244;
-constexpr int kLineConfigExistsClose = 1245;
-constexpr int kLineConfigInsert = 1253;
-constexpr int kLineConfigVersionsRead = 1285;
-constexpr int kLineConfigVersionLookup = 1331;
-constexpr int kLineOtherProject = 1361;
-constexpr int kLineOtherProjectClose = 1362;
-constexpr int kLineNullConfigClose = 1363;
-constexpr int kLineNotLeaf = 1388;
-constexpr int kLineNotLeafClose = 1389;
-constexpr int kLineNotRemoved = 1396;
-
 // How messages name a configuration of that name.
 String configText(const String& name) {
     FullName text(kMessageConfigText);

@@ -34,6 +34,21 @@ public:
     int remove(const ConfigVersion& configVersion);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "project";
+    static constexpr int kLineConfigLookup = 1241;
+    static constexpr int kLineConfigExists = 1244;
+    static constexpr int kLineConfigExistsClose = 1245;
+    static constexpr int kLineConfigInsert = 1253;
+    static constexpr int kLineConfigVersionsRead = 1285;
+    static constexpr int kLineConfigVersionLookup = 1331;
+    static constexpr int kLineOtherProject = 1361;
+    static constexpr int kLineOtherProjectClose = 1362;
+    static constexpr int kLineNullConfigClose = 1363;
+    static constexpr int kLineNotLeaf = 1388;
+    static constexpr int kLineNotLeafClose = 1389;
+    static constexpr int kLineNotRemoved = 1396;
+
     // The list, fetched, of an operable project whose row loads; else null.
     ConfigList operableConfigList();
     // The steps of the operations inside their transaction levels.

@@ -13,15 +13,6 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Project_proxy.h"
 
-namespace {
-
-constexpr char kModule[] = "project";
-
-// The lines of the raising sites.
-constexpr int kLineItemRead = 1681;
-
-}  // namespace
-
 ProjectItems::ProjectItems(Project_proxy& project) : project_(project), cache_(new ItemCache(&project)) {}
 
 ProjectItems::~ProjectItems() = default;

@@ -33,6 +33,10 @@ public:
     void clearCache();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "project";
+    static constexpr int kLineItemRead = 1681;
+
     // The item of the key read from the item table into the cache; null when none or on failure.
     Item selectItem(const String& key, const ItemType& type, const Item& qualifier);
     // The counterpart walk of findQualifiedItem (create 0) and findCreateQualifiedItem.

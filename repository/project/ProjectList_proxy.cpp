@@ -16,20 +16,10 @@
 
 namespace {
 
-constexpr char kModule[] = "projectl";
-constexpr char kCorporateCondition[] = "c_corporate = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 127;
-constexpr int kLineNotInserted = 143;
-constexpr int kLineNotRemoved = 175;
-
-ControlledObject asControlledObject(const Corporate& corporate) {
-    return widened<ControlledObject>(corporate);
-}
+constexpr char kProjectListCorporateCondition[] = "c_corporate = ";
 
 // The list's owner as the corporate; null when it is none.
-Corporate corporateOf(const ControlledObject& owner) {
+Corporate ownerCorporate(const ControlledObject& owner) {
     if (owner.isNull()) return Corporate();
     return Corporate(dynamic_cast<Corporate_proxy*>(static_cast<ORB_proxy*>(owner.get())));
 }
@@ -40,7 +30,7 @@ Project projectOf(const ControlledObject& member) {
     return Project(dynamic_cast<Project_proxy*>(static_cast<ORB_proxy*>(member.get())));
 }
 
-String projectText(const Project& project) {
+String listedProjectText(const Project& project) {
     return project.isNull() ? String("?") : project.get()->fullName();
 }
 
@@ -56,7 +46,7 @@ ProjectList_proxy::ProjectList_proxy(const DatabaseObject& row, int read)
 
 ProjectList_proxy::ProjectList_proxy(const Corporate& corporate)
     : RepositoryObject_proxy(ProjectList_classInfo, tableOwnerIdOf(corporate)),
-      ControlledList_proxy(ProjectList_classInfo, asControlledObject(corporate), tableOwnerIdOf(corporate)),
+      ControlledList_proxy(ProjectList_classInfo, widened<ControlledObject>(corporate), tableOwnerIdOf(corporate)),
       index_(&Project_proxy::nameKey) {}
 
 ProjectList_proxy::~ProjectList_proxy() = default;
@@ -68,7 +58,7 @@ String ProjectList_proxy::listFullName(const Corporate& corporate) {
 }
 
 String ProjectList_proxy::fullName() {
-    return listFullName(corporateOf(owner()));
+    return listFullName(ownerCorporate(owner()));
 }
 
 void ProjectList_proxy::clearCache() {
@@ -77,7 +67,7 @@ void ProjectList_proxy::clearCache() {
 }
 
 TableOwner* ProjectList_proxy::tableOwner() {
-    const Corporate corp = corporateOf(owner());
+    const Corporate corp = ownerCorporate(owner());
     if (corp.isNull()) return nullptr;
     if (corp.get()->stateWord() == kNotFetched) corp.get()->ensureLoaded();
     return corp.get()->tableOwner();
@@ -113,12 +103,12 @@ int ProjectList_proxy::selectById() {
 // A row whose name repeats another's stays out of the index, whose duplicate message is on
 // the stack; the other rows load.
 int ProjectList_proxy::loadMembers() {
-    const Corporate corp = corporateOf(owner());
+    const Corporate corp = ownerCorporate(owner());
     const String table = ::tableName(Project_proxy::tableBaseName(), static_cast<int>(tableOwnerIdOf(corp)));
     const auto keep = [this](const Project& project) {
         if (!project.isNull()) index_.addAll(project);
     };
-    if (selectMemberRows(&Project_proxy::describeColumns, table, kCorporateCondition, handleId(corp),
+    if (selectMemberRows(&Project_proxy::describeColumns, table, kProjectListCorporateCondition, handleId(corp),
                          &Project_proxy::fromRow, keep) == 0) {
         return 0;
     }
@@ -127,7 +117,7 @@ int ProjectList_proxy::loadMembers() {
 }
 
 int ProjectList_proxy::refuseEntry(const Project& project) {
-    raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << projectText(project) << fullName();
+    raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << listedProjectText(project) << fullName();
     return -1;
 }
 
@@ -151,7 +141,7 @@ int ProjectList_proxy::removeMember(const ControlledObject& member) {
 int ProjectList_proxy::remove(const Project& project) {
     const ControlledObject member(static_cast<ControlledObject_proxy*>(project.get()));
     if (!refusedNull(project) && removeMember(member) == 0) return 0;
-    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << projectText(project) << fullName();
+    raiseServerError(kMessageNotRemoved, kModule, kLineNotRemoved) << listedProjectText(project) << fullName();
     return -1;
 }
 

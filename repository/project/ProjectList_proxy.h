@@ -89,6 +89,12 @@ public:
     static ProjectList fromRow(const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "projectl";
+    static constexpr int kLineNotRead = 127;
+    static constexpr int kLineNotInserted = 143;
+    static constexpr int kLineNotRemoved = 175;
+
     // 112147 with the project and the list, -1.
     int refuseEntry(const Project& project);
 

@@ -11,22 +11,6 @@
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
 
-namespace {
-
-constexpr char kModule[] = "project";
-
-// The lines of the raising sites.
-constexpr int kLinePhaseLookup = 1130;
-constexpr int kLinePhaseExists = 1135;
-constexpr int kLinePhaseExistsClose = 1136;
-constexpr int kLinePhaseInsert = 1140;
-constexpr int kLineFirstPhaseRead = 1488;
-constexpr int kLineFirstPhaseMove = 1496;
-constexpr int kLinePhaseBeforeMove = 1526;
-constexpr int kLinePhaseBehindMove = 1556;
-
-}  // namespace
-
 Phase ProjectPhases::newPhase(const String& name, const PhaseType& type) {
     if (project_.requireOperable() != 0) return Phase();
     const String key = removeWhiteSpace(name, Project_proxy::kMaxNameLength);

@@ -31,6 +31,17 @@ public:
     Phase createPhaseBehind(const String& name, const PhaseType& type, const Phase& previous);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "project";
+    static constexpr int kLinePhaseLookup = 1130;
+    static constexpr int kLinePhaseExists = 1135;
+    static constexpr int kLinePhaseExistsClose = 1136;
+    static constexpr int kLinePhaseInsert = 1140;
+    static constexpr int kLineFirstPhaseRead = 1488;
+    static constexpr int kLineFirstPhaseMove = 1496;
+    static constexpr int kLinePhaseBeforeMove = 1526;
+    static constexpr int kLinePhaseBehindMove = 1556;
+
     // The list, fetched, of an operable project whose row loads; else null.
     PhaseList operablePhaseList();
     // The steps of createFirstPhase inside its transaction level.

@@ -39,96 +39,75 @@
 
 namespace {
 
-constexpr char kModule[] = "project";
-constexpr char kNameKind[] = "project";
-constexpr char kCurrentDirectory[] = ".";
+constexpr char kProjectNameKind[] = "project";
+constexpr char kProjectCurrentDirectory[] = ".";
 constexpr char kDefinedBase[] = "svdgrpv";
 
-constexpr char kCreateTemplate[] = "proj_create";
-constexpr char kDestroyTemplate[] = "proj_destroy";
-
-// The lines of the raising sites.
-constexpr int kLineNameRefused = 1100;
-constexpr int kLineCreateRefused = 1105;
-constexpr int kLineNoDirectory = 1110;
-constexpr int kLineNoLists = 1115;
-constexpr int kLineTemplateMissing = 1120;
-constexpr int kLineScriptFailed = 1125;
-constexpr int kLineDropFailed = 1150;
-constexpr int kLineNotCounted = 1159;
-constexpr int kLineNotCountedClose = 1160;
-constexpr int kLinePromoted = 1164;
-constexpr int kLinePromotedClose = 1165;
-constexpr int kLineNotPlainName = 1169;
-constexpr int kLineNotPlainNameClose = 1170;
-constexpr int kLineListRefused = 1175;
-constexpr int kLineStorageKept = 1180;
-constexpr int kLineListRights = 1190;
-constexpr int kLineNameTaken = 1806;
-constexpr int kLineNoClass = 1912;
+constexpr char kProjectCreateTemplate[] = "proj_create";
+constexpr char kProjectDestroyTemplate[] = "proj_destroy";
 
 // The action sets of the default class records of a project's level.
 constexpr int kReferenceActions = 0x21f;
-constexpr int kListActions = 0x79;
-constexpr int kPlainActions = 0x1b;
+constexpr int kProjectListActions = 0x79;
+constexpr int kProjectPlainActions = 0x1b;
 constexpr int kGroupActions = 0x1d;
 constexpr int kVersionActions = 0x39f;
 
-struct DefaultRecord {
+struct ProjectDefaultRecord {
     const char* name;
     int actions;
 };
 
 // The class records of every new project, in the order they are made.
-constexpr DefaultRecord kDefaultRecords[] = {
+constexpr ProjectDefaultRecord kProjectDefaultRecords[] = {
     {"ItemPropertyReference", kReferenceActions},
     {"FilePropertyReference", kReferenceActions},
-    {"PropertyReferenceList", kListActions},
-    {"Config", kPlainActions},
-    {"ConfigList", kListActions},
+    {"PropertyReferenceList", kProjectListActions},
+    {"Config", kProjectPlainActions},
+    {"ConfigList", kProjectListActions},
     {"ConfigPhaseLink", kReferenceActions},
-    {"ConfigPhaseLinkList", kListActions},
+    {"ConfigPhaseLinkList", kProjectListActions},
     {"ConfigVersion", kVersionActions},
-    {"ConfigVersionList", kListActions},
+    {"ConfigVersionList", kProjectListActions},
     {"CorporateGroup", kGroupActions},
-    {"CorporateGroupVersion", kPlainActions},
-    {"CustomFile", kPlainActions},
-    {"CustomFileList", kListActions},
+    {"CorporateGroupVersion", kProjectPlainActions},
+    {"CustomFile", kProjectPlainActions},
+    {"CustomFileList", kProjectListActions},
     {"CustomFileVersion", kVersionActions},
-    {"CustomFileVersionList", kListActions},
+    {"CustomFileVersionList", kProjectListActions},
     {"ExternalLink", kReferenceActions},
-    {"ExternalLinkList", kListActions},
-    {"File", kPlainActions},
-    {"FileList", kListActions},
+    {"ExternalLinkList", kProjectListActions},
+    {"File", kProjectPlainActions},
+    {"FileList", kProjectListActions},
     {"FileVersion", kVersionActions},
-    {"FileVersionList", kListActions},
-    {"Group", kPlainActions},
+    {"FileVersionList", kProjectListActions},
+    {"Group", kProjectPlainActions},
     {"GroupGroupLink", kReferenceActions},
-    {"GroupList", kListActions},
+    {"GroupList", kProjectListActions},
     {"GroupVersion", kVersionActions},
-    {"GroupVersionList", kListActions},
+    {"GroupVersionList", kProjectListActions},
     {"LevelCustomFileLink", kReferenceActions},
-    {"LevelCustomFileLinkList", kListActions},
-    {"Phase", kPlainActions},
-    {"PhaseList", kListActions},
+    {"LevelCustomFileLinkList", kProjectListActions},
+    {"Phase", kProjectPlainActions},
+    {"PhaseList", kProjectListActions},
     {"PhaseSystemLink", kReferenceActions},
-    {"PhaseSystemLinkList", kListActions},
+    {"PhaseSystemLinkList", kProjectListActions},
     {"PhaseVersion", kVersionActions},
-    {"PhaseVersionList", kListActions},
+    {"PhaseVersionList", kProjectListActions},
     {"SavedGroup", kGroupActions},
-    {"SavedGroupVersion", kPlainActions},
-    {"System", kPlainActions},
+    {"SavedGroupVersion", kProjectPlainActions},
+    {"System", kProjectPlainActions},
     {"SystemCorporateLink", kReferenceActions},
-    {"SystemCorporateLinkList", kListActions},
+    {"SystemCorporateLinkList", kProjectListActions},
     {"SystemFileLink", kReferenceActions},
-    {"SystemFileLinkList", kListActions},
+    {"SystemFileLinkList", kProjectListActions},
     {"SystemFileReference", kReferenceActions},
-    {"SystemFileReferenceList", kListActions},
+    {"SystemFileReferenceList", kProjectListActions},
     {"SystemGroupLink", kReferenceActions},
-    {"SystemGroupLinkList", kListActions},
-    {"SystemList", kListActions},
+    {"SystemGroupLinkList", kProjectListActions},
+    {"SystemList", kProjectListActions},
     {"SystemVersion", kVersionActions},
-    {"SystemVersionList", kListActions},
+    {"SystemVersionList", kProjectListActions},
 };
 
 uint32_t corporateTableId(const Corporate& corporate) {
@@ -190,7 +169,7 @@ void Project_proxy::resetAttributes() {
     corporate_ = Corporate();
     configListId_ = OBID::nil();
     phaseListId_ = OBID::nil();
-    directoryName_ = kCurrentDirectory;
+    directoryName_ = kProjectCurrentDirectory;
     directory_ = FSDir();
     status_ = kOperable;
     setTableId(0);
@@ -272,7 +251,7 @@ Corporate Project_proxy::corporate() {
 }
 
 Location Project_proxy::repositoryDirectory() {
-    return Location(ensureLoaded() == 0 ? directoryName_ : String(kCurrentDirectory));
+    return Location(ensureLoaded() == 0 ? directoryName_ : String(kProjectCurrentDirectory));
 }
 
 int Project_proxy::ownerId() {
@@ -328,7 +307,7 @@ int Project_proxy::name(const String& newName) {
 }
 
 int Project_proxy::renameSteps(const String& key) {
-    if (Corporate_proxy::checkName(String(kNameKind), key) != 0) return -1;
+    if (Corporate_proxy::checkName(String(kProjectNameKind), key) != 0) return -1;
     if (refusedNull(corporate_)) return -1;
     if (!corporate_.get()->findProject(key).isNull()) {
         raiseServerError(kMessageExists, kModule, kLineNameTaken);
@@ -344,10 +323,6 @@ namespace {
 
 constexpr char kReusedBase[] = "syscplink";
 constexpr char kReusedText[] = "SystemCorporateLink";
-
-// The lines of the raising sites.
-constexpr int kLineDefinedNotRead = 1840;
-constexpr int kLineReusedNotRead = 1864;
 
 // Pushed without module and line: the project's state, not a failing statement.
 void raiseStateError(int number, const String& name) {
@@ -530,7 +505,7 @@ int Project_proxy::checkConfigVersions(const Version& version, int linkStatus) {
 // One handle serves every record: assigning the next one releases the previous one.
 int Project_proxy::createControlledClasses() {
     ControlledClass record;
-    for (const DefaultRecord& entry : kDefaultRecords) {
+    for (const ProjectDefaultRecord& entry : kProjectDefaultRecords) {
         record = ControlledClass(new ControlledClass_proxy(RepositoryId(entry.name), String(entry.name), entry.actions,
                                                            securityLevel()));
         if (record.get()->create() != 0) return -1;
@@ -541,7 +516,7 @@ int Project_proxy::createControlledClasses() {
 // ---- creation ----
 
 int Project_proxy::create() {
-    if (Corporate_proxy::checkName(String(kNameKind), name()) != 0) {
+    if (Corporate_proxy::checkName(String(kProjectNameKind), name()) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineNameRefused) << fullName();
         return -1;
     }
@@ -596,7 +571,7 @@ int Project_proxy::runTableScript(const char* name) {
 }
 
 int Project_proxy::createTables() {
-    const int outcome = runTableScript(kCreateTemplate);
+    const int outcome = runTableScript(kProjectCreateTemplate);
     if (outcome > 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineTemplateMissing) << FullName(kMessageTemplateMissing).text();
         return -1;
@@ -614,7 +589,7 @@ int Project_proxy::createTables() {
 }
 
 int Project_proxy::dropTables() {
-    if (runTableScript(kDestroyTemplate) == 0) return 0;
+    if (runTableScript(kProjectDestroyTemplate) == 0) return 0;
     raiseServerError(kMessageNotDestroyed, kModule, kLineDropFailed) << FullName(kMessageProjectScriptFailed).text();
     return -1;
 }

@@ -310,6 +310,29 @@ public:
     static String fullName(const String& name);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "project";
+    static constexpr int kLineNameRefused = 1100;
+    static constexpr int kLineCreateRefused = 1105;
+    static constexpr int kLineNoDirectory = 1110;
+    static constexpr int kLineNoLists = 1115;
+    static constexpr int kLineTemplateMissing = 1120;
+    static constexpr int kLineScriptFailed = 1125;
+    static constexpr int kLineDropFailed = 1150;
+    static constexpr int kLineNotCounted = 1159;
+    static constexpr int kLineNotCountedClose = 1160;
+    static constexpr int kLinePromoted = 1164;
+    static constexpr int kLinePromotedClose = 1165;
+    static constexpr int kLineNotPlainName = 1169;
+    static constexpr int kLineNotPlainNameClose = 1170;
+    static constexpr int kLineListRefused = 1175;
+    static constexpr int kLineStorageKept = 1180;
+    static constexpr int kLineListRights = 1190;
+    static constexpr int kLineNameTaken = 1806;
+    static constexpr int kLineNoClass = 1912;
+    static constexpr int kLineDefinedNotRead = 1840;
+    static constexpr int kLineReusedNotRead = 1864;
+
     // The steps of online inside its transaction level.
     int onlineSteps();
     // The projects that reuse a version this project defines: each gets step (not stopping).

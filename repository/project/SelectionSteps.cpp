@@ -14,7 +14,7 @@
 namespace {
 
 // The flag of removeVersion: a version that may not go is frozen instead.
-constexpr int kFreezeWhenKept = 1;
+constexpr int kSelectionStepsFreezeWhenKept = 1;
 // referrerCount over every selecting version, deactivated ones included.
 constexpr int kAllSelections = 0;
 
@@ -53,7 +53,7 @@ int SelectionSteps::remove(LinkList_proxy* links, const LinkObject& link, int ma
         return notDeleted(lines_.usedByClosing, selected);
     }
     Versionable_proxy* object = loadedProxy(held->object());
-    if (object == nullptr || object->removeVersion(selected, kFreezeWhenKept) != 0) {
+    if (object == nullptr || object->removeVersion(selected, kSelectionStepsFreezeWhenKept) != 0) {
         return notDeleted(lines_.notRemoved, selected);
     }
     return 0;

@@ -19,16 +19,9 @@
 
 namespace {
 
-constexpr char kModule[] = "systeml";
-constexpr char kPhaseCondition[] = "c_phase = ";
+constexpr char kSystemListPhaseCondition[] = "c_phase = ";
 
-// The lines of the raising sites.
-constexpr int kLineNotRead = 135;
-constexpr int kLineNotInserted = 152;
-constexpr int kLineNotRemoved = 169;
-constexpr int kLineNotSystem = 185;
-
-ControlledObject asControlled(ControlledObject_proxy* proxy) {
+ControlledObject systemListAsControlled(ControlledObject_proxy* proxy) {
     return ControlledObject(proxy);
 }
 
@@ -57,7 +50,7 @@ SystemList_proxy::SystemList_proxy(const DatabaseObject& row, int read)
 
 SystemList_proxy::SystemList_proxy(const Phase& phase)
     : RepositoryObject_proxy(SystemList_classInfo, tableOwnerIdOf(phase)),
-      ControlledList_proxy(SystemList_classInfo, asControlled(phase.get()), tableOwnerIdOf(phase)),
+      ControlledList_proxy(SystemList_classInfo, systemListAsControlled(phase.get()), tableOwnerIdOf(phase)),
       names_(&System_proxy::nameKey, &System_proxy::typeKey),
       items_(&System_proxy::itemKey, &System_proxy::typeKey) {
     linkIndexes();
@@ -129,7 +122,7 @@ int SystemList_proxy::loadMembers() {
     const auto keep = [this](const System& system) {
         if (!system.isNull()) names_.addAll(system);
     };
-    if (selectMemberRows(&System_proxy::describeColumns, table, kPhaseCondition, handleId(phase()),
+    if (selectMemberRows(&System_proxy::describeColumns, table, kSystemListPhaseCondition, handleId(phase()),
                          &System_proxy::fromRow, keep) == 0) {
         return 0;
     }
@@ -138,7 +131,7 @@ int SystemList_proxy::loadMembers() {
 }
 
 int SystemList_proxy::insert(const System& system) {
-    if (!refusedNull(system) && ControlledList_proxy::insert(asControlled(system.get())) == 0 &&
+    if (!refusedNull(system) && ControlledList_proxy::insert(systemListAsControlled(system.get())) == 0 &&
         names_.addAll(system) == 0) {
         return 0;
     }

@@ -104,6 +104,13 @@ protected:
     SystemList_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systeml";
+    static constexpr int kLineNotRead = 135;
+    static constexpr int kLineNotInserted = 152;
+    static constexpr int kLineNotRemoved = 169;
+    static constexpr int kLineNotSystem = 185;
+
     // Joins the item index to the chain of the name index.
     void linkIndexes();
 

@@ -38,17 +38,16 @@
 
 namespace {
 
-constexpr char kModule[] = "system";
-constexpr char kNameSeparator = '/';
+constexpr char kSystemNameSeparator = '/';
 // Queries that read whole system rows (the phase version's link list) read them through this entry.
-const bool kRowKind =
+const bool kSystemRowKind =
     (RowKinds::set("System", {&System_proxy::describeColumns, &objectFromRow<System_proxy>}), true);
 // The name of a system without item.
 constexpr char kNoItemName[] = "<no item>";
 // What destroy names when saved groups are left.
 constexpr char kSavedGroupListText[] = "SavedGroupList";
 // The directory is made when the transaction commits.
-constexpr int kDeferred = 0;
+constexpr int kSystemDeferred = 0;
 // Group names are stored without white space, cut to this many characters.
 constexpr int kMaxGroupNameLength = 80;
 
@@ -58,61 +57,31 @@ constexpr char kGroupNameCondition[] = "c_name   = ";
 constexpr char kGroupSystemCondition[] = "and c_system = ";
 
 // The selection of a context's version: its tables with their aliases and conditions.
-constexpr char kVersionTableBase[] = "systemv";
+constexpr char kSystemOwnVersionTableBase[] = "systemv";
 constexpr char kConfigLinkTableBase[] = "cnfphlink";
 constexpr char kPhaseLinkTableBase[] = "phsyslink";
-constexpr char kVersionAlias[] = "sysv";
-constexpr char kConfigLinkAlias[] = "cpl";
-constexpr char kPhaseLinkAlias[] = "psl";
-constexpr char kContextCondition[] = "cpl.c_configv = ";
+constexpr char kSystemOwnVersionAlias[] = "sysv";
+constexpr char kSystemConfigLinkAlias[] = "cpl";
+constexpr char kSystemPhaseLinkAlias[] = "psl";
+constexpr char kSystemContextCondition[] = "cpl.c_configv = ";
 constexpr char kPhaseJoinCondition[] = "and cpl.c_phasev = psl.c_phasev";
-constexpr char kSystemCondition[] = "and psl.c_system = ";
+constexpr char kLinkSystemCondition[] = "and psl.c_system = ";
 constexpr char kVersionJoinCondition[] = "and psl.c_systemv = sysv.c_id";
 
-// The lines of the raising sites.
-constexpr int kLineNotCreated = 346;
-constexpr int kLineNoItem = 366;
-constexpr int kLineGroupsLeft = 384;
-constexpr int kLineSavedGroupsLeft = 387;
-constexpr int kLineNotDestroyed = 394;
-constexpr int kLineRightsNotPassed = 421;
-constexpr int kLineVersionsNotListed = 463;
-constexpr int kLineNoNumber = 472;
-constexpr int kLineNoNumberClosed = 473;
-constexpr int kLineVersionNotAdded = 489;
-constexpr int kLineSelectionNotRead = 762;
-constexpr int kLineFileNoItem = 899;
-constexpr int kLineFileOtherProject = 935;
-constexpr int kLineFileOtherProjectClosed = 936;
-constexpr int kLineFileByNameFailed = 943;
-constexpr int kLineFileByItemFailed = 949;
-constexpr int kLineFileExists = 953;
-constexpr int kLineFileExistsClosed = 954;
-constexpr int kLineFileNotAdded = 963;
-constexpr int kLineGroupNotRead = 998;
-constexpr int kLineGroupsVersioned = 1027;
-constexpr int kLineGroupsVersionedClosed = 1028;
-constexpr int kLineGroupsReused = 1035;
-constexpr int kLineGroupsReusedClosed = 1036;
-constexpr int kLineGroupLookUpFailed = 1042;
-constexpr int kLineGroupExists = 1045;
-constexpr int kLineGroupExistsClosed = 1046;
-constexpr int kLineGroupNotAdded = 1052;
-
 // The item scopes of a new file: of the phase when asked for, else of the system.
-constexpr int kPhaseScope = 1;
+constexpr int kSystemPhaseScope = 1;
 constexpr int kSystemScope = 3;
 
-ControlledObject asControlled(ControlledObject_proxy* proxy) {
+ControlledObject systemAsControlled(ControlledObject_proxy* proxy) {
     return ControlledObject(proxy);
 }
 
-String qualifiedNameOf(const Item& item) {
-    return item.isNull() ? String() : item.get()->qualifiedName(kNameSeparator);
+String systemQualifiedNameOf(const Item& item) {
+    return item.isNull() ? String() : item.get()->qualifiedName(kSystemNameSeparator);
 }
 
 // The version text of a version not yet numbered, in its full name.
-constexpr char kUnknownVersionText[] = "?";
+constexpr char kSystemUnknownVersionText[] = "?";
 
 SystemVersion makeSystemVersion(const System& system, const SystemVersion& base, const Config& config,
                                 const VersionNumber& number, int initialScope) {
@@ -122,10 +91,6 @@ SystemVersion makeSystemVersion(const System& system, const SystemVersion& base,
 System_proxy::VersionMaker& versionMaker() {
     static System_proxy::VersionMaker maker = &makeSystemVersion;
     return maker;
-}
-
-int errorCount() {
-    return ExceptionHandler::instance().count();
 }
 
 }  // namespace
@@ -181,7 +146,7 @@ Project System_proxy::fetchedProject() {
 void System_proxy::computeDerived() {
     Phase_proxy* owner = loadedProxy(fetchedPhase());
     directory_ = FSDir(owner == nullptr ? FSDir() : owner->directory(), FSName(this));
-    name_ = qualifiedNameOf(item_.value());
+    name_ = systemQualifiedNameOf(item_.value());
 }
 
 // ---- rows ----
@@ -342,11 +307,11 @@ int System_proxy::create() {
 
 int System_proxy::createLists() {
     const System self(this);
-    const ControlledObject owner = asControlled(this);
+    const ControlledObject owner = systemAsControlled(this);
     versionList_ = SystemVersionList(new SystemVersionList_proxy(self));
     fileList_ = FileList(new FileList_proxy(owner));
     groupList_ = GroupList(new GroupList_proxy(owner));
-    if (directory_.create(kDeferred) != 0) return -1;
+    if (directory_.create(kSystemDeferred) != 0) return -1;
     if (versionList_.get()->create() != 0 || fileList_.get()->create() != 0) return -1;
     return groupList_.get()->create();
 }
@@ -359,12 +324,12 @@ int System_proxy::create(const String& name, const ItemType& itemType) {
         return -1;
     }
     item_ = found;
-    name_ = qualifiedNameOf(found);
+    name_ = systemQualifiedNameOf(found);
     return create();
 }
 
 int System_proxy::destroy() {
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     if (groups().length != 0) {
         raiseServerError(kMessageGroupsLeft, kModule, kLineGroupsLeft) << fullName()
                                                                         << objectHandle(groupList_.get());
@@ -373,7 +338,7 @@ int System_proxy::destroy() {
         raiseServerError(kMessageGroupsLeft, kModule, kLineSavedGroupsLeft) << fullName()
                                                                              << String(kSavedGroupListText);
     }
-    if (errorCount() > before || Versionable_proxy::destroy() != 0 || destroyCustomLevel() != 0 ||
+    if (ExceptionHandler::instance().count() > before || Versionable_proxy::destroy() != 0 || destroyCustomLevel() != 0 ||
         ControlledObject_proxy::destroy() != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineNotDestroyed) << fullName();
         return -1;
@@ -399,7 +364,7 @@ int System_proxy::changeItem(const Item& item) {
     Phase_proxy* owner = loadedProxy(phase());
     if (owner == nullptr || owner->checkSystemRename(System(this), item) != 0) return -1;
     item_ = item;
-    name_ = qualifiedNameOf(item);
+    name_ = systemQualifiedNameOf(item);
     return updateRow();
 }
 
@@ -462,18 +427,18 @@ SystemVersion System_proxy::querySelectedVersion(const ConfigVersion& context) {
     DatabaseObject row;
     SystemVersion_proxy::describeColumns(row);
     const uint32_t tableId = static_cast<uint32_t>(tables->tableId());
-    const String versions = ::tableName(kVersionTableBase, tableId);
+    const String versions = ::tableName(kSystemOwnVersionTableBase, tableId);
     const String configLinks = ::tableName(kConfigLinkTableBase, tableId);
     const String phaseLinks = ::tableName(kPhaseLinkTableBase, tableId);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.selectRow(row, kVersionAlias);
-    db.from(versions.chars(), kVersionAlias);
-    db.from(configLinks.chars(), kConfigLinkAlias);
-    db.from(phaseLinks.chars(), kPhaseLinkAlias);
-    db.where(kContextCondition, handleId(context));
+    db.selectRow(row, kSystemOwnVersionAlias);
+    db.from(versions.chars(), kSystemOwnVersionAlias);
+    db.from(configLinks.chars(), kSystemConfigLinkAlias);
+    db.from(phaseLinks.chars(), kSystemPhaseLinkAlias);
+    db.where(kSystemContextCondition, handleId(context));
     db.where(kPhaseJoinCondition);
-    db.where(kSystemCondition, id());
+    db.where(kLinkSystemCondition, id());
     db.where(kVersionJoinCondition);
     db.execute(query);
     if (db.status() < 0) return notRead();
@@ -497,10 +462,10 @@ SystemVersion System_proxy::createVersion(const ConfigVersion& config, const Sys
 
 SystemVersion System_proxy::createVersion(const Config& config, const SystemVersion& base) {
     const Versionable object(static_cast<Versionable_proxy*>(this));
-    const String versionText = Version_proxy::versionFullName(kUnknownVersionText, object).text();
-    const int before = errorCount();
+    const String versionText = Version_proxy::versionFullName(kSystemUnknownVersionText, object).text();
+    const int before = ExceptionHandler::instance().count();
     const VersionsVersionNumberList used(systemVersions(config));
-    if (errorCount() > before) {
+    if (ExceptionHandler::instance().count() > before) {
         raiseServerError(kMessageNotCreated, kModule, kLineVersionsNotListed) << versionText;
         return SystemVersion();
     }
@@ -532,7 +497,7 @@ FileVersion System_proxy::findReusedFileVersion(const FileVersion& fileVersion) 
     FileVersion_proxy* version = loadedProxy(fileVersion);
     File_proxy* file = version == nullptr ? nullptr : loadedProxy(version->file());
     if (file == nullptr) return FileVersion();
-    const String name = file->qualifiedName(kNameSeparator);
+    const String name = file->qualifiedName(kSystemNameSeparator);
     const FileType type = file->type();
     ValueSetIter<OBID> walk(reused);
     for (OBID* next = walk.first(); next != nullptr; next = walk.next()) {
@@ -584,7 +549,7 @@ File System_proxy::createFile(const String& name, const ItemType& itemType, int 
 }
 
 File System_proxy::createFile(const Item& item, int scopePhase, const FileType& type, File::FileClass fileClass) {
-    const int scope = scopePhase != 0 ? kPhaseScope : kSystemScope;
+    const int scope = scopePhase != 0 ? kSystemPhaseScope : kSystemScope;
     const String fileText = File_proxy::makeFullName(item.isNull() ? String() : item.get()->name(), type).text();
     TransactionOnLevel level;
     if (level.begin() != 0) return File();
@@ -606,9 +571,9 @@ File System_proxy::makeFile(const Item& item, int scope, const FileType& type, F
                             const String& fileText) {
     FileList_proxy* list = loadedProxy(fileList());
     const bool unqualified = item.get()->qualifier().isNull();
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const File existing = unqualified ? findFile(item.get()->name(), type) : findFile(item, type);
-    if (errorCount() > before) {
+    if (ExceptionHandler::instance().count() > before) {
         raiseServerError(kMessageNotCreated, kModule, unqualified ? kLineFileByNameFailed : kLineFileByItemFailed)
             << fileText;
         return File();
@@ -703,9 +668,9 @@ Group System_proxy::createGroup(const String& name) {
 
 Group System_proxy::makeGroup(const String& key, const String& groupText) {
     GroupList_proxy* list = loadedProxy(groupList());
-    const int before = errorCount();
+    const int before = ExceptionHandler::instance().count();
     const Group existing = list == nullptr ? Group() : list->find(key);
-    if (errorCount() > before) {
+    if (ExceptionHandler::instance().count() > before) {
         raiseServerError(kMessageNotCreated, kModule, kLineGroupLookUpFailed) << groupText;
         return Group();
     }

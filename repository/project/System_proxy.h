@@ -221,6 +221,37 @@ protected:
     System_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "system";
+    static constexpr int kLineNotCreated = 346;
+    static constexpr int kLineNoItem = 366;
+    static constexpr int kLineGroupsLeft = 384;
+    static constexpr int kLineSavedGroupsLeft = 387;
+    static constexpr int kLineNotDestroyed = 394;
+    static constexpr int kLineRightsNotPassed = 421;
+    static constexpr int kLineVersionsNotListed = 463;
+    static constexpr int kLineNoNumber = 472;
+    static constexpr int kLineNoNumberClosed = 473;
+    static constexpr int kLineVersionNotAdded = 489;
+    static constexpr int kLineSelectionNotRead = 762;
+    static constexpr int kLineFileNoItem = 899;
+    static constexpr int kLineFileOtherProject = 935;
+    static constexpr int kLineFileOtherProjectClosed = 936;
+    static constexpr int kLineFileByNameFailed = 943;
+    static constexpr int kLineFileByItemFailed = 949;
+    static constexpr int kLineFileExists = 953;
+    static constexpr int kLineFileExistsClosed = 954;
+    static constexpr int kLineFileNotAdded = 963;
+    static constexpr int kLineGroupNotRead = 998;
+    static constexpr int kLineGroupsVersioned = 1027;
+    static constexpr int kLineGroupsVersionedClosed = 1028;
+    static constexpr int kLineGroupsReused = 1035;
+    static constexpr int kLineGroupsReusedClosed = 1036;
+    static constexpr int kLineGroupLookUpFailed = 1042;
+    static constexpr int kLineGroupExists = 1045;
+    static constexpr int kLineGroupExistsClosed = 1046;
+    static constexpr int kLineGroupNotAdded = 1052;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);
