@@ -13,22 +13,13 @@
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemVersionQueries.h"
 #include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/VersionNameTexts.h"
 #include "repository/version/WorkItem_proxy.h"
 
 namespace {
 
-constexpr char kModule[] = "systemv";
-constexpr char kUnknown[] = "?";
-
-constexpr int kWorking = 1;
 // The declaration move of a definition asks for no usage checks.
 constexpr int kNoUsageChecks = 0;
-
-// The lines of the raising sites.
-constexpr int kLineNotOwnDefinition = 1905;
-constexpr int kLineQualified = 1906;
-constexpr int kLineNotWorking = 1910;
-constexpr int kLineNewKeeperNotWorking = 1911;
 
 }  // namespace
 
@@ -68,7 +59,7 @@ int DefinitionMover::checkWorking(const SystemVersion& keeper, int line) {
         return -1;
     }
     SystemVersion_proxy* held = keeper.get();
-    if (held->status() == kWorking) return 0;
+    if (held->status() == Version_proxy::kWorking) return 0;
     raiseServerError(kMessageNotWorking, kModule, line) << persistentObjectText(held);
     return -1;
 }

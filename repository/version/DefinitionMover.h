@@ -38,6 +38,13 @@ public:
     int moveDefinition(const WorkItem& def, const ConfigVersion& context, const SystemVersion& newKeeper);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLineNotOwnDefinition = 1905;
+    static constexpr int kLineQualified = 1906;
+    static constexpr int kLineNotWorking = 1910;
+    static constexpr int kLineNewKeeperNotWorking = 1911;
+
     // The checks before the level: 0, or -1 after the refusal's message.
     int checkMove(const WorkItem& def, const SystemVersion& newKeeper);
     // -1 after 112175 naming the keeper at line when it is not working (status 1).

@@ -14,39 +14,16 @@
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/version/ControlledMember.h"
 #include "repository/version/ExternalLink_proxy.h"
+#include "repository/version/SystemVersionCondition.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 #include <cstdint>
 
 namespace {
 
-constexpr char kModule[] = "extlinkl";
-constexpr char kLinkTableBase[] = "extlink";
-constexpr char kOwnerCondition[] = "c_systemv = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 141;
-constexpr int kLineNotInserted = 159;
-constexpr int kLineNotRemoved = 176;
-
-// The table id of the table owner of a new list's system version.
-uint32_t listTableId(const SystemVersion& owner) {
-    if (owner.isNull()) return 0;
-    TableOwner* tables = owner.get()->tableOwner();
-    return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
-}
-
-ControlledObject asControlledObject(ORB_proxy* proxy) {
-    return ControlledObject(dynamic_cast<ControlledObject_proxy*>(proxy));
-}
-
-// The system version's proxy, fetched first when it is not yet; null for a null handle.
-SystemVersion_proxy* fetchedProxy(const SystemVersion& version) {
-    SystemVersion_proxy* proxy = version.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
+constexpr char kExternalLinkTableBase[] = "extlink";
 
 }  // namespace
 
@@ -61,8 +38,8 @@ ExternalLinkList_proxy::ExternalLinkList_proxy(const DatabaseObject& row, int re
 }
 
 ExternalLinkList_proxy::ExternalLinkList_proxy(const SystemVersion& owner)
-    : RepositoryObject_proxy(ExternalLinkList_classInfo, listTableId(owner)),
-      ControlledList_proxy(ExternalLinkList_classInfo, asControlledObject(owner.get()), listTableId(owner)),
+    : RepositoryObject_proxy(ExternalLinkList_classInfo, tableOwnerIdOf(owner)),
+      ControlledList_proxy(ExternalLinkList_classInfo, controlledObjectOf(owner.get()), tableOwnerIdOf(owner)),
       index_(&ExternalLink_proxy::nameKey, &ExternalLink_proxy::typeKey) {}
 
 ExternalLinkList_proxy::~ExternalLinkList_proxy() = default;
@@ -96,12 +73,12 @@ SystemVersion ExternalLinkList_proxy::systemVersion() {
 }
 
 System ExternalLinkList_proxy::system() {
-    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    SystemVersion_proxy* version = loadedProxy(systemVersion());
     return version == nullptr ? System() : version->system();
 }
 
 Project ExternalLinkList_proxy::project() {
-    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    SystemVersion_proxy* version = loadedProxy(systemVersion());
     return version == nullptr ? Project() : version->project();
 }
 
@@ -145,11 +122,11 @@ int ExternalLinkList_proxy::loadMembers() {
     const Project owner = project();
     Project_proxy* tables = owner.get();
     TableOwner* tableOwner = tables == nullptr ? nullptr : tables->tableOwner();
-    const String table = ::tableName(kLinkTableBase, tableOwner == nullptr ? 0 : tableOwner->tableId());
+    const String table = ::tableName(kExternalLinkTableBase, tableOwner == nullptr ? 0 : tableOwner->tableId());
     const auto keep = [this](const ExternalLink& link) {
         if (!link.isNull()) index_.add(link);
     };
-    if (selectMemberRows(&ExternalLink_proxy::describeColumns, table, kOwnerCondition, handleId(systemVersion()),
+    if (selectMemberRows(&ExternalLink_proxy::describeColumns, table, kSystemVersionCondition, handleId(systemVersion()),
                          &ExternalLink_proxy::fromRow, keep) != 0) {
         raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
         return -1;
@@ -162,7 +139,7 @@ void ExternalLinkList_proxy::refuse(int message, int line, const RepositoryObjec
 }
 
 int ExternalLinkList_proxy::insert(const ExternalLink& link) {
-    if (!refusedNull(link) && ControlledList_proxy::insert(asControlledObject(link.get())) == 0 &&
+    if (!refusedNull(link) && ControlledList_proxy::insert(controlledObjectOf(link.get())) == 0 &&
         index_.addAll(link) == 0) {
         return 0;
     }

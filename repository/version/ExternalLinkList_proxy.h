@@ -101,6 +101,12 @@ public:
     static FullName fullName(const SystemVersion& systemVersion);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "extlinkl";
+    static constexpr int kLineNotRead = 141;
+    static constexpr int kLineNotInserted = 159;
+    static constexpr int kLineNotRemoved = 176;
+
     // The state after a fetch from state before answered after: the links read when the
     // row was just fetched.
     int withMembers(int before, int after);

@@ -18,26 +18,9 @@
 
 namespace {
 
-constexpr char kModule[] = "extlink";
-
-// The lines of the raising sites.
-constexpr int kLinePathRefused = 306;
-constexpr int kLinePathNotWritten = 313;
-constexpr int kLineNameTaken = 330;
-constexpr int kLineNameRefused = 332;
-constexpr int kLineNameNotWritten = 339;
-
-// The proxy of a handle, fetched first when it is not yet; null for a null handle.
-template <class Handle>
-auto fetchedProxy(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 // The table id of the table owner of a new link's system version.
-uint32_t tableIdOf(const SystemVersion& systemVersion) {
-    SystemVersion_proxy* version = fetchedProxy(systemVersion);
+uint32_t externalLinkTableIdOf(const SystemVersion& systemVersion) {
+    SystemVersion_proxy* version = loadedProxy(systemVersion);
     TableOwner* owner = version == nullptr ? nullptr : version->tableOwner();
     return owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
 }
@@ -54,7 +37,7 @@ ExternalLink_proxy::ExternalLink_proxy(const DatabaseObject& row, int read)
 
 ExternalLink_proxy::ExternalLink_proxy(const SystemVersion& systemVersion, const String& name, const String& type,
                                        const PathName& path)
-    : RepositoryObject_proxy(ExternalLink_classInfo, tableIdOf(systemVersion)),
+    : RepositoryObject_proxy(ExternalLink_classInfo, externalLinkTableIdOf(systemVersion)),
       systemVersion_(systemVersion),
       path_(path),
       name_(this, name),
@@ -73,22 +56,22 @@ String ExternalLink_proxy::fullName() {
 }
 
 Corporate ExternalLink_proxy::corporate() {
-    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    SystemVersion_proxy* version = loadedProxy(systemVersion());
     return version == nullptr ? Corporate() : static_cast<RepositoryObject_proxy*>(version)->corporate();
 }
 
 SecurityLevel ExternalLink_proxy::securityLevel() {
-    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    SystemVersion_proxy* version = loadedProxy(systemVersion());
     return version == nullptr ? SecurityLevel() : version->securityLevel();
 }
 
 System ExternalLink_proxy::system() {
-    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    SystemVersion_proxy* version = loadedProxy(systemVersion());
     return version == nullptr ? System() : version->system();
 }
 
 Project ExternalLink_proxy::project() {
-    SystemVersion_proxy* version = fetchedProxy(systemVersion());
+    SystemVersion_proxy* version = loadedProxy(systemVersion());
     return version == nullptr ? Project() : version->project();
 }
 
@@ -109,7 +92,7 @@ SystemVersion ExternalLink_proxy::systemVersion() {
 }
 
 TableOwner* ExternalLink_proxy::tableOwner() {
-    Project_proxy* owner = fetchedProxy(project());
+    Project_proxy* owner = loadedProxy(project());
     return owner == nullptr ? nullptr : owner->tableOwner();
 }
 
@@ -122,7 +105,7 @@ void ExternalLink_proxy::clearCache() {
 
 SystemVersion ExternalLink_proxy::fetchedSystemVersion() {
     const SystemVersion version = systemVersion();
-    fetchedProxy(version);
+    loadedProxy(version);
     return version;
 }
 
@@ -162,7 +145,7 @@ int ExternalLink_proxy::name(const String& newName) {
 }
 
 bool ExternalLink_proxy::nameTaken(const String& newName) {
-    ExternalLinkList_proxy* list = fetchedProxy(systemVersion_.get()->externalLinkList());
+    ExternalLinkList_proxy* list = loadedProxy(systemVersion_.get()->externalLinkList());
     if (list == nullptr) return false;
     const ExternalLink holder = list->member(newName, type_.value());
     if (holder.isNull() || holder.get() == this) return false;
@@ -171,12 +154,12 @@ bool ExternalLink_proxy::nameTaken(const String& newName) {
 }
 
 KeyedValue<String>* ExternalLink_proxy::nameKey(const ExternalLink& link) {
-    ExternalLink_proxy* proxy = fetchedProxy(link);
+    ExternalLink_proxy* proxy = loadedProxy(link);
     return proxy == nullptr ? nullptr : &proxy->name_;
 }
 
 KeyedValue<String>* ExternalLink_proxy::typeKey(const ExternalLink& link) {
-    ExternalLink_proxy* proxy = fetchedProxy(link);
+    ExternalLink_proxy* proxy = loadedProxy(link);
     return proxy == nullptr ? nullptr : &proxy->type_;
 }
 

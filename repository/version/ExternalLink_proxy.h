@@ -105,6 +105,14 @@ public:
     static KeyedValue<String>* typeKey(const ExternalLink& link);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "extlink";
+    static constexpr int kLinePathRefused = 306;
+    static constexpr int kLinePathNotWritten = 313;
+    static constexpr int kLineNameTaken = 330;
+    static constexpr int kLineNameRefused = 332;
+    static constexpr int kLineNameNotWritten = 339;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -11,11 +11,8 @@
 
 namespace {
 
-constexpr char kModule[] = "itemprops";
 constexpr char kFullNameText[] = "Properties for %1";
 constexpr char kNullWorkItemText[] = "?";
-
-constexpr int kLineDeleted = 102;
 
 }  // namespace
 

@@ -67,6 +67,10 @@ public:
     static OBID renamed(const OBID& id, const char* className);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "itemprops";
+    static constexpr int kLineDeleted = 102;
+
     // The work item's proxy, fetched first when it is not yet; null without a work item.
     WorkItem_proxy* fetchedWorkItem();
 

@@ -17,51 +17,33 @@
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/corporate/CustomLevelVersion_proxy.h"
+#include "repository/version/ControlledMember.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 
 #include <cstdint>
 
 namespace {
 
-constexpr char kModule[] = "lvlcflinkl";
-
 // The joined SELECT of the members: the aliases and the WHERE pieces, blanks included.
-constexpr char kLinkAlias[] = "link";
+constexpr char kLevelLinkAlias[] = "link";
 constexpr char kFileAlias[] = "file";
-constexpr char kVersionAlias[] = "filev";
-constexpr char kOwnerCondition[] = "    link.c_levelv = ";
+constexpr char kCustomFileVersionAlias[] = "filev";
+constexpr char kLevelVersionCondition[] = "    link.c_levelv = ";
 constexpr char kFileJoin[] = "and file.c_id     = link.c_customf";
 constexpr char kVersionJoin[] = "and filev.c_id    = link.c_customfv";
 
-// The lines of the raising sites.
-constexpr int kLineNotRead = 171;
-constexpr int kLineNotInserted = 189;
-constexpr int kLineNotRemoved = 212;
-
-// The proxy of a handle, fetched first when it is not yet; null for a null handle.
-template <class Handle>
-auto loaded(const Handle& handle) -> decltype(handle.get()) {
-    auto* proxy = handle.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
-}
-
 // The table owner of a level version (fetched first); null without one.
-TableOwner* tablesOf(const CustomLevelVersion& levelVersion) {
-    CustomLevelVersion_proxy* level = loaded(levelVersion);
+TableOwner* levelVersionTablesOf(const CustomLevelVersion& levelVersion) {
+    CustomLevelVersion_proxy* level = loadedProxy(levelVersion);
     return level == nullptr ? nullptr : level->tableOwner();
 }
 
-uint32_t tableIdOf(TableOwner* tables) {
+uint32_t tableIdOfOwner(TableOwner* tables) {
     return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
 }
 
-ControlledObject asControlledObject(ORB_proxy* proxy) {
-    return ControlledObject(dynamic_cast<ControlledObject_proxy*>(proxy));
-}
-
 // The version part of a level version; null for the corporate and projects, which are none.
-Version_proxy* asVersion(const CustomLevelVersion& levelVersion) {
+Version_proxy* versionPartOf(const CustomLevelVersion& levelVersion) {
     return dynamic_cast<Version_proxy*>(static_cast<ORB_proxy*>(levelVersion.get()));
 }
 
@@ -86,9 +68,9 @@ LevelCustomFileLinkList_proxy::LevelCustomFileLinkList_proxy(const DatabaseObjec
 }
 
 LevelCustomFileLinkList_proxy::LevelCustomFileLinkList_proxy(const CustomLevelVersion& owner)
-    : RepositoryObject_proxy(LevelCustomFileLinkList_classInfo, tableIdOf(tablesOf(owner))),
-      ControlledList_proxy(LevelCustomFileLinkList_classInfo, asControlledObject(owner.get()),
-                           tableIdOf(tablesOf(owner))),
+    : RepositoryObject_proxy(LevelCustomFileLinkList_classInfo, tableIdOfOwner(levelVersionTablesOf(owner))),
+      ControlledList_proxy(LevelCustomFileLinkList_classInfo, controlledObjectOf(owner.get()),
+                           tableIdOfOwner(levelVersionTablesOf(owner))),
       versions_(&LevelCustomFileLink_proxy::customFileVersionKey),
       files_(&LevelCustomFileLink_proxy::customFileKey),
       names_(&LevelCustomFileLink_proxy::customFileNameKey, &LevelCustomFileLink_proxy::customFileTypeKey) {
@@ -118,7 +100,7 @@ void LevelCustomFileLinkList_proxy::clearCache() {
 }
 
 TableOwner* LevelCustomFileLinkList_proxy::tableOwner() {
-    return tablesOf(customLevelVersion());
+    return levelVersionTablesOf(customLevelVersion());
 }
 
 CustomLevelVersion LevelCustomFileLinkList_proxy::customLevelVersion() {
@@ -142,7 +124,7 @@ ORB_Sequence<ControlledObject> LevelCustomFileLinkList_proxy::members() {
 ORB_Sequence<CustomFileVersion> LevelCustomFileLinkList_proxy::customFileVersions() {
     const ORB_Sequence<LevelCustomFileLink> held = links();
     ORB_Sequence<CustomFileVersion> all(static_cast<unsigned>(held.length));
-    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = loaded(held[i])->customFileVersion();
+    for (int32_t i = 0; i < held.length; ++i) *all.at(all.length, 1) = loadedProxy(held[i])->customFileVersion();
     return all;
 }
 
@@ -181,19 +163,19 @@ int LevelCustomFileLinkList_proxy::selectMembers() {
     LevelCustomFileLink_proxy::describeColumns(linkRow);
     CustomFile_proxy::describeColumns(fileRow);
     CustomFileVersion_proxy::describeColumns(versionRow);
-    const uint32_t tableId = tableIdOf(tableOwner());
+    const uint32_t tableId = tableIdOfOwner(tableOwner());
     const String linkTable = ::tableName(LevelCustomFileLink_proxy::tableBaseName(), tableId);
     const String fileTable = ::tableName(CustomFile_proxy::tableBaseName(), tableId);
     const String versionTable = ::tableName(CustomFileVersion_proxy::tableBaseName(), tableId);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.selectRow(linkRow, kLinkAlias);
+    db.selectRow(linkRow, kLevelLinkAlias);
     db.selectRow(fileRow, kFileAlias);
-    db.selectRow(versionRow, kVersionAlias);
-    db.from(linkTable.chars(), kLinkAlias);
+    db.selectRow(versionRow, kCustomFileVersionAlias);
+    db.from(linkTable.chars(), kLevelLinkAlias);
     db.from(fileTable.chars(), kFileAlias);
-    db.from(versionTable.chars(), kVersionAlias);
-    db.where(kOwnerCondition, handleId(customLevelVersion()));
+    db.from(versionTable.chars(), kCustomFileVersionAlias);
+    db.where(kLevelVersionCondition, handleId(customLevelVersion()));
     db.where(kFileJoin);
     db.where(kVersionJoin);
     while (db.fetch(query) == 0) {
@@ -216,13 +198,13 @@ void LevelCustomFileLinkList_proxy::refuse(int message, int line, const Reposito
 
 // The custom file version keeps the context only while it is working (setCurrentContext).
 int LevelCustomFileLinkList_proxy::insert(const LevelCustomFileLink& link) {
-    if (refusedNull(link) || ControlledList_proxy::insert(asControlledObject(link.get())) != 0 ||
+    if (refusedNull(link) || ControlledList_proxy::insert(controlledObjectOf(link.get())) != 0 ||
         versions_.addAll(link) != 0) {
         refuse(kMessageNotInserted, kLineNotInserted, objectHandle(link.get()));
         return -1;
     }
-    CustomFileVersion_proxy* version = loaded(link->customFileVersion());
-    Version_proxy* levelVersion = asVersion(link->customLevelVersion());
+    CustomFileVersion_proxy* version = loadedProxy(link->customFileVersion());
+    Version_proxy* levelVersion = versionPartOf(link->customLevelVersion());
     if (version != nullptr && levelVersion != nullptr) version->setCurrentContext(levelVersion->currentContext());
     return 0;
 }
@@ -234,7 +216,7 @@ int LevelCustomFileLinkList_proxy::removeMember(const ControlledObject& member) 
         refuse(kMessageNotRemoved, kLineNotRemoved, objectHandle(member.get()));
         return -1;
     }
-    CustomFileVersion_proxy* version = loaded(link->customFileVersion());
+    CustomFileVersion_proxy* version = loadedProxy(link->customFileVersion());
     if (version != nullptr) version->clearCurrentContext();
     return 0;
 }

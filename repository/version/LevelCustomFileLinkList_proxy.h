@@ -106,6 +106,12 @@ public:
     static FullName fullName(const CustomLevelVersion& levelVersion);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "lvlcflinkl";
+    static constexpr int kLineNotRead = 171;
+    static constexpr int kLineNotInserted = 189;
+    static constexpr int kLineNotRemoved = 212;
+
     // Joins the file and name indexes to the version index's chain; the file index last, so
     // that it is asked first and a second version of a selected file is refused as a version
     // clash of that file, not as one of its name.

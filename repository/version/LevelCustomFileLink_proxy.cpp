@@ -11,21 +11,17 @@
 
 namespace {
 
-constexpr char kModule[] = "lvlcflink";
-
-// The line of the raising site.
-constexpr int kLineVersionNotRemoved = 182;
 // removeVersion's flag: a version that must stay is frozen instead.
-constexpr int kFreezeWhenKept = 1;
+constexpr int kFreezeCustomFileVersionWhenKept = 1;
 
 // The custom file of version (fetched first); null for a null version.
-CustomFile fileOf(const CustomFileVersion& version) {
+CustomFile customFileOf(const CustomFileVersion& version) {
     CustomFileVersion_proxy* proxy = loadedProxy(version);
     return proxy == nullptr ? CustomFile() : proxy->customFile();
 }
 
 // The custom files' queries read links through this entry.
-const bool kRowKindSet = [] {
+const bool kLevelCustomFileLinkRowKindSet = [] {
     RowKinds::set(LevelCustomFileLink_classInfo.className,
                   {&LevelCustomFileLink_proxy::describeColumns, &objectFromRow<LevelCustomFileLink_proxy>});
     return true;
@@ -45,7 +41,7 @@ LevelCustomFileLink_proxy::LevelCustomFileLink_proxy(const CustomLevelVersion& l
                                                      const CustomFileVersion& version)
     : RepositoryObject_proxy(LevelCustomFileLink_classInfo, tableIdOf(levelVersion)),
       ControlledLink(levelVersion, version),
-      file_(this, fileOf(version)) {}
+      file_(this, customFileOf(version)) {}
 
 LevelCustomFileLink_proxy::~LevelCustomFileLink_proxy() = default;
 
@@ -61,7 +57,7 @@ int LevelCustomFileLink_proxy::destroy() {
 int LevelCustomFileLink_proxy::removeVersion() {
     CustomFile_proxy* file = loadedProxy(file_.value());
     const Version version(static_cast<Version_proxy*>(version_.value().get()));
-    if (file != nullptr && file->removeVersion(version, kFreezeWhenKept) == 0) return 0;
+    if (file != nullptr && file->removeVersion(version, kFreezeCustomFileVersionWhenKept) == 0) return 0;
     raiseServerError(kMessageNotDestroyed, kModule, kLineVersionNotRemoved) << objectHandle(this);
     return -1;
 }

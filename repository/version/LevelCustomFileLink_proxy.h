@@ -95,6 +95,10 @@ public:
     static KeyedValue<String>* customFileTypeKey(const LevelCustomFileLink& link);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "lvlcflink";
+    static constexpr int kLineVersionNotRemoved = 182;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

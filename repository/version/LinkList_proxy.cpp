@@ -11,23 +11,13 @@
 
 namespace {
 
-constexpr char kModule[] = "linklist";
 constexpr char kFollowComments[] = "Frozen for following link";
 
 // A working version that may not be removed is frozen instead.
-constexpr int kFreezeWhenKept = 1;
-
-// The lines of the raising sites.
-constexpr int kLineDestroyRefused = 132;
-constexpr int kLineLinksFailed = 140;
-constexpr int kLineLinkNotDropped = 156;
-constexpr int kLineVersionNotRemoved = 163;
-constexpr int kLineVersionNotDeactivated = 171;
-constexpr int kLineNotMoved = 212;
-constexpr int kLineOldNotFrozen = 220;
+constexpr int kFreezeLinkedVersionWhenKept = 1;
 
 // The table id of the owner version's tables, where its new list lives.
-uint32_t ownerTableIdOf(const ControlledObject& owner) {
+uint32_t listOwnerTableIdOf(const ControlledObject& owner) {
     return owner.isNull() ? 0 : static_cast<uint32_t>(owner.get()->ownerTableId());
 }
 
@@ -46,7 +36,7 @@ LinkList_proxy::LinkList_proxy(const DatabaseObject& row, int readNow) : Control
 
 LinkList_proxy::LinkList_proxy(const ORB_ClassInfo& info, const ControlledObject& owner)
     : ControlledList_proxy(info, owner) {
-    if (stateWord() == kNoId) setId(newObjectId(info, ownerTableIdOf(owner)), kPresent);
+    if (stateWord() == kNoId) setId(newObjectId(info, listOwnerTableIdOf(owner)), kPresent);
 }
 
 LinkList_proxy::~LinkList_proxy() = default;
@@ -74,7 +64,7 @@ int LinkList_proxy::dropLink(const LinkObject& link) {
     if (linked.isNull()) return 0;
     if (linked->status() == Version_proxy::kWorking) {
         const Versionable object = linked->object();
-        if (object.isNull() || object->removeVersion(linked, kFreezeWhenKept) != 0) {
+        if (object.isNull() || object->removeVersion(linked, kFreezeLinkedVersionWhenKept) != 0) {
             return notDestroyed(kLineVersionNotRemoved);
         }
         return 0;

@@ -72,6 +72,16 @@ protected:
     LinkList_proxy(const ORB_ClassInfo& info, const ControlledObject& owner);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "linklist";
+    static constexpr int kLineDestroyRefused = 132;
+    static constexpr int kLineLinksFailed = 140;
+    static constexpr int kLineLinkNotDropped = 156;
+    static constexpr int kLineVersionNotRemoved = 163;
+    static constexpr int kLineVersionNotDeactivated = 171;
+    static constexpr int kLineNotMoved = 212;
+    static constexpr int kLineOldNotFrozen = 220;
+
     // Takes link out and destroys it, then removes, freezes or deactivates its version: 0, or
     // -1 after the messages.
     int dropLink(const LinkObject& link);

@@ -7,20 +7,8 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/version/VersionClassName.h"
 #include "repository/version/Version_proxy.h"
-
-namespace {
-
-constexpr char kModule[] = "linkobj";
-constexpr char kVersionClassName[] = "Version";
-
-// The lines of the raising sites.
-constexpr int kLineNoVersion = 170;
-constexpr int kLineReused = 177;
-constexpr int kLineReusedClosed = 178;
-constexpr int kLineNotWritten = 184;
-
-}  // namespace
 
 // The bases that the most derived class builds (the repository object's among them) may be
 // left without identity; each constructor then assigns it.

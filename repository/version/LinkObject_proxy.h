@@ -73,6 +73,13 @@ protected:
     LinkObject_proxy(LinkObject::LinkStatus status, const ORB_ClassInfo& info, const TableOwner& owner);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "linkobj";
+    static constexpr int kLineNoVersion = 170;
+    static constexpr int kLineReused = 177;
+    static constexpr int kLineReusedClosed = 178;
+    static constexpr int kLineNotWritten = 184;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

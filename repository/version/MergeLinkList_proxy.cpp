@@ -14,15 +14,7 @@
 
 namespace {
 
-constexpr char kModule[] = "mergelinkl";
 constexpr char kIntoCondition[] = "c_tov = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 79;
-constexpr int kLineDeleted = 86;
-constexpr int kLineNotInserted = 158;
-constexpr int kLineNotRemoved = 172;
-constexpr int kLineNotDestroyed = 189;
 
 }  // namespace
 

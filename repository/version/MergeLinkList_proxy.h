@@ -95,6 +95,14 @@ public:
     static MergeLinkList forVersion(const Version& version);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "mergelinkl";
+    static constexpr int kLineNotRead = 79;
+    static constexpr int kLineDeleted = 86;
+    static constexpr int kLineNotInserted = 158;
+    static constexpr int kLineNotRemoved = 172;
+    static constexpr int kLineNotDestroyed = 189;
+
     // The SELECT of the version's links into the index: the new state word.
     int load();
 

@@ -16,27 +16,15 @@
 
 namespace {
 
-constexpr char kModule[] = "mergelink";
-
-// The line of the raising site.
-constexpr int kLineCreateNoUser = 124;
-
 // The table id of the table owner of a new link's to version.
-uint32_t tableIdOf(const Version& to) {
+uint32_t mergeLinkTableIdOf(const Version& to) {
     TableOwner* owner = to.isNull() ? nullptr : to->tableOwner();
     return owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
 }
 
 // The merge link table of a version: "mergelink" with the table id of its table owner.
-String linkTable(const Version& version) {
+String mergeLinkTable(const Version& version) {
     return tableName(MergeLink_proxy::tableBaseName(), version.get()->ownerTableId());
-}
-
-// The link's proxy, fetched first when it is not yet fetched; null for a null handle.
-MergeLink_proxy* fetchedLink(const MergeLink& link) {
-    MergeLink_proxy* proxy = link.get();
-    if (proxy != nullptr && proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
-    return proxy;
 }
 
 }  // namespace
@@ -50,7 +38,7 @@ MergeLink_proxy::MergeLink_proxy(const DatabaseObject& row, int read)
 }
 
 MergeLink_proxy::MergeLink_proxy(const Version& from, const Version& to)
-    : RepositoryObject_proxy(MergeLink_classInfo, tableIdOf(to)), from_(this, from), to_(this, to) {}
+    : RepositoryObject_proxy(MergeLink_classInfo, mergeLinkTableIdOf(to)), from_(this, from), to_(this, to) {}
 
 MergeLink_proxy::~MergeLink_proxy() = default;
 
@@ -120,7 +108,7 @@ Version MergeLink_proxy::to() {
 
 Query* MergeLink_proxy::selectLinks(DatabaseObject& row, const char* condition, const Version& version) {
     describeColumns(row);
-    const String table = linkTable(version);
+    const String table = mergeLinkTable(version);
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row);
@@ -130,7 +118,7 @@ Query* MergeLink_proxy::selectLinks(DatabaseObject& row, const char* condition, 
 }
 
 int MergeLink_proxy::deleteLinks(const char* condition, const Version& version) {
-    const String table = linkTable(version);
+    const String table = mergeLinkTable(version);
     Database& db = theDatabase();
     db.newDelete();
     db.deleteFrom(table.chars());
@@ -139,12 +127,12 @@ int MergeLink_proxy::deleteLinks(const char* condition, const Version& version) 
 }
 
 KeyedValue<Version>* MergeLink_proxy::fromKey(const MergeLink& link) {
-    MergeLink_proxy* proxy = fetchedLink(link);
+    MergeLink_proxy* proxy = loadedProxy(link);
     return proxy == nullptr ? nullptr : &proxy->from_;
 }
 
 KeyedValue<Version>* MergeLink_proxy::toKey(const MergeLink& link) {
-    MergeLink_proxy* proxy = fetchedLink(link);
+    MergeLink_proxy* proxy = loadedProxy(link);
     return proxy == nullptr ? nullptr : &proxy->to_;
 }
 

@@ -101,6 +101,10 @@ public:
     static int deleteLinks(const char* condition, const Version& version);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "mergelink";
+    static constexpr int kLineCreateNoUser = 124;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

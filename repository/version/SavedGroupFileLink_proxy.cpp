@@ -16,7 +16,7 @@
 namespace {
 
 // The table id of the saved group version's table owner, fetching a version not yet fetched.
-uint32_t tableIdOf(const SavedGroupVersion& version) {
+uint32_t savedGroupVersionTableIdOf(const SavedGroupVersion& version) {
     if (version.isNull()) return 0;
     SavedGroupVersion_proxy* proxy = version.get();
     if (proxy->stateWord() == ORB_proxy::kNotFetched) proxy->ensureLoaded();
@@ -34,7 +34,7 @@ SavedGroupFileLink_proxy::SavedGroupFileLink_proxy(const DatabaseObject& row, in
 
 SavedGroupFileLink_proxy::SavedGroupFileLink_proxy(const SavedGroupVersion& savedGroupVersion,
                                                    const FileVersion& fileVersion)
-    : RepositoryObject_proxy(SavedGroupFileLink_classInfo, tableIdOf(savedGroupVersion)),
+    : RepositoryObject_proxy(SavedGroupFileLink_classInfo, savedGroupVersionTableIdOf(savedGroupVersion)),
       savedGroupVersion_(savedGroupVersion),
       fileVersion_(fileVersion) {}
 

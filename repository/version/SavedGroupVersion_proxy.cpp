@@ -33,26 +33,12 @@
 
 namespace {
 
-constexpr char kModule[] = "svdgrpv";
-constexpr char kFileVersionAlias[] = "filev";
-constexpr char kLinkAlias[] = "link";
+constexpr char kSavedFileVersionAlias[] = "filev";
+constexpr char kSavedLinkAlias[] = "link";
 
-// The lines of the raising sites.
-constexpr int kLineFileVersionsNotRead = 310;
-constexpr int kLineLinksNotRead = 325;
-constexpr int kLinePromoted = 335;
-constexpr int kLineLinkNotDeleted = 340;
-constexpr int kLineItemsNotDiscarded = 345;
-constexpr int kLineNoDirectory = 380;
-constexpr int kLineOtherVersion = 410;
-constexpr int kLineNoCorporateGroup = 460;
-constexpr int kLineNoCorporateGroupVersion = 465;
-
-// The status of a stored version: it takes no declarations.
-constexpr int kStored = 4;
 // A phase reference is saved as the phase definition it refers to.
-constexpr int kPhaseScope = 1;
-constexpr int kPhaseReferenceScope = 2;
+constexpr int kPhaseDefinitionScope = 1;
+constexpr int kPhaseReferenceDeclarationScope = 2;
 
 // The table id of the saved group's table owner, the saved group fetched first when it is not
 // yet.
@@ -67,7 +53,7 @@ String userName(const User& user) {
 }
 
 template <class T>
-void append(ORB_Sequence<T>& sequence, const T& element) {
+void appendElement(ORB_Sequence<T>& sequence, const T& element) {
     *sequence.at(sequence.length, 1) = element;
 }
 
@@ -264,15 +250,15 @@ int SavedGroupVersion_proxy::readFileVersions(ORB_Sequence<FileVersion>& version
     const String linkTable = projectTable(SavedGroupFileLink_proxy::tableBaseName());
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.selectRow(versionRow, kFileVersionAlias);
-    db.selectRow(linkRow, kLinkAlias);
-    db.from(versionTable.chars(), kFileVersionAlias);
-    db.from(linkTable.chars(), kLinkAlias);
+    db.selectRow(versionRow, kSavedFileVersionAlias);
+    db.selectRow(linkRow, kSavedLinkAlias);
+    db.from(versionTable.chars(), kSavedFileVersionAlias);
+    db.from(linkTable.chars(), kSavedLinkAlias);
     db.where("link.c_svdgrpv = ", id());
     db.where("and link.c_filev = filev.c_id");
     while (db.fetch(query) == 0) {
         versionRow.rewind();
-        append(versions, FileVersion_proxy::fromRow(versionRow));
+        appendElement(versions, FileVersion_proxy::fromRow(versionRow));
     }
     if (db.status() < 0) return refused(kMessageNotRead, kLineFileVersionsNotRead);
     return level.commit();
@@ -287,12 +273,12 @@ ORB_Sequence<SavedGroupFileLink> SavedGroupVersion_proxy::fileLinks() {
     const String table = projectTable(SavedGroupFileLink_proxy::tableBaseName());
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.selectRow(row, kLinkAlias);
-    db.from(table.chars(), kLinkAlias);
+    db.selectRow(row, kSavedLinkAlias);
+    db.from(table.chars(), kSavedLinkAlias);
     db.where("link.c_svdgrpv = ", id());
     while (db.fetch(query) == 0) {
         row.rewind();
-        append(links, SavedGroupFileLink_proxy::fromRow(row));
+        appendElement(links, SavedGroupFileLink_proxy::fromRow(row));
     }
     if (db.status() < 0) {
         refused(kMessageNotRead, kLineLinksNotRead);
@@ -308,7 +294,7 @@ int SavedGroupVersion_proxy::addFileVersion(const FileVersion& fileVersion) {
     if (level.begin() != 0) return -1;
     const SavedGroupFileLink link(new SavedGroupFileLink_proxy(SavedGroupVersion(this), fileVersion));
     if (link.get()->insertRow() != 0 || level.commit() != 0) return -1;
-    append(fileVersionCache_, fileVersion);
+    appendElement(fileVersionCache_, fileVersion);
     return 0;
 }
 
@@ -319,7 +305,7 @@ int SavedGroupVersion_proxy::addWorkItem(const WorkItem& workItem) {
     WorkItem declaration = findWorkItem(item);
     if (declaration.isNull()) {
         const int scope = static_cast<int>(source->scope());
-        declaration = declareItem(item, static_cast<Item::Scope>(scope == kPhaseReferenceScope ? kPhaseScope : scope));
+        declaration = declareItem(item, static_cast<Item::Scope>(scope == kPhaseReferenceDeclarationScope ? kPhaseDefinitionScope : scope));
         if (declaration.isNull()) return -1;
     }
     return declaration.get()->copyProperties(PropertyObject(static_cast<PropertyObject_proxy*>(source)));

@@ -64,6 +64,11 @@ class SavedGroupVersion_proxy : public ItemKeeper_proxy,
                                 public virtual SavedGroupVersion_operations,
                                 public virtual SavedGroupVersionCalls {
 public:
+    // The status of a version while it is filled (it takes declarations), and once stored
+    // (it takes no more).
+    static constexpr int kFilling = 5;
+    static constexpr int kStored = 4;
+
     // An existing version, not yet fetched.
     explicit SavedGroupVersion_proxy(const OBID& id);
     // The version of a result row; the row is read when read is not 0.
@@ -182,6 +187,18 @@ protected:
     SavedGroupVersion_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "svdgrpv";
+    static constexpr int kLineFileVersionsNotRead = 310;
+    static constexpr int kLineLinksNotRead = 325;
+    static constexpr int kLinePromoted = 335;
+    static constexpr int kLineLinkNotDeleted = 340;
+    static constexpr int kLineItemsNotDiscarded = 345;
+    static constexpr int kLineNoDirectory = 380;
+    static constexpr int kLineOtherVersion = 410;
+    static constexpr int kLineNoCorporateGroup = 460;
+    static constexpr int kLineNoCorporateGroupVersion = 465;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

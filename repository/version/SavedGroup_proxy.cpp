@@ -20,6 +20,7 @@
 #include "repository/files/Group_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
+#include "repository/version/ErrorStackMark.h"
 #include "repository/version/GroupSavedGroupCalls.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SystemSavedGroups.h"
@@ -28,28 +29,6 @@
 #include <cstdint>
 
 namespace {
-
-constexpr char kModule[] = "svdgrp";
-
-// The lines of the raising sites.
-constexpr int kLineVersionNotCreated = 170;
-constexpr int kLineFileVersionNotAdded = 180;
-constexpr int kLineWorkItemNotAdded = 185;
-constexpr int kLineVersionsNotRead = 220;
-constexpr int kLineNoVersion = 235;
-constexpr int kLineOtherSavedGroup = 240;
-constexpr int kLineDestroyRefused = 260;
-constexpr int kLineVersionsUnread = 265;
-constexpr int kLineVersionNotDestroyed = 270;
-constexpr int kLineStepFailed = 275;
-
-// The status of a version while it is filled (it takes declarations), and afterwards.
-constexpr int kFilling = 5;
-constexpr int kStored = 4;
-
-int errorCount() {
-    return ExceptionHandler::instance().count();
-}
 
 // The table id of the system's table owner, the system fetched first when it is not yet.
 uint32_t systemTableId(const System& system) {
@@ -173,7 +152,7 @@ SavedGroupVersion SavedGroup_proxy::createVersion(const ORB_Sequence<FileVersion
 
 int SavedGroup_proxy::fillVersion(SavedGroupVersion_proxy* version, const ORB_Sequence<FileVersion>& fileVersions,
                                   const ORB_Sequence<WorkItem>& workItems) {
-    version->setStatus(kFilling);
+    version->setStatus(SavedGroupVersion_proxy::kFilling);
     for (int32_t i = 0; i < fileVersions.length; ++i) {
         if (version->addFileVersion(fileVersions[i]) != 0) {
             raiseServerError(kMessageNotInserted, kModule, kLineFileVersionNotAdded)
@@ -188,16 +167,16 @@ int SavedGroup_proxy::fillVersion(SavedGroupVersion_proxy* version, const ORB_Se
             return -1;
         }
     }
-    const int mark = errorCount();
+    const int mark = errorStackCount();
     if (version->saveItems() != 0) {
         // The level must not commit a version whose items file is missing.
-        if (errorCount() == mark) {
+        if (errorStackCount() == mark) {
             raiseServerError(kMessageNotCreated, kModule, kLineVersionNotCreated)
                 << SavedGroupVersion_proxy::fullName(SavedGroup(this), version->versionNumber());
         }
         return -1;
     }
-    version->setStatus(kStored);
+    version->setStatus(SavedGroupVersion_proxy::kStored);
     return 0;
 }
 
@@ -239,9 +218,9 @@ int SavedGroup_proxy::removeVersion(const SavedGroupVersion& sgv) {
         return -1;
     }
     if (version->destroy() != 0) return -1;
-    const int mark = errorCount();
+    const int mark = errorStackCount();
     const ORB_Sequence<SavedGroupVersion> left = savedGroupVersions();
-    if (errorCount() > mark) return -1;
+    if (errorStackCount() > mark) return -1;
     if (left.length != 0) return 0;
     return SystemSavedGroups(system()).removeSavedGroup(self);
 }
@@ -255,19 +234,19 @@ int SavedGroup_proxy::destroy() {
         raiseServerError(kMessageNotDestroyed, kModule, kLineDestroyRefused) << id().asString();
         return -1;
     }
-    const int mark = errorCount();
+    const int mark = errorStackCount();
     const ORB_Sequence<SavedGroupVersion> versions = savedGroupVersions();
-    if (errorCount() > mark) {
+    if (errorStackCount() > mark) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineVersionsUnread) << id().asString();
         return -1;
     }
     {
         TransactionOnLevel level;
         if (level.begin() != 0) return -1;
-        const int begun = errorCount();
+        const int begun = errorStackCount();
         if (destroyParts(versions) != 0) {
             // A step that failed without a message of its own must still roll the level back.
-            if (errorCount() == begun) raiseServerError(kMessageNotDestroyed, kModule, kLineStepFailed) << id().asString();
+            if (errorStackCount() == begun) raiseServerError(kMessageNotDestroyed, kModule, kLineStepFailed) << id().asString();
             return -1;
         }
         if (level.commit() != 0) return -1;

@@ -154,6 +154,19 @@ protected:
     SavedGroup_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "svdgrp";
+    static constexpr int kLineVersionNotCreated = 170;
+    static constexpr int kLineFileVersionNotAdded = 180;
+    static constexpr int kLineWorkItemNotAdded = 185;
+    static constexpr int kLineVersionsNotRead = 220;
+    static constexpr int kLineNoVersion = 235;
+    static constexpr int kLineOtherSavedGroup = 240;
+    static constexpr int kLineDestroyRefused = 260;
+    static constexpr int kLineVersionsUnread = 265;
+    static constexpr int kLineVersionNotDestroyed = 270;
+    static constexpr int kLineStepFailed = 275;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -22,16 +22,6 @@
 
 namespace {
 
-constexpr char kModule[] = "selengine";
-
-// The lines of the raising sites.
-constexpr int kLineItemSelectorField = 507;
-constexpr int kLineFileSelectorField = 531;
-constexpr int kLineFileSelectorExists = 371;
-constexpr int kLineFileSelectorRefused = 380;
-constexpr int kLineItemSelectorExists = 397;
-constexpr int kLineItemSelectorRefused = 404;
-
 constexpr char kItemSelectorKeyword[] = "ItemSelector";
 constexpr char kFileSelectorKeyword[] = "FileSelector";
 constexpr char kCommentMark = '#';

@@ -88,6 +88,15 @@ protected:
                                          ItemSelector::QualifiedType qualType);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "selengine";
+    static constexpr int kLineItemSelectorField = 507;
+    static constexpr int kLineFileSelectorField = 531;
+    static constexpr int kLineFileSelectorExists = 371;
+    static constexpr int kLineFileSelectorRefused = 380;
+    static constexpr int kLineItemSelectorExists = 397;
+    static constexpr int kLineItemSelectorRefused = 404;
+
     // The closure of the start sets: every file version and work item reached, the defining
     // work items of the files' items last.
     int expand(const SystemVersion& systemVersion, const ConfigVersion& context,

@@ -17,27 +17,13 @@
 #include "repository/corporate/CorporateGroup_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/version/ControlledMember.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
 #include "repository/version/SystemListOwner.h"
+#include "repository/version/SystemVersionCondition.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 #include <cstdint>
-
-namespace {
-
-constexpr char kModule[] = "syscplinkl";
-constexpr char kOwnerCondition[] = "c_systemv = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 130;
-constexpr int kLineNotInserted = 150;
-constexpr int kLineNotRemoved = 170;
-
-ControlledObject asControlledObject(ORB_proxy* proxy) {
-    return ControlledObject(dynamic_cast<ControlledObject_proxy*>(proxy));
-}
-
-}  // namespace
 
 SystemCorporateLinkList_proxy::SystemCorporateLinkList_proxy(const OBID& id)
     : RepositoryObject_proxy(id, kNotFetched),
@@ -57,7 +43,7 @@ SystemCorporateLinkList_proxy::SystemCorporateLinkList_proxy(const DatabaseObjec
 
 SystemCorporateLinkList_proxy::SystemCorporateLinkList_proxy(const SystemVersion& owner)
     : RepositoryObject_proxy(SystemCorporateLinkList_classInfo, tableOwnerIdOf(owner)),
-      ControlledList_proxy(SystemCorporateLinkList_classInfo, asControlledObject(owner.get()), tableOwnerIdOf(owner)),
+      ControlledList_proxy(SystemCorporateLinkList_classInfo, controlledObjectOf(owner.get()), tableOwnerIdOf(owner)),
       versions_(&SystemCorporateLink_proxy::corporateGroupVersionKey),
       names_(&SystemCorporateLink_proxy::corporateGroupNameKey) {
     names_.link(&versions_);
@@ -164,7 +150,7 @@ int SystemCorporateLinkList_proxy::selectMembers() {
     Query* query = db.newSelect();
     db.selectRow(row);
     db.from(table.chars());
-    db.where(kOwnerCondition, handleId(systemVersion()));
+    db.where(kSystemVersionCondition, handleId(systemVersion()));
     while (db.fetch(query) == 0) {
         row.rewind();
         const SystemCorporateLink link = SystemCorporateLink_proxy::fromRow(row);
@@ -180,7 +166,7 @@ void SystemCorporateLinkList_proxy::refuse(int message, int line, const Reposito
 }
 
 int SystemCorporateLinkList_proxy::insert(const SystemCorporateLink& link) {
-    if (!refusedNull(link) && ControlledList_proxy::insert(asControlledObject(link.get())) == 0 &&
+    if (!refusedNull(link) && ControlledList_proxy::insert(controlledObjectOf(link.get())) == 0 &&
         versions_.addAll(link) == 0) {
         return 0;
     }
@@ -189,7 +175,7 @@ int SystemCorporateLinkList_proxy::insert(const SystemCorporateLink& link) {
 }
 
 int SystemCorporateLinkList_proxy::remove(const SystemCorporateLink& link) {
-    return removeMember(asControlledObject(link.get()));
+    return removeMember(controlledObjectOf(link.get()));
 }
 
 int SystemCorporateLinkList_proxy::removeMember(const ControlledObject& member) {

@@ -5,15 +5,13 @@
 #include "base/String.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/version/ListNameLength.h"
 
 namespace {
 
-// Names are looked up as they were stored: without white space, at most 80 characters.
-constexpr int kNameLength = 80;
-
-RowKinds::Kind fileKind() { return RowKinds::find("File"); }
-RowKinds::Kind fileVersionKind() { return RowKinds::find("FileVersion"); }
-RowKinds::Kind itemKind() { return {&Item_proxy::describeColumns, &objectFromRow<Item_proxy>}; }
+RowKinds::Kind fileLinkFileKind() { return RowKinds::find("File"); }
+RowKinds::Kind fileLinkFileVersionKind() { return RowKinds::find("FileVersion"); }
+RowKinds::Kind fileLinkItemKind() { return {&Item_proxy::describeColumns, &objectFromRow<Item_proxy>}; }
 
 }  // namespace
 
@@ -24,9 +22,9 @@ const ORB_ClassInfo& SystemFileLinkListKind::classInfo() {
 // The joined rows and the WHERE pieces after the owner's, blanks included.
 const std::vector<VersionLinkJoin>& SystemFileLinkListKind::joins() {
     static const std::vector<VersionLinkJoin> all = {
-        {"file", File_proxy::tableBaseName(), &fileKind},
-        {"filev", "filev", &fileVersionKind},
-        {"item", Item_proxy::tableBaseName(), &itemKind},
+        {"file", File_proxy::tableBaseName(), &fileLinkFileKind},
+        {"filev", "filev", &fileLinkFileVersionKind},
+        {"item", Item_proxy::tableBaseName(), &fileLinkItemKind},
     };
     return all;
 }
@@ -71,7 +69,7 @@ void SystemFileLinkList_proxy::linkIndexes() {
 }
 
 SystemFileLink SystemFileLinkList_proxy::find(const String& name, const FileType& type) {
-    return readable() ? names_.find(removeWhiteSpace(name, kNameLength), type) : SystemFileLink();
+    return readable() ? names_.find(removeWhiteSpace(name, kListNameLength), type) : SystemFileLink();
 }
 
 SystemFileLink SystemFileLinkList_proxy::find(const Item& item, const FileType& type) {

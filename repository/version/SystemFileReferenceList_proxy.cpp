@@ -15,31 +15,13 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
+#include "repository/version/ControlledMember.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemListOwner.h"
+#include "repository/version/SystemVersionCondition.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 #include <cstdint>
-
-namespace {
-
-constexpr char kModule[] = "sysfirefl";
-constexpr char kOwnerCondition[] = "c_systemv = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 131;
-constexpr int kLineNotInserted = 151;
-constexpr int kLineNotRemoved = 168;
-
-uint32_t listTableId(const SystemVersion& owner) {
-    return tableOwnerIdOf(owner);
-}
-
-ControlledObject asControlledObject(ORB_proxy* proxy) {
-    return ControlledObject(dynamic_cast<ControlledObject_proxy*>(proxy));
-}
-
-}  // namespace
 
 SystemFileReferenceList_proxy::SystemFileReferenceList_proxy(const OBID& id)
     : RepositoryObject_proxy(id, kNotFetched),
@@ -53,8 +35,8 @@ SystemFileReferenceList_proxy::SystemFileReferenceList_proxy(const DatabaseObjec
 }
 
 SystemFileReferenceList_proxy::SystemFileReferenceList_proxy(const SystemVersion& owner)
-    : RepositoryObject_proxy(SystemFileReferenceList_classInfo, listTableId(owner)),
-      ControlledList_proxy(SystemFileReferenceList_classInfo, asControlledObject(owner.get()), listTableId(owner)),
+    : RepositoryObject_proxy(SystemFileReferenceList_classInfo, tableOwnerIdOf(owner)),
+      ControlledList_proxy(SystemFileReferenceList_classInfo, controlledObjectOf(owner.get()), tableOwnerIdOf(owner)),
       index_(&SystemFileReference_proxy::nameKey, &SystemFileReference_proxy::typeKey) {}
 
 SystemFileReferenceList_proxy::~SystemFileReferenceList_proxy() = default;
@@ -147,7 +129,7 @@ int SystemFileReferenceList_proxy::selectMembers() {
     Query* query = db.newSelect();
     db.selectRow(row);
     db.from(table.chars());
-    db.where(kOwnerCondition, handleId(systemVersion()));
+    db.where(kSystemVersionCondition, handleId(systemVersion()));
     bool refused = false;
     while (!refused && db.fetch(query) == 0) {
         row.rewind();
@@ -164,7 +146,7 @@ void SystemFileReferenceList_proxy::refuse(int message, int line, const Reposito
 }
 
 int SystemFileReferenceList_proxy::insert(const SystemFileReference& reference) {
-    if (!refusedNull(reference) && ControlledList_proxy::insert(asControlledObject(reference.get())) == 0 &&
+    if (!refusedNull(reference) && ControlledList_proxy::insert(controlledObjectOf(reference.get())) == 0 &&
         index_.addAll(reference) == 0) {
         return 0;
     }
@@ -173,7 +155,7 @@ int SystemFileReferenceList_proxy::insert(const SystemFileReference& reference) 
 }
 
 int SystemFileReferenceList_proxy::remove(const SystemFileReference& reference) {
-    return removeMember(asControlledObject(reference.get()));
+    return removeMember(controlledObjectOf(reference.get()));
 }
 
 int SystemFileReferenceList_proxy::removeMember(const ControlledObject& member) {

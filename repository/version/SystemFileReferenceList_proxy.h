@@ -95,6 +95,12 @@ public:
     static FullName fullName(const SystemVersion& systemVersion);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "sysfirefl";
+    static constexpr int kLineNotRead = 131;
+    static constexpr int kLineNotInserted = 151;
+    static constexpr int kLineNotRemoved = 168;
+
     // The state after a fetch from state before answered after: the references read when
     // the row was just fetched.
     int withMembers(int before, int after);

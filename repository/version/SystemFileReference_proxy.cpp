@@ -23,66 +23,56 @@
 
 namespace {
 
-constexpr char kModule[] = "sysfiref";
-
-// The lines of the raising sites.
-constexpr int kLineStatusRefused = 315;
-constexpr int kLineStatusNotStored = 321;
-constexpr int kLineNoSelectedVersion = 328;
-constexpr int kLineOtherFile = 336;
-constexpr int kLineFileRefused = 352;
-constexpr int kLineFileNotStored = 359;
-
 // The change-of-state right.
-constexpr int kStatusChangeAction = 0x200;
+constexpr int kReferenceStatusChangeAction = 0x200;
 
 // The system types a reference connects.
 constexpr char kDocumentType[] = "document";
 constexpr char kSystemType[] = "system";
 
-// The four reference queries.
-constexpr ReferenceSearch kSelectByFile = {"c_reffile = ", SystemFileReference_proxy::kSelected,
-                                           kMessageSystemFileReferencesOf, kMessageByFile, kModule, 410};
-constexpr ReferenceSearch kSelectByVersion = {"c_reffilev = ", SystemFileReference_proxy::kFixed,
-                                              kMessageSystemFileReferencesOf, kMessageByFileVersion, kModule, 411};
-constexpr ReferenceSearch kCountByFile = {"c_reffile = ", SystemFileReference_proxy::kSelected, kMessageSystemFileReferenceCount,
-                                          kMessageByFile, kModule, 412};
-constexpr ReferenceSearch kCountByVersion = {"c_reffilev = ", SystemFileReference_proxy::kFixed, kMessageSystemFileReferenceCount,
-                                             kMessageByFileVersion, kModule, 413};
-
-TableOwner* tablesOf(const Project& project) {
+TableOwner* projectTablesOf(const Project& project) {
     Project_proxy* proxy = loadedProxy(project);
     return proxy == nullptr ? nullptr : proxy->tableOwner();
 }
 
 // The table id of a new reference of systemVersion: its project's, else 0.
-uint32_t tableIdOf(const SystemVersion& systemVersion) {
+uint32_t referenceTableIdOf(const SystemVersion& systemVersion) {
     SystemVersion_proxy* version = loadedProxy(systemVersion);
     TableOwner* tables = version == nullptr ? nullptr : version->tableOwner();
     return tables == nullptr ? 0 : static_cast<uint32_t>(tables->tableId());
 }
 
-File fileOf(const FileVersion& version) {
+File referredFileOf(const FileVersion& version) {
     FileVersion_proxy* proxy = loadedProxy(version);
     return proxy == nullptr ? File() : proxy->file();
 }
 
 // The type text of a system; "" for none.
-String typeOf(const System& system) {
+String systemTypeOf(const System& system) {
     System_proxy* proxy = loadedProxy(system);
     return proxy == nullptr ? String() : proxy->type();
 }
 
 // The reference table of file's project, or "" when the file or its project is missing
 // (after 112173 for a null file).
-String searchedTable(const File& file) {
+String referenceSearchedTable(const File& file) {
     if (refusedNull(file)) return String();
     File_proxy* proxy = loadedProxy(file);
-    TableOwner* tables = tablesOf(proxy->project());
+    TableOwner* tables = projectTablesOf(proxy->project());
     return tables == nullptr ? String() : ::tableName(SystemFileReference_proxy::tableBaseName(), tables->tableId());
 }
 
 }  // namespace
+
+// The four reference queries.
+const ReferenceSearch SystemFileReference_proxy::kSelectByFile = {
+    "c_reffile = ", kSelected, kMessageSystemFileReferencesOf, kMessageByFile, kModule, kLineSelectByFile};
+const ReferenceSearch SystemFileReference_proxy::kSelectByVersion = {
+    "c_reffilev = ", kFixed, kMessageSystemFileReferencesOf, kMessageByFileVersion, kModule, kLineSelectByVersion};
+const ReferenceSearch SystemFileReference_proxy::kCountByFile = {
+    "c_reffile = ", kSelected, kMessageSystemFileReferenceCount, kMessageByFile, kModule, kLineCountByFile};
+const ReferenceSearch SystemFileReference_proxy::kCountByVersion = {
+    "c_reffilev = ", kFixed, kMessageSystemFileReferenceCount, kMessageByFileVersion, kModule, kLineCountByVersion};
 
 SystemFileReference_proxy::SystemFileReference_proxy(const OBID& id)
     : RepositoryObject_proxy(id, kNotFetched), name_(this), type_(this) {}
@@ -95,19 +85,19 @@ SystemFileReference_proxy::SystemFileReference_proxy(const DatabaseObject& row, 
 SystemFileReference_proxy::SystemFileReference_proxy(const String& name, const String& type,
                                                      const SystemVersion& systemVersion,
                                                      const ConfigVersion& configVersion, const FileVersion& fileVersion)
-    : RepositoryObject_proxy(SystemFileReference_classInfo, tableIdOf(systemVersion)),
+    : RepositoryObject_proxy(SystemFileReference_classInfo, referenceTableIdOf(systemVersion)),
       name_(this, name),
       type_(this, type),
       systemVersion_(systemVersion),
       configVersion_(configVersion),
       referredFileVersion_(fileVersion),
-      referredFile_(fileOf(fileVersion)),
+      referredFile_(referredFileOf(fileVersion)),
       status_(kFixed) {}
 
 SystemFileReference_proxy::SystemFileReference_proxy(const String& name, const String& type,
                                                      const SystemVersion& systemVersion,
                                                      const ConfigVersion& configVersion, const File& file)
-    : RepositoryObject_proxy(SystemFileReference_classInfo, tableIdOf(systemVersion)),
+    : RepositoryObject_proxy(SystemFileReference_classInfo, referenceTableIdOf(systemVersion)),
       name_(this, name),
       type_(this, type),
       systemVersion_(systemVersion),
@@ -168,11 +158,11 @@ void SystemFileReference_proxy::clearCache() {
 }
 
 TableOwner* SystemFileReference_proxy::tableOwner() {
-    return tablesOf(project());
+    return projectTablesOf(project());
 }
 
 int SystemFileReference_proxy::create() {
-    if (typeOf(system()) != String(kDocumentType) || typeOf(referredFileSystem()) != String(kSystemType)) return -1;
+    if (systemTypeOf(system()) != String(kDocumentType) || systemTypeOf(referredFileSystem()) != String(kSystemType)) return -1;
     return ControlledObject_proxy::create();
 }
 
@@ -244,7 +234,7 @@ int SystemFileReference_proxy::makeFixed() {
 
 int SystemFileReference_proxy::makeFixed(const FileVersion& version) {
     if (refusedNull(version) || ensureLoaded() != 0) return -1;
-    if (fileOf(version) != referredFile_) {
+    if (referredFileOf(version) != referredFile_) {
         raiseServerError(kMessageOtherFile, kModule, kLineOtherFile);
         return -1;
     }
@@ -254,7 +244,7 @@ int SystemFileReference_proxy::makeFixed(const FileVersion& version) {
 int SystemFileReference_proxy::changeStatus(int status, const FileVersion& version) {
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
-    if (checkChange(kStatusChangeAction, kLineStatusRefused) != 0) return -1;
+    if (checkChange(kReferenceStatusChangeAction, kLineStatusRefused) != 0) return -1;
     const Changeable before = changeable();
     configVersion_ = currentContextOfSystemVersion();
     status_ = status;
@@ -337,20 +327,20 @@ KeyedValue<String>* SystemFileReference_proxy::typeKey(const SystemFileReference
 }
 
 ORB_Sequence<SystemFileReference> SystemFileReference_proxy::selectedReferences(const File& file) {
-    return selectReferences(searchedTable(file), kSelectByFile, handleId(file), &describeColumns, &fromRow);
+    return selectReferences(referenceSearchedTable(file), kSelectByFile, handleId(file), &describeColumns, &fromRow);
 }
 
 ORB_Sequence<SystemFileReference> SystemFileReference_proxy::fixedReferences(const FileVersion& version) {
-    const String table = refusedNull(version) ? String() : searchedTable(fileOf(version));
+    const String table = refusedNull(version) ? String() : referenceSearchedTable(referredFileOf(version));
     return selectReferences(table, kSelectByVersion, handleId(version), &describeColumns, &fromRow);
 }
 
 int SystemFileReference_proxy::countSelectedReferences(const File& file) {
-    return countReferences(searchedTable(file), kCountByFile, handleId(file), 0);
+    return countReferences(referenceSearchedTable(file), kCountByFile, handleId(file), 0);
 }
 
 int SystemFileReference_proxy::countFixedReferences(const FileVersion& version) {
-    const String table = refusedNull(version) ? String() : searchedTable(fileOf(version));
+    const String table = refusedNull(version) ? String() : referenceSearchedTable(referredFileOf(version));
     return countReferences(table, kCountByVersion, handleId(version), 0);
 }
 

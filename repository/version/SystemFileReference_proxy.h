@@ -50,6 +50,7 @@ class DatabaseObject;
 class PackedObject;
 class TableOwner;
 class TransactionOnLevel;
+struct ReferenceSearch;
 
 class SystemFileReference_proxy : public virtual ControlledObject_proxy,
                                   public virtual SystemFileReference_operations {
@@ -153,6 +154,24 @@ public:
     static int countFixedReferences(const FileVersion& version);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "sysfiref";
+    static constexpr int kLineStatusRefused = 315;
+    static constexpr int kLineStatusNotStored = 321;
+    static constexpr int kLineNoSelectedVersion = 328;
+    static constexpr int kLineOtherFile = 336;
+    static constexpr int kLineFileRefused = 352;
+    static constexpr int kLineFileNotStored = 359;
+    static constexpr int kLineSelectByFile = 410;
+    static constexpr int kLineSelectByVersion = 411;
+    static constexpr int kLineCountByFile = 412;
+    static constexpr int kLineCountByVersion = 413;
+    // The four reference queries (their failures raised at the lines above).
+    static const ReferenceSearch kSelectByFile;
+    static const ReferenceSearch kSelectByVersion;
+    static const ReferenceSearch kCountByFile;
+    static const ReferenceSearch kCountByVersion;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -4,11 +4,9 @@
 
 #include "base/String.h"
 #include "repository/files/Group_proxy.h"
+#include "repository/version/ListNameLength.h"
 
 namespace {
-
-// Names are looked up as they were stored: without white space, at most 80 characters.
-constexpr int kNameLength = 80;
 
 RowKinds::Kind groupKind() { return RowKinds::find("Group"); }
 RowKinds::Kind groupVersionKind() { return RowKinds::find("GroupVersion"); }
@@ -58,7 +56,7 @@ SystemGroupLinkList_proxy::SystemGroupLinkList_proxy(const SystemVersion& owner)
 SystemGroupLinkList_proxy::~SystemGroupLinkList_proxy() = default;
 
 SystemGroupLink SystemGroupLinkList_proxy::find(const String& name) {
-    return readable() ? names_.find(removeWhiteSpace(name, kNameLength)) : SystemGroupLink();
+    return readable() ? names_.find(removeWhiteSpace(name, kListNameLength)) : SystemGroupLink();
 }
 
 // The row code generated from the description (repository/generated/SystemGroupLinkList.orb).

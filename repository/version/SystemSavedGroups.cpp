@@ -12,25 +12,8 @@
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/project/System_proxy.h"
+#include "repository/version/ListNameLength.h"
 #include "repository/version/SavedGroup_proxy.h"
-
-namespace {
-
-constexpr char kModule[] = "system";
-
-// Names in "svdgrp" are cut as they were when their saved groups were made.
-constexpr int kNameLength = 80;
-
-// The lines of the raising sites.
-constexpr int kLineFindFailed = 1084;
-constexpr int kLineListFailed = 1139;
-constexpr int kLineNoSavedGroup = 1162;
-constexpr int kLineOtherSystem = 1163;
-constexpr int kLineOtherSystemClosing = 1164;
-constexpr int kLineNotModifiable = 1169;
-constexpr int kLineNotDestroyed = 1172;
-
-}  // namespace
 
 SystemSavedGroups::SystemSavedGroups(const System& system) : system_(system) {}
 
@@ -63,7 +46,7 @@ ORB_Sequence<SavedGroup> SystemSavedGroups::savedGroups() {
 }
 
 SavedGroup SystemSavedGroups::findSavedGroup(const String& name) {
-    const String key = removeWhiteSpace(name, kNameLength);
+    const String key = removeWhiteSpace(name, kListNameLength);
     TransactionOnLevel level;
     if (level.begin() != 0) return SavedGroup();
     DatabaseObject row;

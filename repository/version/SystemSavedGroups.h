@@ -34,6 +34,16 @@ public:
     int removeSavedGroup(const SavedGroup& savedGroup);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "system";
+    static constexpr int kLineFindFailed = 1084;
+    static constexpr int kLineListFailed = 1139;
+    static constexpr int kLineNoSavedGroup = 1162;
+    static constexpr int kLineOtherSystem = 1163;
+    static constexpr int kLineOtherSystemClosing = 1164;
+    static constexpr int kLineNotModifiable = 1169;
+    static constexpr int kLineNotDestroyed = 1172;
+
     // The "svdgrp" table of the system's project.
     String table();
 

@@ -9,35 +9,10 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
+#include "repository/version/CatalogueText.h"
+#include "repository/version/ErrorStackMark.h"
 #include "repository/version/SystemVersionQueries.h"
 #include "repository/version/SystemVersion_proxy.h"
-
-namespace {
-
-constexpr char kModule[] = "systemv";
-
-// The lines of the raising sites.
-constexpr int kLineNotActivated = 910;
-constexpr int kLineFileVersionNotDeactivated = 920;
-constexpr int kLineNotDeactivated = 925;
-constexpr int kLineContextNotWorking = 950;
-
-// The statuses of a version.
-constexpr int kWorking = Version_proxy::kWorking;
-constexpr int kDeactivated = Version_proxy::kDeactivated;
-constexpr int kActivating = Version_proxy::kActivating;
-
-// The text of a catalogue message, as a comment.
-String messageText(int number) {
-    return FullName(number).text();
-}
-
-// Whether the error stack holds more messages than mark.
-bool grewSince(int mark) {
-    return ExceptionHandler::instance().count() > mark;
-}
-
-}  // namespace
 
 int SystemVersionActivation::refused(int message, int line) {
     raiseServerError(message, kModule, line) << persistentObjectText(&version_);
@@ -45,7 +20,7 @@ int SystemVersionActivation::refused(int message, int line) {
 }
 
 int SystemVersionActivation::activate() {
-    const bool prepared = version_.ensureLoaded() == 0 && version_.setStatus(kActivating) == 0 &&
+    const bool prepared = version_.ensureLoaded() == 0 && version_.setStatus(Version_proxy::kActivating) == 0 &&
                           version_.updateRow() == 0 && version_.loadItems() == 0 &&
                           activateFileVersions() == 0 && activateGroupVersions() == 0;
     if (!prepared) {
@@ -63,7 +38,7 @@ int SystemVersionActivation::activate() {
 int SystemVersionActivation::activateFileVersions() {
     const int mark = ExceptionHandler::instance().count();
     const ORB_Sequence<FileVersion> versions = version_.allFileVersions();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     const SystemVersion self(&version_);
     for (int32_t i = 0; i < versions.length; ++i) {
         if (loadedProxy(versions[i])->prepareSelection(self) != 0) return -1;
@@ -74,10 +49,10 @@ int SystemVersionActivation::activateFileVersions() {
 int SystemVersionActivation::activateGroupVersions() {
     const int mark = ExceptionHandler::instance().count();
     const ORB_Sequence<GroupVersion> versions = version_.groupVersions();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         GroupVersion_proxy* version = loadedProxy(versions[i]);
-        if (version->status() == kDeactivated && version->activate() != 0) return -1;
+        if (version->status() == Version_proxy::kDeactivated && version->activate() != 0) return -1;
     }
     return 0;
 }
@@ -86,7 +61,7 @@ int SystemVersionActivation::activateGroupVersions() {
 // would replace the file by an empty one.
 int SystemVersionActivation::deactivate() {
     if (version_.ensureLoaded() != 0) return -1;
-    if (version_.status() == kDeactivated) return 0;
+    if (version_.status() == Version_proxy::kDeactivated) return 0;
     if (version_.Version_proxy::deactivate() != 0 || version_.deactivateCustomFileVersions() != 0) return -1;
     if (deactivateFileVersions() != 0 || deactivateGroupVersions() != 0 ||
         version_.saveItems() != 0) {
@@ -101,8 +76,8 @@ int SystemVersionActivation::deactivate() {
 int SystemVersionActivation::deactivateFileVersions() {
     const int mark = ExceptionHandler::instance().count();
     const ORB_Sequence<FileVersion> versions = version_.allFileVersions();
-    if (grewSince(mark)) return -1;
-    const String comments = messageText(kMessageDeactivationComment);
+    if (errorStackGrewSince(mark)) return -1;
+    const String comments = catalogueMessageText(kMessageDeactivationComment);
     for (int32_t i = 0; i < versions.length; ++i) {
         FileVersion_proxy* version = loadedProxy(versions[i]);
         const int links = version->referrerCount(1);
@@ -112,7 +87,7 @@ int SystemVersionActivation::deactivateFileVersions() {
         if (references == 0) {
             result = version->deactivateIfUnused();
         } else if (references > 0) {
-            result = version->status() == kWorking ? version->freeze(comments) : 0;
+            result = version->status() == Version_proxy::kWorking ? version->freeze(comments) : 0;
         }
         if (result != 0) {
             raiseServerError(kMessageNotDeactivated, kModule, kLineFileVersionNotDeactivated) << version->fullName();
@@ -125,7 +100,7 @@ int SystemVersionActivation::deactivateFileVersions() {
 int SystemVersionActivation::deactivateGroupVersions() {
     const int mark = ExceptionHandler::instance().count();
     const ORB_Sequence<GroupVersion> versions = version_.groupVersions();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         GroupVersion_proxy* version = loadedProxy(versions[i]);
         const int links = version->referrerCount(1);
@@ -151,7 +126,7 @@ int SystemVersionActivation::referrerCount(int notDeactivatedOnly) {
 }
 
 ConfigVersion SystemVersionActivation::findContext() {
-    if (version_.status() != kWorking) {
+    if (version_.status() != Version_proxy::kWorking) {
         raiseServerError(kMessageNotWorking, kModule, kLineContextNotWorking) << persistentObjectText(&version_);
         return ConfigVersion();
     }

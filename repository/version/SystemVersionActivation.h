@@ -45,6 +45,13 @@ public:
     ConfigVersion findContext();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLineNotActivated = 910;
+    static constexpr int kLineFileVersionNotDeactivated = 920;
+    static constexpr int kLineNotDeactivated = 925;
+    static constexpr int kLineContextNotWorking = 950;
+
     // Pushes message naming the version at line: -1.
     int refused(int message, int line);
 

@@ -11,6 +11,7 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
+#include "repository/version/ErrorStackMark.h"
 #include "repository/version/ExternalLinkList_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemFileLinkList_proxy.h"
@@ -23,30 +24,13 @@
 
 namespace {
 
-constexpr char kModule[] = "systemv";
-
-// The lines of the raising sites.
-constexpr int kLineExternalWorking = 705;
-constexpr int kLineFileVersionsNotFrozen = 710;
-constexpr int kLineReferencesNotFixed = 715;
-constexpr int kLineGroupVersionsNotFrozen = 720;
-constexpr int kLineConfigVersionsNotFollowed = 725;
-constexpr int kLineFileVersionPresent = 1060;
-
 // A selected file reference follows the configuration version; freezing fixes it.
 constexpr int kSelectedReference = 1;
 // The configuration versions follow a frozen version's links of this status.
-constexpr int kFollowingLink = 2;
-// The statuses of a version.
-constexpr int kWorking = Version_proxy::kWorking;
-
-// Whether the error stack holds more messages than mark.
-bool grewSince(int mark) {
-    return ExceptionHandler::instance().count() > mark;
-}
+constexpr int kFollowedLinkStatus = 2;
 
 // The version a link selects; null for a null link.
-FileVersion linkedVersion(const SystemFileLink& link) {
+FileVersion linkedFileVersion(const SystemFileLink& link) {
     SystemFileLink_proxy* held = loadedProxy(link);
     return held == nullptr ? FileVersion() : held->fileVersion();
 }
@@ -106,9 +90,9 @@ ORB_Sequence<PropertyReference> SystemVersionContents::propertyReferences() {
 ORB_Sequence<FileVersion> SystemVersionContents::allFileVersions() {
     const int mark = ExceptionHandler::instance().count();
     ORB_Sequence<FileVersion> all = localFileVersions();
-    if (grewSince(mark)) return ORB_Sequence<FileVersion>();
+    if (errorStackGrewSince(mark)) return ORB_Sequence<FileVersion>();
     const ORB_Sequence<FileVersion> referred = referredFileVersions();
-    if (grewSince(mark)) return ORB_Sequence<FileVersion>();
+    if (errorStackGrewSince(mark)) return ORB_Sequence<FileVersion>();
     for (int32_t i = 0; i < referred.length; ++i) *all.at(all.length, 1) = referred[i];
     return all;
 }
@@ -144,15 +128,15 @@ SystemFileLink SystemVersionContents::findFileVersionLink(const Item& item, cons
 }
 
 FileVersion SystemVersionContents::findFileVersion(const File& file) {
-    return linkedVersion(findFileVersionLink(file));
+    return linkedFileVersion(findFileVersionLink(file));
 }
 
 FileVersion SystemVersionContents::findFileVersion(const String& name, const FileType& type) {
-    return linkedVersion(findFileVersionLink(name, type));
+    return linkedFileVersion(findFileVersionLink(name, type));
 }
 
 FileVersion SystemVersionContents::findFileVersion(const Item& item, const FileType& type) {
-    return linkedVersion(findFileVersionLink(item, type));
+    return linkedFileVersion(findFileVersionLink(item, type));
 }
 
 SystemFileReference SystemVersionContents::findFileReference(const String& name, const String& type) {
@@ -168,7 +152,7 @@ ExternalLink SystemVersionContents::findExternalLink(const String& name, const S
 int SystemVersionContents::checkFileVersionAbsent(const Item& item, const FileType& type, int raise) {
     const int mark = ExceptionHandler::instance().count();
     const FileVersion held = findFileVersion(item, type);
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     if (held.isNull()) return 0;
     if (raise != 0) raiseServerError(kMessageExists, kModule, kLineFileVersionPresent);
     return -1;
@@ -188,7 +172,7 @@ int SystemVersionContents::freeze(const String& comments) {
     if (version_.freezeCustomFileVersions(comments) != 0 || version_.freezeVersion(comments) != 0) return -1;
     ProjectCalls* tables = callsOf<ProjectCalls>(version_.project());
     if (tables == nullptr ||
-        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(&version_)), kFollowingLink) != 0) {
+        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(&version_)), kFollowedLinkStatus) != 0) {
         return refused(kMessageNotFrozen, kLineConfigVersionsNotFollowed);
     }
     return level.commit();
@@ -199,10 +183,10 @@ int SystemVersionContents::freeze(const String& comments) {
 int SystemVersionContents::freezeLocalFileVersions(const String& comments) {
     const int mark = ExceptionHandler::instance().count();
     const ORB_Sequence<FileVersion> versions = localFileVersions();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         FileVersion_proxy* version = loadedProxy(versions[i]);
-        if (version->status() != kWorking) continue;
+        if (version->status() != Version_proxy::kWorking) continue;
         if (version->isExternal() != 0) return refused(kMessageExternalWorking, kLineExternalWorking);
         if (version->freeze(comments) != 0) return -1;
     }
@@ -212,7 +196,7 @@ int SystemVersionContents::freezeLocalFileVersions(const String& comments) {
 int SystemVersionContents::fixSelectedFileReferences() {
     const int mark = ExceptionHandler::instance().count();
     const ORB_Sequence<SystemFileReference> references = fileVersionReferences();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     for (int32_t i = 0; i < references.length; ++i) {
         SystemFileReference_proxy* reference = loadedProxy(references[i]);
         if (reference->status() == kSelectedReference && reference->makeFixed() != 0) return -1;
@@ -223,10 +207,10 @@ int SystemVersionContents::fixSelectedFileReferences() {
 int SystemVersionContents::freezeGroupVersions(const String& comments) {
     const int mark = ExceptionHandler::instance().count();
     const ORB_Sequence<GroupVersion> versions = groupVersions();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         GroupVersion_proxy* version = loadedProxy(versions[i]);
-        if (version->status() == kWorking && version->freeze(comments) != 0) return -1;
+        if (version->status() == Version_proxy::kWorking && version->freeze(comments) != 0) return -1;
     }
     return 0;
 }

@@ -81,6 +81,15 @@ public:
     int freezeGroupVersions(const String& comments);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLineExternalWorking = 705;
+    static constexpr int kLineFileVersionsNotFrozen = 710;
+    static constexpr int kLineReferencesNotFixed = 715;
+    static constexpr int kLineGroupVersionsNotFrozen = 720;
+    static constexpr int kLineConfigVersionsNotFollowed = 725;
+    static constexpr int kLineFileVersionPresent = 1060;
+
     // Pushes message naming the version at line: -1.
     int refused(int message, int line);
 

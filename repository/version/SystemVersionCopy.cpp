@@ -15,8 +15,11 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/System_proxy.h"
+#include "repository/version/CatalogueText.h"
+#include "repository/version/OwnSelection.h"
 #include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/VersionNameTexts.h"
 #include "repository/version/WorkItem_proxy.h"
 
 #include <cstdint>
@@ -26,33 +29,8 @@
 
 namespace {
 
-constexpr char kModule[] = "systemv";
-
-constexpr int kLineStartRefused = 3010;
-constexpr int kLineStartMarked = 3014;
-constexpr int kLineStartMarkedClosed = 3015;
-constexpr int kLineNotParsed = 3020;
-constexpr int kLineNotRun = 3025;
-constexpr int kLineSelectionMarked = 3035;
-constexpr int kLineSelectionRefused = 3040;
-constexpr int kLineDeclarationNotCopied = 3050;
-constexpr int kLineFileNotCopied = 3060;
-constexpr int kLineContentsDeclarationNotCopied = 3070;
-constexpr int kLineContentsNullFile = 3074;
-constexpr int kLineContentsFileNotCopied = 3075;
-
-// A reused copy of a corporate group version: never copied.
-constexpr int kMarked = 4;
-// The link status of the version's own selections.
-constexpr LinkObject::LinkStatus kOwnSelection = static_cast<LinkObject::LinkStatus>(1);
-// The separator of the qualified names that the file link list files its links under.
-constexpr char kQualifiedSeparator = '/';
 // The progress text of the declarations about to be copied.
 constexpr char kItemsFormat[] = " items";
-
-String messageText(int number) {
-    return FullName(number).text();
-}
 
 // Appends handle to sequence unless seen holds its object already.
 template <class Handle>
@@ -147,9 +125,9 @@ int SystemVersionCopy::select(const ORB_Sequence<FileVersion>& fileVers, const O
         System_proxy* system = loadedProxy(file->system());
         const SystemVersion source = system == nullptr ? SystemVersion() : system->selectedVersion(configVersion);
         const RepositoryObject sourceNamed = objectHandle(source.get());
-        if (start->status() == kMarked) {
+        if (start->status() == Version_proxy::kMarked) {
             raiseServerError(kMessageMarked, kModule, kLineStartMarked)
-                << messageText(kMessageMarkedText) << objectHandle(start);
+                << catalogueMessageText(kMessageMarkedText) << objectHandle(start);
             return notCopied(kLineStartMarkedClosed, sourceNamed);
         }
         const String type = file->type();
@@ -199,9 +177,9 @@ int SystemVersionCopy::checkSelection(const ORB_Sequence<FileVersion>& fileVersi
     for (int32_t i = 0; i < fileVersions.length; ++i) {
         FileVersion_proxy* version = loadedProxy(fileVersions[i]);
         File_proxy* file = version == nullptr ? nullptr : loadedProxy(version->file());
-        if (version != nullptr && version->status() == kMarked) {
+        if (version != nullptr && version->status() == Version_proxy::kMarked) {
             raiseServerError(kMessageMarkedNotCopied, kModule, kLineSelectionMarked)
-                << messageText(kMessageMarkedText) << objectHandle(version);
+                << catalogueMessageText(kMessageMarkedText) << objectHandle(version);
             ++errors;
             continue;
         }
@@ -217,7 +195,7 @@ int SystemVersionCopy::checkSelection(const ORB_Sequence<FileVersion>& fileVersi
     }
     if (errors > 0) {
         raiseServerError(kMessageNotCopied, kModule, kLineSelectionRefused)
-            << messageText(kMessageSelectionRefused) << persistentObjectText(&version_);
+            << catalogueMessageText(kMessageSelectionRefused) << persistentObjectText(&version_);
         return -1;
     }
     if (conflicts > 0) {

@@ -75,6 +75,21 @@ public:
                      const System& from, const ConfigVersion& configVersion);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLineStartRefused = 3010;
+    static constexpr int kLineStartMarked = 3014;
+    static constexpr int kLineStartMarkedClosed = 3015;
+    static constexpr int kLineNotParsed = 3020;
+    static constexpr int kLineNotRun = 3025;
+    static constexpr int kLineSelectionMarked = 3035;
+    static constexpr int kLineSelectionRefused = 3040;
+    static constexpr int kLineDeclarationNotCopied = 3050;
+    static constexpr int kLineFileNotCopied = 3060;
+    static constexpr int kLineContentsDeclarationNotCopied = 3070;
+    static constexpr int kLineContentsNullFile = 3074;
+    static constexpr int kLineContentsFileNotCopied = 3075;
+
     struct Selection;
 
     // The first start the copy cannot serve refused: 0 or -1 after 112132.

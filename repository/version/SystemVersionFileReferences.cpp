@@ -12,36 +12,12 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
+#include "repository/version/ErrorStackMark.h"
 #include "repository/version/ExternalLinkList_proxy.h"
 #include "repository/version/ExternalLink_proxy.h"
 #include "repository/version/SystemFileReferenceList_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
-
-namespace {
-
-constexpr char kModule[] = "systemv";
-
-// The lines of the raising sites.
-constexpr int kLineReferenceOtherProject = 1605;
-constexpr int kLineReferenceExists = 1610;
-constexpr int kLineReferenceNotCreated = 1615;
-constexpr int kLineReferenceCopyOtherProject = 1630;
-constexpr int kLineReferenceNotCopied = 1635;
-constexpr int kLineReferenceOtherVersion = 1650;
-constexpr int kLineReferenceNotRemoved = 1655;
-constexpr int kLineLinkExists = 1705;
-constexpr int kLineExternalLinkNotCreated = 1710;
-constexpr int kLineExternalLinkNotCopied = 1730;
-constexpr int kLineExternalLinkOtherVersion = 1750;
-constexpr int kLineExternalLinkNotRemoved = 1755;
-
-// Whether the error stack holds more messages than mark.
-bool grewSince(int mark) {
-    return ExceptionHandler::instance().count() > mark;
-}
-
-}  // namespace
 
 int SystemVersionFileReferences::closing(int message, int line, const RepositoryObject& object) {
     raiseServerError(message, kModule, line) << object << persistentObjectText(&version_);
@@ -169,7 +145,7 @@ ExternalLink SystemVersionFileReferences::createExternalLink(const String& name,
     if (level.begin() != 0) return ExternalLink();
     const int mark = ExceptionHandler::instance().count();
     const ExternalLink existing = version_.findExternalLink(name, type);
-    if (grewSince(mark)) return externalLinkNotCreated(path);
+    if (errorStackGrewSince(mark)) return externalLinkNotCreated(path);
     if (!existing.isNull()) {
         raiseServerError(kMessageExists, kModule, kLineLinkExists);
         return externalLinkNotCreated(path);

@@ -58,6 +58,21 @@ public:
     int remove(const ExternalLink& link);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLineReferenceOtherProject = 1605;
+    static constexpr int kLineReferenceExists = 1610;
+    static constexpr int kLineReferenceNotCreated = 1615;
+    static constexpr int kLineReferenceCopyOtherProject = 1630;
+    static constexpr int kLineReferenceNotCopied = 1635;
+    static constexpr int kLineReferenceOtherVersion = 1650;
+    static constexpr int kLineReferenceNotRemoved = 1655;
+    static constexpr int kLineLinkExists = 1705;
+    static constexpr int kLineExternalLinkNotCreated = 1710;
+    static constexpr int kLineExternalLinkNotCopied = 1730;
+    static constexpr int kLineExternalLinkOtherVersion = 1750;
+    static constexpr int kLineExternalLinkNotRemoved = 1755;
+
     // Pushes message naming object and the version at line: -1.
     int closing(int message, int line, const RepositoryObject& object);
     // Pushes 112133 naming the reference of file with status, or the external link of path:

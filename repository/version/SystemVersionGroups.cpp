@@ -15,6 +15,8 @@
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/project/System_proxy.h"
+#include "repository/version/ErrorStackMark.h"
+#include "repository/version/OwnSelection.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
@@ -24,60 +26,27 @@
 
 namespace {
 
-constexpr char kModule[] = "systemv";
-
-constexpr int kLineReusing = 3210;
-constexpr int kLineExists = 3215;
-constexpr int kLineNotCreated = 3220;
-constexpr int kLineDeriveOtherSystem = 3230;
-constexpr int kLineDeriveOtherSystemClosed = 3231;
-constexpr int kLineNotDerived = 3235;
-constexpr int kLineSelectOtherSystem = 3240;
-constexpr int kLineLinkedElsewhere = 3245;
-constexpr int kLineNotSelected = 3250;
-constexpr int kLineNoLink = 3255;
-constexpr int kLineNotDeselected = 3260;
-constexpr int kLineNotLeaf = 3265;
-constexpr int kLineLinked = 3270;
-constexpr int kLineLinkNotRemoved = 3275;
-constexpr int kLineNotDeleted = 3280;
-constexpr int kLineNotCopied = 3290;
-
-constexpr int kWorking = 1;
-constexpr int kFrozen = 2;
-constexpr int kDeactivated = 3;
-// Reading a group version before it is copied.
-constexpr int kReadAction = 8;
 // Only the links of system versions that are not deactivated.
-constexpr int kActiveOnly = 1;
+constexpr int kActiveGroupLinksOnly = 1;
 // Every link, of any system version.
-constexpr int kAnyLink = 0;
+constexpr int kAnyGroupLink = 0;
 // A version kept by its group is frozen.
-constexpr int kFreezeWhenKept = 1;
-constexpr LinkObject::LinkStatus kOwnSelection = static_cast<LinkObject::LinkStatus>(1);
-
-bool grewSince(int mark) {
-    return ExceptionHandler::instance().count() > mark;
-}
-
-int stackCount() {
-    return ExceptionHandler::instance().count();
-}
-
-GroupVersion notCreated(const String& name) {
-    raiseServerError(kMessageNotCreated, kModule, kLineNotCreated) << Group_proxy::makeFullName(name).text();
-    return GroupVersion();
-}
-
-void notDeleted(const RepositoryObject& version) {
-    raiseServerError(kMessageNotDeleted, kModule, kLineNotDeleted) << version;
-}
+constexpr int kFreezeGroupVersionWhenKept = 1;
 
 LinkObject asLink(const SystemGroupLink& link) {
     return widened<LinkObject>(link);
 }
 
 }  // namespace
+
+void SystemVersionGroups::notDeleted(const RepositoryObject& version) {
+    raiseServerError(kMessageNotDeleted, kModule, kLineNotDeleted) << version;
+}
+
+GroupVersion SystemVersionGroups::notCreated(const String& name) {
+    raiseServerError(kMessageNotCreated, kModule, kLineNotCreated) << Group_proxy::makeFullName(name).text();
+    return GroupVersion();
+}
 
 int SystemVersionGroups::closing(int message, int line, const RepositoryObject& object) {
     raiseServerError(message, kModule, line) << object << persistentObjectText(&version_);
@@ -107,7 +76,7 @@ SystemGroupLink SystemVersionGroups::findLink(const String& name) {
 
 namespace {
 
-GroupVersion linkedVersion(const SystemGroupLink& link) {
+GroupVersion linkedGroupVersion(const SystemGroupLink& link) {
     SystemGroupLink_proxy* held = loadedProxy(link);
     return held == nullptr ? GroupVersion() : held->groupVersion();
 }
@@ -115,11 +84,11 @@ GroupVersion linkedVersion(const SystemGroupLink& link) {
 }  // namespace
 
 GroupVersion SystemVersionGroups::findVersion(const Group& group) {
-    return linkedVersion(findLink(group));
+    return linkedGroupVersion(findLink(group));
 }
 
 GroupVersion SystemVersionGroups::findVersion(const String& name) {
-    return linkedVersion(findLink(name));
+    return linkedGroupVersion(findLink(name));
 }
 
 // ---- creating, selecting, deselecting, removing ----
@@ -141,9 +110,9 @@ GroupVersion SystemVersionGroups::createGroupVersion(const String& name) {
 }
 
 GroupVersion SystemVersionGroups::newGroupVersion(const String& name) {
-    const int mark = stackCount();
+    const int mark = errorStackCount();
     const GroupVersion selected = findVersion(name);
-    if (grewSince(mark)) return GroupVersion();
+    if (errorStackGrewSince(mark)) return GroupVersion();
     if (!selected.isNull()) {
         raiseServerError(kMessageExists, kModule, kLineExists);
         return GroupVersion();
@@ -151,7 +120,7 @@ GroupVersion SystemVersionGroups::newGroupVersion(const String& name) {
     System_proxy* system = loadedProxy(version_.system());
     if (system == nullptr) return GroupVersion();
     Group group = system->findGroup(name);
-    if (grewSince(mark)) return GroupVersion();
+    if (errorStackGrewSince(mark)) return GroupVersion();
     if (group.isNull()) group = system->createGroup(name);
     Group_proxy* owner = loadedProxy(group);
     const GroupVersion made = owner == nullptr ? GroupVersion() : owner->createVersion(version_.config());
@@ -194,7 +163,7 @@ int SystemVersionGroups::select(const GroupVersion& version, LinkObject::LinkSta
         return closing(kMessageNotSelected, kLineNotSelected, named);
     }
     if (!findLink(version).isNull()) return 0;
-    if (selected->status() == kWorking && !selected->referrer().isNull()) {
+    if (selected->status() == Version_proxy::kWorking && !selected->referrer().isNull()) {
         raiseServerError(kMessageLinkedElsewhere, kModule, kLineLinkedElsewhere);
         return closing(kMessageNotSelected, kLineNotSelected, named);
     }
@@ -203,14 +172,14 @@ int SystemVersionGroups::select(const GroupVersion& version, LinkObject::LinkSta
 }
 
 int SystemVersionGroups::linkVersion(GroupVersion_proxy* version, LinkObject::LinkStatus status) {
-    const int mark = stackCount();
+    const int mark = errorStackCount();
     const GroupVersion previous = findVersion(version->group());
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     if (!previous.isNull() && deselect(previous) != 0) return -1;
     SystemGroupLinkList_proxy* list = loadedProxy(version_.groupLinkList());
     const Version owner(static_cast<Version_proxy*>(&version_));
     if (list == nullptr || list->createLink(owner, Version(version), status).isNull()) return -1;
-    return version->status() == kDeactivated && version->activate() != 0 ? -1 : 0;
+    return version->status() == Version_proxy::kDeactivated && version->activate() != 0 ? -1 : 0;
 }
 
 int SystemVersionGroups::deselect(const GroupVersion& version) {
@@ -226,9 +195,9 @@ int SystemVersionGroups::deselect(const GroupVersion& version) {
 int SystemVersionGroups::unlinkVersion(GroupVersion_proxy* version) {
     const GroupVersion released(version);
     const RepositoryObject named = objectHandle(version);
-    const int mark = stackCount();
+    const int mark = errorStackCount();
     const SystemGroupLink link = findLink(released);
-    if (grewSince(mark)) return closing(kMessageNotDeselected, kLineNotDeselected, named);
+    if (errorStackGrewSince(mark)) return closing(kMessageNotDeselected, kLineNotDeselected, named);
     if (link.isNull()) {
         raiseServerError(kMessageMissing, kModule, kLineNoLink)
             << SystemGroupLink_proxy::fullName(SystemVersion(&version_), released).text();
@@ -238,7 +207,7 @@ int SystemVersionGroups::unlinkVersion(GroupVersion_proxy* version) {
     if (list->removeLink(asLink(link)) != 0 || link.get()->destroy() != 0) {
         return closing(kMessageNotDeselected, kLineNotDeselected, named);
     }
-    const int links = version->referrerCount(kActiveOnly);
+    const int links = version->referrerCount(kActiveGroupLinksOnly);
     if (links < 0 || (links == 0 && version->deactivate() != 0)) {
         return closing(kMessageNotDeselected, kLineNotDeselected, named);
     }
@@ -253,15 +222,15 @@ int SystemVersionGroups::remove(const GroupVersion& version) {
     if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return -1;
     GroupVersion_proxy* removed = loadedProxy(version);
     const RepositoryObject named = objectHandle(removed);
-    const int mark = stackCount();
+    const int mark = errorStackCount();
     const SystemGroupLink link = findLink(version);
     if (removed->isLeaf() != 1) {
         raiseServerError(kMessageNotLeaf, kModule, kLineNotLeaf) << named;
         notDeleted(named);
         return -1;
     }
-    int links = removed->referrerCount(kAnyLink);
-    if (grewSince(mark) || links < 0) {
+    int links = removed->referrerCount(kAnyGroupLink);
+    if (errorStackGrewSince(mark) || links < 0) {
         notDeleted(named);
         return -1;
     }
@@ -278,7 +247,7 @@ int SystemVersionGroups::remove(const GroupVersion& version) {
         return -1;
     }
     Group_proxy* group = loadedProxy(removed->group());
-    if (group == nullptr || group->removeVersion(Version(static_cast<Version_proxy*>(removed)), kFreezeWhenKept) != 0) {
+    if (group == nullptr || group->removeVersion(Version(static_cast<Version_proxy*>(removed)), kFreezeGroupVersionWhenKept) != 0) {
         notDeleted(named);
         return -1;
     }
@@ -293,7 +262,7 @@ int SystemVersionGroups::copy(const GroupVersion& version, const SystemVersion& 
     if (refusedNull(version)) return closing(kMessageNotCopied, kLineNotCopied, RepositoryObject());
     if (handleId(fromSv) == version_.id()) return 0;
     GroupVersion_proxy* copied = loadedProxy(version);
-    if (version_.checkModify() != 0 || copied->checkPermission(kReadAction) != 0) return -1;
+    if (version_.checkModify() != 0 || copied->checkPermission(RepositoryObject_proxy::kReadAction) != 0) return -1;
     if ((mode == kGroupAndContents || mode == kContentsOnly) && copyContents(copied, fromSv, fromCtx, toCtx) != 0) {
         return -1;
     }
@@ -323,21 +292,21 @@ int SystemVersionGroups::copyContents(GroupVersion_proxy* version, const SystemV
 // version of the group of its name here.
 int SystemVersionGroups::copyGroupVersion(GroupVersion_proxy* version) {
     const RepositoryObject named = objectHandle(version);
-    if (ownSystem(version) && version->status() == kFrozen) {
+    if (ownSystem(version) && version->status() == Version_proxy::kFrozen) {
         return select(GroupVersion(version), kOwnSelection) != 0 ? closing(kMessageNotCopied, kLineNotCopied, named) : 0;
     }
     Group_proxy* group = loadedProxy(version->group());
     System_proxy* system = loadedProxy(version_.system());
     if (group == nullptr || system == nullptr) return closing(kMessageNotCopied, kLineNotCopied, named);
     const String name = group->name();
-    const int mark = stackCount();
+    const int mark = errorStackCount();
     const Group here = system->findGroup(name);
-    if (grewSince(mark)) return closing(kMessageNotCopied, kLineNotCopied, named);
+    if (errorStackGrewSince(mark)) return closing(kMessageNotCopied, kLineNotCopied, named);
     if (here.isNull()) {
         if (system->createGroup(name).isNull()) return closing(kMessageNotCopied, kLineNotCopied, named);
     } else {
         const GroupVersion selected = findVersion(here);
-        if (grewSince(mark) || (!selected.isNull() && deselect(selected) != 0)) {
+        if (errorStackGrewSince(mark) || (!selected.isNull() && deselect(selected) != 0)) {
             return closing(kMessageNotCopied, kLineNotCopied, named);
         }
     }

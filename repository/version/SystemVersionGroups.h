@@ -87,6 +87,30 @@ public:
     ORB_Sequence<RepositoryObject> filterResult(const GroupFilter& filter);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLineReusing = 3210;
+    static constexpr int kLineExists = 3215;
+    static constexpr int kLineNotCreated = 3220;
+    static constexpr int kLineDeriveOtherSystem = 3230;
+    static constexpr int kLineDeriveOtherSystemClosed = 3231;
+    static constexpr int kLineNotDerived = 3235;
+    static constexpr int kLineSelectOtherSystem = 3240;
+    static constexpr int kLineLinkedElsewhere = 3245;
+    static constexpr int kLineNotSelected = 3250;
+    static constexpr int kLineNoLink = 3255;
+    static constexpr int kLineNotDeselected = 3260;
+    static constexpr int kLineNotLeaf = 3265;
+    static constexpr int kLineLinked = 3270;
+    static constexpr int kLineLinkNotRemoved = 3275;
+    static constexpr int kLineNotDeleted = 3280;
+    static constexpr int kLineNotCopied = 3290;
+
+    // Pushes the not-created message for the group version of name: a null group version.
+    static GroupVersion notCreated(const String& name);
+    // Pushes the not-deleted message naming version.
+    static void notDeleted(const RepositoryObject& version);
+
     // The steps of createGroupVersion in its level: null at the first failure.
     GroupVersion newGroupVersion(const String& name);
     // The steps of select after the checks of the version: 0 or -1.

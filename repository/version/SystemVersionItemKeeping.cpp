@@ -22,30 +22,17 @@
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/System_proxy.h"
+#include "repository/version/ErrorStackMark.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemVersionQueries.h"
 #include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/VersionNameTexts.h"
 #include "repository/version/WorkItem_proxy.h"
 
 namespace {
 
-constexpr char kModule[] = "systemv";
-
-// The lines of the raising sites.
-constexpr int kLineKeeperScopeRefused = 810;
-constexpr int kLineScopeRefused = 815;
-constexpr int kLineNoDirectory = 820;
-constexpr int kLineDiagramItemsNotRead = 830;
-
 // Undeclared items only, when a diagram lists the items it refers to.
 constexpr int kUndeclaredOnly = 1;
-// What a message names for an object that is not there.
-constexpr char kUnknown[] = "?";
-
-// Whether the error stack holds more messages than mark.
-bool grewSince(int mark) {
-    return ExceptionHandler::instance().count() > mark;
-}
 
 }  // namespace
 
@@ -83,7 +70,7 @@ void SystemVersionItemKeeping::scopeRefused(Item::Scope scope, int line) {
 int SystemVersionItemKeeping::declarationBlocked(const Item& item, Item::Scope scope) {
     const int mark = ExceptionHandler::instance().count();
     const WorkItem own = version_.findWorkItem(item);
-    if (grewSince(mark)) return 1;
+    if (errorStackGrewSince(mark)) return 1;
     WorkItem_proxy* declaration = loadedProxy(own);
     if (declaration != nullptr && declaration->scope() != Item::PhaseRefScope) return 1;
     if (scope != Item::PhaseScope) return 0;
@@ -115,7 +102,7 @@ int SystemVersionItemKeeping::removeUnusedDeclarations() {
     System_proxy* held = loadedProxy(version_.system());
     const Item systemItem = held == nullptr ? Item() : held->item();
     if (!systemItem.isNull()) version_.collectScopes(used, systemItem);
-    if (markLocalFileItems(used) != 0 || markPropertyItems(used) != 0 || grewSince(mark)) return -1;
+    if (markLocalFileItems(used) != 0 || markPropertyItems(used) != 0 || errorStackGrewSince(mark)) return -1;
     return version_.removeDeclarationsExcept(used);
 }
 

@@ -51,6 +51,13 @@ public:
     int isFileItem(const Item& item);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLineKeeperScopeRefused = 810;
+    static constexpr int kLineScopeRefused = 815;
+    static constexpr int kLineNoDirectory = 820;
+    static constexpr int kLineDiagramItemsNotRead = 830;
+
     // The steps of removeUnusedDeclarations: the declared items of the local files and what
     // the local diagrams refer to; the declared items the properties of objects kept here
     // name. 0, or -1 after a message.

@@ -21,21 +21,7 @@
 
 namespace {
 
-constexpr char kModule[] = "systemvl";
 constexpr char kOfSystemCondition[] = "c_object = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 131;
-constexpr int kLineNotInserted = 149;
-constexpr int kLineNotRemoved = 168;
-
-Versionable asVersionable(const System& system) {
-    return widened<Versionable>(system);
-}
-
-ControlledObject asMember(const SystemVersion& version) {
-    return widened<ControlledObject>(version);
-}
 
 }  // namespace
 
@@ -50,7 +36,7 @@ SystemVersionList_proxy::SystemVersionList_proxy(const DatabaseObject& row, int 
       versionIndex_(&SystemVersion_proxy::configKey, &SystemVersion_proxy::versionNumberKey) {}
 
 SystemVersionList_proxy::SystemVersionList_proxy(const System& system)
-    : VersionList_proxy(SystemVersionList_classInfo, asVersionable(system)),
+    : VersionList_proxy(SystemVersionList_classInfo, widened<Versionable>(system)),
       versionIndex_(&SystemVersion_proxy::configKey, &SystemVersion_proxy::versionNumberKey) {}
 
 SystemVersionList_proxy::~SystemVersionList_proxy() = default;
@@ -137,7 +123,7 @@ int SystemVersionList_proxy::loadMembers() {
 }
 
 int SystemVersionList_proxy::add(const SystemVersion& version) {
-    if (!refusedNull(version) && insert(asMember(version)) == 0 && versionIndex_.addAll(version) == 0) return 0;
+    if (!refusedNull(version) && insert(widened<ControlledObject>(version)) == 0 && versionIndex_.addAll(version) == 0) return 0;
     raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << objectHandle(version.get()) << fullName();
     return -1;
 }

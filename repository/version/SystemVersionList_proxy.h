@@ -90,5 +90,11 @@ public:
     static SystemVersionList fromRow(const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemvl";
+    static constexpr int kLineNotRead = 131;
+    static constexpr int kLineNotInserted = 149;
+    static constexpr int kLineNotRemoved = 168;
+
     VersionIndex versionIndex_;
 };

@@ -13,18 +13,9 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/VersionNameTexts.h"
 
 namespace {
-
-constexpr char kModule[] = "systemv";
-
-constexpr int kLineExists = 3305;
-constexpr int kLineNotCreated = 3310;
-constexpr int kLineNotCopied = 3320;
-constexpr int kLineNotRemoved = 3330;
-
-// What a message names for an object that is not there.
-constexpr char kUnknown[] = "?";
 
 template <class Handle>
 PropertyReference asReference(const Handle& handle) {

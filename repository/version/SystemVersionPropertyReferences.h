@@ -55,6 +55,13 @@ public:
     PropertyReference find(const String& name, const String& type);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLineExists = 3305;
+    static constexpr int kLineNotCreated = 3310;
+    static constexpr int kLineNotCopied = 3320;
+    static constexpr int kLineNotRemoved = 3330;
+
     // The checks and steps common to both creations, fullName the text the messages name:
     // reference stored and in the list, or null after its messages.
     PropertyReference store(const String& name, const String& type, const PropertyReference& reference,

@@ -13,70 +13,54 @@
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
+#include "repository/version/SystemVersionCondition.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 namespace {
 
-constexpr char kModule[] = "systemv";
+constexpr char kQueryPhaseLinkTable[] = "phsyslink";
+constexpr char kQueryPhaseVersionTable[] = "phasev";
+constexpr char kQueryConfigLinkTable[] = "cnfphlink";
+constexpr char kQueryConfigVersionTable[] = "configv";
+constexpr char kQuerySystemVersionTable[] = "systemv";
+constexpr char kQueryPropertyItemTable[] = "propitr";
 
-constexpr char kPhaseLinkTable[] = "phsyslink";
-constexpr char kPhaseVersionTable[] = "phasev";
-constexpr char kConfigLinkTable[] = "cnfphlink";
-constexpr char kConfigVersionTable[] = "configv";
-constexpr char kSystemVersionTable[] = "systemv";
-constexpr char kPropertyItemTable[] = "propitr";
-
-constexpr char kLinkAlias[] = "link";
-constexpr char kPhaseVersionAlias[] = "phasev";
-constexpr char kPhaseLinkAlias[] = "psl";
-constexpr char kConfigLinkAlias[] = "cpl";
-constexpr char kConfigVersionAlias[] = "cnfv";
+constexpr char kQueryLinkAlias[] = "link";
+constexpr char kQueryPhaseVersionAlias[] = "phasev";
+constexpr char kQueryPhaseLinkAlias[] = "psl";
+constexpr char kQueryConfigLinkAlias[] = "cpl";
+constexpr char kQueryConfigVersionAlias[] = "cnfv";
 
 // The condition texts, blank runs included, as the queries have always sent them.
-constexpr char kOfVersion[] = "c_systemv = ";
-constexpr char kLinkOfVersion[] = "link.c_systemv = ";
-constexpr char kLinkOfVersionAligned[] = "link.c_systemv   = ";
-constexpr char kLinkToPhaseVersion[] = "and link.c_phasev  = phasev.c_id";
-constexpr char kPhaseVersionOfLink[] = "and phasev.c_id      = link.c_phasev";
-constexpr char kPhaseStatusIsNot[] = "and phasev.c_status != ";
-constexpr char kPhaseLinkOfVersion[] = "psl.c_systemv = ";
-constexpr char kPhaseLinkToConfigLink[] = "and psl.c_phasev  = cpl.c_phasev";
-constexpr char kConfigLinkToConfigVersion[] = "and cpl.c_configv = cnfv.c_id";
-constexpr char kOfBase[] = "c_basev = ";
-constexpr char kFirstOfVersion[] = "l1.c_systemv = ";
-constexpr char kSecondOfVersion[] = "and l2.c_systemv = ";
-constexpr char kSamePhaseVersion[] = "and l1.c_phasev = l2.c_phasev";
-constexpr char kFirstAlias[] = "l1";
-constexpr char kSecondAlias[] = "l2";
+constexpr char kQueryLinkOfVersion[] = "link.c_systemv = ";
+constexpr char kQueryLinkOfVersionAligned[] = "link.c_systemv   = ";
+constexpr char kQueryLinkToPhaseVersion[] = "and link.c_phasev  = phasev.c_id";
+constexpr char kQueryPhaseVersionOfLink[] = "and phasev.c_id      = link.c_phasev";
+constexpr char kQueryPhaseStatusIsNot[] = "and phasev.c_status != ";
+constexpr char kQueryPhaseLinkOfVersion[] = "psl.c_systemv = ";
+constexpr char kQueryPhaseLinkToConfigLink[] = "and psl.c_phasev  = cpl.c_phasev";
+constexpr char kQueryConfigLinkToConfigVersion[] = "and cpl.c_configv = cnfv.c_id";
+constexpr char kQueryOfBase[] = "c_basev = ";
+constexpr char kQueryFirstOfVersion[] = "l1.c_systemv = ";
+constexpr char kQuerySecondOfVersion[] = "and l2.c_systemv = ";
+constexpr char kQuerySamePhaseVersion[] = "and l1.c_phasev = l2.c_phasev";
+constexpr char kQueryFirstAlias[] = "l1";
+constexpr char kQuerySecondAlias[] = "l2";
 
-constexpr char kPhaseVersionColumn[] = "c_phasev";
-constexpr char kIdColumn[] = "c_id";
-constexpr char kObjectColumn[] = "c_object";
-constexpr char kItemColumn[] = "c_item";
-constexpr char kCount[] = "count(*)";
+constexpr char kQueryPhaseVersionColumn[] = "c_phasev";
+constexpr char kQueryIdColumn[] = "c_id";
+constexpr char kQueryObjectColumn[] = "c_object";
+constexpr char kQueryItemColumn[] = "c_item";
+constexpr char kQueryCount[] = "count(*)";
 
-constexpr char kPhaseVersionKind[] = "PhaseVersion";
-constexpr char kPhaseLinkKind[] = "PhaseSystemLink";
-constexpr char kConfigVersionKind[] = "ConfigVersion";
+constexpr char kQueryPhaseVersionKind[] = "PhaseVersion";
+constexpr char kQueryPhaseLinkKind[] = "PhaseSystemLink";
+constexpr char kQueryConfigVersionKind[] = "ConfigVersion";
 
-constexpr int kWorking = 1;
-constexpr int kDeactivated = 3;
 // The status of a fetch that found no (further) row.
-constexpr int kNoRow = 100;
+constexpr int kNoFurtherRow = 100;
 
-// The lines of the raising sites.
-constexpr int kLinePhaseLinksNotRead = 740;
-constexpr int kLinePhaseVersionsNotRead = 745;
-constexpr int kLineDerivedNotRead = 750;
-constexpr int kLinePropertyItemsNotRead = 840;
-constexpr int kLineFirstLinkNotRead = 930;
-constexpr int kLineFirstNonWorkingNotRead = 935;
-constexpr int kLineLinkCountNotRead = 940;
-constexpr int kLineSeveralContexts = 955;
-constexpr int kLineContextNotRead = 960;
-constexpr int kLineNoSharedPhaseVersion = 1915;
-
-String textWith(int number, const String& argument) {
+String queryTextWith(int number, const String& argument) {
     FullName text(number);
     text << argument;
     return text.text();
@@ -90,7 +74,7 @@ String SystemVersionQueries::table(const char* base) const {
 
 void SystemVersionQueries::notRead(int line) {
     raiseServerError(kMessageNotRead, kModule, line)
-        << textWith(kMessageLevelVersionsText, persistentObjectText(&version_));
+        << queryTextWith(kMessageLevelVersionsText, persistentObjectText(&version_));
 }
 
 void SystemVersionQueries::linksNotRead(int line) {
@@ -102,8 +86,8 @@ void SystemVersionQueries::linksNotRead(int line) {
 ORB_Sequence<PhaseSystemLink> SystemVersionQueries::phaseVersionLinks() {
     TransactionOnLevel level;
     if (level.begin() != 0) return ORB_Sequence<PhaseSystemLink>();
-    const RowKinds::Kind linkKind = RowKinds::find(kPhaseLinkKind);
-    const RowKinds::Kind versionKind = RowKinds::find(kPhaseVersionKind);
+    const RowKinds::Kind linkKind = RowKinds::find(kQueryPhaseLinkKind);
+    const RowKinds::Kind versionKind = RowKinds::find(kQueryPhaseVersionKind);
     if (!linkKind.isSet() || !versionKind.isSet()) {
         notRead(kLinePhaseLinksNotRead);
         return ORB_Sequence<PhaseSystemLink>();
@@ -112,16 +96,16 @@ ORB_Sequence<PhaseSystemLink> SystemVersionQueries::phaseVersionLinks() {
     DatabaseObject versionRow;
     linkKind.describeColumns(linkRow);
     versionKind.describeColumns(versionRow);
-    const String links = table(kPhaseLinkTable);
-    const String versions = table(kPhaseVersionTable);
+    const String links = table(kQueryPhaseLinkTable);
+    const String versions = table(kQueryPhaseVersionTable);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.selectRow(linkRow, kLinkAlias);
-    db.selectRow(versionRow, kPhaseVersionAlias);
-    db.from(links.chars(), kLinkAlias);
-    db.from(versions.chars(), kPhaseVersionAlias);
-    db.where(kLinkOfVersion, version_.id());
-    db.where(kLinkToPhaseVersion);
+    db.selectRow(linkRow, kQueryLinkAlias);
+    db.selectRow(versionRow, kQueryPhaseVersionAlias);
+    db.from(links.chars(), kQueryLinkAlias);
+    db.from(versions.chars(), kQueryPhaseVersionAlias);
+    db.where(kQueryLinkOfVersion, version_.id());
+    db.where(kQueryLinkToPhaseVersion);
     ORB_Sequence<PhaseSystemLink> all;
     bool complete = true;
     while (db.fetch(query) == 0) {
@@ -142,22 +126,22 @@ ORB_Sequence<PhaseSystemLink> SystemVersionQueries::phaseVersionLinks() {
 ORB_Sequence<PhaseVersion> SystemVersionQueries::phaseVersions() {
     TransactionOnLevel level;
     if (level.begin() != 0) return ORB_Sequence<PhaseVersion>();
-    const RowKinds::Kind versionKind = RowKinds::find(kPhaseVersionKind);
+    const RowKinds::Kind versionKind = RowKinds::find(kQueryPhaseVersionKind);
     if (!versionKind.isSet()) {
         notRead(kLinePhaseVersionsNotRead);
         return ORB_Sequence<PhaseVersion>();
     }
     DatabaseObject versionRow;
     versionKind.describeColumns(versionRow);
-    const String links = table(kPhaseLinkTable);
-    const String versions = table(kPhaseVersionTable);
+    const String links = table(kQueryPhaseLinkTable);
+    const String versions = table(kQueryPhaseVersionTable);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.selectRow(versionRow, kPhaseVersionAlias);
-    db.from(links.chars(), kLinkAlias);
-    db.from(versions.chars(), kPhaseVersionAlias);
-    db.where(kLinkOfVersion, version_.id());
-    db.where(kLinkToPhaseVersion);
+    db.selectRow(versionRow, kQueryPhaseVersionAlias);
+    db.from(links.chars(), kQueryLinkAlias);
+    db.from(versions.chars(), kQueryPhaseVersionAlias);
+    db.where(kQueryLinkOfVersion, version_.id());
+    db.where(kQueryLinkToPhaseVersion);
     ORB_Sequence<PhaseVersion> all;
     bool complete = true;
     while (db.fetch(query) == 0) {
@@ -178,12 +162,12 @@ ORB_Sequence<SystemVersion> SystemVersionQueries::derivedSystemVersions(const St
     if (level.begin() != 0) return ORB_Sequence<SystemVersion>();
     DatabaseObject row;
     SystemVersion_proxy::describeColumns(row);
-    const String versions = table(kSystemVersionTable);
+    const String versions = table(kQuerySystemVersionTable);
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row);
     db.from(versions.chars());
-    db.where(kOfBase, version_.id());
+    db.where(kQueryOfBase, version_.id());
     ORB_Sequence<SystemVersion> derived;
     while (db.fetch(query) == 0) {
         row.rewind();
@@ -191,7 +175,7 @@ ORB_Sequence<SystemVersion> SystemVersionQueries::derivedSystemVersions(const St
         if (!version.isNull()) *derived.at(derived.length, 1) = version;
     }
     if (db.status() < 0) {
-        raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << textWith(kMessageVersionsText, systemText);
+        raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << queryTextWith(kMessageVersionsText, systemText);
         return ORB_Sequence<SystemVersion>();
     }
     return level.commit() == 0 ? derived : ORB_Sequence<SystemVersion>();
@@ -199,12 +183,12 @@ ORB_Sequence<SystemVersion> SystemVersionQueries::derivedSystemVersions(const St
 
 RepositoryObject SystemVersionQueries::firstLinkingVersion() {
     OBID phaseVersion;
-    const String links = table(kPhaseLinkTable);
+    const String links = table(kQueryPhaseLinkTable);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.select(kPhaseVersionColumn, &phaseVersion);
+    db.select(kQueryPhaseVersionColumn, &phaseVersion);
     db.from(links.chars());
-    db.where(kOfVersion, version_.id());
+    db.where(kSystemVersionCondition, version_.id());
     db.execute(query);
     if (db.status() < 0) linksNotRead(kLineFirstLinkNotRead);
     return db.status() == 0 ? RepositoryObject(phaseVersion) : RepositoryObject();
@@ -212,16 +196,16 @@ RepositoryObject SystemVersionQueries::firstLinkingVersion() {
 
 RepositoryObject SystemVersionQueries::firstNonWorkingLinkingVersion() {
     OBID phaseVersion;
-    const String links = table(kPhaseLinkTable);
-    const String versions = table(kPhaseVersionTable);
+    const String links = table(kQueryPhaseLinkTable);
+    const String versions = table(kQueryPhaseVersionTable);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.select(kIdColumn, &phaseVersion, kPhaseVersionAlias);
-    db.from(links.chars(), kLinkAlias);
-    db.from(versions.chars(), kPhaseVersionAlias);
-    db.where(kLinkOfVersionAligned, version_.id());
-    db.where(kPhaseVersionOfLink);
-    db.where(kPhaseStatusIsNot, kWorking);
+    db.select(kQueryIdColumn, &phaseVersion, kQueryPhaseVersionAlias);
+    db.from(links.chars(), kQueryLinkAlias);
+    db.from(versions.chars(), kQueryPhaseVersionAlias);
+    db.where(kQueryLinkOfVersionAligned, version_.id());
+    db.where(kQueryPhaseVersionOfLink);
+    db.where(kQueryPhaseStatusIsNot, Version_proxy::kWorking);
     db.execute(query);
     if (db.status() < 0) linksNotRead(kLineFirstNonWorkingNotRead);
     return db.status() == 0 ? RepositoryObject(phaseVersion) : RepositoryObject();
@@ -229,37 +213,37 @@ RepositoryObject SystemVersionQueries::firstNonWorkingLinkingVersion() {
 
 int SystemVersionQueries::linkCount(int activeOnly) {
     int count = 0;
-    const String links = table(kPhaseLinkTable);
-    const String versions = table(kPhaseVersionTable);
+    const String links = table(kQueryPhaseLinkTable);
+    const String versions = table(kQueryPhaseVersionTable);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.select(kCount, &count);
-    db.from(links.chars(), kLinkAlias);
-    if (activeOnly != 0) db.from(versions.chars(), kPhaseVersionAlias);
-    db.where(kLinkOfVersion, version_.id());
+    db.select(kQueryCount, &count);
+    db.from(links.chars(), kQueryLinkAlias);
+    if (activeOnly != 0) db.from(versions.chars(), kQueryPhaseVersionAlias);
+    db.where(kQueryLinkOfVersion, version_.id());
     if (activeOnly != 0) {
-        db.where(kPhaseVersionOfLink);
-        db.where(kPhaseStatusIsNot, kDeactivated);
+        db.where(kQueryPhaseVersionOfLink);
+        db.where(kQueryPhaseStatusIsNot, Version_proxy::kDeactivated);
     }
     db.execute(query);
     if (db.status() < 0) {
         linksNotRead(kLineLinkCountNotRead);
         return -1;
     }
-    return db.status() == kNoRow ? 0 : count;
+    return db.status() == kNoFurtherRow ? 0 : count;
 }
 
 int SystemVersionQueries::sharePhaseVersion(const OBID& other) {
     OBID phaseVersion;
-    const String links = table(kPhaseLinkTable);
+    const String links = table(kQueryPhaseLinkTable);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.select(kPhaseVersionColumn, &phaseVersion, kFirstAlias);
-    db.from(links.chars(), kFirstAlias);
-    db.from(links.chars(), kSecondAlias);
-    db.where(kFirstOfVersion, version_.id());
-    db.where(kSecondOfVersion, other);
-    db.where(kSamePhaseVersion);
+    db.select(kQueryPhaseVersionColumn, &phaseVersion, kQueryFirstAlias);
+    db.from(links.chars(), kQueryFirstAlias);
+    db.from(links.chars(), kQuerySecondAlias);
+    db.where(kQueryFirstOfVersion, version_.id());
+    db.where(kQuerySecondOfVersion, other);
+    db.where(kQuerySamePhaseVersion);
     db.execute(query);
     if (db.status() == 0) return 0;
     linksNotRead(kLineNoSharedPhaseVersion);
@@ -269,25 +253,25 @@ int SystemVersionQueries::sharePhaseVersion(const OBID& other) {
 ConfigVersion SystemVersionQueries::contextOf() {
     TransactionOnLevel level;
     if (level.begin() != 0) return ConfigVersion();
-    const RowKinds::Kind kind = RowKinds::find(kConfigVersionKind);
+    const RowKinds::Kind kind = RowKinds::find(kQueryConfigVersionKind);
     if (!kind.isSet()) {
         notRead(kLineContextNotRead);
         return ConfigVersion();
     }
     DatabaseObject row;
     kind.describeColumns(row);
-    const String phaseLinks = table(kPhaseLinkTable);
-    const String configLinks = table(kConfigLinkTable);
-    const String configVersions = table(kConfigVersionTable);
+    const String phaseLinks = table(kQueryPhaseLinkTable);
+    const String configLinks = table(kQueryConfigLinkTable);
+    const String configVersions = table(kQueryConfigVersionTable);
     Database& db = theDatabase();
     Query* query = db.newSelectDistinct();
-    db.selectRow(row, kConfigVersionAlias);
-    db.from(phaseLinks.chars(), kPhaseLinkAlias);
-    db.from(configLinks.chars(), kConfigLinkAlias);
-    db.from(configVersions.chars(), kConfigVersionAlias);
-    db.where(kPhaseLinkOfVersion, version_.id());
-    db.where(kPhaseLinkToConfigLink);
-    db.where(kConfigLinkToConfigVersion);
+    db.selectRow(row, kQueryConfigVersionAlias);
+    db.from(phaseLinks.chars(), kQueryPhaseLinkAlias);
+    db.from(configLinks.chars(), kQueryConfigLinkAlias);
+    db.from(configVersions.chars(), kQueryConfigVersionAlias);
+    db.where(kQueryPhaseLinkOfVersion, version_.id());
+    db.where(kQueryPhaseLinkToConfigLink);
+    db.where(kQueryConfigLinkToConfigVersion);
     ConfigVersion context;
     bool rowFetched = false;
     if (db.fetch(query) == 0) {
@@ -311,11 +295,11 @@ ConfigVersion SystemVersionQueries::contextOf() {
 int SystemVersionQueries::propertyItemRows(std::vector<std::pair<OBID, OBID>>& rows) {
     OBID object;
     OBID item;
-    const String references = table(kPropertyItemTable);
+    const String references = table(kQueryPropertyItemTable);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.select(kObjectColumn, &object);
-    db.select(kItemColumn, &item);
+    db.select(kQueryObjectColumn, &object);
+    db.select(kQueryItemColumn, &item);
     db.from(references.chars());
     while (db.fetch(query) == 0) rows.emplace_back(object, item);
     if (db.status() >= 0) return 0;

@@ -63,6 +63,19 @@ public:
     int propertyItemRows(std::vector<std::pair<OBID, OBID>>& rows);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLinePhaseLinksNotRead = 740;
+    static constexpr int kLinePhaseVersionsNotRead = 745;
+    static constexpr int kLineDerivedNotRead = 750;
+    static constexpr int kLinePropertyItemsNotRead = 840;
+    static constexpr int kLineFirstLinkNotRead = 930;
+    static constexpr int kLineFirstNonWorkingNotRead = 935;
+    static constexpr int kLineLinkCountNotRead = 940;
+    static constexpr int kLineSeveralContexts = 955;
+    static constexpr int kLineContextNotRead = 960;
+    static constexpr int kLineNoSharedPhaseVersion = 1915;
+
     // The table of the version's project with that base name.
     String table(const char* base) const;
     // 112159 with the text of 112034 filled with the version's identifier, raised at line.

@@ -8,38 +8,24 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
+#include "repository/version/OwnSelection.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/VersionNameTexts.h"
 
 #include <cstdint>
 
 namespace {
-
-constexpr char kModule[] = "systemv";
-
-constexpr int kLineRestoreNull = 3105;
-constexpr int kLineRestoreOtherSystem = 3110;
-constexpr int kLineRestoreOtherSystemClosed = 3111;
-constexpr int kLineNotReselected = 3115;
-constexpr int kLineItemsNotRestored = 3120;
-constexpr int kLineCopyNull = 3125;
-constexpr int kLineItemsNotLoaded = 3130;
-constexpr int kLineContentsNotCopied = 3135;
-
-// Reading the saved version before its contents are copied.
-constexpr int kReadAction = 8;
-constexpr LinkObject::LinkStatus kOwnSelection = static_cast<LinkObject::LinkStatus>(1);
-constexpr char kQualifiedSeparator = '/';
-
-void notRestored(int line, const RepositoryObject& version) {
-    raiseServerError(kMessageNotRestored, kModule, line) << version;
-}
 
 ItemKeeper asKeeper(SavedGroupVersion_proxy* version) {
     return ItemKeeper(static_cast<ItemKeeper_proxy*>(version));
 }
 
 }  // namespace
+
+void SystemVersionSavedGroups::notRestored(int line, const RepositoryObject& version) {
+    raiseServerError(kMessageNotRestored, kModule, line) << version;
+}
 
 int SystemVersionSavedGroups::restore(const SavedGroupVersion& version) {
     if (refusedNull(version)) {
@@ -91,7 +77,7 @@ int SystemVersionSavedGroups::copy(const SavedGroupVersion& version, const Confi
     }
     if (version_.ensureLoaded() != 0 || version_.checkModify() != 0) return -1;
     SavedGroupVersion_proxy* saved = loadedProxy(version);
-    if (saved->checkPermission(kReadAction) != 0) return -1;
+    if (saved->checkPermission(RepositoryObject_proxy::kReadAction) != 0) return -1;
     const RepositoryObject named = objectHandle(saved);
     if (saved->loadItems() != 0) {
         raiseServerError(kMessageNotCopied, kModule, kLineItemsNotLoaded) << named << persistentObjectText(&version_);

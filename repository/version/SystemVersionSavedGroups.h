@@ -40,6 +40,20 @@ public:
     int copy(const SavedGroupVersion& version, const ConfigVersion& ctx);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLineRestoreNull = 3105;
+    static constexpr int kLineRestoreOtherSystem = 3110;
+    static constexpr int kLineRestoreOtherSystemClosed = 3111;
+    static constexpr int kLineNotReselected = 3115;
+    static constexpr int kLineItemsNotRestored = 3120;
+    static constexpr int kLineCopyNull = 3125;
+    static constexpr int kLineItemsNotLoaded = 3130;
+    static constexpr int kLineContentsNotCopied = 3135;
+
+    // Pushes the not-restored message naming version at line.
+    static void notRestored(int line, const RepositoryObject& version);
+
     // The steps of restore after the checks: 0 or -1 after 112271.
     int reselect(const SavedGroupVersion& version);
 

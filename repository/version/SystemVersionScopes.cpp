@@ -15,20 +15,7 @@
 
 namespace {
 
-constexpr char kModule[] = "systemv";
-
-// The lines of the raising sites.
-constexpr int kLineImportQualified = 1805;
-constexpr int kLineImportScope = 1810;
-constexpr int kLineExportRestricted = 1820;
-constexpr int kLineExportQualified = 1825;
-constexpr int kLineExportNotDeclared = 1830;
-constexpr int kLineDefinedOutside = 1835;
-constexpr int kLineReferRestricted = 1840;
-constexpr int kLineReferQualified = 1845;
-constexpr int kLineReferToFileItem = 1850;
-
-bool sameObject(const WorkItem& one, const WorkItem& other) {
+bool sameWorkItemObject(const WorkItem& one, const WorkItem& other) {
     return !one.isNull() && !other.isNull() && handleId(one).compare(handleId(other)) == 0;
 }
 
@@ -63,7 +50,7 @@ int SystemVersionScopes::import(const Item& item) {
         SystemVersionItemKeeping(version_).scopeRefused(scope, kLineImportScope);
         return -1;
     }
-    if (sameObject(definition, own)) return own->setScope(Item::SystemScope);
+    if (sameWorkItemObject(definition, own)) return own->setScope(Item::SystemScope);
     if (definition.isNull()) return declared(item, Item::SystemScope);
     if (version_.removeDeclaration(own) != 0) return -1;
     return version_.copyDeclaration(definition, Item::SystemScope);

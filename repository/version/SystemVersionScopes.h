@@ -35,6 +35,18 @@ public:
     int refer(const Item& item, int restricted);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLineImportQualified = 1805;
+    static constexpr int kLineImportScope = 1810;
+    static constexpr int kLineExportRestricted = 1820;
+    static constexpr int kLineExportQualified = 1825;
+    static constexpr int kLineExportNotDeclared = 1830;
+    static constexpr int kLineDefinedOutside = 1835;
+    static constexpr int kLineReferRestricted = 1840;
+    static constexpr int kLineReferQualified = 1845;
+    static constexpr int kLineReferToFileItem = 1850;
+
     // The checks export and refer share: the item given, the row loaded, the modify check,
     // not restricted (112226 at restrictedLine), not qualified (qualifiedMessage at
     // qualifiedLine). 0 or -1.

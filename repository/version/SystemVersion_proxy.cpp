@@ -1,5 +1,8 @@
 // System versions (module systemv). See repository/version/SystemVersion_proxy.h.
 #include "repository/core/HandleAccess.h"
+#include "repository/version/CatalogueText.h"
+#include "repository/version/ErrorStackMark.h"
+#include "repository/version/OwnSelection.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 #include "base/ExceptionHandler.h"
@@ -53,6 +56,7 @@
 #include "repository/version/SystemVersionQueries.h"
 #include "repository/version/SystemVersionSavedGroups.h"
 #include "repository/version/SystemVersionScopes.h"
+#include "repository/version/VersionNameTexts.h"
 #include "repository/version/Versionable_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -60,82 +64,19 @@
 
 namespace {
 
-constexpr char kModule[] = "systemv";
-
-// The lines of the raising sites.
-constexpr int kLineListNotCreated = 520;
-constexpr int kLineNotLeaf = 560;
-constexpr int kLineDeclarationsNotRead = 565;
-constexpr int kLineListNotDestroyed = 570;
-constexpr int kLineDeclarationsNotDestroyed = 575;
-constexpr int kLineListRightsNotCopied = 610;
-constexpr int kLineFileVersionNotCreated = 1110;
-constexpr int kLineDeriveOtherSystem = 1205;
-constexpr int kLineDeriveOtherSystemClosed = 1206;
-constexpr int kLineDeriveMarked = 1210;
-constexpr int kLineDeriveMarkedClosed = 1211;
-constexpr int kLineNotDerived = 1220;
-constexpr int kLineCopyMarked = 1250;
-constexpr int kLineCopyMarkedClosed = 1251;
-constexpr int kLineUsedElsewhere = 1305;
-constexpr int kLineSelectOtherSystem = 1310;
-constexpr int kLineNotSelected = 1320;
-constexpr int kLineDeselectMarked = 1350;
-constexpr int kLineDeselectMarkedClosed = 1351;
-constexpr int kLineRemoveMarked = 1405;
-constexpr int kLineNotCopiedIn = 1460;
-constexpr int kLineDeselectNoLink = 1505;
-constexpr int kLineNotDeselected = 1510;
-constexpr int kLineRemoveNotLeaf = 1550;
-constexpr int kLineRemoveNotLeafClosed = 1551;
-constexpr int kLineRemoveNotCounted = 1555;
-constexpr int kLineLinkNotRemoved = 1560;
-constexpr int kLineRemoveLinked = 1565;
-constexpr int kLineRemoveReferred = 1566;
-constexpr int kLineVersionNotRemoved = 1570;
-constexpr int kLineNoConfigVersion = 2010;
-constexpr int kLineVersionedGroups = 3405;
-constexpr int kLineOwnSystem = 3410;
-constexpr int kLineSameGroup = 3415;
-constexpr int kLineNotDeclared = 3425;
-constexpr int kLineDeclarationDiffers = 3430;
-constexpr int kLineNoReusedCopy = 3440;
-constexpr int kLineFileNotReused = 3445;
-constexpr int kLineNoWorkItem = 3450;
-constexpr int kLineNotReused = 3460;
-constexpr int kLineNotReusedHere = 3500;
-constexpr int kLineNoCounterpart = 3505;
-constexpr int kLineNotUnused = 3510;
-constexpr int kLineWholeNotCopied = 3610;
-constexpr int kLineWholeNotDerived = 3650;
-
 // The literal text of a custom file search without a configuration version.
-constexpr char kNoConfigVersionText[] = "ConfigVersion not supplied for %1.";
+constexpr char kNoConfigVersionSearchText[] = "ConfigVersion not supplied for %1.";
 
-constexpr char kVersionSeparator[] = ".";
+constexpr char kVersionNumberSeparator[] = ".";
 
-// The status of the links this version makes for its own selections.
-constexpr LinkObject::LinkStatus kOwnSelection = static_cast<LinkObject::LinkStatus>(1);
 // The mode of the whole copy's group versions: the group versions alone.
 constexpr SystemVersion::GroupVersionCopyMode kGroupOnly =
     static_cast<SystemVersion::GroupVersionCopyMode>(SystemVersionGroups::kGroupOnly);
 // A file version not yet stored, or whose row cannot be read.
 constexpr int kNoStatus = 0;
-// What a message names for an object that is not there.
-constexpr char kUnknown[] = "?";
-
-// The text of a catalogue message, as a comment.
-String messageText(int number) {
-    return FullName(number).text();
-}
-
-// Whether the error stack holds more messages than mark.
-bool grewSince(int mark) {
-    return ExceptionHandler::instance().count() > mark;
-}
 
 template <class Handle>
-ControlledObject asControlledObject(const Handle& handle) {
+ControlledObject controlledListOf(const Handle& handle) {
     return ControlledObject(dynamic_cast<ControlledObject_proxy*>(static_cast<ORB_proxy*>(handle.get())));
 }
 
@@ -147,29 +88,24 @@ ControlledObject_proxy* fetchedOwnedList(const ControlledObject& list) {
 }
 
 // The tables of a new version of system: its project's, else those of table id 0.
-TableOwner tablesOf(const System& system) {
+TableOwner newVersionTablesOf(const System& system) {
     System_proxy* proxy = loadedProxy(system);
     TableOwner* tables = proxy == nullptr ? nullptr : proxy->tableOwner();
     return TableOwner(tables == nullptr ? 0 : tables->tableId());
 }
 
-Versionable asVersionable(const System& system) {
-    return widened<Versionable>(system);
-}
-
 // Queries that read whole system version rows read them through this entry.
-const bool kRowKind =
+const bool kSystemVersionRowKind =
     (RowKinds::set("SystemVersion", {&SystemVersion_proxy::describeColumns, &objectFromRow<SystemVersion_proxy>}),
      true);
 
 // The status of a declaration another reuse holds, and of a reused copy.
-constexpr int kReusedStatus = 4;
+constexpr int kReusedDeclarationStatus = 4;
 // A declaration of system scope makes its file for the system, not the phase.
 constexpr int kSystemScopePhase = 0;
 constexpr int kPhaseScopePhase = 1;
 // Every link of a file version, of any system version.
-constexpr int kAnyLink = 0;
-constexpr char kQualifiedSeparator = '/';
+constexpr int kAnyFileLink = 0;
 // Reports every so many declarations.
 constexpr int kReuseReportEvery = 25;
 constexpr int kUnuseReportEvery = 50;
@@ -228,9 +164,9 @@ SystemVersion_proxy::SystemVersion_proxy(const DatabaseObject& row, int read)
 
 SystemVersion_proxy::SystemVersion_proxy(const System& system, const SystemVersion& base, const Config& config,
                                          const VersionNumber& number, Item::Scope initialScope)
-    : RepositoryObject_proxy(SystemVersion_classInfo, tablesOf(system)),
-      ItemKeeper_proxy(SystemVersion_classInfo, tablesOf(system)),
-      Version_proxy(SystemVersion_classInfo, tablesOf(system), asVersionable(system),
+    : RepositoryObject_proxy(SystemVersion_classInfo, newVersionTablesOf(system)),
+      ItemKeeper_proxy(SystemVersion_classInfo, newVersionTablesOf(system)),
+      Version_proxy(SystemVersion_classInfo, newVersionTablesOf(system), widened<Versionable>(system),
                     widened<Version>(base), number),
       configuration_(this, config),
       system_(system),
@@ -291,9 +227,9 @@ KeyedValue<VersionNumber>* SystemVersion_proxy::versionNumberKey(const SystemVer
 }
 
 std::vector<ControlledObject> SystemVersion_proxy::ownedLists() {
-    return {asControlledObject(fileLinkList_),      asControlledObject(fileReferenceList_),
-            asControlledObject(externalLinkList_),  asControlledObject(groupLinkList_),
-            asControlledObject(corporateLinkList_), asControlledObject(propertyReferenceList_)};
+    return {controlledListOf(fileLinkList_),      controlledListOf(fileReferenceList_),
+            controlledListOf(externalLinkList_),  controlledListOf(groupLinkList_),
+            controlledListOf(corporateLinkList_), controlledListOf(propertyReferenceList_)};
 }
 
 int SystemVersion_proxy::refused(int message, int line) {
@@ -446,7 +382,7 @@ String SystemVersion_proxy::versionName() {
     if (ensureLoaded() != 0) return String();
     Config_proxy* held = loadedProxy(configuration_.value());
     const String name = held == nullptr ? String() : held->name();
-    return name + kVersionSeparator + versionNumber().text();
+    return name + kVersionNumberSeparator + versionNumber().text();
 }
 
 String SystemVersion_proxy::fullName() {
@@ -484,7 +420,7 @@ CustomFileVersion SystemVersion_proxy::createCustomFileVersion(const String& nam
 
 CustomLevelVersion SystemVersion_proxy::enclosingLevelVersion(const ConfigVersion& context) {
     if (context.isNull()) {
-        raiseServerErrorText(kNoConfigVersionText, kModule, kLineNoConfigVersion) << fullName();
+        raiseServerErrorText(kNoConfigVersionSearchText, kModule, kLineNoConfigVersion) << fullName();
         return CustomLevelVersion();
     }
     ConfigVersion_proxy* held = loadedProxy(context);
@@ -540,7 +476,7 @@ FileVersion SystemVersion_proxy::newFileVersion(const Item& item, int scopePhase
     System_proxy* holder = loadedProxy(system());
     if (holder == nullptr) return FileVersion();
     File file = holder->findFile(item, type);
-    if (grewSince(mark)) return FileVersion();
+    if (errorStackGrewSince(mark)) return FileVersion();
     if (file.isNull()) file = holder->createFile(item, scopePhase, type, fileClass);
     File_proxy* owner = loadedProxy(file);
     ConfigVersion_proxy* context = loadedProxy(configVersion);
@@ -555,11 +491,11 @@ FileVersion SystemVersion_proxy::newFileVersion(const Item& item, int scopePhase
 // A declaration that is only a phase reference counts as none.
 int SystemVersion_proxy::declareSelected(const Item& item, Item::Scope scope, int mark) {
     const WorkItem held = findWorkItem(item);
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     WorkItem_proxy* declaration = loadedProxy(held);
     if (declaration != nullptr && declaration->scope() != Item::PhaseRefScope) return 0;
     const WorkItem declared = declareItem(item, scope);
-    return declared.isNull() || grewSince(mark) ? -1 : 0;
+    return declared.isNull() || errorStackGrewSince(mark) ? -1 : 0;
 }
 
 int SystemVersion_proxy::linkTo(const FileVersion& version, LinkObject::LinkStatus status) {
@@ -588,7 +524,7 @@ FileVersion SystemVersion_proxy::derive(const FileVersion& version, const Config
         return FileVersion();
     }
     if (source->status() == kMarked) {
-        raiseServerError(kMessageMarked, kModule, kLineDeriveMarked) << messageText(kMessageMarkedText) << named;
+        raiseServerError(kMessageMarked, kModule, kLineDeriveMarked) << catalogueMessageText(kMessageMarkedText) << named;
         closing(kMessageNoVersionDerived, kLineDeriveMarkedClosed, named);
         return FileVersion();
     }
@@ -607,7 +543,7 @@ FileVersion SystemVersion_proxy::copy(const FileVersion& version, const ConfigVe
     FileVersion_proxy* source = loadedProxy(version);
     if (source->status() == kMarked) {
         const RepositoryObject named = objectHandle(source);
-        raiseServerError(kMessageMarkedNotCopied, kModule, kLineCopyMarked) << messageText(kMessageMarkedText) << named;
+        raiseServerError(kMessageMarkedNotCopied, kModule, kLineCopyMarked) << catalogueMessageText(kMessageMarkedText) << named;
         closing(kMessageNotCopied, kLineCopyMarkedClosed, named);
         return FileVersion();
     }
@@ -646,7 +582,7 @@ int SystemVersion_proxy::selectChecked(const FileVersion& version) {
         return -1;
     }
     const FileVersion previous = findFileVersion(File(file));
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     if (!previous.isNull() && deselect(previous) != 0) return -1;
     return declareSelected(file->item(), selected->initialScope(), mark);
 }
@@ -656,7 +592,7 @@ int SystemVersion_proxy::deselect(const FileVersion& version) {
     FileVersion_proxy* released = loadedProxy(version);
     if (released->status() != kMarked) return deselectFileVersion(version);
     const RepositoryObject named = objectHandle(released);
-    raiseServerError(kMessageMarked, kModule, kLineDeselectMarked) << messageText(kMessageMarkedText) << named;
+    raiseServerError(kMessageMarked, kModule, kLineDeselectMarked) << catalogueMessageText(kMessageMarkedText) << named;
     return closing(kMessageNotDeselected, kLineDeselectMarkedClosed, named);
 }
 
@@ -693,7 +629,7 @@ FileVersion SystemVersion_proxy::copiedIn(FileVersion_proxy* source, File_proxy*
     const FileVersion version(source);
     const int mark = ExceptionHandler::instance().count();
     const System owner = file->system();
-    if (grewSince(mark)) return FileVersion();
+    if (errorStackGrewSince(mark)) return FileVersion();
     if (owner == system() && source->status() != kWorking) {
         return select(version, kOwnSelection) == 0 ? version : FileVersion();
     }
@@ -702,7 +638,7 @@ FileVersion SystemVersion_proxy::copiedIn(FileVersion_proxy* source, File_proxy*
     if (item.isNull()) return FileVersion();
     const FileType type = file->type();
     FileVersion target = findFileVersion(item, type);
-    if (grewSince(mark)) return FileVersion();
+    if (errorStackGrewSince(mark)) return FileVersion();
     if (target.isNull()) {
         const int scopePhase = source->initialScope() == Item::SystemScope ? 0 : 1;
         target = createFileVersion(item, scopePhase, type, file->fileClass(), currentContext());
@@ -719,7 +655,7 @@ int SystemVersion_proxy::deselectFileVersion(const FileVersion& version) {
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
     const SystemFileLink link = findFileVersionLink(version);
-    if (grewSince(mark)) return closing(kMessageNotDeselected, kLineNotDeselected, named);
+    if (errorStackGrewSince(mark)) return closing(kMessageNotDeselected, kLineNotDeselected, named);
     if (link.isNull()) {
         raiseServerError(kMessageMissing, kModule, kLineDeselectNoLink)
             << SystemFileLink_proxy::fullName(SystemVersion(this), version).text();
@@ -741,7 +677,7 @@ int SystemVersion_proxy::putToRest(FileVersion_proxy* version) {
     const int references = version->referenceCount(1);
     if (references < 0) return -1;
     if (references == 0) return version->deactivate();
-    return version->status() == kWorking ? version->freeze(messageText(kMessageDeactivationComment)) : 0;
+    return version->status() == kWorking ? version->freeze(catalogueMessageText(kMessageDeactivationComment)) : 0;
 }
 
 int SystemVersion_proxy::removeFileVersion(const FileVersion& version) {
@@ -757,7 +693,7 @@ int SystemVersion_proxy::removeFileVersion(const FileVersion& version) {
     }
     int links = removed->referrerCount(0);
     const int references = removed->referenceCount(0);
-    if (grewSince(mark) || links < 0 || references < 0) {
+    if (errorStackGrewSince(mark) || links < 0 || references < 0) {
         raiseServerError(kMessageNotDeleted, kModule, kLineRemoveNotCounted) << named;
         return -1;
     }
@@ -903,9 +839,9 @@ int SystemVersion_proxy::checkReusable(CorporateGroupVersion_proxy* version) {
 int SystemVersion_proxy::takeOver(CorporateGroupVersion_proxy* version, SavedGroupVersion_proxy* saved,
                                  const ConfigVersion& context, int mark) {
     const ORB_Sequence<WorkItem> items = saved->definedItems();
-    if (grewSince(mark) || takeOverDeclarations(items) != 0) return -1;
+    if (errorStackGrewSince(mark) || takeOverDeclarations(items) != 0) return -1;
     const ORB_Sequence<FileVersion> versions = version->fileVersions();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     return takeOverFileVersions(versions, saved, context);
 }
 
@@ -932,7 +868,7 @@ int SystemVersion_proxy::takeOverDeclaration(const WorkItem& item) {
         raiseServerError(kMessageNotCreated, kModule, kLineNotDeclared) << text.text();
         return -1;
     }
-    if (held->status() == kReusedStatus) {
+    if (held->status() == kReusedDeclarationStatus) {
         if (held->compareDeclaration(item) != 0) {
             raiseServerError(kMessageInTheWay, kModule, kLineDeclarationDiffers) << objectHandle(held);
             return -1;
@@ -1013,7 +949,7 @@ int SystemVersion_proxy::storeLink(const CorporateGroupVersion& version) {
 
 int SystemVersion_proxy::checkReusedCopy(const FileVersion& candidate, const FileVersion& corporateVersion) {
     FileVersion_proxy* copy = loadedProxy(candidate);
-    if (copy == nullptr || copy->status() != kReusedStatus) return -1;
+    if (copy == nullptr || copy->status() != kReusedDeclarationStatus) return -1;
     SystemCalls* calls = callsOf<SystemCalls>(system());
     if (calls == nullptr) return -1;
     const FileVersion found = calls->findReusedFileVersion(candidate);
@@ -1097,7 +1033,7 @@ int SystemVersion_proxy::giveBackFileVersion(const FileVersion& corporate, int& 
                                                                              << persistentObjectText(this);
         return 0;
     }
-    const int links = held->referrerCount(kAnyLink);
+    const int links = held->referrerCount(kAnyFileLink);
     if (links < 0) return -1;
     if (links != 1) return deselectFileVersion(here);
     if (reusedIn(here).length > 1) return 0;
@@ -1157,7 +1093,7 @@ int SystemVersion_proxy::copyWholeContents(SystemVersion_proxy* other, const Con
 // as it is (selected) commits nothing.
 int SystemVersion_proxy::copyFileVersions(SystemVersion_proxy* other, int mark) {
     const ORB_Sequence<SystemFileLink> links = other->fileVersionLinks();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     for (int32_t i = 0; i < links.length; ++i) {
         const FileVersion source = loadedProxy(links[i])->fileVersion();
         const FileVersion standing = copyInFileVersion(source);
@@ -1180,7 +1116,7 @@ int SystemVersion_proxy::makePermanent(const FileVersion& made) {
 // The member file versions came in with the file versions: the group versions alone follow.
 int SystemVersion_proxy::copyGroupVersions(SystemVersion_proxy* other, const ConfigVersion& configTo, int mark) {
     const ORB_Sequence<SystemGroupLink> links = other->groupVersionLinks();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     const SystemVersion from(other);
     for (int32_t i = 0; i < links.length; ++i) {
         const GroupVersion version = loadedProxy(links[i])->groupVersion();
@@ -1191,12 +1127,12 @@ int SystemVersion_proxy::copyGroupVersions(SystemVersion_proxy* other, const Con
 
 int SystemVersion_proxy::copyLinksAndReferences(SystemVersion_proxy* other, int mark) {
     const ORB_Sequence<ExternalLink> links = other->externalLinks();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     for (int32_t i = 0; i < links.length; ++i) {
         if (copy(links[i]).isNull()) return -1;
     }
     const ORB_Sequence<SystemFileReference> references = other->fileVersionReferences();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     for (int32_t i = 0; i < references.length; ++i) {
         if (copy(references[i]).isNull()) return -1;
     }
@@ -1206,7 +1142,7 @@ int SystemVersion_proxy::copyLinksAndReferences(SystemVersion_proxy* other, int 
 // The corporate group versions are linked as they are; nothing of their contents is copied.
 int SystemVersion_proxy::copyCorporateLinks(SystemVersion_proxy* other, int mark) {
     const ORB_Sequence<CorporateGroupVersion> reused = other->reused();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
     for (int32_t i = 0; i < reused.length; ++i) {
         const SystemCorporateLink link(new SystemCorporateLink_proxy(SystemVersion(this), reused[i]));
@@ -1219,7 +1155,7 @@ int SystemVersion_proxy::copyCorporateLinks(SystemVersion_proxy* other, int mark
 int SystemVersion_proxy::copyPropertyReferences(SystemVersion_proxy* other, int mark) {
     if (phase() != other->phase()) return 0;
     const ORB_Sequence<PropertyReference> references = other->propertyReferences();
-    if (grewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     for (int32_t i = 0; i < references.length; ++i) {
         if (copy(references[i]).isNull()) return -1;
     }

@@ -580,6 +580,54 @@ protected:
     SystemVersion_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "systemv";
+    static constexpr int kLineListNotCreated = 520;
+    static constexpr int kLineNotLeaf = 560;
+    static constexpr int kLineDeclarationsNotRead = 565;
+    static constexpr int kLineListNotDestroyed = 570;
+    static constexpr int kLineDeclarationsNotDestroyed = 575;
+    static constexpr int kLineListRightsNotCopied = 610;
+    static constexpr int kLineFileVersionNotCreated = 1110;
+    static constexpr int kLineDeriveOtherSystem = 1205;
+    static constexpr int kLineDeriveOtherSystemClosed = 1206;
+    static constexpr int kLineDeriveMarked = 1210;
+    static constexpr int kLineDeriveMarkedClosed = 1211;
+    static constexpr int kLineNotDerived = 1220;
+    static constexpr int kLineCopyMarked = 1250;
+    static constexpr int kLineCopyMarkedClosed = 1251;
+    static constexpr int kLineUsedElsewhere = 1305;
+    static constexpr int kLineSelectOtherSystem = 1310;
+    static constexpr int kLineNotSelected = 1320;
+    static constexpr int kLineDeselectMarked = 1350;
+    static constexpr int kLineDeselectMarkedClosed = 1351;
+    static constexpr int kLineRemoveMarked = 1405;
+    static constexpr int kLineNotCopiedIn = 1460;
+    static constexpr int kLineDeselectNoLink = 1505;
+    static constexpr int kLineNotDeselected = 1510;
+    static constexpr int kLineRemoveNotLeaf = 1550;
+    static constexpr int kLineRemoveNotLeafClosed = 1551;
+    static constexpr int kLineRemoveNotCounted = 1555;
+    static constexpr int kLineLinkNotRemoved = 1560;
+    static constexpr int kLineRemoveLinked = 1565;
+    static constexpr int kLineRemoveReferred = 1566;
+    static constexpr int kLineVersionNotRemoved = 1570;
+    static constexpr int kLineNoConfigVersion = 2010;
+    static constexpr int kLineVersionedGroups = 3405;
+    static constexpr int kLineOwnSystem = 3410;
+    static constexpr int kLineSameGroup = 3415;
+    static constexpr int kLineNotDeclared = 3425;
+    static constexpr int kLineDeclarationDiffers = 3430;
+    static constexpr int kLineNoReusedCopy = 3440;
+    static constexpr int kLineFileNotReused = 3445;
+    static constexpr int kLineNoWorkItem = 3450;
+    static constexpr int kLineNotReused = 3460;
+    static constexpr int kLineNotReusedHere = 3500;
+    static constexpr int kLineNoCounterpart = 3505;
+    static constexpr int kLineNotUnused = 3510;
+    static constexpr int kLineWholeNotCopied = 3610;
+    static constexpr int kLineWholeNotDerived = 3650;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

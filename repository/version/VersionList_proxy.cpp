@@ -9,12 +9,8 @@
 
 namespace {
 
-ControlledObject asOwner(const Versionable& object) {
-    return widened<ControlledObject>(object);
-}
-
 // The table id of the versioned object's tables, where its new list lives.
-uint32_t ownerTableIdOf(const Versionable& object) {
+uint32_t versionedTableIdOf(const Versionable& object) {
     return object.isNull() ? 0 : static_cast<uint32_t>(object.get()->ownerTableId());
 }
 
@@ -32,8 +28,8 @@ VersionList_proxy::VersionList_proxy(const DatabaseObject& row, int readNow) : C
 }
 
 VersionList_proxy::VersionList_proxy(const ORB_ClassInfo& info, const Versionable& object)
-    : ControlledList_proxy(info, asOwner(object)) {
-    if (stateWord() == kNoId) setId(newObjectId(info, ownerTableIdOf(object)), kPresent);
+    : ControlledList_proxy(info, widened<ControlledObject>(object)) {
+    if (stateWord() == kNoId) setId(newObjectId(info, versionedTableIdOf(object)), kPresent);
 }
 
 VersionList_proxy::~VersionList_proxy() = default;

@@ -15,8 +15,10 @@
 #include "repository/core/User_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/project/ConfigVersion_proxy.h"
+#include "repository/version/ErrorStackMark.h"
 #include "repository/version/MergeLinkList_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
+#include "repository/version/VersionClassName.h"
 #include "repository/version/Versionable_proxy.h"
 
 #include <set>
@@ -25,15 +27,14 @@
 namespace {
 
 constexpr char kModule[] = "version";
-constexpr char kBaseCondition[] = "c_basev = ";
-constexpr char kFromCondition[] = "c_fromv = ";
+constexpr char kDerivedCondition[] = "c_basev = ";
+constexpr char kMergedFromCondition[] = "c_fromv = ";
 constexpr char kCountColumn[] = "count(*)";
 // The version text of a new version whose number is not known yet.
-constexpr char kUnknownVersionText[] = "?";
+constexpr char kUnknownNumberText[] = "?";
 constexpr char kActivatingText[] = "activating";
 constexpr char kUnknownStatusText[] = "?";
-// The class names of null arguments in 112173.
-constexpr char kVersionClassName[] = "Version";
+// The class name of a null merge link in 112173.
 constexpr char kMergeLinkClassName[] = "MergeLink";
 
 // The lines of the raising sites.
@@ -91,14 +92,6 @@ constexpr int kLineCommonNullFromClosed = 651;
 constexpr int kLineCommonFromAncestors = 656;
 constexpr int kLineCommonOwnAncestors = 660;
 constexpr int kLineCommonSort = 665;
-
-int errorCount() {
-    return ExceptionHandler::instance().count();
-}
-
-bool grewSince(int mark) {
-    return errorCount() > mark;
-}
 
 // The process-wide ancestor list of collectAncestors, made on first use.
 SList<Version_proxy>& ancestorList() {
@@ -494,16 +487,16 @@ int Version_proxy::isLeaf() {
     db.newSelect();
     db.select(kCountColumn, &derived);
     db.from(table.chars());
-    db.where(kBaseCondition, id());
+    db.where(kDerivedCondition, id());
     if (db.execute() != 0) return -1;
     return derived == 0 ? 1 : 0;
 }
 
 VersionNumber Version_proxy::newVersionNumber(const Versionable& object, const Version& base,
                                               const SList<VersionNumber>& used, int errorMark) {
-    if (grewSince(errorMark)) {
+    if (errorStackGrewSince(errorMark)) {
         raiseServerError(kMessageNotCreated, kModule, kLineNumberReading)
-            << versionFullName(kUnknownVersionText, object).text();
+            << versionFullName(kUnknownNumberText, object).text();
         return VersionNumber();
     }
     const VersionNumber baseNumber = base.isNull() ? VersionNumber() : base->versionNumber();
@@ -511,7 +504,7 @@ VersionNumber Version_proxy::newVersionNumber(const Versionable& object, const V
     if (!number.empty()) return number;
     raiseServerError(kMessageNoNumber, kModule, kLineNoNumber);
     raiseServerError(kMessageNotCreated, kModule, kLineNumberNotCreated)
-        << versionFullName(kUnknownVersionText, object).text();
+        << versionFullName(kUnknownNumberText, object).text();
     return VersionNumber();
 }
 
@@ -526,10 +519,10 @@ int Version_proxy::relocate(const Version& base, const Versionable& object, cons
 
 // The handle keeps the list alive should a cache reset during the load release it here.
 MergeLinkList Version_proxy::loadedMergeLinkList() {
-    const int mark = errorCount();
+    const int mark = errorStackCount();
     const MergeLinkList list = mergeLinkList();
     list.get()->fill();
-    return grewSince(mark) ? MergeLinkList() : list;
+    return errorStackGrewSince(mark) ? MergeLinkList() : list;
 }
 
 ORB_Sequence<MergeLink> Version_proxy::mergeLinks() {
@@ -538,10 +531,10 @@ ORB_Sequence<MergeLink> Version_proxy::mergeLinks() {
 }
 
 ORB_Sequence<Version> Version_proxy::mergedVersions() {
-    const int mark = errorCount();
+    const int mark = errorStackCount();
     const ORB_Sequence<MergeLink> links = mergeLinks();
     ORB_Sequence<Version> merged;
-    if (grewSince(mark)) return merged;
+    if (errorStackGrewSince(mark)) return merged;
     for (int32_t i = 0; i < links.length; ++i) *merged.at(merged.length, 1) = links[i].get()->from();
     return merged;
 }
@@ -619,7 +612,7 @@ int Version_proxy::removeMergeLink(const MergeLink& mergeLink) {
 int Version_proxy::removeOutgoingMergeLinks() {
     const Version self(this);
     DatabaseObject row;
-    Query* query = MergeLink_proxy::selectLinks(row, kFromCondition, self);
+    Query* query = MergeLink_proxy::selectLinks(row, kMergedFromCondition, self);
     Database& db = theDatabase();
     while (db.fetch(query) == 0) {
         row.rewind();
@@ -634,7 +627,7 @@ int Version_proxy::removeOutgoingMergeLinks() {
         raiseServerError(kMessageNotRead, kModule, kLineOutgoingNotRead) << fullName();
         return -1;
     }
-    if (MergeLink_proxy::deleteLinks(kFromCondition, self) != 0) {
+    if (MergeLink_proxy::deleteLinks(kMergedFromCondition, self) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineOutgoingNotDeleted) << fullName();
         return -1;
     }
@@ -649,17 +642,17 @@ SList<Version_proxy> Version_proxy::collectAncestors(Version_proxy* version, int
     if (listed(ancestors, version)) return ancestors;
     if (version->stateWord() != kPresent) version->ensureLoaded();
     if (version->status_ != kWorking) ancestors.append(version);
-    const int mark = errorCount();
+    const int mark = errorStackCount();
     const Version base = version->baseVersion_;
     if (!base.isNull()) {
         collectAncestors(base.operator->(), 0);
-        if (grewSince(mark)) return SList<Version_proxy>();
+        if (errorStackGrewSince(mark)) return SList<Version_proxy>();
     }
     const ORB_Sequence<Version> merged = version->mergedVersions();
-    if (grewSince(mark)) return SList<Version_proxy>();
+    if (errorStackGrewSince(mark)) return SList<Version_proxy>();
     for (int32_t i = 0; i < merged.length; ++i) {
         collectAncestors(merged[i].operator->(), 0);
-        if (grewSince(mark)) return SList<Version_proxy>();
+        if (errorStackGrewSince(mark)) return SList<Version_proxy>();
     }
     return ancestors;
 }
@@ -681,15 +674,15 @@ Version Version_proxy::commonBaseVersion(const Version& from) {
         raiseServerError(kMessageMissing, kModule, kLineCommonNullFrom) << kVersionClassName;
         return noCommonBase(from, kLineCommonNullFromClosed);
     }
-    const int mark = errorCount();
+    const int mark = errorStackCount();
     const std::vector<Version> fromAncestors = pinned(collectAncestors(from.operator->(), 1));
-    if (grewSince(mark)) return noCommonBase(from, kLineCommonFromAncestors);
+    if (errorStackGrewSince(mark)) return noCommonBase(from, kLineCommonFromAncestors);
     const std::vector<Version> ownAncestors = pinned(collectAncestors(this, 1));
-    if (grewSince(mark)) return noCommonBase(from, kLineCommonOwnAncestors);
+    if (errorStackGrewSince(mark)) return noCommonBase(from, kLineCommonOwnAncestors);
     QZList<Version_proxy> byUpdate;
     for (const Version& ancestor : ownAncestors) byUpdate.append(ancestor.get());
     byUpdate.sort(&Version_proxy::compareUpdateTime);
-    if (grewSince(mark)) return noCommonBase(from, kLineCommonSort);
+    if (errorStackGrewSince(mark)) return noCommonBase(from, kLineCommonSort);
     std::set<const Version_proxy*> shared;
     for (const Version& ancestor : fromAncestors) shared.insert(ancestor.get());
     for (int i = 0; i < byUpdate.count(); ++i) {

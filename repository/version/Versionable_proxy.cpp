@@ -12,6 +12,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/Transaction.h"
+#include "repository/version/VersionClassName.h"
 #include "repository/version/VersionList_proxy.h"
 #include "repository/version/Version_proxy.h"
 
@@ -20,8 +21,6 @@ namespace {
 constexpr char kModule[] = "versable";
 // The reason of the write locks a removal takes.
 constexpr char kRemovalReason[] = "removal";
-// The class name of a null version in 112173.
-constexpr char kVersionClassName[] = "Version";
 
 // The lines of the raising sites.
 constexpr int kLineVersionsLeft = 120;
@@ -36,10 +35,6 @@ constexpr int kLineVersionNotLocked = 170;
 constexpr int kLineNoList = 180;
 constexpr int kLineListNotLocked = 182;
 constexpr int kLineVersionNotRemoved = 188;
-
-ControlledObject asMember(const Version& version) {
-    return widened<ControlledObject>(version);
-}
 
 }  // namespace
 
@@ -112,7 +107,7 @@ int Versionable_proxy::removeVersion(const Version& version, int freezeWhenKept)
     const VersionList list = versionList();
     if (list.isNull()) return notRemoved(kLineNoList);
     if (Transaction::addItem(objectHandle(list.get()), kRemovalReason) != 0) return notRemoved(kLineListNotLocked);
-    if (list->removeMember(asMember(version)) != 0 || removed->destroy() != 0) {
+    if (list->removeMember(widened<ControlledObject>(version)) != 0 || removed->destroy() != 0) {
         return notRemoved(kLineVersionNotRemoved);
     }
     return 0;

@@ -24,15 +24,12 @@
 
 namespace {
 
-constexpr char kModule[] = "wrkitem";
-constexpr char kItemTableBase[] = "item";
-constexpr char kWorkItemAlias[] = "wi";
-constexpr char kItemAlias[] = "item";
-
-constexpr int kLineQualified = 630;
+constexpr char kWorkItemItemTableBase[] = "item";
+constexpr char kWorkItemTableAlias[] = "wi";
+constexpr char kWorkItemItemAlias[] = "item";
 
 // The version status a reused declaration reports: marked.
-constexpr int kReusedStatus = 4;
+constexpr int kReusedWorkItemStatus = 4;
 
 // The keeper's own calls; null for a null handle.
 ItemKeeperCalls* keeperCalls(const ItemKeeper& keeper) {
@@ -48,20 +45,20 @@ ItemKeeper_proxy* fetchedKeeper(const ItemKeeper& keeper) {
 }
 
 // The keeper's project, the keeper fetched first; null without keeper or project.
-Project projectOf(const ItemKeeper& keeper) {
+Project keeperProjectOf(const ItemKeeper& keeper) {
     ItemKeeperCalls* calls = keeperCalls(keeper);
     if (calls == nullptr) return Project();
     fetchedKeeper(keeper);
     return calls->project();
 }
 
-TableOwner* tableOwnerOf(const Project& project) {
+TableOwner* keeperProjectTablesOf(const Project& project) {
     return project.isNull() ? nullptr : project->tableOwner();
 }
 
 // The table id of the keeper's project's tables; 0 without one.
-uint32_t tableIdOf(const ItemKeeper& keeper) {
-    const TableOwner* owner = tableOwnerOf(projectOf(keeper));
+uint32_t keeperTableIdOf(const ItemKeeper& keeper) {
+    const TableOwner* owner = keeperProjectTablesOf(keeperProjectOf(keeper));
     return owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
 }
 
@@ -72,7 +69,7 @@ PropertyValue_proxy* loadedValue(const PropertyValue& value) {
 }
 
 // The keepers' queries read work items through this entry.
-const bool kRowKindSet = [] {
+const bool kWorkItemRowKindSet = [] {
     RowKinds::set(WorkItem_classInfo.className,
                   {&WorkItem_proxy::describeColumns, &objectFromRow<WorkItem_proxy>});
     return true;
@@ -91,7 +88,7 @@ WorkItem_proxy::WorkItem_proxy(const ORB_ClassInfo& classInfo, const TableOwner&
     : RepositoryObject_proxy(classInfo, tableOwner), item_(this, item), owner_(owner), scope_(scope) {}
 
 WorkItem_proxy::WorkItem_proxy(const ItemKeeper& owner, const Item& item, Item::Scope scope)
-    : RepositoryObject_proxy(WorkItem_classInfo, tableIdOf(owner)), item_(this, item), owner_(owner), scope_(scope) {}
+    : RepositoryObject_proxy(WorkItem_classInfo, keeperTableIdOf(owner)), item_(this, item), owner_(owner), scope_(scope) {}
 
 WorkItem_proxy::WorkItem_proxy(const OBID& id, const ItemKeeper& owner, const Item& item, Item::Scope scope,
                                int32_t createTime, int32_t updateTime)
@@ -145,7 +142,7 @@ Item::Scope WorkItem_proxy::scope() {
 
 int WorkItem_proxy::status() {
     if (ensureLoaded() != 0) return 0;
-    if (reused_ > 0) return kReusedStatus;
+    if (reused_ > 0) return kReusedWorkItemStatus;
     ItemKeeperCalls* calls = keeperCalls(owner_);
     if (calls == nullptr) return 0;
     fetchedKeeper(owner_);
@@ -161,7 +158,7 @@ Date WorkItem_proxy::updateTime() {
 }
 
 Project WorkItem_proxy::project() {
-    return ensureLoaded() == 0 ? projectOf(owner_) : Project();
+    return ensureLoaded() == 0 ? keeperProjectOf(owner_) : Project();
 }
 
 Item WorkItem_proxy::item() {
@@ -187,9 +184,9 @@ ORB_Sequence<WorkItem> WorkItem_proxy::qualifiedDeclarations() {
     describeColumns(row);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.selectRow(row, kWorkItemAlias);
-    db.from(::tableName(tableBaseName(), tableId).chars(), kWorkItemAlias);
-    db.from(::tableName(kItemTableBase, tableId).chars(), kItemAlias);
+    db.selectRow(row, kWorkItemTableAlias);
+    db.from(::tableName(tableBaseName(), tableId).chars(), kWorkItemTableAlias);
+    db.from(::tableName(kWorkItemItemTableBase, tableId).chars(), kWorkItemItemAlias);
     db.where("item.c_qualifier = ", handleId(item_.value()));
     db.where("and wi.c_owner = ", handleId(owner_));
     db.where("and wi.c_item = item.c_id");
@@ -226,7 +223,7 @@ ItemProperties WorkItem_proxy::properties() {
 }
 
 TableOwner* WorkItem_proxy::tableOwner() {
-    return tableOwnerOf(project());
+    return keeperProjectTablesOf(project());
 }
 
 int WorkItem_proxy::touch() {

@@ -166,6 +166,10 @@ public:
     static FullName makeFullName(const Item& item, const ItemKeeper& keeper);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "wrkitem";
+    static constexpr int kLineQualified = 630;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);
