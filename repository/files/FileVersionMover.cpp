@@ -9,6 +9,7 @@
 #include "repository/PropertyReference.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSFile.h"
 #include "repository/files/FilePropertyReference_proxy.h"
@@ -59,12 +60,8 @@ constexpr int kLineReferrerNotWorking = 510;
 constexpr int kLineReferrerNotWorkingClosed = 511;
 constexpr int kLineNoSelection = 520;
 
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
-
 bool grewSince(int mark) {
-    return errors().count() > mark;
+    return errorStack().count() > mark;
 }
 
 Message& raise(int number, int line) {
@@ -182,7 +179,7 @@ int FileVersionMover::moveVersion(const FileVersion& version, const SystemVersio
     if (own.isNull()) return notMoved(kLineNoOwnVersion);
     const bool same = own == target;
     reportProgress(moving, item, targetSystem, same);
-    const int mark = errors().count();
+    const int mark = errorStack().count();
     if (targetFile.isNull()) {
         if (same && file_.fileVersions().length == 1) return file_.setItem(item);
         targetFile = madeTargetFile(own, targetSystem, item, workingContext);
@@ -275,7 +272,7 @@ int FileVersionMover::moveReferences(const FileVersion& version, const SystemVer
                                      int same) {
     const System targetSystem = target->system();
     const System ownSystem = file_.system();
-    const int mark = errors().count();
+    const int mark = errorStack().count();
     const std::vector<ORB_object> all = referrers(version);
     if (grewSince(mark)) return -1;
     for (const ORB_object& referrer : all) {
@@ -300,7 +297,7 @@ int FileVersionMover::retarget(const ORB_object& referrer, const File& targetFil
         const ItemPropertyReference reference = ItemPropertyReference::narrow(referrer);
         return reference.get()->setReferredObject(newObjectOf(reference, targetFile, targetSystem));
     }
-    const int mark = errors().count();
+    const int mark = errorStack().count();
     SystemFileLink::narrow(referrer).get()->changeFile(targetFile);
     return grewSince(mark) ? -1 : 0;
 }

@@ -112,10 +112,6 @@ String textWith(int number, const String& argument) {
     return text.text();
 }
 
-Versionable asVersionable(const File& file) {
-    return widened<Versionable>(file);
-}
-
 TableOwner tablesOf(const File& file) {
     TableOwner* tables = file.isNull() ? nullptr : file.get()->tableOwner();
     return TableOwner(tables == nullptr ? 0 : tables->tableId());
@@ -146,7 +142,7 @@ FileVersion_proxy::FileVersion_proxy(const DatabaseObject& row, int read)
 FileVersion_proxy::FileVersion_proxy(const ORB_ClassInfo& info, const File& file, const FileVersion& base,
                                      const Config& config, const VersionNumber& number, int initialScope)
     : RepositoryObject_proxy(info, static_cast<uint32_t>(tablesOf(file).tableId())),
-      Version_proxy(info, tablesOf(file), asVersionable(file), widened<Version>(base),
+      Version_proxy(info, tablesOf(file), widened<Versionable>(file), widened<Version>(base),
                     number),
       config_(this, config),
       initialScope_(initialScope) {

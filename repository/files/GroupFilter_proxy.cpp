@@ -22,16 +22,10 @@
 
 namespace {
 
-constexpr char kModule[] = "grpfilter";
-
-// The lines of the raising sites.
-constexpr int kLineSubgroupFilter = 219;
-constexpr int kLineHalfPropertyTest = 226;
-
 // Qualified names of files and items are written with this separator when they are matched.
-constexpr char kNameSeparator = '/';
+constexpr char kMatchedNameSeparator = '/';
 
-TableOwner* tablesOf(const Project& project) {
+TableOwner* projectTablesOf(const Project& project) {
     return project.isNull() ? nullptr : project.get()->tableOwner();
 }
 
@@ -116,7 +110,7 @@ int GroupFilter_proxy::match(const FileVersion& version) {
     if (refusedNull(version)) return 0;
     const File file = version.get()->file();
     if (file.isNull()) return 0;
-    if (matchName(file.get()->qualifiedName(kNameSeparator)) == 0 || matchType(file.get()->type()) == 0) return 0;
+    if (matchName(file.get()->qualifiedName(kMatchedNameSeparator)) == 0 || matchType(file.get()->type()) == 0) return 0;
     return propName_.isEmpty() ? 1 : matchProperty(version.get()->findProperty(propName_));
 }
 
@@ -134,7 +128,7 @@ int GroupFilter_proxy::match(const WorkItem& workItem) {
     if (refusedNull(workItem)) return 0;
     const Item item = workItem.get()->item();
     if (item.isNull()) return 0;
-    if (matchName(item.get()->qualifiedName(kNameSeparator)) == 0 || matchType(item.get()->type()) == 0) return 0;
+    if (matchName(item.get()->qualifiedName(kMatchedNameSeparator)) == 0 || matchType(item.get()->type()) == 0) return 0;
     if (propName_.isEmpty()) return 1;
     const ItemProperties properties = workItem.get()->properties();
     return properties.isNull() ? 0 : matchProperty(properties.get()->findProperty(propName_));
@@ -163,7 +157,7 @@ int GroupFilter_proxy::stringMatch(const String& value, const String& pattern) {
 }
 
 TableOwner* GroupFilter_proxy::tableOwner() {
-    return tablesOf(project());
+    return projectTablesOf(project());
 }
 
 int GroupFilter_proxy::deleteRow() {

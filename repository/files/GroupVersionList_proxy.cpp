@@ -19,15 +19,9 @@
 
 namespace {
 
-constexpr char kModule[] = "groupvl";
-constexpr char kMemberTableBase[] = "groupv";
+constexpr char kGroupVersionTableBase[] = "groupv";
 constexpr char kMemberClass[] = "GroupVersion";
 constexpr char kOfGroupCondition[] = "c_object = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 135;
-constexpr int kLineNotInserted = 153;
-constexpr int kLineNotRemoved = 172;
 
 // The group versions' own key unless a caller installed another: the list needs no other
 // object file's initialiser to read its members.
@@ -53,10 +47,6 @@ KeyedValue<VersionNumber>* numberKeyOf(const GroupVersion& version) {
     return Version_proxy::versionNumberKey(version);
 }
 
-Versionable asVersionable(const Group& group) {
-    return handleAs<Versionable>(group);
-}
-
 ControlledObject asMember(const GroupVersion& version) {
     return widened<ControlledObject>(version);
 }
@@ -70,7 +60,7 @@ GroupVersionList_proxy::GroupVersionList_proxy(const DatabaseObject& row, int re
     : RepositoryObject_proxy(row), VersionList_proxy(row, read), versionIndex_(&configKeyOf, &numberKeyOf) {}
 
 GroupVersionList_proxy::GroupVersionList_proxy(const Group& group)
-    : VersionList_proxy(GroupVersionList_classInfo, asVersionable(group)),
+    : VersionList_proxy(GroupVersionList_classInfo, handleAs<Versionable>(group)),
       versionIndex_(&configKeyOf, &numberKeyOf) {}
 
 GroupVersionList_proxy::~GroupVersionList_proxy() = default;
@@ -135,7 +125,7 @@ int GroupVersionList_proxy::selectById() {
 String GroupVersionList_proxy::memberTable() {
     const Project owner = project();
     TableOwner* tables = owner.isNull() ? nullptr : owner.get()->tableOwner();
-    return tables == nullptr ? String() : ::tableName(kMemberTableBase, tables->tableId());
+    return tables == nullptr ? String() : ::tableName(kGroupVersionTableBase, tables->tableId());
 }
 
 int GroupVersionList_proxy::notRead() {

@@ -73,10 +73,6 @@ constexpr MemberQuery kSubgroupQuery = {"group", "grp", "grpgrlink", "and grp.c_
 constexpr MemberQuery kFileSelectorQuery = {"grpfisel", nullptr, nullptr, nullptr};
 constexpr MemberQuery kItemSelectorQuery = {"grpitsel", nullptr, nullptr, nullptr};
 
-Versionable asVersionable(const Group& group) {
-    return handleAs<Versionable>(group);
-}
-
 // The tables of a new version of group: its project's, else those of table id 0.
 TableOwner tablesOf(const Group& group) {
     Group_proxy* proxy = loadedProxy(group);
@@ -162,7 +158,7 @@ GroupVersion_proxy::GroupVersion_proxy(const DatabaseObject& row, int read)
 GroupVersion_proxy::GroupVersion_proxy(const Group& group, const GroupVersion& base, const Config& config,
                                        const VersionNumber& number)
     : RepositoryObject_proxy(GroupVersion_classInfo, static_cast<uint32_t>(tablesOf(group).tableId())),
-      Version_proxy(GroupVersion_classInfo, tablesOf(group), asVersionable(group),
+      Version_proxy(GroupVersion_classInfo, tablesOf(group), handleAs<Versionable>(group),
                     widened<Version>(base), number),
       config_(this, config) {}
 

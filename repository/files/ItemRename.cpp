@@ -14,9 +14,11 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/diagram/Diagram_proxy.h"
 #include "repository/files/DeclarationCarrier.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/ItemFinder_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/PhaseScopes.h"
 #include "repository/files/RefsInContext.h"
 #include "repository/files/RenameSearches.h"
 #include "repository/project/Project_proxy.h"
@@ -28,22 +30,14 @@ constexpr char kModule[] = "itemfinder";
 constexpr int kLineDefinitionReused = 932;
 constexpr int kLineNewDefinitionReused = 971;
 // The status of a declaration taken over by reuse.
-constexpr int kReusedStatus = 4;
+constexpr int kReusedCopyStatus = 4;
 // The size each collection and dictionary starts with.
 constexpr unsigned kInitialSize = 2;
 
 using Search = int (*)(const RenameSearch&, RefsInContext&);
 
-int stackCount() {
-    return ExceptionHandler::instance().count();
-}
-
-bool isPhaseScope(int scope) {
-    return scope == Item::PhaseScope || scope == Item::PhaseRefScope;
-}
-
 bool isReused(const WorkItem& definition) {
-    return !definition.isNull() && definition->status() == kReusedStatus;
+    return !definition.isNull() && definition->status() == kReusedCopyStatus;
 }
 
 int refusedAsReused(int line) {
@@ -98,7 +92,7 @@ public:
 
 private:
     // Whether a message was pushed since the call began.
-    bool grew() const { return stackCount() > baseDepth_; }
+    bool grew() const { return errorStack().count() > baseDepth_; }
     // The project and the item of the new name in it (null when there is none): 0 or -1.
     int findNewItem();
     // The phases in their order (see the header), each 0 or -1.
@@ -145,7 +139,7 @@ private:
 
 int ItemRename::run(const ORB_Sequence<Diagram>& lockedFiles, ORB_Sequence<ItemChange>& changedItems,
                     ORB_Sequence<FileChange>& fileChanges) {
-    baseDepth_ = stackCount();
+    baseDepth_ = errorStack().count();
     if (refusedNull(ref_)) return -1;
     // Only the records of this call are carried over, whatever the caller's sequence held.
     const int32_t firstChange = changedItems.length;
