@@ -13,3 +13,8 @@ inline ExceptionHandler& errorStack() {
 inline void pushSystemError() {
     errorStack().add(Message::systemError());
 }
+
+// Whether a call pushed onto the stack since it held mark messages.
+inline bool stackGrewSince(int mark) {
+    return errorStack().count() > mark;
+}

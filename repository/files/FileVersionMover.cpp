@@ -9,6 +9,7 @@
 #include "repository/PropertyReference.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/files/DiskChangeTiming.h"
 #include "repository/files/ErrorStack.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSFile.h"
@@ -18,6 +19,7 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/System_proxy.h"
@@ -25,17 +27,10 @@
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/Version_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 namespace {
-
-constexpr char kModule[] = "file";
-constexpr char kNameSeparator = '/';
-// Disk changes wait for the commit of the caller's transaction.
-constexpr int kDeferred = 0;
-
-constexpr int kWorking = 1;
-constexpr int kDeactivated = 3;
 
 // The class names that tell the referrers apart.
 constexpr char kFileReferenceClass[] = "SystemFileReference";
@@ -43,30 +38,6 @@ constexpr char kFilePropertyClass[] = "FilePropertyReference";
 constexpr char kItemPropertyClass[] = "ItemPropertyReference";
 constexpr char kLinkClass[] = "SystemFileLink";
 constexpr char kSystemClass[] = "System";
-
-// The lines of the raising sites.
-constexpr int kLineNullClosed = 412;
-constexpr int kLineOtherClass = 420;
-constexpr int kLineOtherClassClosed = 422;
-constexpr int kLineNotWorking = 430;
-constexpr int kLineNotWorkingClosed = 432;
-constexpr int kLineNoOwnVersion = 440;
-constexpr int kLineNoTargetFile = 450;
-constexpr int kLineHeld = 460;
-constexpr int kLineHeldClosed = 462;
-constexpr int kLineNotRelocated = 470;
-constexpr int kLineReferencesNotMoved = 480;
-constexpr int kLineReferrerNotWorking = 510;
-constexpr int kLineReferrerNotWorkingClosed = 511;
-constexpr int kLineNoSelection = 520;
-
-bool grewSince(int mark) {
-    return errorStack().count() > mark;
-}
-
-Message& raise(int number, int line) {
-    return raiseServerError(number, kModule, line);
-}
 
 // A version's status through its version part (the keeper has one of the same name).
 int versionStatus(SystemVersion_proxy* version) {
@@ -133,6 +104,10 @@ Versionable newObjectOf(const ItemPropertyReference& reference, const File& targ
 
 }  // namespace
 
+Message& FileVersionMover::raise(int number, int line) {
+    return raiseServerError(number, kModule, line);
+}
+
 struct FileVersionMover::Place {
     PathName path;
     bool deactivated = false;
@@ -168,7 +143,7 @@ int FileVersionMover::moveVersion(const FileVersion& version, const SystemVersio
     }
     ConfigVersion workingContext = context;
     if (workingContext.isNull()) {
-        if (moving->status() != kWorking) {
+        if (moving->status() != Version_proxy::kWorking) {
             raise(kMessageNotWorking, kLineNotWorking) << objectHandle(moving);
             return notMoved(kLineNotWorkingClosed);
         }
@@ -185,16 +160,16 @@ int FileVersionMover::moveVersion(const FileVersion& version, const SystemVersio
         targetFile = madeTargetFile(own, targetSystem, item, workingContext);
         if (targetFile.isNull()) return notMoved(kLineNoTargetFile);
     }
-    if (grewSince(mark)) return -1;
+    if (stackGrewSince(mark)) return -1;
     if (!target->findFileVersion(targetFile).isNull()) {
         raise(kMessageExists, kLineHeld);
         return notMoved(kLineHeldClosed);
     }
     const VersionNumber number = targetFile->nextVersionNumber(FileVersion(), target->config());
-    if (grewSince(mark)) return -1;
+    if (stackGrewSince(mark)) return -1;
     if (relocate(moving, targetFile, number) != 0) return notMoved(kLineNotRelocated);
     if (moveReferences(version, target, targetFile, same ? 1 : 0) != 0) return notMoved(kLineReferencesNotMoved);
-    return grewSince(mark) ? -1 : 0;
+    return stackGrewSince(mark) ? -1 : 0;
 }
 
 void FileVersionMover::reportProgress(FileVersion_proxy* version, const Item& item, const System& targetSystem,
@@ -202,7 +177,7 @@ void FileVersionMover::reportProgress(FileVersion_proxy* version, const Item& it
     Message& progress = Message::info(kMessageProgress);
     if (same) {
         progress << objectHandle(version)
-                 << File_proxy::makeFullName(item->qualifiedName(kNameSeparator), file_.type()).text();
+                 << File_proxy::makeFullName(item->qualifiedName(kQualifiedNameSeparator), file_.type()).text();
     } else {
         const File versionFile = version->file();
         progress << versionFile->fullName() << targetSystem->fullName();
@@ -226,7 +201,7 @@ int FileVersionMover::relocate(FileVersion_proxy* version, const File& targetFil
     const FileVersion moving(version);
     Place from;
     from.path = version->path();
-    from.deactivated = version->status() == kDeactivated;
+    from.deactivated = version->status() == Version_proxy::kDeactivated;
     from.stored = version->location(from.dir, from.name, from.key, from.isBinary);
     FileVersionList_proxy* oldList = loadedProxy(file_.fileVersionList());
     if (oldList != nullptr) oldList->removeMember(ControlledObject(static_cast<ControlledObject_proxy*>(version)));
@@ -242,17 +217,17 @@ int FileVersionMover::carryContents(FileVersion_proxy* version, const Place& fro
     if (!from.deactivated) {
         if (from.path.name().isEmpty() || String(from.path.fullName()) == String(version->path().fullName())) return 0;
         FSFile& working = *version;
-        if (working.copyFrom(from.path, kDeferred) != 0) return -1;
+        if (working.copyFrom(from.path, kDeferredToCommit) != 0) return -1;
         LeftFile left(from.path);
-        return left.remove(kDeferred);
+        return left.remove(kDeferredToCommit);
     }
     Place to;
     to.stored = version->location(to.dir, to.name, to.key, to.isBinary);
     if (from.stored == 0 || to.stored == 0) return 0;
     if (from.dir.path() == to.dir.path() && from.name == to.name) return 0;
-    if (from.dir.retrieveVersion(version->path(), from.name, from.key, from.isBinary, kDeferred) != 0) return -1;
+    if (from.dir.retrieveVersion(version->path(), from.name, from.key, from.isBinary, kDeferredToCommit) != 0) return -1;
     FSFile& working = *version;
-    return working.store(kDeferred);
+    return working.store(kDeferredToCommit);
 }
 
 // ---- the references ----
@@ -274,14 +249,14 @@ int FileVersionMover::moveReferences(const FileVersion& version, const SystemVer
     const System ownSystem = file_.system();
     const int mark = errorStack().count();
     const std::vector<ORB_object> all = referrers(version);
-    if (grewSince(mark)) return -1;
+    if (stackGrewSince(mark)) return -1;
     for (const ORB_object& referrer : all) {
         if (!known(referrer)) continue;
         const bool elsewhere = !(referrerSystem(referrer) == ownSystem);
-        if (grewSince(mark)) return -1;
+        if (stackGrewSince(mark)) return -1;
         const int moved = same != 0 || elsewhere ? retarget(referrer, targetFile, targetSystem)
                                                  : recreate(referrer, version, target, targetFile, targetSystem);
-        if (moved != 0 || grewSince(mark)) return -1;
+        if (moved != 0 || stackGrewSince(mark)) return -1;
     }
     return 0;
 }
@@ -299,7 +274,7 @@ int FileVersionMover::retarget(const ORB_object& referrer, const File& targetFil
     }
     const int mark = errorStack().count();
     SystemFileLink::narrow(referrer).get()->changeFile(targetFile);
-    return grewSince(mark) ? -1 : 0;
+    return stackGrewSince(mark) ? -1 : 0;
 }
 
 int FileVersionMover::recreate(const ORB_object& referrer, const FileVersion& version, const SystemVersion& target,
@@ -307,7 +282,7 @@ int FileVersionMover::recreate(const ORB_object& referrer, const FileVersion& ve
     const SystemVersion oldVersion = referrerVersion(referrer);
     SystemVersion_proxy* old = loadedProxy(oldVersion);
     if (old == nullptr) return -1;
-    if (versionStatus(old) != kWorking) {
+    if (versionStatus(old) != Version_proxy::kWorking) {
         raise(kMessageNotWorking, kLineReferrerNotWorking) << objectHandle(old);
         raise(kMessageReferencesNotMoved, kLineReferrerNotWorkingClosed) << file_.fullName()
                                                                          << objectHandle(target.get());

@@ -21,6 +21,7 @@
 #include "repository/core/TableText.h"
 #include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/DiskChangeTiming.h"
 #include "repository/files/FSName.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/files/FileVersionList_proxy.h"
@@ -65,8 +66,6 @@ constexpr char kIdColumn[] = "c_id";
 constexpr char kCount[] = "count(*)";
 constexpr char kVersionSeparator[] = ".";
 
-// Changes to the disk wait for the commit inside a transaction.
-constexpr int kDeferred = 0;
 constexpr int kFollowingLink = 2;
 
 // The lines of the raising sites.
@@ -401,7 +400,7 @@ int FileVersion_proxy::removeSavedGroupLinks() {
 // transaction keeps the version's working file and references.
 int FileVersion_proxy::destroy() {
     if (checkDestroyable() != 0) return -1;
-    if (hasWorkingFile() != 0 && FSFile::remove(kDeferred) != 0) {
+    if (hasWorkingFile() != 0 && FSFile::remove(kDeferredToCommit) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineWorkingFileKept) << fullName();
         return -1;
     }
@@ -425,7 +424,7 @@ int FileVersion_proxy::deactivate() {
         raiseServerError(kMessageAlreadyDeactivated, kModule, kLineAlreadyDeactivated) << fullName();
         return -1;
     }
-    if (FSFile::store(kDeferred) != 0) {
+    if (FSFile::store(kDeferredToCommit) != 0) {
         raiseServerError(kMessageNotDeactivated, kModule, kLineNotStored) << fullName();
         return -1;
     }

@@ -14,6 +14,7 @@
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/ItemProperties_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -21,9 +22,6 @@
 #include <tcl.h>
 
 namespace {
-
-// Qualified names of files and items are written with this separator when they are matched.
-constexpr char kMatchedNameSeparator = '/';
 
 TableOwner* projectTablesOf(const Project& project) {
     return project.isNull() ? nullptr : project.get()->tableOwner();
@@ -110,7 +108,7 @@ int GroupFilter_proxy::match(const FileVersion& version) {
     if (refusedNull(version)) return 0;
     const File file = version.get()->file();
     if (file.isNull()) return 0;
-    if (matchName(file.get()->qualifiedName(kMatchedNameSeparator)) == 0 || matchType(file.get()->type()) == 0) return 0;
+    if (matchName(file.get()->qualifiedName(kQualifiedNameSeparator)) == 0 || matchType(file.get()->type()) == 0) return 0;
     return propName_.isEmpty() ? 1 : matchProperty(version.get()->findProperty(propName_));
 }
 
@@ -128,7 +126,7 @@ int GroupFilter_proxy::match(const WorkItem& workItem) {
     if (refusedNull(workItem)) return 0;
     const Item item = workItem.get()->item();
     if (item.isNull()) return 0;
-    if (matchName(item.get()->qualifiedName(kMatchedNameSeparator)) == 0 || matchType(item.get()->type()) == 0) return 0;
+    if (matchName(item.get()->qualifiedName(kQualifiedNameSeparator)) == 0 || matchType(item.get()->type()) == 0) return 0;
     if (propName_.isEmpty()) return 1;
     const ItemProperties properties = workItem.get()->properties();
     return properties.isNull() ? 0 : matchProperty(properties.get()->findProperty(propName_));

@@ -37,6 +37,7 @@
 #include "repository/files/GroupVersionRows.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -383,8 +384,6 @@ constexpr int kLineFilePresent = 250;
 constexpr int kLineFileNotAdded = 255;
 constexpr int kLineNoFile = 260;
 
-// Member files are named by their qualified name with this separator.
-constexpr char kNameSeparator = '/';
 constexpr char kSubgroupColumn[] = "and c_subgroup = ";
 constexpr char kFileColumn[] = "and c_file = ";
 // The system versions' table alias, for the linking versions and the referrers.
@@ -415,7 +414,6 @@ ORB_Sequence<Handle> GroupVersion_proxy::rowsNamingVersion(const char* tableBase
     }
     return rows;
 }
-
 
 ORB_Sequence<GroupFileLink> GroupVersion_proxy::fileLinks() {
     return rowsNamingVersion(GroupFileLink_proxy::tableBaseName(), &GroupFileLink_proxy::describeColumns,
@@ -531,13 +529,13 @@ int GroupVersion_proxy::addExplicitFile(const File& file) {
     File target = file;
     if (!(given->system() == own)) {
         System_proxy* holder = loadedProxy(own);
-        target = holder == nullptr ? File() : holder->findFile(given->qualifiedName(kNameSeparator), given->type());
+        target = holder == nullptr ? File() : holder->findFile(given->qualifiedName(kQualifiedNameSeparator), given->type());
         if (target.isNull()) return 0;
     }
     FileIndex* index = explicitFileIndex();
     if (index == nullptr) return -1;
     File_proxy* member = loadedProxy(target);
-    if (!index->find(member->qualifiedName(kNameSeparator), member->type()).isNull()) {
+    if (!index->find(member->qualifiedName(kQualifiedNameSeparator), member->type()).isNull()) {
         raiseServerError(kMessageExists, kModule, kLineFilePresent);
         return -1;
     }
@@ -555,7 +553,7 @@ int GroupVersion_proxy::removeExplicitFile(const File& file) {
     FileIndex* index = explicitFileIndex();
     if (index == nullptr) return -1;
     File_proxy* given = loadedProxy(file);
-    if (!(index->find(given->qualifiedName(kNameSeparator), given->type()) == file)) {
+    if (!(index->find(given->qualifiedName(kQualifiedNameSeparator), given->type()) == file)) {
         raiseServerError(kMessageMissing, kModule, kLineNoFile) << objectHandle(given);
         return -1;
     }
@@ -595,7 +593,7 @@ FileVersion GroupVersion_proxy::findExplicitFileVersion(const SystemVersion& sys
 FileVersion GroupVersion_proxy::findExplicitFileVersion(const SystemVersion& systemVersion, const File& file) {
     if (refusedNull(file)) return FileVersion();
     File_proxy* given = loadedProxy(file);
-    return findExplicitFileVersion(systemVersion, given->qualifiedName(kNameSeparator), given->type());
+    return findExplicitFileVersion(systemVersion, given->qualifiedName(kQualifiedNameSeparator), given->type());
 }
 
 // ---- members resolved in a system version ----

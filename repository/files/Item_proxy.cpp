@@ -22,6 +22,7 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemStack.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -39,7 +40,6 @@ constexpr char kSystemVersionKind[] = "SystemVersion";
 constexpr char kFileVersionKind[] = "FileVersion";
 constexpr char kNodeRowKind[] = "Node";
 
-constexpr char kQualifierSeparator = '/';
 constexpr char kSeparatorText[] = "/";
 
 // The texts of Item::Scope 0 to 4.
@@ -103,7 +103,7 @@ Item_proxy::Item_proxy(const OBID& id, const Project& project, const Item& quali
       theName(name),
       theType(type),
       qualifiedNameKey(this) {
-    qualifiedNameKey = qualifiedName(kQualifierSeparator);
+    qualifiedNameKey = qualifiedName(kQualifiedNameSeparator);
 }
 
 Item_proxy::Item_proxy(const ORB_ClassInfo& classInfo, const Project& project, const Item& qualifier,
@@ -114,7 +114,7 @@ Item_proxy::Item_proxy(const ORB_ClassInfo& classInfo, const Project& project, c
       theName(name),
       theType(type),
       qualifiedNameKey(this) {
-    qualifiedNameKey = qualifiedName(kQualifierSeparator);
+    qualifiedNameKey = qualifiedName(kQualifiedNameSeparator);
 }
 
 Item_proxy::~Item_proxy() = default;
@@ -166,7 +166,7 @@ int Item_proxy::checkName(const String& spacedName, String& itemName) {
         const char c = spacedName[i];
         if (CharClass::isspace(c)) {
             dropped = true;
-        } else if (c == kQualifierSeparator) {
+        } else if (c == kQualifiedNameSeparator) {
             raiseServerError(kMessageNameSeparator, kModule, kLineNameSeparator) << kSeparatorText << spacedName;
             return -1;
         } else {
@@ -296,7 +296,7 @@ void Item_proxy::writeRow(DatabaseObject& row) {
 void Item_proxy::readRow(const DatabaseObject& row) {
     RepositoryObject_proxy::readRow(row);
     readColumns(row);
-    qualifiedNameKey = qualifiedName(kQualifierSeparator);
+    qualifiedNameKey = qualifiedName(kQualifiedNameSeparator);
 }
 
 void Item_proxy::clearCache() {
