@@ -22,7 +22,7 @@ namespace {
 
 constexpr char kOfFileCondition[] = "c_object = ";
 
-ControlledObject asMember(const FileVersion& version) {
+ControlledObject fileVersionMember(const FileVersion& version) {
     return widened<ControlledObject>(version);
 }
 
@@ -114,7 +114,9 @@ int FileVersionList_proxy::loadMembers() {
 }
 
 int FileVersionList_proxy::add(const FileVersion& version) {
-    if (!refusedNull(version) && insert(asMember(version)) == 0 && versionIndex_.addAll(version) == 0) return 0;
+    if (!refusedNull(version) && insert(fileVersionMember(version)) == 0 && versionIndex_.addAll(version) == 0) {
+        return 0;
+    }
     raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << objectHandle(version.get()) << fullName();
     return -1;
 }

@@ -58,12 +58,12 @@ ORB_object asObject(const Handle& handle) {
 }
 
 template <class Handle>
-Versionable asVersionable(const Handle& handle) {
+Versionable versionableOf(const Handle& handle) {
     return handleAs<Versionable>(handle);
 }
 
 template <class Handle>
-void append(std::vector<ORB_object>& all, const ORB_Sequence<Handle>& found) {
+void appendObjects(std::vector<ORB_object>& all, const ORB_Sequence<Handle>& found) {
     for (int32_t i = 0; i < found.length; ++i) all.push_back(asObject(found[i]));
 }
 
@@ -99,7 +99,7 @@ bool known(const ORB_object& referrer) {
 // target file.
 Versionable newObjectOf(const ItemPropertyReference& reference, const File& targetFile, const System& targetSystem) {
     const Versionable referred = reference->referredObject();
-    return isClass(asObject(referred), kSystemClass) ? asVersionable(targetSystem) : asVersionable(targetFile);
+    return isClass(asObject(referred), kSystemClass) ? versionableOf(targetSystem) : versionableOf(targetFile);
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ int FileVersionMover::relocate(FileVersion_proxy* version, const File& targetFil
     from.stored = version->location(from.dir, from.name, from.key, from.isBinary);
     FileVersionList_proxy* oldList = loadedProxy(file_.fileVersionList());
     if (oldList != nullptr) oldList->removeMember(ControlledObject(static_cast<ControlledObject_proxy*>(version)));
-    if (version->relocate(Version(), asVersionable(targetFile), number) != 0) return -1;
+    if (version->relocate(Version(), versionableOf(targetFile), number) != 0) return -1;
     version->followFile();
     if (carryContents(version, from) != 0) return -1;
     FileVersionList_proxy* newList = loadedProxy(targetFile->fileVersionList());
@@ -225,7 +225,9 @@ int FileVersionMover::carryContents(FileVersion_proxy* version, const Place& fro
     to.stored = version->location(to.dir, to.name, to.key, to.isBinary);
     if (from.stored == 0 || to.stored == 0) return 0;
     if (from.dir.path() == to.dir.path() && from.name == to.name) return 0;
-    if (from.dir.retrieveVersion(version->path(), from.name, from.key, from.isBinary, kDeferredToCommit) != 0) return -1;
+    if (from.dir.retrieveVersion(version->path(), from.name, from.key, from.isBinary, kDeferredToCommit) != 0) {
+        return -1;
+    }
     FSFile& working = *version;
     return working.store(kDeferredToCommit);
 }
@@ -235,11 +237,11 @@ int FileVersionMover::carryContents(FileVersion_proxy* version, const Place& fro
 std::vector<ORB_object> FileVersionMover::referrers(const FileVersion& version) {
     const File self(&file_);
     std::vector<ORB_object> all;
-    append(all, SystemFileReference_proxy::fixedReferences(version));
-    append(all, SystemFileReference_proxy::selectedReferences(self));
-    append(all, FilePropertyReference_proxy::referencesToFile(self));
-    append(all, ItemPropertyReference_proxy::findByItem(file_.item()));
-    append(all, version->systemVersionLinks());
+    appendObjects(all, SystemFileReference_proxy::fixedReferences(version));
+    appendObjects(all, SystemFileReference_proxy::selectedReferences(self));
+    appendObjects(all, FilePropertyReference_proxy::referencesToFile(self));
+    appendObjects(all, ItemPropertyReference_proxy::findByItem(file_.item()));
+    appendObjects(all, version->systemVersionLinks());
     return all;
 }
 

@@ -529,7 +529,8 @@ int GroupVersion_proxy::addExplicitFile(const File& file) {
     File target = file;
     if (!(given->system() == own)) {
         System_proxy* holder = loadedProxy(own);
-        target = holder == nullptr ? File() : holder->findFile(given->qualifiedName(kQualifiedNameSeparator), given->type());
+        target = holder == nullptr ? File()
+                                   : holder->findFile(given->qualifiedName(kQualifiedNameSeparator), given->type());
         if (target.isNull()) return 0;
     }
     FileIndex* index = explicitFileIndex();

@@ -51,7 +51,7 @@ int lockDefinitionForRename(const WorkItem& definition) {
     return lockForNameChange(objectHandle(definition.get()));
 }
 
-Persistent_proxy* named(const ItemFinder& finder) {
+Persistent_proxy* finderObject(const ItemFinder& finder) {
     return static_cast<Persistent_proxy*>(finder.get());
 }
 
@@ -69,7 +69,7 @@ int checkRenameConflicts(const RefsInContext& refs, const Item& newItem, const W
         const WorkItem seen = entry->key->findDefinition(newItem, context);
         if (seen.isNull() || seen->scope() == expected) continue;
         ExceptionHandler::instance().add(MESSAGE, kMessageDefinedWithScope)
-            << static_cast<Persistent_proxy*>(newItem.get()) << seen->scope() << named(entry->key);
+            << static_cast<Persistent_proxy*>(newItem.get()) << seen->scope() << finderObject(entry->key);
         conflicts = true;
     }
     if (!conflicts) return 0;

@@ -44,7 +44,7 @@ constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXE
 using FileBuffer = __gnu_cxx::stdio_filebuf<char>;
 
 // The system error of code, then number with the path: -1.
-int cannotOpen(int code, int number, const PathName& path) {
+int saveFileNotOpened(int code, int number, const PathName& path) {
     errno = code;
     errorStack().add(Message::systemError());
     errorStack().add(ERROR, number) << path;
@@ -182,7 +182,7 @@ void ItemSaver::discard() {
 
 int ItemSaver::save(const ORB_Sequence<WorkItem>& workItems) {
     const int descriptor = ::open(path().fullName(), kCreateFlags, kTempFileMode);
-    if (descriptor < 0) return cannotOpen(errno, kMessageCannotOpen, path());
+    if (descriptor < 0) return saveFileNotOpened(errno, kMessageCannotOpen, path());
     ItemsOutput out(descriptor);
     DeclarationsFile::writeHeader(out.text(), static_cast<unsigned>(workItems.length));
     for (int32_t i = 0; i < workItems.length && out.flush(); ++i) {
@@ -194,7 +194,7 @@ int ItemSaver::save(const ORB_Sequence<WorkItem>& workItems) {
     }
     // A failed write is a failure of its own: a caller judging by the error stack sees it.
     if (!out.close()) {
-        cannotOpen(out.error(), kMessageCannotOpen, path());
+        saveFileNotOpened(out.error(), kMessageCannotOpen, path());
         discard();
         return -1;
     }
@@ -207,12 +207,13 @@ int ItemSaver::load(ItemKeeper keeper, int mode) {
     if (refusedNull(keeper)) return -1;
     // The retrieval writes into the file made here, not through whatever else had the name.
     const int made = ::open(path().fullName(), kCreateFlags, kTempFileMode);
-    if (made < 0) return cannotOpen(errno, kMessageCannotOpen, path());
+    if (made < 0) return saveFileNotOpened(errno, kMessageCannotOpen, path());
     ::close(made);
     int result = restore(kNow);
     if (result == 0) {
         const int descriptor = ::open(path().fullName(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        result = descriptor < 0 ? cannotOpen(errno, kMessageNotOpenedForReading, path()) : readItems(descriptor, keeper, mode);
+        result = descriptor < 0 ? saveFileNotOpened(errno, kMessageNotOpenedForReading, path())
+                                : readItems(descriptor, keeper, mode);
     }
     discard();
     return result;

@@ -45,7 +45,7 @@ constexpr char kSeparatorText[] = "/";
 // The texts of Item::Scope 0 to 4.
 constexpr const char* kScopeTexts[] = {"?", "phase", "phase reference", "system", "file"};
 
-uint32_t tableIdOf(const Project& project) {
+uint32_t itemProjectTableId(const Project& project) {
     if (project.isNull()) return 0;
     TableOwner* owner = project->tableOwner();
     return owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
@@ -108,7 +108,7 @@ Item_proxy::Item_proxy(const OBID& id, const Project& project, const Item& quali
 
 Item_proxy::Item_proxy(const ORB_ClassInfo& classInfo, const Project& project, const Item& qualifier,
                        const String& name, const ItemType& type)
-    : RepositoryObject_proxy(classInfo, tableIdOf(project)),
+    : RepositoryObject_proxy(classInfo, itemProjectTableId(project)),
       theProject(project),
       theQualifier(qualifier),
       theName(name),
