@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr char kModule[] = "itemfinder";
-constexpr int kLineDefinitionReused = 932;
-constexpr int kLineNewDefinitionReused = 971;
 // The status of a declaration taken over by reuse.
 constexpr int kReusedCopyStatus = 4;
 // The size each collection and dictionary starts with.
@@ -38,11 +35,6 @@ using Search = int (*)(const RenameSearch&, RefsInContext&);
 
 bool isReused(const WorkItem& definition) {
     return !definition.isNull() && definition->status() == kReusedCopyStatus;
-}
-
-int refusedAsReused(int line) {
-    raiseServerError(kMessageReused, kModule, line);
-    return -1;
 }
 
 // Locks a definition for write in the running transaction; nothing for none: 0 or -1.
@@ -91,6 +83,13 @@ public:
             ORB_Sequence<FileChange>& fileChanges);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "itemfinder";
+    static constexpr int kLineDefinitionReused = 932;
+    static constexpr int kLineNewDefinitionReused = 971;
+    // Pushes 112238 at line: -1.
+    static int refusedAsReused(int line);
+
     // Whether a message was pushed since the call began.
     bool grew() const { return errorStack().count() > baseDepth_; }
     // The project and the item of the new name in it (null when there is none): 0 or -1.
@@ -152,6 +151,11 @@ int ItemRename::run(const ORB_Sequence<Diagram>& lockedFiles, ORB_Sequence<ItemC
     if (carry(changedItems, firstChange) != 0) return -1;
     transfer_.commit();
     return 0;
+}
+
+int ItemRename::refusedAsReused(int line) {
+    raiseServerError(kMessageReused, kModule, line);
+    return -1;
 }
 
 int ItemRename::findNewItem() {
