@@ -6,6 +6,7 @@
 #include "base/FileOps.h"
 #include "base/HashTable.h"
 #include "base/Message.h"
+#include "repository/files/ErrorStack.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,20 +26,12 @@ const char kEntrySeparator = '|';
 const unsigned kInitialEntries = 2;
 // Room for one read of the map file and its terminating zero.
 const int kLineBuffer = kMapLineLimit + 1;
-const int kDecimal = 10;
+const int kCounterRadix = 10;
 // The map is created as fopen creates files: the umask decides its mode.
 const mode_t kFileMode = 0666;
 
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
-
-void pushSystemError() {
-    errors().add(Message::systemError());
-}
-
 // Deletes a file this map wrote and no longer needs; a failure is no failure of the map.
-void discard(const PathName& path) {
+void discardMapFile(const PathName& path) {
     const int ignoreMissing = 1;
     const int quiet = 1;
     removeFile(path, ignoreMissing, quiet);
@@ -68,18 +61,18 @@ int openForWriting(const PathName& path, bool fresh) {
 bool writeMapFile(const PathName& path, bool fresh, const std::string& text) {
     const int descriptor = openForWriting(path, fresh);
     if (descriptor < 0) {
-        errors().add(ERROR, 117007) << path;
+        errorStack().add(ERROR, 117007) << path;
         return false;
     }
     if (!writeAllBytes(descriptor, text.data(), text.size())) {
         pushSystemError();
-        errors().add(ERROR, 117009) << path;
+        errorStack().add(ERROR, 117009) << path;
         close(descriptor);
         return false;
     }
     if (close(descriptor) != 0) {
         pushSystemError();
-        errors().add(ERROR, 117010) << path;
+        errorStack().add(ERROR, 117010) << path;
         return false;
     }
     return true;
@@ -93,7 +86,7 @@ void cutLineEnd(char* line) {
 // The counter line as the C library's atoi reads it: leading blanks and a sign, then digits
 // up to the first other character; no digits give 0.
 int counterOf(const char* line) {
-    return static_cast<int>(std::strtol(line, nullptr, kDecimal));
+    return static_cast<int>(std::strtol(line, nullptr, kCounterRadix));
 }
 
 // The counter line of the map file: "%d" and a newline.
@@ -128,7 +121,7 @@ int BFCSMap::load() {
     std::FILE* file = std::fopen(mapFile_.fullName(), "r");
     if (file == nullptr) {
         pushSystemError();
-        errors().add(ERROR, 117006) << mapFile_;
+        errorStack().add(ERROR, 117006) << mapFile_;
         return -1;
     }
     char line[kLineBuffer];
@@ -142,7 +135,7 @@ int BFCSMap::load() {
         }
         const char* bar = std::strchr(line, kEntrySeparator);
         if (bar == nullptr) {
-            errors().add(ERROR, 117008) << mapFile_;
+            errorStack().add(ERROR, 117008) << mapFile_;
             std::fclose(file);
             return -1;
         }
@@ -150,7 +143,7 @@ int BFCSMap::load() {
     }
     if (std::ferror(file)) {
         pushSystemError();
-        errors().add(ERROR, 117008) << mapFile_;
+        errorStack().add(ERROR, 117008) << mapFile_;
         std::fclose(file);
         return -1;
     }
@@ -168,12 +161,12 @@ void BFCSMap::addEntryLine(const char* line, const char* bar) {
 int BFCSMap::save() {
     const PathName saved(historyDirectory_, kMapName, kSaveExtension);
     if (!writeMapFile(saved, true, lines())) {
-        discard(saved);
+        discardMapFile(saved);
         return -1;
     }
     if (renameFile(saved, mapFile_) != 0) {
-        errors().add(ERROR, 117010) << mapFile_;
-        discard(saved);
+        errorStack().add(ERROR, 117010) << mapFile_;
+        discardMapFile(saved);
         return -1;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
+#include "repository/files/ErrorStack.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,21 +28,13 @@ const int kReading = 0;
 // zlib's memory level of a gzip file written by gzopen ("wb").
 const int kMemoryLevel = 8;
 
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
-
-void pushSystemError() {
-    errors().add(Message::systemError());
-}
-
 // The target's name with ".tmp" appended, beside it.
 PathName temporaryOf(const PathName& target) {
     return PathName(target.dir(), target.nameAndExtension(), kTemporaryExtension);
 }
 
 // Deletes a temporary file that is not needed any more; a failure leaves its messages.
-void discard(const PathName& temporary) {
+void discardTemporary(const PathName& temporary) {
     const int ignoreMissing = 1;
     removeFile(temporary, ignoreMissing);
 }
@@ -59,7 +52,7 @@ int createExclusively(const PathName& path) {
     }
     if (descriptor >= 0) return descriptor;
     pushSystemError();
-    errors().add(ERROR, 11018) << path;
+    errorStack().add(ERROR, 11018) << path;
     return -1;
 }
 
@@ -75,7 +68,7 @@ bool writeBytes(int descriptor, const char* bytes, std::size_t size) {
 bool closeVersionFile(int descriptor, const PathName& path, bool empty) {
     if (close(descriptor) == 0) return true;
     pushSystemError();
-    if (empty) errors().add(ERROR, 11021) << path;
+    if (empty) errorStack().add(ERROR, 11021) << path;
     return false;
 }
 
@@ -146,7 +139,7 @@ public:
 
 private:
     static bool failed(int code) {
-        errors().add(ERROR, 11032) << zlibErrorText(code);
+        errorStack().add(ERROR, 11032) << zlibErrorText(code);
         return false;
     }
 
@@ -197,7 +190,7 @@ SourceStatus statusOf(const PathName& path) {
             return result;
         }
         pushSystemError();
-        errors().add(ERROR, 11015) << path;
+        errorStack().add(ERROR, 11015) << path;
         return result;
     }
     result.valid = true;
@@ -225,7 +218,7 @@ bool writeCompressed(const PathName& source, bool empty, const PathName& tempora
     bool copied = empty || compressDescriptor(in, sink);
     if (in >= 0) close(in);
     copied = closeVersionFile(descriptor, temporary, empty) && copied;
-    if (!copied) discard(temporary);
+    if (!copied) discardTemporary(temporary);
     return copied;
 }
 
@@ -236,14 +229,14 @@ bool writeNewFile(const std::string& stored, const PathName& path) {
     if (descriptor < 0) return false;
     bool written = writeBytes(descriptor, stored.data(), stored.size());
     written = closeVersionFile(descriptor, path, stored.empty()) && written;
-    if (!written) discard(path);
+    if (!written) discardTemporary(path);
     return written;
 }
 
 // Renames temporary over target; false after the messages, with no temporary file left.
 bool renameOver(const PathName& temporary, const PathName& target) {
     if (renameFile(temporary, target) == 0) return true;
-    discard(temporary);
+    discardTemporary(temporary);
     return false;
 }
 
@@ -304,7 +297,7 @@ std::FILE* createReplacement(const PathName& temporary, const PathName& target) 
     pushSystemError();
     if (file != nullptr) std::fclose(file);
     else if (descriptor >= 0) close(descriptor);
-    if (descriptor >= 0) discard(temporary);
+    if (descriptor >= 0) discardTemporary(temporary);
     return nullptr;
 }
 
@@ -316,7 +309,7 @@ bool isDamaged(gzFile in, const PathName& source) {
     const SourceStatus status = statusOf(source);
     if (!status.valid) return true;
     if (status.emptyFile || gzdirect(in) == 0) return false;
-    errors().add(ERROR, 11033) << zlibErrorText(Z_DATA_ERROR);
+    errorStack().add(ERROR, 11033) << zlibErrorText(Z_DATA_ERROR);
     return true;
 }
 
@@ -341,7 +334,7 @@ bool readStream(gzFile in, Sink& sink) {
     if (closed == Z_ERRNO) {
         pushSystemError();
     } else {
-        errors().add(ERROR, 11033) << zlibErrorText(closed);
+        errorStack().add(ERROR, 11033) << zlibErrorText(closed);
     }
     return false;
 }
@@ -364,12 +357,12 @@ bool replaceByContents(const PathName& source, const PathName& temporary, const 
         copied = false;
     }
     if (copied && renameFile(temporary, target) == 0) return true;
-    discard(temporary);
+    discardTemporary(temporary);
     return false;
 }
 
 int failedCopy(int number, const PathName& source, const PathName& target) {
-    errors().add(ERROR, number) << source << target;
+    errorStack().add(ERROR, number) << source << target;
     return -1;
 }
 
@@ -417,9 +410,9 @@ int reportGzError(gzFile file, int writing) {
     if (number == Z_ERRNO) {
         pushSystemError();
     } else if (writing) {
-        errors().add(ERROR, 11032) << text;
+        errorStack().add(ERROR, 11032) << text;
     } else {
-        errors().add(ERROR, 11033) << text;
+        errorStack().add(ERROR, 11033) << text;
     }
     return number;
 }

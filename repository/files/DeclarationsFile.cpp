@@ -4,6 +4,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "repository/files/ErrorStack.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,12 +17,8 @@ namespace {
 
 // The scope of a declaration that refers to a phase definition kept elsewhere; it carries no
 // properties.
-const int kPhaseReferenceScope = 2;
+const int kPhaseRefDeclarationScope = 2;
 const int kDecimal = 10;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 // Reads the first line without its LF and a CR before it. False when nothing can be read or
 // the line holds more than the limit (reading stops there).
@@ -71,7 +68,7 @@ bool readField(std::istream& in, Number& field) {
 
 // The next word of in as an identifier's text form; false (failbit set) when there is none or
 // it does not parse.
-bool readIdentifier(std::istream& in, OBID& id) {
+bool readDeclaredIdentifier(std::istream& in, OBID& id) {
     std::string word;
     if (!(in >> word)) return false;
     if (id.fromString(String(word.c_str())) == 0) return true;
@@ -82,7 +79,7 @@ bool readIdentifier(std::istream& in, OBID& id) {
 }  // namespace
 
 bool DeclarationRecord::hasPropertyBlock() const {
-    return scope != kPhaseReferenceScope;
+    return scope != kPhaseRefDeclarationScope;
 }
 
 const char* const DeclarationsFile::kHeader = "@(#)ITEMS 1.1";
@@ -105,23 +102,23 @@ bool DeclarationsFile::writeRecord(std::ostream& out, const DeclarationRecord& r
 int DeclarationsFile::readHeader(std::istream& in, const PathName& path, unsigned& count) {
     std::string line;
     if (!readFirstLine(in, line)) {
-        errors().add(ERROR, 112212) << path;
+        errorStack().add(ERROR, 112212) << path;
         return -1;
     }
     if (line != kHeader) {
-        errors().add(WARNING, 112214) << kHeader;
-        errors().add(ERROR, 112213) << String(line.c_str());
+        errorStack().add(WARNING, 112214) << kHeader;
+        errorStack().add(ERROR, 112213) << String(line.c_str());
         return -1;
     }
     if (!readField(in, count)) {
-        errors().add(ERROR, 112212) << path;
+        errorStack().add(ERROR, 112212) << path;
         return -1;
     }
     return 0;
 }
 
 bool DeclarationsFile::readRecord(std::istream& in, DeclarationRecord& record) {
-    return readIdentifier(in, record.workItem) && readIdentifier(in, record.item) &&
+    return readDeclaredIdentifier(in, record.workItem) && readDeclaredIdentifier(in, record.item) &&
            readField(in, record.scope) && readField(in, record.reuseCount) &&
            readField(in, record.createTime) && readField(in, record.updateTime);
 }

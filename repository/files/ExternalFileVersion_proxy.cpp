@@ -15,28 +15,14 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/DiskChangeTiming.h"
 #include "repository/files/File_proxy.h"
 
 namespace {
 
-constexpr char kModule[] = "extfilev";
-constexpr char kUploadPrefix[] = "upl";
-constexpr char kReadMode[] = "rb";
-constexpr char kWriteMode[] = "wb";
-// Changes to the disk wait for the commit inside a transaction.
-constexpr int kDeferred = 0;
-
-// The lines of the raising sites.
-constexpr int kLineNotCreated = 147;
-constexpr int kLineNotExternal = 166;
-constexpr int kLineNotCopied = 180;
-constexpr int kLineNotDeactivatedYet = 254;
-constexpr int kLineNotRestored = 259;
-constexpr int kLineAlreadyDeactivated = 271;
-constexpr int kLineNoWorkingFile = 287;
-constexpr int kLineNotOpenedForReading = 298;
-constexpr int kLineNotOpened = 319;
-constexpr int kLineUploadNotStored = 365;
+constexpr char kUploadFilePrefix[] = "upl";
+constexpr char kUploadReadMode[] = "rb";
+constexpr char kUploadWriteMode[] = "wb";
 
 // Files of both external classes make their versions here.
 const bool kMakers = (File_proxy::setVersionMaker(File_proxy::kExternalText, &ExternalFileVersion_proxy::make),
@@ -82,7 +68,7 @@ int ExternalFileVersion_proxy::reload() {
 // ---- lifecycle ----
 
 int ExternalFileVersion_proxy::create() {
-    if (FSFile::create(kDeferred) != 0) {
+    if (FSFile::create(kDeferredToCommit) != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineNotCreated) << objectHandle(this);
         return -1;
     }
@@ -104,7 +90,7 @@ int ExternalFileVersion_proxy::copyFrom(const FileVersion& source) {
     }
     const int status = original->status();
     const bool settled = status == kFrozen || status == kDeactivated || status == kMarked;
-    if (settled && copyFromFile(*original, kDeferred) != 0) {
+    if (settled && copyFromFile(*original, kDeferredToCommit) != 0) {
         raiseServerError(kMessageNotCopied, kModule, kLineNotCopied) << objectHandle(original) << objectHandle(this);
         return -1;
     }
@@ -116,7 +102,7 @@ int ExternalFileVersion_proxy::activate() {
         raiseServerError(kMessageNotDeactivatedYet, kModule, kLineNotDeactivatedYet) << objectHandle(this);
         return -1;
     }
-    if (FSFile::restore(kDeferred) != 0) {
+    if (FSFile::restore(kDeferredToCommit) != 0) {
         raiseServerError(kMessageNotActivated, kModule, kLineNotRestored) << objectHandle(this);
         return -1;
     }
@@ -139,7 +125,7 @@ std::FILE* ExternalFileVersion_proxy::openForRead() {
         return nullptr;
     }
     if (checkPermission(Controlled::Read) != 0) return nullptr;
-    std::FILE* file = std::fopen(path().fullName(), kReadMode);
+    std::FILE* file = std::fopen(path().fullName(), kUploadReadMode);
     if (file != nullptr) return file;
     ExceptionHandler::instance().add(Message::systemError());
     raiseServerError(kMessageNotOpenedForReading, kModule, kLineNotOpenedForReading) << path().fullName();
@@ -153,8 +139,8 @@ std::FILE* ExternalFileVersion_proxy::openForWrite() {
         raiseServerError(kMessageCannotOpen, kModule, kLineNotOpened) << path().fullName();
         return nullptr;
     }
-    uploadPath_ = createTempFile(kUploadPrefix);
-    if (!uploadPath_.name().isEmpty()) uploadFile_ = std::fopen(uploadPath_.fullName(), kWriteMode);
+    uploadPath_ = createTempFile(kUploadFilePrefix);
+    if (!uploadPath_.name().isEmpty()) uploadFile_ = std::fopen(uploadPath_.fullName(), kUploadWriteMode);
     if (uploadFile_ != nullptr) return uploadFile_;
     if (!uploadPath_.name().isEmpty()) ExceptionHandler::instance().add(Message::systemError());
     raiseServerError(kMessageCannotOpen, kModule, kLineNotOpened) << uploadPath_.fullName();

@@ -91,6 +91,19 @@ public:
                             const VersionNumber& number, int initialScope);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "extfilev";
+    static constexpr int kLineNotCreated = 147;
+    static constexpr int kLineNotExternal = 166;
+    static constexpr int kLineNotCopied = 180;
+    static constexpr int kLineNotDeactivatedYet = 254;
+    static constexpr int kLineNotRestored = 259;
+    static constexpr int kLineAlreadyDeactivated = 271;
+    static constexpr int kLineNoWorkingFile = 287;
+    static constexpr int kLineNotOpenedForReading = 298;
+    static constexpr int kLineNotOpened = 319;
+    static constexpr int kLineUploadNotStored = 365;
+
     // The upload's replacement of the working file in its transaction level: 0 or -1.
     int takeUpload();
     // Removes the upload file and forgets the upload.

@@ -9,7 +9,9 @@
 #include "message/Messages10.h"
 #include "message/Messages112.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/FSActionRecord.h"
+#include "repository/files/RemovalFlags.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,44 +22,9 @@
 
 namespace {
 
-constexpr char kModule[] = "fsactlog";
-
-// The raising lines of the log's messages.
-constexpr int kRefusedLine = 125;
-constexpr int kPresentLines[] = {132, 133, 134};
-constexpr int kCreateLines[] = {141, 142};
-constexpr int kWriteLines[] = {146, 147};
-constexpr int kUnflushedLine = 168;
-constexpr int kVanishedLine = 172;
-constexpr int kReopenLines[] = {190, 191};
-constexpr int kStoppedLine = 209;
-constexpr int kUndeletedLine = 213;
-constexpr int kReplayOpenLines[] = {262, 263};
-constexpr int kNoLogLines[] = {267, 268};
-constexpr int kReplayMarkLines[] = {271, 272};
-constexpr int kReplayStoppedLine = 289;
-constexpr int kReplayUndeletedLine = 292;
-constexpr int kRecoverLines[] = {332, 333, 334};
-
 // The log file is created as fopen creates files: the umask decides its mode, so that another
 // process of the installation can replay it.
 constexpr mode_t kLogFileMode = 0666;
-constexpr int kIgnoreMissing = 1;
-
-void pushSystemError() {
-    ExceptionHandler::instance().add(Message::systemError());
-}
-
-Message& raise(int number, int line) {
-    return raiseServerError(number, kModule, line);
-}
-
-// The system error, then 10202 with the path and closing at their lines.
-void fileFailed(const PathName& path, const int (&lines)[2], int closing) {
-    pushSystemError();
-    raise(kMessageCannotOpen, lines[0]) << path;
-    raise(closing, lines[1]);
-}
 
 // Overwrites the header with "COMMIT" and leaves log at its first record: false with errno set.
 bool markCommitted(std::FILE* log) {
@@ -87,19 +54,28 @@ bool hasLogHeader(std::FILE* log) {
     return header == FSActionLogFile::kHeader || header == FSActionLogFile::kCommitted;
 }
 
-// The messages of a failed recovery: -1.
-int notRecovered() {
-    raise(kMessageNotRecovered, kRecoverLines[0]);
-    raise(kMessageLogUnusable, kRecoverLines[1]);
-    raise(kMessageNotLogged, kRecoverLines[2]);
-    return -1;
-}
-
 bool missing(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
 }  // namespace
+
+Message& FSActionLogFile::raise(int number, int line) {
+    return raiseServerError(number, kModule, line);
+}
+
+void FSActionLogFile::fileFailed(const PathName& path, const int (&lines)[2], int closing) {
+    pushSystemError();
+    raise(kMessageCannotOpen, lines[0]) << path;
+    raise(closing, lines[1]);
+}
+
+int FSActionLogFile::notRecovered() {
+    raise(kMessageNotRecovered, kRecoverLines[0]);
+    raise(kMessageLogUnusable, kRecoverLines[1]);
+    raise(kMessageNotLogged, kRecoverLines[2]);
+    return -1;
+}
 
 FSActionLogFile& FSActionLogFile::instance() {
     static FSActionLogFile* log = new FSActionLogFile(TransactionObject::identifierSetting().chars());

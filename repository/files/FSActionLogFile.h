@@ -34,6 +34,8 @@
 
 #include <cstdio>
 
+class Message;
+
 class FSActionLogFile : public FSActionLog {
 public:
     static constexpr char kExtension[] = "trx";
@@ -92,6 +94,30 @@ public:
     const TransactionObject& record() const { return record_; }
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "fsactlog";
+    static constexpr int kRefusedLine = 125;
+    static constexpr int kPresentLines[] = {132, 133, 134};
+    static constexpr int kCreateLines[] = {141, 142};
+    static constexpr int kWriteLines[] = {146, 147};
+    static constexpr int kUnflushedLine = 168;
+    static constexpr int kVanishedLine = 172;
+    static constexpr int kReopenLines[] = {190, 191};
+    static constexpr int kStoppedLine = 209;
+    static constexpr int kUndeletedLine = 213;
+    static constexpr int kReplayOpenLines[] = {262, 263};
+    static constexpr int kNoLogLines[] = {267, 268};
+    static constexpr int kReplayMarkLines[] = {271, 272};
+    static constexpr int kReplayStoppedLine = 289;
+    static constexpr int kReplayUndeletedLine = 292;
+    static constexpr int kRecoverLines[] = {332, 333, 334};
+    // The message number at line, raised in the module.
+    static Message& raise(int number, int line);
+    // The system error, then 10202 with the path and closing at their lines.
+    static void fileFailed(const PathName& path, const int (&lines)[2], int closing);
+    // The messages of a failed recovery: -1.
+    static int notRecovered();
+
     int openLog();
 
     TransactionObject record_;

@@ -9,7 +9,9 @@
 #include "message/Messages112.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/Transaction.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/FSDir.h"
+#include "repository/files/RemovalFlags.h"
 
 #include <climits>
 #include <cstdlib>
@@ -18,11 +20,8 @@
 
 namespace {
 
-constexpr char kModule[] = "fsaction";
-constexpr int kUnknownCodeLine = 248;
 constexpr char kBinaryFlag = '1';
-constexpr int kPerformedNow = 1;
-constexpr int kIgnoreMissing = 1;
+constexpr int kReplayedNow = 1;
 
 using Components = std::vector<std::string>;
 
@@ -83,10 +82,6 @@ int parsedCode(const String& line) {
     return value < INT_MIN || value > INT_MAX ? FSActionRecord::kEmpty : static_cast<int>(value);
 }
 
-void pushSystemError() {
-    ExceptionHandler::instance().add(Message::systemError());
-}
-
 }  // namespace
 
 FSActionRecord::FSActionRecord() = default;
@@ -113,21 +108,21 @@ int FSActionRecord::execute() const {
     case kCopyFile:
         return copyFile(PathName(arg1()), PathName(arg2()));
     case kCreateDirectory:
-        return directory.create(kPerformedNow);
+        return directory.create(kReplayedNow);
     case kCreateWithTemp:
-        return directory.createWithTemp(kPerformedNow);
+        return directory.createWithTemp(kReplayedNow);
     case kRemoveDirectory:
-        return directory.remove(kPerformedNow);
+        return directory.remove(kReplayedNow);
     case kCreateHistory:
-        return directory.createHistory(arg2(), isBinaryFlag(arg3()), kPerformedNow);
+        return directory.createHistory(arg2(), isBinaryFlag(arg3()), kReplayedNow);
     case kStoreVersion:
         return directory.storeVersion(PathName(arg2()), arg3(), arg4(), isBinaryFlag(arg5()),
-                                             kPerformedNow);
+                                             kReplayedNow);
     case kRetrieveVersion:
         return directory.retrieveVersion(PathName(arg2()), arg3(), arg4(),
-                                                isBinaryFlag(arg5()), kPerformedNow);
+                                                isBinaryFlag(arg5()), kReplayedNow);
     case kRenameDirectory:
-        return directory.rename(arg2(), kPerformedNow);
+        return directory.rename(arg2(), kReplayedNow);
     case kPerformed:
         return 0;
     default:

@@ -93,6 +93,10 @@ public:
     bool pathsLieInside(const String& directory) const;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "fsaction";
+    static constexpr int kUnknownCodeLine = 248;
+
     // Reads six lines into this record: 0, or -1 when one of them could not be read whole.
     int read(std::FILE* log);
 

@@ -6,7 +6,9 @@
 #include "base/FileStatus.h"
 #include "base/Message.h"
 #include "repository/core/Transaction.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/FSActionRecord.h"
+#include "repository/files/RemovalFlags.h"
 #include "repository/files/VersionStore.h"
 
 #include <sys/stat.h>
@@ -24,17 +26,7 @@ namespace {
 constexpr char kVersionPrefix[] = "V";
 constexpr int kPerformedNow = 1;
 // The text copy moves the bytes in blocks of this many.
-constexpr std::size_t kBlockSize = 4096;
-constexpr int kIgnoreMissing = 1;
-constexpr int kQuiet = 1;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
-
-void pushSystemError() {
-    errors().add(Message::systemError());
-}
+constexpr std::size_t kTextCopyBlock = 4096;
 
 // The name appended as a component; an empty name or "." keeps the directory.
 void appendComponent(String& directory, const String& name) {
@@ -71,15 +63,15 @@ bool taken(const String& path) {
 // A failed step of the text copy: the system error, its message, then 11029.
 bool copyFailed(int number, const PathName& file, const PathName& source, const PathName& target) {
     pushSystemError();
-    errors().add(ERROR, number) << file;
-    errors().add(ERROR, 11029) << source << target;
+    errorStack().add(ERROR, number) << file;
+    errorStack().add(ERROR, 11029) << source << target;
     return false;
 }
 
 // Copies in to out, dropping every CR; false after the messages of the failed step.
 bool copyDroppingCR(std::FILE* in, std::FILE* out, const PathName& source, const PathName& target) {
-    std::vector<char> block(kBlockSize);
-    std::vector<char> kept(kBlockSize);
+    std::vector<char> block(kTextCopyBlock);
+    std::vector<char> kept(kTextCopyBlock);
     for (;;) {
         const std::size_t got = std::fread(block.data(), 1, block.size(), in);
         if (got == 0) return !std::ferror(in) || copyFailed(11019, source, source, target);
@@ -175,7 +167,7 @@ int FSDir::rename(const String& newPath, int now) {
     if (taken(path_)) {
         errno = EEXIST;
         pushSystemError();
-        errors().add(ERROR, 11025) << oldPath << path_;
+        errorStack().add(ERROR, 11025) << oldPath << path_;
         return -1;
     }
     return renameFile(oldPath, path_);
@@ -215,13 +207,13 @@ int copyWithoutCarriageReturns(const PathName& source, const PathName& target) {
     std::FILE* in = std::fopen(source.fullName(), "rb");
     if (in == nullptr) {
         pushSystemError();
-        errors().add(ERROR, 11017) << source;
+        errorStack().add(ERROR, 11017) << source;
         return -1;
     }
     std::FILE* out = std::fopen(target.fullName(), "wb");
     if (out == nullptr) {
         pushSystemError();
-        errors().add(ERROR, 11018) << target;
+        errorStack().add(ERROR, 11018) << target;
         std::fclose(in);
         return -1;
     }

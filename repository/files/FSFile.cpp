@@ -7,13 +7,13 @@
 #include "repository/core/Transaction.h"
 #include "repository/files/FSActionRecord.h"
 #include "repository/files/FSDir.h"
+#include "repository/files/RemovalFlags.h"
 
 #include <unistd.h>
 
 namespace {
 
-constexpr int kIgnoreMissing = 0;
-constexpr int kQuiet = 1;
+constexpr int kReportMissing = 0;
 
 // A file's place in a version history, as its location gives it.
 struct Place {
@@ -80,7 +80,7 @@ int FSFile::moveFrom(const PathName& source) {
         if (removeFile(path_) != 0) return -1;
     }
     if (copyFile(source, path_) != 0) return -1;
-    removeFile(source, kIgnoreMissing, kQuiet);
+    removeFile(source, kReportMissing, kQuiet);
     return 0;
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 // The dictionary is made for this many entries.
-constexpr unsigned kInitialSize = 2;
+constexpr unsigned kDictionarySize = 2;
 
 // Whether a declaration of declared scope decomposes an item whose definition has scope.
 bool scopesMatch(int declared, int scope) {
@@ -24,7 +24,7 @@ bool scopesMatch(int declared, int scope) {
 }  // namespace
 
 FileDecompChecker_::FileDecompChecker_(const Item& item, int scope, const ConfigVersion& context)
-    : item(item), scope(scope), context(context), decided(&FileDecompChecker_::hashOf, kInitialSize) {}
+    : item(item), scope(scope), context(context), decided(&FileDecompChecker_::hashOf, kDictionarySize) {}
 
 FileDecompChecker_::~FileDecompChecker_() = default;
 

@@ -12,24 +12,9 @@
 #include "repository/core/TableText.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/SystemMemberRows.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
-
-namespace {
-
-constexpr char kModule[] = "filel";
-constexpr char kSystemCondition[] = "c_system = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 136;
-constexpr int kLineNotInserted = 154;
-constexpr int kLineNotRemoved = 171;
-constexpr int kLineNotFile = 188;
-
-// Names are stored without white space and cut to this length.
-constexpr int kNameLength = 80;
-
-}  // namespace
 
 FileList_proxy::FileList_proxy(const OBID& id)
     : RepositoryObject_proxy(id, kNotFetched),
@@ -96,7 +81,7 @@ ORB_Sequence<ControlledObject> FileList_proxy::members() {
 }
 
 File FileList_proxy::find(const String& name, const FileType& type) {
-    return readable() ? names_.find(removeWhiteSpace(name, kNameLength), type) : File();
+    return readable() ? names_.find(removeWhiteSpace(name, kMemberNameLength), type) : File();
 }
 
 File FileList_proxy::find(const Item& item, const FileType& type) {
@@ -117,7 +102,7 @@ int FileList_proxy::loadMembers() {
 int FileList_proxy::selectMembers() {
     // The tables are found before the system is asked for the condition.
     TableOwner* tables = tableOwner();
-    if (selectOwnedMembers<File_proxy>(tables, kSystemCondition, handleId(system()), names_) == 0) return 0;
+    if (selectOwnedMembers<File_proxy>(tables, kSystemMemberCondition, handleId(system()), names_) == 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
     return -1;
 }

@@ -97,6 +97,13 @@ public:
     static FileList fromRow(const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "filel";
+    static constexpr int kLineNotRead = 136;
+    static constexpr int kLineNotInserted = 154;
+    static constexpr int kLineNotRemoved = 171;
+    static constexpr int kLineNotFile = 188;
+
     // Joins the item index to the chain of the name index.
     void linkIndexes();
     // The SELECT of the system's files into the indexes: 0, or -1 after 112159.

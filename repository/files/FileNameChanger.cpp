@@ -6,30 +6,14 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/VersionCalls.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/System_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/Version_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
-
-namespace {
-
-constexpr char kModule[] = "file";
-constexpr int kWorking = 1;
-
-// The lines of the raising sites.
-constexpr int kLineNullItem = 600;
-constexpr int kLineNotWorking = 610;
-constexpr int kLineNotWorkingClosed = 611;
-constexpr int kLineDeclarationNotMoved = 620;
-constexpr int kLineVersionNotMoved = 630;
-
-bool grewSince(int mark) {
-    return ExceptionHandler::instance().count() > mark;
-}
-
-}  // namespace
 
 FileNameChanger::FileNameChanger(const FileVersion& version, ConfigVersion context)
     : version_(version), changedVersion_(version), context_(context) {}
@@ -75,17 +59,17 @@ int FileNameChanger::rename(const Item& newItem, const String&, int) {
     const int mark = ExceptionHandler::instance().count();
     File_proxy* file = loadedProxy(version->file());
     System_proxy* system = loadedProxy(version->system());
-    if (file == nullptr || system == nullptr || grewSince(mark)) return -1;
-    if (version->status() != kWorking) {
+    if (file == nullptr || system == nullptr || stackGrewSince(mark)) return -1;
+    if (version->status() != Version_proxy::kWorking) {
         const String newName = File_proxy::makeFullName(newItem.get()->name(), file->type()).text();
         raiseServerError(kMessageRenameNotFollowed, kModule, kLineNotWorking) << objectHandle(version) << newName;
         raiseServerError(kMessageNotChangeable, kModule, kLineNotWorkingClosed) << objectHandle(version);
         return -1;
     }
     const SystemVersion own = system->selectedVersion(context_);
-    if (own.isNull() || grewSince(mark)) return -1;
+    if (own.isNull() || stackGrewSince(mark)) return -1;
     const WorkItem declaration = own.get()->findDefinition(newItem, context_);
-    if (grewSince(mark)) return -1;
+    if (stackGrewSince(mark)) return -1;
     if (!declaration.isNull()) {
         const ItemKeeper keeper = declaration->owner();
         if (keeper.isNull()) return -1;
@@ -100,7 +84,7 @@ int FileNameChanger::rename(const Item& newItem, const String&, int) {
                                                                               << objectHandle(newItem.get());
         return -1;
     }
-    if (grewSince(mark)) return -1;
+    if (stackGrewSince(mark)) return -1;
     changedVersion_ = version_;
     VersionCalls* calls = callsOf<VersionCalls>(version_);
     return calls == nullptr ? -1 : calls->markUpdated();

@@ -39,6 +39,14 @@ public:
     int rename(const Item& newItem, const String& newSpacedName, int useOld) override;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "file";
+    static constexpr int kLineNullItem = 600;
+    static constexpr int kLineNotWorking = 610;
+    static constexpr int kLineNotWorkingClosed = 611;
+    static constexpr int kLineDeclarationNotMoved = 620;
+    static constexpr int kLineVersionNotMoved = 630;
+
     FileVersion version_;
     FileVersion changedVersion_;
     ConfigVersion context_;

@@ -16,66 +16,53 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
+#include "repository/files/ProjectTableOwner.h"
 #include "repository/files/ReferenceSearch.h"
+#include "repository/files/StatusChangeRight.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 namespace {
 
-constexpr char kModule[] = "fipropref";
 
-// The lines of the raising sites.
-constexpr int kLineStatusNotStored = 273;
-constexpr int kLineNoReferredVersion = 324;
-constexpr int kLineOtherFile = 344;
-constexpr int kLineFixateNotStored = 359;
-constexpr int kLineSetRefFileFailed = 402;
-
-// The status-change right.
-constexpr int kStatusChangeAction = 0x200;
-
-// The four queries of the references to a file or a file version.
-constexpr ReferenceSearch kCountByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageCountText,
-                                          kMessageByFile, kModule, 423};
-constexpr ReferenceSearch kCountByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion, kMessageCountText,
-                                             kMessageByFileVersion, kModule, 445};
-constexpr ReferenceSearch kSelectByFile = {"c_reffile = ", FilePropertyReference::FollowsFile, kMessageFilePropertyReferencesOf,
-                                           kMessageByFile, kModule, 475};
-constexpr ReferenceSearch kSelectByVersion = {"c_reffilev = ", FilePropertyReference::FixedVersion,
-                                              kMessageFilePropertyReferencesOf, kMessageByFileVersion, kModule, 505};
-
-TableOwner* tablesOf(const Project& project) {
-    return project.isNull() ? nullptr : project.get()->tableOwner();
-}
 
 // The table owner of a new reference of version: its project's, else one of table id 0.
 TableOwner ownerOf(const SystemVersion& version) {
-    TableOwner* tables = version.isNull() ? nullptr : tablesOf(version.get()->project());
+    TableOwner* tables = version.isNull() ? nullptr : projectTableOwner(version.get()->project());
     return TableOwner(tables == nullptr ? 0 : tables->tableId());
 }
 
 // The reference table of the project of a searched object, or "" when the object or its
 // project is missing (after 112173 naming what is missing).
 template <class Handle>
-String searchedTable(const Handle& object) {
+String fileReferenceTable(const Handle& object) {
     if (refusedNull(object)) return String();
     const Project project = object.get()->project();
     if (refusedNull(project)) return String();
-    TableOwner* tables = tablesOf(project);
+    TableOwner* tables = projectTableOwner(project);
     return tables == nullptr ? String() : tableName(FilePropertyReference_proxy::tableBaseName(), tables->tableId());
 }
 
 // The file kind of the property reference lists.
-PropertyReference memberFromRow(const DatabaseObject& row) {
+PropertyReference fileMemberFromRow(const DatabaseObject& row) {
     const FilePropertyReference ref = FilePropertyReference_proxy::fromRow(row);
     return widened<PropertyReference>(ref);
 }
 
 // The lists read file references from the program's start on.
-const bool kJoinedLists = (FilePropertyReference_proxy::joinPropertyReferenceLists(), true);
+const bool kFileListsJoined = (FilePropertyReference_proxy::joinPropertyReferenceLists(), true);
 
 }  // namespace
 
+const ReferenceSearch FilePropertyReference_proxy::kCountByFile = {
+    "c_reffile = ", FilePropertyReference::FollowsFile, kMessageCountText, kMessageByFile, kModule, 423};
+const ReferenceSearch FilePropertyReference_proxy::kCountByVersion = {
+    "c_reffilev = ", FilePropertyReference::FixedVersion, kMessageCountText, kMessageByFileVersion, kModule, 445};
+const ReferenceSearch FilePropertyReference_proxy::kSelectByFile = {
+    "c_reffile = ", FilePropertyReference::FollowsFile, kMessageFilePropertyReferencesOf, kMessageByFile, kModule, 475};
+const ReferenceSearch FilePropertyReference_proxy::kSelectByVersion = {
+    "c_reffilev = ", FilePropertyReference::FixedVersion, kMessageFilePropertyReferencesOf, kMessageByFileVersion,
+    kModule, 505};
 FilePropertyReference_proxy::FilePropertyReference_proxy(const OBID& id)
     : RepositoryObject_proxy(id, kNotFetched), PropertyReference_proxy(id, kNotFetched) {}
 
@@ -107,7 +94,7 @@ void FilePropertyReference_proxy::clearCache() {
 }
 
 TableOwner* FilePropertyReference_proxy::tableOwner() {
-    return tablesOf(project());
+    return projectTableOwner(project());
 }
 
 FilePropertyReference_proxy::Status FilePropertyReference_proxy::status() {
@@ -152,7 +139,7 @@ int FilePropertyReference_proxy::status(Status newStatus, const ConfigVersion& c
         return -1;
     }
     if (ensureLoaded() != 0) return -1;
-    if (checkPermission(kStatusChangeAction) != 0 || checkModify() != 0) return -1;
+    if (checkPermission(kStatusChangeRight) != 0 || checkModify() != 0) return -1;
     if (newStatus == status_) return 0;
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
@@ -174,7 +161,7 @@ int FilePropertyReference_proxy::fixate(const FileVersion& version) {
     }
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
-    if (checkPermission(kStatusChangeAction) != 0 || checkSystemVersion() != 0) return -1;
+    if (checkPermission(kStatusChangeRight) != 0 || checkSystemVersion() != 0) return -1;
     status_ = FilePropertyReference::FixedVersion;
     fileVersion_ = version;
     return storeIn(level, kMessageNotStored, kLineFixateNotStored);
@@ -210,23 +197,25 @@ int FilePropertyReference_proxy::checkSystemVersion() {
 }
 
 int FilePropertyReference_proxy::countFileRefs(const File& file) {
-    return countReferences(searchedTable(file), kCountByFile, handleId(file), -1);
+    return countReferences(fileReferenceTable(file), kCountByFile, handleId(file), -1);
 }
 
 int FilePropertyReference_proxy::countVersionRefs(const FileVersion& version) {
-    return countReferences(searchedTable(version), kCountByVersion, handleId(version), -1);
+    return countReferences(fileReferenceTable(version), kCountByVersion, handleId(version), -1);
 }
 
 ORB_Sequence<FilePropertyReference> FilePropertyReference_proxy::referencesToFile(const File& file) {
-    return selectReferences(searchedTable(file), kSelectByFile, handleId(file), &describeColumns, &fromRow);
+    return selectReferences(fileReferenceTable(file), kSelectByFile, handleId(file), &describeColumns, &fromRow);
 }
 
 ORB_Sequence<FilePropertyReference> FilePropertyReference_proxy::referencesToVersion(const FileVersion& version) {
-    return selectReferences(searchedTable(version), kSelectByVersion, handleId(version), &describeColumns, &fromRow);
+    return selectReferences(fileReferenceTable(version), kSelectByVersion, handleId(version), &describeColumns,
+                            &fromRow);
 }
 
 void FilePropertyReference_proxy::joinPropertyReferenceLists() {
-    const PropertyReferenceList_proxy::MemberKind files{&FilePropertyReference_proxy::describeColumns, &memberFromRow};
+    const PropertyReferenceList_proxy::MemberKind files{&FilePropertyReference_proxy::describeColumns,
+                                                        &fileMemberFromRow};
     PropertyReferenceList_proxy::setMemberKinds(files, PropertyReferenceList_proxy::itemMemberKind());
 }
 

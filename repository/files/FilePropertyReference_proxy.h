@@ -43,6 +43,7 @@
 #include <typeinfo>
 
 class TransactionOnLevel;
+struct ReferenceSearch;
 
 class FilePropertyReference_proxy : public virtual PropertyReference_proxy,
                                     public virtual FilePropertyReference_operations {
@@ -120,6 +121,19 @@ public:
     static void joinPropertyReferenceLists();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "fipropref";
+    static constexpr int kLineStatusNotStored = 273;
+    static constexpr int kLineNoReferredVersion = 324;
+    static constexpr int kLineOtherFile = 344;
+    static constexpr int kLineFixateNotStored = 359;
+    static constexpr int kLineSetRefFileFailed = 402;
+    // The four queries of the references to a file or a file version.
+    static const ReferenceSearch kCountByFile;
+    static const ReferenceSearch kCountByVersion;
+    static const ReferenceSearch kSelectByFile;
+    static const ReferenceSearch kSelectByVersion;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

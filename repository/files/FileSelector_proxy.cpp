@@ -13,7 +13,7 @@
 namespace {
 
 // The first argument of a selector's name, which names no object.
-constexpr int kNoOwnerNumber = 0;
+constexpr int kNoFileOwnerNumber = 0;
 
 // The name of each named decomposition bit, in the order of the flag text.
 struct FlagName {
@@ -83,7 +83,7 @@ String FileSelector_proxy::fullName() {
 String FileSelector_proxy::makeFullName(const String& itemType, const String& flagsText,
                                         const ORB_Sequence<String>& fileTypes) {
     FullName text(kMessageSelectorText);
-    text << kNoOwnerNumber << itemType << flagsText << fileTypesText(fileTypes);
+    text << kNoFileOwnerNumber << itemType << flagsText << fileTypesText(fileTypes);
     return text.text();
 }
 

@@ -20,19 +20,9 @@
 
 namespace {
 
-constexpr char kModule[] = "filevl";
 constexpr char kOfFileCondition[] = "c_object = ";
 
-// The lines of the raising sites.
-constexpr int kLineNotRead = 140;
-constexpr int kLineNotInserted = 160;
-constexpr int kLineNotRemoved = 180;
-
-Versionable asVersionable(const File& file) {
-    return widened<Versionable>(file);
-}
-
-ControlledObject asMember(const FileVersion& version) {
+ControlledObject fileVersionMember(const FileVersion& version) {
     return widened<ControlledObject>(version);
 }
 
@@ -49,7 +39,7 @@ FileVersionList_proxy::FileVersionList_proxy(const DatabaseObject& row, int read
       versionIndex_(&FileVersion_proxy::configKey, &FileVersion_proxy::versionNumberKey) {}
 
 FileVersionList_proxy::FileVersionList_proxy(const File& file)
-    : VersionList_proxy(FileVersionList_classInfo, asVersionable(file)),
+    : VersionList_proxy(FileVersionList_classInfo, widened<Versionable>(file)),
       versionIndex_(&FileVersion_proxy::configKey, &FileVersion_proxy::versionNumberKey) {}
 
 FileVersionList_proxy::~FileVersionList_proxy() = default;
@@ -124,7 +114,9 @@ int FileVersionList_proxy::loadMembers() {
 }
 
 int FileVersionList_proxy::add(const FileVersion& version) {
-    if (!refusedNull(version) && insert(asMember(version)) == 0 && versionIndex_.addAll(version) == 0) return 0;
+    if (!refusedNull(version) && insert(fileVersionMember(version)) == 0 && versionIndex_.addAll(version) == 0) {
+        return 0;
+    }
     raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << objectHandle(version.get()) << fullName();
     return -1;
 }

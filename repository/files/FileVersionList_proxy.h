@@ -91,5 +91,11 @@ public:
     static FileVersionList fromRow(const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "filevl";
+    static constexpr int kLineNotRead = 140;
+    static constexpr int kLineNotInserted = 160;
+    static constexpr int kLineNotRemoved = 180;
+
     VersionIndex versionIndex_;
 };

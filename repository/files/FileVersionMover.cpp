@@ -9,6 +9,8 @@
 #include "repository/PropertyReference.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
+#include "repository/files/DiskChangeTiming.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSFile.h"
 #include "repository/files/FilePropertyReference_proxy.h"
@@ -17,6 +19,7 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/System_proxy.h"
@@ -24,17 +27,10 @@
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
+#include "repository/version/Version_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 namespace {
-
-constexpr char kModule[] = "file";
-constexpr char kNameSeparator = '/';
-// Disk changes wait for the commit of the caller's transaction.
-constexpr int kDeferred = 0;
-
-constexpr int kWorking = 1;
-constexpr int kDeactivated = 3;
 
 // The class names that tell the referrers apart.
 constexpr char kFileReferenceClass[] = "SystemFileReference";
@@ -42,34 +38,6 @@ constexpr char kFilePropertyClass[] = "FilePropertyReference";
 constexpr char kItemPropertyClass[] = "ItemPropertyReference";
 constexpr char kLinkClass[] = "SystemFileLink";
 constexpr char kSystemClass[] = "System";
-
-// The lines of the raising sites.
-constexpr int kLineNullClosed = 412;
-constexpr int kLineOtherClass = 420;
-constexpr int kLineOtherClassClosed = 422;
-constexpr int kLineNotWorking = 430;
-constexpr int kLineNotWorkingClosed = 432;
-constexpr int kLineNoOwnVersion = 440;
-constexpr int kLineNoTargetFile = 450;
-constexpr int kLineHeld = 460;
-constexpr int kLineHeldClosed = 462;
-constexpr int kLineNotRelocated = 470;
-constexpr int kLineReferencesNotMoved = 480;
-constexpr int kLineReferrerNotWorking = 510;
-constexpr int kLineReferrerNotWorkingClosed = 511;
-constexpr int kLineNoSelection = 520;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
-
-bool grewSince(int mark) {
-    return errors().count() > mark;
-}
-
-Message& raise(int number, int line) {
-    return raiseServerError(number, kModule, line);
-}
 
 // A version's status through its version part (the keeper has one of the same name).
 int versionStatus(SystemVersion_proxy* version) {
@@ -90,12 +58,12 @@ ORB_object asObject(const Handle& handle) {
 }
 
 template <class Handle>
-Versionable asVersionable(const Handle& handle) {
+Versionable versionableOf(const Handle& handle) {
     return handleAs<Versionable>(handle);
 }
 
 template <class Handle>
-void append(std::vector<ORB_object>& all, const ORB_Sequence<Handle>& found) {
+void appendObjects(std::vector<ORB_object>& all, const ORB_Sequence<Handle>& found) {
     for (int32_t i = 0; i < found.length; ++i) all.push_back(asObject(found[i]));
 }
 
@@ -131,10 +99,14 @@ bool known(const ORB_object& referrer) {
 // target file.
 Versionable newObjectOf(const ItemPropertyReference& reference, const File& targetFile, const System& targetSystem) {
     const Versionable referred = reference->referredObject();
-    return isClass(asObject(referred), kSystemClass) ? asVersionable(targetSystem) : asVersionable(targetFile);
+    return isClass(asObject(referred), kSystemClass) ? versionableOf(targetSystem) : versionableOf(targetFile);
 }
 
 }  // namespace
+
+Message& FileVersionMover::raise(int number, int line) {
+    return raiseServerError(number, kModule, line);
+}
 
 struct FileVersionMover::Place {
     PathName path;
@@ -171,7 +143,7 @@ int FileVersionMover::moveVersion(const FileVersion& version, const SystemVersio
     }
     ConfigVersion workingContext = context;
     if (workingContext.isNull()) {
-        if (moving->status() != kWorking) {
+        if (moving->status() != Version_proxy::kWorking) {
             raise(kMessageNotWorking, kLineNotWorking) << objectHandle(moving);
             return notMoved(kLineNotWorkingClosed);
         }
@@ -182,22 +154,22 @@ int FileVersionMover::moveVersion(const FileVersion& version, const SystemVersio
     if (own.isNull()) return notMoved(kLineNoOwnVersion);
     const bool same = own == target;
     reportProgress(moving, item, targetSystem, same);
-    const int mark = errors().count();
+    const int mark = errorStack().count();
     if (targetFile.isNull()) {
         if (same && file_.fileVersions().length == 1) return file_.setItem(item);
         targetFile = madeTargetFile(own, targetSystem, item, workingContext);
         if (targetFile.isNull()) return notMoved(kLineNoTargetFile);
     }
-    if (grewSince(mark)) return -1;
+    if (stackGrewSince(mark)) return -1;
     if (!target->findFileVersion(targetFile).isNull()) {
         raise(kMessageExists, kLineHeld);
         return notMoved(kLineHeldClosed);
     }
     const VersionNumber number = targetFile->nextVersionNumber(FileVersion(), target->config());
-    if (grewSince(mark)) return -1;
+    if (stackGrewSince(mark)) return -1;
     if (relocate(moving, targetFile, number) != 0) return notMoved(kLineNotRelocated);
     if (moveReferences(version, target, targetFile, same ? 1 : 0) != 0) return notMoved(kLineReferencesNotMoved);
-    return grewSince(mark) ? -1 : 0;
+    return stackGrewSince(mark) ? -1 : 0;
 }
 
 void FileVersionMover::reportProgress(FileVersion_proxy* version, const Item& item, const System& targetSystem,
@@ -205,7 +177,7 @@ void FileVersionMover::reportProgress(FileVersion_proxy* version, const Item& it
     Message& progress = Message::info(kMessageProgress);
     if (same) {
         progress << objectHandle(version)
-                 << File_proxy::makeFullName(item->qualifiedName(kNameSeparator), file_.type()).text();
+                 << File_proxy::makeFullName(item->qualifiedName(kQualifiedNameSeparator), file_.type()).text();
     } else {
         const File versionFile = version->file();
         progress << versionFile->fullName() << targetSystem->fullName();
@@ -229,11 +201,11 @@ int FileVersionMover::relocate(FileVersion_proxy* version, const File& targetFil
     const FileVersion moving(version);
     Place from;
     from.path = version->path();
-    from.deactivated = version->status() == kDeactivated;
+    from.deactivated = version->status() == Version_proxy::kDeactivated;
     from.stored = version->location(from.dir, from.name, from.key, from.isBinary);
     FileVersionList_proxy* oldList = loadedProxy(file_.fileVersionList());
     if (oldList != nullptr) oldList->removeMember(ControlledObject(static_cast<ControlledObject_proxy*>(version)));
-    if (version->relocate(Version(), asVersionable(targetFile), number) != 0) return -1;
+    if (version->relocate(Version(), versionableOf(targetFile), number) != 0) return -1;
     version->followFile();
     if (carryContents(version, from) != 0) return -1;
     FileVersionList_proxy* newList = loadedProxy(targetFile->fileVersionList());
@@ -245,17 +217,19 @@ int FileVersionMover::carryContents(FileVersion_proxy* version, const Place& fro
     if (!from.deactivated) {
         if (from.path.name().isEmpty() || String(from.path.fullName()) == String(version->path().fullName())) return 0;
         FSFile& working = *version;
-        if (working.copyFrom(from.path, kDeferred) != 0) return -1;
+        if (working.copyFrom(from.path, kDeferredToCommit) != 0) return -1;
         LeftFile left(from.path);
-        return left.remove(kDeferred);
+        return left.remove(kDeferredToCommit);
     }
     Place to;
     to.stored = version->location(to.dir, to.name, to.key, to.isBinary);
     if (from.stored == 0 || to.stored == 0) return 0;
     if (from.dir.path() == to.dir.path() && from.name == to.name) return 0;
-    if (from.dir.retrieveVersion(version->path(), from.name, from.key, from.isBinary, kDeferred) != 0) return -1;
+    if (from.dir.retrieveVersion(version->path(), from.name, from.key, from.isBinary, kDeferredToCommit) != 0) {
+        return -1;
+    }
     FSFile& working = *version;
-    return working.store(kDeferred);
+    return working.store(kDeferredToCommit);
 }
 
 // ---- the references ----
@@ -263,11 +237,11 @@ int FileVersionMover::carryContents(FileVersion_proxy* version, const Place& fro
 std::vector<ORB_object> FileVersionMover::referrers(const FileVersion& version) {
     const File self(&file_);
     std::vector<ORB_object> all;
-    append(all, SystemFileReference_proxy::fixedReferences(version));
-    append(all, SystemFileReference_proxy::selectedReferences(self));
-    append(all, FilePropertyReference_proxy::referencesToFile(self));
-    append(all, ItemPropertyReference_proxy::findByItem(file_.item()));
-    append(all, version->systemVersionLinks());
+    appendObjects(all, SystemFileReference_proxy::fixedReferences(version));
+    appendObjects(all, SystemFileReference_proxy::selectedReferences(self));
+    appendObjects(all, FilePropertyReference_proxy::referencesToFile(self));
+    appendObjects(all, ItemPropertyReference_proxy::findByItem(file_.item()));
+    appendObjects(all, version->systemVersionLinks());
     return all;
 }
 
@@ -275,16 +249,16 @@ int FileVersionMover::moveReferences(const FileVersion& version, const SystemVer
                                      int same) {
     const System targetSystem = target->system();
     const System ownSystem = file_.system();
-    const int mark = errors().count();
+    const int mark = errorStack().count();
     const std::vector<ORB_object> all = referrers(version);
-    if (grewSince(mark)) return -1;
+    if (stackGrewSince(mark)) return -1;
     for (const ORB_object& referrer : all) {
         if (!known(referrer)) continue;
         const bool elsewhere = !(referrerSystem(referrer) == ownSystem);
-        if (grewSince(mark)) return -1;
+        if (stackGrewSince(mark)) return -1;
         const int moved = same != 0 || elsewhere ? retarget(referrer, targetFile, targetSystem)
                                                  : recreate(referrer, version, target, targetFile, targetSystem);
-        if (moved != 0 || grewSince(mark)) return -1;
+        if (moved != 0 || stackGrewSince(mark)) return -1;
     }
     return 0;
 }
@@ -300,9 +274,9 @@ int FileVersionMover::retarget(const ORB_object& referrer, const File& targetFil
         const ItemPropertyReference reference = ItemPropertyReference::narrow(referrer);
         return reference.get()->setReferredObject(newObjectOf(reference, targetFile, targetSystem));
     }
-    const int mark = errors().count();
+    const int mark = errorStack().count();
     SystemFileLink::narrow(referrer).get()->changeFile(targetFile);
-    return grewSince(mark) ? -1 : 0;
+    return stackGrewSince(mark) ? -1 : 0;
 }
 
 int FileVersionMover::recreate(const ORB_object& referrer, const FileVersion& version, const SystemVersion& target,
@@ -310,7 +284,7 @@ int FileVersionMover::recreate(const ORB_object& referrer, const FileVersion& ve
     const SystemVersion oldVersion = referrerVersion(referrer);
     SystemVersion_proxy* old = loadedProxy(oldVersion);
     if (old == nullptr) return -1;
-    if (versionStatus(old) != kWorking) {
+    if (versionStatus(old) != Version_proxy::kWorking) {
         raise(kMessageNotWorking, kLineReferrerNotWorking) << objectHandle(old);
         raise(kMessageReferencesNotMoved, kLineReferrerNotWorkingClosed) << file_.fullName()
                                                                          << objectHandle(target.get());

@@ -55,6 +55,7 @@
 
 class File_proxy;
 class FileVersion_proxy;
+class Message;
 class SystemVersion_proxy;
 
 class FileVersionMover {
@@ -72,6 +73,25 @@ public:
     int moveReferences(const FileVersion& version, const SystemVersion& target, const File& targetFile, int same);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "file";
+    static constexpr int kLineNullClosed = 412;
+    static constexpr int kLineOtherClass = 420;
+    static constexpr int kLineOtherClassClosed = 422;
+    static constexpr int kLineNotWorking = 430;
+    static constexpr int kLineNotWorkingClosed = 432;
+    static constexpr int kLineNoOwnVersion = 440;
+    static constexpr int kLineNoTargetFile = 450;
+    static constexpr int kLineHeld = 460;
+    static constexpr int kLineHeldClosed = 462;
+    static constexpr int kLineNotRelocated = 470;
+    static constexpr int kLineReferencesNotMoved = 480;
+    static constexpr int kLineReferrerNotWorking = 510;
+    static constexpr int kLineReferrerNotWorkingClosed = 511;
+    static constexpr int kLineNoSelection = 520;
+    // The message number at line, raised in the module.
+    static Message& raise(int number, int line);
+
     // Where a version's contents lie before it moves.
     struct Place;
 

@@ -21,6 +21,7 @@
 #include "repository/core/TableText.h"
 #include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/DiskChangeTiming.h"
 #include "repository/files/FSName.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/files/FileVersionList_proxy.h"
@@ -40,34 +41,32 @@
 namespace {
 
 constexpr char kModule[] = "filev";
-constexpr char kLinkTableBase[] = "sysfilink";
+constexpr char kFileLinkTableBase[] = "sysfilink";
 constexpr char kReferenceTableBase[] = "sysfiref";
 constexpr char kSystemVersionTableBase[] = "systemv";
 constexpr char kSavedLinkTableBase[] = "sgrfilink";
 constexpr char kControlledClassName[] = "FileVersion";
 
 // The conditions of the referrer queries; the literals keep their inner blanks.
-constexpr char kOfVersion[] = "c_filev = ";
-constexpr char kLinkOfVersion[] = "link.c_filev = ";
-constexpr char kLinkOfVersionAligned[] = "link.c_filev   = ";
+constexpr char kOfFileVersion[] = "c_filev = ";
+constexpr char kFileLinkOfVersion[] = "link.c_filev = ";
+constexpr char kFileLinkOfVersionAligned[] = "link.c_filev   = ";
 constexpr char kLinkOfVersionLeading[] = "    link.c_filev   = ";
 constexpr char kRefOfVersion[] = "ref.c_reffilev = ";
 constexpr char kLinkedSystemVersion[] = "and sysv.c_id      = link.c_systemv";
 constexpr char kReferringSystemVersion[] = "and sysv.c_id      = ref.c_systemv";
 constexpr char kLinkToSystemVersion[] = "and link.c_systemv = sysv.c_id";
 constexpr char kStatusIsNot[] = "and sysv.c_status != ";
-constexpr char kOfBase[] = "c_basev = ";
-constexpr char kLinkAlias[] = "link";
+constexpr char kOfFileBase[] = "c_basev = ";
+constexpr char kFileLinkAlias[] = "link";
 constexpr char kReferenceAlias[] = "ref";
 constexpr char kSystemVersionAlias[] = "sysv";
 constexpr char kSystemVersionColumn[] = "c_systemv";
-constexpr char kIdColumn[] = "c_id";
-constexpr char kCount[] = "count(*)";
-constexpr char kVersionSeparator[] = ".";
+constexpr char kFileVersionIdColumn[] = "c_id";
+constexpr char kLinkCountColumn[] = "count(*)";
+constexpr char kFileVersionSeparator[] = ".";
 
-// Changes to the disk wait for the commit inside a transaction.
-constexpr int kDeferred = 0;
-constexpr int kFollowingLink = 2;
+constexpr int kFollowLink = 2;
 
 // The lines of the raising sites.
 constexpr int kLineIncorporated = 310;
@@ -102,21 +101,17 @@ constexpr int kLineDeriveMarkedClosed = 661;
 constexpr int kLineNotDerived = 670;
 
 // The text of a catalogue message, as an argument or a comment.
-String messageText(int number) {
+String catalogueText(int number) {
     return FullName(number).text();
 }
 
-String textWith(int number, const String& argument) {
+String catalogueTextWith(int number, const String& argument) {
     FullName text(number);
     text << argument;
     return text.text();
 }
 
-Versionable asVersionable(const File& file) {
-    return widened<Versionable>(file);
-}
-
-TableOwner tablesOf(const File& file) {
+TableOwner fileVersionTables(const File& file) {
     TableOwner* tables = file.isNull() ? nullptr : file.get()->tableOwner();
     return TableOwner(tables == nullptr ? 0 : tables->tableId());
 }
@@ -128,7 +123,7 @@ FSDir directoryOf(const System& system) {
 }
 
 // Queries that read whole file version rows read them through this entry.
-const bool kRowKind =
+const bool kFileVersionRowKind =
     (RowKinds::set("FileVersion", {&FileVersion_proxy::describeColumns, &objectFromRow<FileVersion_proxy>}), true);
 
 }  // namespace
@@ -145,8 +140,8 @@ FileVersion_proxy::FileVersion_proxy(const DatabaseObject& row, int read)
 
 FileVersion_proxy::FileVersion_proxy(const ORB_ClassInfo& info, const File& file, const FileVersion& base,
                                      const Config& config, const VersionNumber& number, int initialScope)
-    : RepositoryObject_proxy(info, static_cast<uint32_t>(tablesOf(file).tableId())),
-      Version_proxy(info, tablesOf(file), asVersionable(file), widened<Version>(base),
+    : RepositoryObject_proxy(info, static_cast<uint32_t>(fileVersionTables(file).tableId())),
+      Version_proxy(info, fileVersionTables(file), widened<Versionable>(file), widened<Version>(base),
                     number),
       config_(this, config),
       initialScope_(initialScope) {
@@ -163,7 +158,7 @@ String FileVersion_proxy::versionName() {
     if (ensureLoaded() != 0) return String();
     Config_proxy* configuration = loadedProxy(config_.value());
     const String name = configuration == nullptr ? String() : configuration->name();
-    return name + kVersionSeparator + versionNumber().text();
+    return name + kFileVersionSeparator + versionNumber().text();
 }
 
 int FileVersion_proxy::incorporation() {
@@ -327,7 +322,7 @@ int FileVersion_proxy::checkDestroyable() {
     if (ensureLoaded() != 0) return -1;
     const String self = fullName();
     if (incorporated_ != 0) {
-        raiseServerError(kMessageMarked, kModule, kLineIncorporated) << messageText(kMessageIncorporatedText) << self;
+        raiseServerError(kMessageMarked, kModule, kLineIncorporated) << catalogueText(kMessageIncorporatedText) << self;
         raiseServerError(kMessageNotDestroyed, kModule, kLineIncorporatedClosed) << self;
         return -1;
     }
@@ -382,7 +377,7 @@ int FileVersion_proxy::removeSavedGroupLinks() {
     Query* query = db.newSelect();
     db.selectRow(row);
     db.from(table.chars());
-    db.where(kOfVersion, id());
+    db.where(kOfFileVersion, id());
     while (db.fetch(query) == 0) {
         row.rewind();
         *links.at(links.length, 1) = SavedGroupFileLink_proxy::fromRow(row);
@@ -405,7 +400,7 @@ int FileVersion_proxy::removeSavedGroupLinks() {
 // transaction keeps the version's working file and references.
 int FileVersion_proxy::destroy() {
     if (checkDestroyable() != 0) return -1;
-    if (hasWorkingFile() != 0 && FSFile::remove(kDeferred) != 0) {
+    if (hasWorkingFile() != 0 && FSFile::remove(kDeferredToCommit) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineWorkingFileKept) << fullName();
         return -1;
     }
@@ -429,7 +424,7 @@ int FileVersion_proxy::deactivate() {
         raiseServerError(kMessageAlreadyDeactivated, kModule, kLineAlreadyDeactivated) << fullName();
         return -1;
     }
-    if (FSFile::store(kDeferred) != 0) {
+    if (FSFile::store(kDeferredToCommit) != 0) {
         raiseServerError(kMessageNotDeactivated, kModule, kLineNotStored) << fullName();
         return -1;
     }
@@ -453,7 +448,7 @@ int FileVersion_proxy::prepareSelection(const SystemVersion&) {
 // ---- referrers ----
 
 int FileVersion_proxy::firstLinkingVersion(const char* condition, OBID& systemVersion) {
-    const String links = projectTable(kLinkTableBase);
+    const String links = projectTable(kFileLinkTableBase);
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.select(kSystemVersionColumn, &systemVersion);
@@ -465,21 +460,21 @@ int FileVersion_proxy::firstLinkingVersion(const char* condition, OBID& systemVe
 
 RepositoryObject FileVersion_proxy::referrer() {
     OBID systemVersion;
-    const int status = firstLinkingVersion(kOfVersion, systemVersion);
+    const int status = firstLinkingVersion(kOfFileVersion, systemVersion);
     if (status < 0) raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << fullName();
     return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
 }
 
 RepositoryObject FileVersion_proxy::frozenReferrer() {
     OBID systemVersion;
-    const String links = projectTable(kLinkTableBase);
+    const String links = projectTable(kFileLinkTableBase);
     const String versions = projectTable(kSystemVersionTableBase);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.select(kIdColumn, &systemVersion, kSystemVersionAlias);
-    db.from(links.chars(), kLinkAlias);
+    db.select(kFileVersionIdColumn, &systemVersion, kSystemVersionAlias);
+    db.from(links.chars(), kFileLinkAlias);
     db.from(versions.chars(), kSystemVersionAlias);
-    db.where(kLinkOfVersionAligned, id());
+    db.where(kFileLinkOfVersionAligned, id());
     db.where(kLinkedSystemVersion);
     db.where(kStatusIsNot, kWorking);
     db.execute(query);
@@ -497,7 +492,7 @@ int FileVersion_proxy::countLinks(const char* table, const char* alias, const ch
     int count = 0;
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.select(kCount, &count);
+    db.select(kLinkCountColumn, &count);
     db.from(links.chars(), alias);
     if (notDeactivatedOnly != 0) db.from(versions.chars(), kSystemVersionAlias);
     db.where(condition, id());
@@ -514,7 +509,7 @@ int FileVersion_proxy::countLinks(const char* table, const char* alias, const ch
 }
 
 int FileVersion_proxy::referrerCount(int notDeactivatedOnly) {
-    return countLinks(kLinkTableBase, kLinkAlias, kLinkOfVersion, kLinkedSystemVersion, notDeactivatedOnly,
+    return countLinks(kFileLinkTableBase, kFileLinkAlias, kFileLinkOfVersion, kLinkedSystemVersion, notDeactivatedOnly,
                       kMessageReferrersUnread, kLineCountUnread);
 }
 
@@ -530,7 +525,7 @@ int FileVersion_proxy::isRemovable() {
 SystemVersion FileVersion_proxy::workingSystemVersion() {
     if (status() != kWorking) return SystemVersion();
     OBID systemVersion;
-    return firstLinkingVersion(kOfVersion, systemVersion) == 0 ? SystemVersion(systemVersion) : SystemVersion();
+    return firstLinkingVersion(kOfFileVersion, systemVersion) == 0 ? SystemVersion(systemVersion) : SystemVersion();
 }
 
 ConfigVersion FileVersion_proxy::findContext() {
@@ -543,14 +538,14 @@ ConfigVersion FileVersion_proxy::findContext() {
 ORB_Sequence<SystemVersion> FileVersion_proxy::systemVersions() {
     TransactionOnLevel level;
     if (level.begin() != 0) return ORB_Sequence<SystemVersion>();
-    const String links = projectTable(kLinkTableBase);
+    const String links = projectTable(kFileLinkTableBase);
     const String versions = projectTable(kSystemVersionTableBase);
     DatabaseObject row;
     SystemVersion_proxy::describeColumns(row);
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row, kSystemVersionAlias);
-    db.from(links.chars(), kLinkAlias);
+    db.from(links.chars(), kFileLinkAlias);
     db.from(versions.chars(), kSystemVersionAlias);
     db.where(kLinkOfVersionLeading, id());
     db.where(kLinkToSystemVersion);
@@ -564,7 +559,7 @@ ORB_Sequence<SystemVersion> FileVersion_proxy::systemVersions() {
     }
     if (db.status() < 0 || !complete) {
         raiseServerError(kMessageNotRead, kModule, kLineSystemVersionsUnread)
-            << textWith(kMessageLevelVersionsText, fullName());
+            << catalogueTextWith(kMessageLevelVersionsText, fullName());
         return ORB_Sequence<SystemVersion>();
     }
     return level.commit() == 0 ? all : ORB_Sequence<SystemVersion>();
@@ -573,7 +568,7 @@ ORB_Sequence<SystemVersion> FileVersion_proxy::systemVersions() {
 ORB_Sequence<SystemFileLink> FileVersion_proxy::systemVersionLinks() {
     TransactionOnLevel level;
     if (level.begin() != 0) return ORB_Sequence<SystemFileLink>();
-    const String links = projectTable(kLinkTableBase);
+    const String links = projectTable(kFileLinkTableBase);
     const String versions = projectTable(kSystemVersionTableBase);
     DatabaseObject linkRow;
     SystemFileLink_proxy::describeColumns(linkRow);
@@ -581,11 +576,11 @@ ORB_Sequence<SystemFileLink> FileVersion_proxy::systemVersionLinks() {
     SystemVersion_proxy::describeColumns(versionRow);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.selectRow(linkRow, kLinkAlias);
+    db.selectRow(linkRow, kFileLinkAlias);
     db.selectRow(versionRow, kSystemVersionAlias);
-    db.from(links.chars(), kLinkAlias);
+    db.from(links.chars(), kFileLinkAlias);
     db.from(versions.chars(), kSystemVersionAlias);
-    db.where(kLinkOfVersion, id());
+    db.where(kFileLinkOfVersion, id());
     db.where(kLinkToSystemVersion);
     ORB_Sequence<SystemFileLink> all;
     bool complete = true;
@@ -598,7 +593,8 @@ ORB_Sequence<SystemFileLink> FileVersion_proxy::systemVersionLinks() {
         if (!link.isNull()) *all.at(all.length, 1) = link;
     }
     if (db.status() < 0 || !complete) {
-        raiseServerError(kMessageNotRead, kModule, kLineLinksUnread) << textWith(kMessageLevelVersionsText, fullName());
+        raiseServerError(kMessageNotRead, kModule, kLineLinksUnread)
+            << catalogueTextWith(kMessageLevelVersionsText, fullName());
         return ORB_Sequence<SystemFileLink>();
     }
     return level.commit() == 0 ? all : ORB_Sequence<SystemFileLink>();
@@ -629,14 +625,15 @@ ORB_Sequence<FileVersion> FileVersion_proxy::derivedFileVersions() {
     Query* query = db.newSelect();
     db.selectRow(row);
     db.from(table.chars());
-    db.where(kOfBase, id());
+    db.where(kOfFileBase, id());
     while (db.fetch(query) == 0) {
         row.rewind();
         *derived.at(derived.length, 1) = fromRow(row);
     }
     if (db.status() < 0) {
         const String fileName = holder == nullptr ? String() : holder->fullName();
-        raiseServerError(kMessageNotRead, kModule, kLineDerivedUnread) << textWith(kMessageVersionsText, fileName);
+        raiseServerError(kMessageNotRead, kModule, kLineDerivedUnread)
+            << catalogueTextWith(kMessageVersionsText, fileName);
         return ORB_Sequence<FileVersion>();
     }
     return level.commit() == 0 ? derived : ORB_Sequence<FileVersion>();
@@ -665,7 +662,7 @@ int FileVersion_proxy::copyFrom(const FileVersion& source) {
 FileVersion FileVersion_proxy::deriveVersion(const ConfigVersion& configVersion) {
     if (ensureLoaded() != 0) return FileVersion();
     if (status() == kMarked) {
-        raiseServerError(kMessageMarked, kModule, kLineDeriveMarked) << messageText(kMessageMarkedText) << fullName();
+        raiseServerError(kMessageMarked, kModule, kLineDeriveMarked) << catalogueText(kMessageMarkedText) << fullName();
         raiseServerError(kMessageNotDerived, kModule, kLineDeriveMarkedClosed) << fullName();
         return FileVersion();
     }
@@ -674,7 +671,7 @@ FileVersion FileVersion_proxy::deriveVersion(const ConfigVersion& configVersion)
     const FileVersion self(this);
     const FileVersion made = context == nullptr || owner == nullptr ? FileVersion()
                                                                     : owner->newVersion(context->config(), self);
-    const String comments = messageText(kMessageDeriveComment);
+    const String comments = catalogueText(kMessageDeriveComment);
     FileVersion_proxy* derived = loadedProxy(made);
     if (derived != nullptr && derived->copy(self) == 0 && (status() != kWorking || freeze(comments) == 0)) return made;
     raiseServerError(kMessageNotDerived, kModule, kLineNotDerived) << fullName();
@@ -686,14 +683,15 @@ FileVersion FileVersion_proxy::deriveVersion(const ConfigVersion& configVersion)
 int FileVersion_proxy::freeze(const String& comments) {
     if (ensureLoaded() != 0) return -1;
     if (status() == kMarked) {
-        raiseServerError(kMessageMarked, kModule, kLineFreezeMarked) << messageText(kMessageMarkedText) << fullName();
+        raiseServerError(kMessageMarked, kModule, kLineFreezeMarked) << catalogueText(kMessageMarkedText) << fullName();
         raiseServerError(kMessageNotFrozen, kModule, kLineFreezeMarkedClosed) << fullName();
         return -1;
     }
     TransactionOnLevel level;
     if (level.begin() != 0 || freezeVersion(comments) != 0) return -1;
     ProjectCalls* tables = callsOf<ProjectCalls>(project());
-    if (tables == nullptr || tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kFollowingLink) != 0) {
+    if (tables == nullptr ||
+        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kFollowLink) != 0) {
         raiseServerError(kMessageNotFrozen, kModule, kLineNotFollowed) << fullName();
         return -1;
     }
@@ -707,7 +705,8 @@ int FileVersion_proxy::unfreeze() {
         return -1;
     }
     if (status() == kMarked) {
-        raiseServerError(kMessageMarked, kModule, kLineUnfreezeMarked) << messageText(kMessageMarkedText) << fullName();
+        raiseServerError(kMessageMarked, kModule, kLineUnfreezeMarked)
+            << catalogueText(kMessageMarkedText) << fullName();
         raiseServerError(kMessageNotUnfrozen, kModule, kLineUnfreezeMarkedClosed) << fullName();
         return -1;
     }
@@ -724,7 +723,7 @@ int FileVersion_proxy::incorporate() {
     if (ensureLoaded() != 0) return -1;
     if (incorporated_ == 1) return 0;
     incorporated_ = 1;
-    if (status() == kWorking && freeze(messageText(kMessageIncorporateComment)) != 0) return -1;
+    if (status() == kWorking && freeze(catalogueText(kMessageIncorporateComment)) != 0) return -1;
     if (status() == kDeactivated && activate() != 0) return -1;
     return storeIncorporation(1);
 }

@@ -14,6 +14,8 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/AliasedTable.h"
+#include "repository/files/DiskChangeTiming.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
 #include "repository/files/FileList_proxy.h"
@@ -21,7 +23,9 @@
 #include "repository/files/FileVersionMover.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/files/RowKinds.h"
+#include "repository/files/SystemTables.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -32,58 +36,32 @@
 
 namespace {
 
-constexpr char kModule[] = "file";
-constexpr char kNameSeparator = '/';
-constexpr char kUnknownVersionText[] = "?";
-// The history of a new external file is made at the commit inside a transaction.
-constexpr int kDeferred = 0;
+constexpr char kFileUnknownVersionText[] = "?";
 // The file classes 0 to 4 each have a place in the maker table.
 constexpr int kClassCount = 5;
 
 // The selection of a context's version: its tables with their aliases and conditions, whose
 // literals keep their inner blanks.
-constexpr char kSelectedAlias[] = "sel";
-constexpr char kSelectedOfFile[] = "sfl.c_file    = ";
-constexpr char kSelectedInContext[] = "and cpl.c_configv = ";
-constexpr char kSelectedIsLinked[] = "and sel.c_id      = sfl.c_filev";
-constexpr char kSelectedSystem[] = "and sfl.c_systemv = psl.c_systemv";
-constexpr char kSelectedPhase[] = "and psl.c_phasev  = cpl.c_phasev";
-struct AliasedTable {
-    const char* base;
-    const char* alias;
-};
-constexpr AliasedTable kSelectionTables[] = {
-    {"filev", kSelectedAlias}, {"cnfphlink", "cpl"}, {"phsyslink", "psl"}, {"sysfilink", "sfl"}};
-
-// The lines of the raising sites.
-constexpr int kLineNotCreated = 200;
-constexpr int kLineNotDestroyed = 220;
-constexpr int kLineRightsNotPassed = 240;
-constexpr int kLineNotSelected = 280;
-constexpr int kLineNoNumber = 320;
-constexpr int kLineOtherClass = 330;
-constexpr int kLineNoVersionNumber = 335;
-constexpr int kLineNoMaker = 340;
-constexpr int kLineNotAdded = 345;
+constexpr char kFileSelectedAlias[] = "sel";
+constexpr char kFileSelectedOfFile[] = "sfl.c_file    = ";
+constexpr char kFileSelectedInContext[] = "and cpl.c_configv = ";
+constexpr char kFileSelectedIsLinked[] = "and sel.c_id      = sfl.c_filev";
+constexpr char kFileSelectedSystem[] = "and sfl.c_systemv = psl.c_systemv";
+constexpr char kFileSelectedPhase[] = "and psl.c_phasev  = cpl.c_phasev";
+constexpr AliasedTable kFileSelectionTables[] = {
+    {"filev", kFileSelectedAlias}, {"cnfphlink", "cpl"}, {"phsyslink", "psl"}, {"sysfilink", "sfl"}};
 
 File_proxy::VersionMaker* versionMakers() {
     static File_proxy::VersionMaker makers[kClassCount] = {};
     return makers;
 }
 
-// The tables of a new file of system: its project's, else those of table id 0.
-TableOwner tablesOf(const System& system) {
-    System_proxy* proxy = loadedProxy(system);
-    TableOwner* tables = proxy == nullptr ? nullptr : proxy->tableOwner();
-    return TableOwner(tables == nullptr ? 0 : tables->tableId());
-}
-
-String qualifiedNameOf(const Item& item) {
-    return item.isNull() ? String() : item.get()->qualifiedName(kNameSeparator);
+String qualifiedItemName(const Item& item) {
+    return item.isNull() ? String() : item.get()->qualifiedName(kQualifiedNameSeparator);
 }
 
 // Queries that read whole file rows read them through this entry.
-const bool kRowKind =
+const bool kFileRowKind =
     (RowKinds::set("File", {&File_proxy::describeColumns, &objectFromRow<File_proxy>}), true);
 
 }  // namespace
@@ -100,13 +78,13 @@ File_proxy::File_proxy(const DatabaseObject& row, int read)
 
 File_proxy::File_proxy(const System& system, const Item& item, const FileType& type, int initialScope,
                        File::FileClass fileClass)
-    : RepositoryObject_proxy(File_classInfo, tablesOf(system)),
-      Versionable_proxy(File_classInfo, tablesOf(system)),
+    : RepositoryObject_proxy(File_classInfo, systemTables(system)),
+      Versionable_proxy(File_classInfo, systemTables(system)),
       fileClass_(static_cast<int>(fileClass)),
       system_(system),
       initialScope_(initialScope),
       item_(this, item),
-      name_(this, qualifiedNameOf(item)),
+      name_(this, qualifiedItemName(item)),
       type_(this, type) {}
 
 // The keys leave every index that holds them with the members.
@@ -195,7 +173,7 @@ FullName File_proxy::makeFullName(const String& name, const FileType& type) {
 }
 
 String File_proxy::fullName() {
-    return makeFullName(qualifiedName(kNameSeparator), type()).text();
+    return makeFullName(qualifiedName(kQualifiedNameSeparator), type()).text();
 }
 
 Corporate File_proxy::corporate() {
@@ -216,7 +194,7 @@ void File_proxy::writeRow(DatabaseObject& row) {
 void File_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     readColumns(row);
-    name_ = qualifiedNameOf(item_.value());
+    name_ = qualifiedItemName(item_.value());
 }
 
 void File_proxy::clearCache() {
@@ -271,7 +249,7 @@ int File_proxy::create() {
     const int binary = fileClass_ == kExternalBinary ? 1 : 0;
     const bool historyMade =
         isExternal() == 0 ||
-        (holder != nullptr && holder->directory().createHistory(FSName(id()), binary, kDeferred) == 0);
+        (holder != nullptr && holder->directory().createHistory(FSName(id()), binary, kDeferredToCommit) == 0);
     if (!historyMade || versionList_.get()->create() != 0) {
         raiseServerError(kMessageNotCreated, kModule, kLineNotCreated) << fullName();
         return -1;
@@ -311,21 +289,21 @@ FileVersion File_proxy::selectedVersion(const ConfigVersion& context) {
     TransactionOnLevel level;
     if (level.begin() != 0) return FileVersion();
     const int tables = static_cast<int>(id().extra);
-    String names[sizeof kSelectionTables / sizeof kSelectionTables[0]];
+    String names[sizeof kFileSelectionTables / sizeof kFileSelectionTables[0]];
     DatabaseObject row;
     FileVersion_proxy::describeColumns(row);
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.selectRow(row, kSelectedAlias);
-    for (size_t i = 0; i < sizeof kSelectionTables / sizeof kSelectionTables[0]; ++i) {
-        names[i] = ::tableName(kSelectionTables[i].base, tables);
-        db.from(names[i].chars(), kSelectionTables[i].alias);
+    db.selectRow(row, kFileSelectedAlias);
+    for (size_t i = 0; i < sizeof kFileSelectionTables / sizeof kFileSelectionTables[0]; ++i) {
+        names[i] = ::tableName(kFileSelectionTables[i].base, tables);
+        db.from(names[i].chars(), kFileSelectionTables[i].alias);
     }
-    db.where(kSelectedOfFile, id());
-    db.where(kSelectedInContext, handleId(context));
-    db.where(kSelectedIsLinked);
-    db.where(kSelectedSystem);
-    db.where(kSelectedPhase);
+    db.where(kFileSelectedOfFile, id());
+    db.where(kFileSelectedInContext, handleId(context));
+    db.where(kFileSelectedIsLinked);
+    db.where(kFileSelectedSystem);
+    db.where(kFileSelectedPhase);
     db.execute(query);
     if (db.status() < 0) {
         raiseServerError(kMessageSelectedVersionNotRead, kModule, kLineNotSelected) << fullName()
@@ -351,7 +329,7 @@ VersionNumber File_proxy::nextVersionNumber(const FileVersion& base, const Confi
 FileVersion File_proxy::notCreated(int line) {
     const Versionable self(static_cast<Versionable_proxy*>(this));
     raiseServerError(kMessageNotCreated, kModule, line)
-        << Version_proxy::versionFullName(String(kUnknownVersionText), self).text();
+        << Version_proxy::versionFullName(String(kFileUnknownVersionText), self).text();
     return FileVersion();
 }
 
@@ -386,7 +364,7 @@ int File_proxy::setItem(const Item& item) {
     SystemCalls* holder = callsOf<SystemCalls>(fetchedSystem());
     if (holder == nullptr || holder->fileItemChanged(File(this), item) != 0) return -1;
     item_ = item;
-    name_ = qualifiedNameOf(item);
+    name_ = qualifiedItemName(item);
     return updateRow();
 }
 

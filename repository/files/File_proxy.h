@@ -188,6 +188,18 @@ protected:
     File_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "file";
+    static constexpr int kLineNotCreated = 200;
+    static constexpr int kLineNotDestroyed = 220;
+    static constexpr int kLineRightsNotPassed = 240;
+    static constexpr int kLineNotSelected = 280;
+    static constexpr int kLineNoNumber = 320;
+    static constexpr int kLineOtherClass = 330;
+    static constexpr int kLineNoVersionNumber = 335;
+    static constexpr int kLineNoMaker = 340;
+    static constexpr int kLineNotAdded = 345;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -14,28 +14,13 @@
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/ProjectTableOwner.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/ItemProperties_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
 #include <tcl.h>
-
-namespace {
-
-constexpr char kModule[] = "grpfilter";
-
-// The lines of the raising sites.
-constexpr int kLineSubgroupFilter = 219;
-constexpr int kLineHalfPropertyTest = 226;
-
-// Qualified names of files and items are written with this separator when they are matched.
-constexpr char kNameSeparator = '/';
-
-TableOwner* tablesOf(const Project& project) {
-    return project.isNull() ? nullptr : project.get()->tableOwner();
-}
-
-}  // namespace
 
 GroupFilter_proxy::GroupFilter_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}
 
@@ -116,7 +101,9 @@ int GroupFilter_proxy::match(const FileVersion& version) {
     if (refusedNull(version)) return 0;
     const File file = version.get()->file();
     if (file.isNull()) return 0;
-    if (matchName(file.get()->qualifiedName(kNameSeparator)) == 0 || matchType(file.get()->type()) == 0) return 0;
+    if (matchName(file.get()->qualifiedName(kQualifiedNameSeparator)) == 0 || matchType(file.get()->type()) == 0) {
+        return 0;
+    }
     return propName_.isEmpty() ? 1 : matchProperty(version.get()->findProperty(propName_));
 }
 
@@ -134,7 +121,9 @@ int GroupFilter_proxy::match(const WorkItem& workItem) {
     if (refusedNull(workItem)) return 0;
     const Item item = workItem.get()->item();
     if (item.isNull()) return 0;
-    if (matchName(item.get()->qualifiedName(kNameSeparator)) == 0 || matchType(item.get()->type()) == 0) return 0;
+    if (matchName(item.get()->qualifiedName(kQualifiedNameSeparator)) == 0 || matchType(item.get()->type()) == 0) {
+        return 0;
+    }
     if (propName_.isEmpty()) return 1;
     const ItemProperties properties = workItem.get()->properties();
     return properties.isNull() ? 0 : matchProperty(properties.get()->findProperty(propName_));
@@ -163,7 +152,7 @@ int GroupFilter_proxy::stringMatch(const String& value, const String& pattern) {
 }
 
 TableOwner* GroupFilter_proxy::tableOwner() {
-    return tablesOf(project());
+    return projectTableOwner(project());
 }
 
 int GroupFilter_proxy::deleteRow() {

@@ -118,6 +118,11 @@ public:
     static GroupFilter fromRow(const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "grpfilter";
+    static constexpr int kLineSubgroupFilter = 219;
+    static constexpr int kLineHalfPropertyTest = 226;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

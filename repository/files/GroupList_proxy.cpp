@@ -11,24 +11,9 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/files/Group_proxy.h"
+#include "repository/files/SystemMemberRows.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
-
-namespace {
-
-constexpr char kModule[] = "groupl";
-constexpr char kSystemCondition[] = "c_system = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 136;
-constexpr int kLineNotInserted = 154;
-constexpr int kLineNotRemoved = 171;
-constexpr int kLineNotGroup = 188;
-
-// Names are stored without white space and cut to this length.
-constexpr int kNameLength = 80;
-
-}  // namespace
 
 GroupList_proxy::GroupList_proxy(const OBID& id)
     : RepositoryObject_proxy(id, kNotFetched), names_(&Group_proxy::nameKey) {}
@@ -79,7 +64,7 @@ ORB_Sequence<ControlledObject> GroupList_proxy::members() {
 }
 
 Group GroupList_proxy::find(const String& name) {
-    return readable() ? names_.find(removeWhiteSpace(name, kNameLength)) : Group();
+    return readable() ? names_.find(removeWhiteSpace(name, kMemberNameLength)) : Group();
 }
 
 int GroupList_proxy::selectById() {
@@ -97,7 +82,7 @@ int GroupList_proxy::loadMembers() {
 int GroupList_proxy::selectMembers() {
     // The tables are found before the system is asked for the condition.
     TableOwner* tables = tableOwner();
-    if (selectOwnedMembers<Group_proxy>(tables, kSystemCondition, handleId(system()), names_) == 0) return 0;
+    if (selectOwnedMembers<Group_proxy>(tables, kSystemMemberCondition, handleId(system()), names_) == 0) return 0;
     raiseServerError(kMessageNotRead, kModule, kLineNotRead) << objectHandle(this);
     return -1;
 }

@@ -91,6 +91,13 @@ public:
     static GroupList fromRow(const DatabaseObject& row);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "groupl";
+    static constexpr int kLineNotRead = 136;
+    static constexpr int kLineNotInserted = 154;
+    static constexpr int kLineNotRemoved = 171;
+    static constexpr int kLineNotGroup = 188;
+
     // The SELECT of the system's groups into the index: 0, or -1 after 112159.
     int selectMembers();
 

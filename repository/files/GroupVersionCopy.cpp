@@ -16,6 +16,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/Transaction.h"
 #include "repository/corporate/Corporate_proxy.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
 #include "repository/files/GroupFilter_proxy.h"
@@ -31,12 +32,6 @@
 using namespace groupVersionRows;
 
 namespace {
-
-constexpr int kLinePropertiesNotCopied = 450;
-constexpr int kLineSourceUnread = 455;
-constexpr int kLineNotAdded = 460;
-constexpr int kLineNothingSelected = 470;
-constexpr int kLineNoSnapshot = 475;
 
 // The reason of the locks that a snapshot takes on the file versions it freezes.
 constexpr char kSnapshotReason[] = "snapshot";
@@ -67,13 +62,13 @@ int GroupVersionCopy::copy(const GroupVersion& other) {
 // meets only what was there before it started.
 int GroupVersionCopy::copyDefinition(GroupVersion_proxy* source) {
     const RepositoryObject from = objectHandle(source);
-    const int before = errorCount();
+    const int before = errorStack().count();
     const ORB_Sequence<GroupFilter> sourceFilters = source->filters();
     const ORB_Sequence<File> sourceFiles = source->explicitFiles();
     const ORB_Sequence<Group> sourceSubgroups = source->explicitSubgroups();
     const ORB_Sequence<GroupFileSelector> sourceFileSelectors = source->fileSelectors();
     const ORB_Sequence<GroupItemSelector> sourceItemSelectors = source->itemSelectors();
-    if (errorCount() > before) {
+    if (errorStack().count() > before) {
         raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << from << objectHandle(&version_);
         return -1;
     }
@@ -154,9 +149,9 @@ int GroupVersionCopy::freezeSelected(const ORB_Sequence<FileVersion>& versions, 
 }
 
 User GroupVersionCopy::currentUser() {
-    const int before = errorCount();
+    const int before = errorStack().count();
     Project_proxy* tables = loadedProxy(version_.project());
     Corporate_proxy* corporation = tables == nullptr ? nullptr : loadedProxy(tables->corporate());
     const User user = corporation == nullptr ? User() : corporation->currentUser();
-    return errorCount() > before ? User() : user;
+    return errorStack().count() > before ? User() : user;
 }

@@ -33,6 +33,14 @@ public:
                                const String& comment);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "groupv";
+    static constexpr int kLinePropertiesNotCopied = 450;
+    static constexpr int kLineSourceUnread = 455;
+    static constexpr int kLineNotAdded = 460;
+    static constexpr int kLineNothingSelected = 470;
+    static constexpr int kLineNoSnapshot = 475;
+
     // The steps of copy after the property copy: 0, or -1 after 112132.
     int copyDefinition(GroupVersion_proxy* source);
     // The steps of snapshot after the row was loaded: the new version, or null.

@@ -19,15 +19,9 @@
 
 namespace {
 
-constexpr char kModule[] = "groupvl";
-constexpr char kMemberTableBase[] = "groupv";
+constexpr char kGroupVersionTableBase[] = "groupv";
 constexpr char kMemberClass[] = "GroupVersion";
 constexpr char kOfGroupCondition[] = "c_object = ";
-
-// The lines of the raising sites.
-constexpr int kLineNotRead = 135;
-constexpr int kLineNotInserted = 153;
-constexpr int kLineNotRemoved = 172;
 
 // The group versions' own key unless a caller installed another: the list needs no other
 // object file's initialiser to read its members.
@@ -38,40 +32,38 @@ GroupVersionList_proxy::ConfigKey& installedConfigKey() {
 
 // The group versions' own row kind unless the program set another entry (or emptied it): the
 // list needs no other object file's initialiser to read its members either.
-RowKinds::Kind memberKind() {
+RowKinds::Kind groupVersionRowKind() {
     return RowKinds::findOrSet(kMemberClass,
                                {&GroupVersion_proxy::describeColumns, &objectFromRow<GroupVersion_proxy>});
 }
 
 // The index's first key, through what the group versions installed.
-KeyedValue<Config>* configKeyOf(const GroupVersion& version) {
+KeyedValue<Config>* groupVersionConfigKey(const GroupVersion& version) {
     const GroupVersionList_proxy::ConfigKey key = installedConfigKey();
     return key == nullptr ? nullptr : key(version);
 }
 
-KeyedValue<VersionNumber>* numberKeyOf(const GroupVersion& version) {
+KeyedValue<VersionNumber>* groupVersionNumberKey(const GroupVersion& version) {
     return Version_proxy::versionNumberKey(version);
 }
 
-Versionable asVersionable(const Group& group) {
-    return handleAs<Versionable>(group);
-}
-
-ControlledObject asMember(const GroupVersion& version) {
+ControlledObject groupVersionMember(const GroupVersion& version) {
     return widened<ControlledObject>(version);
 }
 
 }  // namespace
 
 GroupVersionList_proxy::GroupVersionList_proxy(const OBID& id)
-    : RepositoryObject_proxy(id, kNotFetched), VersionList_proxy(id), versionIndex_(&configKeyOf, &numberKeyOf) {}
+    : RepositoryObject_proxy(id, kNotFetched), VersionList_proxy(id),
+      versionIndex_(&groupVersionConfigKey, &groupVersionNumberKey) {}
 
 GroupVersionList_proxy::GroupVersionList_proxy(const DatabaseObject& row, int read)
-    : RepositoryObject_proxy(row), VersionList_proxy(row, read), versionIndex_(&configKeyOf, &numberKeyOf) {}
+    : RepositoryObject_proxy(row), VersionList_proxy(row, read),
+      versionIndex_(&groupVersionConfigKey, &groupVersionNumberKey) {}
 
 GroupVersionList_proxy::GroupVersionList_proxy(const Group& group)
-    : VersionList_proxy(GroupVersionList_classInfo, asVersionable(group)),
-      versionIndex_(&configKeyOf, &numberKeyOf) {}
+    : VersionList_proxy(GroupVersionList_classInfo, handleAs<Versionable>(group)),
+      versionIndex_(&groupVersionConfigKey, &groupVersionNumberKey) {}
 
 GroupVersionList_proxy::~GroupVersionList_proxy() = default;
 
@@ -135,7 +127,7 @@ int GroupVersionList_proxy::selectById() {
 String GroupVersionList_proxy::memberTable() {
     const Project owner = project();
     TableOwner* tables = owner.isNull() ? nullptr : owner.get()->tableOwner();
-    return tables == nullptr ? String() : ::tableName(kMemberTableBase, tables->tableId());
+    return tables == nullptr ? String() : ::tableName(kGroupVersionTableBase, tables->tableId());
 }
 
 int GroupVersionList_proxy::notRead() {
@@ -149,7 +141,7 @@ int GroupVersionList_proxy::notRead() {
 int GroupVersionList_proxy::loadMembers() {
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
-    const RowKinds::Kind kind = memberKind();
+    const RowKinds::Kind kind = groupVersionRowKind();
     const String table = memberTable();
     if (!kind.isSet() || installedConfigKey() == nullptr || table.isEmpty()) return notRead();
     versionIndex_.clear();
@@ -165,7 +157,7 @@ int GroupVersionList_proxy::loadMembers() {
 }
 
 int GroupVersionList_proxy::add(const GroupVersion& version) {
-    if (insert(asMember(version)) == 0 && versionIndex_.addAll(version) == 0) return 0;
+    if (insert(groupVersionMember(version)) == 0 && versionIndex_.addAll(version) == 0) return 0;
     raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << objectHandle(version.get()) << id().asString();
     return -1;
 }

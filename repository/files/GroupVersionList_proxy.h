@@ -104,6 +104,12 @@ public:
     static ConfigKey configKey();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "groupvl";
+    static constexpr int kLineNotRead = 135;
+    static constexpr int kLineNotInserted = 153;
+    static constexpr int kLineNotRemoved = 172;
+
     // The group versions' table of the project; "" without a group or project.
     String memberTable();
     // 112159 at 135 naming the list; -1.

@@ -1,11 +1,10 @@
 // GroupVersionRows: the statements and row loops that the group version's classes share
-// (repository/files/GroupVersion_proxy.h and the classes it delegates to): the module they
-// raise in, the conditions naming a version in its member and link tables, a loop over the
-// rows of a SELECT, the rows of one table naming a version, and the handle of an identifier
-// fetched first. Each answers the database's failure as -1 and pushes nothing of its own.
+// (repository/files/GroupVersion_proxy.h and the classes it delegates to): the conditions
+// naming a version in its member and link tables, a loop over the rows of a SELECT, the rows
+// of one table naming a version, and the handle of an identifier fetched first. Each answers
+// the database's failure as -1 and pushes nothing of its own.
 #pragma once
 
-#include "base/ExceptionHandler.h"
 #include "base/String.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
@@ -16,16 +15,10 @@
 
 namespace groupVersionRows {
 
-// The module of every message the group version raises.
-constexpr char kModule[] = "groupv";
 // The conditions of the member and link tables naming the version, and the link tables' alias.
-constexpr char kLinkAlias[] = "link";
-constexpr char kLinkedToVersion[] = "link.c_groupv = ";
-constexpr char kOfVersion[] = "c_groupv = ";
-
-inline int errorCount() {
-    return ExceptionHandler::instance().count();
-}
+constexpr char kGroupLinkAlias[] = "link";
+constexpr char kLinkedToGroupVersion[] = "link.c_groupv = ";
+constexpr char kOfGroupVersion[] = "c_groupv = ";
 
 // A table of a query and its alias (none: nullptr).
 struct TableRef {
@@ -55,11 +48,11 @@ int forEachRow(DatabaseObject& row, const char* rowAlias, std::initializer_list<
 // The rows of table naming version, each through fromRow, in the database's order: 0, or -1
 // when the database failed.
 template <class Handle>
-int selectRows(ORB_Sequence<Handle>& result, const String& table, const OBID& version,
+int selectVersionRows(ORB_Sequence<Handle>& result, const String& table, const OBID& version,
                void (*describe)(DatabaseObject&), Handle (*fromRow)(const DatabaseObject&)) {
     DatabaseObject row;
     describe(row);
-    return forEachRow(row, nullptr, {{table, nullptr}}, kOfVersion, version, nullptr, [&](const DatabaseObject& read) {
+    return forEachRow(row, nullptr, {{table, nullptr}}, kOfGroupVersion, version, nullptr, [&](const DatabaseObject& read) {
         const Handle element = fromRow(read);
         if (!element.isNull()) *result.at(result.length, 1) = element;
     });
@@ -67,7 +60,7 @@ int selectRows(ORB_Sequence<Handle>& result, const String& table, const OBID& ve
 
 // The handle of an identifier of a set, fetched first when not yet fetched.
 template <class Handle>
-Handle handleOf(const OBID& id) {
+Handle fetchedSetMember(const OBID& id) {
     const Handle handle(id);
     loadedProxy(handle);
     return handle;

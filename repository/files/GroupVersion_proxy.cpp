@@ -25,6 +25,7 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
@@ -37,6 +38,7 @@
 #include "repository/files/GroupVersionRows.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
@@ -53,12 +55,7 @@ using namespace groupVersionRows;
 
 namespace {
 
-constexpr char kVersionSeparator[] = ".";
-
-// The lines of the raising sites.
-constexpr int kLineMembersNotRead = 150;
-constexpr int kLineNotLeaf = 170;
-constexpr int kLineDestroyRefused = 175;
+constexpr char kGroupVersionSeparator[] = ".";
 
 // How the members of one kind are read: the member table (with its alias when it is joined
 // with a link table) and, for explicit members, the link table and the join.
@@ -73,12 +70,8 @@ constexpr MemberQuery kSubgroupQuery = {"group", "grp", "grpgrlink", "and grp.c_
 constexpr MemberQuery kFileSelectorQuery = {"grpfisel", nullptr, nullptr, nullptr};
 constexpr MemberQuery kItemSelectorQuery = {"grpitsel", nullptr, nullptr, nullptr};
 
-Versionable asVersionable(const Group& group) {
-    return handleAs<Versionable>(group);
-}
-
 // The tables of a new version of group: its project's, else those of table id 0.
-TableOwner tablesOf(const Group& group) {
+TableOwner groupTables(const Group& group) {
     Group_proxy* proxy = loadedProxy(group);
     TableOwner* tables = proxy == nullptr ? nullptr : proxy->tableOwner();
     return TableOwner(tables == nullptr ? 0 : tables->tableId());
@@ -119,10 +112,10 @@ int selectMembers(Index& index, const MemberQuery& query, int tableId, const OBI
     db.selectRow(row, query.memberAlias);
     db.from(members.chars(), query.memberAlias);
     if (query.linkBase == nullptr) {
-        db.where(kOfVersion, version);
+        db.where(kOfGroupVersion, version);
     } else {
-        db.from(links.chars(), kLinkAlias);
-        db.where(kLinkedToVersion, version);
+        db.from(links.chars(), kGroupLinkAlias);
+        db.where(kLinkedToGroupVersion, version);
         db.where(query.joinCondition);
     }
     while (db.fetch(select) == 0) {
@@ -144,7 +137,7 @@ int deleteRows(const ORB_Sequence<Handle>& elements) {
 }
 
 // The queries of other classes read group version rows through the row kind.
-const bool kRowKind =
+const bool kGroupVersionRowKind =
     (RowKinds::set("GroupVersion", {&GroupVersion_proxy::describeColumns, &objectFromRow<GroupVersion_proxy>}), true);
 
 }  // namespace
@@ -161,8 +154,8 @@ GroupVersion_proxy::GroupVersion_proxy(const DatabaseObject& row, int read)
 
 GroupVersion_proxy::GroupVersion_proxy(const Group& group, const GroupVersion& base, const Config& config,
                                        const VersionNumber& number)
-    : RepositoryObject_proxy(GroupVersion_classInfo, static_cast<uint32_t>(tablesOf(group).tableId())),
-      Version_proxy(GroupVersion_classInfo, tablesOf(group), asVersionable(group),
+    : RepositoryObject_proxy(GroupVersion_classInfo, static_cast<uint32_t>(groupTables(group).tableId())),
+      Version_proxy(GroupVersion_classInfo, groupTables(group), handleAs<Versionable>(group),
                     widened<Version>(base), number),
       config_(this, config) {}
 
@@ -175,7 +168,7 @@ String GroupVersion_proxy::versionName() {
     if (ensureLoaded() != 0) return String();
     Config_proxy* configuration = loadedProxy(config_.value());
     const String name = configuration == nullptr ? String() : configuration->name();
-    return name + kVersionSeparator + versionNumber().text();
+    return name + kGroupVersionSeparator + versionNumber().text();
 }
 
 GroupVersion GroupVersion_proxy::baseGroupVersion() {
@@ -330,13 +323,13 @@ int GroupVersion_proxy::destroy() {
 }
 
 int GroupVersion_proxy::destroyInLevel() {
-    const int before = errorCount();
+    const int before = errorStack().count();
     const ORB_Sequence<GroupGroupLink> subgroupRows = subgroupLinks();
     const ORB_Sequence<GroupFileLink> fileRows = fileLinks();
     const ORB_Sequence<GroupFilter> filterRows = filters();
     FileSelectorIndex* fileSelectorsHeld = fileSelectorIndex();
     ItemSelectorIndex* itemSelectorsHeld = itemSelectorIndex();
-    if (errorCount() > before || fileSelectorsHeld == nullptr || itemSelectorsHeld == nullptr) return -1;
+    if (errorStack().count() > before || fileSelectorsHeld == nullptr || itemSelectorsHeld == nullptr) return -1;
     const ORB_Sequence<GroupFileSelector> fileSelectorRows = fileSelectorsHeld->elements();
     const ORB_Sequence<GroupItemSelector> itemSelectorRows = itemSelectorsHeld->elements();
     // Both refusals of the removal come before the first row goes.
@@ -375,24 +368,10 @@ String GroupVersion_proxy::projectTable(const char* base) {
 
 namespace {
 
-constexpr int kLineFileLinksNotRead = 200;
-constexpr int kLineSubgroupLinksNotRead = 205;
-constexpr int kLineSystemVersionsNotRead = 210;
-constexpr int kLineSystemLinksNotRead = 215;
-constexpr int kLineSubgroupNotAdded = 220;
-constexpr int kLineNoSubgroup = 230;
-constexpr int kLineLinkNotRead = 235;
-constexpr int kLineLinkNotRemoved = 240;
-constexpr int kLineFilePresent = 250;
-constexpr int kLineFileNotAdded = 255;
-constexpr int kLineNoFile = 260;
-
-// Member files are named by their qualified name with this separator.
-constexpr char kNameSeparator = '/';
 constexpr char kSubgroupColumn[] = "and c_subgroup = ";
 constexpr char kFileColumn[] = "and c_file = ";
 // The system versions' table alias, for the linking versions and the referrers.
-constexpr char kSystemVersionAlias[] = "systemv";
+constexpr char kLinkingSystemVersionAlias[] = "systemv";
 constexpr char kSystemVersionJoin[] = "and link.c_systemv = systemv.c_id";
 
 }  // namespace
@@ -413,13 +392,12 @@ ORB_Sequence<Handle> GroupVersion_proxy::rowsNamingVersion(const char* tableBase
     ORB_Sequence<Handle> rows;
     if (readAccess() != 0) return rows;
     const String table = projectTable(tableBase);
-    if (table.isEmpty() || selectRows(rows, table, id(), describe, fromRow) != 0) {
+    if (table.isEmpty() || selectVersionRows(rows, table, id(), describe, fromRow) != 0) {
         raiseServerError(kMessageNotRead, kModule, line) << objectHandle(this);
         return ORB_Sequence<Handle>();
     }
     return rows;
 }
-
 
 ORB_Sequence<GroupFileLink> GroupVersion_proxy::fileLinks() {
     return rowsNamingVersion(GroupFileLink_proxy::tableBaseName(), &GroupFileLink_proxy::describeColumns,
@@ -434,15 +412,15 @@ ORB_Sequence<GroupGroupLink> GroupVersion_proxy::subgroupLinks() {
 ORB_Sequence<SystemVersion> GroupVersion_proxy::systemVersions() {
     ORB_Sequence<SystemVersion> versions;
     const String links = projectTable(SystemGroupLink_proxy::tableBaseName());
-    const String table = projectTable(kSystemVersionAlias);
+    const String table = projectTable(kLinkingSystemVersionAlias);
     DatabaseObject row;
     SystemVersion_proxy::describeColumns(row);
     const auto append = [&versions](const DatabaseObject& read) {
         const SystemVersion version = SystemVersion_proxy::fromRow(read);
         if (!version.isNull()) *versions.at(versions.length, 1) = version;
     };
-    if (table.isEmpty() || forEachRow(row, kSystemVersionAlias, {{links, kLinkAlias}, {table, kSystemVersionAlias}},
-                                      kLinkedToVersion, id(), kSystemVersionJoin, append) != 0) {
+    if (table.isEmpty() || forEachRow(row, kLinkingSystemVersionAlias, {{links, kGroupLinkAlias}, {table, kLinkingSystemVersionAlias}},
+                                      kLinkedToGroupVersion, id(), kSystemVersionJoin, append) != 0) {
         FullName selecting(kMessageLevelVersionsText);
         selecting << objectHandle(this);
         raiseServerError(kMessageNotRead, kModule, kLineSystemVersionsNotRead) << selecting.text();
@@ -461,7 +439,7 @@ ORB_Sequence<SystemGroupLink> GroupVersion_proxy::systemVersionLinks() {
         if (!link.isNull()) *links.at(links.length, 1) = link;
     };
     if (table.isEmpty() ||
-        forEachRow(row, nullptr, {{table, kLinkAlias}}, kOfVersion, id(), nullptr, append) != 0) {
+        forEachRow(row, nullptr, {{table, kGroupLinkAlias}}, kOfGroupVersion, id(), nullptr, append) != 0) {
         FullName selecting(kMessageLevelVersionsText);
         selecting << objectHandle(this);
         raiseServerError(kMessageNotRead, kModule, kLineSystemLinksNotRead) << selecting.text();
@@ -486,7 +464,7 @@ int GroupVersion_proxy::selectLink(const char* tableBase, const char* column, co
     Query* query = db.newSelect();
     db.selectRow(row);
     db.from(table.chars());
-    db.where(kOfVersion, id());
+    db.where(kOfGroupVersion, id());
     db.where(column, member);
     db.execute(query);
     if (db.status() < 0) return -1;
@@ -535,13 +513,14 @@ int GroupVersion_proxy::addExplicitFile(const File& file) {
     File target = file;
     if (!(given->system() == own)) {
         System_proxy* holder = loadedProxy(own);
-        target = holder == nullptr ? File() : holder->findFile(given->qualifiedName(kNameSeparator), given->type());
+        target = holder == nullptr ? File()
+                                   : holder->findFile(given->qualifiedName(kQualifiedNameSeparator), given->type());
         if (target.isNull()) return 0;
     }
     FileIndex* index = explicitFileIndex();
     if (index == nullptr) return -1;
     File_proxy* member = loadedProxy(target);
-    if (!index->find(member->qualifiedName(kNameSeparator), member->type()).isNull()) {
+    if (!index->find(member->qualifiedName(kQualifiedNameSeparator), member->type()).isNull()) {
         raiseServerError(kMessageExists, kModule, kLineFilePresent);
         return -1;
     }
@@ -559,7 +538,7 @@ int GroupVersion_proxy::removeExplicitFile(const File& file) {
     FileIndex* index = explicitFileIndex();
     if (index == nullptr) return -1;
     File_proxy* given = loadedProxy(file);
-    if (!(index->find(given->qualifiedName(kNameSeparator), given->type()) == file)) {
+    if (!(index->find(given->qualifiedName(kQualifiedNameSeparator), given->type()) == file)) {
         raiseServerError(kMessageMissing, kModule, kLineNoFile) << objectHandle(given);
         return -1;
     }
@@ -599,7 +578,7 @@ FileVersion GroupVersion_proxy::findExplicitFileVersion(const SystemVersion& sys
 FileVersion GroupVersion_proxy::findExplicitFileVersion(const SystemVersion& systemVersion, const File& file) {
     if (refusedNull(file)) return FileVersion();
     File_proxy* given = loadedProxy(file);
-    return findExplicitFileVersion(systemVersion, given->qualifiedName(kNameSeparator), given->type());
+    return findExplicitFileVersion(systemVersion, given->qualifiedName(kQualifiedNameSeparator), given->type());
 }
 
 // ---- members resolved in a system version ----
@@ -622,7 +601,7 @@ ORB_Sequence<FileVersion> fileVersionsOf(const OBIDSet& files, const SystemVersi
     SystemVersion_proxy* holder = loadedProxy(systemVersion);
     ValueSetIter<OBID> walk(files);
     for (OBID* file = walk.first(); file != nullptr; file = walk.next()) {
-        const FileVersion version = holder->findFileVersion(handleOf<File>(*file));
+        const FileVersion version = holder->findFileVersion(fetchedSetMember<File>(*file));
         FileVersion_proxy* held = loadedProxy(version);
         // A version taken over by reuse is no member of a group's files.
         if (held != nullptr && held->status() != Version_proxy::kMarked) *versions.at(versions.length, 1) = version;
@@ -653,7 +632,7 @@ int GroupVersion_proxy::collectSubgroupVersions(OBIDSet& set, const SystemVersio
     for (OBID* next = walk.first(); next != nullptr; next = walk.next()) {
         if (set.contains(*next)) continue;
         set.insert(*next);
-        GroupVersion_proxy* subgroup = loadedProxy(handleOf<GroupVersion>(*next));
+        GroupVersion_proxy* subgroup = loadedProxy(fetchedSetMember<GroupVersion>(*next));
         if (subgroup == nullptr || subgroup->collectSubgroupVersions(set, systemVersion) != 0) {
             return -1;
         }
@@ -663,10 +642,10 @@ int GroupVersion_proxy::collectSubgroupVersions(OBIDSet& set, const SystemVersio
 }
 
 int GroupVersion_proxy::collectFilterSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion) {
-    const int before = errorCount();
+    const int before = errorStack().count();
     const ORB_Sequence<GroupFilter> filters = subgroupFilters();
     const ORB_Sequence<GroupVersion> candidates = loadedProxy(systemVersion)->groupVersions();
-    if (errorCount() > before) return -1;
+    if (errorStack().count() > before) return -1;
     for (int32_t i = 0; i < candidates.length; ++i) {
         GroupVersion_proxy* candidate = loadedProxy(candidates[i]);
         if (candidate == nullptr || candidate->id() == id()) continue;
@@ -676,9 +655,9 @@ int GroupVersion_proxy::collectFilterSubgroupVersions(OBIDSet& set, const System
 }
 
 int GroupVersion_proxy::collectFilterFiles(OBIDSet& set, const SystemVersion& systemVersion) {
-    const int before = errorCount();
+    const int before = errorStack().count();
     const ORB_Sequence<FileVersion> versions = filterFileVersions(systemVersion);
-    if (errorCount() > before) return -1;
+    if (errorStack().count() > before) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         FileVersion_proxy* version = loadedProxy(versions[i]);
         const File file = version == nullptr ? File() : version->file();
@@ -702,9 +681,9 @@ int GroupVersion_proxy::collectSubgroupFiles(OBIDSet& set, const SystemVersion& 
 }
 
 int GroupVersion_proxy::collectFilterItems(OBIDSet& set, const SystemVersion& systemVersion) {
-    const int before = errorCount();
+    const int before = errorStack().count();
     const ORB_Sequence<WorkItem> found = filterItems(systemVersion);
-    if (errorCount() > before) return -1;
+    if (errorStack().count() > before) return -1;
     addToSet(set, found);
     return 0;
 }
@@ -731,9 +710,9 @@ ORB_Sequence<GroupVersion> GroupVersion_proxy::subgroupVersions(const SystemVers
 ORB_Sequence<GroupVersion> GroupVersion_proxy::explicitSubgroupVersions(const SystemVersion& systemVersion) {
     ORB_Sequence<GroupVersion> result;
     if (refusedNull(systemVersion) || readAccess() != 0) return result;
-    const int before = errorCount();
+    const int before = errorStack().count();
     const ORB_Sequence<Group> subgroups = explicitSubgroups();
-    if (errorCount() > before) return result;
+    if (errorStack().count() > before) return result;
     SystemVersion_proxy* holder = loadedProxy(systemVersion);
     for (int32_t i = 0; i < subgroups.length; ++i) {
         const GroupVersion version = holder->findGroupVersion(subgroups[i]);
@@ -763,9 +742,9 @@ ORB_Sequence<FileVersion> GroupVersion_proxy::fileVersions(const SystemVersion& 
 ORB_Sequence<FileVersion> GroupVersion_proxy::explicitFileVersions(const SystemVersion& systemVersion) {
     ORB_Sequence<FileVersion> result;
     if (refusedNull(systemVersion) || readAccess() != 0) return result;
-    const int before = errorCount();
+    const int before = errorStack().count();
     const ORB_Sequence<File> files = explicitFiles();
-    if (errorCount() > before) return result;
+    if (errorStack().count() > before) return result;
     SystemVersion_proxy* holder = loadedProxy(systemVersion);
     for (int32_t i = 0; i < files.length; ++i) {
         const FileVersion version = holder->findFileVersion(files[i]);
@@ -794,7 +773,7 @@ ORB_Sequence<FileVersion> GroupVersion_proxy::subgroupFileVersions(const SystemV
     SystemVersion_proxy* holder = loadedProxy(systemVersion);
     ValueSetIter<OBID> walk(files);
     for (OBID* file = walk.first(); file != nullptr; file = walk.next()) {
-        const FileVersion version = holder->findFileVersion(handleOf<File>(*file));
+        const FileVersion version = holder->findFileVersion(fetchedSetMember<File>(*file));
         if (!version.isNull()) *result.at(result.length, 1) = version;
     }
     return result;
@@ -829,20 +808,6 @@ ORB_Sequence<WorkItem> GroupVersion_proxy::subgroupItems(const SystemVersion& sy
 }
 
 // ---- filters and selectors ----
-
-namespace {
-
-constexpr int kLineFiltersNotRead = 300;
-constexpr int kLineFilterPresent = 310;
-constexpr int kLineFilterNotCreated = 315;
-constexpr int kLineOtherFilter = 320;
-constexpr int kLineFileSelectorPresent = 330;
-constexpr int kLineFileSelectorNotCreated = 335;
-constexpr int kLineItemSelectorPresent = 340;
-constexpr int kLineItemSelectorNotCreated = 345;
-constexpr int kLineSelectorNotRemoved = 350;
-
-}  // namespace
 
 ORB_Sequence<GroupFilter> GroupVersion_proxy::subgroupFilters() {
     return filtersOfType(GroupFilter::GroupFilterType(0));
@@ -894,9 +859,9 @@ GroupFilter GroupVersion_proxy::addFilter(const GroupFilter::GroupFilterType& fi
                                            const String& typePattern, const String& propName,
                                            const String& propPattern) {
     if (changeAccess() != 0) return GroupFilter();
-    const int before = errorCount();
+    const int before = errorStack().count();
     const GroupFilter present = findFilter(filterType, namePattern, typePattern, propName, propPattern);
-    if (errorCount() > before) return GroupFilter();
+    if (errorStack().count() > before) return GroupFilter();
     if (!present.isNull()) {
         raiseServerError(kMessageExists, kModule, kLineFilterPresent);
         return GroupFilter();
@@ -1044,7 +1009,7 @@ OBIDSet GroupVersion_proxy::selectItems(OBIDSet& allItems, const OBIDSet& newFil
     OBIDSet found;
     ValueSetIter<OBID> walk(newFiles);
     for (OBID* id = walk.first(); id != nullptr; id = walk.next()) {
-        const FileVersion version = handleOf<FileVersion>(*id);
+        const FileVersion version = fetchedSetMember<FileVersion>(*id);
         File_proxy* file = version.isNull() ? nullptr : loadedProxy(version.get()->file());
         if (file == nullptr) continue;
         const ORB_Sequence<GroupItemSelector> selectors = findItemSelectors(file->type());
@@ -1065,7 +1030,7 @@ OBIDSet GroupVersion_proxy::selectFiles(const SystemVersion& systemVersion, OBID
     OBIDSet found;
     ValueSetIter<OBID> walk(newItems);
     for (OBID* id = walk.first(); id != nullptr; id = walk.next()) {
-        const WorkItem workItem = handleOf<WorkItem>(*id);
+        const WorkItem workItem = fetchedSetMember<WorkItem>(*id);
         Item_proxy* item = workItem.isNull() ? nullptr : loadedProxy(workItem.get()->item());
         if (item == nullptr) continue;
         const GroupFileSelector selector = findFileSelector(item->type());
@@ -1105,7 +1070,7 @@ int GroupVersion_proxy::runSelectors(const SystemVersion& systemVersion, const C
     SystemVersion_proxy* holder = loadedProxy(systemVersion);
     ValueSetIter<OBID> walk(allFiles);
     for (OBID* id = walk.first(); id != nullptr; id = walk.next()) {
-        const FileVersion version = handleOf<FileVersion>(*id);
+        const FileVersion version = fetchedSetMember<FileVersion>(*id);
         File_proxy* file = version.isNull() ? nullptr : loadedProxy(version.get()->file());
         const Item item = file == nullptr ? Item() : file->item();
         const WorkItem own = item.isNull() ? WorkItem() : holder->findDefinition(item, context);
@@ -1172,32 +1137,25 @@ ORB_Sequence<RepositoryObject> GroupVersion_proxy::selectorEngine(const SystemVe
 
 namespace {
 
-constexpr int kLineReferrerUnread = 400;
-constexpr int kLineFrozenReferrerUnread = 405;
-constexpr int kLineCountUnread = 410;
-constexpr int kLineDerivedUnread = 420;
-constexpr int kLineNotFollowed = 430;
-constexpr int kLineNotDerived = 440;
-
 // The referrers' statements.
-constexpr char kLinkTableBase[] = "sysgrlink";
+constexpr char kGroupLinkTableBase[] = "sysgrlink";
 constexpr Version_proxy::ReferrerLinks systemVersionReferrers() {
     Version_proxy::ReferrerLinks links{};
-    links.referrerAlias = kSystemVersionAlias;
+    links.referrerAlias = kLinkingSystemVersionAlias;
     links.referrerColumn = "c_systemv";
-    links.ofVersion = kOfVersion;
-    links.linkOfVersion = kLinkedToVersion;
+    links.ofVersion = kOfGroupVersion;
+    links.linkOfVersion = kLinkedToGroupVersion;
     links.referrerOfLink = "and systemv.c_id = link.c_systemv";
     links.referrerOfLinkAligned = "and systemv.c_id      = link.c_systemv";
     links.referrerStatusIsNot = "and systemv.c_status != ";
     return links;
 }
-constexpr Version_proxy::ReferrerLinks kReferrerLinks = systemVersionReferrers();
-constexpr char kOfBase[] = "c_basev = ";
+constexpr Version_proxy::ReferrerLinks kGroupReferrerLinks = systemVersionReferrers();
+constexpr char kOfGroupBase[] = "c_basev = ";
 // The link status that the configuration versions' links of a frozen version follow.
-constexpr int kFollowingLink = 2;
+constexpr int kGroupFollowingLink = 2;
 
-String textWith(int number, const String& argument) {
+String groupVersionTextWith(int number, const String& argument) {
     FullName text(number);
     text << argument;
     return text.text();
@@ -1227,9 +1185,9 @@ ORB_Sequence<GroupVersion> GroupVersion_proxy::derivedGroupVersions() {
         const GroupVersion version = GroupVersion_proxy::fromRow(read);
         if (!version.isNull()) *derived.at(derived.length, 1) = version;
     };
-    if (table.isEmpty() || forEachRow(row, nullptr, {{table, nullptr}}, kOfBase, id(), nullptr, append) != 0) {
+    if (table.isEmpty() || forEachRow(row, nullptr, {{table, nullptr}}, kOfGroupBase, id(), nullptr, append) != 0) {
         raiseServerError(kMessageNotRead, kModule, kLineDerivedUnread)
-            << textWith(kMessageVersionsText, holder->fullName());
+            << groupVersionTextWith(kMessageVersionsText, holder->fullName());
         return ORB_Sequence<GroupVersion>();
     }
     return derived;
@@ -1264,7 +1222,7 @@ int GroupVersion_proxy::freeze(const String& comments) {
     if (ensureLoaded() != 0 || freezeVersion(comments) != 0) return -1;
     ProjectCalls* tables = callsOf<ProjectCalls>(project());
     if (tables == nullptr ||
-        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kFollowingLink) != 0) {
+        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kGroupFollowingLink) != 0) {
         raiseServerError(kMessageNotFrozen, kModule, kLineNotFollowed) << objectHandle(this);
         return -1;
     }
@@ -1283,7 +1241,7 @@ int GroupVersion_proxy::deactivateIfUnused() {
 // ---- referrers ----
 
 int GroupVersion_proxy::firstLinkingVersion(OBID& systemVersion) {
-    return selectReferrer(kReferrerLinks, projectTable(kLinkTableBase), systemVersion);
+    return selectReferrer(kGroupReferrerLinks, projectTable(kGroupLinkTableBase), systemVersion);
 }
 
 RepositoryObject GroupVersion_proxy::referrer() {
@@ -1296,10 +1254,10 @@ RepositoryObject GroupVersion_proxy::referrer() {
 }
 
 RepositoryObject GroupVersion_proxy::frozenReferrer() {
-    const String links = projectTable(kLinkTableBase);
-    const String versions = projectTable(kSystemVersionAlias);
+    const String links = projectTable(kGroupLinkTableBase);
+    const String versions = projectTable(kLinkingSystemVersionAlias);
     OBID systemVersion;
-    const int status = selectFrozenReferrer(kReferrerLinks, links, versions, systemVersion);
+    const int status = selectFrozenReferrer(kGroupReferrerLinks, links, versions, systemVersion);
     if (status < 0) {
         raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << objectHandle(this);
     }
@@ -1308,10 +1266,10 @@ RepositoryObject GroupVersion_proxy::frozenReferrer() {
 
 int GroupVersion_proxy::referrerCount(int notDeactivatedOnly) {
     if (ensureLoaded() != 0) return -1;
-    const String links = projectTable(kLinkTableBase);
-    const String versions = projectTable(kSystemVersionAlias);
+    const String links = projectTable(kGroupLinkTableBase);
+    const String versions = projectTable(kLinkingSystemVersionAlias);
     int count = 0;
-    const int status = countReferrers(kReferrerLinks, links, versions, notDeactivatedOnly, count);
+    const int status = countReferrers(kGroupReferrerLinks, links, versions, notDeactivatedOnly, count);
     if (status < 0) {
         raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << objectHandle(this);
         return -1;

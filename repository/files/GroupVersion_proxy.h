@@ -357,6 +357,38 @@ protected:
     ItemSelectorIndex* itemSelectorIndex();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "groupv";
+    static constexpr int kLineMembersNotRead = 150;
+    static constexpr int kLineNotLeaf = 170;
+    static constexpr int kLineDestroyRefused = 175;
+    static constexpr int kLineFileLinksNotRead = 200;
+    static constexpr int kLineSubgroupLinksNotRead = 205;
+    static constexpr int kLineSystemVersionsNotRead = 210;
+    static constexpr int kLineSystemLinksNotRead = 215;
+    static constexpr int kLineSubgroupNotAdded = 220;
+    static constexpr int kLineNoSubgroup = 230;
+    static constexpr int kLineLinkNotRead = 235;
+    static constexpr int kLineLinkNotRemoved = 240;
+    static constexpr int kLineFilePresent = 250;
+    static constexpr int kLineFileNotAdded = 255;
+    static constexpr int kLineNoFile = 260;
+    static constexpr int kLineFiltersNotRead = 300;
+    static constexpr int kLineFilterPresent = 310;
+    static constexpr int kLineFilterNotCreated = 315;
+    static constexpr int kLineOtherFilter = 320;
+    static constexpr int kLineFileSelectorPresent = 330;
+    static constexpr int kLineFileSelectorNotCreated = 335;
+    static constexpr int kLineItemSelectorPresent = 340;
+    static constexpr int kLineItemSelectorNotCreated = 345;
+    static constexpr int kLineSelectorNotRemoved = 350;
+    static constexpr int kLineReferrerUnread = 400;
+    static constexpr int kLineFrozenReferrerUnread = 405;
+    static constexpr int kLineCountUnread = 410;
+    static constexpr int kLineDerivedUnread = 420;
+    static constexpr int kLineNotFollowed = 430;
+    static constexpr int kLineNotDerived = 440;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -13,10 +13,13 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/AliasedTable.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/GroupList_proxy.h"
 #include "repository/files/GroupVersionList_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/RowKinds.h"
+#include "repository/files/SystemTables.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
@@ -27,34 +30,19 @@
 
 namespace {
 
-constexpr char kModule[] = "group";
-constexpr char kUnknownVersionText[] = "?";
+constexpr char kGroupUnknownVersionText[] = "?";
 
 // The selection of a configuration version's group version: its tables with their aliases and
 // the conditions that join them.
-constexpr char kSelectedAlias[] = "sel";
-constexpr char kSelectedOfGroup[] = "sgl.c_group = ";
-constexpr char kSelectedInContext[] = "and cpl.c_configv = ";
-constexpr char kSelectedIsLinked[] = "and sel.c_id = sgl.c_groupv";
-constexpr char kSelectedSystem[] = "and sgl.c_systemv = psl.c_systemv";
-constexpr char kSelectedPhase[] = "and psl.c_phasev = cpl.c_phasev";
-struct AliasedTable {
-    const char* base;
-    const char* alias;
-};
-constexpr AliasedTable kSelectionTables[] = {
-    {"groupv", kSelectedAlias}, {"cnfphlink", "cpl"}, {"phsyslink", "psl"}, {"sysgrlink", "sgl"}};
-constexpr size_t kSelectionTableCount = sizeof kSelectionTables / sizeof kSelectionTables[0];
-
-// The lines of the raising sites.
-constexpr int kLineNotCreated = 200;
-constexpr int kLineNotDestroyed = 220;
-constexpr int kLineRightsNotPassed = 240;
-constexpr int kLineNotSelected = 280;
-constexpr int kLineNoNumber = 320;
-constexpr int kLineVersionsUnread = 330;
-constexpr int kLineNoVersionNumber = 335;
-constexpr int kLineNotAdded = 345;
+constexpr char kGroupSelectedAlias[] = "sel";
+constexpr char kGroupSelectedOfGroup[] = "sgl.c_group = ";
+constexpr char kGroupSelectedInContext[] = "and cpl.c_configv = ";
+constexpr char kGroupSelectedIsLinked[] = "and sel.c_id = sgl.c_groupv";
+constexpr char kGroupSelectedSystem[] = "and sgl.c_systemv = psl.c_systemv";
+constexpr char kGroupSelectedPhase[] = "and psl.c_phasev = cpl.c_phasev";
+constexpr AliasedTable kGroupSelectionTables[] = {
+    {"groupv", kGroupSelectedAlias}, {"cnfphlink", "cpl"}, {"phsyslink", "psl"}, {"sysgrlink", "sgl"}};
+constexpr size_t kGroupSelectionTableCount = sizeof kGroupSelectionTables / sizeof kGroupSelectionTables[0];
 
 // The program's versions are group versions of the group version class.
 GroupVersion newGroupVersion(const Group& group, const GroupVersion& base, const Config& config,
@@ -67,19 +55,8 @@ Group_proxy::VersionMaker& installedMaker() {
     return maker;
 }
 
-// The tables of a new group of system: its project's, else those of table id 0.
-TableOwner tablesOf(const System& system) {
-    System_proxy* proxy = loadedProxy(system);
-    TableOwner* tables = proxy == nullptr ? nullptr : proxy->tableOwner();
-    return TableOwner(tables == nullptr ? 0 : tables->tableId());
-}
-
-int errorCount() {
-    return ExceptionHandler::instance().count();
-}
-
 // Queries that read whole group rows read them through this entry.
-const bool kRowKind =
+const bool kGroupRowKind =
     (RowKinds::set("Group", {&Group_proxy::describeColumns, &objectFromRow<Group_proxy>}), true);
 
 }  // namespace
@@ -95,8 +72,8 @@ Group_proxy::Group_proxy(const DatabaseObject& row, int read)
 }
 
 Group_proxy::Group_proxy(const System& system, const String& name)
-    : RepositoryObject_proxy(Group_classInfo, tablesOf(system)),
-      Versionable_proxy(Group_classInfo, tablesOf(system)),
+    : RepositoryObject_proxy(Group_classInfo, systemTables(system)),
+      Versionable_proxy(Group_classInfo, systemTables(system)),
       system_(system),
       name_(this, name) {}
 
@@ -251,14 +228,14 @@ ORB_Sequence<GroupVersion> Group_proxy::groupVersions(const Config& config) {
 GroupVersion Group_proxy::notCreated(int line) {
     const Versionable self(static_cast<Versionable_proxy*>(this));
     raiseServerError(kMessageNotCreated, kModule, line)
-        << Version_proxy::versionFullName(String(kUnknownVersionText), self).text();
+        << Version_proxy::versionFullName(String(kGroupUnknownVersionText), self).text();
     return GroupVersion();
 }
 
 VersionNumber Group_proxy::nextVersionNumber(const Config& config, const GroupVersion& base) {
-    const int before = errorCount();
+    const int before = errorStack().count();
     const ORB_Sequence<GroupVersion> existing = groupVersions(config);
-    if (errorCount() > before) {
+    if (errorStack().count() > before) {
         notCreated(kLineVersionsUnread);
         return VersionNumber();
     }
@@ -300,19 +277,19 @@ GroupVersion Group_proxy::selectedVersion(const ConfigVersion& configVersion) {
     TransactionOnLevel level;
     if (level.begin() != 0) return GroupVersion();
     const int tables = static_cast<int>(id().extra);
-    String names[kSelectionTableCount];
+    String names[kGroupSelectionTableCount];
     Database& db = theDatabase();
     Query* query = db.newSelect();
-    db.selectRow(row, kSelectedAlias);
-    for (size_t i = 0; i < kSelectionTableCount; ++i) {
-        names[i] = ::tableName(kSelectionTables[i].base, tables);
-        db.from(names[i].chars(), kSelectionTables[i].alias);
+    db.selectRow(row, kGroupSelectedAlias);
+    for (size_t i = 0; i < kGroupSelectionTableCount; ++i) {
+        names[i] = ::tableName(kGroupSelectionTables[i].base, tables);
+        db.from(names[i].chars(), kGroupSelectionTables[i].alias);
     }
-    db.where(kSelectedOfGroup, id());
-    db.where(kSelectedInContext, handleId(configVersion));
-    db.where(kSelectedIsLinked);
-    db.where(kSelectedSystem);
-    db.where(kSelectedPhase);
+    db.where(kGroupSelectedOfGroup, id());
+    db.where(kGroupSelectedInContext, handleId(configVersion));
+    db.where(kGroupSelectedIsLinked);
+    db.where(kGroupSelectedSystem);
+    db.where(kGroupSelectedPhase);
     db.execute(query);
     if (db.status() < 0) {
         raiseServerError(kMessageSelectedVersionNotRead, kModule, kLineNotSelected) << objectHandle(this)

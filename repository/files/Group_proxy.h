@@ -176,6 +176,17 @@ protected:
     Group_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "group";
+    static constexpr int kLineNotCreated = 200;
+    static constexpr int kLineNotDestroyed = 220;
+    static constexpr int kLineRightsNotPassed = 240;
+    static constexpr int kLineNotSelected = 280;
+    static constexpr int kLineNoNumber = 320;
+    static constexpr int kLineVersionsUnread = 330;
+    static constexpr int kLineNoVersionNumber = 335;
+    static constexpr int kLineNotAdded = 345;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

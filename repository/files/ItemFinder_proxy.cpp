@@ -18,6 +18,8 @@
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/Component_proxy.h"
 #include "repository/diagram/GraphComponent_proxy.h"
+#include "repository/files/ComponentKinds.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/FileDecompChecker.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/ItemRename.h"
@@ -36,12 +38,6 @@ constexpr char kComponentRefKind[] = "CompItemRef";
 constexpr int kLineSystems = 1673;
 constexpr int kLineFiles = 1719;
 constexpr int kLineComponents = 1820;
-
-constexpr int kComponentKinds = Item::decompComponents | Item::decompParents | Item::decompLeafs;
-
-int stackCount() {
-    return ExceptionHandler::instance().count();
-}
 
 // Pushes 112159 naming a search by the catalogue text of textNumber: -1.
 int searchFailed(int textNumber, int line) {
@@ -176,11 +172,11 @@ int ItemFinder_proxy::getDecompositions(const Item& anItem, const ConfigVersion&
                                         Item::DecompositionFlags flags, const ORB_Sequence<String>& fileTypes,
                                         ORB_Sequence<SystemVersion>& resultingSystems,
                                         ORB_Sequence<FileVersion>& resultingFiles) {
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     const WorkItem definition = findDefinition(anItem, aContext);
     const int scope = definition.isNull() ? static_cast<int>(Item::PhaseRefScope) : definition->scope();
     const ItemKeeper keeper = definition.isNull() ? ItemKeeper() : definition->owner();
-    if (stackCount() > mark) return -1;
+    if (errorStack().count() > mark) return -1;
     const int kept = flags & flagsOfScope(scope);
     if (kept == 0) return 0;
     const bool phaseScope = scope == Item::PhaseScope || scope == Item::PhaseRefScope;
@@ -213,7 +209,7 @@ ItemFinder ItemFinder_proxy::outermostFinder(const ItemFinder& start, const Conf
 
 int ItemFinder_proxy::systemDecompositions(const ItemFinder& outer, const Item& item,
                                            ORB_Sequence<SystemVersion>& resulting) {
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     OBID systemVersion;
     Database& db = theDatabase();
     Query* query = db.newSelect();
@@ -227,7 +223,7 @@ int ItemFinder_proxy::systemDecompositions(const ItemFinder& outer, const Item& 
         const SystemVersion found(systemVersion);
         if (!found.isNull()) *resulting.at(resulting.length, 1) = found;
     }
-    if (db.status() < 0 || stackCount() > mark) return searchFailed(kMessageSystemsText, kLineSystems);
+    if (db.status() < 0 || errorStack().count() > mark) return searchFailed(kMessageSystemsText, kLineSystems);
     return 0;
 }
 
@@ -256,7 +252,7 @@ int ItemFinder_proxy::componentDecompositions(const Item& item, int scope, const
                                               const ORB_Sequence<String>& fileTypes, FileDecompChecker_& checker) {
     const RowKinds::Kind kind = RowKinds::find(kComponentRefKind);
     if (!kind.isSet()) return searchFailed(kMessageComponentsText, kLineComponents);
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     DatabaseObject row;
     kind.describeColumns(row);
     Database& db = theDatabase();
@@ -283,12 +279,12 @@ int ItemFinder_proxy::componentDecompositions(const Item& item, int scope, const
         row.rewind();
         const CompItemRef reference = handleFromRow<CompItemRef>(kind, row);
         if (!reference.isNull()) decideByReference(reference, flags, fileTypes, checker);
-        if (stackCount() > mark) {
+        if (errorStack().count() > mark) {
             // The first new message ends the reading.
             db.dropQuery(query);
             break;
         }
     }
-    if (db.status() < 0 || stackCount() > mark) return searchFailed(kMessageComponentsText, kLineComponents);
+    if (db.status() < 0 || errorStack().count() > mark) return searchFailed(kMessageComponentsText, kLineComponents);
     return 0;
 }

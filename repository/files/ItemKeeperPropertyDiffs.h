@@ -27,6 +27,16 @@ public:
     ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper& other, const ItemKeeper& base);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "itemkeeper";
+    static constexpr int kLinePutAway = 620;
+    static constexpr int kLinePutAwayDiffs = 621;
+    static constexpr int kLineOtherPutAway = 626;
+    static constexpr int kLineOtherPutAwayDiffs = 627;
+    static constexpr int kLineBaseNotLoaded = 634;
+    static constexpr int kLineNoDiffs = 640;
+    static constexpr int kLineBaseNotSaved = 646;
+
     // Appends the records of other's declarations to diffs: 0, or -1 when a message was pushed
     // since mark.
     int collectDiffs(const ItemKeeper& other, const ItemKeeper& base, int mark, ORB_Sequence<ItemPropertyDiff>& diffs);

@@ -4,7 +4,8 @@
 
 #include "repository/core/OBIDSet.h"
 #include "repository/core/Transaction.h"
-#include "repository/files/ItemKeeperTexts.h"
+#include "repository/files/ErrorStack.h"
+#include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -13,17 +14,15 @@
 #include <memory>
 #include <vector>
 
-using namespace itemKeeperTexts;
-
 int ItemKeeperPutAway::loadItems() {
     const std::unique_ptr<ItemSaver> saver(keeper_.newItemSaver());
     return saver ? saver->load(ItemKeeper(&keeper_), ItemSaver::kRestoring) : -1;
 }
 
 int ItemKeeperPutAway::saveItems() {
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     const ORB_Sequence<WorkItem> declarations = keeper_.definedItems();
-    if (stackCount() > mark) return -1;
+    if (errorStack().count() > mark) return -1;
     std::unique_ptr<ItemSaver> saver(keeper_.newItemSaver());
     if (!saver || saver->save(declarations) != 0) return -1;
     saver.reset();

@@ -1,11 +1,9 @@
 // ItemKeeperTexts: what the item keeper's classes (repository/files/ItemKeeper_proxy.h and the
 // classes it delegates to) share when they raise: their module, the version statuses they
-// look at, the stack count that tells whether a call pushed a message, the keeper's full name
-// as messages give it, a work item as the object a message names, and a keeper seen as one of
-// the version classes.
+// look at, the keeper's full name as messages give it, and a work item as the object a message
+// names.
 #pragma once
 
-#include "base/ExceptionHandler.h"
 #include "base/String.h"
 #include "message/Messages112.h"
 #include "orb/ORB_object.h"
@@ -27,10 +25,6 @@ constexpr int kStatusPutAway = 3;
 constexpr int kStatusMarked = 4;
 constexpr int kStatusWorking = 1;
 constexpr int kStatusActivating = 5;
-
-inline int stackCount() {
-    return ExceptionHandler::instance().count();
-}
 
 // The keeper's full name (112027), as messages name it when it is not the first object.
 inline String keeperText(const ItemKeeper& keeper) {

@@ -22,6 +22,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/Transaction.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemKeeperPropertyDiffs.h"
@@ -42,10 +43,10 @@ using namespace itemKeeperTexts;
 
 namespace {
 
-constexpr char kWorkItemTable[] = "wrkitem";
-constexpr char kItemTable[] = "item";
-constexpr char kWorkItemAlias[] = "wi";
-constexpr char kItemAlias[] = "i";
+constexpr char kKeeperWorkItemTable[] = "wrkitem";
+constexpr char kKeptItemTable[] = "item";
+constexpr char kKeeperWorkItemAlias[] = "wi";
+constexpr char kKeptItemAlias[] = "i";
 
 constexpr int kLineLoad = 120;
 
@@ -137,7 +138,7 @@ int ItemKeeper_proxy::loadWorkItems() {
     Database& db = theDatabase();
     Query* query = db.newSelect();
     db.selectRow(row);
-    db.from(finderTable(kWorkItemTable).chars());
+    db.from(finderTable(kKeeperWorkItemTable).chars());
     db.where("c_owner = ", id());
     while (db.fetch(query) == 0) {
         row.rewind();
@@ -179,8 +180,8 @@ Query* ItemKeeper_proxy::selectWorkItems(DatabaseObject& row, bool distinct) {
     WorkItem_proxy::describeColumns(row);
     Database& db = theDatabase();
     Query* query = distinct ? db.newSelectDistinct() : db.newSelect();
-    db.selectRow(row, kWorkItemAlias);
-    db.from(finderTable(kWorkItemTable).chars(), kWorkItemAlias);
+    db.selectRow(row, kKeeperWorkItemAlias);
+    db.from(finderTable(kKeeperWorkItemTable).chars(), kKeeperWorkItemAlias);
     return query;
 }
 
@@ -201,7 +202,7 @@ void ItemKeeper_proxy::readFamily(const Item& outermost) {
     DatabaseObject row;
     Query* query = selectWorkItems(row, true);
     Database& db = theDatabase();
-    db.from(finderTable(kItemTable).chars(), kItemAlias);
+    db.from(finderTable(kKeptItemTable).chars(), kKeptItemAlias);
     db.where("i.c_qualifier = ", handleId(outermost));
     db.where("and wi.c_item = i.c_id");
     db.where("and wi.c_owner = ", id());
@@ -244,9 +245,9 @@ WorkItem ItemKeeper_proxy::declareItem(const Item& given, Item::Scope scope) {
     const WorkItem known = findWorkItem(item);
     if (!known.isNull() && known->scope() == scope) return known;
     if (declarationBlocked(item, scope) != 0) return blockedDeclaration(item, scope);
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     const Item qualifier = item->qualifier();
-    if (stackCount() > mark) return WorkItem();
+    if (errorStack().count() > mark) return WorkItem();
     Item::Scope effective = scope;
     if (!qualifier.isNull()) {
         WorkItem outer = findWorkItem(qualifier);
@@ -273,12 +274,12 @@ WorkItem ItemKeeper_proxy::blockedDeclaration(const Item& item, Item::Scope scop
 
 WorkItem ItemKeeper_proxy::findDeclareItem(const Item& item, Item::Scope initialScope) {
     if (refusedNull(item)) return WorkItem();
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     const WorkItem own = findWorkItem(item);
     if (!own.isNull()) return own;
     const ConfigVersion context = currentContext();
     const WorkItem found = context.isNull() ? WorkItem() : findDeclaration(item, context);
-    if (stackCount() > mark) return WorkItem();
+    if (errorStack().count() > mark) return WorkItem();
     if (found.isNull()) {
         const ItemKeeper target = targetKeeper(item, context, initialScope);
         return target.isNull() ? WorkItem() : target->declareItem(item, initialScope);
@@ -324,7 +325,7 @@ int ItemKeeper_proxy::removeDeclaration(const WorkItem& workItem) {
 }
 
 int ItemKeeper_proxy::removeDeclarationsExcept(const OBIDSet& used) {
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     const ORB_Sequence<WorkItem> all = workItems().elements();
     std::vector<WorkItem> unused;
     for (int32_t i = 0; i < all.length; ++i) {
@@ -337,7 +338,7 @@ int ItemKeeper_proxy::removeDeclarationsExcept(const OBIDSet& used) {
         if (workItem.get()->destroy() != 0) result = -1;
     }
     if (!unused.empty()) Transaction::logChanged(this);
-    return result != 0 || stackCount() > mark ? -1 : 0;
+    return result != 0 || errorStack().count() > mark ? -1 : 0;
 }
 
 ORB_Sequence<WorkItem> ItemKeeper_proxy::definedItems() {
@@ -386,9 +387,9 @@ WorkItem ItemKeeper_proxy::findDeclareItem(const String& name, const ItemType& t
 
 WorkItem ItemKeeper_proxy::findDeclareItem(const Item& qualifier, const String& name, const ItemType& type,
                                            Item::Scope initialScope) {
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     const Item item = createdItem(qualifier, name, type);
-    if (item.isNull() || stackCount() > mark) return WorkItem();
+    if (item.isNull() || errorStack().count() > mark) return WorkItem();
     return findDeclareItem(item, initialScope);
 }
 
@@ -634,9 +635,9 @@ int ItemKeeper_proxy::copyItemsFromFile(const ItemKeeper& other) {
 }
 
 int ItemKeeper_proxy::copyItemsFromDatabase(const ItemKeeper& other) {
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     const ORB_Sequence<WorkItem> sources = other.get()->workItems().elements();
-    if (stackCount() > mark) {
+    if (errorStack().count() > mark) {
         raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << keeperText(other) << ItemKeeper(this);
         return -1;
     }
@@ -652,11 +653,11 @@ int ItemKeeper_proxy::copyItemsFromDatabase(const ItemKeeper& other) {
 }
 
 int ItemKeeper_proxy::copyOneDeclaration(const ItemKeeper& other, const WorkItem& source) {
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     const Item item = localItem(source->item());
     const Item::Scope scope = source->scope();
     WorkItem target = item.isNull() ? WorkItem() : workItemIndex().find(item);
-    if (item.isNull() || stackCount() > mark) {
+    if (item.isNull() || errorStack().count() > mark) {
         raiseServerError(kMessageNotCopied, kModule, kLineNotMapped) << keeperText(other) << ItemKeeper(this);
         return -1;
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kReferring[] = " referring ";
+constexpr char kItemReferring[] = " referring ";
 
 }  // namespace
 
@@ -23,7 +23,7 @@ String ItemPropRefChanger::description() {
     if (reference_.isNull()) return String();
     const Item item = reference_.get()->referredItem();
     const String itemText = item.isNull() ? String() : item.get()->fullName();
-    return reference_.get()->fullName() + kReferring + itemText;
+    return reference_.get()->fullName() + kItemReferring + itemText;
 }
 
 RepositoryObject ItemPropRefChanger::lockTarget() {

@@ -25,6 +25,7 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/StatusChangeRight.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
@@ -33,27 +34,9 @@
 
 namespace {
 
-constexpr char kModule[] = "itpropref";
 constexpr char kAllProperties[] = "*";
 constexpr char kSearchedText[] = "item property references";
 
-// The lines of the raising sites.
-constexpr int kLineNotCreated = 218;
-constexpr int kLineNotDestroyed = 234;
-constexpr int kLineObjectNotSet = 289;
-constexpr int kLineStatusNotChanged = 318;
-constexpr int kLineNotStoredStatus = 343;
-constexpr int kLineNoSnapshot = 344;
-constexpr int kLineNoReferredDeclaration = 371;
-constexpr int kLineSearchFailed = 412;
-
-// The status-change right.
-constexpr int kStatusChangeAction = 0x200;
-
-// Raises number at line naming reference by its identifier.
-void raiseFor(int number, int line, const ItemPropertyReference_proxy* reference) {
-    raiseServerError(number, kModule, line) << persistentObjectText(reference);
-}
 
 // The reference table of item's project; "" when the item has no loadable project.
 String referenceTableOf(const Item& item) {
@@ -79,15 +62,19 @@ int selectReferencesTo(const String& table, const Item& candidate, ORB_Sequence<
 }
 
 // The item kind of the property reference lists.
-PropertyReference memberFromRow(const DatabaseObject& row) {
+PropertyReference itemMemberFromRow(const DatabaseObject& row) {
     const ItemPropertyReference ref = ItemPropertyReference_proxy::fromRow(row);
     return widened<PropertyReference>(ref);
 }
 
 // The lists read item references from the program's start on.
-const bool kJoinedLists = (ItemPropertyReference_proxy::joinPropertyReferenceLists(), true);
+const bool kItemListsJoined = (ItemPropertyReference_proxy::joinPropertyReferenceLists(), true);
 
 }  // namespace
+
+void ItemPropertyReference_proxy::raiseFor(int number, int line, const ItemPropertyReference_proxy* reference) {
+    raiseServerError(number, kModule, line) << persistentObjectText(reference);
+}
 
 ItemPropertyReference_proxy::ItemPropertyReference_proxy(const OBID& id)
     : RepositoryObject_proxy(id, kNotFetched), PropertyReference_proxy(id, kNotFetched) {}
@@ -226,7 +213,7 @@ int ItemPropertyReference_proxy::takeSnapshot(const ConfigVersion& ctx) {
 }
 
 int ItemPropertyReference_proxy::status(Status newStatus, const ConfigVersion& ctx) {
-    if (ensureLoaded() != 0 || checkPermission(kStatusChangeAction) != 0 || checkModify() != 0) return -1;
+    if (ensureLoaded() != 0 || checkPermission(kStatusChangeRight) != 0 || checkModify() != 0) return -1;
     if (newStatus == status_) return 0;
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
@@ -299,7 +286,8 @@ ORB_Sequence<ItemPropertyReference> ItemPropertyReference_proxy::findByItem(cons
 }
 
 void ItemPropertyReference_proxy::joinPropertyReferenceLists() {
-    const PropertyReferenceList_proxy::MemberKind items{&ItemPropertyReference_proxy::describeColumns, &memberFromRow};
+    const PropertyReferenceList_proxy::MemberKind items{&ItemPropertyReference_proxy::describeColumns,
+                                                        &itemMemberFromRow};
     PropertyReferenceList_proxy::setMemberKinds(PropertyReferenceList_proxy::fileMemberKind(), items);
 }
 

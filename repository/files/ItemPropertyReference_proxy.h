@@ -131,6 +131,19 @@ public:
     static void joinPropertyReferenceLists();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "itpropref";
+    static constexpr int kLineNotCreated = 218;
+    static constexpr int kLineNotDestroyed = 234;
+    static constexpr int kLineObjectNotSet = 289;
+    static constexpr int kLineStatusNotChanged = 318;
+    static constexpr int kLineNotStoredStatus = 343;
+    static constexpr int kLineNoSnapshot = 344;
+    static constexpr int kLineNoReferredDeclaration = 371;
+    static constexpr int kLineSearchFailed = 412;
+    // Raises number at line naming reference by its identifier.
+    static void raiseFor(int number, int line, const ItemPropertyReference_proxy* reference);
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

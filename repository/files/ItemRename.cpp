@@ -14,9 +14,11 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/diagram/Diagram_proxy.h"
 #include "repository/files/DeclarationCarrier.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/ItemFinder_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/PhaseScopes.h"
 #include "repository/files/RefsInContext.h"
 #include "repository/files/RenameSearches.h"
 #include "repository/project/Project_proxy.h"
@@ -24,31 +26,15 @@
 
 namespace {
 
-constexpr char kModule[] = "itemfinder";
-constexpr int kLineDefinitionReused = 932;
-constexpr int kLineNewDefinitionReused = 971;
 // The status of a declaration taken over by reuse.
-constexpr int kReusedStatus = 4;
+constexpr int kReusedCopyStatus = 4;
 // The size each collection and dictionary starts with.
 constexpr unsigned kInitialSize = 2;
 
 using Search = int (*)(const RenameSearch&, RefsInContext&);
 
-int stackCount() {
-    return ExceptionHandler::instance().count();
-}
-
-bool isPhaseScope(int scope) {
-    return scope == Item::PhaseScope || scope == Item::PhaseRefScope;
-}
-
 bool isReused(const WorkItem& definition) {
-    return !definition.isNull() && definition->status() == kReusedStatus;
-}
-
-int refusedAsReused(int line) {
-    raiseServerError(kMessageReused, kModule, line);
-    return -1;
+    return !definition.isNull() && definition->status() == kReusedCopyStatus;
 }
 
 // Locks a definition for write in the running transaction; nothing for none: 0 or -1.
@@ -57,7 +43,7 @@ int lockDefinitionForRename(const WorkItem& definition) {
     return lockForNameChange(objectHandle(definition.get()));
 }
 
-Persistent_proxy* named(const ItemFinder& finder) {
+Persistent_proxy* finderObject(const ItemFinder& finder) {
     return static_cast<Persistent_proxy*>(finder.get());
 }
 
@@ -75,7 +61,7 @@ int checkRenameConflicts(const RefsInContext& refs, const Item& newItem, const W
         const WorkItem seen = entry->key->findDefinition(newItem, context);
         if (seen.isNull() || seen->scope() == expected) continue;
         ExceptionHandler::instance().add(MESSAGE, kMessageDefinedWithScope)
-            << static_cast<Persistent_proxy*>(newItem.get()) << seen->scope() << named(entry->key);
+            << static_cast<Persistent_proxy*>(newItem.get()) << seen->scope() << finderObject(entry->key);
         conflicts = true;
     }
     if (!conflicts) return 0;
@@ -97,8 +83,15 @@ public:
             ORB_Sequence<FileChange>& fileChanges);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "itemfinder";
+    static constexpr int kLineDefinitionReused = 932;
+    static constexpr int kLineNewDefinitionReused = 971;
+    // Pushes 112238 at line: -1.
+    static int refusedAsReused(int line);
+
     // Whether a message was pushed since the call began.
-    bool grew() const { return stackCount() > baseDepth_; }
+    bool grew() const { return errorStack().count() > baseDepth_; }
     // The project and the item of the new name in it (null when there is none): 0 or -1.
     int findNewItem();
     // The phases in their order (see the header), each 0 or -1.
@@ -145,7 +138,7 @@ private:
 
 int ItemRename::run(const ORB_Sequence<Diagram>& lockedFiles, ORB_Sequence<ItemChange>& changedItems,
                     ORB_Sequence<FileChange>& fileChanges) {
-    baseDepth_ = stackCount();
+    baseDepth_ = errorStack().count();
     if (refusedNull(ref_)) return -1;
     // Only the records of this call are carried over, whatever the caller's sequence held.
     const int32_t firstChange = changedItems.length;
@@ -158,6 +151,11 @@ int ItemRename::run(const ORB_Sequence<Diagram>& lockedFiles, ORB_Sequence<ItemC
     if (carry(changedItems, firstChange) != 0) return -1;
     transfer_.commit();
     return 0;
+}
+
+int ItemRename::refusedAsReused(int line) {
+    raiseServerError(kMessageReused, kModule, line);
+    return -1;
 }
 
 int ItemRename::findNewItem() {

@@ -17,8 +17,10 @@
 #include "repository/core/PIProperty.h"
 #include "repository/fileinfo/PSPropInfo.h"
 #include "repository/files/DeclarationsFile.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/RemovalFlags.h"
 #include "repository/version/WorkItem_proxy.h"
 
 #include <ext/stdio_filebuf.h>
@@ -35,22 +37,17 @@ namespace {
 constexpr char kItemsDirectory[] = "items";
 constexpr int kNow = 1;
 constexpr int kTempFileMode = 0600;
-constexpr int kIgnoreMissing = 1;
 // The flags of the temporary file's exclusive creation: a link planted at its name is not
 // followed.
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
 using FileBuffer = __gnu_cxx::stdio_filebuf<char>;
 
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
-
 // The system error of code, then number with the path: -1.
-int cannotOpen(int code, int number, const PathName& path) {
+int saveFileNotOpened(int code, int number, const PathName& path) {
     errno = code;
-    errors().add(Message::systemError());
-    errors().add(ERROR, number) << path;
+    errorStack().add(Message::systemError());
+    errorStack().add(ERROR, number) << path;
     return -1;
 }
 
@@ -116,7 +113,7 @@ int writeDeclaration(std::ostream& out, const PathName& path, const WorkItem& wo
     PSPropInfo block;
     if (block.load(PropertyObject(workItem.get())) != 0) return -1;
     if (block.lineBreaking() != nullptr) {
-        errors().add(ERROR, kMessageLineBreak) << path << record.workItem.asString();
+        errorStack().add(ERROR, kMessageLineBreak) << path << record.workItem.asString();
         block.clear();
         return -1;
     }
@@ -185,7 +182,7 @@ void ItemSaver::discard() {
 
 int ItemSaver::save(const ORB_Sequence<WorkItem>& workItems) {
     const int descriptor = ::open(path().fullName(), kCreateFlags, kTempFileMode);
-    if (descriptor < 0) return cannotOpen(errno, kMessageCannotOpen, path());
+    if (descriptor < 0) return saveFileNotOpened(errno, kMessageCannotOpen, path());
     ItemsOutput out(descriptor);
     DeclarationsFile::writeHeader(out.text(), static_cast<unsigned>(workItems.length));
     for (int32_t i = 0; i < workItems.length && out.flush(); ++i) {
@@ -197,7 +194,7 @@ int ItemSaver::save(const ORB_Sequence<WorkItem>& workItems) {
     }
     // A failed write is a failure of its own: a caller judging by the error stack sees it.
     if (!out.close()) {
-        cannotOpen(out.error(), kMessageCannotOpen, path());
+        saveFileNotOpened(out.error(), kMessageCannotOpen, path());
         discard();
         return -1;
     }
@@ -210,12 +207,13 @@ int ItemSaver::load(ItemKeeper keeper, int mode) {
     if (refusedNull(keeper)) return -1;
     // The retrieval writes into the file made here, not through whatever else had the name.
     const int made = ::open(path().fullName(), kCreateFlags, kTempFileMode);
-    if (made < 0) return cannotOpen(errno, kMessageCannotOpen, path());
+    if (made < 0) return saveFileNotOpened(errno, kMessageCannotOpen, path());
     ::close(made);
     int result = restore(kNow);
     if (result == 0) {
         const int descriptor = ::open(path().fullName(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        result = descriptor < 0 ? cannotOpen(errno, kMessageNotOpenedForReading, path()) : readItems(descriptor, keeper, mode);
+        result = descriptor < 0 ? saveFileNotOpened(errno, kMessageNotOpenedForReading, path())
+                                : readItems(descriptor, keeper, mode);
     }
     discard();
     return result;
@@ -235,7 +233,7 @@ int ItemSaver::readItems(int descriptor, const ItemKeeper& keeper, int mode) {
         result = takeRecord(in, keeper, mode, record);
     }
     if (in.fail()) {
-        errors().add(ERROR, kMessageItemsFileNotRead) << path();
+        errorStack().add(ERROR, kMessageItemsFileNotRead) << path();
         result = -1;
     }
     return result;
@@ -253,7 +251,7 @@ int ItemSaver::takeRecord(std::istream& in, const ItemKeeper& keeper, int mode, 
             ? receiver->restoreWorkItem(record.workItem, item, scope, record.createTime, record.updateTime)
             : copiedDeclaration(receiver, item, scope);
     if (workItem.isNull()) {
-        errors().add(ERROR, kMessageNotCreated) << objectHandle(item.get());
+        errorStack().add(ERROR, kMessageNotCreated) << objectHandle(item.get());
         return -1;
     }
     if (record.hasPropertyBlock() && restoreProperties(in, keeper, workItem) != 0) return -1;

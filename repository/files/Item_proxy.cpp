@@ -17,10 +17,12 @@
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/diagram/Node_proxy.h"
+#include "repository/files/ComponentKinds.h"
 #include "repository/files/FileDecompChecker.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemStack.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -32,46 +34,21 @@
 
 namespace {
 
-constexpr char kModule[] = "item";
-
 // The classes whose rows the queries read through their row kinds.
 constexpr char kWorkItemKind[] = "WorkItem";
 constexpr char kSystemVersionKind[] = "SystemVersion";
 constexpr char kFileVersionKind[] = "FileVersion";
-constexpr char kNodeKind[] = "Node";
+constexpr char kNodeRowKind[] = "Node";
 
-constexpr char kNameSeparator = '/';
 constexpr char kSeparatorText[] = "/";
-
-// The lines of the raising sites.
-constexpr int kLineNameEmpty = 118;
-constexpr int kLineNameSeparator = 125;
-constexpr int kLineNameTooLong = 133;
-constexpr int kLineQualifierCycle = 172;
-constexpr int kLineGenerations = 246;
-constexpr int kLineSubItems = 301;
-constexpr int kLineNoDelete = 383;
-constexpr int kLineNotDestroyed = 384;
-constexpr int kLineSystems = 521;
-constexpr int kLineFiles = 556;
-constexpr int kLineComponents = 601;
-
-// The decomposition bits that read component item references.
-constexpr int kComponentKinds = Item::decompComponents | Item::decompParents | Item::decompLeafs;
 
 // The texts of Item::Scope 0 to 4.
 constexpr const char* kScopeTexts[] = {"?", "phase", "phase reference", "system", "file"};
 
-uint32_t tableIdOf(const Project& project) {
+uint32_t itemProjectTableId(const Project& project) {
     if (project.isNull()) return 0;
     TableOwner* owner = project->tableOwner();
     return owner == nullptr ? 0 : static_cast<uint32_t>(owner->tableId());
-}
-
-// Pushes 112159 naming a query by the catalogue text of textNumber: -1.
-int queryFailed(int textNumber, int line) {
-    raiseServerError(kMessageNotRead, kModule, line) << FullName(textNumber).text();
-    return -1;
 }
 
 // Whether no connector starts at the node of a fetched row.
@@ -107,6 +84,11 @@ int appendFetched(Query* query, const RowKinds::Kind& kind, DatabaseObject& row,
 
 }  // namespace
 
+int Item_proxy::queryFailed(int textNumber, int line) {
+    raiseServerError(kMessageNotRead, kModule, line) << FullName(textNumber).text();
+    return -1;
+}
+
 Item_proxy::Item_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched), qualifiedNameKey(this) {}
 
 Item_proxy::Item_proxy(const DatabaseObject& row, int read) : RepositoryObject_proxy(row), qualifiedNameKey(this) {
@@ -121,18 +103,18 @@ Item_proxy::Item_proxy(const OBID& id, const Project& project, const Item& quali
       theName(name),
       theType(type),
       qualifiedNameKey(this) {
-    qualifiedNameKey = qualifiedName(kNameSeparator);
+    qualifiedNameKey = qualifiedName(kQualifiedNameSeparator);
 }
 
 Item_proxy::Item_proxy(const ORB_ClassInfo& classInfo, const Project& project, const Item& qualifier,
                        const String& name, const ItemType& type)
-    : RepositoryObject_proxy(classInfo, tableIdOf(project)),
+    : RepositoryObject_proxy(classInfo, itemProjectTableId(project)),
       theProject(project),
       theQualifier(qualifier),
       theName(name),
       theType(type),
       qualifiedNameKey(this) {
-    qualifiedNameKey = qualifiedName(kNameSeparator);
+    qualifiedNameKey = qualifiedName(kQualifiedNameSeparator);
 }
 
 Item_proxy::~Item_proxy() = default;
@@ -184,7 +166,7 @@ int Item_proxy::checkName(const String& spacedName, String& itemName) {
         const char c = spacedName[i];
         if (CharClass::isspace(c)) {
             dropped = true;
-        } else if (c == kNameSeparator) {
+        } else if (c == kQualifiedNameSeparator) {
             raiseServerError(kMessageNameSeparator, kModule, kLineNameSeparator) << kSeparatorText << spacedName;
             return -1;
         } else {
@@ -314,7 +296,7 @@ void Item_proxy::writeRow(DatabaseObject& row) {
 void Item_proxy::readRow(const DatabaseObject& row) {
     RepositoryObject_proxy::readRow(row);
     readColumns(row);
-    qualifiedNameKey = qualifiedName(kNameSeparator);
+    qualifiedNameKey = qualifiedName(kQualifiedNameSeparator);
 }
 
 void Item_proxy::clearCache() {
@@ -413,7 +395,7 @@ int Item_proxy::componentDecompositions(const PhaseVersion& phaseV, const System
     const bool parents = !components && (flags & Item::decompParents) != 0;
     const bool leaves = !components && !parents;
     const RowKinds::Kind kind = RowKinds::find(kFileVersionKind);
-    const RowKinds::Kind nodes = RowKinds::find(kNodeKind);
+    const RowKinds::Kind nodes = RowKinds::find(kNodeRowKind);
     if (!kind.isSet() || (leaves && !nodes.isSet())) return queryFailed(kMessageComponentsText, kLineComponents);
     DatabaseObject row;
     DatabaseObject nodeRow;

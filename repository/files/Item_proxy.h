@@ -153,6 +153,22 @@ public:
     static KeyedValue<String>* qualifiedNameKeyOf(const Item& item);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "item";
+    static constexpr int kLineNameEmpty = 118;
+    static constexpr int kLineNameSeparator = 125;
+    static constexpr int kLineNameTooLong = 133;
+    static constexpr int kLineQualifierCycle = 172;
+    static constexpr int kLineGenerations = 246;
+    static constexpr int kLineSubItems = 301;
+    static constexpr int kLineNoDelete = 383;
+    static constexpr int kLineNotDestroyed = 384;
+    static constexpr int kLineSystems = 521;
+    static constexpr int kLineFiles = 556;
+    static constexpr int kLineComponents = 601;
+    // Pushes 112159 naming a query by the catalogue text of textNumber: -1.
+    static int queryFailed(int textNumber, int line);
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -16,16 +16,18 @@
 #include "repository/core/PropertyObject_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/Transaction.h"
+#include "repository/files/ErrorStack.h"
 #include "repository/files/ItemFinder_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/PhaseScopes.h"
 #include "repository/files/RefsInContext.h"
 #include "repository/files/RenameTargetMakers.h"
 
 namespace {
 
 constexpr char kModule[] = "itemfinder";
-constexpr char kLockReason[] = "name change";
+constexpr char kRenameLockReason[] = "name change";
 
 // What names a failed search in its 112159, and the line.
 struct SearchFailure {
@@ -38,10 +40,6 @@ constexpr SearchFailure kComponentRefs{112283, 734};
 constexpr SearchFailure kPropertyRefs{112286, 759};
 constexpr SearchFailure kItemPropertyRefs{112286, 805};
 
-int stackCount() {
-    return ExceptionHandler::instance().count();
-}
-
 int searchFailed(const SearchFailure& failure) {
     raiseServerError(kMessageNotRead, kModule, failure.line) << FullName(failure.text).text();
     return -1;
@@ -50,7 +48,7 @@ int searchFailed(const SearchFailure& failure) {
 // The end of a search: -1 after the failure's message when the database failed or the error
 // stack grew since mark.
 int searchEnded(int mark, const SearchFailure& failure) {
-    if (theDatabase().status() < 0 || stackCount() > mark) return searchFailed(failure);
+    if (theDatabase().status() < 0 || errorStack().count() > mark) return searchFailed(failure);
     return 0;
 }
 
@@ -58,10 +56,6 @@ int searchEnded(int mark, const SearchFailure& failure) {
 int kindMissing(Query* query, const SearchFailure& failure) {
     theDatabase().dropQuery(query);
     return searchFailed(failure);
-}
-
-bool isPhaseScope(int scope) {
-    return scope == Item::PhaseScope || scope == Item::PhaseRefScope;
 }
 
 String table(const RenameSearch& search, const char* baseName) {
@@ -99,7 +93,7 @@ int driveTargets(RefsInContext& refs, const Item& renamed, const String& newSpac
 
 // Query B of the component search: every property item reference to the item.
 int searchPropertyRefs(const RenameSearch& search, const WorkItem& definition, RefsInContext& refs) {
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     OBID reference;
     OBID object;
     Database& db = theDatabase();
@@ -124,7 +118,7 @@ int searchPropertyRefs(const RenameSearch& search, const WorkItem& definition, R
 
 int searchSystemNames(const RenameSearch& search, RefsInContext& refs) {
     if (!isPhaseScope(search.scope)) return 0;
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     OBID systemVersion;
     Database& db = theDatabase();
     Query* query = db.newSelect();
@@ -144,7 +138,7 @@ int searchSystemNames(const RenameSearch& search, RefsInContext& refs) {
 
 int searchFileNames(const RenameSearch& search, RefsInContext& refs) {
     if (search.scope == Item::FileScope) return 0;
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     const WorkItem definition = search.finder->findDefinition(search.item, search.context);
     OBID fileVersion;
     OBID systemVersion;
@@ -173,7 +167,7 @@ int searchFileNames(const RenameSearch& search, RefsInContext& refs) {
 }
 
 int searchComponentRefs(const RenameSearch& search, RefsInContext& refs) {
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     const WorkItem definition = search.finder->findDefinition(search.item, search.context);
     OBID reference;
     OBID diagram;
@@ -206,7 +200,7 @@ int searchComponentRefs(const RenameSearch& search, RefsInContext& refs) {
 }
 
 int searchItemPropertyRefs(const RenameSearch& search, RefsInContext& refs) {
-    const int mark = stackCount();
+    const int mark = errorStack().count();
     const WorkItem definition = search.finder->findDefinition(search.item, search.context);
     OBID reference;
     OBID systemVersion;
@@ -231,7 +225,7 @@ int searchItemPropertyRefs(const RenameSearch& search, RefsInContext& refs) {
 }
 
 int lockForNameChange(const RepositoryObject& object) {
-    return Transaction::addItem(object, String(kLockReason));
+    return Transaction::addItem(object, String(kRenameLockReason));
 }
 
 int lockRenameTargets(RefsInContext& refs, const OBIDSet& unlocked) {

@@ -8,12 +8,9 @@
 #include "message/Messages117.h"
 #include "repository/files/BFCSMap.h"
 #include "repository/files/CompressedCopy.h"
+#include "repository/files/ErrorStack.h"
 
 namespace {
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 // Removes what createHistory made when its map could not be written: the map file, when it
 // was created, and the history directory (one level).
@@ -26,7 +23,7 @@ void undoHistory(const BFCSMap& map) {
 // Whether the map can record key for file: else 117012 (key, the line limit).
 bool keyFits(const PathName& file, const String& key) {
     if (BFCSMap::entryLineFits(file.name(), key)) return true;
-    errors().add(ERROR, 117012) << key << kMapLineLimit;
+    errorStack().add(ERROR, 117012) << key << kMapLineLimit;
     return false;
 }
 
@@ -34,11 +31,11 @@ bool keyFits(const PathName& file, const String& key) {
 // (key), or after 117011 (key) alone when the map does not hold the key.
 int findVersion(BFCSMap& map, const String& key, PathName& file, int closing) {
     if (map.load() != 0) {
-        errors().add(ERROR, closing) << key;
+        errorStack().add(ERROR, closing) << key;
         return -1;
     }
     if (map.find(key, file)) return 0;
-    errors().add(ERROR, 117011) << key;
+    errorStack().add(ERROR, 117011) << key;
     return -1;
 }
 
@@ -47,12 +44,12 @@ int findVersion(BFCSMap& map, const String& key, PathName& file, int closing) {
 int createHistory(const String& base, const String& name) {
     BFCSMap map(base, name);
     if (makeDirectory(map.historyDirectory()) != 0) {
-        errors().add(ERROR, 117001) << name << base;
+        errorStack().add(ERROR, 117001) << name << base;
         return -1;
     }
     if (map.init() != 0) {
         undoHistory(map);
-        errors().add(ERROR, 117001) << name << base;
+        errorStack().add(ERROR, 117001) << name << base;
         return -1;
     }
     return 0;
@@ -61,7 +58,7 @@ int createHistory(const String& base, const String& name) {
 int removeHistory(const String& base, const String& name) {
     const BFCSMap map(base, name);
     if (removeDirectoryTree(map.historyDirectory()) == 0) return 0;
-    errors().add(ERROR, 117002) << name << base;
+    errorStack().add(ERROR, 117002) << name << base;
     return -1;
 }
 
@@ -70,19 +67,19 @@ int storeVersion(const String& base, const String& name, const String& key,
     BFCSMap map(base, name);
     PathName file;
     if (map.load() != 0) {
-        errors().add(ERROR, 117003) << key;
+        errorStack().add(ERROR, 117003) << key;
         return -1;
     }
     const int isNew = map.newEntry(key, file);
     if (!keyFits(file, key) || compressFile(source, file) != 0) {
-        errors().add(ERROR, 117003) << key;
+        errorStack().add(ERROR, 117003) << key;
         return -1;
     }
     if (map.save() != 0) {
         // The old map is kept: it never named a new key's file, and it still names a known
         // key's file, which then holds the new version.
         if (isNew) removeFile(file);
-        errors().add(ERROR, 117003) << key;
+        errorStack().add(ERROR, 117003) << key;
         return -1;
     }
     return 0;
@@ -120,7 +117,7 @@ int storeVersions(const String& base, const String& name, const std::vector<Vers
     if (versions.empty()) return 0;
     BFCSMap map(base, name);
     if (!fresh && map.load() != 0) {
-        errors().add(ERROR, 117003) << versions.front().key;
+        errorStack().add(ERROR, 117003) << versions.front().key;
         return -1;
     }
     std::vector<PathName> newFiles;
@@ -130,14 +127,14 @@ int storeVersions(const String& base, const String& name, const std::vector<Vers
         const int isNew = map.newEntry(versions[i].key, file);
         if (writeVersion(versions[i], file, isNew != 0) != 0) {
             if (i > 0) saveFirst(base, name, versions, i, fresh);
-            errors().add(ERROR, 117003) << versions[i].key;
+            errorStack().add(ERROR, 117003) << versions[i].key;
             return -1;
         }
         if (isNew) newFiles.push_back(file);
     }
     if (map.save() != 0) {
         for (const PathName& file : newFiles) removeFile(file);
-        errors().add(ERROR, 117003) << versions.front().key;
+        errorStack().add(ERROR, 117003) << versions.front().key;
         return -1;
     }
     return 0;
@@ -150,11 +147,11 @@ int retrieveVersion(const String& base, const String& name, const String& key,
     if (findVersion(map, key, file, kMessageNotRetrieved) != 0) return -1;
     // The map or a directory holds no version (the map, plain text, would be copied as it is).
     if (!map.isVersionFile(file)) {
-        errors().add(ERROR, 117013) << map.mapFile() << key;
+        errorStack().add(ERROR, 117013) << map.mapFile() << key;
     } else if (decompressFile(file, target) == 0) {
         return 0;
     }
-    errors().add(ERROR, kMessageNotRetrieved) << key;
+    errorStack().add(ERROR, kMessageNotRetrieved) << key;
     return -1;
 }
 
@@ -165,11 +162,11 @@ int retrieveVersionText(const String& base, const String& name, const String& ke
     PathName file;
     if (findVersion(map, key, file, kMessageNotRetrieved) != 0) return -1;
     if (!map.isVersionFile(file)) {
-        errors().add(ERROR, 117013) << map.mapFile() << key;
+        errorStack().add(ERROR, 117013) << map.mapFile() << key;
     } else if (decompressText(file, target, text) == 0) {
         return 0;
     }
-    errors().add(ERROR, kMessageNotRetrieved) << key;
+    errorStack().add(ERROR, kMessageNotRetrieved) << key;
     return -1;
 }
 
@@ -179,7 +176,7 @@ int removeVersion(const String& base, const String& name, const String& key) {
     if (findVersion(map, key, file, kMessageVersionNotRemoved) != 0) return -1;
     map.remove(key);
     if (map.save() != 0) {
-        errors().add(ERROR, kMessageVersionNotRemoved) << key;
+        errorStack().add(ERROR, kMessageVersionNotRemoved) << key;
         return -1;
     }
     // The key is gone from the map; a file that cannot be deleted leaves its messages only. A
