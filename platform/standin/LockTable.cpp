@@ -6,6 +6,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/ZQEnvironment.h"
 #include "base/ZQHost.h"
+#include "platform/standin/ErrorStack.h"
 #include "platform/standin/ServiceText.h"
 
 #include <cerrno>
@@ -26,10 +27,6 @@ constexpr int kFullMask = LockDescription::kObjectBit | LockDescription::kTypeBi
 constexpr int kSetLockMask = LockDescription::kObjectBit | LockDescription::kTypeBit |
                              LockDescription::kPidBit | LockDescription::kHostBit;
 constexpr char kLoopbackName[] = "localhost";
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 String lowerCase(const String& text) {
     String lower = text;

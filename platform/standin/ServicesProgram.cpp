@@ -12,6 +12,7 @@
 #include "orb/ORB_Scheduler.h"
 #include "orb/Policy.h"
 #include "platform/standin/DefinitionStore.h"
+#include "platform/standin/ErrorStack.h"
 #include "platform/standin/FaultInjection.h"
 #include "platform/standin/LockTable.h"
 #include "platform/standin/StandInBroker.h"
@@ -46,10 +47,6 @@ constexpr char kLockCallBackName[] = "lockcallback";
 // Seconds between server reports: none (the stand-in is the broker they would go to).
 constexpr long kNoReports = -1;
 constexpr int kLargestPort = 65535;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 ORB_proxy* makeNothing(const OBID&) {
     return nullptr;
