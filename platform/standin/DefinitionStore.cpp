@@ -2,8 +2,8 @@
 // saved before it counts.
 #include "platform/standin/DefinitionStore.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
-#include "platform/standin/ErrorStack.h"
 #include "orb/Policy.h"
 #include "platform/standin/ServiceText.h"
 

@@ -3,10 +3,10 @@
 #include "platform/standin/LockTable.h"
 
 #include "base/Date.h"
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/ZQEnvironment.h"
 #include "base/ZQHost.h"
-#include "platform/standin/ErrorStack.h"
 #include "platform/standin/ServiceText.h"
 
 #include <cerrno>

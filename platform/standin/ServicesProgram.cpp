@@ -1,6 +1,7 @@
 // The stand-in server's start, serving and stop.
 #include "platform/standin/ServicesProgram.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/ZQEnvironment.h"
 #include "orb/BOA.h"
@@ -12,7 +13,6 @@
 #include "orb/ORB_Scheduler.h"
 #include "orb/Policy.h"
 #include "platform/standin/DefinitionStore.h"
-#include "platform/standin/ErrorStack.h"
 #include "platform/standin/FaultInjection.h"
 #include "platform/standin/LockTable.h"
 #include "platform/standin/StandInBroker.h"

@@ -1,6 +1,7 @@
 // The stand-in's state file: its path, the lock beside it, loading and saving the definitions.
 #include "platform/standin/StateFile.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/HomeFileName.h"
@@ -8,7 +9,6 @@
 #include "base/ZQEnvironment.h"
 #include "orb/ORB_stream.h"
 #include "orb/ReplyBuffer.h"
-#include "platform/standin/ErrorStack.h"
 #include "platform/standin/ServiceText.h"
 
 #include <cerrno>
