@@ -3,6 +3,7 @@
 #include "base/CustomFileInput.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/NumberBases.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int endOfFile = -1;
-constexpr int automaticBase = 0;
 
 using FileBuffer = __gnu_cxx::stdio_filebuf<char>;
 
@@ -291,7 +291,7 @@ int conversionBase(std::ios::fmtflags flags) {
         case std::ios::oct: return 8;
         case std::ios::dec: return 10;
         case std::ios::hex: return 16;
-        default: return automaticBase;
+        default: return kAutomaticBase;
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* severityName(int severity) {
+const char* faultSeverityName(int severity) {
   switch (severity) {
     case kFaultError: return "ERROR";
     case kFaultFatal: return "FATAL";
@@ -18,7 +18,7 @@ const char* severityName(int severity) {
 
 // Writes the message as one line on standard error at once.
 void writeLine(int severity, int number, const char* const* arguments, int argumentCount) {
-  std::fprintf(stderr, "%s [%d]:", severityName(severity), number);
+  std::fprintf(stderr, "%s [%d]:", faultSeverityName(severity), number);
   for (int i = 0; i < argumentCount; ++i) std::fprintf(stderr, " %s", arguments[i]);
   std::fputc('\n', stderr);
   std::fflush(stderr);

@@ -4,8 +4,10 @@
 
 #include "base/DirectoryContents.h"
 #include "base/DumpOnException.h"
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileStatus.h"
+#include "base/PushSystemError.h"
 #include "base/TempFile.h"
 #include "base/ZQEnvironment.h"
 
@@ -31,17 +33,6 @@ const std::size_t kCopyBlockSize = 4096;
 const std::size_t kReadPieceSize = 2047;
 // createTempFile gives up after this many names that another process took first.
 const int kMaxTempFileAttempts = 100;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
-
-// Pushes the system error of code (captured before anything else can change errno).
-void pushSystemError(int code) {
-    errno = code;
-    const Message& error = Message::systemError();
-    errors().add(error);
-}
 
 // Closes a C stream when the scope ends, unless it was closed explicitly.
 class OpenFile {
@@ -182,7 +173,7 @@ int makeDirectories(const String& directory) {
 // --- whole files ------------------------------------------------------------------------
 
 // text with one CR dropped before every LF.
-String withoutCarriageReturns(const std::string& bytes) {
+String textWithoutCarriageReturns(const std::string& bytes) {
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -485,7 +476,7 @@ int readWholeFile(const PathName& path, String& text) {
     }
     file.close();
     if (failed) return -1;
-    text = withoutCarriageReturns(bytes);
+    text = textWithoutCarriageReturns(bytes);
     return 0;
 }
 

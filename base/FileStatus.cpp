@@ -3,6 +3,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
+#include "base/PushSystemError.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -32,13 +33,6 @@ String ownerName(uid_t uid) {
     String name(found->pw_name);
     name.toLower();
     return name;
-}
-
-// Pushes the system error of code (captured before anything else can change errno).
-void pushSystemError(int code) {
-    errno = code;
-    const Message& error = Message::systemError();
-    ExceptionHandler::instance().add(error);
 }
 
 }  // namespace

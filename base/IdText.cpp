@@ -9,7 +9,6 @@
 namespace {
 
 // Digit values 0 to 63: the base64 order with '_' for 62 and '.' for 63.
-constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
 // Lengths below this are written as one character; the character of this value ('.')
 // introduces two nested prefixes.
 constexpr int prefixBase = 63;
@@ -28,7 +27,7 @@ struct DecodingTable {
     int value[tableSize];
     DecodingTable() {
         for (int& v : value) v = -1;
-        for (int i = 0; i < idTextRadix; ++i) value[static_cast<unsigned char>(alphabet[i])] = i;
+        for (int i = 0; i < idTextRadix; ++i) value[static_cast<unsigned char>(kIdAlphabet[i])] = i;
     }
 };
 
@@ -39,10 +38,10 @@ int digitValue(char c) {
 
 void appendPrefix(std::string& out, int length) {
     if (length < prefixBase) {
-        out += alphabet[length];
+        out += kIdAlphabet[length];
         return;
     }
-    out += alphabet[prefixBase];
+    out += kIdAlphabet[prefixBase];
     appendPrefix(out, length / prefixBase);
     appendPrefix(out, length % prefixBase);
 }
@@ -62,10 +61,10 @@ long long readPrefix(const char*& text, int depth) {
 }
 
 void appendGroup(std::string& out, const unsigned char* group) {
-    out += alphabet[group[0] >> 2];
-    out += alphabet[((group[0] & 0x3u) << 4) | (group[1] >> 4)];
-    out += alphabet[((group[1] & 0xFu) << 2) | (group[2] >> bitsPerChar)];
-    out += alphabet[group[2] & sixBits];
+    out += kIdAlphabet[group[0] >> 2];
+    out += kIdAlphabet[((group[0] & 0x3u) << 4) | (group[1] >> 4)];
+    out += kIdAlphabet[((group[1] & 0xFu) << 2) | (group[2] >> bitsPerChar)];
+    out += kIdAlphabet[group[2] & sixBits];
 }
 
 // A character outside the alphabet contributes all bits set.

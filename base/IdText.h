@@ -12,8 +12,15 @@
 
 class String;
 
-// Number of values one character of the code carries.
+// Number of values one character of the code carries, and the characters in the order of
+// their values.
 constexpr int idTextRadix = 64;
+constexpr char kIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
+
+// The bytes of an identifier's text after its class name (its five numbers), and the
+// characters of their code.
+constexpr int kIdentifierBytes = 20;
+constexpr int kIdTextLength = 1 + (kIdentifierBytes + 2) / 3 * 4;
 
 // The text form of `length` bytes starting at `bytes` (may be null when length is 0).
 String encodeIdText(const void* bytes, int length);

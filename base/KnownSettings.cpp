@@ -2,15 +2,13 @@
 #include "base/KnownSettings.h"
 
 #include "base/KeyNames.h"
+#include "base/SettingSeparators.h"
 #include "base/ZQEnvironment.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
-
-// Separates a setting's name from the tool a per-tool variant is for.
-constexpr char kToolSeparator[] = "__";
 
 bool onList(const char* name, const char* const* first, const char* const* last) {
     for (const char* const* each = first; each != last; ++each) {

@@ -2,6 +2,7 @@
 #include "base/MessageTemplate.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/NumberBases.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,7 +13,6 @@ namespace {
 
 constexpr char fieldMark = '%';
 // Base argument of the C conversion that recognises decimal, 0 octal and 0x hexadecimal.
-constexpr int automaticBase = 0;
 
 bool byDescendingNumber(const MessageField& a, const MessageField& b) {
     return a.number > b.number;
@@ -58,7 +58,7 @@ void MessageTemplate::parse() {
         }
         const char* digits = text.c_str() + position + 1;
         char* end = nullptr;
-        const long value = std::strtol(digits, &end, automaticBase);
+        const long value = std::strtol(digits, &end, kAutomaticBase);
         const int consumed = static_cast<int>(end - digits);
         MessageField field;
         field.start = static_cast<int>(position);

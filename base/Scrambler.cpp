@@ -8,6 +8,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/IdText.h"
+#include "base/NumberBases.h"
 #include "base/String.h"
 #include "base/ZQEnvironment.h"
 
@@ -37,7 +38,6 @@ constexpr int alphabetSize = lastCharacter - firstCharacter + 1;
 // the terminating zero included.
 constexpr int bufferSize = 1024;
 constexpr int offsetDigits = 2;
-constexpr int decimalBase = 10;
 constexpr unsigned long maxKeyNumber = 0xFFFFFFFFul;
 constexpr int keyNumberTextSize = 16;
 
@@ -89,7 +89,7 @@ std::string keyNumberText(const String& setting) {
     if (*text < '0' || *text > '9') return std::string();
     char* end = nullptr;
     errno = 0;
-    unsigned long long number = std::strtoull(text, &end, decimalBase);
+    unsigned long long number = std::strtoull(text, &end, kDecimalBase);
     if (*end != '\0' || errno == ERANGE || number > maxKeyNumber) return std::string();
     char canonical[keyNumberTextSize];
     std::snprintf(canonical, sizeof canonical, "%llu", number);
@@ -121,7 +121,7 @@ bool decodeWorkingText(const String& scrambled, std::string& working, unsigned& 
     if (decodeIdText(scrambled.chars(), &bytes[0], length) < 0) return false;
     for (int i = 0; i < offsetDigits; ++i)
         if (bytes[i] < '0' || bytes[i] > '9') return false;
-    offset = unsigned((bytes[0] - '0') * decimalBase + (bytes[1] - '0'));
+    offset = unsigned((bytes[0] - '0') * kDecimalBase + (bytes[1] - '0'));
     if (offset >= baseKeyLength) return false;
     for (int i = offsetDigits; i < length; ++i)
         if (!inAlphabet(bytes[i])) return false;

@@ -2,13 +2,11 @@
 // a change of the wall-clock time while a watch runs does not disturb its laps.
 #include "base/StopWatch.h"
 
+#include "base/TimeUnits.h"
+
 #include <time.h>
 
 namespace {
-
-const std::int64_t kMicrosecondsPerSecond = 1000000;
-const std::int64_t kMicrosecondsPerMillisecond = 1000;
-const std::int64_t kNanosecondsPerMicrosecond = 1000;
 
 void readClock(std::int64_t& seconds, std::int64_t& microseconds) {
     timespec now{};

@@ -21,7 +21,7 @@ namespace {
 constexpr unsigned kInitialMethods = 2;
 // The hash of an empty CharPtr text, as String's.
 constexpr uint32_t kHashStart = 12798;
-constexpr uint32_t kHashFactor = 33;
+constexpr uint32_t kNameHashFactor = 33;
 
 constexpr char kMetaclassName[] = "Class";
 constexpr char kObjectClassName[] = "Object";
@@ -244,7 +244,7 @@ bool operator<(const CharPtr& a, const CharPtr& b) {
 uint32_t hashCharPtr(const CharPtr& key) {
     uint32_t hash = kHashStart;
     for (const char* p = key.text; *p != '\0'; ++p) {
-        hash = hash * kHashFactor + static_cast<uint32_t>(static_cast<signed char>(*p));
+        hash = hash * kNameHashFactor + static_cast<uint32_t>(static_cast<signed char>(*p));
     }
     return hash;
 }

@@ -19,7 +19,7 @@ namespace {
 
 // The words of "Class name : supers body".
 constexpr int kClassWords = 5;
-constexpr int kClassName = 1;
+constexpr int kClassNameWord = 1;
 constexpr int kClassColon = 2;
 constexpr int kClassSupers = 3;
 constexpr int kClassBody = 4;
@@ -237,7 +237,7 @@ int defineClassCommand(void* /*clientData*/, Tcl_Interp* interpreter, int count,
     if (count != kClassWords || std::strcmp(wordText(words[kClassColon]), ":") != 0) {
         return raise(stack, kMessageClassUsage);
     }
-    const char* name = wordText(words[kClassName]);
+    const char* name = wordText(words[kClassNameWord]);
     // A new class must not replace an object or any other command.
     Tcl_CmdInfo info;
     if (Tcl_GetCommandInfo(interpreter, name, &info)) {

@@ -3,6 +3,7 @@
 #include "base/TclError.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/NumberBases.h"
 #include "message/Messages210.h"
 
 #include <tcl.h>
@@ -24,8 +25,7 @@ constexpr int kErrorCodeElements = 2;
 constexpr int kElementsPerMessage = 3;
 // The message number as the error code and the result text print it.
 constexpr char kNumberFormat[] = "%06u";
-constexpr std::size_t kNumberText = 16;
-constexpr int kDecimal = 10;
+constexpr std::size_t kCodeTextSize = 16;
 
 const TclCommandScope*& innermostScope() {
     static const TclCommandScope* scope = nullptr;
@@ -33,7 +33,7 @@ const TclCommandScope*& innermostScope() {
 }
 
 String numberText(int number) {
-    char text[kNumberText];
+    char text[kCodeTextSize];
     std::snprintf(text, sizeof text, kNumberFormat, static_cast<unsigned>(number));
     return String(text);
 }
@@ -90,7 +90,7 @@ bool pushMessageElement(Tcl_Obj* element) {
     }
     const int severity = severityOfName(Tcl_GetString(parts[0]));
     if (severity < 0) return false;
-    const int number = static_cast<int>(std::strtol(Tcl_GetString(parts[1]), nullptr, kDecimal));
+    const int number = static_cast<int>(std::strtol(Tcl_GetString(parts[1]), nullptr, kDecimalBase));
     // The text already has its arguments: it is restored exactly, '%' included.
     const Message message(severity, number, MessageTemplate::literal(String(Tcl_GetString(parts[2]))));
     ExceptionHandler::instance().add(message);

@@ -8,6 +8,7 @@
 #include "base/TclError.h"
 #include "base/TclGCObject.h"
 #include "base/TclObject.h"
+#include "base/TimeUnits.h"
 #include "base/ZQHost.h"
 #include "message/Messages210.h"
 
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr int kMillisecondsPerSecond = 1000;
-constexpr int kMicrosecondsPerMillisecond = 1000;
 // Room for "#" and a level number.
 constexpr std::size_t kLevelText = 24;
 

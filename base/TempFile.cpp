@@ -23,7 +23,7 @@ const char kNameFormat[] = "%s%s%08x_%x.tmp";
 const char kFallbackTempDirectory[] = "/tmp";
 const char kHomeTempDirectory[] = "$(ZQ_HOME)/temp";
 
-unsigned nameCounter = 0;
+unsigned tempNameCounter = 0;
 
 // $TMPDIR when it is set and not empty, else null.
 const char* tmpdirVariable() {
@@ -71,14 +71,14 @@ std::unique_ptr<char[]> tempFileName(const char* directory, const char* prefix) 
 
     std::unique_ptr<char[]> name;
     do {
-        ++nameCounter;
+        ++tempNameCounter;
         int length = std::snprintf(nullptr, 0, kNameFormat, dir.chars(), cutPrefix.chars(),
-                                   processId, nameCounter);
+                                   processId, tempNameCounter);
         if (length < 0) return nullptr;
         name.reset(new (std::nothrow) char[static_cast<std::size_t>(length) + 1]);
         if (!name) return nullptr;
         std::snprintf(name.get(), static_cast<std::size_t>(length) + 1, kNameFormat, dir.chars(),
-                      cutPrefix.chars(), processId, nameCounter);
+                      cutPrefix.chars(), processId, tempNameCounter);
     } while (pathExists(name.get()));
     return name;
 }

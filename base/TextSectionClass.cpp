@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr char kClassName[] = "TextSection";
+constexpr char kTextSectionClassName[] = "TextSection";
 constexpr char kCurrentSection[] = "current_section";
 constexpr char kNoContext[] = "nocontext";
 
@@ -38,7 +38,7 @@ TclTextSection* asSection(TclObject* object) {
     auto* section = rtti_cast<TclTextSection>(object);
     if (section == nullptr) {
         ExceptionHandler::instance().add(ERROR, kMessageNotOfClass) << object->name()
-                                                                     << kClassName;
+                                                                     << kTextSectionClassName;
     }
     return section;
 }
@@ -59,11 +59,11 @@ bool readInteger(Tcl_Obj* word, int& value) {
     return false;
 }
 
-void setResult(const char* text) {
+void setSectionResult(const char* text) {
     Tcl_SetObjResult(binding(), Tcl_NewStringObj(text, -1));
 }
 
-void setResult(int number) {
+void setSectionResult(int number) {
     Tcl_SetObjResult(binding(), Tcl_NewIntObj(number));
 }
 
@@ -96,7 +96,7 @@ int indentMethod(TclObject* object, int count, Tcl_Obj* const words[]) {
     if (section == nullptr) return TCL_ERROR;
     if (count > kIndentMostWords) return wrongWords(count, words);
     if (count == 2) {
-        setResult(section->indentLevel());
+        setSectionResult(section->indentLevel());
         return TCL_OK;
     }
     int next = 2;
@@ -125,7 +125,7 @@ int indentStringMethod(TclObject* object, int count, Tcl_Obj* const words[]) {
     if (count == 3) {
         section->setIndentString(String(wordText(words[2])));
     } else {
-        setResult(section->indentString().chars());
+        setSectionResult(section->indentString().chars());
     }
     return TCL_OK;
 }
@@ -135,7 +135,7 @@ int tabWidthMethod(TclObject* object, int count, Tcl_Obj* const words[]) {
     if (section == nullptr) return TCL_ERROR;
     if (count > 3) return wrongWords(count, words);
     if (count == 2) {
-        setResult(section->tabWidth());
+        setSectionResult(section->tabWidth());
         return TCL_OK;
     }
     int width = 0;
@@ -151,7 +151,7 @@ int lineNrMethod(TclObject* object, int count, Tcl_Obj* const words[]) {
     TclTextSection* section = asSection(object);
     if (section == nullptr) return TCL_ERROR;
     if (count != 2) return wrongWords(count, words);
-    setResult(section->lineNr());
+    setSectionResult(section->lineNr());
     return TCL_OK;
 }
 
@@ -159,7 +159,7 @@ int columnNrMethod(TclObject* object, int count, Tcl_Obj* const words[]) {
     TclTextSection* section = asSection(object);
     if (section == nullptr) return TCL_ERROR;
     if (count != 2) return wrongWords(count, words);
-    setResult(section->currentColumn());
+    setSectionResult(section->currentColumn());
     return TCL_OK;
 }
 
@@ -396,7 +396,7 @@ void setUpTextSectionClass() {
         {"popIndent", popIndentMethod},
         {nullptr, nullptr},
     };
-    new TclClass(kClassName, makeSection, supers, methods, nullptr);
+    new TclClass(kTextSectionClassName, makeSection, supers, methods, nullptr);
 }
 
 void registerExpandCommands(Tcl_Interp* interpreter) {

@@ -1,6 +1,7 @@
 // VersionNumber: storing a version text and deriving a free number for a new version.
 #include "base/VersionNumber.h"
 
+#include "base/NumberBases.h"
 #include "base/SList.h"
 
 #include <cerrno>
@@ -10,18 +11,17 @@
 namespace {
 
 constexpr char partSeparator = '.';
-constexpr int decimalBase = 10;
 // Room for "%1d" of any long long plus its sign.
-constexpr int numberTextSize = 24;
+constexpr int versionTextSize = 24;
 
 // The increment of the part after base's last '.' (the whole text when there is none).
 String incrementLastPart(const String& base) {
     int dot = base.rindex(partSeparator);
     unsigned partStart = dot < 0 ? 0 : unsigned(dot) + 1;
     errno = 0;
-    long long value = std::strtoll(base.chars() + partStart, nullptr, decimalBase);
+    long long value = std::strtoll(base.chars() + partStart, nullptr, kDecimalBase);
     if (errno == ERANGE) return String();
-    char number[numberTextSize];
+    char number[versionTextSize];
     std::snprintf(number, sizeof number, "%1lld", value + 1);
     return String(base.chars(), partStart) + number;
 }

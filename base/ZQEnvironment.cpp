@@ -6,6 +6,7 @@
 #include "base/Environ.h"
 #include "base/KeyNames.h"
 #include "base/ProgramHome.h"
+#include "base/SettingSeparators.h"
 #include "base/ZQHost.h"
 
 #include <algorithm>
@@ -19,12 +20,8 @@ namespace {
 // Names that are normalised and stored begin with this prefix.
 constexpr char kPrefix[] = "ZQ_";
 constexpr unsigned kPrefixLength = sizeof kPrefix - 1;
-// Between a variable name and a tool name.
-constexpr char kToolSeparator[] = "__";
-// Between a value and its mode.
-constexpr char kModeSeparator = ';';
 // A line is read in pieces of at most this many characters (plus the terminating zero).
-constexpr int kLinePiece = 512;
+constexpr int kSettingLinePiece = 512;
 // A table starts sized for two variables and grows as they come.
 constexpr unsigned kInitialSize = 2;
 // Room for an int in decimal.
@@ -293,7 +290,7 @@ ZQVar* ZQEnvironment::setFromLine(const char* text, bool restricted) {
 int ZQEnvironment::readFile(const PathName& path) {
     File file(std::fopen(path.fullName(), "r"));
     if (!file) return -1;
-    char piece[kLinePiece];
+    char piece[kSettingLinePiece];
     while (std::fgets(piece, sizeof piece, file.get()) != nullptr) {
         if (!isComment(piece)) setFromLine(piece, true);
     }

@@ -6,6 +6,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
 #include "base/String.h"
+#include "base/TimeUnits.h"
 #include "base/ZQVar.h"
 
 #include <arpa/inet.h>
@@ -23,8 +24,6 @@ namespace {
 
 // Room for a host name: the longest name the system may report, with its terminating zero.
 constexpr std::size_t kHostNameBuffer = 513;
-constexpr long kNanosecondsPerMillisecond = 1000000;
-constexpr long kMicrosecondsPerMillisecond = 1000;
 
 char* duplicate(const char* text) {
     if (text == nullptr) return nullptr;

@@ -14,6 +14,9 @@ struct timeval;
 
 class ZQ_Host {
 public:
+    // The name of the loopback host, this machine from itself.
+    static constexpr char kLoopbackName[] = "localhost";
+
     // The local host: its name as the system reports it (gethostname), looked up as a
     // network host (getaddrinfo, IPv4). When the look-up succeeds the name is lower-cased
     // and address() is its first IPv4 address; otherwise the name keeps its letter case and

@@ -2,6 +2,8 @@
 #include "base/ZQVar.h"
 
 #include "base/CharClass.h"
+#include "base/NumberBases.h"
+#include "base/SettingSeparators.h"
 
 #include <climits>
 #include <cstdlib>
@@ -11,9 +13,6 @@ namespace {
 
 constexpr const char* kModeTexts[] = {"RW", "RO", "PW", "PO"};
 constexpr int kModeCount = sizeof kModeTexts / sizeof kModeTexts[0];
-constexpr long long kDecimalBase = 10;
-// Separates a process variable's value from its mode.
-constexpr char kModeSeparator = ';';
 
 }  // namespace
 

@@ -15,13 +15,6 @@
 #include "database/TableName.h"
 #include "message/Messages195.h"
 
-namespace {
-
-// The identifier column whose extra word names the destination table's id.
-constexpr const char* kIdColumn = "c_id";
-
-}  // namespace
-
 CommonTableConverter::CommonTableConverter(const char* baseName, int tableId, Database* database)
     : baseName_(baseName), tableId_(tableId), dumpName_(::tableName(baseName, tableId)),
       database_(database) {}
@@ -76,7 +69,7 @@ int CommonTableConverter::convertRow(const DatabaseObject& oldRow, DatabaseObjec
     }
     // The destination's name is made again only when a row names another table id: most
     // rows of a table go to the same one.
-    const int rowTableId = static_cast<int>(newRow.getOBID(kIdColumn).extra);
+    const int rowTableId = static_cast<int>(newRow.getOBID(CommonTableDumper::kIdColumn).extra);
     if (rowTableId != tableId_ || destination_.isEmpty()) {
         tableId_ = rowTableId;
         destination_ = tableName();

@@ -2,6 +2,7 @@
 // converter shares. See convert/CommonTableDumper.h.
 #include "convert/CommonTableDumper.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
@@ -22,11 +23,6 @@
 #include <ios>
 
 namespace {
-
-// The identifier column of every repository table.
-constexpr char kIdColumn[] = "c_id";
-
-ExceptionHandler& errors() { return ExceptionHandler::instance(); }
 
 // Pushes the ERROR number with the path, then the system error of savedErrno when there is
 // one (a file of undecodable bytes fails with errno 0). Building the first message may read
@@ -87,9 +83,9 @@ int readDumpRow(DumpStream& stream, DatabaseObject& row) {
 }
 
 int checkRowIdentifier(const DatabaseObject& row, const PathName& path, long rowNumber) {
-    const DBOField& id = row.findField(kIdColumn);
+    const DBOField& id = row.findField(CommonTableDumper::kIdColumn);
     if (&id == &DatabaseObject::placeholder() || !id.obid().isNil()) return 0;
-    errors().add(ERROR, kMessageNoIdentifier) << path << rowNumber << kIdColumn;
+    errors().add(ERROR, kMessageNoIdentifier) << path << rowNumber << CommonTableDumper::kIdColumn;
     return -1;
 }
 

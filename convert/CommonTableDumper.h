@@ -41,6 +41,9 @@ constexpr const char* kDumpExtension = "tbl";
 
 class CommonTableDumper {
 public:
+    // The identifier column of every repository table.
+    static constexpr char kIdColumn[] = "c_id";
+
     // Keeps tableName(baseName, tableId) (database/TableName.h) and the database, which the
     // dumper does not own and which must outlive it.
     CommonTableDumper(const char* baseName, int tableId, Database* database);

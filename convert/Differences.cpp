@@ -32,8 +32,6 @@ constexpr int kDetabReserve = 200;
 // The line of asterisks that begins a block header and the "WITH" line.
 constexpr const char* kStars = "********************";
 
-bool tracing() { return fsc().verbosity >= 2; }
-
 // One side of the comparison of -d: a file and the lines skipped at its start.
 struct DifferenceSide {
     String name;

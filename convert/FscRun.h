@@ -104,6 +104,8 @@ struct FscRun {
 
 // The state of the current run.
 FscRun& fsc();
+// Whether the run traces its steps (verbosity 2 and above).
+inline bool tracing() { return fsc().verbosity >= 2; }
 
 // The streams the program reads and writes: standard input, output and error unless set.
 FILE* fscIn();

@@ -75,8 +75,6 @@ void trace(const char* format, ...) {
     va_end(arguments);
 }
 
-bool tracing() { return fsc().verbosity >= 2; }
-
 // The record of a line text, made when the text is new to the module's comparisons.
 LineRecord* recordFor(const char* text, int length) {
     Engine& state = engine();

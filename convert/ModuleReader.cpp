@@ -29,7 +29,7 @@ struct Held {
     std::string source;
 };
 
-Held& held() {
+Held& heldFiles() {
     static Held files;
     return files;
 }
@@ -62,7 +62,7 @@ bool readWhole(const char* path, std::string& bytes) {
 
 // Holds the files of the module set in fsc() (its paths built), unless they are held.
 void hold(const String& directory, const String& module) {
-    Held& files = held();
+    Held& files = heldFiles();
     if (ModuleReader::holds(directory, module)) return;
     ModuleReader::release();
     const FscRun& run = fsc();
@@ -75,7 +75,7 @@ void hold(const String& directory, const String& module) {
 
 // Has the program read the files held for the module set in fsc().
 void readFromHeld() {
-    const Held& files = held();
+    const Held& files = heldFiles();
     FscRun& run = fsc();
     run.historyImage = files.historyRead ? &files.history : nullptr;
     run.sourceImage = files.sourceRead ? &files.source : nullptr;
@@ -143,11 +143,11 @@ int ModuleReader::editNames(const String& directory, const String& module, std::
 }
 
 void ModuleReader::release() {
-    Held& files = held();
+    Held& files = heldFiles();
     files = Held();
 }
 
 bool ModuleReader::holds(const String& directory, const String& module) {
-    const Held& files = held();
+    const Held& files = heldFiles();
     return files.held && files.module == module && files.directory == directory;
 }

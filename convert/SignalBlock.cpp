@@ -8,26 +8,26 @@
 
 namespace {
 
-bool held = false;
+bool signalsBlocked = false;
 sigset_t formerMask;
 
 }  // namespace
 
 void holdSignals() {
-    if (held) return;
+    if (signalsBlocked) return;
     // The module reset releases whatever a failed module left held.
     fscOnModuleReset(releaseSignals);
     sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGINT);
     sigaddset(&blocked, SIGTERM);
-    if (sigprocmask(SIG_BLOCK, &blocked, &formerMask) == 0) held = true;
+    if (sigprocmask(SIG_BLOCK, &blocked, &formerMask) == 0) signalsBlocked = true;
 }
 
 void releaseSignals() {
-    if (!held) return;
-    held = false;
+    if (!signalsBlocked) return;
+    signalsBlocked = false;
     sigprocmask(SIG_SETMASK, &formerMask, nullptr);
 }
 
-bool signalsHeld() { return held; }
+bool signalsHeld() { return signalsBlocked; }

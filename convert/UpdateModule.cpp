@@ -33,7 +33,7 @@ void checkRecordedEdit(const char* input) {
 }
 
 // The comparison of the new text (A) with the latest text (B).
-const LineComparison& compareWithLatest(const char* input) {
+const LineComparison& comparisonWithLatest(const char* input) {
     if (lineComparison().done) {
         // -cu and -du compared the source (A) with the input (B).
         swapCompareSides();
@@ -185,7 +185,7 @@ void updateModule(const char* input, const char* editName) {
         fscPrint("Installing \"%s\" as edit %ld of module \"%s\"\n", input, newEdit, run.moduleName.chars());
     }
     RemarkList remarks = readRemarks(run.moduleName.chars(), runRemarkFile(), newEdit);
-    const LineComparison& comparison = compareWithLatest(input);
+    const LineComparison& comparison = comparisonWithLatest(input);
     RecordFile& history = run.history;
     PositionTable table = readPositionTable(&history);
     long appendPoint = findAppendPoint(&history, table.forEdit(run.latestEdit).offset);

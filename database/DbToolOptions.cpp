@@ -6,6 +6,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/KeyNames.h"
 #include "base/Message.h"
+#include "base/PathName.h"
 #include "base/Scrambler.h"
 #include "base/ZQEnvironment.h"
 #include "base/ZQHost.h"
@@ -24,12 +25,10 @@ constexpr const char* kHostOption = "h";
 constexpr const char* kDirectoryOption = "d";
 constexpr const char* kCryptedOption = "p";
 constexpr const char* kPlainOption = "P";
-constexpr const char* kCurrentDirectory = ".";
-constexpr const char* kLoopbackHost = "localhost";
 
 String localHostName() {
     ZQ_Host local;
-    return String(local.name() != nullptr ? local.name() : kLoopbackHost);
+    return String(local.name() != nullptr ? local.name() : ZQ_Host::kLoopbackName);
 }
 
 String serverNote() {
@@ -206,7 +205,7 @@ String DbToolOptions::serverCommandLine(const Database& database, const String& 
     String line = prefix;
     if (!database.server().isEmpty()) line += " -s " + quoteArg(database.server());
     if (!database.host().isEmpty()) line += " -h " + quoteArg(database.host());
-    if (database.directory() != kCurrentDirectory) line += " -d " + quoteArg(database.directory());
+    if (database.directory() != currentDirString()) line += " -d " + quoteArg(database.directory());
     if (!database.password().isEmpty()) {
         line += " -p ";
         line += quoteArg(database.crypted() ? database.password() : scramble(database.password()));

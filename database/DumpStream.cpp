@@ -33,8 +33,7 @@ constexpr unsigned kBitsPerByte = 8;
 // Opaque data is read in pieces of this size (a multiple of 4, so that only the last piece
 // carries padding) and storage grows as they arrive.
 constexpr std::uint32_t kPieceSize = DumpStream::kBufferSize;
-// The bytes of an identifier's text after its class name, and the class names kept.
-constexpr int kIdentifierBytes = 20;
+// The class names kept.
 constexpr std::size_t kKeptClassNames = 8;
 
 // Follows the record marking of the bytes read from the file.
@@ -172,9 +171,7 @@ bool readOpaque(XDR& xdr, std::uint32_t count, std::vector<char>& bytes) {
 // text an identifier is written as: the one-character prefix of 20 bytes and the seven groups
 // of four alphabet characters (below 128) that follow it. False for any other text, which
 // decodeIdText then reads.
-constexpr char kIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
 constexpr int kIdGroups = (kIdentifierBytes + 2) / 3;
-constexpr std::size_t kIdTextLength = 1 + kIdGroups * 4;
 
 struct IdDigits {
     // -1 for a character outside the alphabet and for every one from 128 on.
@@ -416,7 +413,7 @@ void DumpStream::replaceNumbers(OBID& id) const {
 
 bool DumpStream::decodeIdentifier(const char* text, const char* end, unsigned char* bytes) {
     const auto length = static_cast<std::size_t>(end - text);
-    if (length >= kIdTextLength && decodeIdentifierText(text, bytes)) return true;
+    if (length >= std::size_t{kIdTextLength} && decodeIdentifierText(text, bytes)) return true;
     // decodeIdText reads a zero-terminated text.
     std::vector<char>& terminated = impl_->field;
     terminated.assign(text, end);

@@ -4,8 +4,10 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "base/PathName.h"
 #include "base/ZQEnvironment.h"
 #include "base/ZQVar.h"
+#include "database/SecretWipe.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,7 +25,6 @@ namespace {
 
 constexpr const char* kExecutableLink = "/proc/self/exe";
 constexpr const char* kNullDevice = "/dev/null";
-constexpr const char* kCurrentDirectory = ".";
 // Put before a relative file name that begins with '-', so that no tool reads it as an
 // option.
 constexpr const char* kHerePrefix = "./";
@@ -45,13 +46,6 @@ std::string upperCase(const std::string& text) {
 
 std::string variableName(const std::string& entry) {
     return entry.substr(0, entry.find('='));
-}
-
-// Overwrites a text that may hold a password.
-void wipe(std::string& secret) {
-    volatile char* c = secret.empty() ? nullptr : &secret[0];
-    for (std::size_t i = 0; i < secret.size(); ++i) c[i] = '\0';
-    secret.clear();
 }
 
 // This process's environment with every variable named in extra replaced by extra's entry.
@@ -113,10 +107,10 @@ String EngineTools::directory() {
     if (setting != nullptr && !setting->value().isEmpty()) return setting->value();
     char executable[PATH_MAX];
     ssize_t length = readlink(kExecutableLink, executable, sizeof executable - 1);
-    if (length <= 0) return String(kCurrentDirectory);
+    if (length <= 0) return currentDirString();
     executable[length] = '\0';
     char* lastSeparator = std::strrchr(executable, '/');
-    if (lastSeparator == nullptr) return String(kCurrentDirectory);
+    if (lastSeparator == nullptr) return currentDirString();
     if (lastSeparator == executable) return String("/");
     *lastSeparator = '\0';
     return String(executable);
@@ -157,7 +151,7 @@ int EngineTools::run(const std::vector<std::string>& arguments,
     SpawnActions actions;
     pid_t child = 0;
     int started = posix_spawn(&child, argv[0], actions.get(), nullptr, argv.data(), envp.data());
-    for (std::string& entry : environment) wipe(entry);
+    for (std::string& entry : environment) wipeSecret(entry);
     if (started != 0) return pushSystemError(started);
     return waitForExit(child);
 }
@@ -166,8 +160,8 @@ int EngineTools::runInit(const std::vector<std::string>& arguments) {
     std::string entry = std::string(kInitialPasswordVariable) + "=" + initialPassword().chars() +
                         kSettingMode;
     std::vector<std::string> extra = {entry};
-    wipe(entry);
+    wipeSecret(entry);
     int status = run(arguments, extra);
-    wipe(extra.front());
+    wipeSecret(extra.front());
     return status;
 }

@@ -12,6 +12,7 @@
 #include "database/Database.h"
 #include "database/DirectoryText.h"
 #include "database/LongValue.h"
+#include "database/NilObidText.h"
 #include "database/ResultRow.h"
 #include "database/TraceSql.h"
 #include "database/ValueText.h"
@@ -30,9 +31,6 @@ namespace {
 
 // The configuration variable naming the owner of every table.
 constexpr const char* kOwnerVariable = "ZQ_dbowner";
-// The column text of the nil identifier.
-constexpr const char* kNilObidText = "0";
-constexpr char kQuote = '\'';
 constexpr char kEscape = '\\';
 constexpr char kQualifierPoint = '.';
 
@@ -90,8 +88,6 @@ String identifierLiteral(const OBID& id) {
     return Query::quoteString(id.isNil() ? String(kNilObidText) : id.asString());
 }
 
-// The longest text writeIdentifierLiteral writes into a buffer on the stack.
-constexpr std::size_t kShortLiteral = 256;
 // The longest INSERT value list written into a buffer on the stack.
 constexpr std::size_t kShortList = 1024;
 
@@ -103,10 +99,6 @@ void appendList(String& text, const std::string& list) {
 
 void appendPiece(std::string& list, const String& piece) {
     list.append(piece.chars(), piece.length());
-}
-
-bool hasZero(const String& text) {
-    return std::memchr(text.chars(), 0, text.length()) != nullptr;
 }
 
 // The String of a column name. The rows of one table name the same columns row after row, so
@@ -127,10 +119,6 @@ void setColumnName(String& name, const char* column) {
 
 bool isChangeKind(int kind) {
     return kind == queryInsert || kind == queryUpdate || kind == queryDelete;
-}
-
-bool isSelectKind(int kind) {
-    return kind == querySelect || kind == querySelectDistinct;
 }
 
 bool isIdentifierChar(char c) {
@@ -185,13 +173,13 @@ String Query::quoteString(const String& text) {
     // Built in a buffer that each thread keeps across calls, so that a quoted text costs the
     // one allocation of its String.
     thread_local std::string quoted;
-    quoted.assign(1, kQuote);
+    quoted.assign(1, kLiteralQuote);
     const char* chars = text.chars();
     for (unsigned i = 0; i < text.length(); ++i) {
         quoted += chars[i];
-        if (chars[i] == kQuote) quoted += kQuote;
+        if (chars[i] == kLiteralQuote) quoted += kLiteralQuote;
     }
-    quoted += kQuote;
+    quoted += kLiteralQuote;
     return String(quoted.data(), static_cast<unsigned>(quoted.size()));
 }
 
@@ -218,13 +206,13 @@ String Query::qualifyAliases(const String& text) {
                 state = Scan::escape;
             } else if (c == kQualifierPoint) {
                 state = Scan::qualifier;
-            } else if (c == kQuote) {
+            } else if (c == kLiteralQuote) {
                 state = Scan::quoted;
             }
             reversed += c;
             break;
         case Scan::quoted:
-            if (c == kQuote) state = Scan::normal;
+            if (c == kLiteralQuote) state = Scan::normal;
             reversed += c;
             break;
         case Scan::qualifier:

@@ -50,6 +50,9 @@ enum QueryKind : std::int32_t {
     queryStatement = 6  // a literal statement: its text pieces sent as written
 };
 
+// Whether a statement of this kind answers rows.
+inline bool isSelectKind(int kind) { return kind == querySelect || kind == querySelectDistinct; }
+
 // Two texts: (table, alias) of a FROM list or (table, empty) of the single table of INSERT,
 // UPDATE and DELETE; (column, qualifier) of a SELECT; (column, value text) of INSERT and
 // UPDATE.

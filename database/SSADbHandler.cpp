@@ -17,6 +17,8 @@
 #include "database/Database.h"
 #include "database/DatabaseTemplate.h"
 #include "database/EngineTools.h"
+#include "database/NilObidText.h"
+#include "database/SecretWipe.h"
 #include "database/SSAQuery.h"
 #include "database/SSARowInsert.h"
 #include "database/TraceSql.h"
@@ -42,12 +44,11 @@ constexpr const char* kReleaseStatement = "ROLLBACK WORK RELEASE";
 // The release flag of dbpp_rollback that ends the connection.
 constexpr int kReleaseConnection = 1;
 
-constexpr const char* kNilObidText = "0";
-constexpr const char* kLoopbackHost = "localhost";
 constexpr const char* kLocalEngine = "DBENG50 ";
 constexpr const char* kRemoteClientStart = "DBCLIENT -x tcpip{DOBROAD=NO;HOST=";
 constexpr const char* kRemoteClientEnd = "} ";
-constexpr char kQuote = '"';
+// The quote of an identifier (a name) in a statement's text.
+constexpr char kIdentifierQuote = '"';
 
 // The hook templates and the variables every hook gets, in the order they are set.
 constexpr const char* kConnectHook = "db_connect";
@@ -77,12 +78,12 @@ std::int32_t lastCode = 0;
 // value in double quotes, every '"' inside doubled: the form the connect string reads back
 // exactly, whatever the value holds.
 std::string quotedValue(const char* value) {
-    std::string quoted(1, kQuote);
+    std::string quoted(1, kIdentifierQuote);
     for (const char* c = value; *c != '\0'; ++c) {
         quoted += *c;
-        if (*c == kQuote) quoted += kQuote;
+        if (*c == kIdentifierQuote) quoted += kIdentifierQuote;
     }
-    quoted += kQuote;
+    quoted += kIdentifierQuote;
     return quoted;
 }
 
@@ -91,13 +92,6 @@ void appendKey(std::string& text, const char* key, const std::string& quoted) {
     text += key;
     text += '=';
     text += quoted;
-}
-
-// Overwrites a text that held a password before it is given back.
-void wipe(std::string& secret) {
-    volatile char* c = secret.empty() ? nullptr : &secret[0];
-    for (std::size_t i = 0; i < secret.size(); ++i) c[i] = '\0';
-    secret.clear();
 }
 
 // The message number of an engine code: its absolute value.
@@ -203,7 +197,7 @@ int SSADbHandler::insertRow(const DatabaseObject& row, const String& table) {
 // ---- connect string ----
 
 bool SSADbHandler::isLocalHost(const String& host) {
-    if (host.isEmpty() || host == kLoopbackHost) return true;
+    if (host.isEmpty() || host == ZQ_Host::kLoopbackName) return true;
     ZQ_Host local;
     return local.name() != nullptr && host == local.name();
 }
@@ -329,7 +323,7 @@ int SSADbHandler::connect() {
     db_init(&area);
     std::string text = connectString(db, plainPassword());
     unsigned connected = db_string_connect(&area, text.c_str());
-    wipe(text);
+    wipeSecret(text);
     if (connected == 0) {
         Database::check();
         errors.add(ERROR, kMessageConnectFailed) << db.databaseName();
@@ -402,7 +396,7 @@ int SSADbHandler::grantPassword(const String& plain) {
     std::string statement = "GRANT CONNECT TO " + quotedValue(kUser) + " IDENTIFIED BY " +
                             quotedValue(plain.chars());
     dbpp_execute_imm(&sqlca(), statement.c_str());
-    wipe(statement);
+    wipeSecret(statement);
     return Database::check() == 0 ? 0 : -1;
 }
 

@@ -69,10 +69,6 @@ struct PieceTransfer {
 SqlStatementNumber statementNumber = 0;
 SqlStatementNumber pieceStatementNumber = 0;
 
-SQLCA& clientArea() {
-    return SSADbHandler::sqlca();
-}
-
 void setEntry(SQLVAR& entry, std::int32_t type, std::int32_t length, void* data) {
     entry.sqltype = type;
     entry.sqllen = length;
@@ -133,10 +129,6 @@ std::uint16_t countOf(const void* counted) {
     std::uint16_t count = 0;
     std::memcpy(&count, counted, sizeof count);
     return count;
-}
-
-bool isSelectKind(int kind) {
-    return kind == querySelect || kind == querySelectDistinct;
 }
 
 // Descriptor areas kept between runs: statements of one shape ask for areas of the same size
@@ -381,7 +373,7 @@ int receiveRest(unsigned column, std::int32_t indicator, bool isText, SSABinding
     CountedPiece& piece = isText ? transfer->text : transfer->binary;
     while (indicator > 0) {
         std::uint32_t offset = isText ? binding.longText.length() : binding.longBinary.length();
-        dbpp_get_data(&clientArea(), SSAQuery::kCursorName, column, offset, area);
+        dbpp_get_data(&SSADbHandler::sqlca(), SSAQuery::kCursorName, column, offset, area);
         int code = Database::check();
         if (code != 0) return code;
         std::uint16_t count = std::min<std::uint16_t>(piece.count, SSAQuery::kPieceSize);
@@ -451,11 +443,11 @@ void storeRow(const SSABinding& binding, ResultRow& row) {
 }
 
 void dropStatement() {
-    dbpp_dropstmt(&clientArea(), &statementNumber);
+    dbpp_dropstmt(&SSADbHandler::sqlca(), &statementNumber);
 }
 
 void closeAndDrop() {
-    dbpp_close(&clientArea(), SSAQuery::kCursorName);
+    dbpp_close(&SSADbHandler::sqlca(), SSAQuery::kCursorName);
     dropStatement();
 }
 
@@ -464,7 +456,7 @@ void closeAndDrop() {
 // the failing check's code.
 int describeInto(SQLDA* area, int what, int entries) {
     if (area == nullptr) return 0;
-    dbpp_describe(&clientArea(), statementNumber, area, what);
+    dbpp_describe(&SSADbHandler::sqlca(), statementNumber, area, what);
     int code = Database::check();
     if (code != 0) return code;
     area->sqld = entries;
@@ -474,7 +466,7 @@ int describeInto(SQLDA* area, int what, int entries) {
 // Reads a prepared and bound SELECT through the cursor: the first row into the query's
 // variables, or every row into rows. 0 or the failing code (100: no row for the variables).
 int readRows(SSAQuery& query, SSABinding& binding, ResultRowList* rows) {
-    SQLCA& area = clientArea();
+    SQLCA& area = SSADbHandler::sqlca();
     dbpp_open(&area, SSAQuery::kCursorName, statementNumber, binding.input());
     int code = Database::check();
     if (code != 0) {
@@ -602,7 +594,7 @@ int SSAQuery::fail(int code) {
 int SSAQuery::sendLongBinary() {
     DBBinaryInfo* binary = longInput() != nullptr ? longInput()->asBinaryInfo() : nullptr;
     if (binary == nullptr || (kind() != queryInsert && kind() != queryUpdate)) return 0;
-    SQLCA& area = clientArea();
+    SQLCA& area = SSADbHandler::sqlca();
     // The variable may be left from an earlier statement of this connection: then the create
     // fails and the assignment empties it.
     dbpp_execute_imm(&area, kCreateVariable);
@@ -639,7 +631,7 @@ int SSAQuery::run(const String& text, Database&, ResultRowList* rows) {
     if (kind() == queryStatement || longInput() != nullptr) SSARowInsert::forget(true);
     if (sendLongBinary() != 0) return -1;
     if (inputCount() == 0 && outputCount() == 0) {
-        dbpp_execute_imm(&clientArea(), text.chars());
+        dbpp_execute_imm(&SSADbHandler::sqlca(), text.chars());
         int code = Database::check();
         return code == 0 ? 0 : fail(code);
     }
@@ -647,7 +639,7 @@ int SSAQuery::run(const String& text, Database&, ResultRowList* rows) {
 }
 
 int SSAQuery::runPrepared(const String& text, ResultRowList* rows) {
-    SQLCA& area = clientArea();
+    SQLCA& area = SSADbHandler::sqlca();
     dbpp_prepare_describe(&area, &statementNumber, text.chars(), nullptr);
     int code = Database::check();
     if (code != 0) return fail(code);

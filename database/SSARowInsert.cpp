@@ -18,10 +18,7 @@
 
 namespace {
 
-constexpr char kQuote = '\'';
 constexpr char kSign = '-';
-// The longest identifier literal written into a buffer on the stack.
-constexpr std::size_t kShortLiteral = 256;
 
 // One column of the kept statement: the field it takes its value from and that value in the
 // form it is bound in.
@@ -57,14 +54,6 @@ KeptInsert& kept() {
     return statement;
 }
 
-SQLCA& clientArea() {
-    return SSADbHandler::sqlca();
-}
-
-bool hasZero(const String& text) {
-    return std::memchr(text.chars(), 0, text.length()) != nullptr;
-}
-
 bool isBound(DBType type) {
     switch (type) {
     case dbObid:
@@ -83,7 +72,7 @@ bool sameTable(const std::string& table, const String& name) {
 
 // Whether the kept statement inserts row's columns into table on the present connection.
 bool fits(const KeptInsert& statement, const DatabaseObject& row, const String& table) {
-    if (statement.number == 0 || statement.connection != clientArea().connection) return false;
+    if (statement.number == 0 || statement.connection != SSADbHandler::sqlca().connection) return false;
     if (static_cast<std::size_t>(row.count()) != statement.columns.size() || !sameTable(statement.table, table))
         return false;
     for (int i = 0; i < row.count(); ++i) {
@@ -131,7 +120,7 @@ std::string statementText(const DatabaseObject& row, const String& table) {
 int prepare(KeptInsert& statement, const DatabaseObject& row, const String& table) {
     SSARowInsert::forget(true);
     const std::string text = statementText(row, table);
-    SQLCA& area = clientArea();
+    SQLCA& area = SSADbHandler::sqlca();
     dbpp_prepare_describe(&area, &statement.number, text.c_str(), nullptr);
     int code = Database::check();
     if (code != 0) {
@@ -181,14 +170,14 @@ bool identifierText(Column& column, const OBID& id) {
     if (length < 2) return false;
     const char* inside = literal + 1;
     const std::size_t size = length - 2;
-    if (std::memchr(inside, kQuote, size) == nullptr) {
+    if (std::memchr(inside, kLiteralQuote, size) == nullptr) {
         column.text.assign(inside, size);
     } else {
         column.text.clear();
         for (std::size_t at = 0; at < size; ++at) {
             column.text += inside[at];
             // A quote inside the literal is doubled.
-            if (inside[at] == kQuote) ++at;
+            if (inside[at] == kLiteralQuote) ++at;
         }
     }
     column.id = id;
@@ -202,7 +191,7 @@ bool floatValue(float value, double& real) {
     if (!std::isfinite(value)) return false;
     const NumberText text = floatChars(value);
     const bool negative = text.chars[0] == kSign;
-    if (db_real_literal(&clientArea(), text.chars + (negative ? 1 : 0), &real) == 0) return false;
+    if (db_real_literal(&SSADbHandler::sqlca(), text.chars + (negative ? 1 : 0), &real) == 0) return false;
     if (negative) real = -real;
     return true;
 }
@@ -259,7 +248,7 @@ int SSARowInsert::insertRow(const DatabaseObject& row, const String& table) {
         if (code != 0) return -1;
     }
     if (!bindRow(statement, row)) return DatabaseHandler::kRowLeftToQuery;
-    dbpp_execute_into(&clientArea(), statement.number, statement.input, nullptr);
+    dbpp_execute_into(&SSADbHandler::sqlca(), statement.number, statement.input, nullptr);
     if (Database::check() != 0) {
         // As a query's failed statement, the failed one is not kept.
         forget(true);
@@ -271,8 +260,8 @@ int SSARowInsert::insertRow(const DatabaseObject& row, const String& table) {
 void SSARowInsert::forget(bool dropStatement) {
     KeptInsert& statement = kept();
     if (statement.number == 0) return;
-    if (dropStatement && statement.connection == clientArea().connection) {
-        dbpp_dropstmt(&clientArea(), &statement.number);
+    if (dropStatement && statement.connection == SSADbHandler::sqlca().connection) {
+        dbpp_dropstmt(&SSADbHandler::sqlca(), &statement.number);
     }
     statement.number = 0;
     statement.connection = nullptr;

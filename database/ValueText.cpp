@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr char kQuote = '\'';
-
 // The decimals of the "%f" form.
 constexpr int kFloatDecimals = 6;
 
@@ -71,8 +69,6 @@ void putBigEndian(unsigned char* out, std::uint32_t value) {
 // The identifier text code of base/IdText.h for the 20 bytes of an identifier, as
 // appendIdText writes it: the length prefix (one character for 20), then four characters of
 // six bits for every three bytes, the last group padded with zero bytes.
-constexpr char kIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
-
 // The two alphabet characters of every 12 bits.
 struct IdCharPairs {
     char pair[4096][2];
@@ -153,14 +149,14 @@ std::size_t writeIdentifierLiteral(const OBID& id, char* literal) {
     const unsigned nameLength = id.className.length();
     if (std::memchr(name, 0, nameLength) != nullptr) return 0;
     char* out = literal;
-    *out++ = kQuote;
-    if (std::memchr(name, kQuote, nameLength) == nullptr) {
+    *out++ = kLiteralQuote;
+    if (std::memchr(name, kLiteralQuote, nameLength) == nullptr) {
         std::memcpy(out, name, nameLength);
         out += nameLength;
     } else {
         for (unsigned i = 0; i < nameLength; ++i) {
             *out++ = name[i];
-            if (name[i] == kQuote) *out++ = kQuote;
+            if (name[i] == kLiteralQuote) *out++ = kLiteralQuote;
         }
     }
     *out++ = ':';
@@ -172,7 +168,7 @@ std::size_t writeIdentifierLiteral(const OBID& id, char* literal) {
     putBigEndian(bytes + 16, id.extra);
     writeIdText(bytes, out);
     out += kIdTextLength;
-    *out++ = kQuote;
+    *out++ = kLiteralQuote;
     *out = '\0';
     return static_cast<std::size_t>(out - literal);
 }

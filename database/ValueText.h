@@ -6,18 +6,15 @@
 // OBID::asString would give, without their cost.
 #pragma once
 
+#include "base/IdText.h"
 #include "base/String.h"
 #include "orb/OBID.h"
 
 #include <cstddef>
+#include <cstring>
 
 // Room for any 32- or 64-bit integer and any float in "%f" form.
 constexpr int kNumberTextSize = 64;
-
-// The bytes of an identifier's text after its class name.
-constexpr int kIdentifierBytes = 20;
-// The characters of the identifier text code of kIdentifierBytes bytes.
-constexpr int kIdTextLength = 1 + (kIdentifierBytes + 2) / 3 * 4;
 
 // A number's text in a buffer of its own, zero-terminated.
 struct NumberText {
@@ -44,3 +41,11 @@ bool sameIdentifier(const OBID& a, const OBID& b);
 // (OBID::asString's text, quoted). Answers the length, or 0 for a class name holding a zero
 // character, whose String text asString cuts.
 std::size_t writeIdentifierLiteral(const OBID& id, char* literal);
+// The longest literal that writeIdentifierLiteral's callers write into a buffer on the stack.
+constexpr std::size_t kShortLiteral = 256;
+
+// The quote of a string literal in a statement's text.
+constexpr char kLiteralQuote = '\'';
+
+// Whether a text holds a zero character (which a statement's text cannot carry).
+inline bool hasZero(const String& text) { return std::memchr(text.chars(), 0, text.length()) != nullptr; }

@@ -6,15 +6,13 @@
 #include "base/PathName.h"
 #include "base/VersionNumber.h"
 #include "database/DirectoryText.h"
+#include "database/NilObidText.h"
 #include "database/ResultRow.h"
 #include "orb/OBID.h"
 
 #include <cstring>
 
 namespace {
-
-// The column text of the nil identifier.
-constexpr const char* kNilObidText = "0";
 
 OBID identifierOf(const String& text) {
     OBID id;

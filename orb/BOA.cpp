@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr char kSourceName[] = "BOA";
+constexpr char kBoaModule[] = "BOA";
 // The budget of one pass of the unlimited event loop.
 constexpr long kPassSeconds = 1;
 // The signals the default handler answers.
@@ -77,7 +77,7 @@ BOAState& state() {
 }
 
 void pushInternal(int line) {
-    ExceptionHandler::instance().add(INTERNAL, 120017) << kSourceName << line;
+    ExceptionHandler::instance().add(INTERNAL, 120017) << kBoaModule << line;
 }
 
 BOA_ServiceSeam* servicesFor(int line) {

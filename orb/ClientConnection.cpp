@@ -19,6 +19,7 @@
 #include "orb/ReplyContext.h"
 #include "orb/ServerSide.h"
 #include "orb/Timer_Queue.h"
+#include "orb/UnknownText.h"
 #include "templates/IndexIter.h"
 
 #include <cstdio>
@@ -32,7 +33,6 @@ constexpr methId_t kFileRead = 1;   // the client sends a file
 constexpr methId_t kFileWrite = 2;  // the client fetches a file
 
 // The text that stands for an unknown principal in the refusal of a second request.
-constexpr char kUnknown[] = "<unknown>";
 
 const OBID* deltaKey(ObjectDelta* delta) {
     return &delta->id;
@@ -93,8 +93,8 @@ AuthORB_parms senderOf(const RequestHeader& header, const ReplyContext& context)
         fields.host = principal->host();
         fields.user = principal->user();
     } else {
-        fields.host = kUnknown;
-        fields.user = kUnknown;
+        fields.host = kUnknownText;
+        fields.user = kUnknownText;
     }
     return fields;
 }

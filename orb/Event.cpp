@@ -4,6 +4,7 @@
 #include "orb/Event.h"
 
 #include "base/ExceptionHandler.h"
+#include "orb/NoDescriptor.h"
 #include "orb/TimeValue.h"
 
 #include <sys/eventfd.h>
@@ -16,12 +17,6 @@
 #include <mutex>
 #include <new>
 #include <system_error>
-
-namespace {
-
-constexpr int kNoDescriptor = -1;
-
-}  // namespace
 
 struct Event::State {
     std::mutex guard;              // protects isSet and descriptor

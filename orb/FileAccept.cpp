@@ -20,7 +20,7 @@
 namespace {
 
 // The source name that messages of the accept handlers carry.
-constexpr char kSourceName[] = "rfaccepter";
+constexpr char kAccepterModule[] = "rfaccepter";
 // Transfer modes a client may ask for.
 constexpr int kFirstMode = 0;
 constexpr int kLastMode = 1;
@@ -50,11 +50,11 @@ FileArgs& fileArgs() {
     return *args;
 }
 
-void pushInternal(int line) {
-    ExceptionHandler::instance().add(INTERNAL, 120017) << kSourceName << line;
+void pushAccepterInternal(int line) {
+    ExceptionHandler::instance().add(INTERNAL, 120017) << kAccepterModule << line;
 }
 
-void pushSocketFailure() {
+void pushTransferSocketFailure() {
     ExceptionHandler& errors = ExceptionHandler::instance();
     errors.add(Message::systemError());
     errors.add(ERROR, 120013);
@@ -82,7 +82,7 @@ int openTransfer(const OBID& target, std::FILE* file, int direction, int mode, I
     ClientConnection* connection = servedConnection();
     INET_Addr local, client;
     if (connection == nullptr || connection->requestAddresses(local, client) != 0) {
-        pushInternal(__LINE__);
+        pushAccepterInternal(__LINE__);
         closeFile(target, file);
         return -1;
     }
@@ -93,7 +93,7 @@ int openTransfer(const OBID& target, std::FILE* file, int direction, int mode, I
         return -1;
     }
     if (listener->getLocalAddr(bound) != 0) {
-        pushSocketFailure();
+        pushTransferSocketFailure();
         BOA::scheduler()->removeHandler(listener, Event_Handler::kReadMask);
         return -1;
     }
@@ -113,7 +113,7 @@ ORB_Args* acceptFile(const OBID& target, int direction, ORB_istream& in) {
     }
     const int mode = *file.mode.value;
     if (mode < kFirstMode || mode > kLastMode) {
-        errors.add(ERROR, 120017) << kSourceName << __LINE__;
+        errors.add(ERROR, 120017) << kAccepterModule << __LINE__;
         errors.add(ERROR, 120036);
         return &file.args;
     }
@@ -139,7 +139,7 @@ ORB_Args* acceptFileWrite(const OBID& target, ORB_istream& in) {
 bool ORB_isRemoteFile(const OBID& target) {
     RemoteFileSeam* seam = RemoteFileSeam::current();
     if (seam == nullptr) {
-        pushInternal(__LINE__);
+        pushAccepterInternal(__LINE__);
         return false;
     }
     return seam->isRemoteFile(target);
@@ -158,19 +158,19 @@ int FileTransferListener::open(const INET_Addr& local, const INET_Addr& client,
                                const TimeValue& timeout) {
     const INET_Addr at(0, local.address());
     if (SOCK_Listener::open(at) != 0) {
-        pushSocketFailure();
+        pushTransferSocketFailure();
         return -1;
     }
     client_ = client;
     ORB_Scheduler* scheduler = BOA::scheduler();
     if (scheduler->scheduleTimer(this, nullptr, timeout, TimeValue()) != 0) {
-        pushInternal(__LINE__);
+        pushAccepterInternal(__LINE__);
         SOCK::close();
         return -1;
     }
     if (scheduler->registerHandler(this, kReadMask) != 0) {
         scheduler->cancelTimer(this);
-        pushInternal(__LINE__);
+        pushAccepterInternal(__LINE__);
         SOCK::close();
         return -1;
     }

@@ -47,6 +47,8 @@ public:
     unsigned short port() const;
     // The address in network byte order.
     std::uint32_t address() const;
+    // Whether the address is the any address with port 0 (the one bound when none is named).
+    bool isAny() const { return port() == 0 && address() == 0; }
     // The name of the host with this address (getnameinfo), or null when it has none. The
     // text stays valid until the next call on the same thread.
     const char* getHostName() const;

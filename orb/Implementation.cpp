@@ -4,6 +4,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/KeyNames.h"
+#include "base/TimeUnits.h"
 #include "base/ZQEnvironment.h"
 #include "orb/TimeValue.h"
 
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr long kMillisecondsPerSecond = 1000;
-constexpr long kMicrosecondsPerMillisecond = 1000;
 // The time-out when the configuration gives none (or 0).
 constexpr long kDefaultTimeoutSeconds = 60;
 

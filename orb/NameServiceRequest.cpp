@@ -11,7 +11,7 @@
 namespace {
 
 // Name of this file in internal-error messages.
-constexpr char kSourceName[] = "nameservice";
+constexpr char kNameServiceModule[] = "nameservice";
 // The answer of a name request before (or without) a resolution.
 constexpr int kNoAnswer = -1;
 
@@ -48,7 +48,7 @@ ServerConnection* NameServiceRequest::connection() {
     if (implementation == nullptr || implementation->remote() == nullptr) return nullptr;
     ORB_TransportSeam* seam = admin->transportSeam();
     if (seam == nullptr) {
-        ExceptionHandler::instance().add(INTERNAL, 120017) << kSourceName << __LINE__;
+        ExceptionHandler::instance().add(INTERNAL, 120017) << kNameServiceModule << __LINE__;
         return nullptr;
     }
     return seam->connection(*implementation->remote(), implementation->object(), 0, String());

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char kSourceName[] = "orb_handle";
+constexpr char kHandleModule[] = "orb_handle";
 
 }  // namespace
 
@@ -19,7 +19,7 @@ void* ORB_findOrCreateTyped(const ORB_ClassInfo& descriptor, const OBID& id,
     const BindingDef* entry = admin->bindingFor(descriptor.className);
     if (entry != nullptr && *entry->type != type) {
         // The cast below would answer a part of another class than the caller's.
-        ExceptionHandler::instance().add(INTERNAL, 120017) << kSourceName << __LINE__;
+        ExceptionHandler::instance().add(INTERNAL, 120017) << kHandleModule << __LINE__;
         return nullptr;
     }
     return admin->findOrCreateProxy(descriptor, id);

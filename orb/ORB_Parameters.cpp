@@ -3,6 +3,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/String.h"
+#include "base/TimeUnits.h"
 #include "orb/Implementation.h"
 #include "orb/TimeValue.h"
 
@@ -22,7 +23,7 @@ enum ParameterCode {
     kProbeControl = 5,
     kProbeMaxDelay = 6,
     kProbeTimeout = 7,
-    kUnknown = -1
+    kUnknownParameter = -1
 };
 
 struct ParameterName {
@@ -41,8 +42,6 @@ constexpr ParameterName kParameterNames[] = {
     {"probe_timeout", kProbeTimeout},
 };
 
-constexpr long kMillisecondsPerSecond = 1000;
-constexpr long kMicrosecondsPerMillisecond = 1000;
 // Room for the decimal text of any long, or of two ints and a blank.
 constexpr int kValueTextSize = 48;
 // The numbers a probe control holds.
@@ -52,7 +51,7 @@ ParameterCode codeOf(const String& name) {
     for (const ParameterName& entry : kParameterNames) {
         if (std::strcmp(entry.name, name.chars()) == 0) return entry.code;
     }
-    return kUnknown;
+    return kUnknownParameter;
 }
 
 // The value of a known parameter as text.
@@ -74,7 +73,7 @@ String formatValue(ParameterCode code, Implementation& implementation) {
             std::snprintf(text, sizeof text, "%ld", timeout.milliseconds());
             break;
         }
-        case kUnknown: break;
+        case kUnknownParameter: break;
     }
     return text;
 }
@@ -109,7 +108,7 @@ void setNumber(ParameterCode code, long number, Implementation& implementation) 
         case kProbeMaxDelay: implementation.setProbeMaxDelay(number); break;
         case kProbeTimeout: implementation.setProbeTimeout(number); break;
         case kProbeControl:
-        case kUnknown: break;
+        case kUnknownParameter: break;
     }
 }
 
@@ -122,7 +121,7 @@ ORB_Parameters::~ORB_Parameters() = default;
 String ORB_Parameters::get(const String& name) const {
     ExceptionHandler& errors = ExceptionHandler::instance();
     const ParameterCode code = codeOf(name);
-    if (code == kUnknown) {
+    if (code == kUnknownParameter) {
         errors.add(ERROR, 120066) << name;
         return String();
     }
@@ -138,7 +137,7 @@ String ORB_Parameters::get(const String& name) const {
 int ORB_Parameters::set(const String& name, const String& value) {
     ExceptionHandler& errors = ExceptionHandler::instance();
     const ParameterCode code = codeOf(name);
-    if (code == kUnknown) {
+    if (code == kUnknownParameter) {
         errors.add(ERROR, 120066) << name;
         return -1;
     }

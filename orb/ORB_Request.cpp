@@ -9,13 +9,13 @@
 #include "orb/ORB_stream.h"
 #include "orb/TimeValue.h"
 #include "orb/TransportSeam.h"
+#include "orb/UnknownText.h"
 
 namespace {
 
 // Name of this file in internal-error messages.
-constexpr char kSourceName[] = "orb_request";
+constexpr char kRequestModule[] = "orb_request";
 // Stands for the implementation's name and host when no implementation is known.
-constexpr char kUnknown[] = "<unknown>";
 // No broker answers at a host and port.
 constexpr int kNoBrokerMessage = 120096;
 // The call time-out named when no implementation is known (the built-in ZQ_orb_timeout).
@@ -26,7 +26,7 @@ constexpr char kUnknownSignature[] = "?";
 // The installed transport, or null after pushing INTERNAL 120017 for the line.
 ORB_TransportSeam* transportFor(int line) {
     ORB_TransportSeam* seam = ORB_admin::instance()->transportSeam();
-    if (seam == nullptr) ExceptionHandler::instance().add(INTERNAL, 120017) << kSourceName << line;
+    if (seam == nullptr) ExceptionHandler::instance().add(INTERNAL, 120017) << kRequestModule << line;
     return seam;
 }
 
@@ -71,8 +71,8 @@ int AbstractRequest::receive(int arg) {
 
 void AbstractRequest::raiseFailure(int code, Implementation* imp, const String& host) {
     String where = host;
-    if (where.length() == 0) where = imp != nullptr ? imp->host() : String(kUnknown);
-    const String name = imp != nullptr ? imp->name() : String(kUnknown);
+    if (where.length() == 0) where = imp != nullptr ? imp->host() : String(kUnknownText);
+    const String name = imp != nullptr ? imp->name() : String(kUnknownText);
     ExceptionHandler& errors = ExceptionHandler::instance();
     switch (code) {
         case ORB_TransportSeam::kNoConnection:

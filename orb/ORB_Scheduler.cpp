@@ -1,6 +1,7 @@
 // The ORB's scheduler and its one-socket wait.
 #include "orb/ORB_Scheduler.h"
 
+#include "base/TimeUnits.h"
 #include "orb/TimeValue.h"
 
 #include <poll.h>
@@ -18,7 +19,6 @@ ORB_Scheduler::WaitHook waitHook = nullptr;
 TimeValue monotonicNow() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    constexpr long kNanosecondsPerMicrosecond = 1000;
     return TimeValue(now.tv_sec, now.tv_nsec / kNanosecondsPerMicrosecond);
 }
 
@@ -26,8 +26,6 @@ TimeValue monotonicNow() {
 // that has passed gives 0.
 int pollMilliseconds(const TimeValue& left) {
     if (left <= TimeValue::zero) return 0;
-    constexpr long kMillisecondsPerSecond = 1000;
-    constexpr long kMicrosecondsPerMillisecond = 1000;
     const long ms = left.seconds() * kMillisecondsPerSecond +
                     (left.microseconds() + kMicrosecondsPerMillisecond - 1) /
                         kMicrosecondsPerMillisecond;

@@ -28,7 +28,7 @@ constexpr long kBrokerProbeMaxDelay = 5;
 constexpr long kBrokerProbeTimeout = 10;
 
 // Name of this file in internal-error messages.
-constexpr char kSourceName[] = "orb_admin";
+constexpr char kAdminModule[] = "orb_admin";
 
 OBID& brokerIdStorage() {
     static OBID id;
@@ -302,7 +302,7 @@ ServerConnection* ORB_admin::connectionFor(const OBID& target, methId_t method,
     RemoteImp* implementation = remoteImplementationFor(target);
     if (implementation == nullptr) return nullptr;
     if (transport_ == nullptr) {
-        ExceptionHandler::instance().add(INTERNAL, 120017) << kSourceName << __LINE__;
+        ExceptionHandler::instance().add(INTERNAL, 120017) << kAdminModule << __LINE__;
         return nullptr;
     }
     return transport_->connection(*implementation, target, method, host);
@@ -345,7 +345,7 @@ ORB_Scheduler* ORB_admin::scheduler() const {
 }
 
 ORB_RemoteSeam* ORB_admin::seamFor(int line) const {
-    if (remote_ == nullptr) ExceptionHandler::instance().add(INTERNAL, 120017) << kSourceName << line;
+    if (remote_ == nullptr) ExceptionHandler::instance().add(INTERNAL, 120017) << kAdminModule << line;
     return remote_;
 }
 

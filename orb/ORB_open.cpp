@@ -70,7 +70,7 @@ struct OpenState {
     String loggerKey;
 };
 
-OpenState& state() {
+OpenState& openState() {
     static OpenState* open = new OpenState;  // lives as long as the ORB log may use it
     return *open;
 }
@@ -139,7 +139,7 @@ int applyCommandLine(int& argc, char** argv) {
 }
 
 int ORB_open(int& argc, char** argv) {
-    OpenState& open = state();
+    OpenState& open = openState();
     if (open.opened != 0) return 0;
     open.arguments.save(argc, argv);
     applyCommandLine(argc, argv);
@@ -157,7 +157,7 @@ int ORB_open(int& argc, char** argv) {
 }
 
 void ORB_close() {
-    OpenState& open = state();
+    OpenState& open = openState();
     // The process watcher wakes the scheduler, so it stops before the scheduler goes.
     BOA::closeProcessControl();
     ORB_admin::destroy();
@@ -166,13 +166,13 @@ void ORB_close() {
 }
 
 int ORB_isOpen() {
-    return state().opened;
+    return openState().opened;
 }
 
 int ORB_argc() {
-    return state().arguments.count();
+    return openState().arguments.count();
 }
 
 char** ORB_argv() {
-    return state().arguments.vector();
+    return openState().arguments.vector();
 }

@@ -9,6 +9,7 @@
 #include "orb/RemoteImp.h"
 #include "orb/ServerConnection.h"
 #include "orb/TransportSeam.h"
+#include "orb/UnknownText.h"
 
 #include <cstdlib>
 
@@ -19,7 +20,6 @@ constexpr int kSmallestWindow = 1;
 // The maximum instances that switches the delay test off.
 constexpr int kSingleInstance = 1;
 // Names the implementation of a probe without a connection.
-constexpr char kUnknown[] = "<unknown>";
 
 }  // namespace
 
@@ -52,7 +52,7 @@ void ProbeRequest::failed(int code) {
     raiseFailure(code, implementation, String());
     if (code <= ORB_TransportSeam::kSendFailed) {
         ExceptionHandler::instance().add(ERROR, 120052)
-            << (implementation != nullptr ? implementation->name() : String(kUnknown));
+            << (implementation != nullptr ? implementation->name() : String(kUnknownText));
     }
 }
 

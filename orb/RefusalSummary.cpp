@@ -4,6 +4,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "orb/BOA.h"
+#include "orb/ImpDescriptor.h"
 #include "orb/ORB_Scheduler.h"
 #include "orb/ORB_log.h"
 #include "orb/Timer_Queue.h"
@@ -14,11 +15,9 @@
 namespace {
 
 // Room for a message number printed with six digits and its brackets.
-constexpr int kNumberTextSize = 16;
+constexpr int kCountTextSize = 16;
 constexpr char kReasonSeparator[] = " / ";
 // The halves of an implemId.
-constexpr unsigned kVersionBits = 16;
-constexpr implemId_t kVersionMask = 0xFFFF;
 // Room for the subject of a line.
 constexpr int kSubjectSize = 64;
 constexpr char kCountSeparator[] = "; ";
@@ -30,7 +29,7 @@ String reasonOf(const ExceptionHandler& stack, int mark) {
         const Message& message = stack.at(i);
         if (!reason.empty()) reason += kReasonSeparator;
         if (message.severity() != MESSAGE) {
-            char number[kNumberTextSize];
+            char number[kCountTextSize];
             std::snprintf(number, sizeof number, " [%06d]: ", message.number());
             reason += severityName(message.severity());
             reason += number;
@@ -49,8 +48,8 @@ RefusalSummary::RefusalSummary(const char* protocol, implemId_t implementation, 
     : things_(things), interval_(interval) {
     char subject[kSubjectSize];
     std::snprintf(subject, sizeof subject, "%s implementation %u.%u", protocol,
-                  static_cast<unsigned>(implementation >> kVersionBits),
-                  static_cast<unsigned>(implementation & kVersionMask));
+                  implementationNumber(implementation),
+                  implementationVersion(implementation));
     subject_ = subject;
 }
 

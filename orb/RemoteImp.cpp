@@ -12,6 +12,7 @@
 #include "orb/OBID.h"
 #include "orb/ORB_admin.h"
 #include "orb/ObjectImplementation.h"
+#include "orb/PortNumbers.h"
 #include "orb/RemoteSeam.h"
 #include "orb/ServiceSeam.h"
 #include "orb/SharedImplementation.h"
@@ -30,7 +31,6 @@ constexpr char kUdp[] = "udp";
 constexpr int kDefaultProtocol = 0;
 // The ports a broker port may name.
 constexpr int kLowestPort = 1;
-constexpr int kHighestPort = 65535;
 
 // The ORB's remote side.
 class StandardRemoteSeam : public ORB_RemoteSeam {

@@ -8,7 +8,7 @@
 
 namespace {
 
-LocalImp* localOf(implemId_t id) {
+LocalImp* servedLocally(implemId_t id) {
     OBID key;
     key.implemId = id;
     return ORB_admin::instance()->localImplementationFor(key);
@@ -20,9 +20,9 @@ ReportHandler::ReportHandler(const ImplementationDef& implementation)
     : TimeOutHandler(TimeValue(implementation.report(), 0)), implemId_(implementation.implemId()) {}
 
 void ReportHandler::start() {
-    if (localOf(implemId_) != nullptr) TimeOutHandler::start();
+    if (servedLocally(implemId_) != nullptr) TimeOutHandler::start();
 }
 
 void ReportHandler::onTimeOut() {
-    if (LocalImp* local = localOf(implemId_)) local->report();
+    if (LocalImp* local = servedLocally(implemId_)) local->report();
 }

@@ -12,7 +12,7 @@
 namespace {
 
 // Name of this file in internal-error messages.
-constexpr char kSourceName[] = "requestque";
+constexpr char kQueueModule[] = "requestque";
 // Attempts of one invocation.
 constexpr int kAttempts = 3;
 // Probe answers.
@@ -68,12 +68,12 @@ int RequestQueue::invoke(AbstractRequest& request, int flags) {
 }
 
 int RequestQueue::send(AbstractRequest&, int) {
-    ExceptionHandler::instance().add(INTERNAL, 120017) << kSourceName << __LINE__;
+    ExceptionHandler::instance().add(INTERNAL, 120017) << kQueueModule << __LINE__;
     return -1;
 }
 
 int RequestQueue::receive(AbstractRequest&, int) {
-    ExceptionHandler::instance().add(INTERNAL, 120017) << kSourceName << __LINE__;
+    ExceptionHandler::instance().add(INTERNAL, 120017) << kQueueModule << __LINE__;
     return -1;
 }
 

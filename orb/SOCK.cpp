@@ -2,6 +2,7 @@
 #include "orb/SOCK.h"
 
 #include "orb/Addr.h"
+#include "orb/PortNumbers.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr unsigned short kHighestPort = 65535;
 // Ports at or below this one are never tried.
 constexpr unsigned short kLowestReservedPort = 1024;
 

@@ -1,19 +1,13 @@
 // Listening TCP sockets (see orb/SOCK_Listener.h).
 #include "orb/SOCK_Listener.h"
 
+#include "base/TimeUnits.h"
 #include "orb/Addr.h"
 
 #include <poll.h>
 
 #include <cstdio>
 #include <ctime>
-
-namespace {
-
-constexpr long kMicrosecondsPerSecond = 1000000;
-constexpr long kNanosecondsPerMicrosecond = 1000;
-
-}  // namespace
 
 SOCK_Listener::SOCK_Listener(const Addr& local, int /*reuse*/, int timeout, int family,
                              int backlog, int protocol)

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kSourceName[] = "ServingSeams";
+constexpr char kServingSeamsModule[] = "ServingSeams";
 
 ServerAdminSeam* installedAdmin = nullptr;
 RemoteFileSeam* installedFiles = nullptr;
@@ -19,7 +19,7 @@ bool ServerAdminSeam::markedForShutdown(const ORB_object&) {
 }
 
 ORB_object ServerAdminSeam::clientFor(const ORB_object&, ClientConnection*, const Principal&) {
-    ExceptionHandler::instance().add(INTERNAL, 120017) << kSourceName << __LINE__;
+    ExceptionHandler::instance().add(INTERNAL, 120017) << kServingSeamsModule << __LINE__;
     return ORB_object();
 }
 

@@ -1,15 +1,9 @@
 // TimeValue arithmetic and conversions (see orb/TimeValue.h).
 #include "orb/TimeValue.h"
 
+#include "base/TimeUnits.h"
+
 #include <ctime>
-
-namespace {
-
-constexpr long kNanosecondsPerMicrosecond = 1000;
-constexpr long kMicrosecondsPerMillisecond = 1000;
-constexpr long kMillisecondsPerSecond = 1000;
-
-}  // namespace
 
 const TimeValue TimeValue::zero;
 

@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
 #include "base/String.h"
+#include "orb/NoDescriptor.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -20,7 +21,6 @@ extern char** environ;
 
 namespace {
 
-constexpr int kNoDescriptor = -1;
 constexpr int kPollNow = 0;
 
 // Spawn attributes for a child that starts with no blocked signals and every signal at its

@@ -13,12 +13,12 @@ namespace {
 
 // The signals raised by a faulting instruction: they stay deliverable on the watcher, which
 // blocks every other signal so that signals reach the threads that serve them.
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+constexpr int kUnblockedFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
 
 void blockAsynchronousSignals() {
     sigset_t blocked;
     sigfillset(&blocked);
-    for (int fault : kFaultSignals) sigdelset(&blocked, fault);
+    for (int fault : kUnblockedFaultSignals) sigdelset(&blocked, fault);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 

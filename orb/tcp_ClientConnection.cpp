@@ -6,6 +6,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "base/TimeUnits.h"
 #include "base/ZQEnvironment.h"
 #include "orb/BOA.h"
 #include "orb/ErrorList.h"
@@ -15,6 +16,7 @@
 #include "orb/ORB_Scheduler.h"
 #include "orb/ORB_log.h"
 #include "orb/ORB_stream.h"
+#include "orb/RecordMarking.h"
 #include "orb/ReplyContext.h"
 #include "orb/ReplyHeader.h"
 #include "orb/ServingSeams.h"
@@ -37,15 +39,11 @@ constexpr unsigned kDefaultBufferSize = 0;
 // The decoder never sends: the XDR library's smallest buffer for its unused side.
 constexpr unsigned kUnusedBufferSize = 100;
 // Record marking: the last-fragment bit and the length of a fragment header.
-constexpr uint32_t kLastFragment = 0x80000000u;
-constexpr size_t kFragmentHeaderSize = 4;
 // An empty receive buffer larger than this is let go, so that one large record does not
 // keep its room for the life of the connection.
 constexpr size_t kKeptCapacity = 64 * 1024;
 // The most received bytes a connection holds: the part of one record and one chunk.
 constexpr size_t kMaxHeld = tcp_ClientConnection::kMaxRecordBytes + tcp_ClientConnection::kReceiveChunk;
-constexpr long kMillisecondsPerSecond = 1000;
-constexpr long kMicrosecondsPerMillisecond = 1000;
 
 // The peer's address of a connected socket into peer: 0, or -1 when it cannot be read.
 int peerAddress(int handle, INET_Addr& peer) {

@@ -46,10 +46,6 @@ int intSetting(const char* name) {
     return setting == nullptr ? 0 : setting->intValue();
 }
 
-bool isAnyAddress(const INET_Addr& address) {
-    return address.port() == 0 && address.address() == 0;
-}
-
 // The system error of the failed attempt, then the reason (whose arguments the caller
 // inserts); ERROR 120013 follows.
 Message& pushOpenFailure(int number) {
@@ -144,7 +140,7 @@ int tcp_Implementation::listenOn(const INET_Addr& address) {
 }
 
 int tcp_Implementation::open(const INET_Addr& address) {
-    if (!isAnyAddress(address)) {
+    if (!address.isAny()) {
         const int result = listenOn(address);
         if (result != 0) {
             pushOpenFailure(120058) << address.port();

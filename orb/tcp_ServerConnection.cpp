@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
+#include "base/TimeUnits.h"
 #include "orb/ErrorList.h"
 #include "orb/INET_Addr.h"
 #include "orb/MemRecStream.h"
@@ -13,6 +14,7 @@
 #include "orb/ORB_proxy.h"
 #include "orb/PendingRequest.h"
 #include "orb/Probe.h"
+#include "orb/RecordMarking.h"
 #include "orb/RemoteImp.h"
 #include "orb/ReplyBuffer.h"
 #include "orb/ReplyHeader.h"
@@ -32,12 +34,9 @@
 namespace {
 
 // Record marking: the header of every fragment is one big-endian word.
-constexpr uint32_t kFragmentHeaderSize = 4;
-constexpr uint32_t kLastFragment = 0x80000000u;
 constexpr uint32_t kFragmentLength = 0x7FFFFFFFu;
 // The most bytes asked of the socket at once; a record grows by this much as bytes arrive.
-constexpr uint32_t kReadPiece = 64u * 1024u;
-constexpr long kMillisecondsPerSecond = 1000;
+constexpr uint32_t kReceivePiece = 64u * 1024u;
 
 // The password options whose values are never sent, and what is sent instead.
 constexpr char kPasswordOptions[] = "pP";
@@ -170,7 +169,7 @@ int tcp_ServerConnection::readRecord() {
             return -1;
         }
         while (left > 0) {
-            const uint32_t piece = std::min(left, kReadPiece);
+            const uint32_t piece = std::min(left, kReceivePiece);
             const size_t at = bytes.size();
             bytes.resize(at + piece);
             if (receiveAll(bytes.data() + at, piece) != 0) return -1;

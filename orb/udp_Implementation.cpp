@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "orb/ErrorList.h"
+#include "orb/ImpDescriptor.h"
 #include "orb/MessageDrain.h"
 #include "orb/ORB_Scheduler.h"
 #include "orb/ORB_log.h"
@@ -14,6 +15,7 @@
 #include "orb/RequestHeader.h"
 #include "orb/ServerStatistics.h"
 #include "orb/ServingSeams.h"
+#include "orb/SocketFailure.h"
 #include "orb/Timer_Queue.h"
 #include "orb/udp_ClientConnection.h"
 
@@ -27,18 +29,6 @@ namespace {
 constexpr char kLimitVariable[] = "MAX_UDP_CLIENTCONNECTIONS";
 // The offset word that begins every reply datagram.
 constexpr int kOffsetSize = sizeof(uint32_t);
-constexpr unsigned kVersionBits = 16;
-constexpr unsigned kVersionMask = 0xFFFF;
-
-bool isAnyAddress(const INET_Addr& address) {
-    return address.port() == 0 && address.address() == 0;
-}
-
-void pushSocketFailure() {
-    ExceptionHandler& errors = ExceptionHandler::instance();
-    errors.add(Message::systemError());
-    errors.add(ERROR, 120013);
-}
 
 }  // namespace
 
@@ -76,7 +66,7 @@ int udp_Implementation::connectionLimit() {
 }
 
 int udp_Implementation::open(const INET_Addr& address) {
-    const INET_Addr local = isAnyAddress(address) ? INET_Addr() : address;
+    const INET_Addr local = address.isAny() ? INET_Addr() : address;
     const int result = SOCK_Dgram::open(local);
     if (result == 0) return 0;
     const int savedErrno = errno;
@@ -217,8 +207,8 @@ void udp_Implementation::report() {
 
 int udp_Implementation::closed(int, short) {
     refusals_.flush();
-    const unsigned number = implemId() >> kVersionBits;
-    const unsigned version = implemId() & kVersionMask;
+    const unsigned number = implementationNumber(implemId());
+    const unsigned version = implementationVersion(implemId());
     INET_Addr bound;
     int result = -1;
     if (SOCK::getHandle() >= 0 && getLocalAddr(bound) == 0) {

@@ -4,6 +4,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
+#include "base/TimeUnits.h"
 #include "orb/Addr.h"
 #include "orb/ErrorList.h"
 #include "orb/INET_Addr.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr long kMillisecondsPerSecond = 1000;
 
 // What exchange answers besides -1.
 constexpr int kReplied = 0;

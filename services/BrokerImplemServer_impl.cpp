@@ -1,11 +1,13 @@
 // The serving side of "BrokerImplemServer" (see services/BrokerImplemServer_impl.h).
 #include "services/BrokerImplemServer_impl.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/ZQHost.h"
 #include "orb/BOA.h"
 #include "orb/ClientConnection.h"
 #include "orb/INET_Addr.h"
+#include "orb/ImpDescriptor.h"
 #include "orb/LocalImp.h"
 #include "orb/ORB_Scheduler.h"
 #include "orb/ORB_admin.h"
@@ -32,9 +34,6 @@ constexpr int32_t kNeverIdleSeconds = 10000;
 // What the operations answer when they fail, as a failed remote call does.
 constexpr int kRefused = -1;
 constexpr int kNoPort = -1;
-// The halves of an implemId.
-constexpr unsigned kVersionBits = 16;
-constexpr implemId_t kVersionMask = 0xFFFF;
 
 const char* const kUnbound = "BrokerImplemServer %: no local implementation for %.%.";
 const char* const kDisconnectRequested = "disconnect requested by process %d of user '%s' at host '%s'.\n";
@@ -45,10 +44,6 @@ const char* const kPeerMismatch = "the peer's socket belongs to another user";
 const char* const kPeerUnverifiable = "the peer's user cannot be verified on this connection";
 
 const char kTcp[] = "tcp";
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 // The local implementation of id, or null (also without an ORB).
 LocalImp* localImplementationOf(implemId_t id) {
@@ -363,8 +358,8 @@ LocalImp* BrokerImplemServer_impl::administered() {
 
 void BrokerImplemServer_impl::pushUnbound(implemId_t id) {
     errors().add(ERROR, String(kUnbound)) << objectId().asString()
-                                          << static_cast<unsigned short>(id >> kVersionBits)
-                                          << static_cast<unsigned short>(id & kVersionMask);
+                                          << static_cast<unsigned short>(implementationNumber(id))
+                                          << static_cast<unsigned short>(implementationVersion(id));
 }
 
 const OBID& BrokerImplemServer_impl::objectId() const {

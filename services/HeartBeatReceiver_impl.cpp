@@ -21,8 +21,8 @@ constexpr int kDefaultMaxMissed = 5;
 // A receiver usually watches one or two senders.
 constexpr unsigned kSenderSlots = 2;
 
-const char* const kStarted = "%s started heartbeat checking: interval %d seconds, max %d missed\n";
-const char* const kStopped = "%s stopped heartbeat checking\n";
+const char* const kCheckingStarted = "%s started heartbeat checking: interval %d seconds, max %d missed\n";
+const char* const kCheckingStopped = "%s stopped heartbeat checking\n";
 
 uint32_t hashOf(const OBID& id) {
     return id.hash();
@@ -86,13 +86,13 @@ void HeartBeatReceiver_impl::startChecking() {
     start();
     // Without a scheduler nothing was armed, and nothing started.
     if (!scheduled()) return;
-    ORB_log(kLogInfo, kStarted, receiverName(), seconds, maximum);
+    ORB_log(kLogInfo, kCheckingStarted, receiverName(), seconds, maximum);
 }
 
 void HeartBeatReceiver_impl::stopChecking() {
     if (!scheduled()) return;
     stop();
-    ORB_log(kLogInfo, kStopped, receiverName());
+    ORB_log(kLogInfo, kCheckingStopped, receiverName());
 }
 
 int HeartBeatReceiver_impl::addSender(HeartBeatSender* sender) {

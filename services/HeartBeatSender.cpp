@@ -10,9 +10,9 @@
 namespace {
 
 const char* const kNoReceiver = "no heartbeat receiver for sender %s\n";
-const char* const kStarted = "%s started heartbeat to %s: interval %d seconds\n";
+const char* const kSendingStarted = "%s started heartbeat to %s: interval %d seconds\n";
 const char* const kBeatFailed = "sender %s failed to send heartbeat to receiver %s:\n";
-const char* const kStopped = "%s stopped heartbeat to %s\n";
+const char* const kSendingStopped = "%s stopped heartbeat to %s\n";
 
 }  // namespace
 
@@ -33,13 +33,13 @@ void HeartBeatSender::start() {
     TimeOutHandler::start();
     // Without a scheduler nothing was armed, and nothing started.
     if (!scheduled()) return;
-    ORB_log(kLogInfo, kStarted, senderName(), receiverName(), static_cast<int>(interval.seconds()));
+    ORB_log(kLogInfo, kSendingStarted, senderName(), receiverName(), static_cast<int>(interval.seconds()));
 }
 
 void HeartBeatSender::stop() {
     if (!scheduled()) return;
     TimeOutHandler::stop();
-    ORB_log(kLogInfo, kStopped, senderName(), receiverName());
+    ORB_log(kLogInfo, kSendingStopped, senderName(), receiverName());
 }
 
 void HeartBeatSender::setInterval(const TimeValue& interval) {

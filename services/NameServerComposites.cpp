@@ -2,6 +2,7 @@
 // telling every broker, whose record of the implementation would otherwise go stale. The
 // brokers are asked through their administration stubs (BrokerProxy); identifiers that give
 // no handle are skipped.
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "message/Messages120.h"
 #include "services/BrokerProxy_proxy.h"
@@ -12,18 +13,15 @@ namespace {
 // Implementation numbers below this one belong to the tool family's own servers, which the
 // brokers hold records of.
 constexpr unsigned kFirstDefinedNumber = 1000;
-constexpr int kFailed = -1;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
+// What a composite answers when one of its steps fails.
+constexpr int kCompositeFailed = -1;
 
 }  // namespace
 
 int NameServer_proxy::changeServerDefinition(unsigned short imp, unsigned short vers, const String& name,
                                              const String& policy, const String& protocol, const String& exe,
                                              const String& cmdln, const String& host) {
-    if (changeServerDefinitionStub(imp, vers, name, policy, protocol, exe, cmdln, host) < 0) return kFailed;
+    if (changeServerDefinitionStub(imp, vers, name, policy, protocol, exe, cmdln, host) < 0) return kCompositeFailed;
     errors().setMark(errors().count());
     const int mark = errors().mark();
     const implemId_t changed = (static_cast<implemId_t>(imp) << 16) | vers;
@@ -34,7 +32,7 @@ int NameServer_proxy::changeServerDefinition(unsigned short imp, unsigned short 
         if (!broker.isNull()) broker->implementationChanged(changed);
         return true;
     });
-    return errors().count() > mark ? kFailed : 0;
+    return errors().count() > mark ? kCompositeFailed : 0;
 }
 
 int NameServer_proxy::removeServerDefinition(implemId_t id) {
@@ -55,7 +53,7 @@ int NameServer_proxy::removeServerDefinition(implemId_t id) {
             errors().add(ERROR, kMessageBrokerRefusedRemoval) << number << version << brokerHost;
             return false;
         });
-        if (!allRemoved) return kFailed;
+        if (!allRemoved) return kCompositeFailed;
     }
-    return removeServerDefinitionStub(id) < 0 ? kFailed : 0;
+    return removeServerDefinitionStub(id) < 0 ? kCompositeFailed : 0;
 }

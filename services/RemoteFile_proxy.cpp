@@ -2,6 +2,7 @@
 // operations, the download through a private temporary file and the upload.
 #include "services/RemoteFile_proxy.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
@@ -32,10 +33,6 @@ constexpr int kCannotOpen = 10202;
 // The directions of a file request.
 constexpr int kFetch = 0;
 constexpr int kSend = 1;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 void pushConnectionFailure() {
     errors().add(Message::systemError());

@@ -1,9 +1,11 @@
 // ServerStartUp: a server's start-up steps (see services/ServerStartUp.h).
 #include "services/ServerStartUp.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "message/Messages120.h"
 #include "orb/BOA.h"
+#include "orb/ImpDescriptor.h"
 #include "services/BrokerImplemServer_impl.h"
 #include "services/BrokerImplemServer_proxy.h"
 #include "services/NameServerHandle.h"
@@ -13,15 +15,8 @@
 
 namespace {
 
-// The halves of an implemId.
-constexpr unsigned kVersionBits = 16;
-constexpr implemId_t kVersionMask = 0xFFFF;
 // The state word of a stub whose object is not yet bound.
 constexpr int kNotFetched = 1;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 // The name server's name in the message of a service that cannot be reached.
 constexpr char kNameServerService[] = "name server";
@@ -31,7 +26,8 @@ constexpr int kNameTaken = 120069;
 constexpr unsigned short kDefinitionVersion = 1;
 constexpr unsigned short kSharedPolicy = 0;
 constexpr int kLifeTime = 1;
-constexpr int kFailed = -1;
+// What the definition steps answer when they fail.
+constexpr int kDefinitionFailed = -1;
 
 // The name server, or null after the unreachable-service message.
 NameServer nameServerOrMessage() {
@@ -73,8 +69,8 @@ std::unique_ptr<ImplementationDef> ServerStartUp::createServer(const String& bas
             return nullptr;
         }
         std::unique_ptr<ImplementationDef> created =
-            BOA::createImplementation(static_cast<uint16_t>(id >> kVersionBits),
-                                      static_cast<uint16_t>(id & kVersionMask), protocol);
+            BOA::createImplementation(static_cast<uint16_t>(implementationNumber(id)),
+                                      static_cast<uint16_t>(implementationVersion(id)), protocol);
         if (created == nullptr) {
             names->cancelServerDefinition(id);
             errors().add(ERROR, 122004) << name;
@@ -86,22 +82,22 @@ std::unique_ptr<ImplementationDef> ServerStartUp::createServer(const String& bas
 
 int ServerStartUp::serverIsReady(const ImplementationDef& implementation, const INET_Addr& address) {
     NameServer names = nameServerOrMessage();
-    if (names.isNull()) return kFailed;
+    if (names.isNull()) return kDefinitionFailed;
     if (BOA::implIsReady(implementation, address) < 0) {
         errors().add(ERROR, 122005) << implementation.name();
         names->cancelServerDefinition(implementation.implemId());
-        return kFailed;
+        return kDefinitionFailed;
     }
     if (names->acknowledgeServerDefinition(implementation.implemId()) < 0) {
         errors().add(ERROR, 122003) << implementation.name();
-        return kFailed;
+        return kDefinitionFailed;
     }
     return 0;
 }
 
 int ServerStartUp::removeServer(const ImplementationDef& implementation) {
     NameServer names = nameServerOrMessage();
-    if (names.isNull()) return kFailed;
+    if (names.isNull()) return kDefinitionFailed;
     const implemId_t id = implementation.implemId();
     BOA::deactivateImplementation(implementation);
     return names->removeServerDefinition(id);
@@ -116,8 +112,8 @@ OBID ServerStartUp::createAdminObject(const ORB_ClassInfo& descriptor, implemId_
     BrokerImplemServer_impl* local = BrokerImplemServer_impl::localImpl(stub);
     if (local == nullptr) {
         errors().add(ERROR, 122006) << descriptor.className
-                                    << static_cast<unsigned short>(servedId >> kVersionBits)
-                                    << static_cast<unsigned short>(servedId & kVersionMask);
+                                    << static_cast<unsigned short>(implementationNumber(servedId))
+                                    << static_cast<unsigned short>(implementationVersion(servedId));
         return OBID::nil();
     }
     local->bindServedImplementation(servedId);

@@ -8,13 +8,9 @@
 #include "orb/ORB_object.h"
 #include "services/Broker_proxy.h"
 #include "services/NameServer_proxy.h"
+#include "services/ServiceQuestions.h"
 
 namespace {
-
-constexpr int kUnanswered = -1;
-// The services' names in the message of a service that cannot be reached.
-constexpr char kBrokerService[] = "broker";
-constexpr char kNameService[] = "name server";
 
 // The object as the service's handle; null after the unreachable-service message.
 template <class Handle>

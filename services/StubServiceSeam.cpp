@@ -1,6 +1,7 @@
 // StubServiceSeam: the service seam over the generated stubs, and the library's set-up.
 #include "services/StubServiceSeam.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "message/Messages120.h"
 #include "orb/AddrDescriptor.h"
@@ -19,21 +20,13 @@
 #include "services/Registration.h"
 #include "services/RemoteFileService.h"
 #include "services/ServerAdministration.h"
+#include "services/ServiceQuestions.h"
 #include "services/StubBOASeam.h"
 
 namespace {
 
-// A question that could not be asked, or whose stub left messages.
-constexpr int kUnanswered = -1;
 // The broker's method that answers a server's address.
 constexpr methId_t kGetAddrForMethod = 4;
-// The services' names in the message of a service that cannot be reached.
-constexpr char kBrokerService[] = "broker";
-constexpr char kNameService[] = "name server";
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 // The broker behind the ORB's handle, or null after the unreachable-broker message.
 Broker brokerOf(ORB_object& object) {

@@ -1,8 +1,10 @@
 // The stored versions and working files of the sample repository (support/SampleFiles.h).
 #include "support/SampleFiles.h"
 
+#include "support/ItemScopes.h"
 #include "support/SampleObjects.h"
 #include "support/SampleTables.h"
+#include "support/SampleTreePaths.h"
 
 #include <string>
 
@@ -12,21 +14,12 @@ namespace {
 
 using O = Object;
 
-constexpr char kBackup[] = "BACKUP";
-constexpr char kItems[] = "items";
 constexpr char kItemsHeader[] = "@(#)ITEMS 1.1";
 constexpr char kGraphHeader[] = "@(#)GRAPH 1.0";
-// Item scopes.
-constexpr int kPhaseReferenceScope = 2;
-constexpr int kSystemScope = 3;
-constexpr int kFileScope = 4;
 // The times the work items of the items files carry.
 constexpr int kItemCreated = static_cast<int>(kSampleTime) + 7200;
 constexpr int kItemUpdated = kItemCreated + 600;
 
-std::string joined(const std::string& directory, const std::string& name) {
-    return directory.empty() ? name : directory + "/" + name;
-}
 std::string historyDirOf(const std::string& directory) { return joined(directory, kBackup); }
 std::string itemsHistoryDirOf(const std::string& directory) { return joined(joined(directory, kItems), kBackup); }
 

@@ -218,7 +218,7 @@ OBID extraObject(const char* className, int file, std::uint32_t offset) {
                     kOne);
 }
 
-std::string joined(const std::string& parent, const std::string& name) { return parent + "/" + name; }
+std::string pathUnder(const std::string& parent, const std::string& name) { return parent + "/" + name; }
 
 }  // namespace
 
@@ -267,8 +267,8 @@ std::string onDiskName(Object object) { return onDiskName(idOf(object)); }
 
 std::string projectOneDir() { return onDiskName(Object::ProjectOne); }
 std::string projectTwoDir() { return onDiskName(Object::ProjectTwo); }
-std::string configDir() { return joined(projectOneDir(), onDiskName(Object::Config)); }
-std::string phaseDir() { return joined(projectOneDir(), onDiskName(Object::Phase)); }
-std::string systemDir() { return joined(phaseDir(), onDiskName(Object::System)); }
+std::string configDir() { return pathUnder(projectOneDir(), onDiskName(Object::Config)); }
+std::string phaseDir() { return pathUnder(projectOneDir(), onDiskName(Object::Phase)); }
+std::string systemDir() { return pathUnder(phaseDir(), onDiskName(Object::System)); }
 
 }  // namespace sample

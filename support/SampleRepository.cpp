@@ -7,6 +7,7 @@
 #include "support/SampleFiles.h"
 #include "support/SampleLayouts.h"
 #include "support/SampleTables.h"
+#include "support/SampleTreePaths.h"
 #include "support/VersionStoreWriter.h"
 
 #include <dirent.h>
@@ -27,9 +28,7 @@ constexpr char kDumpDir[] = "DBDUMP";
 constexpr char kDumpExtension[] = ".tbl";
 // The field a dump of another layout holds after a row's columns.
 constexpr std::int32_t kSurplusField = 7;
-constexpr char kBackup[] = "BACKUP";
 constexpr char kTmp[] = "tmp";
-constexpr char kItems[] = "items";
 // The extensions of a 6.1 edit history's two files.
 constexpr char kHistoryExtension[] = ".e";
 constexpr char kSourceExtension[] = ".s";
@@ -45,10 +44,6 @@ constexpr char kDamagedCount[] = "first!";
 constexpr char kForeignTag[] = "Vexlar-3.0/01";
 // The one field of the short row that the damaged variant ends a dump with.
 constexpr char kShortRowId[] = "short row";
-
-std::string joined(const std::string& directory, const std::string& name) {
-    return directory.empty() ? name : directory + "/" + name;
-}
 
 std::string systemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);

@@ -1,6 +1,7 @@
 // The rows of the sample repository's dumps (support/SampleTables.h).
 #include "support/SampleTables.h"
 
+#include "support/ItemScopes.h"
 #include "support/SampleObjects.h"
 
 #include <initializer_list>
@@ -21,9 +22,6 @@ constexpr int kMatrixDiagram = 1;
 constexpr int kGraphDiagram = 2;
 constexpr int kExternalText = 3;
 constexpr int kExternalBinary = 4;
-// Item scopes.
-constexpr int kSystemScope = 3;
-constexpr int kFileScope = 4;
 // Link statuses and link uses.
 constexpr int kSelected = 1;
 constexpr int kUseCorporate = 2;

@@ -1,6 +1,7 @@
 // The server definition of a conversion run. See convert/app/ConversionServer.h.
 #include "convert/app/ConversionServer.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/PathName.h"
@@ -22,8 +23,6 @@ constexpr int kNotDefined = 112116;
 // The names that stand for a directory relative to the one they are in.
 constexpr char kCurrent[] = ".";
 constexpr char kParent[] = "..";
-
-ExceptionHandler& errors() { return ExceptionHandler::instance(); }
 
 // The name server could not be reached in a step.
 constexpr int kNameServerLost = 195063;

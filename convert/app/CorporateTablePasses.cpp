@@ -1,5 +1,6 @@
 // The corporate table passes. See convert/app/CorporateTablePasses.h.
 #include "convert/app/CorporateTablePasses.h"
+#include "convert/app/CorporateTableId.h"
 
 #include "convert/app/OldControlledClass_proxy.h"
 #include "convert/app/OldCorporateGroup_proxy.h"
@@ -33,9 +34,6 @@
 #include "repository/version/LevelCustomFileLink_proxy.h"
 
 namespace {
-
-// The table suffix of every corporate table.
-constexpr int kCorporateTables = 0;
 
 }  // namespace
 

@@ -5,12 +5,14 @@
 #include "message/Messages112.h"
 #include "message/Messages195.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileStatus.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
 #include "base/PathName.h"
 #include "base/ZQHost.h"
+#include "convert/app/CorporateTableId.h"
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/ProjectListCheck.h"
 #include "convert/app/ProjectTablePass.h"
@@ -35,8 +37,6 @@ constexpr char kProjectDropScript[] = "proj_droptables";
 constexpr char kProjectCreateScript[] = "proj_create";
 constexpr char kCorporateTable[] = "corporate0";
 
-// The table suffix of the corporate tables.
-constexpr int kCorporateTables = 0;
 // runScript's flag: a drop script tries every statement, a creation script stops at the
 // first that fails.
 constexpr int kTryEveryStatement = 1;
@@ -45,8 +45,6 @@ constexpr int kStopAtFailure = 0;
 constexpr int kCloseTransaction = 0;
 // The corporate is opened by the conversion itself, not for a client.
 constexpr int kTrusted = 1;
-
-ExceptionHandler& errors() { return ExceptionHandler::instance(); }
 
 bool exists(const String& path) { return FileStatus(path).exists != 0; }
 

@@ -8,6 +8,8 @@
 #include "convert/ConversionTotals.h"
 #include "convert/ModuleReader.h"
 #include "convert/app/DescriptorText.h"
+#include "convert/app/EditHistoryNames.h"
+#include "convert/app/FileOpenMessages.h"
 #include "convert/app/OldFiles.h"
 #include "convert/app/RepositoryTree.h"
 #include "convert/app/StoreBatch.h"
@@ -37,18 +39,9 @@ namespace {
 constexpr char kRetrieveFailed[] = "Could not retrieve contents of background version from file system";
 constexpr char kFileClassName[] = "File";
 constexpr char kCustomFileClassName[] = "CustomFile";
-// The custom file whose records are phase names.
-constexpr char kPhasesName[] = "phases";
-// The two files of a 6.1 edit history in the history directory.
-constexpr char kHistoryExtension[] = "e";
-constexpr char kSourceExtension[] = "s";
-// A version's key in a compressed history: "V" and the version's name.
-constexpr char kVersionKeyPrefix[] = "V";
 // The pattern mkostemp completes for the new contents beside the file.
 constexpr char kTemporarySuffix[] = ".XXXXXX";
 
-constexpr int kCannotOpenForReading = 11017;
-constexpr int kCannotOpenForWriting = 11018;
 
 // name as the one field of a record of a custom file: a backslash before every character the
 // format treats specially, so that the reader reads the name back as it is. A name that ends

@@ -50,6 +50,9 @@
 
 class FileConverter {
 public:
+    // The custom file whose records are phase names.
+    static constexpr char kPhasesName[] = "phases";
+
     // The class of a file whose versions are kept in a compressed history.
     static constexpr int kCompressedFileClass = 4;
 

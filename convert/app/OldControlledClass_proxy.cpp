@@ -7,7 +7,7 @@
 namespace {
 
 // The record whose actions grow.
-constexpr char kProjectClass[] = "Project";
+constexpr char kProjectRecord[] = "Project";
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void OldControlledClass_proxy::describe(DatabaseObject& row) {
 int OldControlledClass_proxy::convert(const DatabaseObject& oldRow, DatabaseObject& newRow) {
     const String name = oldRow.getString("c_name");
     short actions = oldRow.getShort("c_actions");
-    if (name == kProjectClass) actions = static_cast<short>(actions | kProjectModelAction);
+    if (name == kProjectRecord) actions = static_cast<short>(actions | kProjectModelAction);
     newRow.set("c_id", oldRow.getOBID("c_id"));
     newRow.set("c_hasacl", oldRow.getInt("c_hasacl"));
     newRow.set("c_classid", oldRow.getString("c_classid"));

@@ -20,8 +20,6 @@
 
 namespace {
 
-// The custom file whose working versions hold phase names.
-constexpr char kPhasesName[] = "phases";
 
 // The text of the directory of file's level; empty when the level cannot be had or has no
 // directory of its own.
@@ -39,7 +37,7 @@ int convertContents(const OBID& file, const OBID& version, short status) {
     TableObjects::keep(ORB_object(custom.get()));
     const String name = custom.get()->name();
     const bool deactivated = status == Version_proxy::kDeactivated;
-    if (!deactivated && !(name == kPhasesName)) return 0;
+    if (!deactivated && !(name == FileConverter::kPhasesName)) return 0;
     const String directory = levelDirectoryText(custom);
     if (directory.isEmpty()) return refusedWithoutDirectory(version);
     if (deactivated) {

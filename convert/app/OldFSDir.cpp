@@ -5,6 +5,7 @@
 #include "base/FileOps.h"
 #include "convert/FscMain.h"
 #include "convert/ModuleReader.h"
+#include "convert/app/EditHistoryNames.h"
 #include "repository/core/Transaction.h"
 #include "repository/files/FSActionRecord.h"
 #include "repository/files/FSDir.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr char kVerbosityOption[] = "-v";
 constexpr char kQuiet[] = "0";
 constexpr char kDirectoryOption[] = "-p";
-// The edit history of a version is the edit named by its key.
-constexpr char kVersionKeyPrefix[] = "V";
-// The extension of a 6.1 edit history's history file.
-constexpr char kHistoryExtension[] = "e";
 
 // The file store's directory operations on this directory, with its history directory's name.
 class StoreDirectory : public FSDir {

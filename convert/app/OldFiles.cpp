@@ -7,6 +7,7 @@
 #include "convert/ConversionTotals.h"
 #include "convert/ModuleReader.h"
 #include "convert/SafePoint.h"
+#include "convert/app/EditHistoryNames.h"
 #include "convert/app/RepositoryTree.h"
 
 #include <algorithm>
@@ -21,9 +22,6 @@ namespace {
 constexpr int kUnconvertedEdit = 195025;
 // A history whose edit names cannot be read.
 constexpr int kUnreadableHistory = 195084;
-// The two files of an edit history.
-constexpr char kHistoryExtension[] = "e";
-constexpr char kSourceExtension[] = "s";
 // An edit named "V" + X holds version X (names are stored in lower case).
 constexpr char kVersionPrefix = 'v';
 // A history's files queued, one bit each.

@@ -14,7 +14,6 @@ namespace {
 // The classes whose objects the custom-file readers move with their level.
 constexpr const char* kCustomFamily[] = {"CustomFile",          "CustomFileList",           "CustomFileVersion",
                                          "CustomFileVersionList", "LevelCustomFileLink", "LevelCustomFileLinkList"};
-constexpr int kLeftOut = -2;
 
 bool isCustomFamily(const OBID& object) {
     return std::any_of(std::begin(kCustomFamily), std::end(kCustomFamily),

@@ -15,7 +15,7 @@
 namespace {
 
 // Converts the items file of version of the saved group: 0 or -1.
-int convertItems(const OBID& savedGroup, const OBID& version) {
+int convertSavedGroupItems(const OBID& savedGroup, const OBID& version) {
     // The saved group and its system stay loaded for the table's next versions.
     const SavedGroup group = TableObjects::kept(SavedGroup(savedGroup));
     const String directory =
@@ -48,5 +48,5 @@ int OldSavedGroupVersion_proxy::convert(const DatabaseObject& oldRow, DatabaseOb
     newRow.set("c_creator", OldUser_proxy::userName(oldRow.getOBID("c_creator")));
     newRow.set("c_createtime", oldRow.getDate("c_createtime"));
     newRow.set("c_crpgrpv", oldRow.getOBID("c_crpgrpv"));
-    return convertItems(savedGroup, id);
+    return convertSavedGroupItems(savedGroup, id);
 }

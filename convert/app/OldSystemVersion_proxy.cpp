@@ -19,7 +19,7 @@ constexpr const char* kLists[] = {"c_sysfilinkl", "c_sysfirefl",  "c_extlinkl",
                                   "c_sysgrlinkl", "c_syscplinkl", "c_proprefl"};
 
 // Converts the items file of the deactivated version of system: 0 or -1.
-int convertItems(const OBID& system, const OBID& version) {
+int convertSystemItems(const OBID& system, const OBID& version) {
     // The system stays loaded for the table's next versions.
     const String directory = systemDirectoryText(TableObjects::kept(System(system)));
     if (directory.isEmpty()) return refusedWithoutDirectory(version);
@@ -48,5 +48,5 @@ int OldSystemVersion_proxy::convert(const DatabaseObject& oldRow, DatabaseObject
     for (const char* list : kLists) newRow.set(list, oldRow.getOBID(list));
     newRow.set("c_iscope", oldRow.getShort("c_iscope"));
     if (oldRow.getShort("c_status") != Version_proxy::kDeactivated) return 0;
-    return convertItems(oldRow.getOBID("c_object"), id);
+    return convertSystemItems(oldRow.getOBID("c_object"), id);
 }

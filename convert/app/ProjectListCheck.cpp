@@ -4,6 +4,7 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/String.h"
+#include "convert/app/CorporateTableId.h"
 #include "convert/app/OldProject_proxy.h"
 #include "database/Database.h"
 #include "database/DbTransaction.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-// The table id of the corporate's own tables.
-constexpr int kCorporateTables = 0;
 
 bool listed(const ORB_Sequence<Project>& projects, const OBID& id) {
     for (int32_t i = 0; i < projects.length; ++i) {

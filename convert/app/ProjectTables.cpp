@@ -9,15 +9,14 @@
 
 namespace {
 
-constexpr char kProjectClass[] = "Project";
-// The answers of moveToProject besides 0.
-constexpr int kLeftOut = -2;
+constexpr char kProjectClassName[] = "Project";
+// What projectTableId and moveToProject answer when a table id cannot be had.
 constexpr int kFailed = -1;
 
 }  // namespace
 
 bool isProjectLevel(const OBID& level) {
-    return level.className == kProjectClass;
+    return level.className == kProjectClassName;
 }
 
 OBID projectLevelOf(const OBID& level) {

@@ -34,6 +34,8 @@ int projectTableId(const OBID& project, uint32_t& tableId);
 // with tableId set, id -> project recorded in customFileLevels and id -> inTables(id, tableId)
 // in movedObjectIds.
 int moveToProject(const OBID& id, const OBID& project, uint32_t& tableId);
+// moveToProject's answer for a row whose project is not converted: the row is left out.
+constexpr int kLeftOut = -2;
 
 class DatabaseObject;
 

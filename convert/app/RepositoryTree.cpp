@@ -2,6 +2,7 @@
 // convert/app/RepositoryTree.h.
 #include "convert/app/RepositoryTree.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 
@@ -47,8 +48,6 @@ Tree& tree() {
     static Tree state;
     return state;
 }
-
-ExceptionHandler& errors() { return ExceptionHandler::instance(); }
 
 int failedWithSystemError(int number, const std::string& path) {
     errors().add(Message::systemError());

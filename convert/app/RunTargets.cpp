@@ -1,6 +1,7 @@
 // The checks of a run's named targets before the password. See convert/app/RunTargets.h.
 #include "convert/app/RunTargets.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileStatus.h"
 #include "base/Message.h"
@@ -20,8 +21,6 @@ const String& databaseExtension() {
     static const String extension = String(".") + SSADbHandler::kDatabaseExtension;
     return extension;
 }
-
-ExceptionHandler& errors() { return ExceptionHandler::instance(); }
 
 bool isDirectory(const String& path) {
     const FileStatus status(path);

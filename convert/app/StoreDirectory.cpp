@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kBackslash[] = "\\";
+constexpr char kBackslashText[] = "\\";
 constexpr char kSeparator = '/';
 constexpr char kItemsDirectory[] = "items";
 
@@ -20,7 +20,7 @@ constexpr char kItemsDirectory[] = "items";
 String storeDirectoryText(const FSDir& directory) {
     const String& path = directory.path();
     if (path == currentDirString()) return String();
-    return replaceChars(path, String(kBackslash), kSeparator);
+    return replaceChars(path, String(kBackslashText), kSeparator);
 }
 
 String systemDirectoryText(const System& system) {
@@ -28,7 +28,7 @@ String systemDirectoryText(const System& system) {
 }
 
 String itemsDirectoryText(const String& directory) {
-    String text = replaceChars(directory, String(kBackslash), kSeparator);
+    String text = replaceChars(directory, String(kBackslashText), kSeparator);
     if (text.isEmpty() || text[text.length() - 1] != kSeparator) text += kSeparator;
     text += kItemsDirectory;
     return text;

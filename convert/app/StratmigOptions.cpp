@@ -2,6 +2,7 @@
 #include "convert/app/StratmigOptions.h"
 
 #include "base/Banner.h"
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "convert/app/RunTargets.h"
@@ -60,8 +61,6 @@ constexpr char kHelpText[] =
     "Example, beside the stand-in servers that scripts/with-services.sh starts and stops:\n"
     "  scripts/with-services.sh bin/stratmig -d /srv/db acme /srv/repos/acme\n"
     "converts /srv/repos/acme into /srv/db/acme.db.";
-
-ExceptionHandler& errors() { return ExceptionHandler::instance(); }
 
 // The index of the newest message numbered number, or -1.
 int newest(int number) {

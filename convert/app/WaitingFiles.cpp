@@ -2,6 +2,7 @@
 #include "convert/app/WaitingFiles.h"
 
 #include "convert/app/DescriptorText.h"
+#include "convert/app/FileOpenMessages.h"
 #include "convert/app/RepositoryTree.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
@@ -18,7 +19,6 @@ namespace {
 
 // A waiting file that cannot be put in place of its original.
 constexpr int kNotPlaced = 195050;
-constexpr int kCannotOpenForWriting = 11018;
 
 // text into path (made or emptied, never through a symbolic link) with the permission bits
 // mode: 0, or -1 with the messages and no file left.

@@ -2,6 +2,7 @@
 // saved before it counts.
 #include "platform/standin/DefinitionStore.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "orb/Policy.h"
 #include "platform/standin/ServiceText.h"
@@ -10,13 +11,6 @@
 #include <utility>
 
 namespace {
-
-// The largest implementation number.
-constexpr unsigned kMaxNumber = 0xFFFF;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 // The refusals of a text kept here.
 constexpr ServiceText::Refusals kDefinitionRefusals{122023, 122024};
@@ -276,7 +270,7 @@ uint16_t DefinitionStore::nextNumber() const {
     unsigned candidate = state_.lastNumber;
     for (;;) {
         ++candidate;
-        if (candidate > kMaxNumber || candidate < kFirstNumber) candidate = kFirstNumber;
+        if (candidate > DefinitionState::kMaxNumber || candidate < kFirstNumber) candidate = kFirstNumber;
         if (state_.definitions.count(static_cast<uint16_t>(candidate)) == 0) {
             return static_cast<uint16_t>(candidate);
         }

@@ -3,6 +3,7 @@
 #include "platform/standin/LockTable.h"
 
 #include "base/Date.h"
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/ZQEnvironment.h"
 #include "base/ZQHost.h"
@@ -26,10 +27,6 @@ constexpr int kFullMask = LockDescription::kObjectBit | LockDescription::kTypeBi
 constexpr int kSetLockMask = LockDescription::kObjectBit | LockDescription::kTypeBit |
                              LockDescription::kPidBit | LockDescription::kHostBit;
 constexpr char kLoopbackName[] = "localhost";
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 String lowerCase(const String& text) {
     String lower = text;

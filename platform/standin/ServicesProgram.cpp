@@ -1,6 +1,7 @@
 // The stand-in server's start, serving and stop.
 #include "platform/standin/ServicesProgram.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/ZQEnvironment.h"
 #include "orb/BOA.h"
@@ -46,10 +47,6 @@ constexpr char kLockCallBackName[] = "lockcallback";
 // Seconds between server reports: none (the stand-in is the broker they would go to).
 constexpr long kNoReports = -1;
 constexpr int kLargestPort = 65535;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 ORB_proxy* makeNothing(const OBID&) {
     return nullptr;

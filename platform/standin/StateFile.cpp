@@ -1,6 +1,7 @@
 // The stand-in's state file: its path, the lock beside it, loading and saving the definitions.
 #include "platform/standin/StateFile.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/HomeFileName.h"
@@ -29,8 +30,6 @@ constexpr char kTag[] = "zqservices definitions";
 // The format written, and the first one, which kept no owners.
 constexpr int kFormatVersion = 2;
 constexpr int kFormatWithoutOwners = 1;
-// The largest implementation number.
-constexpr int kMaxNumber = 0xFFFF;
 // Permission bits: all of them, and those of group and others.
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kGroupOtherBits = 077;
@@ -48,10 +47,6 @@ constexpr int64_t kMaxEntryBytes =
     kRecordTexts * (kWordBytes + ServiceText::kMaxBytes) + kRecordNumbers * kWordBytes;
 // Bytes of the header: the tag string (rounded up to whole words) and three numbers.
 constexpr int64_t kHeaderBytes = kWordBytes + (sizeof kTag + kWordBytes) + 3 * kWordBytes;
-
-ExceptionHandler& errors() {
-    return ExceptionHandler::instance();
-}
 
 // The directory part of a path ("." when it has no '/'). Only '/' separates: this is a path
 // of this system, never one read from old data.
@@ -175,7 +170,7 @@ bool decode(ReplyBuffer& in, int maxDefinitions, DefinitionState& state, String&
     int lastNumber = -1;
     int count = -1;
     in >> lastNumber >> count;
-    if (!in.good() || lastNumber < 0 || lastNumber > kMaxNumber || count < 0 ||
+    if (!in.good() || lastNumber < 0 || lastNumber > DefinitionState::kMaxNumber || count < 0 ||
         count > maxDefinitions) {
         reason = "its header is damaged";
         return false;

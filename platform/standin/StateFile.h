@@ -49,6 +49,9 @@ using DefinitionMap = std::map<uint16_t, StoredDefinition>;
 
 // What a state file holds.
 struct DefinitionState {
+    // The largest implementation number.
+    static constexpr uint16_t kMaxNumber = 0xFFFF;
+
     // The implementation number given out last; the next definition gets a higher one.
     uint16_t lastNumber = 0;
     DefinitionMap definitions;
