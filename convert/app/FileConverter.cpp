@@ -9,11 +9,11 @@
 #include "convert/ModuleReader.h"
 #include "convert/app/DescriptorText.h"
 #include "convert/app/EditHistoryNames.h"
-#include "convert/app/FileOpenMessages.h"
 #include "convert/app/OldFiles.h"
 #include "convert/app/RepositoryTree.h"
 #include "convert/app/StoreBatch.h"
 #include "convert/app/WaitingFiles.h"
+#include "message/Messages11.h"
 #include "repository/CustomFile.h"
 #include "repository/File.h"
 #include "repository/files/File_proxy.h"
@@ -64,7 +64,7 @@ int replaceContents(const PathName& path, const std::string& text) {
     if (mode < 0) return -1;
     std::string temporary = std::string(path.fullName()) + kTemporarySuffix;
     const int descriptor = ::mkostemp(&temporary[0], O_CLOEXEC);
-    if (descriptor < 0) return pushFileSystemError(kCannotOpenForWriting, temporary);
+    if (descriptor < 0) return pushFileSystemError(kMessageCannotOpenForWriting, temporary);
     const int failure = writeTextAndClose(descriptor, temporary, text, mode);
     const PathName written(temporary.c_str());
     if (failure == 0 && renameFile(written, path) == 0) return 0;
@@ -99,7 +99,7 @@ int phaseNamesText(CustomInput& in, std::string& text) {
 // The phase names of the file path rewritten: 0 or -1.
 int phaseNamesOfFile(const PathName& path, std::string& text) {
     CustomInputFile in{String(path.fullName())};
-    if (in.bad()) return pushFileSystemError(kCannotOpenForReading, path.fullName());
+    if (in.bad()) return pushFileSystemError(kMessageCannotOpenForReading, path.fullName());
     const int result = phaseNamesText(in, text);
     in.close();
     return result;

@@ -2,11 +2,11 @@
 #include "convert/app/WaitingFiles.h"
 
 #include "convert/app/DescriptorText.h"
-#include "convert/app/FileOpenMessages.h"
 #include "convert/app/RepositoryTree.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
+#include "message/Messages11.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +24,7 @@ constexpr int kNotPlaced = 195050;
 // mode: 0, or -1 with the messages and no file left.
 int writeWithMode(const std::string& path, const std::string& text, int mode) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0) return pushFileSystemError(kCannotOpenForWriting, path);
+    if (descriptor < 0) return pushFileSystemError(kMessageCannotOpenForWriting, path);
     const int failure = writeTextAndClose(descriptor, path, text, mode);
     if (failure == 0) return 0;
     ::unlink(path.c_str());
