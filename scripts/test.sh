@@ -12,10 +12,11 @@ scripts/setup.sh
 build=${BUILD_DIR:-build/test}
 # clang compiles the sanitized sources in about half the time gcc takes; the plain build
 # stays with the system compiler. The libraries compile in unity batches, as the test programs do,
-# and with line tables only as debug information.
+# with line tables only as debug information, and the test programs' own files without any.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTRATMIG_SANITIZE=ON -DSTRATMIG_WERROR=ON \
       -DSTRATMIG_FUZZ=ON -DSTRATMIG_FUZZ_SECONDS="${STRATMIG_FUZZ_SECONDS:-10}" \
-      -DSTRATMIG_LIBRARY_UNITY=ON -DSTRATMIG_LINE_TABLES=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+      -DSTRATMIG_LIBRARY_UNITY=ON -DSTRATMIG_LINE_TABLES=ON -DSTRATMIG_TEST_DEBUG_INFO=OFF \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build"
 # The tests and the fuzz runs get a home directory of their own, empty, which they must leave
 # empty: a test keeps every file it makes under its own temporary directory.
