@@ -196,7 +196,7 @@ bool floatValue(float value, double& real) {
     return true;
 }
 
-void setEntry(SQLVAR& entry, std::int32_t type, std::int32_t length, const void* data) {
+void setInputEntry(SQLVAR& entry, std::int32_t type, std::int32_t length, const void* data) {
     entry.sqltype = type;
     entry.sqllen = length;
     // The client reads input values and never writes them.
@@ -213,23 +213,23 @@ bool bindRow(KeptInsert& statement, const DatabaseObject& row) {
         switch (field.type()) {
         case dbObid:
             if (!identifierText(column, field.obid())) return false;
-            setEntry(entry, DT_STRING, static_cast<std::int32_t>(column.text.size()) + 1, column.text.c_str());
+            setInputEntry(entry, DT_STRING, static_cast<std::int32_t>(column.text.size()) + 1, column.text.c_str());
             break;
         case dbString:
-            setEntry(entry, DT_STRING, static_cast<std::int32_t>(field.text().length()) + 1, field.text().chars());
+            setInputEntry(entry, DT_STRING, static_cast<std::int32_t>(field.text().length()) + 1, field.text().chars());
             break;
         case dbShort:
             column.number = static_cast<short>(field.number());
-            setEntry(entry, DT_INT, sizeof column.number, &column.number);
+            setInputEntry(entry, DT_INT, sizeof column.number, &column.number);
             break;
         case dbInt:
         case dbLong:
             column.number = field.number();
-            setEntry(entry, DT_INT, sizeof column.number, &column.number);
+            setInputEntry(entry, DT_INT, sizeof column.number, &column.number);
             break;
         case dbFloat:
             if (!floatValue(field.floatValue(), column.real)) return false;
-            setEntry(entry, DT_DOUBLE, sizeof column.real, &column.real);
+            setInputEntry(entry, DT_DOUBLE, sizeof column.real, &column.real);
             break;
         default: return false;
         }

@@ -101,7 +101,7 @@ void settleCurrent(ReplyContext* previous) {
     if (boa.current != previous) boa.current->activated(previous);
 }
 
-void pushOpenFailure() {
+void pushStartFailure() {
     ExceptionHandler& errors = ExceptionHandler::instance();
     errors.add(FATAL, 120019);
     errors.add(FATAL, 120035);
@@ -111,7 +111,7 @@ void pushOpenFailure() {
 // registers it with the scheduler and reads its address. 0, or the negative result.
 int openListener(LocalImp* local, const INET_Addr& address, INET_Addr& bound) {
     if (local->getHandle() != -1 || local->open(address) != 0) {
-        pushOpenFailure();
+        pushStartFailure();
         return -1;
     }
     if (local->localAddress(bound) != 0) {
@@ -120,7 +120,7 @@ int openListener(LocalImp* local, const INET_Addr& address, INET_Addr& bound) {
     }
     const int registered = BOA::scheduler()->registerHandler(local, Event_Handler::kReadMask);
     if (registered < 0) {
-        pushOpenFailure();
+        pushStartFailure();
         local->closed(local->getHandle(), Event_Handler::kReadMask);
         return registered;
     }

@@ -20,10 +20,6 @@ namespace {
 
 constexpr char kConfigListProjectCondition[] = "c_project = ";
 
-ControlledObject asMember(const Config& config) {
-    return widened<ControlledObject>(config);
-}
-
 }  // namespace
 
 ConfigList_proxy::ConfigList_proxy(const OBID& id)
@@ -107,7 +103,7 @@ int ConfigList_proxy::selectMembers() {
 }
 
 int ConfigList_proxy::add(const Config& config) {
-    if (!refusedNull(config) && insert(asMember(config)) == 0 && index_.addAll(config) == 0) return 0;
+    if (!refusedNull(config) && insert(widened<ControlledObject>(config)) == 0 && index_.addAll(config) == 0) return 0;
     raiseServerError(kMessageNotInserted, kModule, kLineNotAdded) << objectHandle(config.get()) << objectHandle(this);
     return -1;
 }

@@ -25,12 +25,8 @@ constexpr char kConfigVersionListMemberTableBase[] = "configv";
 constexpr char kConfigVersionListMemberKind[] = "ConfigVersion";
 constexpr char kConfigCondition[] = "c_object = ";
 
-KeyedValue<VersionNumber>* numberKeyOf(const ConfigVersion& version) {
+KeyedValue<VersionNumber>* configVersionNumberKey(const ConfigVersion& version) {
     return Version_proxy::versionNumberKey(version);
-}
-
-ControlledObject asMember(const ConfigVersion& version) {
-    return widened<ControlledObject>(version);
 }
 
 // The configuration versions' own row kind unless the program set another entry (or emptied
@@ -43,13 +39,13 @@ RowKinds::Kind configVersionListMemberKind() {
 }  // namespace
 
 ConfigVersionList_proxy::ConfigVersionList_proxy(const OBID& id)
-    : RepositoryObject_proxy(id, kNotFetched), VersionList_proxy(id), index_(&numberKeyOf) {}
+    : RepositoryObject_proxy(id, kNotFetched), VersionList_proxy(id), index_(&configVersionNumberKey) {}
 
 ConfigVersionList_proxy::ConfigVersionList_proxy(const DatabaseObject& row, int read)
-    : RepositoryObject_proxy(row), VersionList_proxy(row, read), index_(&numberKeyOf) {}
+    : RepositoryObject_proxy(row), VersionList_proxy(row, read), index_(&configVersionNumberKey) {}
 
 ConfigVersionList_proxy::ConfigVersionList_proxy(const Config& config)
-    : VersionList_proxy(ConfigVersionList_classInfo, widened<Versionable>(config)), index_(&numberKeyOf) {}
+    : VersionList_proxy(ConfigVersionList_classInfo, widened<Versionable>(config)), index_(&configVersionNumberKey) {}
 
 ConfigVersionList_proxy::~ConfigVersionList_proxy() = default;
 
@@ -128,7 +124,7 @@ int ConfigVersionList_proxy::selectMembers() {
 }
 
 int ConfigVersionList_proxy::add(const ConfigVersion& version) {
-    if (!refusedNull(version) && ControlledList_proxy::insert(asMember(version)) == 0 && index_.addAll(version) == 0) {
+    if (!refusedNull(version) && ControlledList_proxy::insert(widened<ControlledObject>(version)) == 0 && index_.addAll(version) == 0) {
         return 0;
     }
     raiseServerError(kMessageNotInserted, kModule, kLineNotAdded) << objectHandle(version.get()) << objectHandle(this);

@@ -37,7 +37,7 @@ namespace {
 constexpr int kOwnUse = 1;
 
 // The tables of a new version of config: its project's, else those of table id 0.
-TableOwner tablesOf(const Config& config) {
+TableOwner tablesOfConfig(const Config& config) {
     return TableOwner(static_cast<int>(tableOwnerIdOf(config)));
 }
 
@@ -57,8 +57,8 @@ ConfigVersion_proxy::ConfigVersion_proxy(const DatabaseObject& row, int read)
 }
 
 ConfigVersion_proxy::ConfigVersion_proxy(const Config& config, const ConfigVersion& base, const VersionNumber& number)
-    : RepositoryObject_proxy(ConfigVersion_classInfo, tablesOf(config)),
-      Version_proxy(ConfigVersion_classInfo, tablesOf(config), widened<Versionable>(config),
+    : RepositoryObject_proxy(ConfigVersion_classInfo, tablesOfConfig(config)),
+      Version_proxy(ConfigVersion_classInfo, tablesOfConfig(config), widened<Versionable>(config),
                     widened<Version>(base), number) {}
 
 ConfigVersion_proxy::~ConfigVersion_proxy() = default;

@@ -21,10 +21,6 @@ namespace {
 
 constexpr char kPhaseListProjectCondition[] = "c_project = ";
 
-ControlledObject asMember(const Phase& phase) {
-    return widened<ControlledObject>(phase);
-}
-
 }  // namespace
 
 PhaseList_proxy::PhaseList_proxy(const OBID& id)
@@ -138,7 +134,7 @@ int PhaseList_proxy::loadMembers() {
 }
 
 int PhaseList_proxy::add(const Phase& phase) {
-    if (!refusedNull(phase) && insert(asMember(phase)) == 0 && index_.addAll(phase) == 0) return 0;
+    if (!refusedNull(phase) && insert(widened<ControlledObject>(phase)) == 0 && index_.addAll(phase) == 0) return 0;
     raiseServerError(kMessageNotInserted, kModule, kLineNotAdded) << objectHandle(phase.get()) << fullName();
     return -1;
 }

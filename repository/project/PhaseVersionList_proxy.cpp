@@ -33,12 +33,8 @@ KeyedValue<Config>* configKeyOf(const PhaseVersion& version) {
     return calls == nullptr ? nullptr : calls->configKey();
 }
 
-KeyedValue<VersionNumber>* numberKeyOf(const PhaseVersion& version) {
+KeyedValue<VersionNumber>* phaseVersionNumberKey(const PhaseVersion& version) {
     return Version_proxy::versionNumberKey(version);
-}
-
-ControlledObject asMember(const PhaseVersion& version) {
-    return widened<ControlledObject>(version);
 }
 
 // The phase versions' own row kind unless the program set another entry (or emptied it): the
@@ -51,13 +47,13 @@ RowKinds::Kind phaseVersionListMemberKind() {
 }  // namespace
 
 PhaseVersionList_proxy::PhaseVersionList_proxy(const OBID& id)
-    : RepositoryObject_proxy(id, kNotFetched), VersionList_proxy(id), index_(&configKeyOf, &numberKeyOf) {}
+    : RepositoryObject_proxy(id, kNotFetched), VersionList_proxy(id), index_(&configKeyOf, &phaseVersionNumberKey) {}
 
 PhaseVersionList_proxy::PhaseVersionList_proxy(const DatabaseObject& row, int read)
-    : RepositoryObject_proxy(row), VersionList_proxy(row, read), index_(&configKeyOf, &numberKeyOf) {}
+    : RepositoryObject_proxy(row), VersionList_proxy(row, read), index_(&configKeyOf, &phaseVersionNumberKey) {}
 
 PhaseVersionList_proxy::PhaseVersionList_proxy(const Phase& phase)
-    : VersionList_proxy(PhaseVersionList_classInfo, widened<Versionable>(phase)), index_(&configKeyOf, &numberKeyOf) {}
+    : VersionList_proxy(PhaseVersionList_classInfo, widened<Versionable>(phase)), index_(&configKeyOf, &phaseVersionNumberKey) {}
 
 PhaseVersionList_proxy::~PhaseVersionList_proxy() = default;
 
@@ -147,7 +143,7 @@ int PhaseVersionList_proxy::selectMembers() {
 }
 
 int PhaseVersionList_proxy::insert(const PhaseVersion& version) {
-    if (!refusedNull(version) && ControlledList_proxy::insert(asMember(version)) == 0 && index_.addAll(version) == 0) {
+    if (!refusedNull(version) && ControlledList_proxy::insert(widened<ControlledObject>(version)) == 0 && index_.addAll(version) == 0) {
         return 0;
     }
     raiseServerError(kMessageNotInserted, kModule, kLineNotInserted) << objectHandle(version.get())

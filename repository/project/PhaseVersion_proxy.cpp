@@ -82,7 +82,7 @@ String messageText(int number) {
 }
 
 // The tables of a new version of phase: its project's, else those of table id 0.
-TableOwner tablesOf(const Phase& phase) {
+TableOwner tablesOfPhase(const Phase& phase) {
     Phase_proxy* proxy = loadedProxy(phase);
     TableOwner* tables = proxy == nullptr ? nullptr : proxy->tableOwner();
     return TableOwner(tables == nullptr ? 0 : tables->tableId());
@@ -107,9 +107,9 @@ PhaseVersion_proxy::PhaseVersion_proxy(const DatabaseObject& row, int read)
 
 PhaseVersion_proxy::PhaseVersion_proxy(const Phase& phase, const PhaseVersion& base, const Config& config,
                                        const VersionNumber& number)
-    : RepositoryObject_proxy(PhaseVersion_classInfo, tablesOf(phase)),
-      ItemFinder_proxy(PhaseVersion_classInfo, tablesOf(phase)),
-      Version_proxy(PhaseVersion_classInfo, tablesOf(phase), widened<Versionable>(phase),
+    : RepositoryObject_proxy(PhaseVersion_classInfo, tablesOfPhase(phase)),
+      ItemFinder_proxy(PhaseVersion_classInfo, tablesOfPhase(phase)),
+      Version_proxy(PhaseVersion_classInfo, tablesOfPhase(phase), widened<Versionable>(phase),
                     widened<Version>(base), number),
       phase_(phase),
       configuration_(this, config) {}
