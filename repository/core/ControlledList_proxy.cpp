@@ -18,15 +18,6 @@
 
 namespace {
 
-constexpr char kModule[] = "controll";
-
-// The lines of the raising sites.
-constexpr int kLineMembersFailed = 237;
-constexpr int kLineMemberNotDestroyed = 245;
-constexpr int kLineNoNewChildIndex = 265;
-constexpr int kLineNewChildRightFailed = 279;
-constexpr int kLineNewChildIndex = 465;
-
 // The actions for which the owner's evaluation runs first: changing rights, reading and
 // modifying.
 bool ownerAskedFirst(Controlled::Action action) {

@@ -110,6 +110,14 @@ protected:
     bool readable();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "controll";
+    static constexpr int kLineMembersFailed = 237;
+    static constexpr int kLineMemberNotDestroyed = 245;
+    static constexpr int kLineNoNewChildIndex = 265;
+    static constexpr int kLineNewChildRightFailed = 279;
+    static constexpr int kLineNewChildIndex = 465;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -10,21 +10,6 @@
 #include "repository/core/ServerMessages.h"
 #include "templates/AutoIndex.h"
 
-namespace {
-
-constexpr char kModule[] = "controlo";
-
-// The lines of the raising sites.
-constexpr int kLineNoLevel = 287;
-constexpr int kLineNoRecord = 295;
-constexpr int kLineCreateNoRecord = 170;
-constexpr int kLineCreateRefused = 177;
-constexpr int kLineDestroyRefused = 196;
-constexpr int kLineMergeFailed = 229;
-constexpr int kLineCreateRightFailed = 237;
-
-}  // namespace
-
 ControlledObject_proxy::ControlledObject_proxy(const DatabaseObject& row, int read)
     : RepositoryObject_proxy(row), Controlled_proxy(row, 0) {
     if (read != 0) readRow(row);

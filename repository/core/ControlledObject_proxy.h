@@ -57,6 +57,16 @@ protected:
     int checkDestroyRight();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "controlo";
+    static constexpr int kLineNoLevel = 287;
+    static constexpr int kLineNoRecord = 295;
+    static constexpr int kLineCreateNoRecord = 170;
+    static constexpr int kLineCreateRefused = 177;
+    static constexpr int kLineDestroyRefused = 196;
+    static constexpr int kLineMergeFailed = 229;
+    static constexpr int kLineCreateRightFailed = 237;
+
     // Whether the action passes both gates.
     bool permitted(Controlled::Action action, int report);
 };

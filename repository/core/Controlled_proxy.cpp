@@ -24,25 +24,8 @@
 
 namespace {
 
-constexpr char kModule[] = "control";
 constexpr char kRightsTableBase[] = "roleright";
 constexpr char kSuperUser[] = "SuperUser";
-
-// The lines of the raising sites.
-constexpr int kLineProhibited = 492;
-constexpr int kLineAllowedToOthers = 512;
-constexpr int kLineSetRefused = 565;
-constexpr int kLineUnknownRole = 577;
-constexpr int kLineAfterUnknownRole = 578;
-constexpr int kLineModifyFailed = 587;
-constexpr int kLineDeleteFailed = 591;
-constexpr int kLineCreateFailed = 599;
-constexpr int kLineCreate = 244;
-constexpr int kLineAddFailed = 297;
-constexpr int kLineDestroy = 266;
-constexpr int kLineDeleteRight = 316;
-constexpr int kLineDropRight = 354;
-constexpr int kLineRightsIndex = 631;
 
 // The action that changes an object's rights.
 constexpr int kChangeRights = Controlled::ChangeRights;

@@ -119,6 +119,23 @@ protected:
     RightsIndex* readRights(int type, const char* module, int line);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "control";
+    static constexpr int kLineProhibited = 492;
+    static constexpr int kLineAllowedToOthers = 512;
+    static constexpr int kLineSetRefused = 565;
+    static constexpr int kLineUnknownRole = 577;
+    static constexpr int kLineAfterUnknownRole = 578;
+    static constexpr int kLineModifyFailed = 587;
+    static constexpr int kLineDeleteFailed = 591;
+    static constexpr int kLineCreateFailed = 599;
+    static constexpr int kLineCreate = 244;
+    static constexpr int kLineAddFailed = 297;
+    static constexpr int kLineDestroy = 266;
+    static constexpr int kLineDeleteRight = 316;
+    static constexpr int kLineDropRight = 354;
+    static constexpr int kLineRightsIndex = 631;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -21,24 +21,9 @@
 
 namespace {
 
-constexpr char kModule[] = "persistprx";
 constexpr char kObjectTextPrefix[] = "Persistent object ";
 constexpr char kIdColumn[] = "c_id";
 constexpr char kNullObjectText[] = "?";
-
-// The lines of the raising sites.
-constexpr int kLineLoadDeleted = 219;
-constexpr int kLineLoadNoRow = 236;
-constexpr int kLineReloadDeleted = 265;
-constexpr int kLineReloadNoRow = 284;
-constexpr int kLineReloadNotRead = 289;
-constexpr int kLineInsertNotWritten = 420;
-constexpr int kLineInsertNotCreated = 421;
-constexpr int kLineDeleteNoRow = 446;
-constexpr int kLineDeleteNotDeleted = 447;
-constexpr int kLineDeleteNotDestroyed = 448;
-constexpr int kLineUpdateNoRow = 471;
-constexpr int kLineUpdateNotWritten = 472;
 
 // Without the connected database nothing can be fetched: the process ends.
 void requireConnectedDatabase() {

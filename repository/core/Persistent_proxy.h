@@ -131,6 +131,21 @@ protected:
     CacheControl*& cacheEntryField() { return cacheEntry_; }
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "persistprx";
+    static constexpr int kLineLoadDeleted = 219;
+    static constexpr int kLineLoadNoRow = 236;
+    static constexpr int kLineReloadDeleted = 265;
+    static constexpr int kLineReloadNoRow = 284;
+    static constexpr int kLineReloadNotRead = 289;
+    static constexpr int kLineInsertNotWritten = 420;
+    static constexpr int kLineInsertNotCreated = 421;
+    static constexpr int kLineDeleteNoRow = 446;
+    static constexpr int kLineDeleteNotDeleted = 447;
+    static constexpr int kLineDeleteNotDestroyed = 448;
+    static constexpr int kLineUpdateNoRow = 471;
+    static constexpr int kLineUpdateNotWritten = 472;
+
     // The cache keeps the entry field of its members.
     friend class CacheControl;
 

@@ -25,33 +25,9 @@
 
 namespace {
 
-constexpr char kModule[] = "propobj";
 constexpr char kValueTableBase[] = "propval";
 constexpr char kItemRefTableBase[] = "propitr";
 constexpr char kObjectCondition[] = "c_object = ";
-
-// The lines of the raising sites.
-constexpr int kLineIndexSelect = 237;
-constexpr int kLineDestroyNoIndex = 270;
-constexpr int kLineDestroyValues = 281;
-constexpr int kLineCopyLoad = 298;
-constexpr int kLineCopySave = 312;
-constexpr int kLinePropertiesRefused = 469;
-constexpr int kLineItemRefsSelect = 516;
-constexpr int kLineSaveNotLocked = 543;
-constexpr int kLineSaveRemoval = 553;
-constexpr int kLineSaveChange = 560;
-constexpr int kLineSaveItemRef = 579;
-constexpr int kLineSaveTouch = 592;
-constexpr int kLineSetRefused = 647;
-constexpr int kLineSetChange = 654;
-constexpr int kLineSetCreate = 661;
-constexpr int kLineRemoveRefused = 691;
-constexpr int kLineRemoveNoSuchProperty = 696;
-constexpr int kLineRemoveMissing = 698;
-constexpr int kLineRemoveDestroy = 702;
-constexpr int kLineDiffsRead = 810;
-constexpr int kLineDiffsLookUp = 826;
 
 int errorCount() {
     return ExceptionHandler::instance().count();

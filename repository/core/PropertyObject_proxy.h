@@ -134,6 +134,30 @@ protected:
     PropertyObject_proxy() = default;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "propobj";
+    static constexpr int kLineIndexSelect = 237;
+    static constexpr int kLineDestroyNoIndex = 270;
+    static constexpr int kLineDestroyValues = 281;
+    static constexpr int kLineCopyLoad = 298;
+    static constexpr int kLineCopySave = 312;
+    static constexpr int kLinePropertiesRefused = 469;
+    static constexpr int kLineItemRefsSelect = 516;
+    static constexpr int kLineSaveNotLocked = 543;
+    static constexpr int kLineSaveRemoval = 553;
+    static constexpr int kLineSaveChange = 560;
+    static constexpr int kLineSaveItemRef = 579;
+    static constexpr int kLineSaveTouch = 592;
+    static constexpr int kLineSetRefused = 647;
+    static constexpr int kLineSetChange = 654;
+    static constexpr int kLineSetCreate = 661;
+    static constexpr int kLineRemoveRefused = 691;
+    static constexpr int kLineRemoveNoSuchProperty = 696;
+    static constexpr int kLineRemoveMissing = 698;
+    static constexpr int kLineRemoveDestroy = 702;
+    static constexpr int kLineDiffsRead = 810;
+    static constexpr int kLineDiffsLookUp = 826;
+
     // The loading step of propertyIndex, inside its level: the new index (owned by the
     // caller) or null.
     NameIndex* selectIndex();

@@ -14,13 +14,8 @@
 
 namespace {
 
-constexpr char kModule[] = "propref";
 constexpr char kRefPropertiesName[] = "refProperties";
 constexpr char kAllProperties[] = "*";
-
-// The lines of the raising sites.
-constexpr int kLineNameTooLong = 202;
-constexpr int kLineNotCreated = 203;
 
 }  // namespace
 

@@ -93,6 +93,11 @@ protected:
     PropertyReference_proxy() : name_(this), type_(this) {}
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "propref";
+    static constexpr int kLineNameTooLong = 202;
+    static constexpr int kLineNotCreated = 203;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

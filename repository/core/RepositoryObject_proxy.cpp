@@ -17,23 +17,10 @@
 
 namespace {
 
-constexpr char kModule[] = "repositobj";
 constexpr char kRootIdColumn[] = "c_id";
 constexpr char kFullNamePrefix[] = "Object with id ";
 constexpr char kNullHandleText[] = "?";
 constexpr char kDisposedPrefix[] = "disposed object ";
-
-// The lines of the raising sites.
-constexpr int kLineNotReadLocked = 247;
-constexpr int kLineNotChangeable = 275;
-constexpr int kLineNotExisting = 290;
-constexpr int kLineWriteRefused = 342;
-constexpr int kLineWriteLockRefused = 349;
-constexpr int kLineReadRefused = 366;
-constexpr int kLineReadLockRefused = 373;
-constexpr int kLineNotUnlocked = 390;
-constexpr int kLineNotEdited = 407;
-constexpr int kLineNotQuit = 424;
 
 // The object's name as a message inserts it, after its failed fetch's messages were taken off
 // the stack again when it turned out deleted.

@@ -111,6 +111,19 @@ protected:
     RepositoryObject_proxy() { useObjectKeyRenderer(); }
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "repositobj";
+    static constexpr int kLineNotReadLocked = 247;
+    static constexpr int kLineNotChangeable = 275;
+    static constexpr int kLineNotExisting = 290;
+    static constexpr int kLineWriteRefused = 342;
+    static constexpr int kLineWriteLockRefused = 349;
+    static constexpr int kLineReadRefused = 366;
+    static constexpr int kLineReadLockRefused = 373;
+    static constexpr int kLineNotUnlocked = 390;
+    static constexpr int kLineNotEdited = 407;
+    static constexpr int kLineNotQuit = 424;
+
     // Installs the object-naming key renderer of the indexes, once per process.
     static void useObjectKeyRenderer();
 };

@@ -22,17 +22,8 @@
 
 namespace {
 
-constexpr char kModule[] = "scrtlvl";
 constexpr char kClassTableBase[] = "controlc";
 constexpr char kLinkClassName[] = "UserRoleLink";
-
-constexpr int kLineCreate = 157;
-constexpr int kLineClassIndex = 207;
-constexpr int kLineInsert = 248;
-constexpr int kLineCreateChecked = 253;
-constexpr int kLineInsertWithId = 289;
-constexpr int kLineNoUser = 463;
-constexpr int kLineNoUserLink = 464;
 
 }  // namespace
 

@@ -95,6 +95,16 @@ protected:
     SecurityLevel_proxy(const ORB_ClassInfo& cls, const TableOwner& owner) : RepositoryObject_proxy(cls, owner) {}
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "scrtlvl";
+    static constexpr int kLineCreate = 157;
+    static constexpr int kLineClassIndex = 207;
+    static constexpr int kLineInsert = 248;
+    static constexpr int kLineCreateChecked = 253;
+    static constexpr int kLineInsertWithId = 289;
+    static constexpr int kLineNoUser = 463;
+    static constexpr int kLineNoUserLink = 464;
+
     // Reads the class records into a new index (owned by the caller); null after 112159.
     ClassIndex* selectClasses();
     // Inside a transaction level: the existing link of user and role here, else a new one

@@ -21,6 +21,7 @@
 #include "repository/corporate/SavedGroupVersionCalls.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 
@@ -31,9 +32,6 @@ namespace {
 constexpr char kReuseLinkBase[] = "syscplink";
 constexpr char kSavedGroupVersionBase[] = "svdgrpv";
 constexpr char kFileLinkBase[] = "sgrfilink";
-
-// The separator of the qualified file names compared by findFileVersion.
-constexpr char kQualifiedNameSeparator = '/';
 
 uint32_t corporateTableIdOf(const CorporateGroup& group) {
     const Corporate corp = group.isNull() ? Corporate() : group.get()->corporate();

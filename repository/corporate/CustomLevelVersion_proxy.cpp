@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr char kModule[] = "customlvlv";
 constexpr char kAnyName[] = "*";
 constexpr char kDeselectReason[] = "deselecting";
 
@@ -30,7 +29,7 @@ constexpr char kDeselectReason[] = "deselecting";
 constexpr char kFileTable[] = "customf";
 constexpr char kVersionTable[] = "customfv";
 constexpr char kLevelLinkTable[] = "lvlcflink";
-constexpr char kLevelLinkAlias[] = "link";
+constexpr char kLevelLinkTableAlias[] = "link";
 
 // The conditions of the queries, as the link tables have always been asked, except that the
 // version table names its custom file in "c_object" (it has no "c_customf").
@@ -46,33 +45,6 @@ constexpr char kNamesType[] = "customf.c_type = ";
 constexpr char kNamesVersionOfFile[] = "and customfv.c_object = customf.c_id";
 constexpr char kNamesLinkOfVersion[] = "and link.c_customfv = customfv.c_id";
 constexpr char kNamesLinkOfLevel[] = "and link.c_levelv = ";
-
-// The lines of the raising sites.
-constexpr int kLineListNotCreated = 210;
-constexpr int kLineListNotDestroyed = 220;
-constexpr int kLineRightsNotPassed = 230;
-constexpr int kLineQueryFailed = 400;
-constexpr int kLineNamesFailed = 460;
-constexpr int kLineCreateLookup = 600;
-constexpr int kLineCreateSelected = 605;
-constexpr int kLineCreateSelectedClosed = 606;
-constexpr int kLineCreateFile = 610;
-constexpr int kLineCreateVersion = 620;
-constexpr int kLineCopiesUnlisted = 650;
-constexpr int kLineCopyFailed = 660;
-constexpr int kLineCopy = 700;
-constexpr int kLineDerive = 750;
-constexpr int kLineSelect = 800;
-constexpr int kLineSelectOtherLevel = 805;
-constexpr int kLineDeselect = 850;
-constexpr int kLineDeselectLock = 860;
-constexpr int kLineRemove = 900;
-constexpr int kLineRemoveNotLeaf = 905;
-constexpr int kLineRemoveNotLeafClosed = 906;
-constexpr int kLineRemoveFailed = 910;
-constexpr int kLineFreeze = 950;
-constexpr int kLineActivate = 960;
-constexpr int kLineDeactivate = 970;
 
 // removeVersion's flag: a version that is not removable stays as it is.
 constexpr int kKeepWhenKept = 0;
@@ -198,7 +170,7 @@ void CustomLevelVersion_proxy::whereNameAndType(const String& name, const FileTy
     Database& db = theDatabase();
     db.from(table(kFileTable).chars(), kFileTable);
     db.from(table(kVersionTable).chars(), kVersionTable);
-    db.from(table(kLevelLinkTable).chars(), kLevelLinkAlias);
+    db.from(table(kLevelLinkTable).chars(), kLevelLinkTableAlias);
     db.where(kFileName, name);
     db.where(kFileType, type);
     db.where(kVersionOfNamedFile);
@@ -209,7 +181,7 @@ void CustomLevelVersion_proxy::whereNameAndType(const String& name, const FileTy
 void CustomLevelVersion_proxy::whereOfFile(const CustomFile& file) {
     Database& db = theDatabase();
     db.from(table(kVersionTable).chars(), kVersionTable);
-    db.from(table(kLevelLinkTable).chars(), kLevelLinkAlias);
+    db.from(table(kLevelLinkTable).chars(), kLevelLinkTableAlias);
     db.where(kVersionOfFile, handleId(file));
     db.where(kLevelLinkOfVersion);
     db.where(kLinkOfLevel, id());
@@ -261,7 +233,7 @@ LevelCustomFileLink CustomLevelVersion_proxy::findCustomFileVersionLink(const Cu
     const LevelCustomFileLinkList list = listInMemory();
     if (!list.isNull()) return list.get()->find(file);
     return queryOne<LevelCustomFileLink_proxy, LevelCustomFileLink>(
-        kLevelLinkAlias, [&] { whereOfFile(file); }, [&] { return linkText(CustomFileVersion()); });
+        kLevelLinkTableAlias, [&] { whereOfFile(file); }, [&] { return linkText(CustomFileVersion()); });
 }
 
 LevelCustomFileLink CustomLevelVersion_proxy::findCustomFileVersionLink(const String& name, const FileType& type) {
@@ -269,7 +241,7 @@ LevelCustomFileLink CustomLevelVersion_proxy::findCustomFileVersionLink(const St
     const LevelCustomFileLinkList list = listInMemory();
     if (!list.isNull()) return list.get()->find(name, type);
     return queryOne<LevelCustomFileLink_proxy, LevelCustomFileLink>(
-        kLevelLinkAlias, [&] { whereNameAndType(name, type); }, [&] { return linkText(CustomFileVersion()); });
+        kLevelLinkTableAlias, [&] { whereNameAndType(name, type); }, [&] { return linkText(CustomFileVersion()); });
 }
 
 ORB_Sequence<String> CustomLevelVersion_proxy::findCustomFileNames(const FileType& type) {
@@ -294,7 +266,7 @@ ORB_Sequence<String> CustomLevelVersion_proxy::queryCustomFileNames(const FileTy
     db.selectRow(row, kVersionTable);
     db.from(table(kFileTable).chars(), kFileTable);
     db.from(table(kVersionTable).chars(), kVersionTable);
-    db.from(table(kLevelLinkTable).chars(), kLevelLinkAlias);
+    db.from(table(kLevelLinkTable).chars(), kLevelLinkTableAlias);
     db.where(kNamesType, type);
     db.where(kNamesVersionOfFile);
     db.where(kNamesLinkOfVersion);

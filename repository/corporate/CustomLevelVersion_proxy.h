@@ -138,6 +138,34 @@ protected:
     CustomLevelVersion_proxy() = default;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "customlvlv";
+    static constexpr int kLineListNotCreated = 210;
+    static constexpr int kLineListNotDestroyed = 220;
+    static constexpr int kLineRightsNotPassed = 230;
+    static constexpr int kLineQueryFailed = 400;
+    static constexpr int kLineNamesFailed = 460;
+    static constexpr int kLineCreateLookup = 600;
+    static constexpr int kLineCreateSelected = 605;
+    static constexpr int kLineCreateSelectedClosed = 606;
+    static constexpr int kLineCreateFile = 610;
+    static constexpr int kLineCreateVersion = 620;
+    static constexpr int kLineCopiesUnlisted = 650;
+    static constexpr int kLineCopyFailed = 660;
+    static constexpr int kLineCopy = 700;
+    static constexpr int kLineDerive = 750;
+    static constexpr int kLineSelect = 800;
+    static constexpr int kLineSelectOtherLevel = 805;
+    static constexpr int kLineDeselect = 850;
+    static constexpr int kLineDeselectLock = 860;
+    static constexpr int kLineRemove = 900;
+    static constexpr int kLineRemoveNotLeaf = 905;
+    static constexpr int kLineRemoveNotLeafClosed = 906;
+    static constexpr int kLineRemoveFailed = 910;
+    static constexpr int kLineFreeze = 950;
+    static constexpr int kLineActivate = 960;
+    static constexpr int kLineDeactivate = 970;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -18,23 +18,10 @@
 
 namespace {
 
-constexpr char kModule[] = "customlvl";
-
 // The conditions of the direct query, as the custom file table has always been asked.
 constexpr char kNameCondition[] = "    c_name  = ";
 constexpr char kTypeCondition[] = "and c_type  = ";
 constexpr char kVersionLevelCondition[] = "and c_level = ";
-
-// The lines of the raising sites.
-constexpr int kLineQueryFailed = 300;
-constexpr int kLineLookupFailed = 330;
-constexpr int kLineExists = 335;
-constexpr int kLineExistsClosed = 336;
-constexpr int kLineNoList = 340;
-constexpr int kLineNotAdded = 350;
-constexpr int kLineListNotCreated = 380;
-constexpr int kLineListNotDestroyed = 400;
-constexpr int kLineRightsNotPassed = 420;
 
 // The directory of a level that names none of its own, made on first use.
 const FSDir& currentDirectory() {
@@ -42,11 +29,11 @@ const FSDir& currentDirectory() {
     return directory;
 }
 
-Message& notCreated(const String& name, const FileType& type, int line) {
+}  // namespace
+
+Message& CustomLevel_proxy::notCreated(const String& name, const FileType& type, int line) {
     return raiseServerError(kMessageNotCreated, kModule, line) << CustomFile_proxy::fullName(name, type).text();
 }
-
-}  // namespace
 
 CustomLevel_proxy::~CustomLevel_proxy() = default;
 

@@ -33,6 +33,7 @@
 
 class DatabaseObject;
 class FSDir;
+class Message;
 class PackedObject;
 
 class CustomLevel_proxy : public virtual ControlledObject_proxy, public virtual CustomLevel_operations {
@@ -81,6 +82,20 @@ protected:
     CustomLevel_proxy() = default;
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "customlvl";
+    static constexpr int kLineQueryFailed = 300;
+    static constexpr int kLineLookupFailed = 330;
+    static constexpr int kLineExists = 335;
+    static constexpr int kLineExistsClosed = 336;
+    static constexpr int kLineNoList = 340;
+    static constexpr int kLineNotAdded = 350;
+    static constexpr int kLineListNotCreated = 380;
+    static constexpr int kLineListNotDestroyed = 400;
+    static constexpr int kLineRightsNotPassed = 420;
+    // Raises, at line, that the custom file of name and type was not created.
+    static Message& notCreated(const String& name, const FileType& type, int line);
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -12,7 +12,6 @@
 #include "orb/ORB_object.h"
 #include "repository/PropertyReference.h"
 #include "repository/core/CachedRow.h"
-#include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ProjectCalls.h"
 #include "repository/core/ServerMessages.h"
@@ -28,9 +27,11 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "repository/project/ConfigVersion_proxy.h"
+#include "repository/project/CatalogueText.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
+#include "repository/version/CatalogueText.h"
 #include "repository/version/DerivedVersions.h"
 #include "repository/version/SavedGroupFileLink_proxy.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr char kModule[] = "filev";
 constexpr char kFileLinkTableBase[] = "sysfilink";
 constexpr char kReferenceTableBase[] = "sysfiref";
 constexpr char kSystemVersionTableBase[] = "systemv";
@@ -67,49 +67,6 @@ constexpr char kLinkCountColumn[] = "count(*)";
 constexpr char kFileVersionSeparator[] = ".";
 
 constexpr int kFollowLink = 2;
-
-// The lines of the raising sites.
-constexpr int kLineIncorporated = 310;
-constexpr int kLineIncorporatedClosed = 311;
-constexpr int kLineNotLeaf = 314;
-constexpr int kLineNotDestroyable = 315;
-constexpr int kLineSavedLinksUnread = 318;
-constexpr int kLineSavedLinkKept = 319;
-constexpr int kLineWorkingFileKept = 322;
-constexpr int kLineReferencesUnread = 330;
-constexpr int kLineReferenceKept = 335;
-constexpr int kLineStillThere = 350;
-constexpr int kLineAlreadyDeactivated = 360;
-constexpr int kLineNotStored = 365;
-constexpr int kLineReferrerUnread = 400;
-constexpr int kLineFrozenReferrerUnread = 410;
-constexpr int kLineCountUnread = 420;
-constexpr int kLineReferenceCountUnread = 430;
-constexpr int kLineSystemVersionsUnread = 450;
-constexpr int kLineLinksUnread = 460;
-constexpr int kLineDerivedUnread = 470;
-constexpr int kLineCopyRefused = 500;
-constexpr int kLineFreezeMarked = 580;
-constexpr int kLineFreezeMarkedClosed = 581;
-constexpr int kLineNotFollowed = 590;
-constexpr int kLineUnfreezeMarked = 600;
-constexpr int kLineUnfreezeMarkedClosed = 601;
-constexpr int kLineUnfreezeIncorporated = 610;
-constexpr int kLineUnfreezeIncorporatedClosed = 611;
-constexpr int kLineDeriveMarked = 660;
-constexpr int kLineDeriveMarkedClosed = 661;
-constexpr int kLineNotDerived = 670;
-
-// The text of a catalogue message, as an argument or a comment.
-String catalogueText(int number) {
-    return FullName(number).text();
-}
-
-String catalogueTextWith(int number, const String& argument) {
-    FullName text(number);
-    text << argument;
-    return text.text();
-}
 
 TableOwner fileVersionTables(const File& file) {
     TableOwner* tables = file.isNull() ? nullptr : file.get()->tableOwner();
@@ -322,7 +279,7 @@ int FileVersion_proxy::checkDestroyable() {
     if (ensureLoaded() != 0) return -1;
     const String self = fullName();
     if (incorporated_ != 0) {
-        raiseServerError(kMessageMarked, kModule, kLineIncorporated) << catalogueText(kMessageIncorporatedText) << self;
+        raiseServerError(kMessageMarked, kModule, kLineIncorporated) << catalogueMessageText(kMessageIncorporatedText) << self;
         raiseServerError(kMessageNotDestroyed, kModule, kLineIncorporatedClosed) << self;
         return -1;
     }
@@ -662,7 +619,7 @@ int FileVersion_proxy::copyFrom(const FileVersion& source) {
 FileVersion FileVersion_proxy::deriveVersion(const ConfigVersion& configVersion) {
     if (ensureLoaded() != 0) return FileVersion();
     if (status() == kMarked) {
-        raiseServerError(kMessageMarked, kModule, kLineDeriveMarked) << catalogueText(kMessageMarkedText) << fullName();
+        raiseServerError(kMessageMarked, kModule, kLineDeriveMarked) << catalogueMessageText(kMessageMarkedText) << fullName();
         raiseServerError(kMessageNotDerived, kModule, kLineDeriveMarkedClosed) << fullName();
         return FileVersion();
     }
@@ -671,7 +628,7 @@ FileVersion FileVersion_proxy::deriveVersion(const ConfigVersion& configVersion)
     const FileVersion self(this);
     const FileVersion made = context == nullptr || owner == nullptr ? FileVersion()
                                                                     : owner->newVersion(context->config(), self);
-    const String comments = catalogueText(kMessageDeriveComment);
+    const String comments = catalogueMessageText(kMessageDeriveComment);
     FileVersion_proxy* derived = loadedProxy(made);
     if (derived != nullptr && derived->copy(self) == 0 && (status() != kWorking || freeze(comments) == 0)) return made;
     raiseServerError(kMessageNotDerived, kModule, kLineNotDerived) << fullName();
@@ -683,7 +640,7 @@ FileVersion FileVersion_proxy::deriveVersion(const ConfigVersion& configVersion)
 int FileVersion_proxy::freeze(const String& comments) {
     if (ensureLoaded() != 0) return -1;
     if (status() == kMarked) {
-        raiseServerError(kMessageMarked, kModule, kLineFreezeMarked) << catalogueText(kMessageMarkedText) << fullName();
+        raiseServerError(kMessageMarked, kModule, kLineFreezeMarked) << catalogueMessageText(kMessageMarkedText) << fullName();
         raiseServerError(kMessageNotFrozen, kModule, kLineFreezeMarkedClosed) << fullName();
         return -1;
     }
@@ -706,7 +663,7 @@ int FileVersion_proxy::unfreeze() {
     }
     if (status() == kMarked) {
         raiseServerError(kMessageMarked, kModule, kLineUnfreezeMarked)
-            << catalogueText(kMessageMarkedText) << fullName();
+            << catalogueMessageText(kMessageMarkedText) << fullName();
         raiseServerError(kMessageNotUnfrozen, kModule, kLineUnfreezeMarkedClosed) << fullName();
         return -1;
     }
@@ -723,7 +680,7 @@ int FileVersion_proxy::incorporate() {
     if (ensureLoaded() != 0) return -1;
     if (incorporated_ == 1) return 0;
     incorporated_ = 1;
-    if (status() == kWorking && freeze(catalogueText(kMessageIncorporateComment)) != 0) return -1;
+    if (status() == kWorking && freeze(catalogueMessageText(kMessageIncorporateComment)) != 0) return -1;
     if (status() == kDeactivated && activate() != 0) return -1;
     return storeIncorporation(1);
 }

@@ -248,6 +248,39 @@ protected:
     FileVersion_proxy();
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "filev";
+    static constexpr int kLineIncorporated = 310;
+    static constexpr int kLineIncorporatedClosed = 311;
+    static constexpr int kLineNotLeaf = 314;
+    static constexpr int kLineNotDestroyable = 315;
+    static constexpr int kLineSavedLinksUnread = 318;
+    static constexpr int kLineSavedLinkKept = 319;
+    static constexpr int kLineWorkingFileKept = 322;
+    static constexpr int kLineReferencesUnread = 330;
+    static constexpr int kLineReferenceKept = 335;
+    static constexpr int kLineStillThere = 350;
+    static constexpr int kLineAlreadyDeactivated = 360;
+    static constexpr int kLineNotStored = 365;
+    static constexpr int kLineReferrerUnread = 400;
+    static constexpr int kLineFrozenReferrerUnread = 410;
+    static constexpr int kLineCountUnread = 420;
+    static constexpr int kLineReferenceCountUnread = 430;
+    static constexpr int kLineSystemVersionsUnread = 450;
+    static constexpr int kLineLinksUnread = 460;
+    static constexpr int kLineDerivedUnread = 470;
+    static constexpr int kLineCopyRefused = 500;
+    static constexpr int kLineFreezeMarked = 580;
+    static constexpr int kLineFreezeMarkedClosed = 581;
+    static constexpr int kLineNotFollowed = 590;
+    static constexpr int kLineUnfreezeMarked = 600;
+    static constexpr int kLineUnfreezeMarkedClosed = 601;
+    static constexpr int kLineUnfreezeIncorporated = 610;
+    static constexpr int kLineUnfreezeIncorporatedClosed = 611;
+    static constexpr int kLineDeriveMarked = 660;
+    static constexpr int kLineDeriveMarkedClosed = 661;
+    static constexpr int kLineNotDerived = 670;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -31,19 +31,8 @@
 
 namespace {
 
-constexpr char kModule[] = "itemfinder";
 // The class whose rows the component search reads through its row kind.
 constexpr char kComponentRefKind[] = "CompItemRef";
-
-constexpr int kLineSystems = 1673;
-constexpr int kLineFiles = 1719;
-constexpr int kLineComponents = 1820;
-
-// Pushes 112159 naming a search by the catalogue text of textNumber: -1.
-int searchFailed(int textNumber, int line) {
-    raiseServerError(kMessageNotRead, kModule, line) << FullName(textNumber).text();
-    return -1;
-}
 
 // The decomposition flags a definition of scope leaves in reach.
 int flagsOfScope(int scope) {
@@ -91,6 +80,11 @@ void decideByReference(const CompItemRef& reference, int flags, const ORB_Sequen
 }
 
 }  // namespace
+
+int ItemFinder_proxy::searchFailed(int textNumber, int line) {
+    raiseServerError(kMessageNotRead, kModule, line) << FullName(textNumber).text();
+    return -1;
+}
 
 ItemFinder_proxy::ItemFinder_proxy(const OBID& id, int state) : Persistent_proxy(id, state) {}
 

@@ -117,6 +117,14 @@ protected:
     Item namedItem(const Item& qualifier, const String& name, const ItemType& type);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "itemfinder";
+    static constexpr int kLineSystems = 1673;
+    static constexpr int kLineFiles = 1719;
+    static constexpr int kLineComponents = 1820;
+    // Pushes 112159 naming a search by the catalogue text of textNumber: -1.
+    static int searchFailed(int textNumber, int line);
+
     // The by-name forms: the item of the project, then the item form.
     WorkItem definitionOfName(const Item& qualifier, const String& name, const ItemType& type,
                               const ConfigVersion& context);

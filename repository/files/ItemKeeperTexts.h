@@ -1,7 +1,6 @@
 // ItemKeeperTexts: what the item keeper's classes (repository/files/ItemKeeper_proxy.h and the
-// classes it delegates to) share when they raise: their module, the version statuses they
-// look at, the keeper's full name as messages give it, and a work item as the object a message
-// names.
+// classes it delegates to) share when they raise: the version statuses they look at, the
+// keeper's full name as messages give it, and a work item as the object a message names.
 #pragma once
 
 #include "base/String.h"
@@ -15,9 +14,6 @@
 #include "repository/files/ItemKeeper_proxy.h"
 
 namespace itemKeeperTexts {
-
-// The module of every message the keeper raises.
-constexpr char kModule[] = "itemkeeper";
 
 // The version status of a put-away version and of a reused copy, and those in which a keeper
 // takes declarations.

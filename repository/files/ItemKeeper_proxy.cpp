@@ -39,16 +39,12 @@
 #include <memory>
 #include <vector>
 
-using namespace itemKeeperTexts;
-
 namespace {
 
 constexpr char kKeeperWorkItemTable[] = "wrkitem";
 constexpr char kKeptItemTable[] = "item";
 constexpr char kKeeperWorkItemAlias[] = "wi";
 constexpr char kKeptItemAlias[] = "i";
-
-constexpr int kLineLoad = 120;
 
 // The outermost item of item's qualifier chain (item itself without qualifier). A chain that
 // comes back to an item it met (restored rows that qualify each other) has no outermost item:
@@ -146,7 +142,7 @@ int ItemKeeper_proxy::loadWorkItems() {
         if (!workItem.isNull()) workItemIndex_.addAll(workItem);
     }
     if (db.status() < 0) {
-        raiseServerError(kMessageNotRead, kModule, kLineLoad) << keeperText(ItemKeeper(this));
+        raiseServerError(kMessageNotRead, kModule, kLineLoad) << itemKeeperTexts::keeperText(ItemKeeper(this));
         return -1;
     }
     indexLoaded_ = 1;
@@ -223,20 +219,12 @@ WorkItem ItemKeeper_proxy::fetchWorkItem(const Item& item) {
 
 // ---- declaring and removing ----
 
-namespace {
-
-constexpr int kLineNotWorking = 232;
-constexpr int kLineDeclared = 262;
-constexpr int kLineNotRemoved = 306;
-
-}  // namespace
-
 // ---- declaring ----
 
 WorkItem ItemKeeper_proxy::declareItem(const Item& given, Item::Scope scope) {
     if (refusedNull(given)) return WorkItem();
     const int status = versionStatus();
-    if (status != kStatusWorking && status != kStatusActivating) {
+    if (status != itemKeeperTexts::kStatusWorking && status != itemKeeperTexts::kStatusActivating) {
         raiseServerError(kMessageNotWorking, kModule, kLineNotWorking) << ItemKeeper(this);
         return WorkItem();
     }
@@ -318,7 +306,7 @@ int ItemKeeper_proxy::removeDeclaration(const WorkItem& workItem) {
     }
     if (workItem.get()->destroy() != 0) {
         raiseServerError(kMessageLinkNotRemoved, kModule, kLineNotRemoved)
-            << objectOf(workItem) << keeperText(ItemKeeper(this));
+            << itemKeeperTexts::objectOf(workItem) << itemKeeperTexts::keeperText(ItemKeeper(this));
         return -1;
     }
     return 0;
@@ -436,12 +424,6 @@ WorkItem ItemKeeper_proxy::findDeclaration(const Item& item, const ConfigVersion
 
 // ---- declarations taken over ----
 
-namespace {
-
-constexpr int kLineNotTakenOver = 380;
-
-}  // namespace
-
 int ItemKeeper_proxy::copyDeclaration(const WorkItem& source, Item::Scope scope) {
     if (source.isNull()) return -1;
     if (ownsDeclaration(source)) return 0;
@@ -471,7 +453,7 @@ int ItemKeeper_proxy::referDeclaration(const WorkItem& source, Item::Scope scope
 
 WorkItem ItemKeeper_proxy::takeOverDefinition(const WorkItem& source) {
     if (refusedNull(source)) {
-        raiseServerError(kMessageNotCreated, kModule, kLineNotTakenOver) << objectOf(source);
+        raiseServerError(kMessageNotCreated, kModule, kLineNotTakenOver) << itemKeeperTexts::objectOf(source);
         return WorkItem();
     }
     if (source->scope() == Item::PhaseRefScope || ownsDeclaration(source)) return WorkItem();
@@ -482,26 +464,15 @@ WorkItem ItemKeeper_proxy::takeOverDefinition(const WorkItem& source) {
     }
     if (!definition.isNull() && definition.get()->copyProperties(PropertyObject(source.get())) == 0) {
         if (!ownsDeclaration(definition)) {
-            Messenger::report(Message::info(kMessageDefinitionChanged) << objectOf(definition));
+            Messenger::report(Message::info(kMessageDefinitionChanged) << itemKeeperTexts::objectOf(definition));
         }
         return definition;
     }
-    raiseServerError(kMessageNotCreated, kModule, kLineNotTakenOver) << objectOf(source);
+    raiseServerError(kMessageNotCreated, kModule, kLineNotTakenOver) << itemKeeperTexts::objectOf(source);
     return WorkItem();
 }
 
 // ---- moving ----
-
-namespace {
-
-constexpr int kLineNotMoved = 402;
-constexpr int kLineMarked = 408;
-constexpr int kLineFileNamed = 426;
-constexpr int kLineDefinedHere = 441;
-constexpr int kLineSystemItem = 452;
-constexpr int kLineNotCopied = 480;
-
-}  // namespace
 
 WorkItem ItemKeeper_proxy::moveDeclaration(const WorkItem& declaration, int check) {
     if (refusedNull(declaration)) return WorkItem();
@@ -519,7 +490,7 @@ WorkItem ItemKeeper_proxy::moveDeclaration(const WorkItem& declaration, int chec
         target.get()->setScope(scope);
     }
     if (target->scope() != Item::PhaseRefScope && target.get()->copyProperties(PropertyObject(declaration.get())) != 0) {
-        raiseServerError(kMessageNotCopied, kModule, kLineNotCopied) << objectOf(declaration) << ItemKeeper(this);
+        raiseServerError(kMessageNotCopied, kModule, kLineNotCopied) << itemKeeperTexts::objectOf(declaration) << ItemKeeper(this);
         return WorkItem();
     }
     const ORB_Sequence<WorkItem> nested = declaration->qualifiedDeclarations();
@@ -535,12 +506,12 @@ int ItemKeeper_proxy::checkMove(const ItemKeeper& oldKeeper, const WorkItem& dec
                               WorkItem& existing) {
     const Version version = proxyAs<Version>(this);
     if (!version.isNull() && version.get()->checkModify() != 0) {
-        raiseServerError(kMessageNotMoved, kModule, kLineNotMoved) << objectOf(declaration);
+        raiseServerError(kMessageNotMoved, kModule, kLineNotMoved) << itemKeeperTexts::objectOf(declaration);
         return -1;
     }
-    if (declaration->status() == kStatusMarked) {
+    if (declaration->status() == itemKeeperTexts::kStatusMarked) {
         raiseServerError(kMessageMarked, kModule, kLineMarked)
-            << FullName(kMessageMarkedText).text() << objectOf(declaration);
+            << FullName(kMessageMarkedText).text() << itemKeeperTexts::objectOf(declaration);
         return -1;
     }
     const Item item = declaration->item();
@@ -594,41 +565,28 @@ int ItemKeeper_proxy::collectScopes(OBIDSet& used, const Item& item) {
 
 // ---- copying declarations ----
 
-namespace {
-
-constexpr int kLineNoSourceFile = 560;
-constexpr int kLineSourceFileUnread = 564;
-constexpr int kLineSourceUnread = 572;
-constexpr int kLineNotMapped = 580;
-constexpr int kLineCopyNotDeclared = 586;
-constexpr int kLineCopyMarked = 592;
-constexpr int kLineCopyMarkedItem = 594;
-constexpr int kLineCopyNotCopied = 598;
-
-}  // namespace
-
 int ItemKeeper_proxy::copyItems(const ItemKeeper& other) {
     if (refusedNull(other)) {
-        raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << keeperText(other) << ItemKeeper(this);
+        raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << itemKeeperTexts::keeperText(other) << ItemKeeper(this);
         return -1;
     }
     ItemKeeper_proxy* source = other.get();
     source->fetched();
     const int status = source->versionStatus();
     const bool fromFile =
-        status == kStatusPutAway || (status == kStatusMarked && !handleAs<SavedGroupVersion>(other).isNull());
+        status == itemKeeperTexts::kStatusPutAway || (status == itemKeeperTexts::kStatusMarked && !handleAs<SavedGroupVersion>(other).isNull());
     return fromFile ? copyItemsFromFile(other) : copyItemsFromDatabase(other);
 }
 
 int ItemKeeper_proxy::copyItemsFromFile(const ItemKeeper& other) {
     const std::unique_ptr<ItemSaver> saver(other.get()->newItemSaver());
     if (!saver) {
-        raiseServerError(kMessageNotCopied, kModule, kLineNoSourceFile) << keeperText(other) << ItemKeeper(this);
+        raiseServerError(kMessageNotCopied, kModule, kLineNoSourceFile) << itemKeeperTexts::keeperText(other) << ItemKeeper(this);
         return -1;
     }
     const int result = saver->load(ItemKeeper(this), ItemSaver::kCopying);
     if (result != 0) {
-        raiseServerError(kMessageNotCopied, kModule, kLineSourceFileUnread) << keeperText(other)
+        raiseServerError(kMessageNotCopied, kModule, kLineSourceFileUnread) << itemKeeperTexts::keeperText(other)
                                                                             << ItemKeeper(this);
     }
     return result;
@@ -638,7 +596,7 @@ int ItemKeeper_proxy::copyItemsFromDatabase(const ItemKeeper& other) {
     const int mark = errorStack().count();
     const ORB_Sequence<WorkItem> sources = other.get()->workItems().elements();
     if (errorStack().count() > mark) {
-        raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << keeperText(other) << ItemKeeper(this);
+        raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << itemKeeperTexts::keeperText(other) << ItemKeeper(this);
         return -1;
     }
     workItems();
@@ -658,7 +616,7 @@ int ItemKeeper_proxy::copyOneDeclaration(const ItemKeeper& other, const WorkItem
     const Item::Scope scope = source->scope();
     WorkItem target = item.isNull() ? WorkItem() : workItemIndex().find(item);
     if (item.isNull() || errorStack().count() > mark) {
-        raiseServerError(kMessageNotCopied, kModule, kLineNotMapped) << keeperText(other) << ItemKeeper(this);
+        raiseServerError(kMessageNotCopied, kModule, kLineNotMapped) << itemKeeperTexts::keeperText(other) << ItemKeeper(this);
         return -1;
     }
     if (target.isNull()) target = declareItem(item, scope);
@@ -669,9 +627,9 @@ int ItemKeeper_proxy::copyOneDeclaration(const ItemKeeper& other, const WorkItem
     }
     // A reference, here or there, carries no properties of its own.
     if (scope == Item::PhaseRefScope || target->scope() == Item::PhaseRefScope) return 0;
-    if (target->status() == kStatusMarked) {
+    if (target->status() == itemKeeperTexts::kStatusMarked) {
         raiseServerError(kMessageMarked, kModule, kLineCopyMarked) << FullName(kMessageMarkedText).text()
-                                                                   << objectOf(target);
+                                                                   << itemKeeperTexts::objectOf(target);
         raiseServerError(kMessageNotCopied, kModule, kLineCopyMarkedItem) << objectHandle(item.get())
                                                                           << ItemKeeper(this);
         return -1;

@@ -265,6 +265,28 @@ protected:
     ItemKeeper_proxy(const ORB_ClassInfo& classInfo, const TableOwner& owner);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "itemkeeper";
+    static constexpr int kLineLoad = 120;
+    static constexpr int kLineNotWorking = 232;
+    static constexpr int kLineDeclared = 262;
+    static constexpr int kLineNotRemoved = 306;
+    static constexpr int kLineNotTakenOver = 380;
+    static constexpr int kLineNotMoved = 402;
+    static constexpr int kLineMarked = 408;
+    static constexpr int kLineFileNamed = 426;
+    static constexpr int kLineDefinedHere = 441;
+    static constexpr int kLineSystemItem = 452;
+    static constexpr int kLineNotCopied = 480;
+    static constexpr int kLineNoSourceFile = 560;
+    static constexpr int kLineSourceFileUnread = 564;
+    static constexpr int kLineSourceUnread = 572;
+    static constexpr int kLineNotMapped = 580;
+    static constexpr int kLineCopyNotDeclared = 586;
+    static constexpr int kLineCopyMarked = 592;
+    static constexpr int kLineCopyMarkedItem = 594;
+    static constexpr int kLineCopyNotCopied = 598;
+
     // ---- copying declarations ----
     // The copy from other's items file, and from the database.
     int copyItemsFromFile(const ItemKeeper& other);

@@ -38,7 +38,7 @@ namespace {
 constexpr char kWorkItemKind[] = "WorkItem";
 constexpr char kSystemVersionKind[] = "SystemVersion";
 constexpr char kFileVersionKind[] = "FileVersion";
-constexpr char kNodeRowKind[] = "Node";
+constexpr char kNodeKind[] = "Node";
 
 constexpr char kSeparatorText[] = "/";
 
@@ -395,7 +395,7 @@ int Item_proxy::componentDecompositions(const PhaseVersion& phaseV, const System
     const bool parents = !components && (flags & Item::decompParents) != 0;
     const bool leaves = !components && !parents;
     const RowKinds::Kind kind = RowKinds::find(kFileVersionKind);
-    const RowKinds::Kind nodes = RowKinds::find(kNodeRowKind);
+    const RowKinds::Kind nodes = RowKinds::find(kNodeKind);
     if (!kind.isSet() || (leaves && !nodes.isSet())) return queryFailed(kMessageComponentsText, kLineComponents);
     DatabaseObject row;
     DatabaseObject nodeRow;

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr char kModule[] = "version";
 constexpr char kDerivedCondition[] = "c_basev = ";
 constexpr char kMergedFromCondition[] = "c_fromv = ";
 constexpr char kCountColumn[] = "count(*)";
@@ -36,62 +35,6 @@ constexpr char kActivatingText[] = "activating";
 constexpr char kUnknownStatusText[] = "?";
 // The class name of a null merge link in 112173.
 constexpr char kMergeLinkClassName[] = "MergeLink";
-
-// The lines of the raising sites.
-constexpr int kLineCreateNoUser = 196;
-constexpr int kLineDestroyNotLeaf = 254;
-constexpr int kLineFreezeNotWorking = 270;
-constexpr int kLineFreezeNotWorkingClosed = 271;
-constexpr int kLineFreezeRefused = 274;
-constexpr int kLineFreezeNotStored = 278;
-constexpr int kLineUnfreezeNotLeaf = 302;
-constexpr int kLineUnfreezeNotLeafClosed = 303;
-constexpr int kLineUnfreezeDeactivated = 306;
-constexpr int kLineUnfreezeDeactivatedClosed = 307;
-constexpr int kLineUnfreezeWorking = 310;
-constexpr int kLineUnfreezeWorkingClosed = 311;
-constexpr int kLineUnfreezeReferrers = 316;
-constexpr int kLineUnfreezeReferrersClosed = 317;
-constexpr int kLineUnfreezeRefused = 322;
-constexpr int kLineUnfreezeNotStored = 326;
-constexpr int kLineActivate = 340;
-constexpr int kLineDeactivateNotFrozen = 350;
-constexpr int kLineDeactivate = 354;
-constexpr int kLineReferred = 370;
-constexpr int kLineFrozenReferrer = 375;
-constexpr int kLineActiveReferrers = 380;
-constexpr int kLineNumberReading = 402;
-constexpr int kLineNoNumber = 410;
-constexpr int kLineNumberNotCreated = 411;
-constexpr int kLineMergeNullFrom = 500;
-constexpr int kLineMergeNullFromClosed = 501;
-constexpr int kLineMergeRefused = 506;
-constexpr int kLineMergeOtherClass = 510;
-constexpr int kLineMergeOtherClassClosed = 511;
-constexpr int kLineMergeOtherLevel = 515;
-constexpr int kLineMergeOtherLevelClosed = 516;
-constexpr int kLineMergeItself = 520;
-constexpr int kLineMergeItselfClosed = 521;
-constexpr int kLineMergeWorking = 525;
-constexpr int kLineMergeWorkingClosed = 526;
-constexpr int kLineMergeListFailed = 531;
-constexpr int kLineMergedAlready = 535;
-constexpr int kLineMergedAlreadyClosed = 536;
-constexpr int kLineMergeLinkNotCreated = 541;
-constexpr int kLineMergeLinkNotInserted = 546;
-constexpr int kLineRemoveNullLink = 560;
-constexpr int kLineRemoveNullLinkClosed = 561;
-constexpr int kLineRemoveRefused = 565;
-constexpr int kLineRemoveNotIntoThis = 570;
-constexpr int kLineRemoveNotIntoThisClosed = 571;
-constexpr int kLineRemoveFailed = 577;
-constexpr int kLineOutgoingNotRead = 612;
-constexpr int kLineOutgoingNotDeleted = 618;
-constexpr int kLineCommonNullFrom = 650;
-constexpr int kLineCommonNullFromClosed = 651;
-constexpr int kLineCommonFromAncestors = 656;
-constexpr int kLineCommonOwnAncestors = 660;
-constexpr int kLineCommonSort = 665;
 
 // The process-wide ancestor list of collectAncestors, made on first use.
 SList<Version_proxy>& ancestorList() {

@@ -298,6 +298,63 @@ protected:
                        int notDeactivatedOnly, int& count);
 
 private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "version";
+    static constexpr int kLineCreateNoUser = 196;
+    static constexpr int kLineDestroyNotLeaf = 254;
+    static constexpr int kLineFreezeNotWorking = 270;
+    static constexpr int kLineFreezeNotWorkingClosed = 271;
+    static constexpr int kLineFreezeRefused = 274;
+    static constexpr int kLineFreezeNotStored = 278;
+    static constexpr int kLineUnfreezeNotLeaf = 302;
+    static constexpr int kLineUnfreezeNotLeafClosed = 303;
+    static constexpr int kLineUnfreezeDeactivated = 306;
+    static constexpr int kLineUnfreezeDeactivatedClosed = 307;
+    static constexpr int kLineUnfreezeWorking = 310;
+    static constexpr int kLineUnfreezeWorkingClosed = 311;
+    static constexpr int kLineUnfreezeReferrers = 316;
+    static constexpr int kLineUnfreezeReferrersClosed = 317;
+    static constexpr int kLineUnfreezeRefused = 322;
+    static constexpr int kLineUnfreezeNotStored = 326;
+    static constexpr int kLineActivate = 340;
+    static constexpr int kLineDeactivateNotFrozen = 350;
+    static constexpr int kLineDeactivate = 354;
+    static constexpr int kLineReferred = 370;
+    static constexpr int kLineFrozenReferrer = 375;
+    static constexpr int kLineActiveReferrers = 380;
+    static constexpr int kLineNumberReading = 402;
+    static constexpr int kLineNoNumber = 410;
+    static constexpr int kLineNumberNotCreated = 411;
+    static constexpr int kLineMergeNullFrom = 500;
+    static constexpr int kLineMergeNullFromClosed = 501;
+    static constexpr int kLineMergeRefused = 506;
+    static constexpr int kLineMergeOtherClass = 510;
+    static constexpr int kLineMergeOtherClassClosed = 511;
+    static constexpr int kLineMergeOtherLevel = 515;
+    static constexpr int kLineMergeOtherLevelClosed = 516;
+    static constexpr int kLineMergeItself = 520;
+    static constexpr int kLineMergeItselfClosed = 521;
+    static constexpr int kLineMergeWorking = 525;
+    static constexpr int kLineMergeWorkingClosed = 526;
+    static constexpr int kLineMergeListFailed = 531;
+    static constexpr int kLineMergedAlready = 535;
+    static constexpr int kLineMergedAlreadyClosed = 536;
+    static constexpr int kLineMergeLinkNotCreated = 541;
+    static constexpr int kLineMergeLinkNotInserted = 546;
+    static constexpr int kLineRemoveNullLink = 560;
+    static constexpr int kLineRemoveNullLinkClosed = 561;
+    static constexpr int kLineRemoveRefused = 565;
+    static constexpr int kLineRemoveNotIntoThis = 570;
+    static constexpr int kLineRemoveNotIntoThisClosed = 571;
+    static constexpr int kLineRemoveFailed = 577;
+    static constexpr int kLineOutgoingNotRead = 612;
+    static constexpr int kLineOutgoingNotDeleted = 618;
+    static constexpr int kLineCommonNullFrom = 650;
+    static constexpr int kLineCommonNullFromClosed = 651;
+    static constexpr int kLineCommonFromAncestors = 656;
+    static constexpr int kLineCommonOwnAncestors = 660;
+    static constexpr int kLineCommonSort = 665;
+
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
     void readColumns(const DatabaseObject& row);

@@ -18,23 +18,8 @@
 
 namespace {
 
-constexpr char kModule[] = "versable";
 // The reason of the write locks a removal takes.
 constexpr char kRemovalReason[] = "removal";
-
-// The lines of the raising sites.
-constexpr int kLineVersionsLeft = 120;
-constexpr int kLineVersionsLeftClosed = 121;
-constexpr int kLineListNotDestroyed = 127;
-constexpr int kLineNotRemovedFromOwner = 133;
-constexpr int kLineNullVersion = 150;
-constexpr int kLineNullVersionClosed = 151;
-constexpr int kLineOtherObject = 156;
-constexpr int kLineOtherObjectClosed = 157;
-constexpr int kLineVersionNotLocked = 170;
-constexpr int kLineNoList = 180;
-constexpr int kLineListNotLocked = 182;
-constexpr int kLineVersionNotRemoved = 188;
 
 }  // namespace
 

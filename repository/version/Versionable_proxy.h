@@ -73,4 +73,20 @@ protected:
     Versionable_proxy(const DatabaseObject& row, int readNow);
     // A new object of class info in the owner's tables.
     Versionable_proxy(const ORB_ClassInfo& info, const TableOwner& owner);
+
+private:
+    // Where this class raises its errors: its module and the raise sites' lines.
+    static constexpr char kModule[] = "versable";
+    static constexpr int kLineVersionsLeft = 120;
+    static constexpr int kLineVersionsLeftClosed = 121;
+    static constexpr int kLineListNotDestroyed = 127;
+    static constexpr int kLineNotRemovedFromOwner = 133;
+    static constexpr int kLineNullVersion = 150;
+    static constexpr int kLineNullVersionClosed = 151;
+    static constexpr int kLineOtherObject = 156;
+    static constexpr int kLineOtherObjectClosed = 157;
+    static constexpr int kLineVersionNotLocked = 170;
+    static constexpr int kLineNoList = 180;
+    static constexpr int kLineListNotLocked = 182;
+    static constexpr int kLineVersionNotRemoved = 188;
 };
