@@ -17,7 +17,7 @@ bool isListAction(Controlled::Action action) {
     return action == Controlled::Insert || action == Controlled::ModifyList;
 }
 
-uint32_t ownerTableIdOf(const Controlled& object) {
+uint32_t controlledOwnerTableId(const Controlled& object) {
     return object.isNull() ? 0 : static_cast<uint32_t>(object.get()->ownerTableId());
 }
 
@@ -31,7 +31,7 @@ RoleRight_proxy::RoleRight_proxy(const DatabaseObject& row, int read) : Reposito
 
 RoleRight_proxy::RoleRight_proxy(const Controlled& object, const Role& role, int type, Controlled::ActionMap allowed,
                                  Controlled::ActionMap prohibited)
-    : RepositoryObject_proxy(RoleRight_classInfo, ownerTableIdOf(object)),
+    : RepositoryObject_proxy(RoleRight_classInfo, controlledOwnerTableId(object)),
       object_(object),
       role_(this, role),
       type_(type),
