@@ -210,17 +210,17 @@ int ItemRename::searchAll(Search search, RefsInContext& refs, bool withRef, bool
 }
 
 int ItemRename::collectFileNames() {
-    if (searchAll(&searchFileNames, fileNames_, true, true) != 0) return -1;
-    return searchAll(&searchItemPropertyRefs, itemProperties_, true, true);
+    if (searchAll(&RenameSearches::searchFileNames, fileNames_, true, true) != 0) return -1;
+    return searchAll(&RenameSearches::searchItemPropertyRefs, itemProperties_, true, true);
 }
 
 int ItemRename::collectReferences() {
-    if (searchAll(&searchComponentRefs, references_, true, false) != 0) return -1;
-    return searchAll(&searchComponentRefs, qualifiedReferences_, false, true);
+    if (searchAll(&RenameSearches::searchComponentRefs, references_, true, false) != 0) return -1;
+    return searchAll(&RenameSearches::searchComponentRefs, qualifiedReferences_, false, true);
 }
 
 int ItemRename::collect() {
-    if (searchAll(&searchSystemNames, systemNames_, true, true) != 0) return -1;
+    if (searchAll(&RenameSearches::searchSystemNames, systemNames_, true, true) != 0) return -1;
     if (collectFileNames() != 0) return -1;
     return collectReferences();
 }

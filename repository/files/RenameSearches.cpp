@@ -26,37 +26,7 @@
 
 namespace {
 
-constexpr char kModule[] = "itemfinder";
 constexpr char kRenameLockReason[] = "name change";
-
-// What names a failed search in its 112159, and the line.
-struct SearchFailure {
-    int text;
-    int line;
-};
-constexpr SearchFailure kSystemNames{112284, 600};
-constexpr SearchFailure kFileNames{112285, 661};
-constexpr SearchFailure kComponentRefs{112283, 734};
-constexpr SearchFailure kPropertyRefs{112286, 759};
-constexpr SearchFailure kItemPropertyRefs{112286, 805};
-
-int searchFailed(const SearchFailure& failure) {
-    raiseServerError(kMessageNotRead, kModule, failure.line) << FullName(failure.text).text();
-    return -1;
-}
-
-// The end of a search: -1 after the failure's message when the database failed or the error
-// stack grew since mark.
-int searchEnded(int mark, const SearchFailure& failure) {
-    if (theDatabase().status() < 0 || errorStack().count() > mark) return searchFailed(failure);
-    return 0;
-}
-
-// A reference of a kind without maker: the query is dropped and the search fails.
-int kindMissing(Query* query, const SearchFailure& failure) {
-    theDatabase().dropQuery(query);
-    return searchFailed(failure);
-}
 
 String table(const RenameSearch& search, const char* baseName) {
     return search.finder->finderTable(baseName);
@@ -91,8 +61,24 @@ int driveTargets(RefsInContext& refs, const Item& renamed, const String& newSpac
     return 0;
 }
 
-// Query B of the component search: every property item reference to the item.
-int searchPropertyRefs(const RenameSearch& search, const WorkItem& definition, RefsInContext& refs) {
+}  // namespace
+
+int RenameSearches::searchFailed(const SearchFailure& failure) {
+    raiseServerError(kMessageNotRead, kModule, failure.line) << FullName(failure.text).text();
+    return -1;
+}
+
+int RenameSearches::searchEnded(int mark, const SearchFailure& failure) {
+    if (theDatabase().status() < 0 || errorStack().count() > mark) return searchFailed(failure);
+    return 0;
+}
+
+int RenameSearches::kindMissing(Query* query, const SearchFailure& failure) {
+    theDatabase().dropQuery(query);
+    return searchFailed(failure);
+}
+
+int RenameSearches::searchPropertyRefs(const RenameSearch& search, const WorkItem& definition, RefsInContext& refs) {
     const int mark = errorStack().count();
     OBID reference;
     OBID object;
@@ -114,9 +100,7 @@ int searchPropertyRefs(const RenameSearch& search, const WorkItem& definition, R
     return searchEnded(mark, kPropertyRefs);
 }
 
-}  // namespace
-
-int searchSystemNames(const RenameSearch& search, RefsInContext& refs) {
+int RenameSearches::searchSystemNames(const RenameSearch& search, RefsInContext& refs) {
     if (!isPhaseScope(search.scope)) return 0;
     const int mark = errorStack().count();
     OBID systemVersion;
@@ -136,7 +120,7 @@ int searchSystemNames(const RenameSearch& search, RefsInContext& refs) {
     return searchEnded(mark, kSystemNames);
 }
 
-int searchFileNames(const RenameSearch& search, RefsInContext& refs) {
+int RenameSearches::searchFileNames(const RenameSearch& search, RefsInContext& refs) {
     if (search.scope == Item::FileScope) return 0;
     const int mark = errorStack().count();
     const WorkItem definition = search.finder->findDefinition(search.item, search.context);
@@ -166,7 +150,7 @@ int searchFileNames(const RenameSearch& search, RefsInContext& refs) {
     return searchEnded(mark, kFileNames);
 }
 
-int searchComponentRefs(const RenameSearch& search, RefsInContext& refs) {
+int RenameSearches::searchComponentRefs(const RenameSearch& search, RefsInContext& refs) {
     const int mark = errorStack().count();
     const WorkItem definition = search.finder->findDefinition(search.item, search.context);
     OBID reference;
@@ -199,7 +183,7 @@ int searchComponentRefs(const RenameSearch& search, RefsInContext& refs) {
     return searchPropertyRefs(search, definition, refs);
 }
 
-int searchItemPropertyRefs(const RenameSearch& search, RefsInContext& refs) {
+int RenameSearches::searchItemPropertyRefs(const RenameSearch& search, RefsInContext& refs) {
     const int mark = errorStack().count();
     const WorkItem definition = search.finder->findDefinition(search.item, search.context);
     OBID reference;

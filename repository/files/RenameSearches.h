@@ -25,9 +25,11 @@
 #include "repository/ItemFinder.h"
 
 class OBIDSet;
+class Query;
 class RefsInContext;
 class RepositoryObject;
 class String;
+class WorkItem;
 
 struct RenameSearch {
     ItemFinder finder;
@@ -36,10 +38,39 @@ struct RenameSearch {
     ConfigVersion context;
 };
 
-int searchSystemNames(const RenameSearch& search, RefsInContext& refs);
-int searchFileNames(const RenameSearch& search, RefsInContext& refs);
-int searchComponentRefs(const RenameSearch& search, RefsInContext& refs);
-int searchItemPropertyRefs(const RenameSearch& search, RefsInContext& refs);
+// The four searches, each filing what it finds for search in refs.
+class RenameSearches {
+public:
+    static int searchSystemNames(const RenameSearch& search, RefsInContext& refs);
+    static int searchFileNames(const RenameSearch& search, RefsInContext& refs);
+    static int searchComponentRefs(const RenameSearch& search, RefsInContext& refs);
+    static int searchItemPropertyRefs(const RenameSearch& search, RefsInContext& refs);
+
+private:
+    // What names a failed search in its 112159, and the line.
+    struct SearchFailure {
+        int text;
+        int line;
+    };
+
+    // Where the searches raise their errors: their module and the raise sites' lines.
+    static constexpr char kModule[] = "itemfinder";
+    static constexpr SearchFailure kSystemNames{112284, 600};
+    static constexpr SearchFailure kFileNames{112285, 661};
+    static constexpr SearchFailure kComponentRefs{112283, 734};
+    static constexpr SearchFailure kPropertyRefs{112286, 759};
+    static constexpr SearchFailure kItemPropertyRefs{112286, 805};
+
+    // Pushes the failure's 112159: -1.
+    static int searchFailed(const SearchFailure& failure);
+    // The end of a search: -1 after the failure's message when the database failed or the
+    // error stack grew since mark.
+    static int searchEnded(int mark, const SearchFailure& failure);
+    // A reference of a kind without maker: the query is dropped and the search fails.
+    static int kindMissing(Query* query, const SearchFailure& failure);
+    // Query B of the component search: every property item reference to the item.
+    static int searchPropertyRefs(const RenameSearch& search, const WorkItem& definition, RefsInContext& refs);
+};
 
 // Locks object for write ("name change") in the running transaction's lock set: 0 or -1.
 int lockForNameChange(const RepositoryObject& object);

@@ -67,9 +67,9 @@ TEST_F(RenameSearchTest, UnderAPhaseVersionTheSystemNamesMarkTheFinderAndFilesAr
     declared(account, Item::SystemScope, ItemKeeper(otherD));
     const OBID own = fileIn(otherD, account);
 
-    EXPECT_EQ(searchSystemNames(search(phaseD, Item::PhaseScope), refs), 0) << raisedText();
+    EXPECT_EQ(RenameSearches::searchSystemNames(search(phaseD, Item::PhaseScope), refs), 0) << raisedText();
     EXPECT_EQ(markOf(phaseD), 1);
-    EXPECT_EQ(searchFileNames(search(phaseD, Item::PhaseScope), refs), 0) << raisedText();
+    EXPECT_EQ(RenameSearches::searchFileNames(search(phaseD, Item::PhaseScope), refs), 0) << raisedText();
     EXPECT_EQ(markOf(versionD), 1);
     EXPECT_EQ(markOf(otherD), 0) << "its own definition is another";
     EXPECT_EQ(sortedKept(), sorted({named("system", versionD->id()), named("file", shared)}));
@@ -87,11 +87,11 @@ TEST_F(RenameSearchTest, InASystemVersionOnlyItsFilesAndDiagramsAreSearched) {
     const OBID shown = componentRef(account, diagram);
     componentRef(account, diagramIn(otherD));
     const std::size_t mark = trace().size();
-    EXPECT_EQ(searchSystemNames(search(versionD, Item::SystemScope), refs), 0);
+    EXPECT_EQ(RenameSearches::searchSystemNames(search(versionD, Item::SystemScope), refs), 0);
     EXPECT_EQ(traceSince(mark).find("phsyslink7"), std::string::npos) << "no system names search";
-    EXPECT_EQ(searchFileNames(search(versionD, Item::SystemScope), refs), 0) << raisedText();
-    EXPECT_EQ(searchComponentRefs(search(versionD, Item::SystemScope), refs), 0) << raisedText();
-    EXPECT_EQ(searchItemPropertyRefs(search(versionD, Item::SystemScope), refs), 0) << raisedText();
+    EXPECT_EQ(RenameSearches::searchFileNames(search(versionD, Item::SystemScope), refs), 0) << raisedText();
+    EXPECT_EQ(RenameSearches::searchComponentRefs(search(versionD, Item::SystemScope), refs), 0) << raisedText();
+    EXPECT_EQ(RenameSearches::searchItemPropertyRefs(search(versionD, Item::SystemScope), refs), 0) << raisedText();
     EXPECT_EQ(sortedKept(), sorted({named("file", mine), named("component", shown)}))
         << "no item property reference without a phase version";
 }
@@ -106,11 +106,11 @@ TEST_F(RenameSearchTest, InADiagramOnlyTheComponentSearchRunsThenEveryPropertyRe
     const WorkItem elsewhere = declared(owner, Item::SystemScope, ItemKeeper(otherD));
     propertyRef(account, elsewhere);
     const std::size_t mark = trace().size();
-    EXPECT_EQ(searchSystemNames(search(diagram, Item::FileScope), refs), 0);
-    EXPECT_EQ(searchFileNames(search(diagram, Item::FileScope), refs), 0);
+    EXPECT_EQ(RenameSearches::searchSystemNames(search(diagram, Item::FileScope), refs), 0);
+    EXPECT_EQ(RenameSearches::searchFileNames(search(diagram, Item::FileScope), refs), 0);
     EXPECT_EQ(traceSince(mark).find("sysfilink7"), std::string::npos) << "neither names search ran";
-    EXPECT_EQ(searchComponentRefs(search(diagram, Item::FileScope), refs), 0) << raisedText();
-    EXPECT_EQ(searchItemPropertyRefs(search(diagram, Item::FileScope), refs), 0) << raisedText();
+    EXPECT_EQ(RenameSearches::searchComponentRefs(search(diagram, Item::FileScope), refs), 0) << raisedText();
+    EXPECT_EQ(RenameSearches::searchItemPropertyRefs(search(diagram, Item::FileScope), refs), 0) << raisedText();
     EXPECT_EQ(markOf(otherD), 0) << "read, but the definition there is another";
     EXPECT_EQ(sortedKept(), sorted({named("component", shown), named("property", kept1)}));
     (void)definition;
@@ -122,7 +122,7 @@ TEST_F(RenameSearchTest, ItemPropertyReferencesAreFoundUnderThePhaseVersionWithI
     const OBID reference = itemPropertyRef(account, otherD);
     itemPropertyRef(owner, otherD);
     const std::size_t mark = trace().size();
-    EXPECT_EQ(searchItemPropertyRefs(search(phaseD, Item::PhaseScope), refs), 0) << raisedText();
+    EXPECT_EQ(RenameSearches::searchItemPropertyRefs(search(phaseD, Item::PhaseScope), refs), 0) << raisedText();
     EXPECT_NE(traceSince(mark).find("c_phasev  = "), std::string::npos) << traceSince(mark);
     EXPECT_EQ(kept(), Names{named("itemprop", reference)});
     EXPECT_EQ(markOf(otherD), 1);
@@ -134,7 +134,7 @@ TEST_F(RenameSearchTest, TheLockPassLeavesTheLockedDiagramsAndTheRenamePassStops
     DiagramD* diagram = diagramIn(versionD);
     lockObjects[idText(componentRef(account, lockedDiagram))] = objectHandle(lockedDiagram);
     lockObjects[idText(componentRef(account, diagram))] = objectHandle(diagram);
-    EXPECT_EQ(searchComponentRefs(search(versionD, Item::SystemScope), refs), 0) << raisedText();
+    EXPECT_EQ(RenameSearches::searchComponentRefs(search(versionD, Item::SystemScope), refs), 0) << raisedText();
     ASSERT_EQ(kept().size(), 2u);
 
     // The diagrams the caller locked are not locked again; any other object is.
@@ -179,11 +179,11 @@ TEST_F(RenameSearchTest, EachFailedSearchNamesItselfAndKeepsWhatItAdded) {
         const char* line;
         const char* text;
     } cases[] = {
-        {"system7", &searchSystemNames, "112159 600", "The systems named after an item"},
-        {"file7", &searchFileNames, "112159 661", "The files named after an item"},
-        {"propitr7", &searchComponentRefs, "112159 759", "The references to an item"},
-        {"compitr7", &searchComponentRefs, "112159 734", "The diagrams that show an item as a component"},
-        {"itpropref7", &searchItemPropertyRefs, "112159 805", "The references to an item"},
+        {"system7", &RenameSearches::searchSystemNames, "112159 600", "The systems named after an item"},
+        {"file7", &RenameSearches::searchFileNames, "112159 661", "The files named after an item"},
+        {"propitr7", &RenameSearches::searchComponentRefs, "112159 759", "The references to an item"},
+        {"compitr7", &RenameSearches::searchComponentRefs, "112159 734", "The diagrams that show an item as a component"},
+        {"itpropref7", &RenameSearches::searchItemPropertyRefs, "112159 805", "The references to an item"},
     };
     for (const Case& c : cases) {
         run(std::string("DROP TABLE ") + c.table);
@@ -199,12 +199,12 @@ TEST_F(RenameSearchTest, AKindWithoutMakerFailsTheSearchThatMeetsItAndAddsNothin
     declared(account, Item::SystemScope, ItemKeeper(versionD));
     fileIn(versionD, account);
     renameTargetMakers().fileVersion = nullptr;
-    EXPECT_EQ(searchFileNames(search(versionD, Item::SystemScope), refs), -1);
+    EXPECT_EQ(RenameSearches::searchFileNames(search(versionD, Item::SystemScope), refs), -1);
     EXPECT_EQ(raisedLines().back(), "112159 661") << raisedText();
     EXPECT_TRUE(kept().empty());
     EXPECT_EQ(items.count(), 0u);
     ExceptionHandler::instance().clear();
-    EXPECT_EQ(searchComponentRefs(search(versionD, Item::SystemScope), refs), 0) << "no row, nothing met";
+    EXPECT_EQ(RenameSearches::searchComponentRefs(search(versionD, Item::SystemScope), refs), 0) << "no row, nothing met";
     EXPECT_NE(defaultRenameTargetMakers().fileVersion, nullptr);
     EXPECT_NE(defaultRenameTargetMakers().itemPropertyRef, nullptr);
 }
