@@ -12,7 +12,6 @@
 namespace {
 
 constexpr char fieldMark = '%';
-// Base argument of the C conversion that recognises decimal, 0 octal and 0x hexadecimal.
 
 bool byDescendingNumber(const MessageField& a, const MessageField& b) {
     return a.number > b.number;

@@ -32,8 +32,6 @@ namespace {
 constexpr methId_t kFileRead = 1;   // the client sends a file
 constexpr methId_t kFileWrite = 2;  // the client fetches a file
 
-// The text that stands for an unknown principal in the refusal of a second request.
-
 const OBID* deltaKey(ObjectDelta* delta) {
     return &delta->id;
 }

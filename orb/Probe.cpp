@@ -19,7 +19,6 @@ namespace {
 constexpr int kSmallestWindow = 1;
 // The maximum instances that switches the delay test off.
 constexpr int kSingleInstance = 1;
-// Names the implementation of a probe without a connection.
 
 }  // namespace
 

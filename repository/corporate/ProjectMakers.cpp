@@ -12,8 +12,6 @@
 
 namespace {
 
-// The lines of the default makers' refusals.
-
 ProjectMakers*& installedMakers() {
     static ProjectMakers* makers = nullptr;
     return makers;

@@ -12,8 +12,6 @@ namespace {
 
 constexpr char kLabelCondition[] = "c_component = ";
 
-// The line of the raising site.
-
 }  // namespace
 
 Component_proxy::Component_proxy(const Diagram& diagram, const FIComponent& record)

@@ -14,8 +14,6 @@ namespace {
 
 constexpr char kSegmentCondition[] = "c_connector = ";
 
-// The line of the raising site.
-
 }  // namespace
 
 Connector_proxy::Connector_proxy(const OBID& id) : RepositoryObject_proxy(id, kNotFetched) {}

@@ -16,8 +16,6 @@ namespace {
 
 constexpr char kCellCondition[] = "c_row = ";
 
-// The line of the raising site.
-
 // The cells along the chain from head; a cell already listed ends the walk, so that links
 // that come back on themselves still give a finite list.
 ORB_Sequence<Cell> cellChainFrom(const Cell& head) {

@@ -36,8 +36,6 @@ uint32_t configProjectTableId(const Project& project) {
     return tableOwnerIdOf(project);
 }
 
-// Whether the error stack holds more messages than count.
-
 }  // namespace
 
 // ---- construction ----
