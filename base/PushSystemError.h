@@ -1,5 +1,6 @@
-// pushSystemError(code): pushes the system error of an errno value that the caller captured
-// before anything else could change errno. Included by sources only, never by a header.
+// pushSystemError: pushes the system error (the text of errno) that a failed system call left,
+// or that of an errno value the caller captured before anything else could change errno.
+// Included by sources only, never by a header.
 #pragma once
 
 #include "base/ExceptionHandler.h"
@@ -11,4 +12,8 @@ inline void pushSystemError(int code) {
     errno = code;
     const Message& error = Message::systemError();
     ExceptionHandler::instance().add(error);
+}
+
+inline void pushSystemError() {
+    ExceptionHandler::instance().add(Message::systemError());
 }

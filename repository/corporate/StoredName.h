@@ -1,6 +1,7 @@
-// storedName: a name of the corporate's objects (the corporate, its users, roles, groups,
-// projects, models and custom files) as it is stored and looked up: without white space,
-// cut to kStoredNameLength characters.
+// storedName: a name of the repository's objects (the corporate, its users, roles, groups,
+// projects, models and custom files; a system version's file links, group links and saved
+// groups) as it is stored and looked up: without white space, cut to kStoredNameLength
+// characters.
 #pragma once
 
 #include "base/String.h"

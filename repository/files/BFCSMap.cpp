@@ -2,11 +2,12 @@
 // the text file "map". See repository/files/BFCSMap.h.
 #include "repository/files/BFCSMap.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/HashTable.h"
 #include "base/Message.h"
-#include "repository/files/ErrorStack.h"
+#include "base/PushSystemError.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,18 +62,18 @@ int openForWriting(const PathName& path, bool fresh) {
 bool writeMapFile(const PathName& path, bool fresh, const std::string& text) {
     const int descriptor = openForWriting(path, fresh);
     if (descriptor < 0) {
-        errorStack().add(ERROR, 117007) << path;
+        errors().add(ERROR, 117007) << path;
         return false;
     }
     if (!writeAllBytes(descriptor, text.data(), text.size())) {
         pushSystemError();
-        errorStack().add(ERROR, 117009) << path;
+        errors().add(ERROR, 117009) << path;
         close(descriptor);
         return false;
     }
     if (close(descriptor) != 0) {
         pushSystemError();
-        errorStack().add(ERROR, 117010) << path;
+        errors().add(ERROR, 117010) << path;
         return false;
     }
     return true;
@@ -121,7 +122,7 @@ int BFCSMap::load() {
     std::FILE* file = std::fopen(mapFile_.fullName(), "r");
     if (file == nullptr) {
         pushSystemError();
-        errorStack().add(ERROR, 117006) << mapFile_;
+        errors().add(ERROR, 117006) << mapFile_;
         return -1;
     }
     char line[kLineBuffer];
@@ -135,7 +136,7 @@ int BFCSMap::load() {
         }
         const char* bar = std::strchr(line, kEntrySeparator);
         if (bar == nullptr) {
-            errorStack().add(ERROR, 117008) << mapFile_;
+            errors().add(ERROR, 117008) << mapFile_;
             std::fclose(file);
             return -1;
         }
@@ -143,7 +144,7 @@ int BFCSMap::load() {
     }
     if (std::ferror(file)) {
         pushSystemError();
-        errorStack().add(ERROR, 117008) << mapFile_;
+        errors().add(ERROR, 117008) << mapFile_;
         std::fclose(file);
         return -1;
     }
@@ -165,7 +166,7 @@ int BFCSMap::save() {
         return -1;
     }
     if (renameFile(saved, mapFile_) != 0) {
-        errorStack().add(ERROR, 117010) << mapFile_;
+        errors().add(ERROR, 117010) << mapFile_;
         discardMapFile(saved);
         return -1;
     }

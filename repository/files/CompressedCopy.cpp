@@ -2,10 +2,11 @@
 // gzip file functions for reading. See repository/files/CompressedCopy.h.
 #include "repository/files/CompressedCopy.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
-#include "repository/files/ErrorStack.h"
+#include "base/PushSystemError.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,7 +53,7 @@ int createExclusively(const PathName& path) {
     }
     if (descriptor >= 0) return descriptor;
     pushSystemError();
-    errorStack().add(ERROR, 11018) << path;
+    errors().add(ERROR, 11018) << path;
     return -1;
 }
 
@@ -68,7 +69,7 @@ bool writeBytes(int descriptor, const char* bytes, std::size_t size) {
 bool closeVersionFile(int descriptor, const PathName& path, bool empty) {
     if (close(descriptor) == 0) return true;
     pushSystemError();
-    if (empty) errorStack().add(ERROR, 11021) << path;
+    if (empty) errors().add(ERROR, 11021) << path;
     return false;
 }
 
@@ -139,7 +140,7 @@ public:
 
 private:
     static bool failed(int code) {
-        errorStack().add(ERROR, 11032) << zlibErrorText(code);
+        errors().add(ERROR, 11032) << zlibErrorText(code);
         return false;
     }
 
@@ -190,7 +191,7 @@ SourceStatus statusOf(const PathName& path) {
             return result;
         }
         pushSystemError();
-        errorStack().add(ERROR, 11015) << path;
+        errors().add(ERROR, 11015) << path;
         return result;
     }
     result.valid = true;
@@ -309,7 +310,7 @@ bool isDamaged(gzFile in, const PathName& source) {
     const SourceStatus status = statusOf(source);
     if (!status.valid) return true;
     if (status.emptyFile || gzdirect(in) == 0) return false;
-    errorStack().add(ERROR, 11033) << zlibErrorText(Z_DATA_ERROR);
+    errors().add(ERROR, 11033) << zlibErrorText(Z_DATA_ERROR);
     return true;
 }
 
@@ -334,7 +335,7 @@ bool readStream(gzFile in, Sink& sink) {
     if (closed == Z_ERRNO) {
         pushSystemError();
     } else {
-        errorStack().add(ERROR, 11033) << zlibErrorText(closed);
+        errors().add(ERROR, 11033) << zlibErrorText(closed);
     }
     return false;
 }
@@ -362,7 +363,7 @@ bool replaceByContents(const PathName& source, const PathName& temporary, const 
 }
 
 int failedCopy(int number, const PathName& source, const PathName& target) {
-    errorStack().add(ERROR, number) << source << target;
+    errors().add(ERROR, number) << source << target;
     return -1;
 }
 
@@ -410,9 +411,9 @@ int reportGzError(gzFile file, int writing) {
     if (number == Z_ERRNO) {
         pushSystemError();
     } else if (writing) {
-        errorStack().add(ERROR, 11032) << text;
+        errors().add(ERROR, 11032) << text;
     } else {
-        errorStack().add(ERROR, 11033) << text;
+        errors().add(ERROR, 11033) << text;
     }
     return number;
 }

@@ -2,9 +2,9 @@
 // See repository/files/DeclarationsFile.h.
 #include "repository/files/DeclarationsFile.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
-#include "repository/files/ErrorStack.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -102,16 +102,16 @@ bool DeclarationsFile::writeRecord(std::ostream& out, const DeclarationRecord& r
 int DeclarationsFile::readHeader(std::istream& in, const PathName& path, unsigned& count) {
     std::string line;
     if (!readFirstLine(in, line)) {
-        errorStack().add(ERROR, 112212) << path;
+        errors().add(ERROR, 112212) << path;
         return -1;
     }
     if (line != kHeader) {
-        errorStack().add(WARNING, 112214) << kHeader;
-        errorStack().add(ERROR, 112213) << String(line.c_str());
+        errors().add(WARNING, 112214) << kHeader;
+        errors().add(ERROR, 112213) << String(line.c_str());
         return -1;
     }
     if (!readField(in, count)) {
-        errorStack().add(ERROR, 112212) << path;
+        errors().add(ERROR, 112212) << path;
         return -1;
     }
     return 0;

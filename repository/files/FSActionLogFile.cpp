@@ -2,14 +2,15 @@
 // file. See repository/files/FSActionLogFile.h.
 #include "repository/files/FSActionLogFile.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
+#include "base/PushSystemError.h"
 #include "base/ZQHost.h"
 #include "message/Messages10.h"
 #include "message/Messages112.h"
 #include "repository/core/ServerMessages.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/FSActionRecord.h"
 #include "repository/files/RemovalFlags.h"
 

@@ -2,14 +2,15 @@
 // See repository/files/FSActionRecord.h.
 #include "repository/files/FSActionRecord.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
 #include "base/PathName.h"
+#include "base/PushSystemError.h"
 #include "message/Messages112.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/Transaction.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/RemovalFlags.h"
 

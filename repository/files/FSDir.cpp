@@ -1,12 +1,13 @@
 // The directories of the repository's file store. See repository/files/FSDir.h.
 #include "repository/files/FSDir.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/FileStatus.h"
 #include "base/Message.h"
+#include "base/PushSystemError.h"
 #include "repository/core/Transaction.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/FSActionRecord.h"
 #include "repository/files/RemovalFlags.h"
 #include "repository/files/VersionStore.h"
@@ -63,8 +64,8 @@ bool taken(const String& path) {
 // A failed step of the text copy: the system error, its message, then 11029.
 bool copyFailed(int number, const PathName& file, const PathName& source, const PathName& target) {
     pushSystemError();
-    errorStack().add(ERROR, number) << file;
-    errorStack().add(ERROR, 11029) << source << target;
+    errors().add(ERROR, number) << file;
+    errors().add(ERROR, 11029) << source << target;
     return false;
 }
 
@@ -167,7 +168,7 @@ int FSDir::rename(const String& newPath, int now) {
     if (taken(path_)) {
         errno = EEXIST;
         pushSystemError();
-        errorStack().add(ERROR, 11025) << oldPath << path_;
+        errors().add(ERROR, 11025) << oldPath << path_;
         return -1;
     }
     return renameFile(oldPath, path_);
@@ -207,13 +208,13 @@ int copyWithoutCarriageReturns(const PathName& source, const PathName& target) {
     std::FILE* in = std::fopen(source.fullName(), "rb");
     if (in == nullptr) {
         pushSystemError();
-        errorStack().add(ERROR, 11017) << source;
+        errors().add(ERROR, 11017) << source;
         return -1;
     }
     std::FILE* out = std::fopen(target.fullName(), "wb");
     if (out == nullptr) {
         pushSystemError();
-        errorStack().add(ERROR, 11018) << target;
+        errors().add(ERROR, 11018) << target;
         std::fclose(in);
         return -1;
     }

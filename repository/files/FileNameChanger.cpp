@@ -1,12 +1,12 @@
 // The name-change target of file versions. See repository/files/FileNameChanger.h.
 #include "repository/files/FileNameChanger.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/VersionCalls.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
@@ -59,7 +59,7 @@ int FileNameChanger::rename(const Item& newItem, const String&, int) {
     const int mark = ExceptionHandler::instance().count();
     File_proxy* file = loadedProxy(version->file());
     System_proxy* system = loadedProxy(version->system());
-    if (file == nullptr || system == nullptr || stackGrewSince(mark)) return -1;
+    if (file == nullptr || system == nullptr || errorStackGrewSince(mark)) return -1;
     if (version->status() != Version_proxy::kWorking) {
         const String newName = File_proxy::makeFullName(newItem.get()->name(), file->type()).text();
         raiseServerError(kMessageRenameNotFollowed, kModule, kLineNotWorking) << objectHandle(version) << newName;
@@ -67,9 +67,9 @@ int FileNameChanger::rename(const Item& newItem, const String&, int) {
         return -1;
     }
     const SystemVersion own = system->selectedVersion(context_);
-    if (own.isNull() || stackGrewSince(mark)) return -1;
+    if (own.isNull() || errorStackGrewSince(mark)) return -1;
     const WorkItem declaration = own.get()->findDefinition(newItem, context_);
-    if (stackGrewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     if (!declaration.isNull()) {
         const ItemKeeper keeper = declaration->owner();
         if (keeper.isNull()) return -1;
@@ -84,7 +84,7 @@ int FileNameChanger::rename(const Item& newItem, const String&, int) {
                                                                               << objectHandle(newItem.get());
         return -1;
     }
-    if (stackGrewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     changedVersion_ = version_;
     VersionCalls* calls = callsOf<VersionCalls>(version_);
     return calls == nullptr ? -1 : calls->markUpdated();

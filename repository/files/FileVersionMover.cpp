@@ -2,6 +2,7 @@
 // repository/files/FileVersionMover.h.
 #include "repository/files/FileVersionMover.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
@@ -10,7 +11,6 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/DiskChangeTiming.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSFile.h"
 #include "repository/files/FilePropertyReference_proxy.h"
@@ -154,22 +154,22 @@ int FileVersionMover::moveVersion(const FileVersion& version, const SystemVersio
     if (own.isNull()) return notMoved(kLineNoOwnVersion);
     const bool same = own == target;
     reportProgress(moving, item, targetSystem, same);
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     if (targetFile.isNull()) {
         if (same && file_.fileVersions().length == 1) return file_.setItem(item);
         targetFile = madeTargetFile(own, targetSystem, item, workingContext);
         if (targetFile.isNull()) return notMoved(kLineNoTargetFile);
     }
-    if (stackGrewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     if (!target->findFileVersion(targetFile).isNull()) {
         raise(kMessageExists, kLineHeld);
         return notMoved(kLineHeldClosed);
     }
     const VersionNumber number = targetFile->nextVersionNumber(FileVersion(), target->config());
-    if (stackGrewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     if (relocate(moving, targetFile, number) != 0) return notMoved(kLineNotRelocated);
     if (moveReferences(version, target, targetFile, same ? 1 : 0) != 0) return notMoved(kLineReferencesNotMoved);
-    return stackGrewSince(mark) ? -1 : 0;
+    return errorStackGrewSince(mark) ? -1 : 0;
 }
 
 void FileVersionMover::reportProgress(FileVersion_proxy* version, const Item& item, const System& targetSystem,
@@ -249,16 +249,16 @@ int FileVersionMover::moveReferences(const FileVersion& version, const SystemVer
                                      int same) {
     const System targetSystem = target->system();
     const System ownSystem = file_.system();
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const std::vector<ORB_object> all = referrers(version);
-    if (stackGrewSince(mark)) return -1;
+    if (errorStackGrewSince(mark)) return -1;
     for (const ORB_object& referrer : all) {
         if (!known(referrer)) continue;
         const bool elsewhere = !(referrerSystem(referrer) == ownSystem);
-        if (stackGrewSince(mark)) return -1;
+        if (errorStackGrewSince(mark)) return -1;
         const int moved = same != 0 || elsewhere ? retarget(referrer, targetFile, targetSystem)
                                                  : recreate(referrer, version, target, targetFile, targetSystem);
-        if (moved != 0 || stackGrewSince(mark)) return -1;
+        if (moved != 0 || errorStackGrewSince(mark)) return -1;
     }
     return 0;
 }
@@ -274,9 +274,9 @@ int FileVersionMover::retarget(const ORB_object& referrer, const File& targetFil
         const ItemPropertyReference reference = ItemPropertyReference::narrow(referrer);
         return reference.get()->setReferredObject(newObjectOf(reference, targetFile, targetSystem));
     }
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     SystemFileLink::narrow(referrer).get()->changeFile(targetFile);
-    return stackGrewSince(mark) ? -1 : 0;
+    return errorStackGrewSince(mark) ? -1 : 0;
 }
 
 int FileVersionMover::recreate(const ORB_object& referrer, const FileVersion& version, const SystemVersion& target,

@@ -2,6 +2,7 @@
 // repository/files/GroupVersionCopy.h.
 #include "repository/files/GroupVersionCopy.h"
 
+#include "base/ErrorStack.h"
 #include "message/Messages112.h"
 #include "orb/ORB_narrow.h"
 #include "repository/File.h"
@@ -16,7 +17,6 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/Transaction.h"
 #include "repository/corporate/Corporate_proxy.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/GroupFileSelector_proxy.h"
 #include "repository/files/GroupFilter_proxy.h"
@@ -62,13 +62,13 @@ int GroupVersionCopy::copy(const GroupVersion& other) {
 // meets only what was there before it started.
 int GroupVersionCopy::copyDefinition(GroupVersion_proxy* source) {
     const RepositoryObject from = objectHandle(source);
-    const int before = errorStack().count();
+    const int before = errors().count();
     const ORB_Sequence<GroupFilter> sourceFilters = source->filters();
     const ORB_Sequence<File> sourceFiles = source->explicitFiles();
     const ORB_Sequence<Group> sourceSubgroups = source->explicitSubgroups();
     const ORB_Sequence<GroupFileSelector> sourceFileSelectors = source->fileSelectors();
     const ORB_Sequence<GroupItemSelector> sourceItemSelectors = source->itemSelectors();
-    if (errorStack().count() > before) {
+    if (errors().count() > before) {
         raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << from << objectHandle(&version_);
         return -1;
     }
@@ -149,9 +149,9 @@ int GroupVersionCopy::freezeSelected(const ORB_Sequence<FileVersion>& versions, 
 }
 
 User GroupVersionCopy::currentUser() {
-    const int before = errorStack().count();
+    const int before = errors().count();
     Project_proxy* tables = loadedProxy(version_.project());
     Corporate_proxy* corporation = tables == nullptr ? nullptr : loadedProxy(tables->corporate());
     const User user = corporation == nullptr ? User() : corporation->currentUser();
-    return errorStack().count() > before ? User() : user;
+    return errors().count() > before ? User() : user;
 }

@@ -5,6 +5,7 @@
 // repository/files/GroupVersion_proxy.h.
 #include "repository/files/GroupVersion_proxy.h"
 
+#include "base/ErrorStack.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
 #include "database/TableName.h"
@@ -25,7 +26,6 @@
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/GroupFileLink_proxy.h"
@@ -323,13 +323,13 @@ int GroupVersion_proxy::destroy() {
 }
 
 int GroupVersion_proxy::destroyInLevel() {
-    const int before = errorStack().count();
+    const int before = errors().count();
     const ORB_Sequence<GroupGroupLink> subgroupRows = subgroupLinks();
     const ORB_Sequence<GroupFileLink> fileRows = fileLinks();
     const ORB_Sequence<GroupFilter> filterRows = filters();
     FileSelectorIndex* fileSelectorsHeld = fileSelectorIndex();
     ItemSelectorIndex* itemSelectorsHeld = itemSelectorIndex();
-    if (errorStack().count() > before || fileSelectorsHeld == nullptr || itemSelectorsHeld == nullptr) return -1;
+    if (errors().count() > before || fileSelectorsHeld == nullptr || itemSelectorsHeld == nullptr) return -1;
     const ORB_Sequence<GroupFileSelector> fileSelectorRows = fileSelectorsHeld->elements();
     const ORB_Sequence<GroupItemSelector> itemSelectorRows = itemSelectorsHeld->elements();
     // Both refusals of the removal come before the first row goes.
@@ -642,10 +642,10 @@ int GroupVersion_proxy::collectSubgroupVersions(OBIDSet& set, const SystemVersio
 }
 
 int GroupVersion_proxy::collectFilterSubgroupVersions(OBIDSet& set, const SystemVersion& systemVersion) {
-    const int before = errorStack().count();
+    const int before = errors().count();
     const ORB_Sequence<GroupFilter> filters = subgroupFilters();
     const ORB_Sequence<GroupVersion> candidates = loadedProxy(systemVersion)->groupVersions();
-    if (errorStack().count() > before) return -1;
+    if (errors().count() > before) return -1;
     for (int32_t i = 0; i < candidates.length; ++i) {
         GroupVersion_proxy* candidate = loadedProxy(candidates[i]);
         if (candidate == nullptr || candidate->id() == id()) continue;
@@ -655,9 +655,9 @@ int GroupVersion_proxy::collectFilterSubgroupVersions(OBIDSet& set, const System
 }
 
 int GroupVersion_proxy::collectFilterFiles(OBIDSet& set, const SystemVersion& systemVersion) {
-    const int before = errorStack().count();
+    const int before = errors().count();
     const ORB_Sequence<FileVersion> versions = filterFileVersions(systemVersion);
-    if (errorStack().count() > before) return -1;
+    if (errors().count() > before) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         FileVersion_proxy* version = loadedProxy(versions[i]);
         const File file = version == nullptr ? File() : version->file();
@@ -681,9 +681,9 @@ int GroupVersion_proxy::collectSubgroupFiles(OBIDSet& set, const SystemVersion& 
 }
 
 int GroupVersion_proxy::collectFilterItems(OBIDSet& set, const SystemVersion& systemVersion) {
-    const int before = errorStack().count();
+    const int before = errors().count();
     const ORB_Sequence<WorkItem> found = filterItems(systemVersion);
-    if (errorStack().count() > before) return -1;
+    if (errors().count() > before) return -1;
     addToSet(set, found);
     return 0;
 }
@@ -710,9 +710,9 @@ ORB_Sequence<GroupVersion> GroupVersion_proxy::subgroupVersions(const SystemVers
 ORB_Sequence<GroupVersion> GroupVersion_proxy::explicitSubgroupVersions(const SystemVersion& systemVersion) {
     ORB_Sequence<GroupVersion> result;
     if (refusedNull(systemVersion) || readAccess() != 0) return result;
-    const int before = errorStack().count();
+    const int before = errors().count();
     const ORB_Sequence<Group> subgroups = explicitSubgroups();
-    if (errorStack().count() > before) return result;
+    if (errors().count() > before) return result;
     SystemVersion_proxy* holder = loadedProxy(systemVersion);
     for (int32_t i = 0; i < subgroups.length; ++i) {
         const GroupVersion version = holder->findGroupVersion(subgroups[i]);
@@ -742,9 +742,9 @@ ORB_Sequence<FileVersion> GroupVersion_proxy::fileVersions(const SystemVersion& 
 ORB_Sequence<FileVersion> GroupVersion_proxy::explicitFileVersions(const SystemVersion& systemVersion) {
     ORB_Sequence<FileVersion> result;
     if (refusedNull(systemVersion) || readAccess() != 0) return result;
-    const int before = errorStack().count();
+    const int before = errors().count();
     const ORB_Sequence<File> files = explicitFiles();
-    if (errorStack().count() > before) return result;
+    if (errors().count() > before) return result;
     SystemVersion_proxy* holder = loadedProxy(systemVersion);
     for (int32_t i = 0; i < files.length; ++i) {
         const FileVersion version = holder->findFileVersion(files[i]);
@@ -859,9 +859,9 @@ GroupFilter GroupVersion_proxy::addFilter(const GroupFilter::GroupFilterType& fi
                                            const String& typePattern, const String& propName,
                                            const String& propPattern) {
     if (changeAccess() != 0) return GroupFilter();
-    const int before = errorStack().count();
+    const int before = errors().count();
     const GroupFilter present = findFilter(filterType, namePattern, typePattern, propName, propPattern);
-    if (errorStack().count() > before) return GroupFilter();
+    if (errors().count() > before) return GroupFilter();
     if (!present.isNull()) {
         raiseServerError(kMessageExists, kModule, kLineFilterPresent);
         return GroupFilter();

@@ -1,6 +1,7 @@
 // The groups of the systems (module group). See repository/files/Group_proxy.h.
 #include "repository/files/Group_proxy.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
@@ -14,7 +15,6 @@
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/AliasedTable.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/GroupList_proxy.h"
 #include "repository/files/GroupVersionList_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
@@ -233,9 +233,9 @@ GroupVersion Group_proxy::notCreated(int line) {
 }
 
 VersionNumber Group_proxy::nextVersionNumber(const Config& config, const GroupVersion& base) {
-    const int before = errorStack().count();
+    const int before = errors().count();
     const ORB_Sequence<GroupVersion> existing = groupVersions(config);
-    if (errorStack().count() > before) {
+    if (errors().count() > before) {
         notCreated(kLineVersionsUnread);
         return VersionNumber();
     }

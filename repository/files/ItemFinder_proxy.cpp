@@ -1,6 +1,7 @@
 // Item finders (module itemfinder). See repository/files/ItemFinder_proxy.h.
 #include "repository/files/ItemFinder_proxy.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
@@ -19,7 +20,6 @@
 #include "repository/diagram/Component_proxy.h"
 #include "repository/diagram/GraphComponent_proxy.h"
 #include "repository/files/ComponentKinds.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/FileDecompChecker.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/ItemRename.h"
@@ -166,11 +166,11 @@ int ItemFinder_proxy::getDecompositions(const Item& anItem, const ConfigVersion&
                                         Item::DecompositionFlags flags, const ORB_Sequence<String>& fileTypes,
                                         ORB_Sequence<SystemVersion>& resultingSystems,
                                         ORB_Sequence<FileVersion>& resultingFiles) {
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const WorkItem definition = findDefinition(anItem, aContext);
     const int scope = definition.isNull() ? static_cast<int>(Item::PhaseRefScope) : definition->scope();
     const ItemKeeper keeper = definition.isNull() ? ItemKeeper() : definition->owner();
-    if (errorStack().count() > mark) return -1;
+    if (errors().count() > mark) return -1;
     const int kept = flags & flagsOfScope(scope);
     if (kept == 0) return 0;
     const bool phaseScope = scope == Item::PhaseScope || scope == Item::PhaseRefScope;
@@ -203,7 +203,7 @@ ItemFinder ItemFinder_proxy::outermostFinder(const ItemFinder& start, const Conf
 
 int ItemFinder_proxy::systemDecompositions(const ItemFinder& outer, const Item& item,
                                            ORB_Sequence<SystemVersion>& resulting) {
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     OBID systemVersion;
     Database& db = theDatabase();
     Query* query = db.newSelect();
@@ -217,7 +217,7 @@ int ItemFinder_proxy::systemDecompositions(const ItemFinder& outer, const Item& 
         const SystemVersion found(systemVersion);
         if (!found.isNull()) *resulting.at(resulting.length, 1) = found;
     }
-    if (db.status() < 0 || errorStack().count() > mark) return searchFailed(kMessageSystemsText, kLineSystems);
+    if (db.status() < 0 || errors().count() > mark) return searchFailed(kMessageSystemsText, kLineSystems);
     return 0;
 }
 
@@ -246,7 +246,7 @@ int ItemFinder_proxy::componentDecompositions(const Item& item, int scope, const
                                               const ORB_Sequence<String>& fileTypes, FileDecompChecker_& checker) {
     const RowKinds::Kind kind = RowKinds::find(kComponentRefKind);
     if (!kind.isSet()) return searchFailed(kMessageComponentsText, kLineComponents);
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     DatabaseObject row;
     kind.describeColumns(row);
     Database& db = theDatabase();
@@ -273,12 +273,12 @@ int ItemFinder_proxy::componentDecompositions(const Item& item, int scope, const
         row.rewind();
         const CompItemRef reference = handleFromRow<CompItemRef>(kind, row);
         if (!reference.isNull()) decideByReference(reference, flags, fileTypes, checker);
-        if (errorStack().count() > mark) {
+        if (errors().count() > mark) {
             // The first new message ends the reading.
             db.dropQuery(query);
             break;
         }
     }
-    if (db.status() < 0 || errorStack().count() > mark) return searchFailed(kMessageComponentsText, kLineComponents);
+    if (db.status() < 0 || errors().count() > mark) return searchFailed(kMessageComponentsText, kLineComponents);
     return 0;
 }

@@ -2,9 +2,9 @@
 // repository/files/ItemKeeperPropertyDiffs.h.
 #include "repository/files/ItemKeeperPropertyDiffs.h"
 
+#include "base/ErrorStack.h"
 #include "message/Messages112.h"
 #include "repository/core/ServerMessages.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/ItemKeeperTexts.h"
 #include "repository/version/WorkItem_proxy.h"
 
@@ -29,7 +29,7 @@ ORB_Sequence<ItemPropertyDiff> ItemKeeperPropertyDiffs::itemPropertyDiffs(const 
         return ORB_Sequence<ItemPropertyDiff>();
     }
     ORB_Sequence<ItemPropertyDiff> diffs;
-    if (collectDiffs(other, base, errorStack().count(), diffs) != 0) {
+    if (collectDiffs(other, base, errors().count(), diffs) != 0) {
         raiseServerError(kMessageNoDiffs, kModule, kLineNoDiffs) << other << self;
         return ORB_Sequence<ItemPropertyDiff>();
     }
@@ -43,18 +43,18 @@ ORB_Sequence<ItemPropertyDiff> ItemKeeperPropertyDiffs::itemPropertyDiffs(const 
 int ItemKeeperPropertyDiffs::collectDiffs(const ItemKeeper& other, const ItemKeeper& base, int mark,
                                           ORB_Sequence<ItemPropertyDiff>& diffs) {
     const ORB_Sequence<WorkItem> theirs = other.get()->definedItems();
-    if (errorStack().count() > mark) return -1;
+    if (errors().count() > mark) return -1;
     for (int32_t i = 0; i < theirs.length; ++i) {
         const WorkItem& their = theirs[i];
         const Item item = their->item();
         const WorkItem mine = keeper_.findWorkItem(item);
         const WorkItem common = mine.isNull() || base.isNull() ? WorkItem() : base.get()->findWorkItem(item);
-        if (errorStack().count() > mark) return -1;
+        if (errors().count() > mark) return -1;
         // Items that only the other keeper declares give no record.
         if (mine.isNull()) continue;
         ORB_Sequence<PropertyDiff> found =
             mine.get()->propertyDiffs(PropertyObject(their.get()), PropertyObject(common.get()));
-        if (errorStack().count() > mark) return -1;
+        if (errors().count() > mark) return -1;
         if (found.length > 0) *diffs.at(diffs.length, 1) = ItemPropertyDiff{their, found};
     }
     return 0;

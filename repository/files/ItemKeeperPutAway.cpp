@@ -2,9 +2,9 @@
 // repository/files/ItemKeeperPutAway.h.
 #include "repository/files/ItemKeeperPutAway.h"
 
+#include "base/ErrorStack.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/Transaction.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
@@ -20,9 +20,9 @@ int ItemKeeperPutAway::loadItems() {
 }
 
 int ItemKeeperPutAway::saveItems() {
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const ORB_Sequence<WorkItem> declarations = keeper_.definedItems();
-    if (errorStack().count() > mark) return -1;
+    if (errors().count() > mark) return -1;
     std::unique_ptr<ItemSaver> saver(keeper_.newItemSaver());
     if (!saver || saver->save(declarations) != 0) return -1;
     saver.reset();

@@ -3,6 +3,7 @@
 // to the classes beside it. See repository/files/ItemKeeper_proxy.h.
 #include "repository/files/ItemKeeper_proxy.h"
 
+#include "base/ErrorStack.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
 #include "database/Database.h"
@@ -22,7 +23,6 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/Transaction.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemKeeperPropertyDiffs.h"
@@ -233,9 +233,9 @@ WorkItem ItemKeeper_proxy::declareItem(const Item& given, Item::Scope scope) {
     const WorkItem known = findWorkItem(item);
     if (!known.isNull() && known->scope() == scope) return known;
     if (declarationBlocked(item, scope) != 0) return blockedDeclaration(item, scope);
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const Item qualifier = item->qualifier();
-    if (errorStack().count() > mark) return WorkItem();
+    if (errors().count() > mark) return WorkItem();
     Item::Scope effective = scope;
     if (!qualifier.isNull()) {
         WorkItem outer = findWorkItem(qualifier);
@@ -262,12 +262,12 @@ WorkItem ItemKeeper_proxy::blockedDeclaration(const Item& item, Item::Scope scop
 
 WorkItem ItemKeeper_proxy::findDeclareItem(const Item& item, Item::Scope initialScope) {
     if (refusedNull(item)) return WorkItem();
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const WorkItem own = findWorkItem(item);
     if (!own.isNull()) return own;
     const ConfigVersion context = currentContext();
     const WorkItem found = context.isNull() ? WorkItem() : findDeclaration(item, context);
-    if (errorStack().count() > mark) return WorkItem();
+    if (errors().count() > mark) return WorkItem();
     if (found.isNull()) {
         const ItemKeeper target = targetKeeper(item, context, initialScope);
         return target.isNull() ? WorkItem() : target->declareItem(item, initialScope);
@@ -313,7 +313,7 @@ int ItemKeeper_proxy::removeDeclaration(const WorkItem& workItem) {
 }
 
 int ItemKeeper_proxy::removeDeclarationsExcept(const OBIDSet& used) {
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const ORB_Sequence<WorkItem> all = workItems().elements();
     std::vector<WorkItem> unused;
     for (int32_t i = 0; i < all.length; ++i) {
@@ -326,7 +326,7 @@ int ItemKeeper_proxy::removeDeclarationsExcept(const OBIDSet& used) {
         if (workItem.get()->destroy() != 0) result = -1;
     }
     if (!unused.empty()) Transaction::logChanged(this);
-    return result != 0 || errorStack().count() > mark ? -1 : 0;
+    return result != 0 || errors().count() > mark ? -1 : 0;
 }
 
 ORB_Sequence<WorkItem> ItemKeeper_proxy::definedItems() {
@@ -375,9 +375,9 @@ WorkItem ItemKeeper_proxy::findDeclareItem(const String& name, const ItemType& t
 
 WorkItem ItemKeeper_proxy::findDeclareItem(const Item& qualifier, const String& name, const ItemType& type,
                                            Item::Scope initialScope) {
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const Item item = createdItem(qualifier, name, type);
-    if (item.isNull() || errorStack().count() > mark) return WorkItem();
+    if (item.isNull() || errors().count() > mark) return WorkItem();
     return findDeclareItem(item, initialScope);
 }
 
@@ -593,9 +593,9 @@ int ItemKeeper_proxy::copyItemsFromFile(const ItemKeeper& other) {
 }
 
 int ItemKeeper_proxy::copyItemsFromDatabase(const ItemKeeper& other) {
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const ORB_Sequence<WorkItem> sources = other.get()->workItems().elements();
-    if (errorStack().count() > mark) {
+    if (errors().count() > mark) {
         raiseServerError(kMessageNotCopied, kModule, kLineSourceUnread) << itemKeeperTexts::keeperText(other) << ItemKeeper(this);
         return -1;
     }
@@ -611,11 +611,11 @@ int ItemKeeper_proxy::copyItemsFromDatabase(const ItemKeeper& other) {
 }
 
 int ItemKeeper_proxy::copyOneDeclaration(const ItemKeeper& other, const WorkItem& source) {
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const Item item = localItem(source->item());
     const Item::Scope scope = source->scope();
     WorkItem target = item.isNull() ? WorkItem() : workItemIndex().find(item);
-    if (item.isNull() || errorStack().count() > mark) {
+    if (item.isNull() || errors().count() > mark) {
         raiseServerError(kMessageNotCopied, kModule, kLineNotMapped) << itemKeeperTexts::keeperText(other) << ItemKeeper(this);
         return -1;
     }

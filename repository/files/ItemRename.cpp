@@ -1,6 +1,7 @@
 // One call of renameRefs. See repository/files/ItemRename.h.
 #include "repository/files/ItemRename.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "database/ChangeRecord.h"
@@ -14,7 +15,6 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/diagram/Diagram_proxy.h"
 #include "repository/files/DeclarationCarrier.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/ItemFinder_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
@@ -91,7 +91,7 @@ private:
     static int refusedAsReused(int line);
 
     // Whether a message was pushed since the call began.
-    bool grew() const { return errorStack().count() > baseDepth_; }
+    bool grew() const { return errors().count() > baseDepth_; }
     // The project and the item of the new name in it (null when there is none): 0 or -1.
     int findNewItem();
     // The phases in their order (see the header), each 0 or -1.
@@ -138,7 +138,7 @@ private:
 
 int ItemRename::run(const ORB_Sequence<Diagram>& lockedFiles, ORB_Sequence<ItemChange>& changedItems,
                     ORB_Sequence<FileChange>& fileChanges) {
-    baseDepth_ = errorStack().count();
+    baseDepth_ = errors().count();
     if (refusedNull(ref_)) return -1;
     // Only the records of this call are carried over, whatever the caller's sequence held.
     const int32_t firstChange = changedItems.length;

@@ -1,6 +1,7 @@
 // The items file of a keeper that is put away. See repository/files/ItemSaver.h.
 #include "repository/files/ItemSaver.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
@@ -17,7 +18,6 @@
 #include "repository/core/PIProperty.h"
 #include "repository/fileinfo/PSPropInfo.h"
 #include "repository/files/DeclarationsFile.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RemovalFlags.h"
@@ -46,8 +46,8 @@ using FileBuffer = __gnu_cxx::stdio_filebuf<char>;
 // The system error of code, then number with the path: -1.
 int saveFileNotOpened(int code, int number, const PathName& path) {
     errno = code;
-    errorStack().add(Message::systemError());
-    errorStack().add(ERROR, number) << path;
+    errors().add(Message::systemError());
+    errors().add(ERROR, number) << path;
     return -1;
 }
 
@@ -113,7 +113,7 @@ int writeDeclaration(std::ostream& out, const PathName& path, const WorkItem& wo
     PSPropInfo block;
     if (block.load(PropertyObject(workItem.get())) != 0) return -1;
     if (block.lineBreaking() != nullptr) {
-        errorStack().add(ERROR, kMessageLineBreak) << path << record.workItem.asString();
+        errors().add(ERROR, kMessageLineBreak) << path << record.workItem.asString();
         block.clear();
         return -1;
     }
@@ -233,7 +233,7 @@ int ItemSaver::readItems(int descriptor, const ItemKeeper& keeper, int mode) {
         result = takeRecord(in, keeper, mode, record);
     }
     if (in.fail()) {
-        errorStack().add(ERROR, kMessageItemsFileNotRead) << path();
+        errors().add(ERROR, kMessageItemsFileNotRead) << path();
         result = -1;
     }
     return result;
@@ -251,7 +251,7 @@ int ItemSaver::takeRecord(std::istream& in, const ItemKeeper& keeper, int mode, 
             ? receiver->restoreWorkItem(record.workItem, item, scope, record.createTime, record.updateTime)
             : copiedDeclaration(receiver, item, scope);
     if (workItem.isNull()) {
-        errorStack().add(ERROR, kMessageNotCreated) << objectHandle(item.get());
+        errors().add(ERROR, kMessageNotCreated) << objectHandle(item.get());
         return -1;
     }
     if (record.hasPropertyBlock() && restoreProperties(in, keeper, workItem) != 0) return -1;

@@ -1,6 +1,7 @@
 // The rename reference searches and passes. See repository/files/RenameSearches.h.
 #include "repository/files/RenameSearches.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "database/Database.h"
 #include "database/Query.h"
@@ -16,7 +17,6 @@
 #include "repository/core/PropertyObject_proxy.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/Transaction.h"
-#include "repository/files/ErrorStack.h"
 #include "repository/files/ItemFinder_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/files/Item_proxy.h"
@@ -69,7 +69,7 @@ int RenameSearches::searchFailed(const SearchFailure& failure) {
 }
 
 int RenameSearches::searchEnded(int mark, const SearchFailure& failure) {
-    if (theDatabase().status() < 0 || errorStack().count() > mark) return searchFailed(failure);
+    if (theDatabase().status() < 0 || errors().count() > mark) return searchFailed(failure);
     return 0;
 }
 
@@ -79,7 +79,7 @@ int RenameSearches::kindMissing(Query* query, const SearchFailure& failure) {
 }
 
 int RenameSearches::searchPropertyRefs(const RenameSearch& search, const WorkItem& definition, RefsInContext& refs) {
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     OBID reference;
     OBID object;
     Database& db = theDatabase();
@@ -102,7 +102,7 @@ int RenameSearches::searchPropertyRefs(const RenameSearch& search, const WorkIte
 
 int RenameSearches::searchSystemNames(const RenameSearch& search, RefsInContext& refs) {
     if (!isPhaseScope(search.scope)) return 0;
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     OBID systemVersion;
     Database& db = theDatabase();
     Query* query = db.newSelect();
@@ -122,7 +122,7 @@ int RenameSearches::searchSystemNames(const RenameSearch& search, RefsInContext&
 
 int RenameSearches::searchFileNames(const RenameSearch& search, RefsInContext& refs) {
     if (search.scope == Item::FileScope) return 0;
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const WorkItem definition = search.finder->findDefinition(search.item, search.context);
     OBID fileVersion;
     OBID systemVersion;
@@ -151,7 +151,7 @@ int RenameSearches::searchFileNames(const RenameSearch& search, RefsInContext& r
 }
 
 int RenameSearches::searchComponentRefs(const RenameSearch& search, RefsInContext& refs) {
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const WorkItem definition = search.finder->findDefinition(search.item, search.context);
     OBID reference;
     OBID diagram;
@@ -184,7 +184,7 @@ int RenameSearches::searchComponentRefs(const RenameSearch& search, RefsInContex
 }
 
 int RenameSearches::searchItemPropertyRefs(const RenameSearch& search, RefsInContext& refs) {
-    const int mark = errorStack().count();
+    const int mark = errors().count();
     const WorkItem definition = search.finder->findDefinition(search.item, search.context);
     OBID reference;
     OBID systemVersion;

@@ -2,13 +2,13 @@
 // repository/files/VersionStore.h.
 #include "repository/files/VersionStore.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
 #include "message/Messages117.h"
 #include "repository/files/BFCSMap.h"
 #include "repository/files/CompressedCopy.h"
-#include "repository/files/ErrorStack.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void undoHistory(const BFCSMap& map) {
 // Whether the map can record key for file: else 117012 (key, the line limit).
 bool keyFits(const PathName& file, const String& key) {
     if (BFCSMap::entryLineFits(file.name(), key)) return true;
-    errorStack().add(ERROR, 117012) << key << kMapLineLimit;
+    errors().add(ERROR, 117012) << key << kMapLineLimit;
     return false;
 }
 
@@ -31,11 +31,11 @@ bool keyFits(const PathName& file, const String& key) {
 // (key), or after 117011 (key) alone when the map does not hold the key.
 int findVersion(BFCSMap& map, const String& key, PathName& file, int closing) {
     if (map.load() != 0) {
-        errorStack().add(ERROR, closing) << key;
+        errors().add(ERROR, closing) << key;
         return -1;
     }
     if (map.find(key, file)) return 0;
-    errorStack().add(ERROR, 117011) << key;
+    errors().add(ERROR, 117011) << key;
     return -1;
 }
 
@@ -44,12 +44,12 @@ int findVersion(BFCSMap& map, const String& key, PathName& file, int closing) {
 int createHistory(const String& base, const String& name) {
     BFCSMap map(base, name);
     if (makeDirectory(map.historyDirectory()) != 0) {
-        errorStack().add(ERROR, 117001) << name << base;
+        errors().add(ERROR, 117001) << name << base;
         return -1;
     }
     if (map.init() != 0) {
         undoHistory(map);
-        errorStack().add(ERROR, 117001) << name << base;
+        errors().add(ERROR, 117001) << name << base;
         return -1;
     }
     return 0;
@@ -58,7 +58,7 @@ int createHistory(const String& base, const String& name) {
 int removeHistory(const String& base, const String& name) {
     const BFCSMap map(base, name);
     if (removeDirectoryTree(map.historyDirectory()) == 0) return 0;
-    errorStack().add(ERROR, 117002) << name << base;
+    errors().add(ERROR, 117002) << name << base;
     return -1;
 }
 
@@ -67,19 +67,19 @@ int storeVersion(const String& base, const String& name, const String& key,
     BFCSMap map(base, name);
     PathName file;
     if (map.load() != 0) {
-        errorStack().add(ERROR, 117003) << key;
+        errors().add(ERROR, 117003) << key;
         return -1;
     }
     const int isNew = map.newEntry(key, file);
     if (!keyFits(file, key) || compressFile(source, file) != 0) {
-        errorStack().add(ERROR, 117003) << key;
+        errors().add(ERROR, 117003) << key;
         return -1;
     }
     if (map.save() != 0) {
         // The old map is kept: it never named a new key's file, and it still names a known
         // key's file, which then holds the new version.
         if (isNew) removeFile(file);
-        errorStack().add(ERROR, 117003) << key;
+        errors().add(ERROR, 117003) << key;
         return -1;
     }
     return 0;
@@ -117,7 +117,7 @@ int storeVersions(const String& base, const String& name, const std::vector<Vers
     if (versions.empty()) return 0;
     BFCSMap map(base, name);
     if (!fresh && map.load() != 0) {
-        errorStack().add(ERROR, 117003) << versions.front().key;
+        errors().add(ERROR, 117003) << versions.front().key;
         return -1;
     }
     std::vector<PathName> newFiles;
@@ -127,14 +127,14 @@ int storeVersions(const String& base, const String& name, const std::vector<Vers
         const int isNew = map.newEntry(versions[i].key, file);
         if (writeVersion(versions[i], file, isNew != 0) != 0) {
             if (i > 0) saveFirst(base, name, versions, i, fresh);
-            errorStack().add(ERROR, 117003) << versions[i].key;
+            errors().add(ERROR, 117003) << versions[i].key;
             return -1;
         }
         if (isNew) newFiles.push_back(file);
     }
     if (map.save() != 0) {
         for (const PathName& file : newFiles) removeFile(file);
-        errorStack().add(ERROR, 117003) << versions.front().key;
+        errors().add(ERROR, 117003) << versions.front().key;
         return -1;
     }
     return 0;
@@ -147,11 +147,11 @@ int retrieveVersion(const String& base, const String& name, const String& key,
     if (findVersion(map, key, file, kMessageNotRetrieved) != 0) return -1;
     // The map or a directory holds no version (the map, plain text, would be copied as it is).
     if (!map.isVersionFile(file)) {
-        errorStack().add(ERROR, 117013) << map.mapFile() << key;
+        errors().add(ERROR, 117013) << map.mapFile() << key;
     } else if (decompressFile(file, target) == 0) {
         return 0;
     }
-    errorStack().add(ERROR, kMessageNotRetrieved) << key;
+    errors().add(ERROR, kMessageNotRetrieved) << key;
     return -1;
 }
 
@@ -162,11 +162,11 @@ int retrieveVersionText(const String& base, const String& name, const String& ke
     PathName file;
     if (findVersion(map, key, file, kMessageNotRetrieved) != 0) return -1;
     if (!map.isVersionFile(file)) {
-        errorStack().add(ERROR, 117013) << map.mapFile() << key;
+        errors().add(ERROR, 117013) << map.mapFile() << key;
     } else if (decompressText(file, target, text) == 0) {
         return 0;
     }
-    errorStack().add(ERROR, kMessageNotRetrieved) << key;
+    errors().add(ERROR, kMessageNotRetrieved) << key;
     return -1;
 }
 
@@ -176,7 +176,7 @@ int removeVersion(const String& base, const String& name, const String& key) {
     if (findVersion(map, key, file, kMessageVersionNotRemoved) != 0) return -1;
     map.remove(key);
     if (map.save() != 0) {
-        errorStack().add(ERROR, kMessageVersionNotRemoved) << key;
+        errors().add(ERROR, kMessageVersionNotRemoved) << key;
         return -1;
     }
     // The key is gone from the map; a file that cannot be deleted leaves its messages only. A

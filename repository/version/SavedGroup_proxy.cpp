@@ -1,6 +1,7 @@
 // Saved groups (module svdgrp). See repository/version/SavedGroup_proxy.h.
 #include "repository/version/SavedGroup_proxy.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "database/Database.h"
 #include "database/DatabaseObject.h"
@@ -20,7 +21,6 @@
 #include "repository/files/Group_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
-#include "repository/version/ErrorStackMark.h"
 #include "repository/version/GroupSavedGroupCalls.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SystemSavedGroups.h"

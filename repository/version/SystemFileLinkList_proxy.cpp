@@ -3,9 +3,9 @@
 #include "repository/version/SystemFileLinkList_proxy.h"
 
 #include "base/String.h"
+#include "repository/corporate/StoredName.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/version/ListNameLength.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void SystemFileLinkList_proxy::linkIndexes() {
 }
 
 SystemFileLink SystemFileLinkList_proxy::find(const String& name, const FileType& type) {
-    return readable() ? names_.find(removeWhiteSpace(name, kListNameLength), type) : SystemFileLink();
+    return readable() ? names_.find(storedName(name), type) : SystemFileLink();
 }
 
 SystemFileLink SystemFileLinkList_proxy::find(const Item& item, const FileType& type) {

@@ -3,8 +3,8 @@
 #include "repository/version/SystemGroupLinkList_proxy.h"
 
 #include "base/String.h"
+#include "repository/corporate/StoredName.h"
 #include "repository/files/Group_proxy.h"
-#include "repository/version/ListNameLength.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ SystemGroupLinkList_proxy::SystemGroupLinkList_proxy(const SystemVersion& owner)
 SystemGroupLinkList_proxy::~SystemGroupLinkList_proxy() = default;
 
 SystemGroupLink SystemGroupLinkList_proxy::find(const String& name) {
-    return readable() ? names_.find(removeWhiteSpace(name, kListNameLength)) : SystemGroupLink();
+    return readable() ? names_.find(storedName(name)) : SystemGroupLink();
 }
 
 // The row code generated from the description (repository/generated/SystemGroupLinkList.orb).

@@ -11,8 +11,8 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/corporate/StoredName.h"
 #include "repository/project/System_proxy.h"
-#include "repository/version/ListNameLength.h"
 #include "repository/version/SavedGroup_proxy.h"
 
 SystemSavedGroups::SystemSavedGroups(const System& system) : system_(system) {}
@@ -46,7 +46,7 @@ ORB_Sequence<SavedGroup> SystemSavedGroups::savedGroups() {
 }
 
 SavedGroup SystemSavedGroups::findSavedGroup(const String& name) {
-    const String key = removeWhiteSpace(name, kListNameLength);
+    const String key = storedName(name);
     TransactionOnLevel level;
     if (level.begin() != 0) return SavedGroup();
     DatabaseObject row;

@@ -2,15 +2,15 @@
 // (module systemv). See repository/version/SystemVersionActivation.h.
 #include "repository/version/SystemVersionActivation.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "message/Messages112.h"
+#include "repository/core/CatalogueText.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
-#include "repository/version/CatalogueText.h"
-#include "repository/version/ErrorStackMark.h"
 #include "repository/version/SystemVersionQueries.h"
 #include "repository/version/SystemVersion_proxy.h"
 

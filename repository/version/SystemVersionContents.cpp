@@ -2,6 +2,7 @@
 // repository/version/SystemVersionContents.h.
 #include "repository/version/SystemVersionContents.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "message/Messages112.h"
 #include "repository/core/HandleAccess.h"
@@ -11,7 +12,6 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
-#include "repository/version/ErrorStackMark.h"
 #include "repository/version/ExternalLinkList_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemFileLinkList_proxy.h"

@@ -6,6 +6,7 @@
 #include "base/Message.h"
 #include "base/Messenger.h"
 #include "message/Messages112.h"
+#include "repository/core/CatalogueText.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
@@ -14,12 +15,11 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/project/System_proxy.h"
-#include "repository/version/CatalogueText.h"
 #include "repository/version/OwnSelection.h"
 #include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
-#include "repository/version/VersionNameTexts.h"
 #include "repository/version/WorkItem_proxy.h"
 
 #include <cstdint>
@@ -81,7 +81,7 @@ void SystemVersionCopy::reportFile(FileVersion_proxy* version) {
 FileVersion SystemVersionCopy::namesake(FileVersion_proxy* version) {
     File_proxy* file = loadedProxy(version->file());
     if (file == nullptr) return FileVersion();
-    return version_.findFileVersion(file->qualifiedName(kQualifiedSeparator), file->type());
+    return version_.findFileVersion(file->qualifiedName(kQualifiedNameSeparator), file->type());
 }
 
 // ---- the selective copy ----

@@ -2,6 +2,7 @@
 // repository/version/SystemVersionFileReferences.h.
 #include "repository/version/SystemVersionFileReferences.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/PathName.h"
 #include "message/Messages112.h"
@@ -12,7 +13,6 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
-#include "repository/version/ErrorStackMark.h"
 #include "repository/version/ExternalLinkList_proxy.h"
 #include "repository/version/ExternalLink_proxy.h"
 #include "repository/version/SystemFileReferenceList_proxy.h"

@@ -2,6 +2,7 @@
 // repository/version/SystemVersionGroups.h.
 #include "repository/version/SystemVersionGroups.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "message/Messages112.h"
 #include "orb/ORB_narrow.h"
@@ -15,7 +16,6 @@
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/project/System_proxy.h"
-#include "repository/version/ErrorStackMark.h"
 #include "repository/version/OwnSelection.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"

@@ -2,6 +2,7 @@
 // repository/version/SystemVersionItemKeeping.h.
 #include "repository/version/SystemVersionItemKeeping.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "message/Messages112.h"
@@ -22,7 +23,6 @@
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/System_proxy.h"
-#include "repository/version/ErrorStackMark.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemVersionQueries.h"
 #include "repository/version/SystemVersion_proxy.h"

@@ -8,10 +8,10 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/version/OwnSelection.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
-#include "repository/version/VersionNameTexts.h"
 
 #include <cstdint>
 
@@ -54,7 +54,7 @@ int SystemVersionSavedGroups::reselect(const SavedGroupVersion& version) {
         FileVersion_proxy* savedVersion = loadedProxy(versions[i]);
         File_proxy* file = loadedProxy(savedVersion->file());
         const FileVersion held = file == nullptr ? FileVersion()
-                                                 : version_.findFileVersion(file->qualifiedName(kQualifiedSeparator),
+                                                 : version_.findFileVersion(file->qualifiedName(kQualifiedNameSeparator),
                                                                             file->type());
         FileVersion_proxy* selected = loadedProxy(held);
         if (selected != nullptr && selected->versionNumber().text() == savedVersion->versionNumber().text()) continue;

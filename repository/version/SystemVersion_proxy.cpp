@@ -1,7 +1,7 @@
 // System versions (module systemv). See repository/version/SystemVersion_proxy.h.
 #include "repository/core/HandleAccess.h"
-#include "repository/version/CatalogueText.h"
-#include "repository/version/ErrorStackMark.h"
+#include "base/ErrorStack.h"
+#include "repository/core/CatalogueText.h"
 #include "repository/version/OwnSelection.h"
 #include "repository/version/SystemVersion_proxy.h"
 
@@ -28,6 +28,7 @@
 #include "repository/files/File_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/files/QualifiedNames.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
@@ -124,7 +125,7 @@ FileKey keyOf(const FileVersion& version) {
     FileVersion_proxy* proxy = loadedProxy(version);
     File_proxy* file = proxy == nullptr ? nullptr : loadedProxy(proxy->file());
     if (file == nullptr) return FileKey();
-    return FileKey{file->qualifiedName(kQualifiedSeparator), String(file->type())};
+    return FileKey{file->qualifiedName(kQualifiedNameSeparator), String(file->type())};
 }
 
 // Counts the declarations handled and reports every so many.
@@ -864,7 +865,7 @@ int SystemVersion_proxy::takeOverDeclaration(const WorkItem& item) {
     if (held == nullptr) {
         Item_proxy* named = loadedProxy(declared);
         FullName text(kMessageItemText);
-        if (named != nullptr) text << named->qualifiedName(kQualifiedSeparator) << String(named->type());
+        if (named != nullptr) text << named->qualifiedName(kQualifiedNameSeparator) << String(named->type());
         raiseServerError(kMessageNotCreated, kModule, kLineNotDeclared) << text.text();
         return -1;
     }

@@ -2,6 +2,7 @@
 // links of a version (module version). See repository/version/Version_proxy.h.
 #include "repository/version/Version_proxy.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/QZList.h"
 #include "database/Database.h"
@@ -15,7 +16,6 @@
 #include "repository/core/User_proxy.h"
 #include "repository/corporate/Corporate_proxy.h"
 #include "repository/project/ConfigVersion_proxy.h"
-#include "repository/version/ErrorStackMark.h"
 #include "repository/version/MergeLinkList_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
 #include "repository/version/VersionClassName.h"
