@@ -8,7 +8,7 @@ header declares:
     row 67 int "remove(PropertyReference const & obj)" delegate=SystemVersionPropertyReferences
                                          a row of the class: its operation (under its export
                                          name) is the delegate's operation of that name
-    forward SystemVersionActivation "int activateFileVersions()"
+    forward Counting "int count(String const & what, int from) const"
                                          an operation that is no row of the class (a base's
                                          row, a member of a core interface or of the class's
                                          own): its C++ declaration, the parameters named

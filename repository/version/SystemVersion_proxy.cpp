@@ -48,7 +48,6 @@
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
-#include "repository/version/SystemVersionActivation.h"
 #include "repository/version/SystemVersionCopy.h"
 #include "repository/version/SystemVersionFileReferences.h"
 #include "repository/version/SystemVersionGroups.h"
@@ -428,10 +427,6 @@ CustomLevelVersion SystemVersion_proxy::enclosingLevelVersion(const ConfigVersio
     return widened<CustomLevelVersion>(selected);
 }
 
-// ---- activation ----
-
-// ---- the linking queries ----
-
 // ---- the lists' contents, their look-ups and freezing ----
 
 namespace {
@@ -618,6 +613,118 @@ int SystemVersion_proxy::freezeGroupVersions(const String& comments) {
         if (version->status() == Version_proxy::kWorking && version->freeze(comments) != 0) return -1;
     }
     return 0;
+}
+
+// ---- activation and the linking queries ----
+
+int SystemVersion_proxy::activate() {
+    const bool prepared = ensureLoaded() == 0 && setStatus(Version_proxy::kActivating) == 0 && updateRow() == 0 &&
+                          loadItems() == 0 && activateFileVersions() == 0 && activateGroupVersions() == 0;
+    if (!prepared) {
+        raiseServerError(kMessageNotActivated, kModule, kLineNotActivated) << persistentObjectText(this);
+        clearCache();
+        return -1;
+    }
+    if (Version_proxy::activate() != 0 || activateCustomFileVersions() != 0) {
+        clearCache();
+        return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::activateFileVersions() {
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<FileVersion> versions = allFileVersions();
+    if (errorStackGrewSince(mark)) return -1;
+    const SystemVersion self(this);
+    for (int32_t i = 0; i < versions.length; ++i) {
+        if (loadedProxy(versions[i])->prepareSelection(self) != 0) return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::activateGroupVersions() {
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<GroupVersion> versions = groupVersions();
+    if (errorStackGrewSince(mark)) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        GroupVersion_proxy* version = loadedProxy(versions[i]);
+        if (version->status() == Version_proxy::kDeactivated && version->activate() != 0) return -1;
+    }
+    return 0;
+}
+
+// A deactivated version has its declarations in the items file already: writing them again
+// would replace the file by an empty one.
+int SystemVersion_proxy::deactivate() {
+    if (ensureLoaded() != 0) return -1;
+    if (status() == Version_proxy::kDeactivated) return 0;
+    if (Version_proxy::deactivate() != 0 || deactivateCustomFileVersions() != 0) return -1;
+    if (deactivateFileVersions() != 0 || deactivateGroupVersions() != 0 || saveItems() != 0) {
+        return refused(kMessageNotDeactivated, kLineNotDeactivated);
+    }
+    return 0;
+}
+
+// A version that an active system version still links stays; one only an active reference
+// uses is frozen; any other is put away. A count that cannot be had fails the step rather
+// than pass for a use.
+int SystemVersion_proxy::deactivateFileVersions() {
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<FileVersion> versions = allFileVersions();
+    if (errorStackGrewSince(mark)) return -1;
+    const String comments = catalogueMessageText(kMessageDeactivationComment);
+    for (int32_t i = 0; i < versions.length; ++i) {
+        FileVersion_proxy* version = loadedProxy(versions[i]);
+        const int links = version->referrerCount(1);
+        if (links > 0) continue;
+        const int references = links < 0 ? -1 : version->referenceCount(1);
+        int result = -1;
+        if (references == 0) {
+            result = version->deactivateIfUnused();
+        } else if (references > 0) {
+            result = version->status() == Version_proxy::kWorking ? version->freeze(comments) : 0;
+        }
+        if (result != 0) {
+            raiseServerError(kMessageNotDeactivated, kModule, kLineFileVersionNotDeactivated) << version->fullName();
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::deactivateGroupVersions() {
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<GroupVersion> versions = groupVersions();
+    if (errorStackGrewSince(mark)) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        GroupVersion_proxy* version = loadedProxy(versions[i]);
+        const int links = version->referrerCount(1);
+        if (links < 0) return -1;
+        if (links == 0 && version->deactivate() != 0) return -1;
+    }
+    return 0;
+}
+
+RepositoryObject SystemVersion_proxy::referrer() {
+    return SystemVersionQueries(*this).firstLinkingVersion();
+}
+
+RepositoryObject SystemVersion_proxy::frozenReferrer() {
+    return SystemVersionQueries(*this).firstNonWorkingLinkingVersion();
+}
+
+int SystemVersion_proxy::referrerCount(int notDeactivatedOnly) {
+    if (ensureLoaded() != 0) return -1;
+    return SystemVersionQueries(*this).linkCount(notDeactivatedOnly);
+}
+
+ConfigVersion SystemVersion_proxy::findContext() {
+    if (status() != Version_proxy::kWorking) {
+        raiseServerError(kMessageNotWorking, kModule, kLineContextNotWorking) << persistentObjectText(this);
+        return ConfigVersion();
+    }
+    return SystemVersionQueries(*this).contextOf();
 }
 
 // ---- file versions ----

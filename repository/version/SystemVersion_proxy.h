@@ -34,7 +34,10 @@
 //             the configuration versions could not follow)
 //     declarationKeeper, checkScope, newItemSaver, removeUnusedDeclarations (810 to 830): see
 //             SystemVersionItemKeeping
-//     activate, deactivate (910 to 925): see SystemVersionActivation::activate, ::deactivate
+//     112121 (910 activate: the status, the declarations, the file or group versions)
+//     112136 (920 deactivate: a file version could not be put away, naming it; 925 the file
+//             versions, the group versions or the declarations, naming the version)
+//     112175 (950 findContext: the version is not working)
 //     112172 (1060 checkFileVersionAbsent: a file version of the item and type is held)
 //     112133 (1110 createFileVersion, the text of the file's full name)
 //     derive, each closed by 112137 (1206, 1211, 1220): 112191 (1205 another system's
@@ -547,8 +550,10 @@ public:
     CustomLevelVersion enclosingLevelVersion(const ConfigVersion& context) override;
 
     // ---- activation and the linking queries ----
-    // Status 5, the declarations from the items file, the contents activated, then status 2
-    // and the custom file versions: 0 or -1 (the cache cleared on failure).
+    // Status 5, the declarations from the items file, the contents activated (the selection of
+    // every file version, local and referred, prepared; the deactivated group versions
+    // activated), then status 2 and the custom file versions: 0 or -1 (the cache cleared on
+    // failure).
     int activate() override;
     // Status 3 (a working version frozen first) and the custom file versions, then the file
     // and group versions no active version uses any more and the declarations put away: 0 or
@@ -658,6 +663,18 @@ private:
     int freezeLocalFileVersions(const String& comments);
     int fixSelectedFileReferences();
     int freezeGroupVersions(const String& comments);
+
+    // ---- activation and the linking queries ----
+    static constexpr int kLineNotActivated = 910;
+    static constexpr int kLineFileVersionNotDeactivated = 920;
+    static constexpr int kLineNotDeactivated = 925;
+    static constexpr int kLineContextNotWorking = 950;
+    // The steps of activate and deactivate on the file and group versions: 0, or -1 at the
+    // first failure.
+    int activateFileVersions();
+    int activateGroupVersions();
+    int deactivateFileVersions();
+    int deactivateGroupVersions();
 
     // ---- file versions ----
     // Pushes message naming object and the version at line: -1.
