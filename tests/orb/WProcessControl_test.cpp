@@ -297,7 +297,9 @@ TEST_F(WProcessControlTest, WatcherFailureIsReportedOnceAndTheWatcherGoesOn) {
     EXPECT_EQ(expected, stackEntries());
     EXPECT_EQ(0, control.error());
     ExceptionHandler::instance().clear();
-    if (markerWatched != 0) ASSERT_EQ(0, control.watch(&marker));
+    if (markerWatched != 0) {
+        ASSERT_EQ(0, control.watch(&marker));
+    }
 
     // Reported: the watcher resumes without the closed descriptor and reaps the marker.
     ASSERT_TRUE(reapUntil(control, 1));
