@@ -15,8 +15,11 @@
 #include "orb/ORB_admin.h"
 #include "orb/ORB_object.h"
 #include "orb/ReplyContext.h"
+#include "repository/ItemFinder.h"
+#include "repository/PropertyObject.h"
 #include "repository/core/CachedRow.h"
 #include "repository/core/FullName.h"
+#include "repository/core/OBIDSet.h"
 #include "repository/core/ProjectCalls.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/ServerMessages.h"
@@ -24,15 +27,22 @@
 #include "repository/core/Transaction.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
+#include "repository/files/DiagramRefCalls.h"
+#include "repository/files/FSDir.h"
+#include "repository/files/FSName.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
+#include "repository/files/ItemFinder_proxy.h"
+#include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/QualifiedNames.h"
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/Config_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
+#include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
 #include "repository/project/System_proxy.h"
 #include "repository/version/DefinitionMover.h"
@@ -51,12 +61,10 @@
 #include "repository/version/SystemVersionCopy.h"
 #include "repository/version/SystemVersionFileReferences.h"
 #include "repository/version/SystemVersionGroups.h"
-#include "repository/version/SystemVersionItemKeeping.h"
 #include "repository/version/SystemVersionList_proxy.h"
 #include "repository/version/SystemVersionPropertyReferences.h"
 #include "repository/version/SystemVersionQueries.h"
 #include "repository/version/SystemVersionSavedGroups.h"
-#include "repository/version/SystemVersionScopes.h"
 #include "repository/version/VersionNameTexts.h"
 #include "repository/version/Versionable_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
@@ -404,7 +412,219 @@ int SystemVersion_proxy::touchFileLink(const File& file, const Item&) {
     return 0;
 }
 
-// ---- item keeping ----
+// ---- item keeping and the scopes of declarations ----
+
+namespace {
+
+// Undeclared items only, when a diagram lists the items it refers to.
+constexpr int kUndeclaredOnly = 1;
+
+bool sameWorkItemObject(const WorkItem& one, const WorkItem& other) {
+    return !one.isNull() && !other.isNull() && handleId(one).compare(handleId(other)) == 0;
+}
+
+}  // namespace
+
+ItemFinder SystemVersion_proxy::enclosingScope(const ConfigVersion& context) {
+    Phase_proxy* held = loadedProxy(phase());
+    const PhaseVersion selected = held == nullptr ? PhaseVersion() : held->selectedVersion(context);
+    return widened<ItemFinder>(selected);
+}
+
+ItemKeeper SystemVersion_proxy::declarationKeeper(Item::Scope scope) {
+    if (scope != 0 && scope != Item::FileScope) return ItemKeeper(this);
+    scopeRefused(scope, kLineKeeperScopeRefused);
+    return ItemKeeper();
+}
+
+int SystemVersion_proxy::checkScope(Item::Scope scope) {
+    if (scope == Item::PhaseScope || scope == Item::PhaseRefScope || scope == Item::SystemScope) return 0;
+    scopeRefused(scope, kLineScopeRefused);
+    return -1;
+}
+
+// A scope's text names only the scopes 0 to 4; any other is named "?", so that the version
+// still fills the second field.
+void SystemVersion_proxy::scopeRefused(Item::Scope scope, int line) {
+    Message& refusal = raiseServerError(kMessageScopeRefused, kModule, line);
+    if (scope >= 0 && scope <= Item::FileScope) {
+        refusal << scope;
+    } else {
+        refusal << String(kUnknown);
+    }
+    refusal << persistentObjectText(this);
+}
+
+// A failed look-up counts as another definition, so that nothing is declared over it.
+int SystemVersion_proxy::declarationBlocked(const Item& item, Item::Scope scope) {
+    const int mark = ExceptionHandler::instance().count();
+    const WorkItem own = findWorkItem(item);
+    if (errorStackGrewSince(mark)) return 1;
+    WorkItem_proxy* declaration = loadedProxy(own);
+    if (declaration != nullptr && declaration->scope() != Item::PhaseRefScope) return 1;
+    if (scope != Item::PhaseScope) return 0;
+    const ConfigVersion context = currentContext();
+    if (context.isNull()) return 0;
+    Phase_proxy* held = loadedProxy(phase());
+    PhaseVersion_proxy* selected = held == nullptr ? nullptr : loadedProxy(held->selectedVersion(context));
+    if (selected == nullptr) return 0;
+    return selected->findDefinition(item, context).isNull() ? 0 : 1;
+}
+
+ItemSaver* SystemVersion_proxy::newItemSaver() {
+    const System held = system();
+    SystemCalls* calls = callsOf<SystemCalls>(System(loadedProxy(held)));
+    if (calls == nullptr) {
+        raiseServerError(kMessageMissing, kModule, kLineNoDirectory) << System_classInfo.name;
+        return nullptr;
+    }
+    return new ItemSaver(calls->directory().path(), FSName(held), FSName(static_cast<ORB_proxy*>(this)));
+}
+
+// Every mark is made before anything is destroyed, and a message raised while marking (an
+// object or a diagram that could not be read) leaves every declaration in place: what could
+// not be looked at may still be used.
+int SystemVersion_proxy::removeUnusedDeclarations() {
+    if (ensureIndexLoaded() != 0) return -1;
+    const int mark = ExceptionHandler::instance().count();
+    OBIDSet used;
+    System_proxy* held = loadedProxy(system());
+    const Item systemItem = held == nullptr ? Item() : held->item();
+    if (!systemItem.isNull()) collectScopes(used, systemItem);
+    if (markLocalFileItems(used) != 0 || markPropertyItems(used) != 0 || errorStackGrewSince(mark)) return -1;
+    return removeDeclarationsExcept(used);
+}
+
+int SystemVersion_proxy::markLocalFileItems(OBIDSet& used) {
+    const ORB_Sequence<FileVersion> versions = localFileVersions();
+    for (int32_t i = 0; i < versions.length; ++i) {
+        FileVersion_proxy* version = loadedProxy(versions[i]);
+        File_proxy* file = loadedProxy(version->file());
+        const Item item = file == nullptr ? Item() : file->item();
+        if (!item.isNull() && !findWorkItem(item).isNull()) collectScopes(used, item);
+        const Diagram diagram = handleAs<Diagram>(versions[i]);
+        if (diagram.isNull()) continue;
+        DiagramRefCalls* refs = callsOf<DiagramRefCalls>(diagram);
+        if (refs == nullptr || refs->collectReferencedItems(used, kUndeclaredOnly) != 0) {
+            raiseServerError(kMessageNotRead, kModule, kLineDiagramItemsNotRead) << version->fullName();
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// The objects are fetched after the rows are read, so that no query runs inside the fetch.
+int SystemVersion_proxy::markPropertyItems(OBIDSet& used) {
+    std::vector<std::pair<OBID, OBID>> rows;
+    if (SystemVersionQueries(*this).propertyItemRows(rows) != 0) return -1;
+    for (const auto& [objectId, itemId] : rows) {
+        const PropertyObject object(objectId);
+        PropertyObject_proxy* holder = object.get();
+        if (holder == nullptr || holder->ensureLoaded() != 0) continue;
+        const ItemKeeper keeper = holder->itemKeeper();
+        if (keeper.isNull() || static_cast<ORB_proxy*>(keeper.get())->id().compare(id()) != 0) continue;
+        const Item item(itemId);
+        if (!findWorkItem(item).isNull()) collectScopes(used, item);
+    }
+    return 0;
+}
+
+// Item rows come from restored dumps: a cycle of qualifiers ends the walk without a match.
+int SystemVersion_proxy::isFileItem(const Item& item) {
+    if (ensureLoaded() != 0) return -1;
+    const ORB_Sequence<SystemFileLink> links = fileVersionLinks();
+    for (int32_t i = 0; i < links.length; ++i) {
+        SystemFileLink_proxy* link = loadedProxy(links[i]);
+        File_proxy* file = link == nullptr ? nullptr : loadedProxy(link->file());
+        OBIDSet walked;
+        for (Item step = file == nullptr ? Item() : file->item(); !step.isNull(); step = step->qualifier()) {
+            if (walked.insert(handleId(step)) == 0) break;
+            if (step == item) return -1;
+        }
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::checkTopLevel(const Item& item, int message, int line) {
+    Item_proxy* held = loadedProxy(item);
+    if (held == nullptr || held->qualifier().isNull()) return 0;
+    raiseServerError(message, kModule, line);
+    return -1;
+}
+
+int SystemVersion_proxy::declared(const Item& item, Item::Scope scope) {
+    return declareItem(item, scope).isNull() ? -1 : 0;
+}
+
+// A phase declaration of the version's own is the definition it finds; a reference of its own
+// gives way to the definition in reach, or to a new system-local declaration without one.
+int SystemVersion_proxy::import(const Item& item) {
+    if (refusedNull(item)) return -1;
+    if (checkModify() != 0) return -1;
+    if (checkTopLevel(item, kMessageImportQualified, kLineImportQualified) != 0) return -1;
+    const ConfigVersion context = currentContext();
+    const WorkItem definition = findDefinition(item, context);
+    const WorkItem own = findWorkItem(item);
+    if (own.isNull()) {
+        if (definition.isNull()) return declared(item, Item::SystemScope);
+        return copyDeclaration(definition, Item::SystemScope);
+    }
+    const Item::Scope scope = own->scope();
+    if (scope != Item::PhaseScope && scope != Item::PhaseRefScope) {
+        scopeRefused(scope, kLineImportScope);
+        return -1;
+    }
+    if (sameWorkItemObject(definition, own)) return own->setScope(Item::SystemScope);
+    if (definition.isNull()) return declared(item, Item::SystemScope);
+    if (removeDeclaration(own) != 0) return -1;
+    return copyDeclaration(definition, Item::SystemScope);
+}
+
+int SystemVersion_proxy::checkChange(const Item& item, int restricted, int restrictedLine, int qualifiedMessage,
+                                     int qualifiedLine) {
+    if (refusedNull(item)) return -1;
+    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
+    if (restricted != 0) {
+        raiseServerError(kMessageRestricted, kModule, restrictedLine);
+        return -1;
+    }
+    return checkTopLevel(item, qualifiedMessage, qualifiedLine);
+}
+
+// Without a phase version selected for the system in the context there is no enclosing
+// definition, and a system-local declaration becomes a phase one.
+int SystemVersion_proxy::exportItem(const Item& item, int restricted) {
+    if (checkChange(item, restricted, kLineExportRestricted, kMessageExportQualified, kLineExportQualified) != 0) return -1;
+    const ConfigVersion context = currentContext();
+    const WorkItem own = findWorkItem(item);
+    if (own.isNull()) {
+        raiseServerError(kMessageNotDeclared, kModule, kLineExportNotDeclared);
+        return -1;
+    }
+    const Item::Scope scope = own->scope();
+    if (scope == Item::PhaseScope) return 0;
+    if (scope == Item::SystemScope) {
+        ItemFinder_proxy* enclosing = enclosingScope(context).get();
+        const WorkItem outside = enclosing == nullptr ? WorkItem() : enclosing->findDefinition(item, context);
+        if (!outside.isNull()) {
+            raiseServerError(kMessageDefinedOutside, kModule, kLineDefinedOutside) << outside->owner();
+            return -1;
+        }
+    }
+    return own->setScope(Item::PhaseScope);
+}
+
+int SystemVersion_proxy::refer(const Item& item, int restricted) {
+    if (checkChange(item, restricted, kLineReferRestricted, kMessageReferQualified, kLineReferQualified) != 0) return -1;
+    const WorkItem own = findWorkItem(item);
+    if (own.isNull()) return declared(item, Item::PhaseRefScope);
+    if (own->scope() == Item::PhaseRefScope) return 0;
+    if (isFileItem(item) != 0) {
+        raiseServerError(kMessageReferToFileItem, kModule, kLineReferToFileItem) << item->name();
+        return -1;
+    }
+    return own->setScope(Item::PhaseRefScope);
+}
 
 // ---- custom file versions ----
 

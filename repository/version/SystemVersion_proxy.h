@@ -32,8 +32,11 @@
 //     112294 (705 freeze: a working version of an external file is selected)
 //     112145 (710 freeze: the file versions, 715 the references, 720 the group versions, 725
 //             the configuration versions could not follow)
-//     declarationKeeper, checkScope, newItemSaver, removeUnusedDeclarations (810 to 830): see
-//             SystemVersionItemKeeping
+//     112215 (810 declarationKeeper: scope 0 or 4, 815 checkScope: a scope other than 1 to 3;
+//             the scope's name and the version)
+//     112173 (820 newItemSaver: the system has no directory; the class name "System")
+//     112159 (830 removeUnusedDeclarations: a diagram's referenced items could not be read;
+//             its full name)
 //     112121 (910 activate: the status, the declarations, the file or group versions)
 //     112136 (920 deactivate: a file version could not be put away, naming it; 925 the file
 //             versions, the group versions or the declarations, naming the version)
@@ -53,6 +56,16 @@
 //             not be counted, 1570 not removed or still used), 112155 (1560 the link could not
 //             be removed), 112182 (1565 the links left), 112293 (1566 the references left)
 //     the file references and external links (1605 to 1755): see SystemVersionFileReferences
+//     import, export and refer, after the modify check (112185): 112224 (1805 import: a
+//             qualified item), 112215 (1810 import: the version declares the item with a
+//             scope other than 1 or 2; the scope's name and the version), 112226 (1820
+//             export, 1840 refer: restricted), 112225 (1825 export: a qualified item), 112232
+//             (1830 export: the version does not declare the item), 112233 (1835 export: a
+//             system-local declaration that the enclosing scope of the context defines; the
+//             keeper of that definition), 112228 (1845 refer: a qualified item), 112222 (1850
+//             refer: the item is that of a linked file or qualifies one; its name), and the
+//             messages of declaring, adopting, removing and changing the scope of
+//             declarations; a null item gets 112173 ("Item") before anything is read
 //     the literal ERROR text "ConfigVersion not supplied for %1." (2010 enclosingLevelVersion:
 //             no configuration version; the version's full name)
 //     reuse: 112333 (3405 a group of the system has a version), 112253 (3410 the saved
@@ -79,8 +92,8 @@
 //             version gets 112173 with its class name first, then 112132 naming "?"
 //     112138 (3650 deriveVersion: no new version, the freeze or the copy failed; the
 //             version); a null context 112173, then 112138
-// and the messages of the queries (SystemVersionQueries.h), of import, export and refer
-// (SystemVersionScopes.h), of moving a definition (DefinitionMover.h) and of the property
+// and the messages of the queries (SystemVersionQueries.h), of moving a definition
+// (DefinitionMover.h) and of the property
 // references (SystemVersionPropertyReferences.h). A null handle argument gets 112173 with
 // its class name, then the operation's closing message naming "?" for it.
 //
@@ -494,7 +507,7 @@ public:
     // first while working) and filled by the copy; null after 112138.
     SystemVersion deriveVersion(const ConfigVersion& context);
 
-    // ---- item keeping ----
+    // ---- item keeping and the scopes of declarations ----
     // The phase version of the system's phase that context selects, as a finder; null when
     // none.
     ItemFinder enclosingScope(const ConfigVersion& context) override;
@@ -519,11 +532,12 @@ public:
     // of objects kept here refer to. Nothing is removed when a message was raised meanwhile:
     // 0 or -1.
     int removeUnusedDeclarations() override;
-    // -1 when item or one of its qualifiers is the item of a linked file, else 0; a walk ends
-    // at an item met again.
-    int isFileItem(const Item& item);
-
-    // ---- the scope of a declaration (SystemVersionScopes); none opens a transaction level ----
+    // The scope under which the version declares an item: import makes the declaration
+    // system-local (scope 3), export a phase declaration (scope 1), refer a reference to a
+    // definition held elsewhere in the phase (scope 2). Nested declarations follow their work
+    // item's scope (WorkItem_proxy::setScope). Only top-level items change scope this way;
+    // restricted export and refer are refused. None opens a transaction level: they run in
+    // the caller's, which a raised message rolls back.
     // item declared with scope 3 here: a definition in reach adopted, an own phase
     // declaration made system-local, an own reference replaced. 0, or -1 after 112173 (null
     // item), 112185, 112224 (qualified), 112215 (declared here with scope 3 or 4 already).
@@ -535,6 +549,8 @@ public:
     // item declared here as a reference (scope 2): 0, or -1 after 112173, 112185, 112226,
     // 112228 (qualified), 112222 (the item of a linked file or one of its qualifiers).
     int refer(const Item& item, int restricted) override;
+
+    // ---- the move of a definition ----
     // def (this version's definition of a top-level item) and every linked file under that
     // item moved to newKeeper, a working version of the same phase version, in one
     // transaction level (DefinitionMover): 0, or -1 with nothing moved at the outermost level.
@@ -646,11 +662,41 @@ private:
     std::vector<ControlledObject> ownedLists();
     // Pushes message naming the version at line: -1.
     int refused(int message, int line);
+
+    // ---- item keeping and the scopes of declarations ----
+    // The raise sites' lines of item keeping and of import, export and refer.
+    static constexpr int kLineKeeperScopeRefused = 810;
+    static constexpr int kLineScopeRefused = 815;
+    static constexpr int kLineNoDirectory = 820;
+    static constexpr int kLineDiagramItemsNotRead = 830;
+    static constexpr int kLineImportQualified = 1805;
+    static constexpr int kLineImportScope = 1810;
+    static constexpr int kLineExportRestricted = 1820;
+    static constexpr int kLineExportQualified = 1825;
+    static constexpr int kLineExportNotDeclared = 1830;
+    static constexpr int kLineDefinedOutside = 1835;
+    static constexpr int kLineReferRestricted = 1840;
+    static constexpr int kLineReferQualified = 1845;
+    static constexpr int kLineReferToFileItem = 1850;
+
+    // Pushes 112215 naming scope ("?" outside 0 to 4) and the version at line.
+    void scopeRefused(Item::Scope scope, int line);
     // The steps of removeUnusedDeclarations: the declared items of the local files and what
     // the local diagrams refer to; the declared items the properties of objects kept here
     // name. 0, or -1 after a message.
     int markLocalFileItems(OBIDSet& used);
     int markPropertyItems(OBIDSet& used);
+    // -1 when item or one of its qualifiers is the item of a linked file, else 0; a walk ends
+    // at an item met again.
+    int isFileItem(const Item& item);
+    // The checks export and refer share: the item given, the row loaded, the modify check,
+    // not restricted (112226 at restrictedLine), not qualified (qualifiedMessage at
+    // qualifiedLine). 0 or -1.
+    int checkChange(const Item& item, int restricted, int restrictedLine, int qualifiedMessage, int qualifiedLine);
+    // -1 after message at line when item has a qualifier, else 0.
+    int checkTopLevel(const Item& item, int message, int line);
+    // item declared with scope: 0, or -1 when that failed.
+    int declared(const Item& item, Item::Scope scope);
 
     // ---- the lists' contents, their look-ups and freezing ----
     static constexpr int kLineExternalWorking = 705;
