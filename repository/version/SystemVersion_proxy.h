@@ -532,6 +532,10 @@ public:
     // of objects kept here refer to. Nothing is removed when a message was raised meanwhile:
     // 0 or -1.
     int removeUnusedDeclarations() override;
+    // -1 when item or one of its qualifiers is the item of a linked file, else 0; a walk ends
+    // at an item met again. Only refer asks it; it is public for its test, which walks
+    // qualifier chains that refer never reaches.
+    int isFileItem(const Item& item);
     // The scope under which the version declares an item: import makes the declaration
     // system-local (scope 3), export a phase declaration (scope 1), refer a reference to a
     // definition held elsewhere in the phase (scope 2). Nested declarations follow their work
@@ -686,9 +690,6 @@ private:
     // name. 0, or -1 after a message.
     int markLocalFileItems(OBIDSet& used);
     int markPropertyItems(OBIDSet& used);
-    // -1 when item or one of its qualifiers is the item of a linked file, else 0; a walk ends
-    // at an item met again.
-    int isFileItem(const Item& item);
     // The checks export and refer share: the item given, the row loaded, the modify check,
     // not restricted (112226 at restrictedLine), not qualified (qualifiedMessage at
     // qualifiedLine). 0 or -1.

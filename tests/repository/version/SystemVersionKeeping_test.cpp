@@ -225,45 +225,25 @@ TEST_F(SystemVersionKeepingTest, AFailingPropertyQueryRaises112159AndRemovesNoth
     EXPECT_EQ(declaredNames(), (std::vector<std::string>{"S", "unused"}));
 }
 
-// The walk up a linked file's qualifiers ends at an item met again. The version asks it when
-// one of its declarations is to become a reference, and refer takes top-level items only: a
-// qualified item is refused before the walk.
+// The walk up a linked file's qualifiers ends at an item met again.
 TEST_F(SystemVersionKeepingTest, AnItemIsAFileItemWhenALinkedFilesItemIsItOrIsQualifiedByIt) {
     const FileVersion linked = versionOf("file");
     link(version, linked);
     const Item fileItem = linked.get()->file()->item();
     const Item qualifier = storedItem("qualifier");
     const Item below = storedItem("below", fileItem);
-    const Item elsewhere = storedItem("elsewhere");
-    const Item outside = storedItem("outside");
-    for (const Item& item : {fileItem, qualifier, elsewhere, outside}) declared(item, Item::PhaseScope);
-    const auto referTo = [&](const Item& item) {
-        ExceptionHandler::instance().clear();
-        return inTransaction([&] { return proxy->refer(item, 0); });
-    };
-    const auto scopeOf = [&](const Item& item) {
-        WorkItem_proxy* held = proxy->findWorkItem(item).get();
-        return held == nullptr ? -1 : static_cast<int>(held->scope());
-    };
-    EXPECT_EQ(referTo(fileItem), -1);
-    EXPECT_EQ(repositoryLines(), std::vector<std::string>{"112222 1850"}) << raisedText();
     run("UPDATE item3 SET c_qualifier = '" + idText(qualifier) + "' WHERE c_id = '" + idText(fileItem) + "'");
     run("COMMIT WORK");
     fileItem.get()->clearCache();
-    EXPECT_EQ(referTo(qualifier), -1);
-    EXPECT_EQ(repositoryLines(), std::vector<std::string>{"112222 1850"}) << raisedText();
-    EXPECT_EQ(scopeOf(qualifier), Item::PhaseScope);
-    // An item the file's item qualifies is none of the file's; refer refuses it as qualified.
-    EXPECT_EQ(referTo(below), -1);
-    EXPECT_EQ(repositoryLines(), std::vector<std::string>{"112228 1845"}) << raisedText();
-    EXPECT_EQ(referTo(elsewhere), 0) << raisedText();
-    EXPECT_EQ(scopeOf(elsewhere), Item::PhaseRefScope);
+    EXPECT_EQ(proxy->isFileItem(fileItem), -1);
+    EXPECT_EQ(proxy->isFileItem(qualifier), -1);
+    EXPECT_EQ(proxy->isFileItem(below), 0);
+    EXPECT_EQ(proxy->isFileItem(storedItem("elsewhere")), 0);
     // The qualifier is qualified by the file's item: a cycle.
     run("UPDATE item3 SET c_qualifier = '" + idText(fileItem) + "' WHERE c_id = '" + idText(qualifier) + "'");
     run("COMMIT WORK");
     qualifier.get()->clearCache();
-    EXPECT_EQ(referTo(outside), 0) << raisedText();
-    EXPECT_EQ(scopeOf(outside), Item::PhaseRefScope);
+    EXPECT_EQ(proxy->isFileItem(storedItem("outside")), 0);
     // The item itself reports the cycle; the walk raises nothing of its own.
     for (const int number : raisedNumbers()) EXPECT_EQ(number, 112403) << raisedText();
 }
