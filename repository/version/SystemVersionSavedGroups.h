@@ -8,7 +8,7 @@
 // is asked of the saved version.
 //
 // copy brings a snapshot of any system in: the saved declarations are loaded, the work items
-// and file versions go through the group copy (repository/version/SystemVersionCopy.h), which
+// and file versions go through the group copy (SystemVersion_proxy::copyContents), which
 // selects the versions of the own system's files and copies the others, and the loaded
 // declarations are dropped again.
 //
