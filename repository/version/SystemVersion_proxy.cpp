@@ -55,7 +55,6 @@
 #include "repository/version/SystemVersionList_proxy.h"
 #include "repository/version/SystemVersionPropertyReferences.h"
 #include "repository/version/SystemVersionQueries.h"
-#include "repository/version/SystemVersionSavedGroups.h"
 #include "repository/version/SystemVersionScopes.h"
 #include "repository/version/VersionNameTexts.h"
 #include "repository/version/Versionable_proxy.h"
@@ -1050,6 +1049,72 @@ int SystemVersion_proxy::copy(const GroupVersion& version, const SystemVersion& 
 }
 
 // ---- saved group versions ----
+
+namespace {
+
+ItemKeeper asKeeper(SavedGroupVersion_proxy* version) {
+    return ItemKeeper(static_cast<ItemKeeper_proxy*>(version));
+}
+
+}  // namespace
+
+void SystemVersion_proxy::notRestored(int line, const RepositoryObject& version) {
+    raiseServerError(kMessageNotRestored, kModule, line) << version;
+}
+
+int SystemVersion_proxy::restore(const SavedGroupVersion& version) {
+    if (refusedNull(version)) {
+        notRestored(kLineRestoreNull, RepositoryObject());
+        return -1;
+    }
+    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
+    SavedGroupVersion_proxy* saved = loadedProxy(version);
+    if (saved->system() != system()) {
+        raiseServerError(kMessageOtherSystem, kModule, kLineRestoreOtherSystem);
+        notRestored(kLineRestoreOtherSystemClosed, objectHandle(saved));
+        return -1;
+    }
+    return reselect(version);
+}
+
+// A saved version whose number is the one selected here is left as it is: selecting it again
+// would change nothing but the link.
+int SystemVersion_proxy::reselect(const SavedGroupVersion& version) {
+    SavedGroupVersion_proxy* saved = loadedProxy(version);
+    const RepositoryObject named = objectHandle(saved);
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<FileVersion> versions = saved->fileVersions();
+    if (ExceptionHandler::instance().count() > mark) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        FileVersion_proxy* savedVersion = loadedProxy(versions[i]);
+        FileVersion_proxy* selected = loadedProxy(namesake(savedVersion));
+        if (selected != nullptr && selected->versionNumber().text() == savedVersion->versionNumber().text()) continue;
+        if (select(versions[i], kOwnSelection) != 0) {
+            notRestored(kLineNotReselected, named);
+            return -1;
+        }
+    }
+    if (copyItems(asKeeper(saved)) != 0) {
+        notRestored(kLineItemsNotRestored, named);
+        return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::copy(const SavedGroupVersion& version, const ConfigVersion& ctx) {
+    if (refusedNull(version)) return notCopied(kLineCopyNull, RepositoryObject());
+    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
+    SavedGroupVersion_proxy* saved = loadedProxy(version);
+    if (saved->checkPermission(RepositoryObject_proxy::kReadAction) != 0) return -1;
+    const RepositoryObject named = objectHandle(saved);
+    if (saved->loadItems() != 0) return notCopied(kLineItemsNotLoaded, named);
+    const ORB_Sequence<WorkItem> items = saved->definedItems();
+    const ORB_Sequence<FileVersion> versions = saved->fileVersions();
+    if (copyContents(versions, items, saved->system(), ctx) != 0 || saved->discardItems() != 0) {
+        return notCopied(kLineContentsNotCopied, named);
+    }
+    return 0;
+}
 
 // ---- reused corporate group versions ----
 

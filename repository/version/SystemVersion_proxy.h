@@ -62,6 +62,13 @@
 //             version)
 //     copyContents, each closed by 112132 likewise: 3070 a declaration (the work item), 3075 a
 //             file version (the version) not copied; 3074 a null file version, after 112173
+//     saved group versions: 112191 (3110 restore: the saved version belongs to another
+//             system), 112271 (3111 after 3110; 3115 a file version could not be selected,
+//             3120 the declarations could not be copied; 3105 after 112173 for a null saved
+//             version, naming "?"; the saved version), 112132 (3130 copy: the declarations
+//             could not be loaded, 3135 the contents could not be copied or the declarations
+//             dropped, 3125 after 112173 for a null saved version; the saved version, the
+//             system version)
 //     reuse: 112333 (3405 a group of the system has a version), 112253 (3410 the saved
 //             group was saved from this system), 112243 (3415 a version of the same
 //             corporate group is reused, naming it; 3430 a declaration another reuse holds
@@ -451,8 +458,28 @@ public:
     // The objects of the version that filter matches; empty for a filter of another type.
     ORB_Sequence<RepositoryObject> filterResult(const GroupFilter& filter) override;
 
-    // ---- saved group versions (repository/version/SystemVersionSavedGroups.h) ----
+    // ---- saved group versions ----
+    // A saved group version is the snapshot of what a group version held
+    // (repository/version/SavedGroupVersion_proxy.h).
+    //
+    // restore puts a snapshot of the version's own system back: each saved file version is
+    // selected again (with status 1) unless the version here of the same qualified name and
+    // type has the same version number text, and the saved declarations are copied in from the
+    // saved version's items file. The file versions the snapshot does not name stay selected;
+    // no right is asked of the saved version.
+    //
+    // copy brings a snapshot of any system in: the saved declarations are loaded, the work
+    // items and file versions go through the group copy (copyContents), which selects the
+    // versions of the own system's files and copies the others, and the loaded declarations
+    // are dropped again.
+    //
+    // Neither opens a repository transaction level.
+    //
+    // After the fetch and the modify check: the saved file versions selected unless the same
+    // numbers are selected, then the declarations copied: 0 or -1.
     int restore(const SavedGroupVersion& version) override;
+    // After the fetch, the modify check and the read right on version: its declarations and
+    // file versions copied in, file versions of another system in ctx: 0 or -1.
     int copy(const SavedGroupVersion& version, const ConfigVersion& ctx) override;
 
     // ---- reused corporate group versions ----
@@ -666,6 +693,14 @@ private:
     static constexpr int kLineContentsDeclarationNotCopied = 3070;
     static constexpr int kLineContentsNullFile = 3074;
     static constexpr int kLineContentsFileNotCopied = 3075;
+    static constexpr int kLineRestoreNull = 3105;
+    static constexpr int kLineRestoreOtherSystem = 3110;
+    static constexpr int kLineRestoreOtherSystemClosed = 3111;
+    static constexpr int kLineNotReselected = 3115;
+    static constexpr int kLineItemsNotRestored = 3120;
+    static constexpr int kLineCopyNull = 3125;
+    static constexpr int kLineItemsNotLoaded = 3130;
+    static constexpr int kLineContentsNotCopied = 3135;
     static constexpr int kLineVersionedGroups = 3405;
     static constexpr int kLineOwnSystem = 3410;
     static constexpr int kLineSameGroup = 3415;
@@ -756,6 +791,12 @@ private:
     void reportFile(FileVersion_proxy* version);
     // Pushes 112132 naming object and the version at line: -1.
     int notCopied(int line, const RepositoryObject& object);
+
+    // ---- saved group versions ----
+    // Pushes the not-restored message naming version at line.
+    static void notRestored(int line, const RepositoryObject& version);
+    // The steps of restore after the checks: 0 or -1 after 112271.
+    int reselect(const SavedGroupVersion& version);
 
     // ---- reused corporate group versions ----
     // The checks of reuse before its level: 0, or -1 after their messages.
