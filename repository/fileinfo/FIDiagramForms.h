@@ -20,6 +20,11 @@
 #include "orb/ORB_object.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyObject_proxy.h"
+// The forms reach into the diagram's proxy. Both proxies stand here, so that a file that makes
+// a graph or matrix file info where the forms are in view (one compiled in a batch with the
+// other diagram's file info) instantiates them whole.
+#include "repository/diagram/Graph_proxy.h"
+#include "repository/diagram/Matrix_proxy.h"
 #include "repository/fileinfo/FIDiagramInfo.h"
 #include "repository/fileinfo/PIPropInfo.h"
 

@@ -68,6 +68,25 @@
 //             declarations; a null item gets 112173 ("Item") before anything is read
 //     the literal ERROR text "ConfigVersion not supplied for %1." (2010 enclosingLevelVersion:
 //             no configuration version; the version's full name)
+//     the selective copy, each closed by 112132 (the object concerned, the version): 3010
+//             refused before any engine runs (a null start, after 112173; a start without a
+//             file; no selection text for a start that needs one: the start), 3015 a start
+//             that is a reused copy, after 112242 (3014, the text of 112098, the start; the
+//             start's source system version), 3020 a selection text not parsed, after 112302,
+//             and 3025 an engine run failed (the source system version), 3040 reused copies
+//             (each 112304 at 3035) or file versions without a file in the copy engine's
+//             selection (the text of 112306), 3050 a declaration not taken over (the work
+//             item), 3060 a file version not selected, made or given the contents (the
+//             version)
+//     copyContents, each closed by 112132 likewise: 3070 a declaration (the work item), 3075 a
+//             file version (the version) not copied; 3074 a null file version, after 112173
+//     saved group versions: 112191 (3110 restore: the saved version belongs to another
+//             system), 112271 (3111 after 3110; 3115 a file version could not be selected,
+//             3120 the declarations could not be copied; 3105 after 112173 for a null saved
+//             version, naming "?"; the saved version), 112132 (3130 copy: the declarations
+//             could not be loaded, 3135 the contents could not be copied or the declarations
+//             dropped, 3125 after 112173 for a null saved version; the saved version, the
+//             system version)
 //     reuse: 112333 (3405 a group of the system has a version), 112253 (3410 the saved
 //             group was saved from this system), 112243 (3415 a version of the same
 //             corporate group is reused, naming it; 3430 a declaration another reuse holds
@@ -387,16 +406,45 @@ public:
     // link out of the list and destroyed, in a transaction level: 0, or -1 after 112155.
     int remove(const ExternalLink& link) override;
 
-    // ---- copies of many file versions (repository/version/SystemVersionCopy.h) ----
-    // The selective copy of the file versions and declarations the engines select from
-    // fileVers under atConflict: 0 or -1.
+    // ---- copies of many file versions ----
+    // The selective copy widens start file versions into a selection through selection engines
+    // (repository/version/SelectEngine_proxy.h), one per file type met: an engine reads the
+    // selection text of the first start of its type (with a single selection text, the first
+    // engine serves every later start, whatever its type), and runs from each start in the
+    // system version that the configuration version selects of the start's system. External
+    // starts are skipped. The copy engine then takes the selected declarations over
+    // (unqualified items before qualified ones) and selects or copies the selected file
+    // versions under a conflict mode:
+    //     0 reportOnly      nothing copied; copied is replaced by the selection's file versions
+    //     1 stopOnConflict  a file of another system that has a version here of its qualified
+    //                       name and type, or a declaration seen here whose take-over fails,
+    //                       aborts the repository transaction: -1 without a message
+    //     2 overwrite       declarations seen here and file versions of the same qualified name
+    //                       and type are overwritten (also every value other than 0, 1 and 3)
+    //     3 keepExisting    declarations seen here and existing file versions stay; own files'
+    //                       versions are not selected
+    // The group copy (copyContents) copies declarations and file versions without rights,
+    // status or mode: another system's file replaces the version of the same qualified name
+    // and type.
+    //
+    // Progress 112090 (the number of work items as "%d items", then each file version, with
+    // the system version) goes through the messenger at once. None of the copies opens a
+    // repository transaction level; work done before a failure stays unless the caller's
+    // level aborts.
+    //
+    // The selective copy: after the fetch and the modify check, the starts are widened into a
+    // selection; none of its file versions or none of its work items: 0 with copied
+    // unchanged; reportOnly: copied replaced, 0; else copySelection. 0 or -1.
     int copy(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs,
              SystemVersion::Conflict atConflict, ORB_Sequence<FileVersion>& copied,
              const ConfigVersion& configVersion) override;
-    // The copy engine that the selective copy ends in: 0 or -1.
+    // The copy engine that the selective copy ends in: after the fetch and the modify check,
+    // the check pass, the declarations and the files; what it selected or copied is appended
+    // to copied. 0 or -1.
     int copySelection(const ORB_Sequence<FileVersion>& fileVersions, const ORB_Sequence<WorkItem>& workItems,
                       SystemVersion::Conflict atConflict, ORB_Sequence<FileVersion>& copied);
-    // The group copy of work items and file versions from the system from: 0 or -1.
+    // The group copy of work items and file versions from the system from, file versions of
+    // another system copied in configVersion: 0 or -1.
     int copyContents(const ORB_Sequence<FileVersion>& fileVersions, const ORB_Sequence<WorkItem>& workItems,
                      const System& from, const ConfigVersion& configVersion);
     // A new selection engine for the file type, owned by the caller: a plain one. A derived
@@ -431,8 +479,28 @@ public:
     // The objects of the version that filter matches; empty for a filter of another type.
     ORB_Sequence<RepositoryObject> filterResult(const GroupFilter& filter) override;
 
-    // ---- saved group versions (repository/version/SystemVersionSavedGroups.h) ----
+    // ---- saved group versions ----
+    // A saved group version is the snapshot of what a group version held
+    // (repository/version/SavedGroupVersion_proxy.h).
+    //
+    // restore puts a snapshot of the version's own system back: each saved file version is
+    // selected again (with status 1) unless the version here of the same qualified name and
+    // type has the same version number text, and the saved declarations are copied in from the
+    // saved version's items file. The file versions the snapshot does not name stay selected;
+    // no right is asked of the saved version.
+    //
+    // copy brings a snapshot of any system in: the saved declarations are loaded, the work
+    // items and file versions go through the group copy (copyContents), which selects the
+    // versions of the own system's files and copies the others, and the loaded declarations
+    // are dropped again.
+    //
+    // Neither opens a repository transaction level.
+    //
+    // After the fetch and the modify check: the saved file versions selected unless the same
+    // numbers are selected, then the declarations copied: 0 or -1.
     int restore(const SavedGroupVersion& version) override;
+    // After the fetch, the modify check and the read right on version: its declarations and
+    // file versions copied in, file versions of another system in ctx: 0 or -1.
     int copy(const SavedGroupVersion& version, const ConfigVersion& ctx) override;
 
     // ---- reused corporate group versions ----
@@ -643,6 +711,26 @@ private:
     static constexpr int kLineRemoveReferred = 1566;
     static constexpr int kLineVersionNotRemoved = 1570;
     static constexpr int kLineNoConfigVersion = 2010;
+    static constexpr int kLineStartRefused = 3010;
+    static constexpr int kLineStartMarked = 3014;
+    static constexpr int kLineStartMarkedClosed = 3015;
+    static constexpr int kLineNotParsed = 3020;
+    static constexpr int kLineNotRun = 3025;
+    static constexpr int kLineSelectionMarked = 3035;
+    static constexpr int kLineSelectionRefused = 3040;
+    static constexpr int kLineDeclarationNotCopied = 3050;
+    static constexpr int kLineFileNotCopied = 3060;
+    static constexpr int kLineContentsDeclarationNotCopied = 3070;
+    static constexpr int kLineContentsNullFile = 3074;
+    static constexpr int kLineContentsFileNotCopied = 3075;
+    static constexpr int kLineRestoreNull = 3105;
+    static constexpr int kLineRestoreOtherSystem = 3110;
+    static constexpr int kLineRestoreOtherSystemClosed = 3111;
+    static constexpr int kLineNotReselected = 3115;
+    static constexpr int kLineItemsNotRestored = 3120;
+    static constexpr int kLineCopyNull = 3125;
+    static constexpr int kLineItemsNotLoaded = 3130;
+    static constexpr int kLineContentsNotCopied = 3135;
     static constexpr int kLineVersionedGroups = 3405;
     static constexpr int kLineOwnSystem = 3410;
     static constexpr int kLineSameGroup = 3415;
@@ -752,6 +840,44 @@ private:
     // The file version left once no active system version links it: deactivated, or frozen
     // while an active reference uses it: 0 or -1.
     int putToRest(FileVersion_proxy* version);
+
+    // ---- copies of many file versions ----
+    // The conflict modes the copy engine knows; any other value acts as kOverwrite.
+    static constexpr int kReportOnly = 0;
+    static constexpr int kStopOnConflict = 1;
+    static constexpr int kOverwrite = 2;
+    static constexpr int kKeepExisting = 3;
+
+    // The file versions and work items the engines selected, each once.
+    struct Selection;
+
+    // The first start the copy cannot serve refused: 0 or -1 after 112132.
+    int refusedStarts(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs);
+    // The engines' results from every start collected into selection: 0 or -1.
+    int selectFromStarts(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs,
+                         const ConfigVersion& configVersion, Selection& selection);
+    // The check pass of the copy engine: 0, or -1 after 112132 or the abort.
+    int checkSelection(const ORB_Sequence<FileVersion>& fileVersions, int atConflict,
+                       ORB_Sequence<FileVersion>& copied);
+    // The declarations and the files of the copy engine: 0 or -1.
+    int copyDeclarations(const ORB_Sequence<WorkItem>& workItems, int atConflict);
+    int copySelectedDeclaration(const WorkItem& workItem, int atConflict);
+    int copyFiles(const ORB_Sequence<FileVersion>& fileVersions, int atConflict, ORB_Sequence<FileVersion>& copied);
+    int copyFile(FileVersion_proxy* version, int atConflict, ORB_Sequence<FileVersion>& copied);
+    // The version here of the qualified name (separator '/') and type of version's file;
+    // null when none.
+    FileVersion namesake(FileVersion_proxy* version);
+    // Reports 112090 with the number of work items, or with a file version.
+    void reportItems(int count);
+    void reportFile(FileVersion_proxy* version);
+    // Pushes 112132 naming object and the version at line: -1.
+    int notCopied(int line, const RepositoryObject& object);
+
+    // ---- saved group versions ----
+    // Pushes the not-restored message naming version at line.
+    static void notRestored(int line, const RepositoryObject& version);
+    // The steps of restore after the checks: 0 or -1 after 112271.
+    int reselect(const SavedGroupVersion& version);
 
     // ---- reused corporate group versions ----
     // The checks of reuse before its level: 0, or -1 after their messages.
