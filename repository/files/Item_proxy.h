@@ -148,8 +148,9 @@ public:
     // Every item qualified by item, directly or through others, in the order found (depth
     // first, the children of an item in the database's order); item itself not included.
     static ORB_Sequence<Item> subItems(Item_proxy* item);
-    // The qualified-name key of the item (qualifiedName('/')), fetched first when not yet
-    // fetched: the key of the indexes by qualified name.
+    // The qualified-name key of the item (qualifiedName('/')): the key an index by qualified
+    // name follows. The item keeps it current as its attributes are set, read and cleared, but
+    // no index in the system follows it today; only the tests read it.
     static KeyedValue<String>* qualifiedNameKeyOf(const Item& item);
 
 private:
