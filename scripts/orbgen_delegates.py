@@ -5,10 +5,10 @@ one call around the object: DELEGATE(*this). The description names the delegate 
 operation and the generator writes the forwarder, a member of the implementation class that its
 header declares:
 
-    row 3 ORB_Sequence<FileVersion> "localFileVersions()" delegate=SystemVersionContents
+    row 67 int "remove(PropertyReference const & obj)" delegate=SystemVersionPropertyReferences
                                          a row of the class: its operation (under its export
                                          name) is the delegate's operation of that name
-    forward SystemVersionActivation "int activateFileVersions()"
+    forward Counting "int count(String const & what, int from) const"
                                          an operation that is no row of the class (a base's
                                          row, a member of a core interface or of the class's
                                          own): its C++ declaration, the parameters named
@@ -22,8 +22,8 @@ the class's header declares:
 The forwarders go into LIB/forwards/X_forwards.inc, which the class's source file includes at
 its end (after the delegates' headers):
 
-    ORB_Sequence<FileVersion> X_proxy::localFileVersions() {
-        return SystemVersionContents(*this).localFileVersions();
+    int X_proxy::remove(const PropertyReference& obj) {
+        return SystemVersionPropertyReferences(*this).remove(obj);
     }
     User X_proxy::findUser(const String& name) {
         return users_.findUser(name);

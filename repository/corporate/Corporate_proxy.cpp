@@ -29,7 +29,6 @@
 #include "repository/corporate/ClassRecordActions.h"
 #include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/corporate/CorporateGroup_proxy.h"
-#include "repository/corporate/CorporateProjectsAndModels.h"
 #include "repository/corporate/CorporateRolesAndGroups.h"
 #include "repository/corporate/CorporateUsers.h"
 #include "repository/corporate/ModelList_proxy.h"
@@ -44,6 +43,8 @@
 #include "repository/project/Project_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "services/LockManager.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -447,6 +448,253 @@ int Corporate_proxy::destroyStorage() {
         return -1;
     }
     return 0;
+}
+
+// ---- projects and models ----
+
+namespace {
+
+String catalogueText(int number) {
+    return Message(MESSAGE, number).text();
+}
+
+// The handle, fetched when it is not yet fetched.
+template <class Handle>
+Handle fetchedHandle(const Handle& handle) {
+    if (!handle.isNull() && handle.get()->stateWord() == ORB_proxy::kNotFetched) handle.get()->ensureLoaded();
+    return handle;
+}
+
+String newModelText(const String& name, const String& type) {
+    return Model_proxy::modelFullName(name, type);
+}
+
+}  // namespace
+
+ORB_Sequence<Project> Corporate_proxy::projects() {
+    if (checkDatabase() != 0) return ORB_Sequence<Project>();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ORB_Sequence<Project>();
+    const ProjectList list = fetchedHandle(projectList());
+    if (list.isNull()) return ORB_Sequence<Project>();
+    return list.get()->projects();
+}
+
+Project Corporate_proxy::findProject(const String& name) {
+    if (checkDatabase() != 0) return Project();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Project();
+    const ProjectList list = fetchedHandle(projectList());
+    if (list.isNull()) return Project();
+    const Project found = list.get()->find(name);
+    if (level.commit() != 0) return Project();
+    return found;
+}
+
+Project Corporate_proxy::createProject(const String& name) {
+    if (reachable() != 0) return Project();
+    const String key = storedName(name);
+    if (lockForWrite(catalogueText(kMessageProjectReason)) != 0) return Project();
+    return createProjectLocked(key);
+}
+
+Project Corporate_proxy::createProjectLocked(const String& name) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const ProjectList list = fetchedHandle(projectList());
+    const Project existing = list.isNull() ? Project() : list.get()->find(name);
+    if (errors.count() > before || list.isNull()) return refuseProject(kLineProjectLookup, name);
+    if (!existing.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineProjectExists);
+        return refuseProject(kLineProjectExistsClose, name);
+    }
+    if (list.get()->checkPermission(ClassRecordActions::kInsert) != 0) {
+        return refuseProject(kLineProjectInsertRefused, name);
+    }
+    const ControlledClass record = fetchedHandle(findControlledClass(String("Project")));
+    if (record.isNull() || record.get()->checkPermission(ClassRecordActions::kCreate) != 0) {
+        return refuseProject(kLineProjectCreateRefused, name);
+    }
+    const long tableId = reserveTableId();
+    if (tableId == 0) return refuseProject(kLineProjectNoTableId, name);
+    const Project made = fetchedHandle(ProjectMakers::current().newProject(Corporate(this), tableId, name));
+    if (made.isNull() || made.get()->create() != 0) {
+        unlock();
+        return Project();
+    }
+    if (list.get()->insert(widened<ControlledObject>(made)) != 0 ||
+        ProjectMakers::current().addToIndex(list, made) != 0) {
+        return refuseProject(kLineProjectInsertFailed, name);
+    }
+    unlock();
+    return made;
+}
+
+Project Corporate_proxy::refuseProject(int line, const String& name) {
+    raiseServerError(kMessageNotCreated, kModule, line) << ProjectMakers::projectFullName(name);
+    unlock();
+    ExceptionHandler::instance().print();
+    return Project();
+}
+
+long Corporate_proxy::importedTableId(const DatabaseObject& row, bool inUse) {
+    if (row.getReference("c_corporate").compare(id()) != 0 || inUse) return 0;
+    const long tableId = row.getLong("c_tableid");
+    keepTableId(tableId);
+    return tableId;
+}
+
+int Corporate_proxy::givenTableId(DatabaseObject& row, long& tableId) {
+    if (tableId != 0) return 0;
+    tableId = reserveTableId();
+    if (tableId == 0) return -1;
+    row.setTableId(static_cast<int>(tableId));
+    return 0;
+}
+
+namespace {
+
+// Whether one of the projects carries the table id in its identifier.
+bool usesTableId(const ORB_Sequence<Project>& projects, long tableId) {
+    for (int32_t i = 0; i < projects.length; ++i) {
+        if (static_cast<long>(handleId(projects[i]).extra) == tableId) return true;
+    }
+    return false;
+}
+
+// Whether one of the models owns the table id. A model's identifier carries the corporate's
+// table id, so its own id comes from its row.
+bool usesTableId(const ORB_Sequence<Model>& models, long tableId) {
+    for (int32_t i = 0; i < models.length; ++i) {
+        const Model model = fetchedHandle(models[i]);
+        if (!model.isNull() && static_cast<long>(model.get()->TableOwner::tableId()) == tableId) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Project Corporate_proxy::importProject(DatabaseObject& row) {
+    ServerCleanup guard(kMessageNotCreated);
+    guard << row.getString("c_name");
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Project();
+    if (lockForWrite(catalogueText(kMessageImportReason)) != 0) {
+        ExceptionHandler::instance().print();
+        return Project();
+    }
+    const Project made = importProjectLocked(row);
+    if (made.isNull()) {
+        ExceptionHandler::instance().print();
+        return Project();
+    }
+    if (level.commit() != 0) return Project();
+    return made;
+}
+
+Project Corporate_proxy::importProjectLocked(DatabaseObject& row) {
+    long tableId = importedTableId(row, usesTableId(Corporate_proxy::projects(), row.getLong("c_tableid")));
+    Project made;
+    if (givenTableId(row, tableId) == 0) made = fetchedHandle(ProjectMakers::current().projectFromRow(Corporate(this), tableId, row));
+    const ProjectList list = fetchedHandle(projectList());
+    const bool stored = !made.isNull() && made.get()->insertRow() == 0 && !list.isNull() &&
+                        ProjectMakers::current().addToIndex(list, made) == 0;
+    if (!stored) {
+        unlock();
+        return Project();
+    }
+    return unlock() == 0 ? made : Project();
+}
+
+ORB_Sequence<Model> Corporate_proxy::models() {
+    if (checkDatabase() != 0) return ORB_Sequence<Model>();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ORB_Sequence<Model>();
+    const ModelList list = fetchedHandle(modelList());
+    return list.isNull() ? ORB_Sequence<Model>() : list.get()->models();
+}
+
+Model Corporate_proxy::findModel(const String& name, const String& type) {
+    if (checkDatabase() != 0) return Model();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Model();
+    const ModelList list = fetchedHandle(modelList());
+    const Model found = list.isNull() ? Model() : list.get()->find(name, type);
+    if (level.commit() != 0) return Model();
+    return found;
+}
+
+Model Corporate_proxy::createModel(const String& name, const String& type) {
+    if (reachable() != 0) return Model();
+    if (lockForWrite(catalogueText(kMessageModelReason)) != 0) return Model();
+    return createModelLocked(name, type);
+}
+
+Model Corporate_proxy::createModelLocked(const String& name, const String& type) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const ModelList list = fetchedHandle(modelList());
+    const Model existing = list.isNull() ? Model() : list.get()->find(name, type);
+    if (errors.count() > before || list.isNull()) return refuseModel(kLineModelLookup, name, type);
+    if (!existing.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineModelExists);
+        return refuseModel(kLineModelExistsClose, name, type);
+    }
+    if (list.get()->checkPermission(ClassRecordActions::kInsert) != 0) {
+        return refuseModel(kLineModelInsertRefused, name, type);
+    }
+    const ControlledClass record = fetchedHandle(findControlledClass(String("Model")));
+    if (record.isNull() || record.get()->checkPermission(ClassRecordActions::kCreate) != 0) {
+        return refuseModel(kLineModelCreateRefused, name, type);
+    }
+    const long tableId = reserveTableId();
+    if (tableId == 0) return refuseModel(kLineModelNoTableId, name, type);
+    const Model made(new Model_proxy(Corporate(this), tableId, name, type));
+    if (made.get()->create() != 0) {
+        unlock();
+        return Model();
+    }
+    if (list.get()->insert(made) != 0) return refuseModel(kLineModelInsertFailed, name, type);
+    unlock();
+    return made;
+}
+
+Model Corporate_proxy::refuseModel(int line, const String& name, const String& type) {
+    raiseServerError(kMessageNotCreated, kModule, line) << newModelText(name, type);
+    unlock();
+    ExceptionHandler::instance().print();
+    return Model();
+}
+
+Model Corporate_proxy::importModel(DatabaseObject& row) {
+    ServerCleanup guard(kMessageNotCreated);
+    guard << row.getString("c_name");
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Model();
+    if (lockForWrite(catalogueText(kMessageModelImportReason)) != 0) {
+        ExceptionHandler::instance().print();
+        return Model();
+    }
+    const Model made = importModelLocked(row);
+    if (made.isNull()) {
+        ExceptionHandler::instance().print();
+        return Model();
+    }
+    unlock();
+    if (level.commit() != 0) return Model();
+    return made;
+}
+
+Model Corporate_proxy::importModelLocked(DatabaseObject& row) {
+    long tableId = importedTableId(row, usesTableId(Corporate_proxy::models(), row.getLong("c_tableid")));
+    Model made;
+    if (givenTableId(row, tableId) == 0) made = Model(new Model_proxy(Corporate(this), tableId, row));
+    const ModelList list = fetchedHandle(modelList());
+    if (made.isNull() || made.get()->storeRow() != 0 || list.isNull() || list.get()->enter(made) != 0) {
+        unlock();
+        return Model();
+    }
+    return made;
 }
 
 // ---- opening and creating a repository ----

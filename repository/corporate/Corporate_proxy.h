@@ -40,10 +40,9 @@
 // Projects are reached through their generated interfaces and ProjectMakers
 // (repository/corporate/ProjectMakers.h).
 //
-// Three parts are kept in classes of their own, to which the corporate delegates: the users
+// Two parts are kept in classes of their own, to which the corporate delegates: the users
 // (CorporateUsers) and the roles and corporate groups (CorporateRolesAndGroups), which the
-// corporate holds with their indexes and the guest, and the projects and models
-// (CorporateProjectsAndModels), which it builds for each call.
+// corporate holds with their indexes and the guest. Its projects and models are its own.
 //
 // Failures are raised with module corporate at the lines of their operations (see the .cpp);
 // the user, role and corporate-group indexes refuse a duplicate with 112092, then the
@@ -199,6 +198,13 @@ public:
     int removeCorporateGroup(const CorporateGroup& cg) override;
 
     // ---- projects and models ----
+    // Listed and found through the project and model lists. A new one is created under the
+    // corporate's write lock, the list's insert right and the class record's create right
+    // checked and a new table id reserved for it. A row of another repository's corporate is
+    // taken over keeping its table id when it is this corporate's and no project or model of
+    // it uses that id yet (the counter raised to it, keepTableId), and with a new one
+    // otherwise. Failures are raised with module corporate and closed by 112133 naming the
+    // project or model.
     ORB_Sequence<Project> projects() override;
     Project findProject(const String& name) override;
     Project createProject(const String& name) override;
@@ -207,6 +213,8 @@ public:
     Model findModel(const String& name, const String& type) override;
     Model createModel(const String& name, const String& type) override;
     Model importModel(DatabaseObject& row);
+    // The next table id, which a new project or model takes, stored; 0 on failure.
+    long reserveTableId();
 
     // ---- small services ----
     // checkDatabase, then findOrCreateCustomFileVersion.
@@ -250,11 +258,6 @@ public:
     // ---- members the other corporate classes use ----
     // "corp_create" run and the row probed: 0 or -1 (the whole error stack cleared).
     int runCreateScript();
-    // The next table id, stored; 0 on failure.
-    long reserveTableId();
-    // The counter raised to tableId, a table id that a project or model of another corporate
-    // brings, and stored; nothing when the counter is there already.
-    void keepTableId(long tableId);
     // checkDatabase, then loading: 0 or -1.
     int reachable();
     // The rows of the corporate group version table with the version's identifier; 0 on failure.
@@ -315,6 +318,20 @@ private:
     static constexpr int kLineTablesNotCreated = 1391;
     static constexpr int kLineStorageNotCreated = 1399;
     static constexpr int kLineCreationNotCommitted = 1408;
+    static constexpr int kLineProjectLookup = 1844;
+    static constexpr int kLineProjectExists = 1847;
+    static constexpr int kLineProjectExistsClose = 1848;
+    static constexpr int kLineProjectInsertRefused = 1855;
+    static constexpr int kLineProjectCreateRefused = 1862;
+    static constexpr int kLineProjectNoTableId = 1866;
+    static constexpr int kLineProjectInsertFailed = 1880;
+    static constexpr int kLineModelLookup = 1969;
+    static constexpr int kLineModelExists = 1972;
+    static constexpr int kLineModelExistsClose = 1973;
+    static constexpr int kLineModelInsertRefused = 1980;
+    static constexpr int kLineModelCreateRefused = 1987;
+    static constexpr int kLineModelNoTableId = 1991;
+    static constexpr int kLineModelInsertFailed = 2005;
 
     // 112152 at line: null.
     static Corporate notOpened(int line);
@@ -360,6 +377,21 @@ private:
     // with the work undone, the database erased and the definition cancelled.
     int buildNewRepository(RepositoryServerDefinition& definition);
     int abandonNewRepository(RepositoryServerDefinition& definition, int line);
+
+    // ---- projects and models ----
+    // The steps of the operations inside their levels or locks.
+    Project createProjectLocked(const String& name);
+    Project refuseProject(int line, const String& name);
+    Model createModelLocked(const String& name, const String& type);
+    Model refuseModel(int line, const String& name, const String& type);
+    Project importProjectLocked(DatabaseObject& row);
+    Model importModelLocked(DatabaseObject& row);
+    // The table id a taken-over row keeps (0: a new one is needed), maxTableId raised to it.
+    long importedTableId(const DatabaseObject& row, bool inUse);
+    int givenTableId(DatabaseObject& row, long& tableId);
+    // The counter raised to tableId, a table id that a project or model of another corporate
+    // brings, and stored; nothing when the counter is there already.
+    void keepTableId(long tableId);
 
     String name_;
     String databaseHost_;

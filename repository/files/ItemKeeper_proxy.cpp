@@ -1,6 +1,6 @@
 // Item keepers (module itemkeeper): the work-item index, declaring, removing, finding, taking
-// over, moving and copying declarations; putting them away and comparing them are delegated
-// to the classes beside it. See repository/files/ItemKeeper_proxy.h.
+// over, moving, putting away and copying declarations; comparing them is delegated to the
+// class beside it. See repository/files/ItemKeeper_proxy.h.
 #include "repository/files/ItemKeeper_proxy.h"
 
 #include "base/ErrorStack.h"
@@ -26,7 +26,6 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/ItemKeeperPropertyDiffs.h"
-#include "repository/files/ItemKeeperPutAway.h"
 #include "repository/files/ItemKeeperTexts.h"
 #include "repository/files/ItemSaver.h"
 #include "repository/files/Item_proxy.h"
@@ -36,6 +35,7 @@
 #include "repository/version/Version_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -557,10 +557,58 @@ int ItemKeeper_proxy::checkNotSystemItem(const ItemKeeper& oldKeeper, const Work
     return -1;
 }
 
-// ---- putting declarations away (repository/files/ItemKeeperPutAway.h) ----
+// ---- putting declarations away ----
+
+int ItemKeeper_proxy::loadItems() {
+    const std::unique_ptr<ItemSaver> saver(newItemSaver());
+    return saver ? saver->load(ItemKeeper(this), ItemSaver::kRestoring) : -1;
+}
+
+int ItemKeeper_proxy::saveItems() {
+    const int mark = errors().count();
+    const ORB_Sequence<WorkItem> declarations = definedItems();
+    if (errors().count() > mark) return -1;
+    std::unique_ptr<ItemSaver> saver(newItemSaver());
+    if (!saver || saver->save(declarations) != 0) return -1;
+    saver.reset();
+    return discardItems();
+}
+
+int ItemKeeper_proxy::discardItems() {
+    workItems();
+    if (indexLoaded() == 0) return -1;
+    const ORB_Sequence<WorkItem> all = workItemIndex().elements();
+    for (int32_t i = 0; i < all.length; ++i) {
+        WorkItem_proxy* workItem = all[i].get();
+        if (workItem->stateWord() == ORB_proxy::kNotFetched) workItem->fetched();
+        if (workItem->destroy() != 0) return -1;
+    }
+    // Emptied, not unloaded: the keeper holds no declarations now.
+    workItemIndex().clearAll();
+    return 0;
+}
+
+WorkItem ItemKeeper_proxy::restoreWorkItem(const OBID& id, const Item& item, Item::Scope scope, int32_t createTime,
+                                           int32_t updateTime) {
+    if (refusedNull(item) || checkScope(scope) != 0 || checkNotDeclared(item, scope) != 0) {
+        return WorkItem();
+    }
+    const WorkItem made(new WorkItem_proxy(id, ItemKeeper(this), item, scope, createTime, updateTime));
+    if (made.get()->create() != 0 || workItemIndex().addAll(made) != 0) return WorkItem();
+    Transaction::logChanged(this);
+    return made;
+}
 
 int ItemKeeper_proxy::collectScopes(OBIDSet& used, const Item& item) {
-    return ItemKeeperPutAway::collectScopes(used, item);
+    std::vector<OBID> walked;
+    for (Item at = item; !at.isNull(); at = at->qualifier()) {
+        const OBID id = handleId(at);
+        // Restored rows that qualify each other would make the walk endless.
+        if (std::find(walked.begin(), walked.end(), id) != walked.end()) break;
+        walked.push_back(id);
+        if (!used.contains(id)) used.insert(id);
+    }
+    return 0;
 }
 
 // ---- copying declarations ----

@@ -31,9 +31,9 @@
 // transaction decides. The concrete keepers are also property objects, whose row deletion
 // leads to their destroy: each of them names which destroy its row deletion runs.
 //
-// Putting declarations away (ItemKeeperPutAway) and comparing their properties
-// (ItemKeeperPropertyDiffs) are delegated to the classes in the file pairs beside this one;
-// the keeper declares, removes, takes over, moves and copies declarations itself.
+// Comparing declarations' properties (ItemKeeperPropertyDiffs) is delegated to the class in
+// the file pair beside this one; the keeper declares, removes, takes over, moves, puts away
+// and copies declarations itself.
 //
 // The keeper answers the core's ItemKeeperCalls with its own members (configVersion is its
 // current context). Failures are raised with module itemkeeper:
@@ -197,8 +197,6 @@ public:
     void clearCache();
     // 1 while the index holds every work item of the keeper, else 0.
     int indexLoaded() const { return indexLoaded_; }
-    // The index as it is, not loaded.
-    WorkItemIndex& workItemIndex() { return workItemIndex_; }
 
     // 0 when item may be declared here with scope; else -1 after 112216 naming the item and
     // the keeper.
@@ -231,6 +229,7 @@ public:
     // when a check refused.
     WorkItem moveDeclaration(const WorkItem& declaration, int check);
 
+    // ---- putting declarations away ----
     // Brings the declarations of the items file back (the saver's load, restoring): 0 or -1;
     // -1 without a message of its own when the keeper has no items file.
     int loadItems();
@@ -249,6 +248,8 @@ public:
     // Adds item and every item up its qualifier chain to used, stopping at an item met again
     // on the walk: 0.
     static int collectScopes(OBIDSet& used, const Item& item);
+
+    // ---- copying declarations ----
     // Gives this keeper other's declarations: the counterpart of each item in this keeper's
     // project declared with the source's scope where there is none yet, the source's
     // properties and reuse count carried over (not for references). A source that is put
@@ -263,6 +264,9 @@ protected:
     ItemKeeper_proxy(const OBID& id, int state);
     explicit ItemKeeper_proxy(const DatabaseObject& row);
     ItemKeeper_proxy(const ORB_ClassInfo& classInfo, const TableOwner& owner);
+
+    // The index as it is, not loaded (the tests' keepers look at it).
+    WorkItemIndex& workItemIndex() { return workItemIndex_; }
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.

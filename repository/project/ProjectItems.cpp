@@ -13,7 +13,8 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Project_proxy.h"
 
-ProjectItems::ProjectItems(Project_proxy& project) : project_(project), cache_(new ItemCache(&project)) {}
+ProjectItems::ProjectItems(Project_proxy& project, Requirement requireOperable)
+    : project_(project), requireOperable_(requireOperable), cache_(new ItemCache(&project)) {}
 
 ProjectItems::~ProjectItems() = default;
 
@@ -23,7 +24,7 @@ void ProjectItems::clearCache() {
 
 Item ProjectItems::findItem(const String& name, const ItemType& type, Item qual) {
     String key;
-    if (project_.requireOperable() != 0 || Item_proxy::checkName(name, key) != 0) return Item();
+    if ((project_.*requireOperable_)() != 0 || Item_proxy::checkName(name, key) != 0) return Item();
     const Item qualifier = findQualifiedItem(qual);
     if (!qual.isNull() && qualifier.isNull()) return Item();
     const Item cached = cache_->find(key, type, qualifier);
@@ -61,7 +62,7 @@ Item ProjectItems::selectItem(const String& key, const ItemType& type, const Ite
 
 Item ProjectItems::findCreateItem(const String& name, const ItemType& type, Item qual) {
     String key;
-    if (project_.requireOperable() != 0 || Item_proxy::checkName(name, key) != 0) return Item();
+    if ((project_.*requireOperable_)() != 0 || Item_proxy::checkName(name, key) != 0) return Item();
     const Item qualifier = findCreateQualifiedItem(qual);
     if (!qual.isNull() && qualifier.isNull()) return Item();
     const Item found = findItem(name, type, qualifier);

@@ -2,7 +2,8 @@
 // space removed), type and qualifier, first in the project's item cache, then in its item
 // table, creating it (and the counterparts of its qualifier chain) when missing, and the
 // counterpart here of another project's item, its qualifier chain translated from the
-// outermost qualifier inwards. Each operation needs an operable project.
+// outermost qualifier inwards. Each operation needs an operable project: it asks the
+// project's own requirement, which the project gives the part and keeps private.
 //
 // The project holds its items with their cache: every item found or created, by name, type and
 // qualifier (repository/files/ItemCache.h), emptied whenever the project's cache is cleared.
@@ -19,8 +20,13 @@ class Project_proxy;
 
 class ProjectItems {
 public:
-    // The items of project, which holds the object, with an empty cache.
-    explicit ProjectItems(Project_proxy& project);
+    // The project's member that answers 0 when the project is operable, else -1 after its
+    // message.
+    using Requirement = int (Project_proxy::*)();
+
+    // The items of project, which holds the object, with an empty cache; each operation asks
+    // requireOperable of project first.
+    ProjectItems(Project_proxy& project, Requirement requireOperable);
     ~ProjectItems();
 
     // The operations of the same names of Project_proxy (see there).
@@ -43,5 +49,6 @@ private:
     Item counterpart(const Item& item, bool create);
 
     Project_proxy& project_;
+    Requirement requireOperable_;
     std::unique_ptr<ItemCache> cache_;
 };

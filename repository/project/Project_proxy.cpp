@@ -31,10 +31,8 @@
 #include "repository/project/HeldLoaded.h"
 #include "repository/project/PhaseList_proxy.h"
 #include "repository/project/Phase_proxy.h"
-#include "repository/project/ProjectConfigs.h"
 #include "repository/project/ProjectItems.h"
 #include "repository/project/ProjectList_proxy.h"
-#include "repository/project/ProjectPhases.h"
 #include "repository/version/SystemVersion_proxy.h"
 
 namespace {
@@ -697,9 +695,271 @@ int Project_proxy::copyRights(const RightsIndex& rights) {
     return 0;
 }
 
-// ---- phases (repository/project/ProjectPhases.h) ----
+// ---- phases ----
 
-// ---- configurations (repository/project/ProjectConfigs.h) ----
+Phase Project_proxy::newPhase(const String& name, const PhaseType& type) {
+    if (requireOperable() != 0) return Phase();
+    const String key = removeWhiteSpace(name, kMaxNameLength);
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const PhaseList list = heldLoaded(phaseList());
+    const Phase found = list.isNull() ? Phase() : list.get()->find(key, type);
+    if (errors.count() > before || list.isNull()) {
+        raiseServerError(kMessageNotCreated, kModule, kLinePhaseLookup) << Phase_proxy::phaseFullName(key, type).text();
+        return Phase();
+    }
+    if (!found.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLinePhaseExists);
+        raiseServerError(kMessageNotCreated, kModule, kLinePhaseExistsClose) << found.get()->fullName();
+        return Phase();
+    }
+    const Phase made(new Phase_proxy(Project(this), key, type));
+    if (made.get()->create() != 0) return Phase();
+    if (list.get()->add(made) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLinePhaseInsert) << made.get()->fullName();
+        return Phase();
+    }
+    return made;
+}
+
+PhaseList Project_proxy::operablePhaseList() {
+    if (requireOperable() != 0 || ensureLoaded() != 0) return PhaseList();
+    return heldLoaded(phaseList());
+}
+
+ORB_Sequence<Phase> Project_proxy::phases() {
+    const PhaseList list = operablePhaseList();
+    return list.isNull() ? ORB_Sequence<Phase>() : list.get()->phases();
+}
+
+Phase Project_proxy::findPhase(const String& name, const PhaseType& type) {
+    const PhaseList list = operablePhaseList();
+    return list.isNull() ? Phase() : list.get()->find(name, type);
+}
+
+Phase Project_proxy::firstPhase() {
+    const PhaseList list = operablePhaseList();
+    return list.isNull() ? Phase() : list.get()->first();
+}
+
+Phase Project_proxy::lastPhase() {
+    const PhaseList list = operablePhaseList();
+    return list.isNull() ? Phase() : list.get()->last();
+}
+
+Phase Project_proxy::createFirstPhase(const String& name, const PhaseType& type) {
+    if (requireOperable() != 0) return Phase();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Phase();
+    const Phase made = createFirstPhaseSteps(name, type);
+    if (made.isNull() || level.commit() != 0) return Phase();
+    return made;
+}
+
+// The first phase as this class reads it, not as a class derived from it would.
+Phase Project_proxy::createFirstPhaseSteps(const String& name, const PhaseType& type) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const Phase first = Project_proxy::firstPhase();
+    if (errors.count() > before) {
+        raiseServerError(kMessageNotCreated, kModule, kLineFirstPhaseRead) << Phase_proxy::phaseFullName(name, type).text();
+        return Phase();
+    }
+    const Phase made = newPhase(name, type);
+    if (made.isNull() || first.isNull()) return made;
+    if (made.get()->moveBefore(first) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineFirstPhaseMove) << made.get()->fullName();
+        return Phase();
+    }
+    return made;
+}
+
+Phase Project_proxy::createPhaseBefore(const String& name, const PhaseType& type, const Phase& next) {
+    return placedPhase(name, type, &Phase_proxy::moveBefore, next, kLinePhaseBeforeMove);
+}
+
+Phase Project_proxy::createPhaseBehind(const String& name, const PhaseType& type, const Phase& previous) {
+    return placedPhase(name, type, &Phase_proxy::moveBehind, previous, kLinePhaseBehindMove);
+}
+
+// A null neighbour goes to the move as given: the phase decides where that places it.
+Phase Project_proxy::placedPhase(const String& name, const PhaseType& type, int (Phase_proxy::*move)(const Phase&),
+                                 const Phase& other, int line) {
+    if (requireOperable() != 0) return Phase();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Phase();
+    const Phase made = newPhase(name, type);
+    if (made.isNull()) return Phase();
+    if ((made.get()->*move)(other) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, line) << made.get()->fullName();
+        return Phase();
+    }
+    return level.commit() == 0 ? made : Phase();
+}
+
+// ---- configurations ----
+
+namespace {
+
+// How messages name a configuration of that name.
+String configText(const String& name) {
+    FullName text(kMessageConfigText);
+    text << name;
+    return text.text();
+}
+
+}  // namespace
+
+ConfigList Project_proxy::operableConfigList() {
+    if (requireOperable() != 0 || ensureLoaded() != 0) return ConfigList();
+    return heldLoaded(configList());
+}
+
+ORB_Sequence<Config> Project_proxy::configs() {
+    const ConfigList list = operableConfigList();
+    return list.isNull() ? ORB_Sequence<Config>() : list.get()->configs();
+}
+
+Config Project_proxy::findConfig(const String& name) {
+    const ConfigList list = operableConfigList();
+    return list.isNull() ? Config() : list.get()->find(name);
+}
+
+Config Project_proxy::createConfig(const String& name) {
+    if (requireOperable() != 0) return Config();
+    const String clean = removeWhiteSpace(name, kMaxNameLength);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return Config();
+    const Config made = createConfigSteps(clean);
+    if (made.isNull() || level.commit() != 0) return Config();
+    return made;
+}
+
+Config Project_proxy::createConfigSteps(const String& clean) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const ConfigList list = heldLoaded(configList());
+    const Config found = list.isNull() ? Config() : list.get()->find(clean);
+    if (errors.count() > before || list.isNull()) {
+        raiseServerError(kMessageNotCreated, kModule, kLineConfigLookup) << configText(clean);
+        return Config();
+    }
+    if (!found.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineConfigExists);
+        raiseServerError(kMessageNotCreated, kModule, kLineConfigExistsClose) << configText(clean);
+        return Config();
+    }
+    const Config made(new Config_proxy(Project(this), clean));
+    if (made.get()->create() != 0) return Config();
+    if (list.get()->add(made) != 0) {
+        raiseServerError(kMessageNotCreated, kModule, kLineConfigInsert) << configText(clean);
+        return Config();
+    }
+    return made;
+}
+
+ORB_Sequence<ConfigVersion> Project_proxy::configVersions() {
+    if (ensureLoaded() != 0 || requireOperable() != 0) return ORB_Sequence<ConfigVersion>();
+    const ConfigList held = configList();
+    ConfigList_proxy* list = loadedProxy(held);
+    if (list == nullptr || list->checkPermission(Controlled::Read) != 0) return ORB_Sequence<ConfigVersion>();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ORB_Sequence<ConfigVersion>();
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    const ORB_Sequence<ConfigVersion> found = selectConfigVersions();
+    if (errors.count() > before || level.commit() != 0) return ORB_Sequence<ConfigVersion>();
+    return found;
+}
+
+ORB_Sequence<ConfigVersion> Project_proxy::selectConfigVersions() {
+    const String table = ::tableName(ConfigVersion_proxy::tableBaseName(), TableOwner::tableId());
+    DatabaseObject row;
+    ConfigVersion_proxy::describeColumns(row);
+    Database& db = theDatabase();
+    Query* query = db.newSelect();
+    db.selectRow(row);
+    db.from(table.chars());
+    ORB_Sequence<ConfigVersion> found;
+    while (db.fetch(query) == 0) {
+        *found.at(found.length, 1) = ConfigVersion_proxy::fromRow(row);
+    }
+    if (db.status() >= 0) return found;
+    FullName text(kMessageConfigVersionsText);
+    text << fullName();
+    raiseServerError(kMessageNotRead, kModule, kLineConfigVersionsRead) << text.text();
+    return ORB_Sequence<ConfigVersion>();
+}
+
+ConfigVersion Project_proxy::findConfigVersion(const String& name, const VersionNumber& nr) {
+    const ConfigList list = operableConfigList();
+    const Config config = list.isNull() ? Config() : list.get()->find(name);
+    Config_proxy* found = loadedProxy(config);
+    const ConfigVersionList versions = found == nullptr ? ConfigVersionList() : found->configVersionList();
+    ConfigVersionList_proxy* inList = loadedProxy(versions);
+    return inList == nullptr ? ConfigVersion() : inList->find(nr);
+}
+
+ConfigVersion Project_proxy::createConfigVersion(const Config& config) {
+    if (requireOperable() != 0) return ConfigVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ConfigVersion();
+    if (refusedNull(config)) {
+        raiseServerError(kMessageNotCreated, kModule, kLineNullConfigClose) << configText(String());
+        return ConfigVersion();
+    }
+    Config_proxy* proxy = loadedProxy(config);
+    if (proxy->project().get() != this) {
+        raiseServerError(kMessageOtherProject, kModule, kLineOtherProject) << objectHandle(proxy);
+        raiseServerError(kMessageNotCreated, kModule, kLineOtherProjectClose) << objectHandle(proxy);
+        return ConfigVersion();
+    }
+    const ConfigVersion made = proxy->createVersion();
+    if (made.isNull() || level.commit() != 0) return ConfigVersion();
+    return made;
+}
+
+ConfigVersion Project_proxy::createConfigVersion(const String& name) {
+    if (requireOperable() != 0) return ConfigVersion();
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ConfigVersion();
+    const ConfigVersion made = createConfigVersionSteps(name);
+    if (made.isNull() || level.commit() != 0) return ConfigVersion();
+    return made;
+}
+
+// The three operations as this class implements them, not as a class derived from it would.
+ConfigVersion Project_proxy::createConfigVersionSteps(const String& name) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int before = errors.count();
+    Config config = Project_proxy::findConfig(name);
+    if (errors.count() > before) {
+        raiseServerError(kMessageNotCreated, kModule, kLineConfigVersionLookup) << configText(name);
+        return ConfigVersion();
+    }
+    if (config.isNull()) config = Project_proxy::createConfig(name);
+    if (config.isNull()) return ConfigVersion();
+    return Project_proxy::createConfigVersion(config);
+}
+
+int Project_proxy::remove(const ConfigVersion& configVersion) {
+    if (ensureLoaded() != 0 || requireOperable() != 0 || refusedNull(configVersion)) return -1;
+    ConfigVersion_proxy* version = loadedProxy(configVersion);
+    if (version->isLeaf() == 0) {
+        raiseServerError(kMessageNotLeaf, kModule, kLineNotLeaf) << objectHandle(version);
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineNotLeafClose) << objectHandle(version) << fullName();
+        return -1;
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    const Config config = version->config();
+    Config_proxy* owner = loadedProxy(config);
+    if (owner == nullptr || owner->removeVersion(Version(version), 0) != 0) {
+        raiseServerError(kMessageLinkNotRemoved, kModule, kLineNotRemoved) << objectHandle(version) << fullName();
+        return -1;
+    }
+    return level.commit() == 0 ? 0 : -1;
+}
 
 // ---- items (repository/project/ProjectItems.h) ----
 

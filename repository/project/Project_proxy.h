@@ -50,9 +50,8 @@
 // line clears their marks. The corporate group versions it defines and reuses are read from
 // its own tables.
 //
-// Three parts are kept in classes of their own, to which the project delegates: the phases
-// (ProjectPhases) and the configurations and their versions (ProjectConfigs), built for each
-// call, and the items (ProjectItems), which the project holds with its item cache.
+// The items are kept in a class of their own, ProjectItems, which the project holds with its
+// item cache and to which it delegates their operations.
 //
 // Failures are raised with module project:
 //     112133 (creation failed: 1100 the name was refused, 1105 the class record, its create
@@ -171,8 +170,6 @@ public:
     int isOperable() override;
     // 1 when the row loads and bit 2 is clear, else 0.
     int isOnline() override;
-    // 0 when the project is operable, else -1 after 118009, 118010 or 118008.
-    int requireOperable();
     // 0 when the project is on line, else -1 after 118009 (kept off line) or 118010.
     int requireOnline();
     // The corporate group versions the project defines (nil skipped) and reuses (nil kept), in
@@ -253,10 +250,16 @@ public:
     int insertOwnRow() { return Persistent_proxy::insertRow(); }
     // The rights passed to both lists, then to the custom file parts, the level and the object.
     int copyRights(const RightsIndex& rights) override;
-    // A new phase of the project (unlinked), in the phase list; null on failure.
-    Phase newPhase(const String& name, const PhaseType& type);
 
     // ---- configurations ----
+    // Listing and finding configurations, creating one in the project's configuration list
+    // under its name without white space (cut to 80 characters; a name taken is refused with
+    // 112172), every version of every configuration read from the project's configuration
+    // version table, finding a version by configuration name and number, creating a working
+    // version of a configuration of this project (112186 for another project's), or of the
+    // named configuration, made first when missing, and removing a leaf version through its
+    // configuration (112209 for a version that is not a leaf). Each operation needs an operable
+    // project; the changing ones run in a transaction level of their own.
     ORB_Sequence<Config> configs() override;
     // Every version of every configuration, in the database's order.
     ORB_Sequence<ConfigVersion> configVersions() override;
@@ -272,6 +275,15 @@ public:
     int remove(const ConfigVersion& configVersion) override;
 
     // ---- phases ----
+    // The chain of phases from the first one, finding a phase by name and type, and creating
+    // one, at the head of the chain, before a next phase or behind a previous one. A new phase
+    // is made in the project's phase list under its name without white space (cut to 80
+    // characters); a name and type already taken is refused with 112172. Each operation needs
+    // an operable project; the creating ones run in a transaction level of their own and close
+    // a failure with 112133 naming the phase.
+
+    // A new phase of the project (unlinked), in the phase list; null on failure.
+    Phase newPhase(const String& name, const PhaseType& type);
     // The chain from the first phase.
     ORB_Sequence<Phase> phases() override;
     Phase findPhase(const String& name, const PhaseType& type) override;
@@ -332,6 +344,31 @@ private:
     static constexpr int kLineNoClass = 1912;
     static constexpr int kLineDefinedNotRead = 1840;
     static constexpr int kLineReusedNotRead = 1864;
+    static constexpr int kLinePhaseLookup = 1130;
+    static constexpr int kLinePhaseExists = 1135;
+    static constexpr int kLinePhaseExistsClose = 1136;
+    static constexpr int kLinePhaseInsert = 1140;
+    static constexpr int kLineFirstPhaseRead = 1488;
+    static constexpr int kLineFirstPhaseMove = 1496;
+    static constexpr int kLinePhaseBeforeMove = 1526;
+    static constexpr int kLinePhaseBehindMove = 1556;
+    static constexpr int kLineConfigLookup = 1241;
+    static constexpr int kLineConfigExists = 1244;
+    static constexpr int kLineConfigExistsClose = 1245;
+    static constexpr int kLineConfigInsert = 1253;
+    static constexpr int kLineConfigVersionsRead = 1285;
+    static constexpr int kLineConfigVersionLookup = 1331;
+    static constexpr int kLineOtherProject = 1361;
+    static constexpr int kLineOtherProjectClose = 1362;
+    static constexpr int kLineNullConfigClose = 1363;
+    static constexpr int kLineNotLeaf = 1388;
+    static constexpr int kLineNotLeafClose = 1389;
+    static constexpr int kLineNotRemoved = 1396;
+
+    // 0 when the project is operable, else -1 after 118009, 118010 or 118008. Every operation
+    // of the configurations, phases, items and custom file versions asks it first; the item
+    // part is given it when it is made (items_).
+    int requireOperable();
 
     // The steps of online inside its transaction level.
     int onlineSteps();
@@ -363,6 +400,22 @@ private:
     // expanded, -1 when its script failed.
     int runTableScript(const char* name);
 
+    // The phase list, fetched, of an operable project whose row loads; else null.
+    PhaseList operablePhaseList();
+    // The steps of createFirstPhase inside its transaction level.
+    Phase createFirstPhaseSteps(const String& name, const PhaseType& type);
+    // A new phase moved next to other inside a transaction level; 112133 at line when the move
+    // fails.
+    Phase placedPhase(const String& name, const PhaseType& type, int (Phase_proxy::*move)(const Phase&),
+                      const Phase& other, int line);
+
+    // The configuration list, fetched, of an operable project whose row loads; else null.
+    ConfigList operableConfigList();
+    // The steps of the configuration operations inside their transaction levels.
+    Config createConfigSteps(const String& clean);
+    ORB_Sequence<ConfigVersion> selectConfigVersions();
+    ConfigVersion createConfigVersionSteps(const String& name);
+
     Corporate corporate_;
     // The lists as identifiers: their handles are made when asked for.
     OBID configListId_;
@@ -372,5 +425,5 @@ private:
     int status_ = kOperable;
     KeyedValue<String> name_;
     bool directoryUnknown_ = false;
-    ProjectItems items_{*this};
+    ProjectItems items_{*this, &Project_proxy::requireOperable};
 };

@@ -53,8 +53,6 @@
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
-#include "repository/version/SystemVersionActivation.h"
-#include "repository/version/SystemVersionContents.h"
 #include "repository/version/SystemVersionCopy.h"
 #include "repository/version/SystemVersionItemKeeping.h"
 #include "repository/version/SystemVersionList_proxy.h"
@@ -407,8 +405,6 @@ ItemKeeper SystemVersion_proxy::itemKeeper() {
     return ItemKeeper(id());
 }
 
-// ---- freezing ----
-
 int SystemVersion_proxy::touchFileLink(const File& file, const Item&) {
     SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
     if (list != nullptr) list->find(file);
@@ -438,11 +434,305 @@ CustomLevelVersion SystemVersion_proxy::enclosingLevelVersion(const ConfigVersio
     return widened<CustomLevelVersion>(selected);
 }
 
-// ---- activation ----
+// ---- the lists' contents, their look-ups and freezing ----
 
-// ---- the linking queries ----
+namespace {
 
-// ---- look-ups (SystemVersionContents) ----
+// A selected file reference follows the configuration version; freezing fixes it.
+constexpr int kSelectedReference = 1;
+// The configuration versions follow a frozen version's links of this status.
+constexpr int kFollowedLinkStatus = 2;
+
+// The version a link selects; null for a null link.
+FileVersion linkedFileVersion(const SystemFileLink& link) {
+    SystemFileLink_proxy* held = loadedProxy(link);
+    return held == nullptr ? FileVersion() : held->fileVersion();
+}
+
+}  // namespace
+
+ORB_Sequence<FileVersion> SystemVersion_proxy::localFileVersions() {
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    return list == nullptr ? ORB_Sequence<FileVersion>() : list->fileVersions();
+}
+
+ORB_Sequence<SystemFileLink> SystemVersion_proxy::fileVersionLinks() {
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    return list == nullptr ? ORB_Sequence<SystemFileLink>() : list->fileLinks();
+}
+
+ORB_Sequence<SystemFileReference> SystemVersion_proxy::fileVersionReferences() {
+    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
+    return list == nullptr ? ORB_Sequence<SystemFileReference>() : list->references();
+}
+
+ORB_Sequence<FileVersion> SystemVersion_proxy::referredFileVersions() {
+    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
+    return list == nullptr ? ORB_Sequence<FileVersion>() : list->fileVersions();
+}
+
+ORB_Sequence<ExternalLink> SystemVersion_proxy::externalLinks() {
+    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
+    return list == nullptr ? ORB_Sequence<ExternalLink>() : list->externalLinks();
+}
+
+ORB_Sequence<GroupVersion> SystemVersion_proxy::groupVersions() {
+    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
+    return list == nullptr ? ORB_Sequence<GroupVersion>() : list->groupVersions();
+}
+
+ORB_Sequence<SystemGroupLink> SystemVersion_proxy::groupVersionLinks() {
+    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
+    return list == nullptr ? ORB_Sequence<SystemGroupLink>() : list->groupLinks();
+}
+
+ORB_Sequence<SystemCorporateLink> SystemVersion_proxy::corporateGroupVersionLinks() {
+    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
+    return list == nullptr ? ORB_Sequence<SystemCorporateLink>() : list->links();
+}
+
+ORB_Sequence<PropertyReference> SystemVersion_proxy::propertyReferences() {
+    PropertyReferenceList_proxy* list = loadedProxy(propertyReferenceList());
+    return list == nullptr ? ORB_Sequence<PropertyReference>() : list->propertyReferences();
+}
+
+ORB_Sequence<FileVersion> SystemVersion_proxy::allFileVersions() {
+    const int mark = ExceptionHandler::instance().count();
+    ORB_Sequence<FileVersion> all = localFileVersions();
+    if (errorStackGrewSince(mark)) return ORB_Sequence<FileVersion>();
+    const ORB_Sequence<FileVersion> referred = referredFileVersions();
+    if (errorStackGrewSince(mark)) return ORB_Sequence<FileVersion>();
+    for (int32_t i = 0; i < referred.length; ++i) *all.at(all.length, 1) = referred[i];
+    return all;
+}
+
+ORB_Sequence<PhaseVersion> SystemVersion_proxy::phaseVersions() {
+    if (ensureLoaded() != 0) return ORB_Sequence<PhaseVersion>();
+    return SystemVersionQueries(*this).phaseVersions();
+}
+
+ORB_Sequence<PhaseSystemLink> SystemVersion_proxy::phaseVersionLinks() {
+    if (ensureLoaded() != 0) return ORB_Sequence<PhaseSystemLink>();
+    return SystemVersionQueries(*this).phaseVersionLinks();
+}
+
+SystemFileLink SystemVersion_proxy::findFileVersionLink(const FileVersion& version) {
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    return list == nullptr ? SystemFileLink() : list->find(version);
+}
+
+SystemFileLink SystemVersion_proxy::findFileVersionLink(const File& file) {
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    return list == nullptr ? SystemFileLink() : list->find(file);
+}
+
+SystemFileLink SystemVersion_proxy::findFileVersionLink(const String& name, const FileType& type) {
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    return list == nullptr ? SystemFileLink() : list->find(name, type);
+}
+
+SystemFileLink SystemVersion_proxy::findFileVersionLink(const Item& item, const FileType& type) {
+    SystemFileLinkList_proxy* list = loadedProxy(fileLinkList());
+    return list == nullptr ? SystemFileLink() : list->find(item, type);
+}
+
+FileVersion SystemVersion_proxy::findFileVersion(const File& file) {
+    return linkedFileVersion(findFileVersionLink(file));
+}
+
+FileVersion SystemVersion_proxy::findFileVersion(const String& name, const FileType& type) {
+    return linkedFileVersion(findFileVersionLink(name, type));
+}
+
+FileVersion SystemVersion_proxy::findFileVersion(const Item& item, const FileType& type) {
+    return linkedFileVersion(findFileVersionLink(item, type));
+}
+
+SystemFileReference SystemVersion_proxy::findFileReference(const String& name, const String& type) {
+    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
+    return list == nullptr ? SystemFileReference() : list->find(name, type);
+}
+
+ExternalLink SystemVersion_proxy::findExternalLink(const String& name, const String& type) {
+    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
+    return list == nullptr ? ExternalLink() : list->find(name, type);
+}
+
+int SystemVersion_proxy::checkFileVersionAbsent(const Item& item, const FileType& type, int raise) {
+    const int mark = ExceptionHandler::instance().count();
+    const FileVersion held = findFileVersion(item, type);
+    if (errorStackGrewSince(mark)) return -1;
+    if (held.isNull()) return 0;
+    if (raise != 0) raiseServerError(kMessageExists, kModule, kLineFileVersionPresent);
+    return -1;
+}
+
+// The contents first, then the version: a failing step leaves the level to roll back what
+// the steps before it froze.
+int SystemVersion_proxy::freeze(const String& comments) {
+    if (ensureLoaded() != 0) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    if (freezeLocalFileVersions(comments) != 0) return refused(kMessageNotFrozen, kLineFileVersionsNotFrozen);
+    if (fixSelectedFileReferences() != 0) return refused(kMessageNotFrozen, kLineReferencesNotFixed);
+    if (freezeGroupVersions(comments) != 0) return refused(kMessageNotFrozen, kLineGroupVersionsNotFrozen);
+    if (freezeCustomFileVersions(comments) != 0 || freezeVersion(comments) != 0) return -1;
+    ProjectCalls* tables = callsOf<ProjectCalls>(project());
+    if (tables == nullptr ||
+        tables->checkConfigVersions(Version(static_cast<Version_proxy*>(this)), kFollowedLinkStatus) != 0) {
+        return refused(kMessageNotFrozen, kLineConfigVersionsNotFollowed);
+    }
+    return level.commit();
+}
+
+// A working version of an external file is the file outside the repository: it cannot be
+// frozen with the system version.
+int SystemVersion_proxy::freezeLocalFileVersions(const String& comments) {
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<FileVersion> versions = localFileVersions();
+    if (errorStackGrewSince(mark)) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        FileVersion_proxy* version = loadedProxy(versions[i]);
+        if (version->status() != Version_proxy::kWorking) continue;
+        if (version->isExternal() != 0) return refused(kMessageExternalWorking, kLineExternalWorking);
+        if (version->freeze(comments) != 0) return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::fixSelectedFileReferences() {
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<SystemFileReference> references = fileVersionReferences();
+    if (errorStackGrewSince(mark)) return -1;
+    for (int32_t i = 0; i < references.length; ++i) {
+        SystemFileReference_proxy* reference = loadedProxy(references[i]);
+        if (reference->status() == kSelectedReference && reference->makeFixed() != 0) return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::freezeGroupVersions(const String& comments) {
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<GroupVersion> versions = groupVersions();
+    if (errorStackGrewSince(mark)) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        GroupVersion_proxy* version = loadedProxy(versions[i]);
+        if (version->status() == Version_proxy::kWorking && version->freeze(comments) != 0) return -1;
+    }
+    return 0;
+}
+
+// ---- activation and the linking queries ----
+
+int SystemVersion_proxy::activate() {
+    const bool prepared = ensureLoaded() == 0 && setStatus(Version_proxy::kActivating) == 0 && updateRow() == 0 &&
+                          loadItems() == 0 && activateFileVersions() == 0 && activateGroupVersions() == 0;
+    if (!prepared) {
+        raiseServerError(kMessageNotActivated, kModule, kLineNotActivated) << persistentObjectText(this);
+        clearCache();
+        return -1;
+    }
+    if (Version_proxy::activate() != 0 || activateCustomFileVersions() != 0) {
+        clearCache();
+        return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::activateFileVersions() {
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<FileVersion> versions = allFileVersions();
+    if (errorStackGrewSince(mark)) return -1;
+    const SystemVersion self(this);
+    for (int32_t i = 0; i < versions.length; ++i) {
+        if (loadedProxy(versions[i])->prepareSelection(self) != 0) return -1;
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::activateGroupVersions() {
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<GroupVersion> versions = groupVersions();
+    if (errorStackGrewSince(mark)) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        GroupVersion_proxy* version = loadedProxy(versions[i]);
+        if (version->status() == Version_proxy::kDeactivated && version->activate() != 0) return -1;
+    }
+    return 0;
+}
+
+// A deactivated version has its declarations in the items file already: writing them again
+// would replace the file by an empty one.
+int SystemVersion_proxy::deactivate() {
+    if (ensureLoaded() != 0) return -1;
+    if (status() == Version_proxy::kDeactivated) return 0;
+    if (Version_proxy::deactivate() != 0 || deactivateCustomFileVersions() != 0) return -1;
+    if (deactivateFileVersions() != 0 || deactivateGroupVersions() != 0 || saveItems() != 0) {
+        return refused(kMessageNotDeactivated, kLineNotDeactivated);
+    }
+    return 0;
+}
+
+// A version that an active system version still links stays; one only an active reference
+// uses is frozen; any other is put away. A count that cannot be had fails the step rather
+// than pass for a use.
+int SystemVersion_proxy::deactivateFileVersions() {
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<FileVersion> versions = allFileVersions();
+    if (errorStackGrewSince(mark)) return -1;
+    const String comments = catalogueMessageText(kMessageDeactivationComment);
+    for (int32_t i = 0; i < versions.length; ++i) {
+        FileVersion_proxy* version = loadedProxy(versions[i]);
+        const int links = version->referrerCount(1);
+        if (links > 0) continue;
+        const int references = links < 0 ? -1 : version->referenceCount(1);
+        int result = -1;
+        if (references == 0) {
+            result = version->deactivateIfUnused();
+        } else if (references > 0) {
+            result = version->status() == Version_proxy::kWorking ? version->freeze(comments) : 0;
+        }
+        if (result != 0) {
+            raiseServerError(kMessageNotDeactivated, kModule, kLineFileVersionNotDeactivated) << version->fullName();
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::deactivateGroupVersions() {
+    const int mark = ExceptionHandler::instance().count();
+    const ORB_Sequence<GroupVersion> versions = groupVersions();
+    if (errorStackGrewSince(mark)) return -1;
+    for (int32_t i = 0; i < versions.length; ++i) {
+        GroupVersion_proxy* version = loadedProxy(versions[i]);
+        const int links = version->referrerCount(1);
+        if (links < 0) return -1;
+        if (links == 0 && version->deactivate() != 0) return -1;
+    }
+    return 0;
+}
+
+RepositoryObject SystemVersion_proxy::referrer() {
+    return SystemVersionQueries(*this).firstLinkingVersion();
+}
+
+RepositoryObject SystemVersion_proxy::frozenReferrer() {
+    return SystemVersionQueries(*this).firstNonWorkingLinkingVersion();
+}
+
+int SystemVersion_proxy::referrerCount(int notDeactivatedOnly) {
+    if (ensureLoaded() != 0) return -1;
+    return SystemVersionQueries(*this).linkCount(notDeactivatedOnly);
+}
+
+ConfigVersion SystemVersion_proxy::findContext() {
+    if (status() != Version_proxy::kWorking) {
+        raiseServerError(kMessageNotWorking, kModule, kLineContextNotWorking) << persistentObjectText(this);
+        return ConfigVersion();
+    }
+    return SystemVersionQueries(*this).contextOf();
+}
 
 // ---- file versions ----
 

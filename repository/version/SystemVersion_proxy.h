@@ -29,11 +29,16 @@
 //             declarations could not be read, 570 an owned list, 575 the declarations could
 //             not be destroyed)
 //     112125 (610 copyRights: an owned list refused the rights)
-//     freeze (705 to 725): see SystemVersionContents::freeze
+//     112294 (705 freeze: a working version of an external file is selected)
+//     112145 (710 freeze: the file versions, 715 the references, 720 the group versions, 725
+//             the configuration versions could not follow)
 //     declarationKeeper, checkScope, newItemSaver, removeUnusedDeclarations (810 to 830): see
 //             SystemVersionItemKeeping
-//     activate, deactivate (910 to 925): see SystemVersionActivation::activate, ::deactivate
-//     checkFileVersionAbsent (1060): see SystemVersionContents::checkFileVersionAbsent
+//     112121 (910 activate: the status, the declarations, the file or group versions)
+//     112136 (920 deactivate: a file version could not be put away, naming it; 925 the file
+//             versions, the group versions or the declarations, naming the version)
+//     112175 (950 findContext: the version is not working)
+//     112172 (1060 checkFileVersionAbsent: a file version of the item and type is held)
 //     112133 (1110 createFileVersion, the text of the file's full name)
 //     derive, each closed by 112137 (1206, 1211, 1220): 112191 (1205 another system's
 //             version), 112242 (1210 a reused copy, with the text of 112098)
@@ -295,7 +300,10 @@ public:
     ItemKeeper itemKeeper() override;
 
     // Freezes the version with its contents in a transaction level of its own: 0, or -1 with
-    // nothing of the freeze left at the outermost level.
+    // nothing of the freeze left at the outermost level. The selected file references are
+    // made fixed; a failing step leaves the level to roll back what the steps before it froze.
+    // A working version of an external file is the file outside the repository and cannot be
+    // frozen with the version.
     int freeze(const String& comments) override;
     // What the system asks of a working version before the item of file changes: the file's
     // link is looked up, nothing changes; 0.
@@ -594,8 +602,10 @@ public:
     CustomLevelVersion enclosingLevelVersion(const ConfigVersion& context) override;
 
     // ---- activation and the linking queries ----
-    // Status 5, the declarations from the items file, the contents activated, then status 2
-    // and the custom file versions: 0 or -1 (the cache cleared on failure).
+    // Status 5, the declarations from the items file, the contents activated (the selection of
+    // every file version, local and referred, prepared; the deactivated group versions
+    // activated), then status 2 and the custom file versions: 0 or -1 (the cache cleared on
+    // failure).
     int activate() override;
     // Status 3 (a working version frozen first) and the custom file versions, then the file
     // and group versions no active version uses any more and the declarations put away: 0 or
@@ -721,6 +731,30 @@ private:
     // name. 0, or -1 after a message.
     int markLocalFileItems(OBIDSet& used);
     int markPropertyItems(OBIDSet& used);
+
+    // ---- the lists' contents, their look-ups and freezing ----
+    static constexpr int kLineExternalWorking = 705;
+    static constexpr int kLineFileVersionsNotFrozen = 710;
+    static constexpr int kLineReferencesNotFixed = 715;
+    static constexpr int kLineGroupVersionsNotFrozen = 720;
+    static constexpr int kLineConfigVersionsNotFollowed = 725;
+    static constexpr int kLineFileVersionPresent = 1060;
+    // The steps of freeze on the contents: 0, or -1 at the first failure.
+    int freezeLocalFileVersions(const String& comments);
+    int fixSelectedFileReferences();
+    int freezeGroupVersions(const String& comments);
+
+    // ---- activation and the linking queries ----
+    static constexpr int kLineNotActivated = 910;
+    static constexpr int kLineFileVersionNotDeactivated = 920;
+    static constexpr int kLineNotDeactivated = 925;
+    static constexpr int kLineContextNotWorking = 950;
+    // The steps of activate and deactivate on the file and group versions: 0, or -1 at the
+    // first failure.
+    int activateFileVersions();
+    int activateGroupVersions();
+    int deactivateFileVersions();
+    int deactivateGroupVersions();
 
     // ---- file versions ----
     // Pushes message naming object and the version at line: -1.

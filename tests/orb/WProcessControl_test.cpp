@@ -284,15 +284,20 @@ TEST_F(WProcessControlTest, WatcherFailureIsReportedOnceAndTheWatcherGoesOn) {
     // The victim's descriptor is closed behind the control's back; the next wait fails.
     const int victimDescriptor = victim.handle();
     ASSERT_EQ(0, close(victimDescriptor));
-    ASSERT_EQ(0, control.watch(&marker));
-    ASSERT_TRUE(eventually([&] { return control.error() != 0; }));
-
-    EXPECT_EQ(-1, control.reapExited());
+    // The watcher meets the closed descriptor at its next wait: the one the marker's watch
+    // wakes it to, or, when it had not begun waiting again after the victim's watch, one
+    // before it, and then the marker's watch is the call that reports the failure.
+    const int markerWatched = control.watch(&marker);
+    if (markerWatched == 0) {
+        ASSERT_TRUE(eventually([&] { return control.error() != 0; }));
+        EXPECT_EQ(-1, control.reapExited());
+    }
     const std::vector<std::pair<int, int>> expected = {
         {SYSERR, EBADF}, {ERROR, 120082}, {ERROR, 120091}};
     EXPECT_EQ(expected, stackEntries());
     EXPECT_EQ(0, control.error());
     ExceptionHandler::instance().clear();
+    if (markerWatched != 0) ASSERT_EQ(0, control.watch(&marker));
 
     // Reported: the watcher resumes without the closed descriptor and reaps the marker.
     ASSERT_TRUE(reapUntil(control, 1));

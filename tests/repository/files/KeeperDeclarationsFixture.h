@@ -191,8 +191,7 @@ protected:
         std::vector<ItemKeeper_proxy*> keepers{systemD, diagramD, savedD};
         for (const ItemKeeper& extra : extraKeepers) keepers.push_back(extra.get());
         for (ItemKeeper_proxy* keeper : keepers) {
-            keeper->ensureIndexLoaded();
-            const ORB_Sequence<WorkItem> all = keeper->workItemIndex().elements();
+            const ORB_Sequence<WorkItem> all = keeper->workItems().elements();
             for (int32_t i = 0; i < all.length; ++i) workItems.push_back(all[i]);
             keeper->clearCache();
         }

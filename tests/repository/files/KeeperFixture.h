@@ -255,6 +255,8 @@ public:
         return !outer.isNull() && !outer->findDefinition(item, context).isNull();
     }
     ItemSaver* newItemSaver() override { return saver.make(); }
+    // The index as it is, which the tests look at without loading it.
+    using ItemKeeper_proxy::workItemIndex;
     ItemFinder enclosingScope(const ConfigVersion& asked) override {
         if (enclosing.isNull()) return ItemKeeper_proxy::enclosingScope(asked);
         if (!selecting.isNull() && !(asked == selecting)) return ItemFinder();

@@ -403,6 +403,13 @@ TEST_F(UnrecordedProjectTest, ARenameNeedsTheModifyRight) {
 
 // ---- state ----
 
+// The project's requirement of an operable project, asked through the operation that asks the
+// project nothing else (the row loads first, as the requirement's own first step has it): 0
+// when the operation gets through to the corporate's level version, -1 when it is refused.
+int requireOperable(Project_proxy* project) {
+    return project->enclosingLevelVersion(ConfigVersion()).isNull() ? -1 : 0;
+}
+
 TEST_F(ProjectTest, TheStateTableWithUsableSources) {
     // No corporate group version is reused, so the sources are usable.
     const struct {
@@ -460,7 +467,7 @@ TEST_F(ProjectTest, TheRequirementsNameWhatIsMissing) {
         ++tableId;
         Project_proxy* made = storedProject(("p" + std::to_string(tableId)).c_str(), tableId, c.status);
         ExceptionHandler::instance().clear();
-        EXPECT_EQ(made->requireOperable(), c.numbers.empty() ? 0 : -1) << c.status;
+        EXPECT_EQ(requireOperable(made), c.numbers.empty() ? 0 : -1) << c.status;
         EXPECT_EQ(raisedNumbers(), c.numbers) << c.status;
         ExceptionHandler::instance().clear();
         made->setStatus(c.status);
@@ -540,7 +547,7 @@ TEST_F(ProjectTest, OffLineMarksTheReusingProjectOnceAndOnLineClearsIt) {
     EXPECT_EQ(updatesOf("project0", mark), 2);
     // B's sources are not usable while A is off line.
     EXPECT_EQ(b->isOperable(), 0);
-    EXPECT_EQ(b->requireOperable(), -1);
+    EXPECT_EQ(requireOperable(b), -1);
     EXPECT_EQ(raisedNumbers(), std::vector<int>{118008});
     ExceptionHandler::instance().clear();
     // A second offline marks nobody.
