@@ -8,6 +8,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
+#include "base/PathName.h"
 #include "database/DatabaseObject.h"
 #include "message/Messages112.h"
 #include "message/Messages118.h"
@@ -33,6 +34,7 @@
 #include "repository/files/FSName.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
+#include "repository/files/GroupFilter_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/ItemFinder_proxy.h"
@@ -48,6 +50,7 @@
 #include "repository/version/DefinitionMover.h"
 #include "repository/version/DerivedVersions.h"
 #include "repository/version/ExternalLinkList_proxy.h"
+#include "repository/version/ExternalLink_proxy.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
@@ -58,8 +61,6 @@
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemGroupLinkList_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
-#include "repository/version/SystemVersionFileReferences.h"
-#include "repository/version/SystemVersionGroups.h"
 #include "repository/version/SystemVersionList_proxy.h"
 #include "repository/version/SystemVersionPropertyReferences.h"
 #include "repository/version/SystemVersionQueries.h"
@@ -77,9 +78,13 @@ constexpr char kNoConfigVersionSearchText[] = "ConfigVersion not supplied for %1
 
 constexpr char kVersionNumberSeparator[] = ".";
 
+// The modes of a group version's copy; any other value copies nothing.
+constexpr int kGroupAndContents = 0;
+constexpr int kContentsOnly = 1;
+constexpr int kGroupVersionOnly = 2;
 // The mode of the whole copy's group versions: the group versions alone.
 constexpr SystemVersion::GroupVersionCopyMode kGroupOnly =
-    static_cast<SystemVersion::GroupVersionCopyMode>(SystemVersionGroups::kGroupOnly);
+    static_cast<SystemVersion::GroupVersionCopyMode>(kGroupVersionOnly);
 // A file version not yet stored, or whose row cannot be read.
 constexpr int kNoStatus = 0;
 
@@ -1243,7 +1248,180 @@ int SystemVersion_proxy::followVersion(const Version& newVersion, LinkObject::Li
     return -1;
 }
 
-// ---- file references and external links (SystemVersionFileReferences) ----
+// ---- file references and external links ----
+
+SystemFileReference SystemVersion_proxy::referenceNotCreated(const File& file, int status) {
+    raiseServerError(kMessageNotCreated, kModule, kLineReferenceNotCreated)
+        << SystemFileReference_proxy::fullName(SystemVersion(this), file, status).text();
+    return SystemFileReference();
+}
+
+SystemFileReference SystemVersion_proxy::createSelectedFileReference(const String& name, const String& type,
+                                                                     const File& refFile,
+                                                                     const ConfigVersion& refConfigVersion) {
+    if (refusedNull(refFile)) return referenceNotCreated(File(), SystemFileReference_proxy::kSelected);
+    File_proxy* file = loadedProxy(refFile);
+    if (checkModify() != 0) return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return SystemFileReference();
+    if (file->project() != project()) {
+        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherProject) << objectHandle(file);
+        return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
+    }
+    if (!findFileReference(name, type).isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineReferenceExists);
+        return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
+    }
+    const SystemFileReference made(
+        new SystemFileReference_proxy(name, type, SystemVersion(this), refConfigVersion, refFile));
+    if (storeReference(made) != 0) return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
+    return level.commit() == 0 ? made : SystemFileReference();
+}
+
+// A fixed reference of a name and type taken already is refused by its closing message alone.
+SystemFileReference SystemVersion_proxy::createFixedFileReference(const String& name, const String& type,
+                                                                  const FileVersion& refFileVersion,
+                                                                  const ConfigVersion& refConfigVersion) {
+    if (refusedNull(refFileVersion)) return referenceNotCreated(File(), SystemFileReference_proxy::kFixed);
+    FileVersion_proxy* target = loadedProxy(refFileVersion);
+    const File file = target->file();
+    if (checkModify() != 0) return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return SystemFileReference();
+    if (target->project() != project()) {
+        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherProject) << objectHandle(target);
+        return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
+    }
+    if (!findFileReference(name, type).isNull()) {
+        return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
+    }
+    const SystemFileReference made(
+        new SystemFileReference_proxy(name, type, SystemVersion(this), refConfigVersion, refFileVersion));
+    if (storeReference(made) != 0) return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
+    return level.commit() == 0 ? made : SystemFileReference();
+}
+
+int SystemVersion_proxy::storeReference(const SystemFileReference& reference) {
+    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
+    return list == nullptr || reference.get()->create() != 0 || list->insert(reference) != 0 ? -1 : 0;
+}
+
+// A reference of the name and type there is already stands for the copy, unchanged.
+SystemFileReference SystemVersion_proxy::copy(const SystemFileReference& reference) {
+    if (ensureLoaded() != 0) return SystemFileReference();
+    if (refusedNull(reference)) {
+        closing(kMessageNotCopied, kLineReferenceNotCopied, RepositoryObject());
+        return SystemFileReference();
+    }
+    SystemFileReference_proxy* source = loadedProxy(reference);
+    const RepositoryObject named = objectHandle(source);
+    if (source->project() != project()) {
+        raiseServerError(kMessageOtherProject, kModule, kLineReferenceCopyOtherProject) << named;
+        closing(kMessageNotCopied, kLineReferenceNotCopied, named);
+        return SystemFileReference();
+    }
+    const SystemFileReference existing = findFileReference(source->name(), source->type());
+    if (!existing.isNull()) return existing;
+    SystemFileReference made;
+    if (source->status() == SystemFileReference_proxy::kSelected) {
+        made = createSelectedFileReference(source->name(), source->type(), source->referredFile(),
+                                           source->configVersion());
+    } else if (!source->referredFileVersion().isNull()) {
+        made = createFixedFileReference(source->name(), source->type(), source->referredFileVersion(),
+                                        source->configVersion());
+    }
+    if (made.isNull() || made.get()->copyProperties(PropertyObject(source)) != 0) {
+        closing(kMessageNotCopied, kLineReferenceNotCopied, named);
+        return SystemFileReference();
+    }
+    return made;
+}
+
+int SystemVersion_proxy::remove(const SystemFileReference& reference) {
+    if (refusedNull(reference)) return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, RepositoryObject());
+    SystemFileReference_proxy* removed = loadedProxy(reference);
+    const RepositoryObject named = objectHandle(removed);
+    if (checkModify() != 0) return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
+    if (removed->systemVersion() != SystemVersion(this)) {
+        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherVersion) << named;
+        return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
+    if (list == nullptr || list->remove(reference) != 0 || removed->destroy() != 0) {
+        return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
+    }
+    return level.commit();
+}
+
+// ---- file references and external links: external links ----
+
+ExternalLink SystemVersion_proxy::externalLinkNotCreated(const PathName& path) {
+    raiseServerError(kMessageNotCreated, kModule, kLineExternalLinkNotCreated)
+        << ExternalLink_proxy::fullName(SystemVersion(this), path).text();
+    return ExternalLink();
+}
+
+// The path names something outside the repository: it is kept as text, never opened.
+ExternalLink SystemVersion_proxy::createExternalLink(const String& name, const String& type, const PathName& path) {
+    if (checkModify() != 0) return externalLinkNotCreated(path);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return ExternalLink();
+    const int mark = ExceptionHandler::instance().count();
+    const ExternalLink existing = findExternalLink(name, type);
+    if (errorStackGrewSince(mark)) return externalLinkNotCreated(path);
+    if (!existing.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineLinkExists);
+        return externalLinkNotCreated(path);
+    }
+    const ExternalLink made(new ExternalLink_proxy(SystemVersion(this), name, type, path));
+    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
+    if (list == nullptr || made.get()->create() != 0 || list->insert(made) != 0) return externalLinkNotCreated(path);
+    return level.commit() == 0 ? made : ExternalLink();
+}
+
+ExternalLink SystemVersion_proxy::copy(const ExternalLink& link) {
+    if (ensureLoaded() != 0) return ExternalLink();
+    if (refusedNull(link)) {
+        closing(kMessageNotCopied, kLineExternalLinkNotCopied, RepositoryObject());
+        return ExternalLink();
+    }
+    ExternalLink_proxy* source = loadedProxy(link);
+    ExternalLink target = findExternalLink(source->linkName(), source->linkType());
+    bool placed = false;
+    if (target.isNull()) {
+        target = createExternalLink(source->linkName(), source->linkType(), source->path());
+        placed = !target.isNull();
+    } else {
+        placed = loadedProxy(target)->path(source->path()) == 0;
+    }
+    if (!placed || target.get()->copyProperties(PropertyObject(source)) != 0) {
+        closing(kMessageNotCopied, kLineExternalLinkNotCopied, objectHandle(source));
+        return ExternalLink();
+    }
+    return target;
+}
+
+// The level is open before the link is checked: a refusal ends it with the rest.
+int SystemVersion_proxy::remove(const ExternalLink& link) {
+    if (refusedNull(link)) return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, RepositoryObject());
+    ExternalLink_proxy* removed = loadedProxy(link);
+    const RepositoryObject named = objectHandle(removed);
+    if (checkModify() != 0) return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    if (removed->systemVersion() != SystemVersion(this)) {
+        raiseServerError(kMessageOtherProject, kModule, kLineExternalLinkOtherVersion) << named;
+        return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
+    }
+    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
+    const ControlledObject member(static_cast<ControlledObject_proxy*>(removed));
+    if (list == nullptr || list->removeMember(member) != 0 || removed->destroy() != 0) {
+        return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
+    }
+    return level.commit();
+}
 
 // ---- copies of many file versions ----
 
@@ -1534,29 +1712,327 @@ std::unique_ptr<SelectEngine_proxy> SystemVersion_proxy::newSelectEngine(const S
 
 // ---- group versions ----
 
-GroupVersion SystemVersion_proxy::findGroupVersion(const Group& group) {
-    return SystemVersionGroups(*this).findVersion(group);
+namespace {
+
+// Only the links of system versions that are not deactivated.
+constexpr int kActiveGroupLinksOnly = 1;
+// Every link, of any system version.
+constexpr int kAnyGroupLink = 0;
+// A version kept by its group is frozen.
+constexpr int kFreezeGroupVersionWhenKept = 1;
+
+LinkObject asLink(const SystemGroupLink& link) {
+    return widened<LinkObject>(link);
 }
 
-GroupVersion SystemVersion_proxy::findGroupVersion(const String& name) {
-    return SystemVersionGroups(*this).findVersion(name);
+GroupVersion linkedGroupVersion(const SystemGroupLink& link) {
+    SystemGroupLink_proxy* held = loadedProxy(link);
+    return held == nullptr ? GroupVersion() : held->groupVersion();
 }
 
-SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const String& name) {
-    return SystemVersionGroups(*this).findLink(name);
+}  // namespace
+
+void SystemVersion_proxy::groupNotDeleted(const RepositoryObject& version) {
+    raiseServerError(kMessageNotDeleted, kModule, kLineNotDeleted) << version;
 }
+
+GroupVersion SystemVersion_proxy::groupNotCreated(const String& name) {
+    raiseServerError(kMessageNotCreated, kModule, kLineGroupNotCreated) << Group_proxy::makeFullName(name).text();
+    return GroupVersion();
+}
+
+bool SystemVersion_proxy::ownSystem(GroupVersion_proxy* version) {
+    return version->system() == system();
+}
+
+// ---- group versions: look-ups ----
 
 SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const GroupVersion& version) {
-    return SystemVersionGroups(*this).findLink(version);
+    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
+    return list == nullptr ? SystemGroupLink() : list->find(version);
 }
 
 SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const Group& group) {
-    return SystemVersionGroups(*this).findLink(group);
+    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
+    return list == nullptr ? SystemGroupLink() : list->find(group);
 }
+
+SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const String& name) {
+    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
+    return list == nullptr ? SystemGroupLink() : list->find(name);
+}
+
+GroupVersion SystemVersion_proxy::findGroupVersion(const Group& group) {
+    return linkedGroupVersion(findGroupVersionLink(group));
+}
+
+GroupVersion SystemVersion_proxy::findGroupVersion(const String& name) {
+    return linkedGroupVersion(findGroupVersionLink(name));
+}
+
+// ---- group versions: creating, selecting, deselecting, removing ----
+
+// Group versions of the system's own and reused corporate group versions exclude each other.
+GroupVersion SystemVersion_proxy::createGroupVersion(const String& name) {
+    if (ensureLoaded() != 0 || checkModify() != 0) return groupNotCreated(name);
+    SystemCalls* calls = callsOf<SystemCalls>(system());
+    const int reusing = calls == nullptr ? -1 : calls->reusesCorporateGroups();
+    if (reusing != 0) {
+        if (reusing > 0) raiseServerError(kMessageGroupsReused, kModule, kLineReusing);
+        return groupNotCreated(name);
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return GroupVersion();
+    const GroupVersion made = newGroupVersion(name);
+    if (made.isNull()) return groupNotCreated(name);
+    return level.commit() == 0 ? made : GroupVersion();
+}
+
+GroupVersion SystemVersion_proxy::newGroupVersion(const String& name) {
+    const int mark = errorStackCount();
+    const GroupVersion selected = findGroupVersion(name);
+    if (errorStackGrewSince(mark)) return GroupVersion();
+    if (!selected.isNull()) {
+        raiseServerError(kMessageExists, kModule, kLineGroupExists);
+        return GroupVersion();
+    }
+    System_proxy* owner = loadedProxy(system());
+    if (owner == nullptr) return GroupVersion();
+    Group group = owner->findGroup(name);
+    if (errorStackGrewSince(mark)) return GroupVersion();
+    if (group.isNull()) group = owner->createGroup(name);
+    Group_proxy* held = loadedProxy(group);
+    const GroupVersion made = held == nullptr ? GroupVersion() : held->createVersion(config());
+    if (made.isNull() || select(made, kOwnSelection) != 0) return GroupVersion();
+    return made;
+}
+
+// derive asks no modify right of its own: the selection of the new version does.
+GroupVersion SystemVersion_proxy::derive(const GroupVersion& version, const ConfigVersion& configVersion) {
+    if (ensureLoaded() != 0) return GroupVersion();
+    if (refusedNull(version)) {
+        closing(kMessageNoVersionDerived, kLineGroupNotDerived, RepositoryObject());
+        return GroupVersion();
+    }
+    TransactionOnLevel level;
+    if (level.begin() != 0) return GroupVersion();
+    GroupVersion_proxy* source = loadedProxy(version);
+    const RepositoryObject named = objectHandle(source);
+    if (!ownSystem(source)) {
+        raiseServerError(kMessageOtherSystem, kModule, kLineGroupDeriveOtherSystem);
+        closing(kMessageNoVersionDerived, kLineGroupDeriveOtherSystemClosed, named);
+        return GroupVersion();
+    }
+    const GroupVersion made = source->deriveVersion(configVersion);
+    if (made.isNull() || select(made, kOwnSelection) != 0) {
+        closing(kMessageNoVersionDerived, kLineGroupNotDerived, named);
+        return GroupVersion();
+    }
+    return level.commit() == 0 ? made : GroupVersion();
+}
+
+// The modify check comes first, also for a version that is linked already.
+int SystemVersion_proxy::select(const GroupVersion& version, LinkObject::LinkStatus status) {
+    if (refusedNull(version)) return closing(kMessageNotSelected, kLineGroupNotSelected, RepositoryObject());
+    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
+    GroupVersion_proxy* selected = loadedProxy(version);
+    const RepositoryObject named = objectHandle(selected);
+    if (!ownSystem(selected)) {
+        raiseServerError(kMessageOtherSystem, kModule, kLineGroupSelectOtherSystem);
+        return closing(kMessageNotSelected, kLineGroupNotSelected, named);
+    }
+    if (!findGroupVersionLink(version).isNull()) return 0;
+    if (selected->status() == Version_proxy::kWorking && !selected->referrer().isNull()) {
+        raiseServerError(kMessageLinkedElsewhere, kModule, kLineLinkedElsewhere);
+        return closing(kMessageNotSelected, kLineGroupNotSelected, named);
+    }
+    if (linkVersion(selected, status) != 0) return closing(kMessageNotSelected, kLineGroupNotSelected, named);
+    return 0;
+}
+
+int SystemVersion_proxy::linkVersion(GroupVersion_proxy* version, LinkObject::LinkStatus status) {
+    const int mark = errorStackCount();
+    const GroupVersion previous = findGroupVersion(version->group());
+    if (errorStackGrewSince(mark)) return -1;
+    if (!previous.isNull() && deselect(previous) != 0) return -1;
+    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
+    const Version owner(static_cast<Version_proxy*>(this));
+    if (list == nullptr || list->createLink(owner, Version(version), status).isNull()) return -1;
+    return version->status() == Version_proxy::kDeactivated && version->activate() != 0 ? -1 : 0;
+}
+
+int SystemVersion_proxy::deselect(const GroupVersion& version) {
+    if (refusedNull(version)) return closing(kMessageNotDeselected, kLineGroupNotDeselected, RepositoryObject());
+    if (checkModify() != 0) return -1;
+    TransactionOnLevel level;
+    if (level.begin() != 0) return -1;
+    if (unlinkVersion(loadedProxy(version)) != 0) return -1;
+    return level.commit();
+}
+
+// A count that cannot be had fails the deselection rather than pass for a use.
+int SystemVersion_proxy::unlinkVersion(GroupVersion_proxy* version) {
+    const GroupVersion released(version);
+    const RepositoryObject named = objectHandle(version);
+    const int mark = errorStackCount();
+    const SystemGroupLink link = findGroupVersionLink(released);
+    if (errorStackGrewSince(mark)) return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
+    if (link.isNull()) {
+        raiseServerError(kMessageMissing, kModule, kLineNoLink)
+            << SystemGroupLink_proxy::fullName(SystemVersion(this), released).text();
+        return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
+    }
+    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
+    if (list->removeLink(asLink(link)) != 0 || link.get()->destroy() != 0) {
+        return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
+    }
+    const int links = version->referrerCount(kActiveGroupLinksOnly);
+    if (links < 0 || (links == 0 && version->deactivate() != 0)) {
+        return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
+    }
+    return 0;
+}
+
+int SystemVersion_proxy::remove(const GroupVersion& version) {
+    if (refusedNull(version)) {
+        groupNotDeleted(RepositoryObject());
+        return -1;
+    }
+    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
+    GroupVersion_proxy* removed = loadedProxy(version);
+    const RepositoryObject named = objectHandle(removed);
+    const int mark = errorStackCount();
+    const SystemGroupLink link = findGroupVersionLink(version);
+    if (removed->isLeaf() != 1) {
+        raiseServerError(kMessageNotLeaf, kModule, kLineGroupNotLeaf) << named;
+        groupNotDeleted(named);
+        return -1;
+    }
+    int links = removed->referrerCount(kAnyGroupLink);
+    if (errorStackGrewSince(mark) || links < 0) {
+        groupNotDeleted(named);
+        return -1;
+    }
+    if (!link.isNull() && links == 1) {
+        SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
+        if (list->removeLink(asLink(link)) != 0 || link.get()->destroy() != 0) {
+            return closing(kMessageLinkNotRemoved, kLineGroupLinkNotRemoved, named);
+        }
+        links = 0;
+    }
+    if (links != 0) {
+        raiseServerError(kMessageLinked, kModule, kLineLinked) << named << links;
+        groupNotDeleted(named);
+        return -1;
+    }
+    Group_proxy* group = loadedProxy(removed->group());
+    if (group == nullptr || group->removeVersion(Version(static_cast<Version_proxy*>(removed)), kFreezeGroupVersionWhenKept) != 0) {
+        groupNotDeleted(named);
+        return -1;
+    }
+    return 0;
+}
+
+// ---- group versions: the copy ----
 
 int SystemVersion_proxy::copy(const GroupVersion& version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
                               const ConfigVersion& toCtx, SystemVersion::GroupVersionCopyMode mode) {
-    return SystemVersionGroups(*this).copy(version, fromSv, fromCtx, toCtx, static_cast<int>(mode));
+    const int how = static_cast<int>(mode);
+    if (ensureLoaded() != 0) return -1;
+    if (refusedNull(version)) return closing(kMessageNotCopied, kLineGroupNotCopied, RepositoryObject());
+    if (handleId(fromSv) == id()) return 0;
+    GroupVersion_proxy* copied = loadedProxy(version);
+    if (checkModify() != 0 || copied->checkPermission(RepositoryObject_proxy::kReadAction) != 0) return -1;
+    if ((how == kGroupAndContents || how == kContentsOnly) && copyGroupContents(copied, fromSv, fromCtx, toCtx) != 0) {
+        return -1;
+    }
+    if ((how == kGroupAndContents || how == kGroupVersionOnly) && copyGroupVersion(copied) != 0) return -1;
+    return 0;
+}
+
+int SystemVersion_proxy::copyGroupContents(GroupVersion_proxy* version, const SystemVersion& fromSv,
+                                           const ConfigVersion& fromCtx, const ConfigVersion& toCtx) {
+    const RepositoryObject named = objectHandle(version);
+    OBIDSet fileIds;
+    OBIDSet itemIds;
+    if (version->collectSelected(fromSv, fromCtx, fileIds, itemIds) != 0) {
+        return closing(kMessageNotCopied, kLineGroupNotCopied, named);
+    }
+    ORB_Sequence<FileVersion> files;
+    ORB_Sequence<WorkItem> items;
+    setToSequence(fileIds, files);
+    setToSequence(itemIds, items);
+    SystemVersion_proxy* from = loadedProxy(fromSv);
+    const System origin = from == nullptr ? System() : from->system();
+    if (copyContents(files, items, origin, toCtx) != 0) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
+    return 0;
+}
+
+// Only a frozen version of the own system is shared; any other gives its contents to a new
+// version of the group of its name here.
+int SystemVersion_proxy::copyGroupVersion(GroupVersion_proxy* version) {
+    const RepositoryObject named = objectHandle(version);
+    if (ownSystem(version) && version->status() == Version_proxy::kFrozen) {
+        if (select(GroupVersion(version), kOwnSelection) != 0) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
+        return 0;
+    }
+    Group_proxy* group = loadedProxy(version->group());
+    System_proxy* owner = loadedProxy(system());
+    if (group == nullptr || owner == nullptr) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
+    const String name = group->name();
+    const int mark = errorStackCount();
+    const Group here = owner->findGroup(name);
+    if (errorStackGrewSince(mark)) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
+    if (here.isNull()) {
+        if (owner->createGroup(name).isNull()) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
+    } else {
+        const GroupVersion selected = findGroupVersion(here);
+        if (errorStackGrewSince(mark) || (!selected.isNull() && deselect(selected) != 0)) {
+            return closing(kMessageNotCopied, kLineGroupNotCopied, named);
+        }
+    }
+    const GroupVersion made = createGroupVersion(name);
+    GroupVersion_proxy* receiver = loadedProxy(made);
+    if (receiver == nullptr || receiver->copy(GroupVersion(version)) != 0) {
+        return closing(kMessageNotCopied, kLineGroupNotCopied, named);
+    }
+    return 0;
+}
+
+// ---- group versions: filters ----
+
+ORB_Sequence<RepositoryObject> SystemVersion_proxy::filterResult(const GroupFilter& filter) {
+    ORB_Sequence<RepositoryObject> matched;
+    if (refusedNull(filter)) return matched;
+    GroupFilter_proxy* held = loadedProxy(filter);
+    switch (static_cast<int>(held->filterType())) {
+    case GroupFilter::SubgroupFilter: {
+        const ORB_Sequence<GroupVersion> versions = groupVersions();
+        const GroupVersion owner = held->groupVersion();
+        for (int32_t i = 0; i < versions.length; ++i) {
+            if (versions[i] == owner || held->match(versions[i]) == 0) continue;
+            *matched.at(matched.length, 1) = objectHandle(versions[i].get());
+        }
+        break;
+    }
+    case GroupFilter::FileFilter: {
+        const ORB_Sequence<FileVersion> versions = localFileVersions();
+        for (int32_t i = 0; i < versions.length; ++i) {
+            if (held->match(versions[i]) != 0) *matched.at(matched.length, 1) = objectHandle(versions[i].get());
+        }
+        break;
+    }
+    case GroupFilter::ItemFilter: {
+        const ORB_Sequence<WorkItem> items = definedItems();
+        for (int32_t i = 0; i < items.length; ++i) {
+            if (held->match(items[i]) != 0) *matched.at(matched.length, 1) = objectHandle(items[i].get());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return matched;
 }
 
 // ---- saved group versions ----

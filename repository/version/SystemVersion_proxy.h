@@ -55,7 +55,13 @@
 //             row cannot be read; 112209 (1550 not a leaf), 112157 (1551, 1555 the uses could
 //             not be counted, 1570 not removed or still used), 112155 (1560 the link could not
 //             be removed), 112182 (1565 the links left), 112293 (1566 the references left)
-//     the file references and external links (1605 to 1755): see SystemVersionFileReferences
+//     the file references and external links: 112133 (1615 a file reference, the text of
+//             its full name; 1710 an external link, the text of its full name), 112186 (1605
+//             a file reference to another project's file, 1630 a copied reference of another
+//             project, 1650 removing another version's reference, 1750 another version's
+//             external link), 112172 (1610 a selected reference's name and type, 1705 an
+//             external link's, are taken), 112132 (1635, 1730 a copy failed), 112155 (1655,
+//             1755 a removal failed)
 //     import, export and refer, after the modify check (112185): 112224 (1805 import: a
 //             qualified item), 112215 (1810 import: the version declares the item with a
 //             scope other than 1 or 2; the scope's name and the version), 112226 (1820
@@ -158,6 +164,7 @@
 class CorporateGroupVersion_proxy;
 class DatabaseObject;
 class FileVersion_proxy;
+class GroupVersion_proxy;
 class File_proxy;
 class ItemSaver;
 class OBIDSet;
@@ -384,6 +391,14 @@ public:
     int followVersion(const Version& newVersion, LinkObject::LinkStatus status);
 
     // ---- file references and external links ----
+    // A file reference of a name and type refers to a file of the version's project, resolved
+    // in a configuration version: a selected reference follows the configuration version's
+    // selection (freezing fixes it), a fixed one names one file version. An external link of
+    // a name and type keeps the path of something outside the repository as text, never
+    // opened. Both live in lists the version owns (SystemFileReferenceList_proxy.h,
+    // ExternalLinkList_proxy.h). Creating and removing run in a transaction level of their
+    // own; a copy joins the caller's.
+    //
     // A new reference of name and type to refFile (selected) or refFileVersion (fixed),
     // resolved in refConfigVersion, created and in the list, in a transaction level; null
     // after 112133.
@@ -451,32 +466,69 @@ public:
     // version may make engines of its own kind.
     virtual std::unique_ptr<SelectEngine_proxy> newSelectEngine(const String& fileType);
 
-    // ---- group versions (repository/version/SystemVersionGroups.h) ----
+    // ---- group versions ----
+    // A system version selects at most one version of each group of its own system, through
+    // the links of its group link list (SystemGroupLinkList_proxy.h); groups belong to the
+    // system, their versions to a configuration. A working group version is selected by at
+    // most one system version; a version of another system is never selected, only copied in.
+    //
+    // Selecting activates a deactivated version; deselecting deactivates a version that no
+    // active system version links any more (a working one is frozen first). createGroupVersion,
+    // derive and deselect run in a repository transaction level of their own; select, remove
+    // and the copy join the caller's. The copy brings a group version of another system
+    // version in by mode:
+    //     0 groupAndContents  the file versions and work items it holds there, then the version
+    //     1 contentsOnly      the file versions and work items only
+    //     2 groupOnly         the version only: a frozen version of the own system is selected,
+    //                         any other gives its contents to a new version of the group of its
+    //                         name here, made when missing
+    // any other mode copies nothing after the checks.
+    //
+    // Failures are raised with module systemv:
+    //     112333 (3210 createGroupVersion: the system reuses corporate group versions)
+    //     112172 (3215 createGroupVersion: a version of the group is selected already)
+    //     112133 (3220 after each failed step of createGroupVersion: the text of the group's
+    //             full name)
+    //     112191 (3230 derive, 3240 select: a version of another system), 112137 (3231 after
+    //             it, 3235 the new version could not be made or selected; the version, the
+    //             system version)
+    //     112194 (3245 select: a working version is linked elsewhere), 112163 (3250 after each
+    //             failed step of select; the version, the system version)
+    //     112173 (3255 deselect: no link, the text of the link's full name), 112139 (3260 after
+    //             each failed step of deselect; the version, the system version)
+    //     112209 (3265 remove: not a leaf), 112182 (3270 linked elsewhere, with the count),
+    //             112155 (3275 its link could not be removed), 112157 (3280 after each failed
+    //             step; the version)
+    //     112132 (3290 after each failed step of the copy; the version, the system version)
+    // A null group version or filter gets 112173 with its class name first, then the
+    // operation's closing message naming "?".
+    //
     // The selected version of the group, or of the group of that name; the links of the
-    // group of that name, of the version and of the group. Null when none or when the row
-    // cannot be loaded.
+    // group of that name, of the version and of the group (the list's). Null when none or
+    // when the row cannot be loaded.
     GroupVersion findGroupVersion(const Group& group) override;
     GroupVersion findGroupVersion(const String& name) override;
     SystemGroupLink findGroupVersionLink(const String& name) override;
     SystemGroupLink findGroupVersionLink(const GroupVersion& version) override;
     SystemGroupLink findGroupVersionLink(const Group& group) override;
-    // A new version of the group name selected with status 1, in a transaction level; null
-    // after 112133.
+    // A new version of the group name (made when the system has none) in the version's
+    // configuration, selected with status 1, in a transaction level; null after 112133.
     GroupVersion createGroupVersion(const String& name) override;
     // A new version derived from version (of this system) in the configuration of
     // configVersion, selected with status 1, in a transaction level; null after 112137.
     GroupVersion derive(const GroupVersion& version, const ConfigVersion& configVersion) override;
-    // version selected with status in place of its group's version selected so far: 0 or -1
-    // after 112163.
+    // version selected with status in place of its group's version selected so far: 0 (also
+    // when it is selected already), or -1 after 112163.
     int select(const GroupVersion& version, LinkObject::LinkStatus status) override;
     // version no longer selected, in a transaction level: 0 or -1 after 112139.
     int deselect(const GroupVersion& groupVersion) override;
     // version no longer selected and removed from its group: 0 or -1 after 112157.
     int remove(const GroupVersion& version) override;
-    // version of fromSv brought in as mode says: 0 or -1.
+    // version of fromSv brought in as mode says: 0, or -1 (after 112132 for a failed step).
     int copy(const GroupVersion& version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
              const ConfigVersion& toCtx, SystemVersion::GroupVersionCopyMode mode) override;
-    // The objects of the version that filter matches; empty for a filter of another type.
+    // The group versions (type 0, the filter's own passed over), local file versions (1) or
+    // declarations (2) of the version that filter matches; empty for another type.
     ORB_Sequence<RepositoryObject> filterResult(const GroupFilter& filter) override;
 
     // ---- saved group versions ----
@@ -710,6 +762,18 @@ private:
     static constexpr int kLineRemoveLinked = 1565;
     static constexpr int kLineRemoveReferred = 1566;
     static constexpr int kLineVersionNotRemoved = 1570;
+    static constexpr int kLineReferenceOtherProject = 1605;
+    static constexpr int kLineReferenceExists = 1610;
+    static constexpr int kLineReferenceNotCreated = 1615;
+    static constexpr int kLineReferenceCopyOtherProject = 1630;
+    static constexpr int kLineReferenceNotCopied = 1635;
+    static constexpr int kLineReferenceOtherVersion = 1650;
+    static constexpr int kLineReferenceNotRemoved = 1655;
+    static constexpr int kLineLinkExists = 1705;
+    static constexpr int kLineExternalLinkNotCreated = 1710;
+    static constexpr int kLineExternalLinkNotCopied = 1730;
+    static constexpr int kLineExternalLinkOtherVersion = 1750;
+    static constexpr int kLineExternalLinkNotRemoved = 1755;
     static constexpr int kLineNoConfigVersion = 2010;
     static constexpr int kLineStartRefused = 3010;
     static constexpr int kLineStartMarked = 3014;
@@ -731,6 +795,22 @@ private:
     static constexpr int kLineCopyNull = 3125;
     static constexpr int kLineItemsNotLoaded = 3130;
     static constexpr int kLineContentsNotCopied = 3135;
+    static constexpr int kLineReusing = 3210;
+    static constexpr int kLineGroupExists = 3215;
+    static constexpr int kLineGroupNotCreated = 3220;
+    static constexpr int kLineGroupDeriveOtherSystem = 3230;
+    static constexpr int kLineGroupDeriveOtherSystemClosed = 3231;
+    static constexpr int kLineGroupNotDerived = 3235;
+    static constexpr int kLineGroupSelectOtherSystem = 3240;
+    static constexpr int kLineLinkedElsewhere = 3245;
+    static constexpr int kLineGroupNotSelected = 3250;
+    static constexpr int kLineNoLink = 3255;
+    static constexpr int kLineGroupNotDeselected = 3260;
+    static constexpr int kLineGroupNotLeaf = 3265;
+    static constexpr int kLineLinked = 3270;
+    static constexpr int kLineGroupLinkNotRemoved = 3275;
+    static constexpr int kLineNotDeleted = 3280;
+    static constexpr int kLineGroupNotCopied = 3290;
     static constexpr int kLineVersionedGroups = 3405;
     static constexpr int kLineOwnSystem = 3410;
     static constexpr int kLineSameGroup = 3415;
@@ -878,6 +958,31 @@ private:
     static void notRestored(int line, const RepositoryObject& version);
     // The steps of restore after the checks: 0 or -1 after 112271.
     int reselect(const SavedGroupVersion& version);
+    // ---- file references and external links ----
+    // Pushes 112133 naming the reference of file with status, or the external link of path:
+    // null.
+    SystemFileReference referenceNotCreated(const File& file, int status);
+    ExternalLink externalLinkNotCreated(const PathName& path);
+    // reference created and in the list: 0 or -1.
+    int storeReference(const SystemFileReference& reference);
+
+    // ---- group versions ----
+    // Pushes the not-created message for the group version of name: a null group version.
+    static GroupVersion groupNotCreated(const String& name);
+    // Pushes the not-deleted message naming version.
+    static void groupNotDeleted(const RepositoryObject& version);
+    // The steps of createGroupVersion in its level: null at the first failure.
+    GroupVersion newGroupVersion(const String& name);
+    // The steps of select after the checks of the version: 0 or -1.
+    int linkVersion(GroupVersion_proxy* version, LinkObject::LinkStatus status);
+    // The steps of deselect in its level: 0 or -1.
+    int unlinkVersion(GroupVersion_proxy* version);
+    // The steps of the copy: 0 or -1 after 112132.
+    int copyGroupContents(GroupVersion_proxy* version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
+                          const ConfigVersion& toCtx);
+    int copyGroupVersion(GroupVersion_proxy* version);
+    // Whether version's group belongs to the version's system.
+    bool ownSystem(GroupVersion_proxy* version);
 
     // ---- reused corporate group versions ----
     // The checks of reuse before its level: 0, or -1 after their messages.

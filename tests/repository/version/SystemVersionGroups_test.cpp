@@ -1,7 +1,7 @@
 // The group versions of a system version: the look-ups through the group link list, creating
 // a group's version with its refusals, selecting (a version selected already, one of another
 // system, a working one linked elsewhere, the group's earlier version giving way), deselecting,
-// the refusals of removal, the copy by mode, and the filters' results.
+// the refusals of removal, the copy by mode and its closing message, and the filters' results.
 #include "SystemVersionFixture.h"
 
 #include "repository/files/GroupFilter_proxy.h"
@@ -318,6 +318,26 @@ TEST_F(SystemVersionGroupTest, ASubgroupFilterPassesOverItsOwnGroupVersion) {
     const ORB_Sequence<RepositoryObject> items = proxy->filterResult(GroupFilter(new FilterD(owner, 2)));
     ASSERT_EQ(items.length, 1) << raisedText();
     EXPECT_EQ(handleId(items[0]), handleId(proxy->findWorkItem(systemProxy->ownItem)));
+}
+
+// A failed step of the copy closes it with 112132 naming the group version (of no system
+// version here) and the version: the contents cannot be collected without a system version
+// to take them from.
+TEST_F(SystemVersionGroupTest, AFailedStepOfTheCopyIsClosedNamingTheVersion) {
+    const GroupVersion version = groupVersion("g", 2, false);
+    for (int mode : {0, 1}) {
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(proxy->copy(version, SystemVersion(), context, context,
+                              static_cast<SystemVersion::GroupVersionCopyMode>(mode)),
+                  -1);
+        const std::vector<std::string> lines = repositoryLines();
+        ASSERT_FALSE(lines.empty()) << raisedText();
+        EXPECT_EQ(lines.back(), "112132 3290") << raisedText();
+        EXPECT_NE(raised().back().text.find("of ?"), std::string::npos) << raisedText();
+        EXPECT_NE(raised().back().text.find(idText(target)), std::string::npos) << raisedText();
+    }
+    EXPECT_EQ(groupLinks(), "");
+    EXPECT_TRUE(doubleOf(version)->copiedFrom.empty());
 }
 
 }  // namespace

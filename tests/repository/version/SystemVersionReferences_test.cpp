@@ -1,11 +1,16 @@
 // The file references and external links of a system version: creating both kinds of
 // reference with their refusals (a name and type taken, a file of another project), copying a
-// reference onto one there is, removing another version's reference or link, creating an
-// external link, and copying one onto a link there is or into a frozen version.
+// reference onto one there is or from another project, removing another version's reference
+// or link, creating an external link, copying one onto a link there is or into a frozen
+// version, and the null handles' closing lines.
 #include "SystemVersionFixture.h"
 
 #include "repository/version/ExternalLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace systemversiontest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -195,6 +200,56 @@ TEST_F(SystemVersionReferenceTest, AnExternalLinkCopiedOntoOneThereIsTakesItsPat
     run("COMMIT WORK");
     EXPECT_EQ(pathsOf(frozen), "manual|/docs/kept.doc\n");
     EXPECT_EQ(kept.get()->getPropertyValue(String("owner")), String());
+}
+
+// A reference of another project's version is not copied in, and nothing is made here.
+TEST_F(SystemVersionReferenceTest, AReferenceOfAnotherProjectIsNotCopied) {
+    const Project elsewhere(new ItemsProject());
+    const System foreignFiles(new VersionedSystem(level, elsewhere, corp, repoText()));
+    const File file(new TestFile(foreignFiles, storedItem("far"), FileType("text"), 3, File::FileClass(2)));
+    ASSERT_EQ(inTransaction([&] { return file.get()->create(); }), 0) << raisedText();
+    auto* foreignDocuments = new VersionedSystem(level, elsewhere, corp, repoText());
+    foreignDocuments->systemType = SystemType("document");
+    foreignDocuments->ownItem = storedItem("F");
+    const SystemVersion foreign(new SystemVersion_proxy(System(foreignDocuments), SystemVersion(), config,
+                                                        VersionNumber("1"), Item::SystemScope));
+    ASSERT_EQ(inTransaction([&] { return foreign.get()->create(); }), 0) << raisedText();
+    const SystemFileReference source = committed(
+        [&] { return foreign.get()->createSelectedFileReference(String("far"), String("t"), file, context); });
+    ASSERT_FALSE(source.isNull());
+    ExceptionHandler::instance().clear();
+    EXPECT_TRUE(second.get()->copy(source).isNull());
+    EXPECT_EQ(repositoryLines(), (std::vector<std::string>{"112186 1630", "112132 1635"})) << raisedText();
+    EXPECT_EQ(referencesOf(second), "");
+}
+
+// Each operation given a null handle names its class first, then closes at its own line
+// naming "?" for it.
+TEST_F(SystemVersionReferenceTest, NullHandlesAreRefusedAtEachOperationsClosingLine) {
+    struct Case {
+        std::function<bool()> refused;
+        const char* closing;
+    };
+    const std::vector<Case> cases{
+        {[&] { return first.get()->createSelectedFileReference(String("a"), String("t"), File(), context).isNull(); },
+         "112133 1615"},
+        {[&] { return first.get()->createFixedFileReference(String("a"), String("t"), FileVersion(), context).isNull(); },
+         "112133 1615"},
+        {[&] { return first.get()->copy(SystemFileReference()).isNull(); }, "112132 1635"},
+        {[&] { return first.get()->remove(SystemFileReference()) == -1; }, "112155 1655"},
+        {[&] { return first.get()->copy(ExternalLink()).isNull(); }, "112132 1730"},
+        {[&] { return first.get()->remove(ExternalLink()) == -1; }, "112155 1755"}};
+    for (const Case& each : cases) {
+        ExceptionHandler::instance().clear();
+        EXPECT_TRUE(each.refused()) << each.closing;
+        const std::vector<Raised> entries = raised();
+        ASSERT_EQ(entries.size(), 2u) << raisedText();
+        EXPECT_EQ(entries[0].number, 112173) << raisedText();
+        EXPECT_EQ(repositoryLines().back(), each.closing) << raisedText();
+        EXPECT_NE(entries[1].text.find("?"), std::string::npos) << raisedText();
+    }
+    EXPECT_EQ(referencesOf(first), "");
+    EXPECT_EQ(pathsOf(first), "");
 }
 
 }  // namespace
