@@ -118,21 +118,21 @@
 //     112138 (3650 deriveVersion: no new version, the freeze or the copy failed; the
 //             version); a null context 112173, then 112138
 // and the messages of the queries (SystemVersionQueries.h), of moving a definition
-// (DefinitionMover.h) and of the property
-// references (SystemVersionPropertyReferences.h). A null handle argument gets 112173 with
-// its class name, then the operation's closing message naming "?" for it.
+// (DefinitionMover.h) and of the property references (SystemVersionPropertyReferences.h). A
+// null handle argument gets 112173 with its class name, then the operation's closing message
+// naming "?" for it.
 //
-// The class answers its rows, its table and keys, its creation, removal and rights, the
-// accessors of its own parts, its file versions one at a time, its custom file versions
-// (copy, derive, select, deselect and remove of a custom file version are the custom level
-// version part's, reached alike through both interfaces), the reused corporate group
-// versions and the copy and derivation of the whole version here, and through helpers of their own the lists' contents, their look-ups
-// and freezing (SystemVersionContents), item keeping (SystemVersionItemKeeping), activation
-// and the linking queries (SystemVersionActivation), the file references and external links
-// (SystemVersionFileReferences), the scopes of its declarations (SystemVersionScopes), the
-// move of a definition (DefinitionMover), the copies of many file versions
-// (SystemVersionCopy), the group versions (SystemVersionGroups), the saved group versions
-// (SystemVersionSavedGroups) and the property references (SystemVersionPropertyReferences). The program's factory makes a
+// The class does its own work: its rows, table and keys, its creation, removal and rights,
+// the accessors of its own parts and the lists' contents, their look-ups and freezing,
+// activation and the linking queries, its file versions one at a time, the file references
+// and external links, the group versions, the saved group versions, the copies of many file
+// versions, item keeping and the scopes of its declarations, the reused corporate group
+// versions, and the copy and derivation of the whole version; each has a section of its own
+// below and in the source file. Its custom file versions are the custom level version part's
+// (copy, derive, select, deselect and remove, reached alike through both interfaces). Three
+// helpers beside it work only through the version's public operations: the queries of other
+// versions' tables (SystemVersionQueries), the move of a definition (DefinitionMover) and
+// the property references (SystemVersionPropertyReferences). The program's factory makes a
 // system version from an identifier.
 #pragma once
 
