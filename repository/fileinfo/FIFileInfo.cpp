@@ -1,12 +1,12 @@
 // Diagram file infos. See repository/fileinfo/FIFileInfo.h.
-#include "repository/core/HandleAccess.h"
 #include "repository/fileinfo/FIFileInfo.h"
 
 #include "orb/ORB_object.h"
-#include "repository/diagram/CompLabel_proxy.h"
-#include "repository/diagram/Diagram_proxy.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/core/PropertyObject_proxy.h"
 #include "repository/core/PropertyValue_proxy.h"
+#include "repository/diagram/CompLabel_proxy.h"
+#include "repository/diagram/Diagram_proxy.h"
 #include "repository/fileinfo/FIPart.h"
 #include "repository/fileinfo/PIPropInfo.h"
 #include "repository/fileinfo/RecordLists.h"

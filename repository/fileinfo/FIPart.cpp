@@ -1,8 +1,9 @@
 // The file-info records' repository forms and item resolution. See repository/fileinfo/FIPart.h.
-#include "repository/core/HandleAccess.h"
 #include "repository/fileinfo/FIPart.h"
 
 #include "orb/ORB_object.h"
+#include "repository/core/HandleAccess.h"
+#include "repository/core/PropertyValue_proxy.h"
 #include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/diagram/CompLabel_proxy.h"
 #include "repository/diagram/Component_proxy.h"
@@ -10,9 +11,8 @@
 #include "repository/fileinfo/PlaceholderItem.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
-#include "repository/project/Project_proxy.h"
-#include "repository/core/PropertyValue_proxy.h"
 #include "repository/generated/MatrixTransfer.h"
+#include "repository/project/Project_proxy.h"
 
 #include <cctype>
 

@@ -1,10 +1,7 @@
 // System versions (module systemv). See repository/version/SystemVersion_proxy.h.
-#include "repository/core/HandleAccess.h"
-#include "base/ErrorStack.h"
-#include "repository/core/CatalogueText.h"
-#include "repository/version/OwnSelection.h"
 #include "repository/version/SystemVersion_proxy.h"
 
+#include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/Messenger.h"
@@ -19,7 +16,9 @@
 #include "repository/ItemFinder.h"
 #include "repository/PropertyObject.h"
 #include "repository/core/CachedRow.h"
+#include "repository/core/CatalogueText.h"
 #include "repository/core/FullName.h"
+#include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ProjectCalls.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
@@ -51,6 +50,7 @@
 #include "repository/version/DerivedVersions.h"
 #include "repository/version/ExternalLinkList_proxy.h"
 #include "repository/version/ExternalLink_proxy.h"
+#include "repository/version/OwnSelection.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
@@ -655,8 +655,6 @@ CustomLevelVersion SystemVersion_proxy::enclosingLevelVersion(const ConfigVersio
 
 namespace {
 
-// A selected file reference follows the configuration version; freezing fixes it.
-constexpr int kSelectedReference = 1;
 // The configuration versions follow a frozen version's links of this status.
 constexpr int kFollowedLinkStatus = 2;
 
@@ -823,7 +821,7 @@ int SystemVersion_proxy::fixSelectedFileReferences() {
     if (errorStackGrewSince(mark)) return -1;
     for (int32_t i = 0; i < references.length; ++i) {
         SystemFileReference_proxy* reference = loadedProxy(references[i]);
-        if (reference->status() == kSelectedReference && reference->makeFixed() != 0) return -1;
+        if (reference->status() == SystemFileReference_proxy::kSelected && reference->makeFixed() != 0) return -1;
     }
     return 0;
 }
