@@ -194,8 +194,10 @@ int main(int argc, char** argv) {
     // Held to the end of the process: a second run on the directory ends here.
     RepositoryLock lock;
     if (lock.acquire(repositoryDir) != 0) exitProgram(kFailure, nullptr);
-    // Nothing is written outside the directory (convert/app/RepositoryTree.h).
+    // Nothing is written outside the directory (convert/app/RepositoryTree.h): it is opened
+    // once, here, and every folder the run writes in is reached from it.
     RepositoryTree::setRoot(repositoryDir);
+    if (RepositoryTree::openRoot() != 0) exitProgram(kFailure, nullptr);
     if (options.askPassword() != 0) exitProgram(kFailure, nullptr);
 
     BOA::pushContext(new RepositoryClient());
