@@ -358,18 +358,20 @@ Walk missingAt(const std::deque<WalkStep>& todo) {
 }
 
 // A ".." above the root: the steps after it read from the root's parent again, when they lead
-// back beneath the root. false when they lead elsewhere.
+// back beneath the root. false when they lead elsewhere. The steps named after the last one a
+// link named are still the folder's own.
 bool climbBackBeneath(std::deque<WalkStep>& todo) {
-    bool fromLink = false;
     std::string rest;
+    std::size_t own = 0;
     for (const WalkStep& step : todo) {
         rest += "/" + step.name;
-        fromLink = fromLink || step.fromLink;
+        own = step.fromLink ? 0 : own + 1;
     }
+    const bool fromLink = own < todo.size();
     std::vector<std::string> steps;
     if (!stepsBeneathRoot(tree().rootParent + rest, steps)) return false;
     todo.clear();
-    for (const std::string& step : steps) todo.push_back(WalkStep{step, fromLink});
+    for (std::size_t i = 0; i < steps.size(); ++i) todo.push_back(WalkStep{steps[i], fromLink && i + own < steps.size()});
     return true;
 }
 
@@ -381,6 +383,10 @@ Walk walkBeneathRoot(const std::vector<std::string>& steps) {
     int links = 0;
     while (!todo.empty()) {
         const WalkStep step = todo.front();
+        if (step.name == ".") {
+            todo.pop_front();
+            continue;
+        }
         if (step.name == "..") {
             todo.pop_front();
             if (folders.leave()) continue;

@@ -295,11 +295,15 @@ TEST_F(RepositoryTreeTest, AFolderIsReachedThroughTheLinksThatStayInside) {
     EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
+// A folder not there yet is missing, also behind a link that stays inside; one behind a link that
+// leads nowhere is refused, as the run would make it where the link leads.
 TEST_F(RepositoryTreeTest, AFolderNotThereIsMissingAndOneBehindALinkToNowhereIsRefused) {
     dir.write("acme/file", "x");
     link("nowhere", root() + "/dangling");
+    link("../acme/proj", root() + "/back");
     TreeFolder folder;
-    for (const std::string& missing : {root() + "/proj/BACKUP/new", root() + "/new/deeper", root() + "/file/x"}) {
+    for (const std::string& missing :
+         {root() + "/proj/BACKUP/new", root() + "/new/deeper", root() + "/back/new", root() + "/file/x"}) {
         SCOPED_TRACE(missing);
         errno = 0;
         EXPECT_EQ(RepositoryTree::reach(String(missing.c_str()), folder), RepositoryTree::Reach::kMissing);
