@@ -15,21 +15,21 @@
 namespace {
 
 // One directory's names; listed false for one that could not be listed whole.
-struct Listing {
+struct ListedNames {
     std::string directory;
     bool listed = false;
     std::unordered_set<std::string> names;
 };
 
-std::deque<Listing>& listings() {
-    static std::deque<Listing> kept;
+std::deque<ListedNames>& keptListings() {
+    static std::deque<ListedNames> kept;
     return kept;
 }
 
 // The names of directory, read through its folder reached (the messages of a folder that
 // cannot be reached taken off the stack: the caller looks at its names one by one then).
-Listing listingOf(const String& directory) {
-    Listing listing;
+ListedNames namesListedIn(const String& directory) {
+    ListedNames listing;
     listing.directory = directory.chars();
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int mark = errors.count();
@@ -58,11 +58,11 @@ Listing listingOf(const String& directory) {
 }  // namespace
 
 bool WorkingNames::mayHold(const String& directory, const String& name) {
-    std::deque<Listing>& kept = listings();
+    std::deque<ListedNames>& kept = keptListings();
     auto found = kept.begin();
     while (found != kept.end() && found->directory != directory.chars()) ++found;
     if (found == kept.end()) {
-        kept.push_front(listingOf(directory));
+        kept.push_front(namesListedIn(directory));
         if (kept.size() > kDirectoriesKept) kept.pop_back();
         found = kept.begin();
     }

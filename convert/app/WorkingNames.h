@@ -20,8 +20,9 @@ public:
 
     // The directories whose names are kept.
     static constexpr unsigned kDirectoriesKept = 8;
-    // The most entries a directory kept may hold, so that what is kept stays small.
-    static constexpr unsigned kMostNames = 65536;
+    // The most entries a directory kept may hold, so that what is kept stays small (some
+    // hundred kilobytes at most); a larger directory's names are looked at one by one.
+    static constexpr unsigned kMostNames = 4096;
 
     // Whether directory may hold an entry name: false only when its listing holds no such name.
     static bool mayHold(const String& directory, const String& name);

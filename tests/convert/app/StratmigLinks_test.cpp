@@ -173,7 +173,9 @@ TEST_F(StratmigLinksTest, AHardLinkAtTheWaitingNameOfThePhasesFileIsReplacedAndI
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_EQ(testsupport::TempDir::read(victim()), "precious\n");
     for (const sample::WorkingFile& file : manifest.workingFiles) {
-        if (file.path == phases) EXPECT_EQ(testsupport::TempDir::read(phases), file.converted);
+        if (file.path == phases) {
+            EXPECT_EQ(testsupport::TempDir::read(phases), file.converted);
+        }
     }
     EXPECT_FALSE(fs::exists(phases + ".new"));
 }
