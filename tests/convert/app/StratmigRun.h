@@ -18,7 +18,11 @@
 #include "services/NameServerHandle.h"
 #include "services/NameServer_proxy.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -45,6 +49,22 @@ constexpr int kBannerEmptyLines = 4;
 constexpr char kOrbTimeout[] = "-ZQ_orb_timeout=20000";
 
 inline std::string stratmig() { return std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/stratmig"; }
+
+// A UDP port on 127.0.0.1 that nothing listens on (it was free a moment ago).
+inline int unusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
 
 inline std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
