@@ -13,6 +13,7 @@
 #include "tests/support/TempDir.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/Message.h"
 #include "orb/OBID.h"
 #include "orb/ServerRecord.h"
 #include "services/NameServerHandle.h"
@@ -222,6 +223,16 @@ inline bool namesDatabase(const ServerRecord& record, const std::string& databas
     const std::string line = record.cmdln().chars();
     const std::string end = " " + databaseName;
     return line.size() > end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+}
+
+// The line a failed run ends its error stack with once it made databaseFile: ERROR 195140
+// before the conversion was complete, 195141 after it, with the build's dberase.
+inline std::string leftDatabaseLine(const std::string& databaseFile, bool complete) {
+    const std::string eraser = std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/dberase";
+    const int number = complete ? 195141 : 195140;
+    Message line(ERROR, number);
+    line << String(databaseFile.c_str()) << String(eraser.c_str());
+    return "ERROR [" + std::to_string(number) + "]: " + line.text().chars();
 }
 
 // Whether output ends with the end banner between its empty lines, after the line message when
