@@ -244,7 +244,8 @@ int RunTargets::check(const Database& database, const String& repositoryDir) {
 }
 
 int RunTargets::checkFolders(const Database& database, const String& repositoryDir) {
-    if (checkWritableFolder(AT_FDCWD, database.directory().chars(), database.directory(), kDatabaseFolder) != 0) return -1;
+    const String& directory = database.directory();
+    if (checkWritableFolder(AT_FDCWD, directory.chars(), directory, kDatabaseFolder) != 0) return -1;
     const OpenFolder repository(AT_FDCWD, repositoryDir.chars(), OpenFolder::Links::Follow);
     if (repository.get() < 0) {
         pushSystemError();

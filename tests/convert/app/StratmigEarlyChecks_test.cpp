@@ -70,9 +70,9 @@ std::string onPath(const std::string& program) {
 // nobody, which is then given the test's tree; as another account, as that account.
 class Unprivileged {
 public:
-    // Makes the account ready to run the program on the tree under directory: empty, or why it
-    // cannot be.
-    std::string prepare(const std::string& directory) {
+    // Makes the account ready to run the program on the tree under directory, where it must
+    // then write folder: empty, or why it cannot be.
+    std::string prepare(const std::string& directory, const std::string& folder) {
         if (::geteuid() != 0) {
             const passwd* self = ::getpwuid(::geteuid());
             name_ = self != nullptr ? self->pw_name : std::to_string(::geteuid());
@@ -80,7 +80,9 @@ public:
         }
         const passwd* nobody = ::getpwnam("nobody");
         const std::string setpriv = onPath("setpriv");
-        if (nobody == nullptr || setpriv.empty()) return "root cannot switch to an unprivileged account: no setpriv or no nobody";
+        if (nobody == nullptr || setpriv.empty()) {
+            return "root cannot switch to an unprivileged account: no setpriv or no account nobody";
+        }
         name_ = nobody->pw_name;
         through_ = {setpriv, "--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
                     "--clear-groups"};
@@ -91,11 +93,14 @@ public:
         for (const auto& entry : fs::recursive_directory_iterator(directory)) {
             if (::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return "lchown failed";
         }
-        // It can run the build's program and write the test's folders.
-        std::vector<std::string> probe = through_;
-        for (const std::string& word : {stratmig(), std::string("--version")}) probe.push_back(word);
-        const ProgramResult run = testsupport::runProgram(probe);
-        if (run.status != 0) return "nobody cannot run " + stratmig() + " through setpriv: " + run.errors;
+        // It can run the build's program, and reach and write the folder.
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{stratmig(), "--version"}, std::vector<std::string>{"test", "-w", folder}}) {
+            std::vector<std::string> probe = through_;
+            probe.insert(probe.end(), words.begin(), words.end());
+            const ProgramResult run = testsupport::runProgram(probe);
+            if (run.status != 0) return "nobody cannot run '" + words.front() + "' through setpriv: " + run.errors;
+        }
         return "";
     }
 
@@ -111,7 +116,8 @@ private:
 // A folder's permission bits for the span of one case.
 class FolderMode {
 public:
-    FolderMode(std::string folder, fs::perms mode) : folder_(std::move(folder)), kept_(fs::status(folder_).permissions()) {
+    FolderMode(std::string folder, fs::perms mode)
+        : folder_(std::move(folder)), kept_(fs::status(folder_).permissions()) {
         fs::permissions(folder_, mode);
     }
     ~FolderMode() { fs::permissions(folder_, kept_); }
@@ -348,7 +354,7 @@ TEST_F(StratmigEarlyChecksTest, AFolderTheAccountMayNotWriteIntoOrSearchEndsTheR
         fs::create_directories(repo + "/" + folder);
     }
     Unprivileged account;
-    const std::string unusable = account.prepare(dir.path());
+    const std::string unusable = account.prepare(dir.path(), db);
     if (!unusable.empty()) GTEST_SKIP() << unusable;
     const auto refused = [&](const std::string& right, const std::string& what, const std::string& folder) {
         return "ERROR [195143]: This run's account (" + account.name() + ") may not " + right + " the " + what +
@@ -414,7 +420,8 @@ TEST_F(StratmigEarlyChecksTest, AFolderOnAReadOnlyFileSystemEndsTheRunBeforeTheP
         return words;
     };
     std::vector<std::string> probe = readOnly(databases());
-    for (const std::string& word : {std::string("/bin/sh"), std::string("-c"), std::string("! touch \"$0/x\""), databases()}) {
+    for (const std::string& word :
+         {std::string("/bin/sh"), std::string("-c"), std::string("! touch \"$0/x\""), databases()}) {
         probe.push_back(word);
     }
     const ProgramResult mounted = testsupport::runProgram(probe);
