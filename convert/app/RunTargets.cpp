@@ -14,6 +14,7 @@
 #include "database/SSADbHandler.h"
 #include "message/Messages110.h"
 #include "message/Messages195.h"
+#include "repository/files/FSDir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,9 +37,8 @@ constexpr char kRepositoryFolder[] = "repository directory";
 constexpr char kDumpFolder[] = "dump directory";
 constexpr char kProjectFolder[] = "project directory";
 constexpr char kHistoryFolder[] = "history directory";
-// The names of a repository's and a project's dump and history folders.
-constexpr char kDumpName[] = "DBDUMP";
-constexpr char kHistoryName[] = "BACKUP";
+// The name of a repository's and a project's history folder.
+constexpr const char* kHistoryName = FSDir::kBackupName;
 // The folder a descriptor stands for, as faccessat names it.
 constexpr char kItself[] = ".";
 // The right a refused folder lacks, as message 195143 says it.
@@ -47,6 +47,12 @@ constexpr char kNoSearch[] = "search (x)";
 constexpr char kNoWriteOrSearch[] = "write into or search (x)";
 // The rights the run needs in a folder it writes into.
 constexpr int kWriteAndSearch = W_OK | X_OK;
+
+// The name of a repository's and a project's dump folder, as the restore steps name it.
+const char* dumpName() {
+    static const String name = fileOf(dumpDirectoryOf(String(kItself)));
+    return name.chars();
+}
 
 // The extension the database file adds to the database name.
 const String& databaseExtension() {
@@ -199,7 +205,7 @@ private:
 // its history folder when it has one. 0, or -1 after the message of the first refused.
 int checkProject(int at, const std::string& name, const String& repositoryDir) {
     const OpenFolder project(at, name.c_str(), OpenFolder::Links::Refuse);
-    if (project.get() < 0 || !isFolder(project.get(), kDumpName)) return 0;
+    if (project.get() < 0 || !isFolder(project.get(), dumpName())) return 0;
     const String folder = repositoryDir / String(name.c_str());
     if (checkWritableFolder(project.get(), kItself, folder, kProjectFolder) != 0) return -1;
     if (!isFolder(project.get(), kHistoryName)) return 0;
@@ -254,7 +260,7 @@ int RunTargets::checkFolders(const Database& database, const String& repositoryD
     }
     const int at = repository.get();
     if (checkWritableFolder(at, kItself, repositoryDir, kRepositoryFolder) != 0) return -1;
-    if (checkWritableFolder(at, kDumpName, dumpDirectoryOf(repositoryDir), kDumpFolder) != 0) return -1;
+    if (checkWritableFolder(at, dumpName(), dumpDirectoryOf(repositoryDir), kDumpFolder) != 0) return -1;
     if (isFolder(at, kHistoryName) &&
         checkWritableFolder(at, kHistoryName, repositoryDir / String(kHistoryName), kHistoryFolder) != 0) {
         return -1;
