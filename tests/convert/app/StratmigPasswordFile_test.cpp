@@ -10,6 +10,7 @@
 // a line: it cannot write more than a page beyond it, and a run with many 6.1 files to delete
 // at its end has far more to write, so it waits there, alive, until the test reads on.
 #include "tests/convert/app/StratmigRun.h"
+#include "tests/support/TerminalProgram.h"
 
 #include "base/Scrambler.h"
 #include "platform/esql/esql.h"
@@ -198,7 +199,9 @@ TEST_F(StratmigPasswordFileTest, AFileOthersMayReadAnUnusableLineOrASecondChanne
         for (std::size_t at = line.find("FILE"); at != std::string::npos; at = line.find("FILE")) line.replace(at, 4, file);
         EXPECT_TRUE(hasLine(run.errors, line)) << run.errors;
         const std::string firstLine = c.bytes.substr(0, c.bytes.find('\n'));
-        if (!firstLine.empty()) EXPECT_EQ(run.errors.find(firstLine), std::string::npos) << run.errors;
+        if (!firstLine.empty()) {
+            EXPECT_EQ(run.errors.find(firstLine), std::string::npos) << run.errors;
+        }
         EXPECT_FALSE(fs::exists(databaseFile("refused")));
         ServerRecord record;
         EXPECT_FALSE(definition(record));
@@ -222,6 +225,22 @@ TEST_F(StratmigPasswordFileTest, AFileOthersMayReadAnUnusableLineOrASecondChanne
                                         "file whose first line is the password."))
         << special.errors;
     EXPECT_FALSE(fs::exists(databaseFile("refused")));
+}
+
+// On a terminal, "-" is refused rather than read where the typed password would show.
+TEST_F(StratmigPasswordFileTest, StandardInputOnATerminalIsRefused) {
+    writeSample();
+    testsupport::TerminalProgram run(withPasswordFile("typed", "-"), testsupport::TerminalProgram::kInputAndOutput);
+    ASSERT_TRUE(run.started());
+    const testsupport::TerminalProgram::Result result = run.finish();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(hasLine(result.errors,
+                        "ERROR [195138]: --password-file - reads the password from standard input, which is a "
+                        "terminal here, where it would show as it is typed: leave out --password-file to be asked "
+                        "for it without echo."))
+        << result.errors;
+    EXPECT_EQ(result.terminal.find("Password"), std::string::npos) << result.terminal;
+    EXPECT_FALSE(fs::exists(databaseFile("typed")));
 }
 
 // Without a terminal and without --password-file, the refusal names the file.
