@@ -1,5 +1,6 @@
 // stratmig: upgrades one repository of release 6.1 to release 7.1.
-//   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain] databaseName repositoryDir
+//   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain | --password-file FILE]
+//            databaseName repositoryDir
 //   stratmig --help | --version
 // It checks first what its command line names (convert/app/RunTargets.h), locks the repository
 // directory against a second run (convert/app/RepositoryLock.h), and only then asks for the
