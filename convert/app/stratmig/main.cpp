@@ -1,15 +1,16 @@
 // stratmig: upgrades one repository of release 6.1 to release 7.1.
-//   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain] databaseName repositoryDir
+//   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain | --password-file FILE]
+//            databaseName repositoryDir
 //   stratmig --help | --version
 // It checks first what its command line names (convert/app/RunTargets.h), locks the repository
 // directory against a second run (convert/app/RepositoryLock.h), checks that it may write the
 // folders it writes into and that the broker answers (convert/app/BrokerCheck.h), and only then
-// asks for the new database's password. It defines the repository's database server with the name server
-// under the repository directory's own name (the implementation id every restored identifier
-// carries), creates the new database, restores and converts the corporate tables, every
-// project's tables and the final corporate tables from the dump files under repositoryDir,
-// settles the server definition, disconnects the database, puts the rewritten 6.1 files in
-// place and deletes the 6.1 files the conversion replaced. Until then the 6.1 tree is as it
+// asks for the new database's password. It defines the repository's database server with the
+// name server under the repository directory's own name (the implementation id every restored
+// identifier carries), creates the new database, restores and converts the corporate tables,
+// every project's tables and the final corporate tables from the dump files under
+// repositoryDir, settles the server definition, disconnects the database, puts the rewritten
+// 6.1 files in place and deletes the 6.1 files the conversion replaced. Until then the 6.1 tree is as it
 // was: a failed run's exit deletes the rewritten files that wait beside their originals
 // (convert/app/WaitingFiles.h).
 // Settings on the command line (+ZQ_name=value, -ZQ_name=value) are taken by the ORB first.

@@ -281,7 +281,7 @@ TEST_F(StratmigEarlyChecksTest, WithEveryCheckPassedThePasswordIsAskedAndTheRunC
 }
 
 // Under the parser's count error (or the failed check), the line that names the mistake; the
-// stack still ends with the hint to try -help after a command-line error.
+// stack still ends with the hint to try --help after a command-line error.
 TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
     const std::string repo = repository();
     const std::string db = databases();
@@ -310,7 +310,7 @@ TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(linesFrom(run.errors, c.lines.front(), c.lines.size()), c.lines) << run.errors;
         const bool commandLineError = c.lines.front().rfind("ERROR [0110", 0) == 0;
-        EXPECT_EQ(linesOf(run.errors).back() == "Try 'stratmig -help' for the usage and the options.",
+        EXPECT_EQ(linesOf(run.errors).back() == "Try 'stratmig --help' for the usage and the options.",
                   commandLineError)
             << run.errors;
         // An option error is no refused target: it ends without "Repository not converted.".

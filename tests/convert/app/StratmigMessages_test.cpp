@@ -189,9 +189,27 @@ TEST_F(StratmigMessagesTest, ACommandLineErrorEndsWithTheHintToTryHelp) {
         EXPECT_EQ(run.status, 1);
         const std::vector<std::string> lines = linesOf(run.errors);
         ASSERT_GE(lines.size(), 2u) << run.errors;
-        EXPECT_EQ(lines.back(), "Try 'stratmig -help' for the usage and the options.") << run.errors;
+        EXPECT_EQ(lines.back(), "Try 'stratmig --help' for the usage and the options.") << run.errors;
         EXPECT_EQ(lines[lines.size() - 2], "ERROR [011042]: Invalid command line of stratmig.") << run.errors;
     }
+    // "-h" typed for help: under the parser's line, what -h is and where the usage is.
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{"-h"}, {"-d", "db", "-h"}}) {
+        std::vector<std::string> arguments = {stratmig(), services.brokerPortArgument()};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        const ProgramResult run = testsupport::runProgram(arguments);
+        SCOPED_TRACE(words.size());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(linesOf(run.errors),
+                  (std::vector<std::string>{
+                      "ERROR [011037]: Option -h needs a value.",
+                      "-h names the database server's host and needs a value (-h <host>); --help shows the usage.",
+                      "ERROR [011042]: Invalid command line of stratmig.",
+                      "Try 'stratmig --help' for the usage and the options."}));
+    }
+    // Another option without its value gets no such line.
+    const ProgramResult noDirectory = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "-d"});
+    EXPECT_FALSE(contains(noDirectory.errors, "195135")) << noDirectory.errors;
+    EXPECT_FALSE(contains(noDirectory.errors, "-h names")) << noDirectory.errors;
     // The help request itself gets no hint.
     const ProgramResult help = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "-help"});
     EXPECT_FALSE(contains(help.errors, "195070")) << help.errors;
@@ -218,7 +236,8 @@ TEST_F(StratmigMessagesTest, DoubleDashHelpAndVersionPrintOnStandardOutputAndEnd
             if (line.rfind("  -d <directory>", 0) == 0) dRequired = contains(line, "required");
         }
         EXPECT_TRUE(dRequired) << run.output;
-        for (const char* part : {"  -P <password>", "  -p <scrambled>", "  -s <server>", "  -h <host>", "--help",
+        for (const char* part : {"  --password-file <file>", "  -P <password>", "  -p <scrambled>", "  -s <server>",
+                                 "  -h <host>", "--help",
                                  "--version", "-ZQ_name=value", "ZQ_HOME", "ZQ_brokerport", "ZQ_orb_timeout",
                                  "ZQ_progress_delay", "130 SIGINT", "143 SIGTERM", "129 SIGHUP", "Example"}) {
             EXPECT_TRUE(contains(run.output, part)) << part << "\n" << run.output;
