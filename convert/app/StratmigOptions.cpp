@@ -74,7 +74,7 @@ constexpr char kHelpText[] =
     "130 SIGINT (Ctrl-C), 143 SIGTERM, 129 SIGHUP.\n"
     "\n"
     "Example, beside the stand-in servers that scripts/with-services.sh starts and stops:\n"
-    "  scripts/with-services.sh bin/stratmig -d /srv/db acme /srv/repos/acme\n"
+    "  scripts/with-services.sh build/demo/bin/stratmig -d /srv/db acme /srv/repos/acme\n"
     "converts /srv/repos/acme into /srv/db/acme.db.";
 
 // The index of the newest message numbered number, or -1.

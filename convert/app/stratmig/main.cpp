@@ -3,13 +3,14 @@
 //            databaseName repositoryDir
 //   stratmig --help | --version
 // It checks first what its command line names (convert/app/RunTargets.h), locks the repository
-// directory against a second run (convert/app/RepositoryLock.h), and only then asks for the
-// new database's password. It defines the repository's database server with the name server
-// under the repository directory's own name (the implementation id every restored identifier
-// carries), creates the new database, restores and converts the corporate tables, every
-// project's tables and the final corporate tables from the dump files under repositoryDir,
-// settles the server definition, disconnects the database, puts the rewritten 6.1 files in
-// place and deletes the 6.1 files the conversion replaced. Until then the 6.1 tree is as it
+// directory against a second run (convert/app/RepositoryLock.h), checks that it may write the
+// folders it writes into and that the broker answers (convert/app/BrokerCheck.h), and only then
+// asks for the new database's password. It defines the repository's database server with the
+// name server under the repository directory's own name (the implementation id every restored
+// identifier carries), creates the new database, restores and converts the corporate tables,
+// every project's tables and the final corporate tables from the dump files under
+// repositoryDir, settles the server definition, disconnects the database, puts the rewritten
+// 6.1 files in place and deletes the 6.1 files the conversion replaced. Until then the 6.1 tree is as it
 // was: a failed run's exit deletes the rewritten files that wait beside their originals
 // (convert/app/WaitingFiles.h).
 // Settings on the command line (+ZQ_name=value, -ZQ_name=value) are taken by the ORB first.
@@ -32,9 +33,11 @@
 #include "convert/ConversionTotals.h"
 #include "convert/SafePoint.h"
 #include "convert/app/ConversionServer.h"
+#include "convert/app/BrokerCheck.h"
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/DamagedRows.h"
 #include "convert/app/DatabaseRestore.h"
+#include "convert/app/LeftDatabase.h"
 #include "convert/app/OldFiles.h"
 #include "convert/app/OverriddenSettings.h"
 #include "convert/app/ProjectListCheck.h"
@@ -43,6 +46,7 @@
 #include "convert/app/RepositoryTree.h"
 #include "convert/app/RunLockClient.h"
 #include "convert/app/RunSignals.h"
+#include "convert/app/RunTargets.h"
 #include "convert/app/StratmigOptions.h"
 #include "convert/app/WaitingFiles.h"
 #include "database/Database.h"
@@ -70,6 +74,9 @@
 namespace {
 
 constexpr char kProgramName[] = "stratmig";
+// The end of a run whose repository was not converted: after a refused target, and when the
+// corporate cannot be restored or its project list is wrong. Scripts may match it.
+constexpr char kNotConverted[] = "Repository not converted.";
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 // The existing-database flag of the restore steps: this program always makes a new database.
@@ -92,11 +99,13 @@ void printBanner(const String& banner) {
 // messages would only bury the ones that tell why the run ended. After a stop taken while a
 // peer did not answer, neither is made: the services would not answer them either.
 // A stop signal recorded before any end, or during those calls, is named on the stack,
-// whichever way the run ends.
+// whichever way the run ends; a failure once the database exists ends the stack with the line
+// that names the file and its dberase (convert/app/LeftDatabase.h).
 [[noreturn]] void exitProgram(int code, const char* message) {
     RunSignals::beginExit();
-    const String databaseFile = theDatabase().directory() / (theDatabase().databaseName() + ".db");
-    static_cast<void>(RunSignals::pushStop(databaseFile));
+    const String databaseFile = LeftDatabase::file();
+    const bool databaseMade = LeftDatabase::made();
+    static_cast<void>(RunSignals::pushStop(databaseFile, databaseMade));
     const int before = errors().count();
     if (!RunSignals::stoppedWhileWaiting()) {
         static_cast<void>(LockCallBack::uninstall());
@@ -104,7 +113,8 @@ void printBanner(const String& banner) {
         if (!broker.isNull()) broker->reportServerExit(code);
     }
     errors().removeFrom(before);
-    static_cast<void>(RunSignals::pushStop(databaseFile));
+    static_cast<void>(RunSignals::pushStop(databaseFile, databaseMade));
+    LeftDatabase::nameAtExit(code != kSuccess, RunSignals::converted());
     errors().print();
     if (message != nullptr) std::cout << message << std::endl;
     printBanner(endBanner(kProgramName));
@@ -154,7 +164,7 @@ void checkStack(int mark) {
 void convertProjects(const Corporate& corporate, const String& repositoryDir, int mark) {
     ORB_Sequence<Project> projects = corporate->projects();
     std::cerr << "Converting projects ..." << std::endl;
-    if (checkProjectList(projects) != 0) exitProgram(kFailure, "Repository not converted.");
+    if (checkProjectList(projects) != 0) exitProgram(kFailure, kNotConverted);
     for (int index = 0; index < projects.length; ++index) {
         std::cout << std::endl;
         const Project project = *projects.at(index, 1);
@@ -174,6 +184,7 @@ int main(int argc, char** argv) {
     StratmigOptions options(theDatabase(), argc, argv);
     if (options.answerRequest()) return kSuccess;
     RunSignals::install();
+    LeftDatabase::watchImmediateEnds();
     setSafePointAction(&stopIfSignalled);
     printBanner(startBanner(kProgramName));
     if (theWSA.start() != 0) exitProgram(kFailure, "Can't find usable WINSOCK.DLL");
@@ -191,10 +202,16 @@ int main(int argc, char** argv) {
     // A directory written with trailing separators (as shell completion writes it) is the
     // same directory; its own name names the server.
     const String repositoryDir = withoutTrailingSeparators(options.repositoryDir());
-    if (options.checkTargets(repositoryDir) != 0) exitProgram(kFailure, nullptr);
+    if (options.checkTargets(repositoryDir) != 0) exitProgram(kFailure, kNotConverted);
     // Held to the end of the process: a second run on the directory ends here.
     RepositoryLock lock;
     if (lock.acquire(repositoryDir) != 0) exitProgram(kFailure, nullptr);
+    // A folder the run could not write, or no broker, would end the run only after the password.
+    if (RunTargets::checkFolders(theDatabase(), repositoryDir) != 0) exitProgram(kFailure, kNotConverted);
+    if (checkBroker() != 0) {
+        noBrokerFirst();
+        exitProgram(kFailure, nullptr);
+    }
     // Nothing is written outside the directory (convert/app/RepositoryTree.h).
     RepositoryTree::setRoot(repositoryDir);
     if (options.askPassword() != 0) exitProgram(kFailure, nullptr);
@@ -211,8 +228,9 @@ int main(int argc, char** argv) {
     const Corporate corporate = restoreCorporate(repositoryDir, kNewDatabase);
     if (corporate.isNull()) {
         server.cancel();
-        exitProgram(kFailure, "Repository not converted.");
+        exitProgram(kFailure, kNotConverted);
     }
+    LeftDatabase::setRestored();
     const int mark = markStack();
     server.acknowledge();
     checkStack(mark);

@@ -13,11 +13,6 @@
 #include "base/ZQEnvironment.h"
 #include "base/ZQVar.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -38,22 +33,6 @@ SampleOptions withoutProjects() {
     SampleOptions options;
     options.withoutProjects = true;
     return options;
-}
-
-// A UDP port on 127.0.0.1 that nothing listens on (it was free a moment ago).
-int unusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -78,12 +57,14 @@ TEST_F(StratmigMessagesTest, WithoutAStandInTheStackSaysWhereTheBrokerWasAndWhat
     const std::string line = "ERROR [120096]: No broker answers on localhost, port " + std::to_string(port) +
                              ": start the tool family's servers, or run the program through "
                              "scripts/with-services.sh.";
-    // What to do is the stack's first line; the lines of the call that failed follow it.
+    // What to do is the stack's first line; the lines of the call that failed follow it: the
+    // question whether the broker answers, before the password, so the run tries no server
+    // definition.
     const std::vector<std::string> lines = linesOf(run.errors);
     ASSERT_GE(lines.size(), 3u) << run.errors;
     EXPECT_EQ(lines[0], line) << run.errors;
-    EXPECT_EQ(lines[1], "ERROR [112116]: The repository's server could not be defined with the name server.")
-        << run.errors;
+    EXPECT_EQ(lines[1], "ERROR [120057]: Waiting for the reply of qz_broker on localhost failed.") << run.errors;
+    EXPECT_FALSE(contains(run.errors, "[112116]")) << run.errors;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << run.errors;
     EXPECT_EQ(lines.back(), "SYSERR [000111]: Connection refused") << run.errors;
 }

@@ -4,7 +4,9 @@
 // safe point; a SIGINT once it has said so and sleeps in its wait (its main thread in poll,
 // ppoll or select, as /proc shows it) still ends it within 3 seconds through its exit: the
 // stop named (195060), the end banner last, every 6.1 file as it was, no rewritten file left
-// waiting, the process ended by SIGINT (the shell's status 130).
+// waiting, the process ended by SIGINT (the shell's status 130). And a stand-in stopped before
+// the run begins: the run's question to the broker before the password waits, and a SIGINT
+// ends it there, the stop named as one before any database, no password asked.
 #include "tests/convert/app/StratmigRun.h"
 
 #include "tests/support/DirectoryTree.h"
@@ -19,8 +21,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +164,25 @@ bool endsWithin(pid_t pid, Clock::duration limit, int& status) {
     }
 }
 
+// The bytes waiting in the receive queue of the UDP socket bound to 127.0.0.1:port, as the
+// kernel lists it (/proc/net/udp: local address and port in hex, "tx_queue:rx_queue").
+long datagramBytesWaitingAt(unsigned short port) {
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(port));
+    std::ifstream sockets("/proc/net/udp");
+    std::string line;
+    std::getline(sockets, line);
+    while (std::getline(sockets, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, queues;
+        fields >> slot >> address >> remote >> state >> queues;
+        if (address != local) continue;
+        const std::size_t colon = queues.find(':');
+        return colon == std::string::npos ? 0 : std::stol(queues.substr(colon + 1), nullptr, 16);
+    }
+    return 0;
+}
+
 class StratmigStalledServicesTest : public StratmigTest {
 protected:
     void TearDown() override {
@@ -224,6 +247,54 @@ TEST_F(StratmigStalledServicesTest, ASigintEndsTheRunThatWaitsForAStoppedStandIn
         EXPECT_FALSE(entry.first.size() > 4 && entry.first.compare(entry.first.size() - 4, 4, ".new") == 0)
             << entry.first;
     }
+}
+
+TEST_F(StratmigStalledServicesTest, ASigintEndsTheRunThatAsksAStoppedBrokerBeforeThePassword) {
+    writeSample();
+    ASSERT_EQ(::kill(services.pid(), SIGSTOP), 0);
+    // No -P and no terminal: a run that reached the password would end at once (110070).
+    const std::vector<std::string> arguments = {stratmig(), services.brokerPortArgument(), kShortOrbTimeout, "-d",
+                                                dir.path(), "asked", repository()};
+    const StratmigProcess run = spawn(arguments, dir.file("output"));
+    ASSERT_GT(run.pid, 0);
+    // The run's request waits at the stopped broker, and the run sleeps in its wait for the reply.
+    int status = 0;
+    bool ended = false;
+    bool asked = false;
+    for (const auto deadline = Clock::now() + kPatience; !ended && Clock::now() < deadline;) {
+        asked = datagramBytesWaitingAt(services.brokerPort()) > 0 && sleepsInItsWait(run.pid);
+        if (asked) break;
+        ended = endsWithin(run.pid, kPollStep, status);
+    }
+    Clock::duration took{};
+    if (!ended) {
+        ::kill(run.pid, SIGINT);
+        const auto sent = Clock::now();
+        ended = endsWithin(run.pid, kPatience, status);
+        took = Clock::now() - sent;
+    }
+    if (!ended) {
+        ::kill(run.pid, SIGKILL);
+        ::waitpid(run.pid, &status, 0);
+    }
+    std::string errors;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(run.errors, buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<size_t>(n));
+    ::close(run.errors);
+    const std::string output = testsupport::TempDir::read(dir.file("output"));
+
+    ASSERT_TRUE(asked) << "the run did not ask the broker\n" << errors << output;
+    ASSERT_TRUE(ended) << "the run did not end on SIGINT\n" << errors << output;
+    EXPECT_LE(took, kEndsWithin) << std::chrono::duration<double>(took).count() << " s\n" << errors;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << WEXITSTATUS(status) << "\n" << errors;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    Message stop(ERROR, 195142);
+    stop << String("SIGINT") << SIGINT << String(databaseFile("asked").c_str());
+    EXPECT_NE(errors.find(stop.text().chars()), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("[110070]"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("[195060]"), std::string::npos) << errors;
+    EXPECT_TRUE(endsWithEndBanner(output)) << output;
+    EXPECT_FALSE(fs::exists(databaseFile("asked")));
 }
 
 }  // namespace
