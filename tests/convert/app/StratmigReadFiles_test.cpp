@@ -108,7 +108,7 @@ protected:
     // A run that failed as a damaged tree makes it fail: status 1 by itself, the end banner
     // last, no file of the tree removed or changed.
     void expectFailedWithTreeKept(const ProgramResult& run, const std::string& what) {
-        EXPECT_EQ(run.status, 1) << what << " (-1: it waited " << kQuiet.count() << " ms without a word)\n"
+        EXPECT_EQ(run.status, 1) << what << " (-1: a signal ended it, or it waited " << kQuiet.count() << " ms without a word)\n"
                                  << run.output << run.errors;
         EXPECT_TRUE(endsWithEndBanner(run.output)) << what << "\n" << run.output;
         EXPECT_FALSE(hasLine(run.errors, kSuccessLine)) << what;
