@@ -22,12 +22,17 @@
 // messages, the lines on the console are fixed texts that scripts watching a run may match;
 // their spelling is kept as the tool family has always printed it.
 //
+// Every file of the tree is read only when it is a regular file (base/FileForReading.h): any
+// other kind ends the run with ERROR 195090 naming it, never a wait on it. Memory that runs out
+// (std::bad_alloc) ends the run through exitProgram with ERROR 195092.
+//
 // SIGINT, SIGTERM and SIGHUP are only recorded (convert/app/RunSignals.h); the run ends through
 // exitProgram at its next safe point (convert/SafePoint.h), or at once while it waits for a
 // peer's reply, and the process then ends by the signal itself. A cache lock that the lock
 // manager refuses or loses ends the run at once (convert/app/RunLockClient.h).
 #include "base/Banner.h"
 #include "base/ExceptionHandler.h"
+#include "base/FileForReading.h"
 #include "base/PathName.h"
 #include "base/String.h"
 #include "convert/ConversionTotals.h"
@@ -52,6 +57,7 @@
 #include "database/Database.h"
 #include "database/SSADbHandler.h"
 #include "message/Messages120.h"
+#include "message/Messages195.h"
 #include "orb/BOA.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_open.h"
@@ -70,6 +76,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 namespace {
 
@@ -180,11 +187,12 @@ void convertProjects(const Corporate& corporate, const String& repositoryDir, in
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     StratmigOptions options(theDatabase(), argc, argv);
     if (options.answerRequest()) return kSuccess;
     RunSignals::install();
     LeftDatabase::watchImmediateEnds();
+    FileForReading::reportRefusalsWith(kMessageNotRegularFile);
     setSafePointAction(&stopIfSignalled);
     printBanner(startBanner(kProgramName));
     if (theWSA.start() != 0) exitProgram(kFailure, "Can't find usable WINSOCK.DLL");
@@ -250,4 +258,8 @@ int main(int argc, char** argv) {
     obsoleteFiles().removeAll();
     std::cerr << ConversionTotals::summary() << std::endl;
     exitProgram(kSuccess, nullptr);
+} catch (const std::bad_alloc&) {
+    // The frames in between are unwound, their scopes ended; the end is any failed run's.
+    errors().add(ERROR, kMessageMemoryRanOut);
+    exitProgram(kFailure, nullptr);
 }
