@@ -3,6 +3,7 @@
 #include "base/CustomFileInput.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/FileForReading.h"
 #include "base/NumberBases.h"
 
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <ext/stdio_filebuf.h>
-#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 
@@ -401,9 +401,13 @@ CustomInputFile::~CustomInputFile() {
     close();
 }
 
-void CustomInputFile::open(const String& path, std::ios::openmode, int protection) {
-    // Reading never creates the file; the protection only matters to writers.
-    attach(::open(path.chars(), O_RDONLY | O_CLOEXEC, protection));
+void CustomInputFile::open(const String& path, std::ios::openmode, int) {
+    // Reading never creates the file; the protection only matters to writers. errno stays
+    // what the failed open left, for the caller's message.
+    FileForReading file(path.chars());
+    const int descriptor = file.release();
+    attach(descriptor);
+    if (descriptor < 0) errno = file.error();
 }
 
 void CustomInputFile::attach(int fileDescriptor) {

@@ -150,7 +150,8 @@ private:
 class CustomInputFile : public CustomInput {
 public:
     CustomInputFile();
-    // Opens path for reading (the bad bit is set when that fails).
+    // Opens path for reading as base/FileForReading.h opens a file: only a regular file, and
+    // no open waits. The bad bit is set when that fails, errno telling why.
     explicit CustomInputFile(const String& path, std::ios::openmode mode = std::ios::in,
                              int protection = defaultProtection);
     // Reads from an open file descriptor, which the object then owns and closes.

@@ -7,17 +7,25 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// Room for the seconds of any run, with one decimal (snprintf would cut what does not fit).
+constexpr int kSecondsTextSize = 32;
 
 struct Totals {
     long tables = 0;
     long rows = 0;
     long versions = 0;
+    long takenUp = 0;
     long historiesKept = 0;
 };
 
 Totals& totals() {
     static Totals counted;
     return counted;
+}
+
+// count and the noun, singular for one.
+std::string counted(long count, const char* one, const char* more) {
+    return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
 // The process's start, as near as static initialisation comes to it.
@@ -32,6 +40,10 @@ void ConversionTotals::tableDone(int rows) {
 
 void ConversionTotals::versionStored() {
     ++totals().versions;
+}
+
+void ConversionTotals::versionTakenUp() {
+    ++totals().takenUp;
 }
 
 void ConversionTotals::historyKept() {
@@ -50,22 +62,26 @@ long ConversionTotals::versions() {
     return totals().versions;
 }
 
+long ConversionTotals::takenUp() {
+    return totals().takenUp;
+}
+
 long ConversionTotals::historiesKept() {
     return totals().historiesKept;
 }
 
 std::string ConversionTotals::summary() {
     const double seconds = std::chrono::duration<double>(Clock::now() - kStart).count();
-    return summary(tables(), rows(), versions(), seconds, historiesKept());
+    return summary(tables(), rows(), versions(), seconds, historiesKept(), takenUp());
 }
 
-std::string ConversionTotals::summary(long tables, long rows, long versions, double seconds, long historiesKept) {
-    char line[160];
-    std::snprintf(line, sizeof line, "Converted %ld tables, %ld rows and %ld stored versions in %.1f s", tables, rows,
-                  versions, seconds);
-    std::string text = line;
-    if (historiesKept > 0) {
-        text += "; " + std::to_string(historiesKept) + " 6.1 " + (historiesKept == 1 ? "history" : "histories") + " kept";
-    }
+std::string ConversionTotals::summary(long tables, long rows, long versions, double seconds, long historiesKept,
+                                      long takenUp) {
+    char secondsText[kSecondsTextSize];
+    std::snprintf(secondsText, sizeof secondsText, "%.1f", seconds);
+    std::string text = "Converted " + counted(tables, "table", "tables") + ", " + counted(rows, "row", "rows") +
+                       " and " + counted(versions, "stored version", "stored versions") + " in " + secondsText + " s";
+    if (takenUp > 0) text += "; " + std::to_string(takenUp) + " taken up from an earlier run";
+    if (historiesKept > 0) text += "; " + counted(historiesKept, "6.1 history", "6.1 histories") + " kept";
     return text + ".";
 }

@@ -197,8 +197,8 @@ const char* parseNumber(const char* text, long* value) {
 
 void readHistoryHeader(int mode) {
     FscRun& run = fsc();
-    const int opened = mode == 0 && run.historyImage ? run.history.openImage(*run.historyImage)
-                                                     : run.history.open(run.historyPath.chars(), mode);
+    const int opened = mode == 0 && run.historyHeld ? run.history.openHeld(*run.historyHeld)
+                                                    : run.history.open(run.historyPath.chars(), mode);
     if (opened < 0) {
         if (run.history.error() == ENOENT) fscFatal("Module \"%s\" does not exist", moduleText());
         fscSysFatal(&run.history, "Cannot open edit history file \"%s\"", run.historyPath.chars());
@@ -295,7 +295,7 @@ void readEdits(RecordFile* history, long edit, EditVisitor* visitor) {
 void checkSourceHeader() {
     FscRun& run = fsc();
     const char* path = run.sourcePath.chars();
-    const int opened = run.sourceImage ? run.source.openImage(*run.sourceImage) : run.source.open(path, 0);
+    const int opened = run.sourceHeld ? run.source.openHeld(*run.sourceHeld) : run.source.open(path, 0);
     if (opened < 0) fscSysFatal(&run.source, "Cannot open source file \"%s\"", path);
     const char* text = readRecord(&run.source, -1, 'B');
     if (!text) fscFatal("Bad first line in source file \"%s\"", path);

@@ -57,7 +57,7 @@ void FscRun::resetRun() {
     moduleName = basePath = sourcePath = historyPath = newPath = oldPath = String();
     firstEdit = latestEdit = tableOffset = 0;
     lastLineLength = 0;
-    historyImage = sourceImage = nullptr;
+    historyHeld = sourceHeld = nullptr;
 }
 
 void FscRun::setModule(const String& module) {

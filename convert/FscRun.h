@@ -91,10 +91,10 @@ struct FscRun {
     RecordFile history;
     RecordFile source;
     RecordFile output;
-    // The module's history and source files read into memory before (convert/ModuleReader.h),
-    // read from there instead of the files when set; the files are never written then.
-    const std::string* historyImage = nullptr;
-    const std::string* sourceImage = nullptr;
+    // The module's history and source files opened before (convert/ModuleReader.h), read from
+    // there instead of opening the files when set; the files are never written then.
+    const HeldFile* historyHeld = nullptr;
+    const HeldFile* sourceHeld = nullptr;
 
     // Every option and path back to its default; the slots are discarded.
     void resetRun();

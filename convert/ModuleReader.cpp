@@ -2,31 +2,33 @@
 // memory. See convert/ModuleReader.h.
 #include "convert/ModuleReader.h"
 
+#include "base/ErrorStack.h"
+#include "base/FileForReading.h"
+#include "base/Message.h"
 #include "convert/EditHistory.h"
 #include "convert/Extract.h"
 #include "convert/FscMain.h"
 #include "convert/FscOptions.h"
 #include "convert/FscRun.h"
+#include "message/Messages195.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <sstream>
+#include <utility>
 
 namespace {
 
-// The files of the module held, each with whether it was read whole.
+// The files of the module held.
 struct Held {
     String directory;
     String module;
     bool held = false;
-    bool historyRead = false;
-    bool sourceRead = false;
-    std::string history;
-    std::string source;
+    HeldFile history;
+    HeldFile source;
 };
 
 Held& heldFiles() {
@@ -34,30 +36,53 @@ Held& heldFiles() {
     return files;
 }
 
-// The bytes of the regular file path, read whole: false, with nothing kept, when any step
-// fails (the program then meets the failure itself, with its own message).
-bool readWhole(const char* path, std::string& bytes) {
-    bytes.clear();
-    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    struct stat status;
-    bool read = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+std::int64_t moduleHoldLimit = ModuleReader::kHoldLimit;
+long moduleFilesByWindows = 0;
+
+// The bytes of the regular file open as descriptor, size bytes long when it was opened, read
+// whole: false when a read fails or the file grew past the hold limit meanwhile (the program
+// then reads the descriptor itself and meets what there is).
+bool readWhole(int descriptor, std::int64_t size, std::string& bytes) {
     // One byte more than the size: a read that fills less has met the end of the file.
-    std::size_t room = read ? static_cast<std::size_t>(status.st_size) + 1 : 0;
+    const auto limit = static_cast<std::size_t>(moduleHoldLimit) + 1;
+    std::size_t room = static_cast<std::size_t>(size) + 1;
     std::size_t used = 0;
-    while (read) {
+    for (;;) {
+        room = std::min(room, limit - used);
+        if (room == 0) return false;
         bytes.resize(used + room);
         const ssize_t got = ::read(descriptor, &bytes[used], room);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) read = false;
-        if (got <= 0) break;
+        if (got < 0) return false;
         used += static_cast<std::size_t>(got);
         if (static_cast<std::size_t>(got) < room) break;
     }
-    ::close(descriptor);
-    bytes.resize(read ? used : 0);
-    if (!read) bytes.shrink_to_fit();
-    return read;
+    bytes.resize(used);
+    return true;
+}
+
+// Holds the file at path for the program (convert/RecordFile.h): whole when it may be and is
+// no larger than the hold limit, else by its descriptor; a file that cannot be opened with
+// its open's error, one larger than the formats address with EFBIG after ERROR 195091.
+void holdFile(const char* path, HeldFile& held, bool mayHoldWhole) {
+    FileForReading file(path);
+    if (!file.isOpen()) {
+        held.holdError(file.error());
+        return;
+    }
+    if (file.size() > ModuleReader::kLargestAddressable) {
+        errors().add(ERROR, kMessageBeyondFormat) << path << static_cast<long>(file.size())
+                                                  << static_cast<long>(ModuleReader::kLargestAddressable);
+        held.holdError(EFBIG);
+        return;
+    }
+    std::string bytes;
+    if (mayHoldWhole && file.size() <= moduleHoldLimit && readWhole(file.descriptor(), file.size(), bytes)) {
+        held.holdBytes(std::move(bytes));
+        return;
+    }
+    held.holdDescriptor(file.release());
+    ++moduleFilesByWindows;
 }
 
 // Holds the files of the module set in fsc() (its paths built), unless they are held.
@@ -66,8 +91,8 @@ void hold(const String& directory, const String& module) {
     if (ModuleReader::holds(directory, module)) return;
     ModuleReader::release();
     const FscRun& run = fsc();
-    files.historyRead = readWhole(run.historyPath.chars(), files.history);
-    files.sourceRead = readWhole(run.sourcePath.chars(), files.source);
+    holdFile(run.historyPath.chars(), files.history, true);
+    holdFile(run.sourcePath.chars(), files.source, true);
     files.directory = directory;
     files.module = module;
     files.held = true;
@@ -77,8 +102,8 @@ void hold(const String& directory, const String& module) {
 void readFromHeld() {
     const Held& files = heldFiles();
     FscRun& run = fsc();
-    run.historyImage = files.historyRead ? &files.history : nullptr;
-    run.sourceImage = files.sourceRead ? &files.source : nullptr;
+    run.historyHeld = &files.history;
+    run.sourceHeld = &files.source;
 }
 
 // The run state of one read: quiet, in directory, with every option at its default.
@@ -127,7 +152,14 @@ int ModuleReader::extract(const String& directory, const String& module, const S
 int ModuleReader::editNames(const String& directory, const String& module, std::vector<std::string>& names) {
     FscRun& run = startRun(directory);
     run.setModule(module);
-    if (holds(directory, module)) readFromHeld();
+    // A module not held is read for its position table only, through its history's windows.
+    HeldFile history;
+    if (holds(directory, module)) {
+        readFromHeld();
+    } else {
+        holdFile(run.historyPath.chars(), history, false);
+        run.historyHeld = &history;
+    }
     const int failed = fscModuleScope([&run, &names] {
         readHistoryHeader(0);
         const PositionTable table = readPositionTable(&run.history);
@@ -144,10 +176,20 @@ int ModuleReader::editNames(const String& directory, const String& module, std::
 
 void ModuleReader::release() {
     Held& files = heldFiles();
-    files = Held();
+    files.history.reset();
+    files.source.reset();
+    files.directory = String();
+    files.module = String();
+    files.held = false;
 }
 
 bool ModuleReader::holds(const String& directory, const String& module) {
     const Held& files = heldFiles();
     return files.held && files.module == module && files.directory == directory;
+}
+
+long ModuleReader::filesReadByWindows() { return moduleFilesByWindows; }
+
+void ModuleReader::lowerHoldLimitForTests(std::int64_t bytes) {
+    moduleHoldLimit = bytes > 0 ? bytes : kHoldLimit;
 }

@@ -2,6 +2,7 @@
 // the descriptor registry. See convert/RecordFile.h.
 #include "convert/RecordFile.h"
 
+#include "base/FileForReading.h"
 #include "convert/FscRun.h"
 #include "convert/TrackedMemory.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,6 +75,7 @@ void RecordFile::clearFields() {
     memory_ = nullptr;
     open_ = false;
     text_ = false;
+    shared_ = false;
 }
 
 void RecordFile::saveError(int number) {
@@ -85,7 +88,34 @@ int RecordFile::takeError() {
     return number;
 }
 
-int RecordFile::open(const char* name, int mode) { return openFile(name, mode, false); }
+void HeldFile::holdBytes(std::string bytes) {
+    reset();
+    bytes_ = std::move(bytes);
+    whole_ = true;
+}
+
+void HeldFile::holdDescriptor(int descriptor) {
+    reset();
+    descriptor_ = descriptor;
+}
+
+void HeldFile::holdError(int number) {
+    reset();
+    error_ = number;
+}
+
+void HeldFile::reset() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+    std::string().swap(bytes_);
+    whole_ = false;
+    error_ = 0;
+}
+
+int RecordFile::open(const char* name, int mode) {
+    if (mode == 0 && name) return openReading(name, false);
+    return openFile(name, mode, false);
+}
 
 int RecordFile::openText(const char* name, int mode) {
     if (mode != 0) {
@@ -94,7 +124,64 @@ int RecordFile::openText(const char* name, int mode) {
         error_ = EINVAL;
         return -1;
     }
+    if (name) return openReading(name, true);
     return openFile(name, mode, true);
+}
+
+int RecordFile::openReading(const char* name, bool text) {
+    if (open_) close();
+    clearFields();
+    error_ = 0;
+    readable_ = 1;
+    text_ = text;
+    window_ = static_cast<char*>(cmalloc(kWindowSize));
+    if (!window_) {
+        saveError(ENOMEM);
+        return -1;
+    }
+    FileForReading file(name);
+    if (!file.isOpen()) {
+        saveError(file.error());
+        cmfree(window_);
+        window_ = nullptr;
+        return -1;
+    }
+    return startWindow(file.release(), true);
+}
+
+int RecordFile::openHeld(const HeldFile& file) {
+    if (file.whole()) return openImage(file.bytes());
+    if (file.descriptor() >= 0) return openShared(file.descriptor());
+    if (open_) close();
+    clearFields();
+    error_ = 0;
+    saveError(file.error());
+    return -1;
+}
+
+int RecordFile::openShared(int descriptor) {
+    if (open_) close();
+    clearFields();
+    error_ = 0;
+    readable_ = 1;
+    window_ = static_cast<char*>(cmalloc(kWindowSize));
+    if (!window_) {
+        saveError(ENOMEM);
+        return -1;
+    }
+    descriptor_ = descriptor;
+    shared_ = true;
+    open_ = true;
+    const int n = readWindow();
+    if (n < 0) {
+        const int number = error_;
+        cmfree(window_);
+        clearFields();
+        error_ = number;
+        return -1;
+    }
+    atEnd_ = n == 0;
+    return 0;
 }
 
 int RecordFile::attach(int descriptor, int mode) {
@@ -156,7 +243,6 @@ int RecordFile::openFile(const char* name, int mode, bool text) {
     }
     int flags = 0;
     switch (mode) {
-        case 0: flags = O_RDONLY; break;
         // A file is never written through a symbolic link at its name.
         case 2: flags = O_RDWR | O_NOFOLLOW; break;
         case 1:
@@ -244,9 +330,13 @@ int RecordFile::close() {
         error_ = number;
         return error_ != 0 ? -1 : 0;
     }
-    unregisterDescriptor(descriptor_);
-    flush();
-    if (::close(descriptor_) < 0) saveError(errno);
+    if (shared_) {
+        flush();
+    } else {
+        unregisterDescriptor(descriptor_);
+        flush();
+        if (::close(descriptor_) < 0) saveError(errno);
+    }
     cmfree(window_);
     int number = error_;
     clearFields();
@@ -256,7 +346,7 @@ int RecordFile::close() {
 
 void RecordFile::discard() {
     if (!open_) return;
-    if (inMemory()) {
+    if (inMemory() || shared_) {
         cmfree(window_);
     } else if (descriptor_ >= 0) {
         unregisterDescriptor(descriptor_);

@@ -18,11 +18,51 @@
 //
 // A file may also lie in memory (openImage, openMemory): the window works over the bytes of
 // a text as it works over a file, byte for byte the same reads and writes, without a
-// descriptor (nothing is registered).
+// descriptor (nothing is registered). A file its reader opened before (HeldFile, openHeld) is
+// read from where the reader holds it: its bytes in memory, or its descriptor, which stays the
+// holder's (neither registered nor closed here).
+//
+// A file opened to be read only (mode 0, openText) is opened as base/FileForReading.h opens
+// it: only a regular file, and no open waits; anything else fails the open with EISDIR or
+// EINVAL saved (and the refusal reported as the program set it).
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+// A file of the tree that its reader (convert/ModuleReader.h) opened once for the program to
+// read instead of opening it by name: read whole into bytes, or, when too large to hold, kept
+// open as descriptor for reads window by window, or not opened, with the error number its open
+// met, for the program to report as its own open's. The holder owns the descriptor.
+class HeldFile {
+public:
+    HeldFile() = default;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() { reset(); }
+
+    // Holds the bytes read whole.
+    void holdBytes(std::string bytes);
+    // Holds the open descriptor (taken over).
+    void holdDescriptor(int descriptor);
+    // Holds the failure of the file's open.
+    void holdError(int number);
+    // Closes the descriptor and forgets everything.
+    void reset();
+
+    bool whole() const { return whole_; }
+    const std::string& bytes() const { return bytes_; }
+    // -1 when the file is not held open.
+    int descriptor() const { return descriptor_; }
+    // The error number of the file's open when it is held neither whole nor open.
+    int error() const { return error_; }
+
+private:
+    std::string bytes_;
+    int descriptor_ = -1;
+    bool whole_ = false;
+    int error_ = 0;
+};
 
 class RecordFile {
 public:
@@ -51,6 +91,10 @@ public:
     // Reads image, the bytes of a file read whole before, as open in mode 0 reads the file;
     // image must outlive the reading. 0, or -1 on exhausted memory.
     int openImage(const std::string& image);
+    // Reads file as open in mode 0 reads the file it stands for: its bytes, or its descriptor,
+    // which stays the holder's; a file held with the error of its open fails as that open
+    // failed. file must outlive the reading. 0 or -1 with the error saved.
+    int openHeld(const HeldFile& file);
     // Writes into text, emptied first, as open in mode 1 writes a new file; text must outlive
     // the writing. 0, or -1 on exhausted memory.
     int openMemory(std::string* text);
@@ -122,6 +166,10 @@ private:
     int startInMemory(bool readable);
 
     int openFile(const char* name, int mode, bool text);
+    // The opens of a named file to be read only: mode 0, binary or text.
+    int openReading(const char* name, bool text);
+    // Reads descriptor, which stays its holder's.
+    int openShared(int descriptor);
     // Takes descriptor (with the window made) as the file's and reads the first window in
     // the reading modes; on a read failure the file is left closed with the error kept, and
     // an owned descriptor is closed.
@@ -154,6 +202,7 @@ private:
     std::string* memory_ = nullptr;       // the text written in memory (openMemory)
     bool open_ = false;
     bool text_ = false;
+    bool shared_ = false;  // the descriptor is its holder's (openHeld)
 };
 
 // The descriptor registry: 100 entries. registerDescriptor takes the first free entry (a

@@ -148,8 +148,17 @@ int DbToolOptions::takePassword() {
 }
 
 int DbToolOptions::promptUnlessGiven() {
-    if (optionGiven(*this, kPlainOption) || optionGiven(*this, kCryptedOption)) return 0;
+    if (passwordTaken_ || optionGiven(*this, kPlainOption) || optionGiven(*this, kCryptedOption)) return 0;
     return promptForPassword();
+}
+
+int DbToolOptions::takePlainPassword(const String& plain) {
+    const String scrambled = scramble(plain);
+    if (scrambled.isEmpty() && !plain.isEmpty()) return -1;
+    releaseConnection();
+    database_->setPassword(scrambled, 1);
+    passwordTaken_ = true;
+    return 0;
 }
 
 int DbToolOptions::promptForPassword() {

@@ -72,10 +72,15 @@ public:
 
 protected:
     // The prompt of parse, for an option set whose mayPrompt answered false during parse and
-    // that asks once its own checks have passed: when neither -P nor -p was given, the
-    // password is asked for as parse asks for it (with the refusals of setNewDatabase);
-    // otherwise nothing happens. 0, or -1 with the reason on the error stack.
+    // that asks once its own checks have passed: when neither -P nor -p was given, nor a
+    // password taken with takePlainPassword, the password is asked for as parse asks for it
+    // (with the refusals of setNewDatabase); otherwise nothing happens. 0, or -1 with the
+    // reason on the error stack.
     int promptUnlessGiven();
+    // Takes plain as the database's password as -P gives it (scrambled, crypted flag 1), for
+    // a password that an option set of its own read elsewhere: 0, or -1 when it cannot be
+    // scrambled.
+    int takePlainPassword(const String& plain);
 
 private:
     void declare();
@@ -91,4 +96,5 @@ private:
     String plainPassword_;
     String cryptedPassword_;
     bool newDatabase_ = false;
+    bool passwordTaken_ = false;
 };

@@ -1,5 +1,5 @@
-// DumpStream: libtirpc's record stream over a file stream, the value codings of dump fields,
-// and the rule that tells a normal end of file from a file cut off inside a record.
+// DumpStream: libtirpc's record stream over a file descriptor, the value codings of dump
+// fields, and the rule that tells a normal end of file from a file cut off inside a record.
 //
 // The record stream asks the read callback for bytes whenever its receive buffer runs dry.
 // The callback watches the record marking of every byte it delivers (a small tracker of the
@@ -9,19 +9,23 @@
 
 #include "base/Binary.h"
 #include "base/ExceptionHandler.h"
+#include "base/FileForReading.h"
+#include "base/FileOps.h"
 #include "base/IdText.h"
 #include "base/PathName.h"
 #include "base/String.h"
 #include "message/Messages110.h"
 #include "orb/OBID.h"
 
+#include <fcntl.h>
 #include <rpc/xdr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -70,6 +74,118 @@ private:
     bool lastFragment_ = true;
 };
 
+// A file written as the runtime's file streams create one: the umask decides its mode.
+constexpr mode_t kDumpFileMode = 0666;
+// Bytes read from the file at once, ahead of what the record stream asks for.
+constexpr std::size_t kReadAhead = 65536;
+
+// The dump file under the record stream: a descriptor with the states of a file stream of the
+// runtime (good, end of file, failed, bad), read ahead in blocks. A file to read is opened as
+// base/FileForReading.h opens it: only a regular file, and no open waits.
+class DumpStreamFile {
+public:
+    DumpStreamFile() = default;
+    DumpStreamFile(const DumpStreamFile&) = delete;
+    DumpStreamFile& operator=(const DumpStreamFile&) = delete;
+    ~DumpStreamFile() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+
+    // Opens path to read (reading) or to write, created or emptied (appended to with append);
+    // a file already open, or an open that fails, leaves the stream failed, any other open
+    // clears the state. errno tells why an open failed.
+    void open(const char* path, bool reading, bool append) {
+        if (descriptor_ >= 0) {
+            setstate(std::ios_base::failbit);
+            return;
+        }
+        if (reading) {
+            FileForReading file(path);
+            descriptor_ = file.release();
+        } else {
+            const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+            descriptor_ = ::open(path, flags, kDumpFileMode);
+        }
+        begin_ = end_ = 0;
+        if (descriptor_ < 0) {
+            setstate(std::ios_base::failbit);
+            return;
+        }
+        state_ = std::ios_base::goodbit;
+    }
+
+    // Closing a file that is not open, or a close that fails, leaves the stream failed.
+    void close() {
+        if (descriptor_ < 0) {
+            setstate(std::ios_base::failbit);
+            return;
+        }
+        const int closed = ::close(descriptor_);
+        descriptor_ = -1;
+        begin_ = end_ = 0;
+        if (closed != 0) setstate(std::ios_base::failbit);
+    }
+
+    bool isOpen() const { return descriptor_ >= 0; }
+
+    // Reads length bytes into bytes unless the file ends first (end of file and failed) or a
+    // read fails (bad, errno kept); answers how many were delivered.
+    std::size_t read(char* bytes, std::size_t length) {
+        std::size_t delivered = 0;
+        while (delivered < length) {
+            if (begin_ == end_ && !fill()) break;
+            const std::size_t piece = std::min(length - delivered, end_ - begin_);
+            std::memcpy(bytes + delivered, buffer_.data() + begin_, piece);
+            begin_ += piece;
+            delivered += piece;
+        }
+        return delivered;
+    }
+
+    // Writes all length bytes; a failed write leaves the stream bad.
+    bool write(const char* bytes, std::size_t length) {
+        if (descriptor_ < 0 || !writeAllBytes(descriptor_, bytes, length)) {
+            setstate(std::ios_base::badbit);
+            return false;
+        }
+        return true;
+    }
+
+    std::ios_base::iostate rdstate() const { return state_; }
+    void setstate(std::ios_base::iostate state) { state_ |= state; }
+    void clear(std::ios_base::iostate state = std::ios_base::goodbit) { state_ = state; }
+    bool good() const { return state_ == std::ios_base::goodbit; }
+    bool eof() const { return (state_ & std::ios_base::eofbit) != 0; }
+    bool fail() const { return (state_ & (std::ios_base::failbit | std::ios_base::badbit)) != 0; }
+    bool bad() const { return (state_ & std::ios_base::badbit) != 0; }
+
+private:
+    // Reads the next block into the buffer: false at the end of the file (end of file and
+    // failed) or after a failed read (bad).
+    bool fill() {
+        if (descriptor_ < 0) {
+            setstate(std::ios_base::failbit);
+            return false;
+        }
+        buffer_.resize(kReadAhead);
+        ssize_t got = 0;
+        do {
+            got = ::read(descriptor_, buffer_.data(), buffer_.size());
+        } while (got < 0 && errno == EINTR);
+        begin_ = 0;
+        end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+        if (got > 0) return true;
+        setstate(got == 0 ? std::ios_base::eofbit | std::ios_base::failbit : std::ios_base::badbit);
+        return false;
+    }
+
+    int descriptor_ = -1;
+    std::ios_base::iostate state_ = std::ios_base::goodbit;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
 }  // namespace
 
 struct DumpStream::Impl {
@@ -84,7 +200,7 @@ struct DumpStream::Impl {
     static int readFromFile(void* handle, void* buffer, int length);
     static int writeToFile(void* handle, void* buffer, int length);
 
-    std::fstream file;
+    DumpStreamFile file;
     XDR xdr;
     bool live = false;      // the record stream exists
     bool decoding = false;  // open for reading
@@ -128,9 +244,8 @@ void DumpStream::Impl::releaseRecordStream() {
 
 int DumpStream::Impl::readFromFile(void* handle, void* buffer, int length) {
     Impl& stream = *static_cast<Impl*>(handle);
-    std::fstream& file = stream.file;
-    file.read(static_cast<char*>(buffer), length);
-    const std::streamsize delivered = file.gcount();
+    DumpStreamFile& file = stream.file;
+    const std::size_t delivered = file.read(static_cast<char*>(buffer), static_cast<std::size_t>(length));
     // The last short block of the file is accepted.
     if (delivered > 0 && file.eof() && !file.bad()) file.clear();
     if (file.fail()) {
@@ -141,14 +256,13 @@ int DumpStream::Impl::readFromFile(void* handle, void* buffer, int length) {
         }
         return -1;
     }
-    stream.boundary.pass(static_cast<const unsigned char*>(buffer), static_cast<std::size_t>(delivered));
+    stream.boundary.pass(static_cast<const unsigned char*>(buffer), delivered);
     return static_cast<int>(delivered);
 }
 
 int DumpStream::Impl::writeToFile(void* handle, void* buffer, int length) {
-    std::fstream& file = static_cast<Impl*>(handle)->file;
-    file.write(static_cast<const char*>(buffer), length);
-    return file.fail() ? -1 : length;
+    DumpStreamFile& file = static_cast<Impl*>(handle)->file;
+    return file.write(static_cast<const char*>(buffer), static_cast<std::size_t>(length)) ? length : -1;
 }
 
 namespace {
@@ -247,8 +361,8 @@ void DumpStream::open(const PathName& path, std::ios_base::openmode mode) {
     implemIdReplacement_ = 0;
     extraReplacement_ = 0;
     Impl& s = *impl_;
-    s.file.open(path.fullName(), mode | std::ios_base::binary);
     s.decoding = (mode & std::ios_base::in) != 0;
+    s.file.open(path.fullName(), s.decoding, (mode & std::ios_base::app) != 0);
     s.makeRecordStream(s.decoding ? XDR_DECODE : XDR_ENCODE);
     if (!s.live) {
         s.file.setstate(std::ios_base::badbit);
@@ -264,7 +378,7 @@ void DumpStream::close() {
     impl_->decoding = false;
 }
 
-bool DumpStream::isOpen() const { return impl_->file.is_open(); }
+bool DumpStream::isOpen() const { return impl_->file.isOpen(); }
 
 // ---- state ----
 
@@ -282,7 +396,7 @@ void DumpStream::clear(std::ios_base::iostate state) {
 
 bool DumpStream::readable() {
     Impl& s = *impl_;
-    if (s.file.good() && s.live && s.decoding && s.file.is_open()) return true;
+    if (s.file.good() && s.live && s.decoding && s.file.isOpen()) return true;
     s.file.setstate(std::ios_base::failbit);
     return false;
 }
@@ -454,7 +568,7 @@ int DumpStream::finishRecord() {
 
 bool DumpStream::writable() {
     Impl& s = *impl_;
-    if (s.file.good() && s.live && !s.decoding && s.file.is_open()) return true;
+    if (s.file.good() && s.live && !s.decoding && s.file.isOpen()) return true;
     s.file.setstate(std::ios_base::failbit);
     return false;
 }

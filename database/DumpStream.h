@@ -20,15 +20,19 @@
 // most 4092 data bytes (the 4096-byte buffer holds the header too); readers take fragments
 // of any size.
 //
-// The stream's state is that of its file stream (good, end of file, failed, bad). The end of
-// the file is normal only exactly at a record boundary: a read that meets it there leaves
-// the stream at end of file and failed, with no message. A file that ends inside a record
-// (inside a fragment header, before a fragment's data is complete, or after a fragment that
-// is not the record's last) is a read failure: ERROR 110035, the stream failed without the
-// end-of-file state. A value that cannot be decoded while the stream is good (malformed
-// data, a record that ends before the field, a length above kMaxFieldLength) is ERROR 110035
-// as well. Once failed, every further read fails without a message until the caller
-// clears the state.
+// A file to read is opened as base/FileForReading.h opens it: only a regular file is read, and
+// no open waits (a FIFO, a socket, a device or a directory at the path fails the open, errno
+// telling why, as for any failed open).
+//
+// The stream's state is that of a file stream of the runtime (good, end of file, failed, bad),
+// kept over the file's descriptor. The end of the file is normal only exactly at a record
+// boundary: a read that meets it there leaves the stream at end of file and failed, with no
+// message. A file that ends inside a record (inside a fragment header, before a fragment's
+// data is complete, or after a fragment that is not the record's last) is a read failure:
+// ERROR 110035, the stream failed without the end-of-file state. A value that cannot be
+// decoded while the stream is good (malformed data, a record that ends before the field, a
+// length above kMaxFieldLength) is ERROR 110035 as well. Once failed, every further read
+// fails without a message until the caller clears the state.
 //
 // Typical reading loop:
 //     DumpStream in;
@@ -71,15 +75,16 @@ public:
     // endRecord is not written.
     ~DumpStream();
 
-    // Opens the path's full name in mode plus binary mode; both replacements become 0. A
-    // mode that includes reading decodes, starting at the first record; any other mode
-    // encodes. Failure shows in the state.
+    // Opens the path's full name; both replacements become 0. A mode that includes reading
+    // reads the file and decodes, starting at the first record; any other mode creates or
+    // empties the file (appends to it with app) and encodes. The bytes go through unchanged.
+    // Failure shows in the state, its reason in errno.
     void open(const PathName& path, std::ios_base::openmode mode);
     // Closes the file; failure shows in the state.
     void close();
     bool isOpen() const;
 
-    // ---- state (that of the file stream) ----
+    // ---- state (that of a file stream of the runtime) ----
     bool good() const;
     bool eof() const;
     // True when failed or bad.

@@ -35,7 +35,8 @@ constexpr char kOffValue[] = "0";
 // A command-line setting that names no known setting.
 constexpr int kUnknownSettingMessage = 120097;
 
-// Copies of the arguments ORB_open received, with a null pointer after the last.
+// Copies of the arguments ORB_open received, with a null pointer after the last, and where
+// each copy came from (the caller's own argument, found again by hide).
 class SavedArguments {
 public:
     void save(int argc, char** argv) {
@@ -45,12 +46,23 @@ public:
             copies_.emplace_back(new char[size]);
             std::memcpy(copies_.back().get(), argv[i], size);
             vector_.push_back(copies_.back().get());
+            originals_.push_back(argv[i]);
         }
         vector_.push_back(nullptr);
     }
     void clear() {
         vector_.clear();
         copies_.clear();
+        originals_.clear();
+    }
+    // Overwrites the copy of original with mask characters (through a volatile pointer, so that
+    // the stores are kept).
+    void hide(const char* original, char mask) {
+        for (size_t i = 0; i < originals_.size(); ++i) {
+            if (originals_[i] != original) continue;
+            volatile char* copy = copies_[i].get();
+            for (size_t at = 0; copy[at] != '\0'; ++at) copy[at] = mask;
+        }
     }
     int count() const { return static_cast<int>(copies_.size()); }
     char** vector() { return vector_.empty() ? nullptr : vector_.data(); }
@@ -58,6 +70,7 @@ public:
 private:
     std::vector<std::unique_ptr<char[]>> copies_;
     std::vector<char*> vector_;
+    std::vector<const char*> originals_;
 };
 
 struct OpenState {
@@ -175,4 +188,8 @@ int ORB_argc() {
 
 char** ORB_argv() {
     return openState().arguments.vector();
+}
+
+void ORB_hideArgument(const char* argument, char mask) {
+    openState().arguments.hide(argument, mask);
 }

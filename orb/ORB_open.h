@@ -32,6 +32,11 @@ int ORB_isOpen();
 // vector of count copies followed by a null pointer (null while the ORB is closed).
 int ORB_argc();
 char** ORB_argv();
+// Overwrites every character of the saved copy of argument (a pointer of the vector ORB_open
+// received, as it still is in the caller's vector after the settings were taken out) with
+// mask, so that the copy no longer holds its text (a password's): the copy keeps its length.
+// Nothing happens when argument is none of them or the ORB is closed.
+void ORB_hideArgument(const char* argument, char mask);
 
 // Applies the command-line settings of the vector and removes them from it, moving the
 // other arguments down and lowering argc. Always 0.

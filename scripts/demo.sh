@@ -5,15 +5,17 @@
 # first when missing, scripts/setup.sh), writes the sample (sample61) into a new temporary
 # directory, and runs stratmig there beside the stand-in server (scripts/with-services.sh),
 # whose state file is in that directory too: the database in its "database" directory, the
-# password given with -P (else stratmig asks for it). Then it prints where stratmig's output,
-# the database file and the converted repository are, the line "demo=<directory>" (a reader
-# pastes it into a shell for the README's examples) and stratmig's status, and ends with that
-# status. A failed run leaves its partly filled database; the next demo makes everything
-# afresh in another directory.
+# password given with -P (else stratmig asks for it). Then it prints where stratmig's output
+# (both its streams), the database file and the converted repository are, the line
+# "demo=<directory>" (a reader pastes it into a shell for the README's examples) and
+# stratmig's status, and ends with that status. A failed run leaves its partly filled database;
+# the next demo makes everything afresh in another directory.
 #
 # The build is $BUILD_DIR (default build/demo, a Release build without the tests), with the
-# set-up's and the build's output in demo-build.log there; the temporary directory is made
-# under ${TMPDIR:-/tmp}.
+# set-up's and the build's output in demo-build.log there, and the demo's directory in
+# demo-directory there (what the README's examples read, so that they take this checkout's
+# demo and not the newest one of another account); the temporary directory is made under
+# ${TMPDIR:-/tmp}.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,15 +53,17 @@ mkdir -p "$work/database"
 mkdir -m 700 "$work/services"
 "$build/bin/sample61" "$repository"
 
-# stratmig's standard output is kept whole in its log; its table lines (one line a table) are
-# not shown but counted at the end.
+printf '%s\n' "$work" > "$build/demo-directory"
+
+# stratmig's standard output and standard error are kept whole in its log, in the order it
+# wrote them; its table lines (one line a table) are not shown but counted at the end.
 output_log=$work/stratmig.log
 table_lines='^(Restoring|Converting) table '
 set +e
 ZQ_HOME=${ZQ_HOME:-$top/home} ZQSERVICES="$build/bin/zqservices" \
   ZQ_services_state="$work/services/definitions;PW" \
   "$top/scripts/with-services.sh" "$build/bin/stratmig" -d "$work/database" -P "$password" \
-  "$database_name" "$repository" | tee "$output_log" | grep --line-buffered -Ev "$table_lines"
+  "$database_name" "$repository" 2>&1 | tee "$output_log" | grep --line-buffered -Ev "$table_lines"
 status=${PIPESTATUS[0]}
 set -e
 

@@ -29,9 +29,9 @@
 # directory is not the user's alone, nothing is shared: the run starts a stand-in of its own,
 # which refuses a state file that another one serves.
 #
-# The program is $ZQSERVICES, else build/plain/bin/zqservices or build/test/bin/zqservices of
-# this checkout, else bin/zqservices beside this script's directory (where cmake --install puts
-# both). ZQ_HOME defaults to the home/ there.
+# The program is $ZQSERVICES, else build/plain/bin/zqservices, build/test/bin/zqservices or
+# build/demo/bin/zqservices of this checkout, else bin/zqservices beside this script's directory
+# (where cmake --install puts both). ZQ_HOME defaults to the home/ there.
 set -u
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,7 +41,7 @@ if [ $# -eq 0 ]; then
 fi
 program=${ZQSERVICES:-}
 if [ -z "$program" ]; then
-  for build in build/plain build/test .; do
+  for build in build/plain build/test build/demo .; do
     if [ -x "$top/$build/bin/zqservices" ]; then
       program=$top/$build/bin/zqservices
       break

@@ -222,7 +222,8 @@ int FileConverter::retrieve(std::string& text) {
 
 int FileConverter::store(std::string text) {
     // The history may hold these very bytes under the key already (a class-4 file's own
-    // history, or an earlier run's store): they are not stored again, and count as stored.
+    // history, which counts as stored, or an earlier run's store beside the edit history,
+    // which counts as taken up): they are not stored again.
     const bool held = holdsAlready(text);
     if (!held && batched_) {
         const bool first = !StoreBatch::gathers(directory_, historyName_);
@@ -246,7 +247,8 @@ int FileConverter::storeNow(std::string text, bool held) {
         versions.push_back(OldFSDir::StoredText{versionName_, std::move(text), workingFile()});
         if (directory_.storeTexts(std::move(versions), historyName_) != 0) return -1;
     }
-    ConversionTotals::versionStored();
+    if (held && historyForm_ == OldFSDir::kEditHistory) ConversionTotals::versionTakenUp();
+    else ConversionTotals::versionStored();
     StoreBatch::removeLeftovers(leftovers_);
     leftovers_.clear();
     if (historyForm_ == OldFSDir::kEditHistory) {
@@ -263,6 +265,7 @@ bool FileConverter::adoptStored() {
     if (whole || !compressedHolds()) return false;
     historyForm_ = OldFSDir::kEditHistory;
     obsoleteFiles().addHistoryLeft(historyDir, historyName_, versionName_);
+    ConversionTotals::versionTakenUp();
     return true;
 }
 

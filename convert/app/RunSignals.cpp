@@ -77,16 +77,22 @@ void RunSignals::beginExit() {
     stoppedBeforeExit = recorded != 0;
 }
 
+bool RunSignals::converted() {
+    return complete;
+}
+
 bool RunSignals::stoppedWhileWaiting() {
     return stoppedInWait;
 }
 
-bool RunSignals::pushStop(const String& databaseFile) {
+bool RunSignals::pushStop(const String& databaseFile, bool databaseMade) {
     const int signalNumber = recorded;
     if (signalNumber == 0 || pushed) return false;
     pushed = true;
-    ExceptionHandler::instance().add(ERROR, complete ? kMessageStoppedComplete : kMessageStoppedPartial)
-        << nameOf(signalNumber) << signalNumber << databaseFile;
+    const int number = !databaseMade ? kMessageStoppedBeforeDatabase
+                       : complete    ? kMessageStoppedComplete
+                                     : kMessageStoppedPartial;
+    ExceptionHandler::instance().add(ERROR, number) << nameOf(signalNumber) << signalNumber << databaseFile;
     return true;
 }
 

@@ -3,9 +3,10 @@
 // The handler only records the first signal. The run looks at the record at its safe points
 // (convert/SafePoint.h) and then ends through its common exit path: the stop is pushed on the
 // error stack as one message naming the signal and what the database file now is (before the
-// conversion was complete, ERROR 195060: partial, to be erased with dberase before a new
-// run under that name; after it, ERROR 195061: complete, the 6.1 files not yet removed to be
-// deleted by hand or by a rerun), the exit prints its stack and banner, and endProcess ends
+// run made it, ERROR 195142: not there, the repository as it was; before the conversion was
+// complete, ERROR 195060: partial, to be erased with dberase before a new run under that
+// name; after it, ERROR 195061: complete, the 6.1 files not yet removed to be deleted by hand
+// or by a rerun), the exit prints its stack and banner, and endProcess ends
 // the process by the recorded signal itself (its default action restored, the signal raised),
 // so that a calling shell sees 128 + the signal's number. A second stop signal while the
 // first is recorded ends the process at once, by that signal.
@@ -37,14 +38,17 @@ public:
     static int pending();
     // From now on the database is complete (the success line was printed).
     static void setConverted();
+    // Whether setConverted was called.
+    static bool converted();
     // The run's exit began: from now on a wait no longer ends the run.
     static void beginExit();
     // Whether the stop was taken while a peer did not answer: the exit then calls no peer.
     static bool stoppedWhileWaiting();
 
-    // With a recorded signal not yet named: pushes ERROR 195060 or 195061 (the signal's name
-    // and number, databaseFile) and answers true; false otherwise.
-    static bool pushStop(const String& databaseFile);
+    // With a recorded signal not yet named: pushes ERROR 195142 when databaseMade is false,
+    // else 195060 or 195061 (the signal's name and number, databaseFile), and answers true;
+    // false otherwise.
+    static bool pushStop(const String& databaseFile, bool databaseMade);
     // Ends the process: with a recorded signal by that signal (default action restored,
     // unblocked, raised); otherwise std::exit(code).
     [[noreturn]] static void endProcess(int code);

@@ -3,6 +3,7 @@
 #include "platform/esql/Connection.h"
 
 #include "platform/esql/ConnectString.h"
+#include "platform/esql/DatabaseFile.h"
 #include "platform/esql/Descriptor.h"
 #include "platform/esql/SqlCode.h"
 #include "platform/esql/StatementCache.h"
@@ -120,9 +121,17 @@ std::unique_ptr<Connection> Connection::open(SQLCA& ca, const ConnectParameters&
         setResult(ca, SQL_DATABASE_NOT_FOUND, file.empty() ? parameters.databaseName : file);
         return nullptr;
     }
+    // In its folder's real path, never through a link at its own name (DatabaseFile.h).
+    std::string real;
+    std::string refused;
+    if (!openableDatabasePath(file, real, refused)) {
+        setResult(ca, SQL_DATABASE_UNUSABLE, refused);
+        return nullptr;
+    }
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time (esql.h): SQLite need not guard it.
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(real.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc != SQLITE_OK) {
         if (lacksFileDescriptors(db)) setResult(ca, SQL_NO_FILE_DESCRIPTORS, file);
         else setResult(ca, SQL_DATABASE_UNUSABLE, sqlite3_errmsg(db));

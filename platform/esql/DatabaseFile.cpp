@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace esql {
@@ -48,6 +49,21 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The last name of path, after its last '/'.
+std::string lastNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A database file's path twice: where it is opened (its folder's real path) and as the caller
+// wrote it, which every message names.
+struct FilePath {
+    std::string real;
+    std::string shown;
+
+    FilePath with(const char* suffix) const { return FilePath{real + suffix, shown + suffix}; }
+};
+
 bool run(sqlite3* db, const std::string& sql, std::string& error) {
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     error = sqlite3_errmsg(db);
@@ -76,12 +92,12 @@ bool fillDatabase(const std::string& path, int pageSize, const std::string& pass
 }
 
 // Removes the companions of `path`; a companion that is not there is no failure.
-bool removeCompanions(const std::string& path, std::string& error) {
+bool removeCompanions(const FilePath& path, std::string& error) {
     bool removed = true;
     for (const char* suffix : kCompanionSuffixes) {
-        std::string companion = path + suffix;
-        if (unlink(companion.c_str()) != 0 && errno != ENOENT) {
-            error = systemError("cannot remove", companion);
+        const FilePath companion = path.with(suffix);
+        if (unlink(companion.real.c_str()) != 0 && errno != ENOENT) {
+            error = systemError("cannot remove", companion.shown);
             removed = false;
         }
     }
@@ -89,10 +105,10 @@ bool removeCompanions(const std::string& path, std::string& error) {
 }
 
 // True when the file begins with SQLite's header and carries the engine's application id.
-bool hasEngineHeader(const std::string& path, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool hasEngineHeader(const FilePath& path, std::string& error) {
+    int fd = open(path.real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        error = systemError("cannot read", path);
+        error = systemError("cannot read", path.shown);
         return false;
     }
     char magic[kMagicSize] = {};
@@ -104,7 +120,7 @@ bool hasEngineHeader(const std::string& path, std::string& error) {
     for (unsigned char byte : id) value = (value << kBitsPerByte) | byte;
     if (read && std::memcmp(magic, kSqliteMagic, kMagicSize) == 0 && value == uint32_t(kApplicationId))
         return true;
-    error = "'" + path + "' is not a database of this engine";
+    error = "'" + path.shown + "' is not a database of this engine";
     return false;
 }
 
@@ -113,25 +129,25 @@ bool hasEngineHeader(const std::string& path, std::string& error) {
 // leftover of a dbinit that was killed, which it removes with its companions.
 class BuildingFile {
 public:
-    explicit BuildingFile(const std::string& database) : path_(database + kBuildingSuffix) {}
+    explicit BuildingFile(const FilePath& database) : path_(database.with(kBuildingSuffix)) {}
     BuildingFile(const BuildingFile&) = delete;
     BuildingFile& operator=(const BuildingFile&) = delete;
     ~BuildingFile() {
         if (fd_ >= 0) close(fd_);
     }
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return path_.real; }
 
     // Creates and locks the file, removing a leftover one first. False with the reason.
     bool create(std::string& error) {
         for (int attempt = 0; attempt < kBuildAttempts; ++attempt) {
-            fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kDatabaseFileMode);
+            fd_ = open(path_.real.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kDatabaseFileMode);
             if (fd_ >= 0) {
                 if (flock(fd_, LOCK_EX | LOCK_NB) == 0 && names(fd_)) return true;
                 close(fd_);
                 fd_ = -1;
             } else if (errno != EEXIST) {
-                error = systemError("cannot create", path_);
+                error = systemError("cannot create", path_.shown);
                 return false;
             } else if (!removeLeftover(error)) {
                 return false;
@@ -143,14 +159,14 @@ public:
 
     // Puts the complete file on disk, then gives it the database's name, which must be free;
     // the building name goes. False with the reason (the file is removed).
-    bool publish(const std::string& database, std::string& error) {
+    bool publish(const FilePath& database, std::string& error) {
         if (fsync(fd_) != 0) {
-            error = systemError("cannot write", path_);
-        } else if (link(path_.c_str(), database.c_str()) != 0) {
-            error = errno == EEXIST ? existsText(database) : systemError("cannot create", database);
+            error = systemError("cannot write", path_.shown);
+        } else if (link(path_.real.c_str(), database.real.c_str()) != 0) {
+            error = errno == EEXIST ? existsText(database.shown) : systemError("cannot create", database.shown);
         } else {
-            unlink(path_.c_str());
-            syncDirectory(database);
+            unlink(path_.real.c_str());
+            syncDirectory(database.real);
             return true;
         }
         remove();
@@ -160,7 +176,7 @@ public:
     // Removes the file and its companions.
     void remove() {
         std::string ignored;
-        unlink(path_.c_str());
+        unlink(path_.real.c_str());
         removeCompanions(path_, ignored);
     }
 
@@ -169,17 +185,17 @@ private:
     bool names(int fd) const {
         struct stat held;
         struct stat named;
-        return fstat(fd, &held) == 0 && lstat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        return fstat(fd, &held) == 0 && lstat(path_.real.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
                held.st_ino == named.st_ino;
     }
 
     // A building file that no dbinit holds is removed (unless another took its name
     // meanwhile); one that another holds is in use.
     bool removeLeftover(std::string& error) {
-        const int fd = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = open(path_.real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT) return true;
-            error = systemError("cannot open", path_);
+            error = systemError("cannot open", path_.shown);
             return false;
         }
         struct stat status;
@@ -187,13 +203,13 @@ private:
         const bool free = regular && flock(fd, LOCK_EX | LOCK_NB) == 0;
         if (free && names(fd)) remove();
         close(fd);
-        if (!regular) error = "'" + path_ + "' is not a regular file";
+        if (!regular) error = "'" + path_.shown + "' is not a regular file";
         else if (!free) error = inUseText();
         return free;
     }
 
     std::string inUseText() const {
-        return "another dbinit is creating this database (it holds '" + path_ + "')";
+        return "another dbinit is creating this database (it holds '" + path_.shown + "')";
     }
 
     // The new name is on disk too; a failure here leaves a complete database all the same.
@@ -204,14 +220,50 @@ private:
         close(fd);
     }
 
-    std::string path_;
+    FilePath path_;
     int fd_ = -1;
 };
+
+// path as a FilePath; false with errno set when its folder cannot be resolved.
+bool resolve(const std::string& path, FilePath& file) {
+    std::string real;
+    if (!realDatabasePath(path, real)) return false;
+    file = FilePath{real, path};
+    return true;
+}
 
 }  // namespace
 
 bool isValidPageSize(int pageSize) {
     return pageSize >= kMinPageSize && pageSize <= kMaxPageSize && (pageSize & (pageSize - 1)) == 0;
+}
+
+bool realDatabasePath(const std::string& path, std::string& real) {
+    const std::string name = lastNameOf(path);
+    if (name.empty() || name == "." || name == "..") {
+        errno = EISDIR;
+        return false;
+    }
+    char* folder = realpath(directoryOf(path).c_str(), nullptr);
+    if (folder == nullptr) return false;
+    real = folder;
+    std::free(folder);
+    if (real.back() != '/') real += '/';
+    real += name;
+    return true;
+}
+
+bool openableDatabasePath(const std::string& path, std::string& real, std::string& error) {
+    if (!realDatabasePath(path, real)) {
+        error = systemError("cannot open", path);
+        return false;
+    }
+    struct stat status;
+    if (lstat(real.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        error = "'" + path + "' is a symbolic link: a database file is never opened through a link at its own name";
+        return false;
+    }
+    return true;
 }
 
 bool createDatabaseFile(const std::string& path, int pageSize, const std::string& password,
@@ -220,8 +272,13 @@ bool createDatabaseFile(const std::string& path, int pageSize, const std::string
         error = "invalid page size " + std::to_string(pageSize);
         return false;
     }
+    FilePath file;
+    if (!resolve(path, file)) {
+        error = systemError("cannot create", path);
+        return false;
+    }
     struct stat status;
-    if (lstat(path.c_str(), &status) == 0) {
+    if (lstat(file.real.c_str(), &status) == 0) {
         error = existsText(path);
         return false;
     }
@@ -229,18 +286,19 @@ bool createDatabaseFile(const std::string& path, int pageSize, const std::string
         error = systemError("cannot create", path);
         return false;
     }
-    BuildingFile building(path);
+    BuildingFile building(file);
     if (!building.create(error)) return false;
     if (!fillDatabase(building.path(), pageSize, password, rounds, error)) {
         building.remove();
         return false;
     }
-    return building.publish(path, error);
+    return building.publish(file, error);
 }
 
 bool eraseDatabaseFile(const std::string& path, std::string& error) {
+    FilePath file;
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0) {
+    if (!resolve(path, file) || lstat(file.real.c_str(), &status) != 0) {
         error = errno == ENOENT ? "database file '" + path + "' not found"
                                 : systemError("cannot examine", path);
         return false;
@@ -249,12 +307,12 @@ bool eraseDatabaseFile(const std::string& path, std::string& error) {
         error = "'" + path + "' is not a regular file";
         return false;
     }
-    if (!hasEngineHeader(path, error)) return false;
-    if (unlink(path.c_str()) != 0) {
+    if (!hasEngineHeader(file, error)) return false;
+    if (unlink(file.real.c_str()) != 0) {
         error = systemError("cannot remove", path);
         return false;
     }
-    return removeCompanions(path, error);
+    return removeCompanions(file, error);
 }
 
 }  // namespace esql

@@ -1,6 +1,11 @@
 // Making and erasing database files, the work of the engine tools dbinit and dberase. A new
 // file has the engine's system tables and the DBA user; SQLite keeps its write-ahead log
 // ("-wal", with "-shm") beside it, and a rollback journal ("-journal") when one is in use.
+//
+// The folder of a database file may be reached through symbolic links (the folder itself, or
+// any folder above it): the files are made, opened and removed in the folder's real path, and
+// only the file's own name is never followed when it is a link. Every message names the path
+// as the caller gave it.
 #pragma once
 
 #include "platform/esql/SystemTables.h"
@@ -28,6 +33,16 @@ bool createDatabaseFile(const std::string& path, int pageSize, const std::string
 // Removes the database file `path` and its companions. Refuses a file that is not a database
 // of this engine. Answers true, or false with the reason in `error`.
 bool eraseDatabaseFile(const std::string& path, std::string& error);
+
+// The path at which the database file `path` is reached: the real path of its folder (every
+// link on the way resolved) and its last name, which is not resolved. False with errno set
+// when the folder cannot be resolved, or EISDIR when `path` ends in no file name ("", "." or
+// "..").
+bool realDatabasePath(const std::string& path, std::string& real);
+
+// realDatabasePath for opening an existing database file: false with the reason in `error`
+// (naming `path`) when the folder cannot be resolved or the file's own name is a symbolic link.
+bool openableDatabasePath(const std::string& path, std::string& real, std::string& error);
 
 // True when `pageSize` is one SQLite accepts.
 bool isValidPageSize(int pageSize);

@@ -3,6 +3,8 @@
 //   dberase [-y] [-q] database-file
 // -y erases without asking; otherwise the tool asks on standard input. -q prints nothing on
 // success. A file that is not a database of the engine is left alone and the tool fails.
+// The file's folder may be reached through symbolic links; a link at the file's own name is
+// not followed (and not removed).
 #include "platform/esql/DatabaseFile.h"
 
 #include <iostream>

@@ -9,6 +9,8 @@
 // file is never touched: the tool then fails. The file is built as "<file>.dbinit" and gets
 // its name only when it is complete, so a dbinit that is killed leaves no file under the
 // database's name; the next dbinit removes what it left.
+// The file's folder may be reached through symbolic links; a link at the file's own name is
+// never written through.
 #include "platform/esql/DatabaseFile.h"
 #include "platform/esql/SystemTables.h"
 

@@ -4,6 +4,7 @@
 
 #include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
+#include "base/FileForReading.h"
 #include "base/FileOps.h"
 #include "base/HashTable.h"
 #include "base/Message.h"
@@ -64,6 +65,16 @@ bool writeMapFile(const TreeDoor& door, const PathName& path, TreeDoor::Replacin
     return true;
 }
 
+// The map file opened for reading as base/FileForReading.h opens a file (only a regular file,
+// and no open waits), as a C stream; null with errno set when that fails.
+std::FILE* openMapToRead(const PathName& path) {
+    FileForReading opened(path.fullName());
+    if (!opened.isOpen()) return nullptr;
+    std::FILE* file = fdopen(opened.descriptor(), "r");
+    if (file != nullptr) opened.release();
+    return file;
+}
+
 // Cuts line at its first LF and at its first CR.
 void cutLineEnd(char* line) {
     line[std::strcspn(line, "\r\n")] = '\0';
@@ -111,7 +122,7 @@ int BFCSMap::init() {
 }
 
 int BFCSMap::load() {
-    std::FILE* file = std::fopen(mapFile_.fullName(), "r");
+    std::FILE* file = openMapToRead(mapFile_);
     if (file == nullptr) {
         pushSystemError();
         errors().add(ERROR, 117006) << mapFile_;

@@ -4,6 +4,7 @@
 
 #include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
+#include "base/FileForReading.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
 #include "base/PushSystemError.h"
@@ -306,26 +307,27 @@ std::FILE* createReplacement(const PathName& temporary, const PathName& target) 
     return nullptr;
 }
 
-// Whether in, open on source, is to be refused: every version file but an empty one is a gzip
-// stream, so one that zlib reads as plain bytes (its header gone) is damage, pushed as 11033
-// with zlib's text of a data error. The size is tested first, since zlib reads an empty file as
-// plain bytes too; a source whose status cannot be read is refused with its messages.
-bool isDamaged(gzFile in, const PathName& source) {
-    const SourceStatus status = statusOf(source);
-    if (!status.valid) return true;
-    if (status.emptyFile || gzdirect(in) == 0) return false;
+// Whether in, open on a version file empty or not, is to be refused: every version file but
+// an empty one is a gzip stream, so one that zlib reads as plain bytes (its header gone) is
+// damage, pushed as 11033 with zlib's text of a data error. The size is tested first, since
+// zlib reads an empty file as plain bytes too.
+bool isDamaged(gzFile in, bool empty) {
+    if (empty || gzdirect(in) == 0) return false;
     errors().add(ERROR, 11033) << zlibErrorText(Z_DATA_ERROR);
     return true;
 }
 
-// source's gzip stream opened for reading and judged; null after the messages.
+// source's gzip stream, opened for reading as base/FileForReading.h opens a file (only a
+// regular file, and no open waits) and judged; null after the messages.
 gzFile openStream(const PathName& source) {
-    gzFile in = gzopen(source.fullName(), "rb");
+    FileForReading file(source.fullName());
+    gzFile in = file.isOpen() ? gzdopen(file.descriptor(), "rb") : nullptr;
     if (in == nullptr) {
         pushSystemError();
         return nullptr;
     }
-    if (!isDamaged(in, source)) return in;
+    file.release();
+    if (!isDamaged(in, file.size() == 0)) return in;
     gzclose(in);
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "base/CustomFileOutput.h"
 #include "base/ExceptionHandler.h"
 #include "base/MessageCatalogue.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,30 @@ protected:
 };
 
 using Texts = std::vector<std::string>;
+
+// A file that is no regular file is not read: the open fails at once (a FIFO without a writer
+// too), the bad bit set and errno telling why.
+TEST_F(CustomFileTest, AFileThatIsNoRegularFileIsNotOpened) {
+    for (const testsupport::SpecialCase& c : testsupport::specialCases()) {
+        SCOPED_TRACE(c.name);
+        const testsupport::SpecialFile special(c.kind, dir_.file("special"));
+        ASSERT_TRUE(special.made());
+        CustomInputFile in;
+        int error = 0;
+        EXPECT_TRUE(testsupport::returnsWithin(
+            [&] {
+                in.open(String(special.path().c_str()));
+                error = errno;
+            },
+            testsupport::kRefusalPatience, special.path()))
+            << "the open waited";
+        EXPECT_TRUE(in.bad());
+        EXPECT_EQ(error, c.error);
+        String field;
+        in >> field;
+        EXPECT_TRUE(in.fail());
+    }
+}
 
 TEST_F(CustomFileTest, SampleLineHoldsThreeFieldsWithInnerBlankKept) {
     CustomInputFile in(write("  abc def | 12 ! x  # comment\n"));

@@ -1,5 +1,6 @@
-// Tests of the line of totals: the counts and the time, and the 6.1 histories kept after them
-// when there are any, "history" for one and "histories" for more.
+// Tests of the line of totals: the counts and the time, each count of one in the singular; then
+// the versions taken up from an earlier run and the 6.1 histories kept, each when there are
+// any, "history" for one and "histories" for more.
 #include "convert/ConversionTotals.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,31 @@ TEST(ConversionTotalsTest, TheLineNamesTheKeptHistoriesOnlyWhenThereAreAny) {
     for (const auto& c : cases) {
         EXPECT_EQ(ConversionTotals::summary(151, 200, 9, 0.7, c.kept), c.line);
     }
-    EXPECT_EQ(ConversionTotals::summary(1, 2, 3, 12.34), "Converted 1 tables, 2 rows and 3 stored versions in 12.3 s.");
+    EXPECT_EQ(ConversionTotals::summary(2, 2, 3, 12.34), "Converted 2 tables, 2 rows and 3 stored versions in 12.3 s.");
+}
+
+TEST(ConversionTotalsTest, ACountOfOneIsInTheSingular) {
+    EXPECT_EQ(ConversionTotals::summary(1, 1, 1, 0.7), "Converted 1 table, 1 row and 1 stored version in 0.7 s.");
+    EXPECT_EQ(ConversionTotals::summary(0, 0, 0, 0.7), "Converted 0 tables, 0 rows and 0 stored versions in 0.7 s.");
+}
+
+// A second run on a converted tree stores only what 6.1 kept compressed; the rest it takes up.
+TEST(ConversionTotalsTest, TheVersionsTakenUpFollowTheStoredOnesAndPrecedeTheKeptHistories) {
+    const struct {
+        long versions;
+        long kept;
+        long takenUp;
+        const char* line;
+    } cases[] = {
+        {1, 0, 8, "Converted 151 tables, 200 rows and 1 stored version in 0.7 s; 8 taken up from an earlier run."},
+        {0, 0, 1, "Converted 151 tables, 200 rows and 0 stored versions in 0.7 s; 1 taken up from an earlier run."},
+        {9, 2, 3,
+         "Converted 151 tables, 200 rows and 9 stored versions in 0.7 s; 3 taken up from an earlier run; 2 6.1 "
+         "histories kept."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ConversionTotals::summary(151, 200, c.versions, 0.7, c.kept, c.takenUp), c.line);
+    }
 }
 
 TEST(ConversionTotalsTest, TheRunsLineCountsWhatWasCounted) {
@@ -33,9 +58,16 @@ TEST(ConversionTotalsTest, TheRunsLineCountsWhatWasCounted) {
     ConversionTotals::historyKept();
     ConversionTotals::versionStored();
     EXPECT_EQ(ConversionTotals::historiesKept(), kept + 1);
-    const std::string expected = "stored versions in [0-9]+\\.[0-9] s; " + std::to_string(kept + 1) + " 6\\.1 histor(y|ies) kept\\.$";
+    const std::string expected = "stored versions? in [0-9]+\\.[0-9] s; " + std::to_string(kept + 1) + " 6\\.1 histor(y|ies) kept\\.$";
     EXPECT_TRUE(std::regex_search(ConversionTotals::summary(), std::regex(expected))) << ConversionTotals::summary();
     EXPECT_EQ(ConversionTotals::versions(), versions + 1);
+    const long takenUp = ConversionTotals::takenUp();
+    ConversionTotals::versionTakenUp();
+    EXPECT_EQ(ConversionTotals::takenUp(), takenUp + 1);
+    EXPECT_EQ(ConversionTotals::versions(), versions + 1);
+    EXPECT_NE(ConversionTotals::summary().find("; " + std::to_string(takenUp + 1) + " taken up from an earlier run; "),
+              std::string::npos)
+        << ConversionTotals::summary();
 }
 
 }  // namespace

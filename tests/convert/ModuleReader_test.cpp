@@ -8,12 +8,17 @@
 #include "tests/convert/FscTestRun.h"
 #include "tests/convert/HistoryFixture.h"
 #include "tests/convert/TextEdits.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,7 +73,15 @@ protected:
 
     void TearDown() override {
         ModuleReader::release();
+        ModuleReader::lowerHoldLimitForTests(0);
         FscTest::TearDown();
+    }
+
+    // Whether an error text of the stack holds part.
+    static bool anErrorHolds(const std::string& part) {
+        const std::vector<std::string> texts = fsctest::errorTexts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [&part](const std::string& text) { return text.find(part) != std::string::npos; });
     }
 
     TempDir store_;
@@ -161,6 +174,102 @@ TEST_F(ModuleReaderTest, EditNamesComeFromTheFilesHeldOrTheHistory) {
     ModuleReader::release();
     EXPECT_EQ(names("m"), std::vector<std::string>{"(failed)"});
     EXPECT_GT(ExceptionHandler::instance().count(), 0);
+}
+
+// The descriptors of this process.
+long openDescriptors() {
+    long count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) count += entry.is_symlink() ? 1 : 0;
+    return count;
+}
+
+// Files larger than the hold limit are held by their descriptors and read window by window:
+// every edit still reads as the program's extraction writes it, the two descriptors stay open
+// while the module is held, and a release closes them.
+TEST_F(ModuleReaderTest, FilesTooLargeToHoldAreReadByTheirWindowsAsTheProgramReadsThem) {
+    std::mt19937 random(163);
+    Lines first;
+    for (int i = 0; i < 1500; ++i) first.push_back("a line long enough to fill windows soon, " + std::to_string(i % 97));
+    std::vector<Lines> texts{first};
+    for (int n = 1; n < 5; ++n) texts.push_back(fsctest::mutated(random, texts.back(), 40));
+    const fsctest::ModuleFiles files = fsctest::moduleOf(texts);
+    ASSERT_GT(files.history.size(), 2u * RecordFile::kWindowSize);
+    ASSERT_GT(files.source.size(), 2u * RecordFile::kWindowSize);
+    fsctest::writeModule(store_, "big", files.history, files.source);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 5; ++n) expected.push_back(programExtract("big", std::to_string(n)));
+    ModuleReader::lowerHoldLimitForTests(static_cast<std::int64_t>(std::min(files.history.size(), files.source.size())) - 1);
+    const long before = openDescriptors();
+    const long windowed = ModuleReader::filesReadByWindows();
+    for (int n = 5; n >= 1; --n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(expected[n - 1].rfind("(failed)", 0), std::string::npos) << expected[n - 1];
+        EXPECT_EQ(read("big", std::to_string(n)), expected[n - 1]);
+        EXPECT_EQ(openDescriptors(), before + 2);
+    }
+    EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 2) << "the module was held once";
+    EXPECT_EQ(names("big"), std::vector<std::string>{});
+    ModuleReader::release();
+    EXPECT_EQ(openDescriptors(), before);
+    // At the default limit the same module is held whole.
+    ModuleReader::lowerHoldLimitForTests(0);
+    EXPECT_EQ(read("big", "2"), expected[1]);
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 2);
+}
+
+// A history or source file that is no regular file fails the read at once, never waiting on
+// it (a FIFO without a writer among them): the refusal names the file and its kind, and the
+// program's own message for a file it cannot open follows. Names are read the same way.
+TEST_F(ModuleReaderTest, AModuleFileThatIsNoRegularFileFailsAtOnceWithItsKind) {
+    FileForReading::reportRefusalsWith(testsupport::kRefusalMessage);
+    const fsctest::ModuleFiles files = fsctest::moduleOf({{"one"}, {"two"}});
+    for (const char* extension : {".e", ".s"}) {
+        for (const testsupport::SpecialCase& c : testsupport::specialCases()) {
+            SCOPED_TRACE(std::string(c.name) + " at " + extension);
+            ModuleReader::release();
+            fsctest::writeModule(store_, "m", files.history, files.source);
+            const std::string path = store_.file(std::string("m") + extension);
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+            const testsupport::SpecialFile special(c.kind, path);
+            ASSERT_TRUE(special.made());
+            std::string result;
+            const bool inTime = testsupport::returnsWithin([&] { result = read("m", "1"); },
+                                                           testsupport::kRefusalPatience, path);
+            EXPECT_TRUE(inTime) << "the read waited";
+            EXPECT_EQ(result.rfind("(failed)", 0), 0u) << result;
+            EXPECT_TRUE(anErrorHolds("The file '" + path + "' is a " + c.name + ", not a regular file")) << result;
+            const std::string own = std::string(extension) == ".e" ? "Cannot open edit history file \"" + path + "\""
+                                                                   : "Cannot open source file \"" + path + "\"";
+            EXPECT_TRUE(anErrorHolds(own)) << result;
+            if (std::string(extension) != ".e") continue;
+            ModuleReader::release();
+            ExceptionHandler::instance().clear();
+            std::vector<std::string> found;
+            EXPECT_TRUE(testsupport::returnsWithin([&] { found = names("m"); }, testsupport::kRefusalPatience, path));
+            EXPECT_EQ(found, std::vector<std::string>{"(failed)"});
+            EXPECT_TRUE(anErrorHolds("The file '" + path + "' is a " + c.name + ", not a regular file"));
+        }
+    }
+}
+
+// A history or source file larger than the formats can address is refused with its size
+// before anything of it is read, whatever its first bytes hold.
+TEST_F(ModuleReaderTest, AModuleFileBeyondWhatTheFormatsAddressIsRefusedWithItsSize) {
+    const fsctest::ModuleFiles files = fsctest::moduleOf({{"one"}, {"two"}});
+    const auto beyond = static_cast<off_t>(ModuleReader::kLargestAddressable) + 1;
+    for (const char* extension : {".e", ".s"}) {
+        SCOPED_TRACE(extension);
+        ModuleReader::release();
+        fsctest::writeModule(store_, "m", files.history, files.source);
+        const std::string path = store_.file(std::string("m") + extension);
+        ASSERT_EQ(::truncate(path.c_str(), beyond), 0) << "the file stays sparse";
+        const std::string result = read("m", "1");
+        EXPECT_EQ(result.rfind("(failed)", 0), 0u) << result;
+        EXPECT_TRUE(anErrorHolds("The file '" + path + "' is 2147483648 bytes long, more than the 2147483647 bytes"))
+            << result;
+        ::unlink(path.c_str());
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "convert/TrackedMemory.h"
 #include "tests/convert/FscTestRun.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -412,6 +413,76 @@ TEST_F(RecordFileTest, TheWritingModesRefuseALinkAndReadingFollowsIt) {
     EXPECT_STREQ(reader.readLine(nullptr), "kept\n");
     EXPECT_EQ(reader.close(), 0);
     EXPECT_EQ(registeredDescriptorCount(), 0);
+}
+
+// A file opened to be read only, in binary or text mode, is a regular file: every other kind
+// fails the open at once (a FIFO without a writer too) with its error number saved, and
+// nothing stays registered.
+TEST_F(RecordFileTest, TheReadingOpensRefuseEveryFileButARegularOneWithoutWaiting) {
+    for (const testsupport::SpecialCase& c : testsupport::specialCases()) {
+        for (const bool text : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (text ? " in text mode" : " in binary mode"));
+            const testsupport::SpecialFile special(c.kind, dir_.file("special"));
+            ASSERT_TRUE(special.made());
+            RecordFile file;
+            int opened = 0;
+            const bool inTime = testsupport::returnsWithin(
+                [&] { opened = text ? file.openText(special.path().c_str(), 0) : file.open(special.path().c_str(), 0); },
+                testsupport::kRefusalPatience, special.path());
+            EXPECT_TRUE(inTime) << "the open waited";
+            EXPECT_EQ(opened, -1);
+            EXPECT_EQ(file.error(), c.error);
+            EXPECT_FALSE(file.isOpen());
+            EXPECT_EQ(registeredDescriptorCount(), 0);
+            EXPECT_EQ(cmblockCount(), 0) << "the window of a refused open is released";
+        }
+    }
+}
+
+// A held file reads as open in mode 0 reads the file it stands for, whichever way it is held:
+// its bytes, its descriptor (which stays its holder's after close, discard and closeAll), or
+// the error its open met.
+TEST_F(RecordFileTest, AHeldFileReadsAsItsFileAndItsDescriptorStaysTheHolders) {
+    const std::string bytes = patternBytes(3 * kWindow + 100) + "\nlast\n";
+    const std::string path = dir_.write("held", bytes);
+    HeldFile whole;
+    whole.holdBytes(bytes);
+    HeldFile open;
+    open.holdDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(open.descriptor(), 0);
+    for (const HeldFile* held : {&whole, &open}) {
+        SCOPED_TRACE(held == &whole ? "whole" : "by its descriptor");
+        RecordFile file;
+        ASSERT_EQ(file.openHeld(*held), 0);
+        EXPECT_EQ(registeredDescriptorCount(), 0);
+        RecordFile target;
+        std::string copied;
+        ASSERT_EQ(target.openMemory(&copied), 0);
+        ASSERT_EQ(file.copyTo(&target, -1), 0);
+        ASSERT_EQ(target.close(), 0);
+        EXPECT_EQ(copied, bytes);
+        ASSERT_EQ(file.seek(static_cast<long>(bytes.size()) - 5), 0);
+        EXPECT_STREQ(file.readLine(nullptr), "last\n");
+        EXPECT_EQ(file.close(), 0);
+        ASSERT_EQ(file.openHeld(*held), 0);
+        file.discard();
+        ASSERT_EQ(file.openHeld(*held), 0);
+        closeAll();
+        EXPECT_TRUE(file.isOpen()) << "closeAll closes registered descriptors only";
+        EXPECT_EQ(file.close(), 0);
+    }
+    EXPECT_NE(::fcntl(open.descriptor(), F_GETFD), -1) << "the holder's descriptor was closed";
+    const int descriptor = open.descriptor();
+    open.reset();
+    EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1) << "the holder closes its descriptor";
+    HeldFile failed;
+    failed.holdError(ENOENT);
+    RecordFile file;
+    const int blocks = cmblockCount();
+    EXPECT_EQ(file.openHeld(failed), -1);
+    EXPECT_EQ(file.error(), ENOENT);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(cmblockCount(), blocks) << "a failed open keeps no window";
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include "database/DatabaseObject.h"
 #include "database/DumpStream.h"
 #include "orb/OBID.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -811,6 +813,61 @@ TEST_F(DumpStreamTest, ALongBeyond32BitsIsNotWritten) {
     out.open(PathName(temp_.file("w.tbl").c_str()), std::ios::out);
     EXPECT_EQ(out.writeLong(0x100000000L), -1);
     EXPECT_TRUE(out.fail());
+}
+
+// A dump file is read only when it is a regular file: every other kind at its path fails the
+// open at once (a FIFO without a writer too), with errno telling why and the refusal reported
+// as the program set it.
+TEST_F(DumpStreamTest, AFileThatIsNoRegularFileFailsTheOpenAtOnce) {
+    FileForReading::reportRefusalsWith(testsupport::kRefusalMessage);
+    for (const testsupport::SpecialCase& c : testsupport::specialCases()) {
+        SCOPED_TRACE(c.name);
+        ExceptionHandler::instance().clear();
+        const testsupport::SpecialFile special(c.kind, temp_.file("special.tbl"));
+        ASSERT_TRUE(special.made());
+        DumpStream in;
+        int error = 0;
+        const bool inTime = testsupport::returnsWithin(
+            [&] {
+                errno = 0;
+                in.open(PathName(special.path().c_str()), std::ios::in);
+                error = errno;
+            },
+            testsupport::kRefusalPatience, special.path());
+        EXPECT_TRUE(inTime) << "the open waited";
+        EXPECT_TRUE(in.fail());
+        EXPECT_FALSE(in.isOpen());
+        EXPECT_EQ(error, c.error);
+        String tag;
+        EXPECT_EQ(in.readString(tag), -1);
+        ASSERT_EQ(stackSize(), 1);
+        EXPECT_EQ(topNumber(), testsupport::kRefusalMessage);
+    }
+}
+
+// Records that cross the blocks the file is read in, and a record larger than a block, read
+// back as written; an open file's state clears when it is opened again after a failure.
+TEST_F(DumpStreamTest, RecordsAcrossTheReadBlocksReadBackAsWritten) {
+    DumpFile file;
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) names.push_back(std::string(static_cast<std::size_t>(97 + i * 13 % 500), static_cast<char>('a' + i % 26)));
+    names.push_back(std::string(200000, 'z'));
+    for (std::size_t i = 0; i < names.size(); ++i) file.record(sampleRecord(names[i], static_cast<int>(i)));
+    const std::string path = write(file);
+    DumpStream in;
+    in.open(PathName(temp_.file("missing.tbl").c_str()), std::ios::in);
+    EXPECT_TRUE(in.fail());
+    openAndReadHeader(in, path);
+    DatabaseObject row;
+    describe(row);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(row.read(in), 0) << i;
+        EXPECT_EQ(std::string(row.getString("c_name").chars()), names[i]) << i;
+        EXPECT_EQ(row.getInt("c_int"), static_cast<int>(i));
+    }
+    EXPECT_EQ(row.read(in), -1);
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(stackSize(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The generator's named message numbers (orbgen.py --messages): one header per catalogue
 module with a constant per named record (the record's text beside it, no backslash ending a
-comment line), unnamed records left out, the refusals as one table, the listing of the
+comment line), unnamed records left out, records 0 and 999 as the module's first and last, the refusals as one table, the listing of the
 headers, and the installation's catalogue: every name on its records becomes the constant of
 its record's number.
 
@@ -62,6 +62,12 @@ class Headers(unittest.TestCase):
         # No comment line ends in a backslash, which would join the constant to the comment.
         self.assertFalse([line for line in text.split("\n") if line.endswith("\\")], text)
         self.assertNotIn("Not named", text)
+
+    def test_the_first_and_the_last_number_of_a_module_are_records(self):
+        status, errors, _, headers = run({"message.42": "0 | First # kMessageFirst\n999 | Last # kMessageLast\n"})
+        self.assertEqual(status, 0, errors)
+        self.assertEqual(CONSTANT.findall(headers[os.path.join("message", "Messages42.h")]),
+                         [("kMessageFirst", "42000"), ("kMessageLast", "42999")])
 
     def test_the_listing_names_one_header_per_catalogue_file_and_writes_nothing(self):
         status, errors, listing, headers = run({"message.42": SAMPLE, "message.7": "1 | Seven # kMessageSeven\n"},

@@ -2,8 +2,9 @@
 """The generator's refusals as one table, its implementation side (interfaces, placeholders,
 test implementations, the start-up steps of the program's registration only, stand-in types, a derived overload keeping the base's in reach, the
 header of a named nested enumeration, a getter with another result than its base's refused,
-the remote-file stub asked first and packed last, image getters read ahead), the row code and
-the columns listing of a class that describes its table, the forwarders to delegates (and
+the remote-file stub asked first and packed last, image getters read ahead), no row code for a
+root whose row code is its own and the columns listing of a class that describes its table
+(what the row code does is held by generated/RowCode_test), the forwarders to delegates (and
 the refusals of their items), a character
 parameter through ORB_ValuedArg<char> by value, the
 accepted overloads with their own results and the pair of one operation with different results
@@ -236,25 +237,6 @@ class Rows(unittest.TestCase):
 
     def tearDown(self):
         self.directory.cleanup()
-
-    def test_the_row_code_follows_the_columns(self):
-        code = self.generated("rows/Plate_row.inc")
-        for line in ['    return "plate";', "    return tableText(tableBaseName(), id());",
-                     "    Root_proxy::describeColumns(row);", '    row.addOBIDColumn("c_owner");',
-                     '    row.addShortColumn("c_size");', '    row.addLongTextColumn("c_text");',
-                     '    row.addDirectoryColumn("c_place");',
-                     '    row.add("c_owner", columnId(owner_));', '    row.add("c_name", columnText(name_));',
-                     '    row.add("c_size", static_cast<short>(size_));', '    row.add("c_width", static_cast<float>(width_));',
-                     '    row.add("c_text", LongText(columnText(text_)));',
-                     '    row.addDirectory("c_place", columnText(placeText()));', '    row.add("c_spare", columnId(OBID::nil()));',
-                     "    assignColumn(owner_, row.nextReference());", "    assignColumn(size_, row.nextShort());",
-                     "    takePlace(row.nextDirectory());", "    row.nextOBID();",
-                     "    Root_proxy::writeRow(row);", "    Root_proxy::readRow(row);", "    return typeid(Plate_proxy);"]:
-            self.assertIn(line + "\n", code)
-        # The columns in table order, the reads in the writes' order, and no fromRow (its own).
-        self.assertLess(code.index('"c_owner", columnId'), code.index('"c_spare", columnId'))
-        self.assertLess(code.index("assignColumn(owner_"), code.index("assignColumn(size_"))
-        self.assertNotIn("fromRow", code)
 
     def test_a_root_whose_row_code_is_its_own_gets_none(self):
         self.assertFalse(os.path.exists(os.path.join(self.output, "case", "rows", "Root_row.inc")))

@@ -216,6 +216,21 @@ TEST_F(OpenTest, OpeningSavesTheArgumentsAndTakesTheSettingsOut) {
     EXPECT_NE(saved[0], args.argv()[0]);  // copies
 }
 
+// A password's copy is overwritten through the caller's own argument, found again after the
+// settings moved the arguments down; the other copies, and a text that is no argument, stay.
+TEST_F(OpenTest, HidingAnArgumentOverwritesOnlyItsSavedCopy) {
+    Arguments args{"stratmig", "-ZQ_orb_timeout=1500", "-P", "secret", "secret", "repo"};
+    ASSERT_EQ(ORB_open(args.argc, args.argv()), 0);
+    ASSERT_EQ(args.kept(), (Texts{"stratmig", "-P", "secret", "secret", "repo"}));
+    char notAnArgument[] = "repo";
+    ORB_hideArgument(notAnArgument, '*');
+    ORB_hideArgument(args.argv()[2], '*');
+    ASSERT_EQ(ORB_argc(), 6);
+    const Texts saved(ORB_argv(), ORB_argv() + ORB_argc());
+    EXPECT_EQ(saved, (Texts{"stratmig", "-ZQ_orb_timeout=1500", "-P", "******", "secret", "repo"}));
+    EXPECT_EQ(args.kept(), (Texts{"stratmig", "-P", "secret", "secret", "repo"}));  // the caller's own stay
+}
+
 TEST_F(OpenTest, OpeningBindsTheBrokerAndNamesTheLogAfterTheProgramFile) {
     Arguments args{"C:\\tools\\stratmig.exe"};
     ASSERT_EQ(ORB_open(args.argc, args.argv()), 0);

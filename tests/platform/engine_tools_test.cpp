@@ -1,7 +1,9 @@
 // The engine tools as the program runs them: dbinit makes a database file with 4096-byte
 // pages and the initial DBA password from the setting, never over an existing file and never
 // under its name before it is complete (a killed dbinit leaves nothing there); dberase
-// removes a database file and its companions, and nothing that is not a database.
+// removes a database file and its companions, and nothing that is not a database. A folder
+// reached through links serves all three (dbinit, the connection, dberase), each naming the
+// path as given; a link at the database file's own name is followed by none of them.
 #include "platform/esql/SqlCode.h"
 #include "tests/platform/EsqlFixture.h"
 #include "tests/platform/RunProgram.h"
@@ -128,6 +130,44 @@ TEST_F(EngineToolsTest, DbinitRefusesALinkAtTheBuildingName) {
     EXPECT_NE(result.errors.find("repo.db.dbinit"), std::string::npos) << result.errors;
     EXPECT_EQ(testsupport::TempDir::read(dir.file("elsewhere")), "not a database");
     EXPECT_FALSE(std::filesystem::exists(database));
+}
+
+// The database's folder reached through links: the folder itself a link, or a folder above it.
+TEST_F(EngineToolsTest, AFolderBehindALinkServesDbinitTheConnectionAndDberase) {
+    std::filesystem::create_directories(dir.file("data/db"));
+    std::filesystem::create_directory_symlink(dir.file("data/db"), dir.file("db"));
+    std::filesystem::create_directory_symlink(dir.file("data"), dir.file("up"));
+    for (const std::string& folder : {dir.file("db"), dir.file("up/db")}) {
+        SCOPED_TRACE(folder);
+        database = folder + "/repo.db";
+        const ProgramResult made = dbinit();
+        ASSERT_EQ(made.status, 0) << made.errors;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file("data/db/repo.db"))));
+        EXPECT_EQ(connectCode("KVW"), 0);
+        // The same name again is refused, under the path as given.
+        const ProgramResult again = dbinit();
+        EXPECT_EQ(again.status, 1);
+        EXPECT_NE(again.errors.find("database file '" + database + "' already exists"), std::string::npos)
+            << again.errors;
+        const ProgramResult erased = dberase(database);
+        EXPECT_EQ(erased.status, 0) << erased.errors;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("data/db")));
+    }
+}
+
+// A link at the database file's own name: the connection opens nothing through it, and
+// dberase removes neither the link nor what it leads to.
+TEST_F(EngineToolsTest, ALinkAtTheDatabasesOwnNameIsNotFollowed) {
+    database = dir.file("real.db");
+    ASSERT_EQ(dbinit().status, 0);
+    std::filesystem::create_symlink(database, dir.file("repo.db"));
+    database = dir.file("repo.db");
+    EXPECT_EQ(connectCode("KVW"), esql::SQL_DATABASE_UNUSABLE);
+    const ProgramResult erased = dberase(database);
+    EXPECT_EQ(erased.status, 1);
+    EXPECT_NE(erased.errors.find("'" + database + "' is not a regular file"), std::string::npos) << erased.errors;
+    EXPECT_TRUE(std::filesystem::is_symlink(database));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("real.db")));
 }
 
 TEST_F(EngineToolsTest, DbinitRefusesABadCommandLine) {

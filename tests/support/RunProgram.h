@@ -9,12 +9,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -73,6 +76,41 @@ public:
     // The process id; -1 when the program could not start.
     pid_t pid() const { return pid_; }
 
+    // Waits for the program's end as finish does, as long as it keeps writing: a program whose
+    // output and errors have not grown for `quiet` is taken to wait for good, killed and
+    // reaped, and answers status -1 with what it wrote.
+    ProgramResult finishUnlessQuietFor(std::chrono::milliseconds quiet) {
+        using Clock = std::chrono::steady_clock;
+        auto lastWrite = Clock::now();
+        off_t written = -1;
+        while (pid_ > 0) {
+            int status = 0;
+            const pid_t ended = waitpid(pid_, &status, WNOHANG);
+            if (ended == pid_) {
+                pid_ = -1;
+                ProgramResult result = finished();
+                if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+                return result;
+            }
+            if (ended < 0 && errno != EINTR) break;
+            const off_t now = sizeOf(outPath()) + sizeOf(errPath());
+            if (now != written) {
+                written = now;
+                lastWrite = Clock::now();
+            } else if (Clock::now() - lastWrite > quiet) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            pid_ = -1;
+        }
+        return finished();
+    }
+
     // Waits for the program's end and answers what it did.
     ProgramResult finish() {
         ProgramResult result;
@@ -92,6 +130,18 @@ public:
     }
 
 private:
+    // What the program wrote, with the status of a program that did not exit.
+    ProgramResult finished() const {
+        ProgramResult result;
+        result.output = testsupport::TempDir::read(outPath());
+        result.errors = testsupport::TempDir::read(errPath());
+        return result;
+    }
+    static off_t sizeOf(const std::string& path) {
+        struct stat status;
+        return ::stat(path.c_str(), &status) == 0 ? status.st_size : 0;
+    }
+
     std::string outPath() const { return capture_.file("out"); }
     std::string errPath() const { return capture_.file("err"); }
 

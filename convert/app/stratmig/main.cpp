@@ -1,14 +1,16 @@
 // stratmig: upgrades one repository of release 6.1 to release 7.1.
-//   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain] databaseName repositoryDir
+//   stratmig [-s server] [-h host] [-d directory] [-p crypted | -P plain | --password-file FILE]
+//            databaseName repositoryDir
 //   stratmig --help | --version
 // It checks first what its command line names (convert/app/RunTargets.h), locks the repository
-// directory against a second run (convert/app/RepositoryLock.h), and only then asks for the
-// new database's password. It defines the repository's database server with the name server
-// under the repository directory's own name (the implementation id every restored identifier
-// carries), creates the new database, restores and converts the corporate tables, every
-// project's tables and the final corporate tables from the dump files under repositoryDir,
-// settles the server definition, disconnects the database, puts the rewritten 6.1 files in
-// place and deletes the 6.1 files the conversion replaced. Until then the 6.1 tree is as it
+// directory against a second run (convert/app/RepositoryLock.h), checks that it may write the
+// folders it writes into and that the broker answers (convert/app/BrokerCheck.h), and only then
+// asks for the new database's password. It defines the repository's database server with the
+// name server under the repository directory's own name (the implementation id every restored
+// identifier carries), creates the new database, restores and converts the corporate tables,
+// every project's tables and the final corporate tables from the dump files under
+// repositoryDir, settles the server definition, disconnects the database, puts the rewritten
+// 6.1 files in place and deletes the 6.1 files the conversion replaced. Until then the 6.1 tree is as it
 // was: a failed run's exit deletes the rewritten files that wait beside their originals
 // (convert/app/WaitingFiles.h).
 // Settings on the command line (+ZQ_name=value, -ZQ_name=value) are taken by the ORB first.
@@ -20,20 +22,27 @@
 // messages, the lines on the console are fixed texts that scripts watching a run may match;
 // their spelling is kept as the tool family has always printed it.
 //
+// Every file of the tree is read only when it is a regular file (base/FileForReading.h): any
+// other kind ends the run with ERROR 195090 naming it, never a wait on it. Memory that runs out
+// (std::bad_alloc) ends the run through exitProgram with ERROR 195092.
+//
 // SIGINT, SIGTERM and SIGHUP are only recorded (convert/app/RunSignals.h); the run ends through
 // exitProgram at its next safe point (convert/SafePoint.h), or at once while it waits for a
 // peer's reply, and the process then ends by the signal itself. A cache lock that the lock
 // manager refuses or loses ends the run at once (convert/app/RunLockClient.h).
 #include "base/Banner.h"
 #include "base/ExceptionHandler.h"
+#include "base/FileForReading.h"
 #include "base/PathName.h"
 #include "base/String.h"
 #include "convert/ConversionTotals.h"
 #include "convert/SafePoint.h"
 #include "convert/app/ConversionServer.h"
+#include "convert/app/BrokerCheck.h"
 #include "convert/app/CorporateTablePasses.h"
 #include "convert/app/DamagedRows.h"
 #include "convert/app/DatabaseRestore.h"
+#include "convert/app/LeftDatabase.h"
 #include "convert/app/OldFiles.h"
 #include "convert/app/OverriddenSettings.h"
 #include "convert/app/ProjectListCheck.h"
@@ -42,11 +51,13 @@
 #include "convert/app/RepositoryTree.h"
 #include "convert/app/RunLockClient.h"
 #include "convert/app/RunSignals.h"
+#include "convert/app/RunTargets.h"
 #include "convert/app/StratmigOptions.h"
 #include "convert/app/WaitingFiles.h"
 #include "database/Database.h"
 #include "database/SSADbHandler.h"
 #include "message/Messages120.h"
+#include "message/Messages195.h"
 #include "orb/BOA.h"
 #include "orb/ORB_admin.h"
 #include "orb/ORB_open.h"
@@ -65,10 +76,14 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 namespace {
 
 constexpr char kProgramName[] = "stratmig";
+// The end of a run whose repository was not converted: after a refused target, and when the
+// corporate cannot be restored or its project list is wrong. Scripts may match it.
+constexpr char kNotConverted[] = "Repository not converted.";
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 // The existing-database flag of the restore steps: this program always makes a new database.
@@ -91,11 +106,13 @@ void printBanner(const String& banner) {
 // messages would only bury the ones that tell why the run ended. After a stop taken while a
 // peer did not answer, neither is made: the services would not answer them either.
 // A stop signal recorded before any end, or during those calls, is named on the stack,
-// whichever way the run ends.
+// whichever way the run ends; a failure once the database exists ends the stack with the line
+// that names the file and its dberase (convert/app/LeftDatabase.h).
 [[noreturn]] void exitProgram(int code, const char* message) {
     RunSignals::beginExit();
-    const String databaseFile = theDatabase().directory() / (theDatabase().databaseName() + ".db");
-    static_cast<void>(RunSignals::pushStop(databaseFile));
+    const String databaseFile = LeftDatabase::file();
+    const bool databaseMade = LeftDatabase::made();
+    static_cast<void>(RunSignals::pushStop(databaseFile, databaseMade));
     const int before = errors().count();
     if (!RunSignals::stoppedWhileWaiting()) {
         static_cast<void>(LockCallBack::uninstall());
@@ -103,7 +120,8 @@ void printBanner(const String& banner) {
         if (!broker.isNull()) broker->reportServerExit(code);
     }
     errors().removeFrom(before);
-    static_cast<void>(RunSignals::pushStop(databaseFile));
+    static_cast<void>(RunSignals::pushStop(databaseFile, databaseMade));
+    LeftDatabase::nameAtExit(code != kSuccess, RunSignals::converted());
     errors().print();
     if (message != nullptr) std::cout << message << std::endl;
     printBanner(endBanner(kProgramName));
@@ -153,7 +171,7 @@ void checkStack(int mark) {
 void convertProjects(const Corporate& corporate, const String& repositoryDir, int mark) {
     ORB_Sequence<Project> projects = corporate->projects();
     std::cerr << "Converting projects ..." << std::endl;
-    if (checkProjectList(projects) != 0) exitProgram(kFailure, "Repository not converted.");
+    if (checkProjectList(projects) != 0) exitProgram(kFailure, kNotConverted);
     for (int index = 0; index < projects.length; ++index) {
         std::cout << std::endl;
         const Project project = *projects.at(index, 1);
@@ -169,10 +187,12 @@ void convertProjects(const Corporate& corporate, const String& repositoryDir, in
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     StratmigOptions options(theDatabase(), argc, argv);
     if (options.answerRequest()) return kSuccess;
     RunSignals::install();
+    LeftDatabase::watchImmediateEnds();
+    FileForReading::reportRefusalsWith(kMessageNotRegularFile);
     setSafePointAction(&stopIfSignalled);
     printBanner(startBanner(kProgramName));
     if (theWSA.start() != 0) exitProgram(kFailure, "Can't find usable WINSOCK.DLL");
@@ -190,10 +210,16 @@ int main(int argc, char** argv) {
     // A directory written with trailing separators (as shell completion writes it) is the
     // same directory; its own name names the server.
     const String repositoryDir = withoutTrailingSeparators(options.repositoryDir());
-    if (options.checkTargets(repositoryDir) != 0) exitProgram(kFailure, nullptr);
+    if (options.checkTargets(repositoryDir) != 0) exitProgram(kFailure, kNotConverted);
     // Held to the end of the process: a second run on the directory ends here.
     RepositoryLock lock;
     if (lock.acquire(repositoryDir) != 0) exitProgram(kFailure, nullptr);
+    // A folder the run could not write, or no broker, would end the run only after the password.
+    if (RunTargets::checkFolders(theDatabase(), repositoryDir) != 0) exitProgram(kFailure, kNotConverted);
+    if (checkBroker() != 0) {
+        noBrokerFirst();
+        exitProgram(kFailure, nullptr);
+    }
     // Nothing is written outside the directory (convert/app/RepositoryTree.h): it is opened
     // once, here, and every folder the run writes in is reached from it.
     RepositoryTree::setRoot(repositoryDir);
@@ -212,8 +238,9 @@ int main(int argc, char** argv) {
     const Corporate corporate = restoreCorporate(repositoryDir, kNewDatabase);
     if (corporate.isNull()) {
         server.cancel();
-        exitProgram(kFailure, "Repository not converted.");
+        exitProgram(kFailure, kNotConverted);
     }
+    LeftDatabase::setRestored();
     const int mark = markStack();
     server.acknowledge();
     checkStack(mark);
@@ -233,4 +260,8 @@ int main(int argc, char** argv) {
     obsoleteFiles().removeAll();
     std::cerr << ConversionTotals::summary() << std::endl;
     exitProgram(kSuccess, nullptr);
+} catch (const std::bad_alloc&) {
+    // The frames in between are unwound, their scopes ended; the end is any failed run's.
+    errors().add(ERROR, kMessageMemoryRanOut);
+    exitProgram(kFailure, nullptr);
 }

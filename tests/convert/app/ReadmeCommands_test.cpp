@@ -4,12 +4,13 @@
 // "<!-- its output -->" is what the runnable block before it prints on standard output.
 //
 // The blocks run with bash from a scratch directory that holds the checkout's home/ and scripts/
-// and this build as build/demo, each with an empty home directory of its own, and leave nothing
-// behind in the checkout or the home directory. TMPDIR names this test's directory, where a
-// directory of the demo's own form ("stratmig-demo.Ab12Cd") holds what the demo leaves: the
-// sample converted in place in "sample61", into "database/sample.db", beside the stand-in whose
-// state file is "services/definitions". A block finds it as a reader finds the directory the
-// demo left in theirs, and every block also finds it in $demo, as a reader's shell keeps it.
+// and this build's programs as build/demo/bin, each with an empty home directory of its own, and
+// leave nothing behind in the checkout or the home directory. TMPDIR names this test's
+// directory, where a directory of the demo's own form ("stratmig-demo.Ab12Cd") holds what the
+// demo leaves: the sample converted in place in "sample61", into "database/sample.db", beside the
+// stand-in whose state file is "services/definitions"; build/demo/demo-directory names it, as the
+// demo writes it there. A block finds it as a reader finds the directory the demo left in
+// theirs, and every block also finds it in $demo, as a reader's shell keeps it.
 #include "tests/convert/app/StratmigRun.h"
 
 #include <sys/stat.h>
@@ -18,18 +19,21 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace stratmigtest {
 // The file's names apart from those of the other files compiled in one unit with it.
 namespace readme_commands_test {
 namespace {
 
-// The directory the demo makes (mktemp's template), the line that prints it and the stand-in's
-// state file there; the pages' glob of that directory and their state file.
+// The directory the demo makes (mktemp's template), the line that prints it, the file in its
+// build that names it and the stand-in's state file there; the pages' reading of that file and
+// their state file.
 constexpr char kDemoTemplate[] = "\"${TMPDIR:-/tmp}/stratmig-demo.XXXXXX\"";
 constexpr char kDemoPrint[] = "echo \"demo=$work\"";
+constexpr char kDemoRecord[] = "printf '%s\\n' \"$work\" > \"$build/demo-directory\"";
 constexpr char kDemoState[] = "ZQ_services_state=\"$work/services/definitions;PW\"";
-constexpr char kPagesDemoGlob[] = "\"${TMPDIR:-/tmp}\"/stratmig-demo.*";
+constexpr char kPagesDemoDirectory[] = "demo=$(cat build/demo/demo-directory)";
 constexpr char kPagesDemoState[] = "ZQ_services_state=\"$demo/services/definitions;PW\"";
 constexpr char kDemoDirectoryTemplate[] = "stratmig-demo.XXXXXX";
 constexpr char kDemoDatabase[] = "sample";
@@ -124,10 +128,13 @@ protected:
         ASSERT_EQ(::mkdir((scratch() + "/build").c_str(), 0755), 0);
         fs::create_directory_symlink(source() + "/home", scratch() + "/home");
         fs::create_directory_symlink(source() + "/scripts", scratch() + "/scripts");
-        fs::create_directory_symlink(std::getenv("STRATMIG_BINARY_DIR"), scratch() + "/build/demo");
+        ASSERT_EQ(::mkdir((scratch() + "/build/demo").c_str(), 0755), 0);
+        fs::create_directory_symlink(std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin",
+                                     scratch() + "/build/demo/bin");
         std::string made = dir.file(kDemoDirectoryTemplate);
         ASSERT_NE(::mkdtemp(made.data()), nullptr);
         demo_ = made;
+        std::ofstream(scratch() + "/build/demo/demo-directory") << demo_ << "\n";
         ASSERT_EQ(::mkdir((demo_ + "/database").c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((demo_ + "/services").c_str(), 0700), 0);
         std::string error;
@@ -178,22 +185,53 @@ TEST_F(ReadmeCommandsTest, EveryRunnableCommandOfThePagesRunsAsShown) {
     }
 }
 
-// The README finds the directory the demo makes, and its state file there, where the demo makes
-// them.
+// The README finds the directory the demo makes, through the file of the demo's build that
+// names it (not the newest such directory, which may be another account's), and its state file
+// there, where the demo makes them.
 TEST_F(ReadmeCommandsTest, TheReadmeFindsTheDemosDirectoryAndStateFileWhereTheDemoLeavesThem) {
     std::ifstream script(source() + "/scripts/demo.sh");
     const std::string demo((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
     EXPECT_NE(demo.find(kDemoPrint), std::string::npos);
     EXPECT_NE(demo.find(kDemoTemplate), std::string::npos);
+    EXPECT_NE(demo.find(kDemoRecord), std::string::npos);
     EXPECT_NE(demo.find(kDemoState), std::string::npos);
-    bool glob = false;
+    bool directory = false;
     bool state = false;
     for (const PageBlock& block : runnableBlocks(source() + "/README.md", "README.md")) {
-        glob = glob || block.commands.find(std::string("demo=$(ls -dt ") + kPagesDemoGlob) != std::string::npos;
+        directory = directory || block.commands.find(kPagesDemoDirectory) != std::string::npos;
         state = state || block.commands.find(kPagesDemoState) != std::string::npos;
     }
-    EXPECT_TRUE(glob);
+    EXPECT_TRUE(directory);
     EXPECT_TRUE(state);
+}
+
+// The example of "--help" runs from a reader's checkout with the demo's build as it stands: its
+// script and program, given "--version" for the rest of the line, start the stand-in, run and
+// stop it again.
+TEST_F(ReadmeCommandsTest, TheHelpsExampleRunsFromTheCheckoutAsShown) {
+    prepare();
+    const ProgramResult help = testsupport::runProgram({stratmig(), "--help"});
+    ASSERT_EQ(help.status, 0) << help.errors;
+    const std::vector<std::string> lines = linesOf(help.output);
+    std::string example;
+    for (std::size_t i = 0; i + 1 < lines.size() && example.empty(); ++i) {
+        if (lines[i].rfind("Example", 0) == 0) example = lines[i + 1];
+    }
+    std::istringstream words(example);
+    std::string script, program;
+    words >> script >> program;
+    ASSERT_EQ(script, "scripts/with-services.sh") << help.output;
+    const std::string home = dir.file("example-home");
+    fs::create_directory(home);
+    const std::set<std::string> before = treeOf(scratch());
+    const ProgramResult run = testsupport::runProgram(
+        {"bash", "-c", "cd '" + scratch() + "' && " + script + " " + program + " --version"},
+        {"HOME=" + home, "TMPDIR=" + dir.path(), "ZQ_services_state=" + dir.file("example-definitions") + ";PW"},
+        {"ZQSERVICES"});
+    EXPECT_EQ(run.status, 0) << example << "\n" << run.output << run.errors;
+    EXPECT_EQ(run.output.rfind("Stratmig V7.1.1-F", 0), 0u) << run.output;
+    EXPECT_EQ(treeOf(scratch()), before);
+    EXPECT_EQ(treeOf(home), std::set<std::string>());
 }
 
 }  // namespace

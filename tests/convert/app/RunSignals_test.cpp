@@ -1,8 +1,9 @@
 // The stop signals of a run, each case in a child process of its own (the handlers and the
 // record are process state): the first signal is only recorded, a second ends the process at
-// once by that signal; the stop is named once, partial or complete; the end comes by the
-// recorded signal, or with the status when none came; and a wait for a peer that does not
-// answer ends the run at the safe point's action on a signal, but only before the exit.
+// once by that signal; the stop is named once, the database not made yet, partial or
+// complete; the end comes by the recorded signal, or with the status when none came; and a
+// wait for a peer that does not answer ends the run at the safe point's action on a signal,
+// but only before the exit.
 #include "convert/app/RunSignals.h"
 
 #include "base/ExceptionHandler.h"
@@ -44,10 +45,10 @@ TEST_F(RunSignalsDeathTest, TheStopIsNamedOnceAndTheProcessEndsByItsSignal) {
         {
             RunSignals::install();
             ExceptionHandler::instance().clear();
-            if (RunSignals::pushStop(String("db/acme.db"))) _exit(2);
+            if (RunSignals::pushStop(String("db/acme.db"), true)) _exit(2);
             std::raise(SIGHUP);
-            if (!RunSignals::pushStop(String("db/acme.db"))) _exit(3);
-            if (RunSignals::pushStop(String("db/acme.db"))) _exit(4);
+            if (!RunSignals::pushStop(String("db/acme.db"), true)) _exit(3);
+            if (RunSignals::pushStop(String("db/acme.db"), true)) _exit(4);
             const ExceptionHandler& stack = ExceptionHandler::instance();
             if (stack.count() != 1 || stack.at(0).number() != 195060) _exit(5);
             std::cerr << stack.at(0).text().chars() << std::endl;
@@ -65,13 +66,31 @@ TEST_F(RunSignalsDeathTest, AfterTheSuccessLineTheDatabaseIsNamedComplete) {
             ExceptionHandler::instance().clear();
             RunSignals::setConverted();
             std::raise(SIGTERM);
-            RunSignals::pushStop(String("acme.db"));
+            RunSignals::pushStop(String("acme.db"), true);
             std::cerr << ExceptionHandler::instance().at(0).number() << " "
                       << ExceptionHandler::instance().at(0).text().chars() << std::endl;
             RunSignals::endProcess(0);
         },
         ::testing::KilledBySignal(SIGTERM), "195061 .*after the conversion was complete: the database file "
                                            "'acme.db' is complete");
+}
+
+// Before the database exists the stop names no partial database for dberase to erase.
+TEST_F(RunSignalsDeathTest, BeforeTheDatabaseWasMadeTheStopSaysTheRepositoryIsAsItWas) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RunSignals::install();
+            ExceptionHandler::instance().clear();
+            std::raise(SIGINT);
+            if (!RunSignals::pushStop(String("db/acme.db"), false)) _exit(2);
+            const ExceptionHandler& stack = ExceptionHandler::instance();
+            if (stack.count() != 1 || stack.at(0).number() != 195142) _exit(3);
+            std::cerr << stack.at(0).text().chars() << std::endl;
+            RunSignals::endProcess(1);
+        },
+        ::testing::KilledBySignal(SIGINT), "stopped by SIGINT \\(signal 2\\) before it made the database file "
+                                          "'db/acme.db': the repository is as it was");
 }
 
 TEST_F(RunSignalsDeathTest, WithoutASignalTheProcessEndsWithItsStatus) {

@@ -35,6 +35,8 @@ TEST_F(StratmigDatabaseCreationTest, ARunWhoseDbinitIsKilledLeavesNoDatabaseAndR
         << killed.errors;
     EXPECT_TRUE(endsWithEndBanner(killed.output, "Repository not converted.")) << killed.output;
     EXPECT_FALSE(fs::exists(databaseFile("acme")));
+    // With no file under the name, the run names none to erase.
+    EXPECT_EQ(killed.errors.find("[195140]"), std::string::npos) << killed.errors;
 
     const ProgramResult again = convert("acme", repository());
     ASSERT_EQ(again.status, 0) << again.output << again.errors;

@@ -1,15 +1,28 @@
 // What stratmig checks before it asks for the password (tests/convert/app/StratmigRun.h runs
 // it, here on a pseudo-terminal where the password would be asked): a missing or "." -d, a
 // database directory or repository directory that does not exist, a repository without
-// "DBDUMP", swapped names, a database name ending in ".db" and an existing database file each
-// end the run with status 1 and their message before any prompt, in the order the checks run;
-// and the lines under a command-line error that name the real mistake.
+// "DBDUMP", swapped names, an empty database name or one ending in ".db", an existing database
+// file (a link that leads nowhere included), a file SQLite kept beside a database that is gone,
+// and no broker each end the run with status 1 and their message before any prompt, in the
+// order the checks run, the refused targets with "Repository not converted."; a folder the run
+// writes into that its account may not write into or search, or that lies on a file system
+// mounted read-only, likewise (the account's rights taken away under an unprivileged account,
+// which root, as CI runs, becomes through setpriv); and the lines under a command-line error
+// that name the real mistake.
 #include "tests/convert/app/StratmigRun.h"
 
 #include "tests/support/DirectoryTree.h"
 #include "tests/support/TerminalProgram.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -21,6 +34,7 @@ using namespace stratmigtest;
 using testsupport::TerminalProgram;
 
 constexpr char kPrompt[] = "Password for user DBA: ";
+constexpr char kNotConverted[] = "Repository not converted.";
 
 SampleOptions withoutProjects() {
     SampleOptions options;
@@ -40,6 +54,81 @@ std::vector<std::string> linesFrom(const std::string& text, const std::string& f
     return {};
 }
 
+// The path of program in one of the directories of PATH, or empty.
+std::string onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream directories(path == nullptr ? "" : path);
+    for (std::string directory; std::getline(directories, directory, ':');) {
+        const std::string candidate = directory + "/" + program;
+        if (!directory.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+// The account that runs the program when a test takes a folder's rights away from it: root
+// passes every mode, so as root (as CI runs) the program runs through setpriv as the account
+// nobody, which is then given the test's tree; as another account, as that account.
+class Unprivileged {
+public:
+    // Makes the account ready to run the program on the tree under directory, where it must
+    // then write folder: empty, or why it cannot be.
+    std::string prepare(const std::string& directory, const std::string& folder) {
+        if (::geteuid() != 0) {
+            const passwd* self = ::getpwuid(::geteuid());
+            name_ = self != nullptr ? self->pw_name : std::to_string(::geteuid());
+            return "";
+        }
+        const passwd* nobody = ::getpwnam("nobody");
+        const std::string setpriv = onPath("setpriv");
+        if (nobody == nullptr || setpriv.empty()) {
+            return "root cannot switch to an unprivileged account: no setpriv or no account nobody";
+        }
+        name_ = nobody->pw_name;
+        through_ = {setpriv, "--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
+                    "--clear-groups"};
+        // The account reaches the test's directory and owns everything in it.
+        std::error_code failed;
+        fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec, failed);
+        for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+            if (::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return "lchown failed";
+        }
+        // It can run the build's program, and reach and write the folder.
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{stratmig(), "--version"}, std::vector<std::string>{"test", "-w", folder}}) {
+            std::vector<std::string> probe = through_;
+            probe.insert(probe.end(), words.begin(), words.end());
+            const ProgramResult run = testsupport::runProgram(probe);
+            if (run.status != 0) return "nobody cannot run '" + words.front() + "' through setpriv: " + run.errors;
+        }
+        return "";
+    }
+
+    // The words that run a program as the account, before the program's own.
+    const std::vector<std::string>& through() const { return through_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::vector<std::string> through_;
+    std::string name_;
+};
+
+// A folder's permission bits for the span of one case.
+class FolderMode {
+public:
+    FolderMode(std::string folder, fs::perms mode)
+        : folder_(std::move(folder)), kept_(fs::status(folder_).permissions()) {
+        fs::permissions(folder_, mode);
+    }
+    ~FolderMode() { fs::permissions(folder_, kept_); }
+    FolderMode(const FolderMode&) = delete;
+    FolderMode& operator=(const FolderMode&) = delete;
+
+private:
+    std::string folder_;
+    fs::perms kept_;
+};
+
 class StratmigEarlyChecksTest : public StratmigTest {
 protected:
     void SetUp() override {
@@ -49,15 +138,28 @@ protected:
         fs::create_directory(dir.file("plain"));
         // An old database under the name "old", which the run must leave as it is.
         dir.write("databases/old.db", "an old database");
+        // What gone databases left: a link that leads nowhere under a database's name, and the
+        // files SQLite keeps beside one.
+        fs::create_symlink(dir.file("nowhere"), dir.file("databases/dangling.db"));
+        for (const char* companion : {"wal.db-wal", "shm.db-shm", "journal.db-journal"}) {
+            dir.write(std::string("databases/") + companion, "left by a database that is gone");
+        }
     }
 
     std::string databases() const { return dir.file("databases"); }
     std::string eraser() const { return std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/dberase"; }
 
-    // The program on words (after the stand-in's port and the time-out), on a terminal. When
-    // it asks for the password it is answered with an empty one, which ends it at once.
-    TerminalProgram::Result runOnTerminal(const std::vector<std::string>& words, bool& prompted) {
-        std::vector<std::string> arguments = {stratmig(), services.brokerPortArgument(), kOrbTimeout};
+    // The program on words (after the broker's port, the stand-in's unless another is given,
+    // and the time-out), on a terminal, through the words of through when given. When it asks
+    // for the password it is answered with an empty one, which ends it at once.
+    TerminalProgram::Result runOnTerminal(const std::vector<std::string>& words, bool& prompted,
+                                          const std::string& brokerPort = "",
+                                          const std::vector<std::string>& through = {}) {
+        std::vector<std::string> arguments = through;
+        for (const std::string& word :
+             {stratmig(), brokerPort.empty() ? services.brokerPortArgument() : brokerPort, std::string(kOrbTimeout)}) {
+            arguments.push_back(word);
+        }
         arguments.insert(arguments.end(), words.begin(), words.end());
         TerminalProgram run(arguments, TerminalProgram::kInputAndOutput);
         EXPECT_TRUE(run.started());
@@ -72,6 +174,8 @@ struct LineCase {
     const char* name;
     std::vector<std::string> words;
     std::vector<std::string> lines;  // consecutive lines of the error stack
+    // The broker's port for the run, when not the stand-in's.
+    std::string brokerPort = "";
 };
 
 TEST_F(StratmigEarlyChecksTest, EachMistakeEndsTheRunBeforeThePasswordIsAsked) {
@@ -86,6 +190,18 @@ TEST_F(StratmigEarlyChecksTest, EachMistakeEndsTheRunBeforeThePasswordIsAsked) {
                "' does not exist or is no directory: give the directory of the 6.1 repository, the one that holds "
                "\"DBDUMP\", as repositoryDir.";
     };
+    const auto exists = [&](const std::string& file) {
+        return "ERROR [195123]: The database file '" + file + "' exists already, and a conversion makes a new "
+               "database: give another database name, or erase the old database first with " + eraser() + " '" +
+               file + "' (it asks before it erases).";
+    };
+    const auto leftBeside = [](const std::string& file, const std::string& database) {
+        return "ERROR [195146]: The file '" + file + "' is what an earlier database '" + database +
+               "' left, and that database is gone: SQLite would take it into the new database. Remove it (rm '" +
+               file + "') and run again.";
+    };
+    const int port = unusedPort();
+    ASSERT_GT(port, 0);
     const std::vector<LineCase> cases = {
         {"no -d", {"acme", repo}, {noDirectory}},
         {"-d .", {"-d", ".", "acme", repo}, {noDirectory}},
@@ -108,24 +224,41 @@ TEST_F(StratmigEarlyChecksTest, EachMistakeEndsTheRunBeforeThePasswordIsAsked) {
         {"a name with a slash", {"-d", db, "a/b", repo},
          {"ERROR [110042]: The database name 'a/b' is not a plain file name: it is empty or holds '/', '\\' or "
           "'..'."}},
-        {"an existing database", {"-d", db, "old", repo},
-         {"ERROR [195123]: The database file '" + db + "/old.db' exists already, and a conversion makes a new "
-          "database: give another database name, or erase the old database first with " + eraser() + " '" + db +
-          "/old.db' (it asks before it erases)."}},
+        {"an empty name", {"-d", db, "", repo}, {"ERROR [110007]: No database name is set for the new database."}},
+        {"an existing database", {"-d", db, "old", repo}, {exists(db + "/old.db")}},
+        {"a link that leads nowhere at the database's name", {"-d", db, "dangling", repo},
+         {exists(db + "/dangling.db")}},
+        {"a -wal file left", {"-d", db, "wal", repo}, {leftBeside(db + "/wal.db-wal", db + "/wal.db")}},
+        {"a -shm file left", {"-d", db, "shm", repo}, {leftBeside(db + "/shm.db-shm", db + "/shm.db")}},
+        {"a -journal file left", {"-d", db, "journal", repo},
+         {leftBeside(db + "/journal.db-journal", db + "/journal.db")}},
+        {"no broker", {"-d", db, "acme", repo},
+         {"ERROR [120096]: No broker answers on localhost, port " + std::to_string(port) +
+              ": start the tool family's servers, or run the program through scripts/with-services.sh.",
+          "ERROR [120057]: Waiting for the reply of qz_broker on localhost failed.",
+          "ERROR [120013]: A socket operation of the ORB failed.", "SYSERR [000111]: Connection refused"},
+         "-ZQ_brokerport=" + std::to_string(port)},
         // The checks run in their order: the first mistake is the one told.
         {"no -d and no repository", {"acme.db", missing}, {noDirectory}},
         {"no repository and a name ending in .db", {"-d", db, "old.db", missing}, {noRepository(missing)}},
+        {"no repository and an empty name", {"-d", db, "", missing}, {noRepository(missing)}},
+        {"an existing database and no broker", {"-d", db, "old", repo}, {exists(db + "/old.db")},
+         "-ZQ_brokerport=" + std::to_string(port)},
     };
     const auto before = testsupport::treeOf(dir.path());
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         bool prompted = false;
-        const TerminalProgram::Result result = runOnTerminal(c.words, prompted);
+        const TerminalProgram::Result result = runOnTerminal(c.words, prompted, c.brokerPort);
         EXPECT_FALSE(prompted) << result.terminal;
         EXPECT_EQ(result.status, 1) << result.terminal << result.errors;
         EXPECT_EQ(linesFrom(result.errors, c.lines.front(), c.lines.size()), c.lines) << result.errors;
         // Only its messages: nothing of the name server, the lock or a database.
         EXPECT_EQ(linesOf(result.errors).size(), c.lines.size()) << result.errors;
+        // A refused target ends as a corporate that cannot be restored does; a run without a
+        // broker as one whose server cannot be defined.
+        const bool noBroker = c.lines.front().rfind("ERROR [120096]", 0) == 0;
+        EXPECT_TRUE(endsWithEndBanner(result.terminal, noBroker ? "" : kNotConverted)) << result.terminal;
         EXPECT_TRUE(testsupport::treeOf(dir.path()) == before) << "the run changed a file";
         ServerRecord record;
         EXPECT_FALSE(definition(record));
@@ -148,7 +281,7 @@ TEST_F(StratmigEarlyChecksTest, WithEveryCheckPassedThePasswordIsAskedAndTheRunC
 }
 
 // Under the parser's count error (or the failed check), the line that names the mistake; the
-// stack still ends with the hint to try -help after a command-line error.
+// stack still ends with the hint to try --help after a command-line error.
 TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
     const std::string repo = repository();
     const std::string db = databases();
@@ -177,9 +310,11 @@ TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(linesFrom(run.errors, c.lines.front(), c.lines.size()), c.lines) << run.errors;
         const bool commandLineError = c.lines.front().rfind("ERROR [0110", 0) == 0;
-        EXPECT_EQ(linesOf(run.errors).back() == "Try 'stratmig -help' for the usage and the options.",
+        EXPECT_EQ(linesOf(run.errors).back() == "Try 'stratmig --help' for the usage and the options.",
                   commandLineError)
             << run.errors;
+        // An option error is no refused target: it ends without "Repository not converted.".
+        EXPECT_TRUE(endsWithEndBanner(run.output, commandLineError ? "" : kNotConverted)) << run.output;
     }
     // With no name, or with the option's value missing, the parser's own lines say it all.
     for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{"-d", db}, {"-d"}}) {
@@ -188,6 +323,127 @@ TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
         const ProgramResult run = testsupport::runProgram(arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(linesOf(run.errors).size(), 3u) << run.errors;
+    }
+}
+
+// The modes the cases give a folder: no writing into it, no searching it.
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+constexpr fs::perms kNotSearchable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::others_read;
+
+// Folders given a mode for a run, and the one line it prints (none: the checks pass, and the
+// password is asked).
+struct FolderCase {
+    const char* name;
+    std::vector<std::pair<std::string, fs::perms>> modes;
+    std::vector<std::string> words;
+    std::string line;
+};
+
+// Each folder the run writes into and may not write into or search ends the run before the
+// password, the first in the checks' order told; deeper folders and a folder that is no project
+// are left to the run.
+TEST_F(StratmigEarlyChecksTest, AFolderTheAccountMayNotWriteIntoOrSearchEndsTheRunBeforeThePassword) {
+    const std::string repo = repository();
+    const std::string db = databases();
+    ASSERT_TRUE(fs::is_directory(repo + "/BACKUP"));
+    // Two projects by the tree's account: folders holding a "DBDUMP", with a "BACKUP"; and a
+    // folder that holds no "DBDUMP".
+    for (const char* folder : {"P1/DBDUMP", "P1/BACKUP", "P2/DBDUMP", "P2/BACKUP", "notes/deeper/BACKUP"}) {
+        fs::create_directories(repo + "/" + folder);
+    }
+    Unprivileged account;
+    const std::string unusable = account.prepare(dir.path(), db);
+    if (!unusable.empty()) GTEST_SKIP() << unusable;
+    const auto refused = [&](const std::string& right, const std::string& what, const std::string& folder) {
+        return "ERROR [195143]: This run's account (" + account.name() + ") may not " + right + " the " + what +
+               " '" + folder + "', where the conversion writes: give the account that right, or run the conversion "
+               "as the account that owns the repository, and run again.";
+    };
+    const std::vector<std::string> words = {"-d", db, "acme", repo};
+    const std::vector<FolderCase> cases = {
+        {"-d", {{db, kReadOnly}}, words, refused("write into", "database directory", db)},
+        {"the repository directory", {{repo, kReadOnly}}, words, refused("write into", "repository directory", repo)},
+        {"its dump directory", {{repo + "/DBDUMP", kReadOnly}}, words,
+         refused("write into", "dump directory", repo + "/DBDUMP")},
+        {"its history directory, not searchable", {{repo + "/BACKUP", kNotSearchable}}, words,
+         refused("search (x)", "history directory", repo + "/BACKUP")},
+        {"a project directory", {{repo + "/P2", kReadOnly}}, words,
+         refused("write into", "project directory", repo + "/P2")},
+        {"a project's history directory", {{repo + "/P1/BACKUP", kReadOnly}}, words,
+         refused("write into", "history directory", repo + "/P1/BACKUP")},
+        {"neither writable nor searchable", {{repo + "/P1/BACKUP", fs::perms::owner_read}}, words,
+         refused("write into or search (x)", "history directory", repo + "/P1/BACKUP")},
+        // In the checks' order, the first refused is told.
+        {"-d and the repository", {{repo, kReadOnly}, {db, kReadOnly}}, words,
+         refused("write into", "database directory", db)},
+        {"two projects", {{repo + "/P2", kReadOnly}, {repo + "/P1", kReadOnly}}, words,
+         refused("write into", "project directory", repo + "/P1")},
+        // Left to the run: a folder that is no project, and the folders below one.
+        {"a folder that is no project", {{repo + "/notes", kReadOnly}, {repo + "/notes/deeper/BACKUP", kReadOnly}},
+         words, ""},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<FolderMode>> modes;
+        for (const auto& [folder, mode] : c.modes) modes.push_back(std::make_unique<FolderMode>(folder, mode));
+        bool prompted = false;
+        const TerminalProgram::Result result = runOnTerminal(c.words, prompted, "", account.through());
+        EXPECT_EQ(result.status, 1) << result.terminal << result.errors;
+        if (c.line.empty()) {
+            EXPECT_TRUE(prompted) << result.terminal << result.errors;
+            continue;
+        }
+        EXPECT_FALSE(prompted) << result.terminal;
+        EXPECT_EQ(linesOf(result.errors), std::vector<std::string>{c.line}) << result.errors;
+        EXPECT_TRUE(endsWithEndBanner(result.terminal, kNotConverted)) << result.terminal;
+        EXPECT_FALSE(fs::exists(db + "/acme.db"));
+    }
+}
+
+// A folder on a file system mounted read-only (here the folder mounted read-only over itself,
+// in a mount namespace of the run's own) is told as such.
+TEST_F(StratmigEarlyChecksTest, AFolderOnAReadOnlyFileSystemEndsTheRunBeforeThePassword) {
+    const std::string unshare = onPath("unshare");
+    if (unshare.empty()) GTEST_SKIP() << "no unshare to mount a folder read-only";
+    // The words that run a program with folder mounted read-only over itself.
+    const auto readOnly = [&](const std::string& folder) {
+        std::vector<std::string> words = {unshare, "--mount"};
+        if (::geteuid() != 0) words.push_back("--map-root-user");
+        for (const std::string& word : {std::string("/bin/sh"), std::string("-c"),
+                                        std::string("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
+                                                    "exec \"$@\""),
+                                        folder}) {
+            words.push_back(word);
+        }
+        return words;
+    };
+    std::vector<std::string> probe = readOnly(databases());
+    for (const std::string& word :
+         {std::string("/bin/sh"), std::string("-c"), std::string("! touch \"$0/x\""), databases()}) {
+        probe.push_back(word);
+    }
+    const ProgramResult mounted = testsupport::runProgram(probe);
+    if (mounted.status != 0) GTEST_SKIP() << "cannot mount a folder read-only here: " << mounted.errors;
+    const auto readOnlyLine = [](const std::string& what, const std::string& folder) {
+        return "ERROR [195144]: The " + what + " '" + folder + "' is on a file system mounted read-only, where the "
+               "conversion cannot write: mount it read-write, or convert a copy on a writable file system, and run "
+               "again.";
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {databases(), readOnlyLine("database directory", databases())},
+        {repository(), readOnlyLine("repository directory", repository())},
+    };
+    for (const auto& [folder, line] : cases) {
+        SCOPED_TRACE(folder);
+        bool prompted = false;
+        const TerminalProgram::Result result =
+            runOnTerminal({"-d", databases(), "acme", repository()}, prompted, "", readOnly(folder));
+        EXPECT_FALSE(prompted) << result.terminal;
+        EXPECT_EQ(result.status, 1) << result.terminal << result.errors;
+        EXPECT_EQ(linesOf(result.errors), std::vector<std::string>{line}) << result.errors;
+        EXPECT_TRUE(endsWithEndBanner(result.terminal, kNotConverted)) << result.terminal;
     }
 }
 

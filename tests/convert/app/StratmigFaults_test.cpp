@@ -3,7 +3,8 @@
 // request after its k-th call, for k spread over a whole run counted first. Every run ends with
 // status 0 (the fault came after the run's last call) or 1, never by a signal; a failed run
 // prints a numbered message that names the lost or refused service and its address, the end
-// banner last, leaves every 6.1 file as it was and a database that SQLite finds sound.
+// banner last, leaves every 6.1 file as it was and a database that SQLite finds sound, and,
+// when it made the database, ends its stack with the line that names the file and its dberase.
 #include "tests/convert/app/StratmigRun.h"
 
 #include "tests/support/DirectoryTree.h"
@@ -74,6 +75,7 @@ protected:
         std::string standInLog;
         std::string changed;  // the 6.1 entries changed or gone
         std::string integrity;
+        std::string database;  // the database file, when the run left one
     };
 
     // One conversion of a fresh copy of the sample beside a stand-in started with setting.
@@ -96,6 +98,7 @@ protected:
         run.changed = changedEntries(before, testsupport::treeOf(repository));
         const std::string database = databaseDir + "/faulty.db";
         run.integrity = fs::exists(database) ? testsupport::sqlite3Output(database, "PRAGMA integrity_check") : "ok\n";
+        if (fs::exists(database)) run.database = database;
         return run;
     }
 
@@ -138,6 +141,14 @@ protected:
             EXPECT_EQ(result.errors.find(exitCall), std::string::npos) << what << "\n" << result.errors;
         }
         EXPECT_EQ(run.changed, "") << what << ": the 6.1 tree changed";
+        // The database the run made is named last, with the command that erases it.
+        if (run.database.empty()) {
+            EXPECT_EQ(result.errors.find("[195140]"), std::string::npos) << what << "\n" << result.errors;
+            return;
+        }
+        const std::vector<std::string> lines = linesOf(result.errors);
+        ASSERT_FALSE(lines.empty()) << what;
+        EXPECT_EQ(lines.back(), leftDatabaseLine(run.database, false)) << what << "\n" << result.errors;
     }
 
     testsupport::TempDir dir;

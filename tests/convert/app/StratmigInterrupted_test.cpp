@@ -1,7 +1,8 @@
 // The program stratmig (tests/convert/app/StratmigRun.h runs it) on a sample whose run fails
 // late or is killed: a run that fails after files were converted leaves every file of the 6.1
-// tree as it was (only new compressed histories are added beside the edit histories); a
-// rewritten file that cannot be put in place at the end fails the run and deletes nothing; and
+// tree as it was (only new compressed histories are added beside the edit histories) and names
+// the database it made last; a rewritten file that cannot be put in place at the end fails the
+// run, deletes nothing and names the complete database; and
 // a run killed while it converts files or while it deletes the obsolete files is followed,
 // once its database is erased, by a run that ends with the rows and the tree of a run that
 // was never interrupted.
@@ -93,6 +94,11 @@ TEST_F(StratmigTest, ARunThatFailsLateLeavesEveryFileOfThe61TreeAsItWas) {
         EXPECT_EQ(changesBesideNewHistories(before, after), std::vector<std::string>());
         // The run did get as far as converting: new compressed histories were made.
         EXPECT_GT(after.size(), before.size());
+        // It names the database it made, last, also when a lower layer ended the process at once.
+        const std::vector<std::string> lines = linesOf(run.errors);
+        const std::string left = leftDatabaseLine(databaseFile("late" + std::to_string(&c - kLateFailures)), false);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), left), 1) << run.errors;
+        EXPECT_EQ(lines.empty() ? "" : lines.back(), left) << run.errors;
     }
 }
 
@@ -128,6 +134,9 @@ TEST_F(StratmigTest, AWaitingFileThatCannotBePutInPlaceEndsTheRunWithOneAndDelet
     EXPECT_NE(run.errors.find("ERROR [195050]: The rewritten file '" + phases.path + ".new'"), std::string::npos)
         << run.errors;
     EXPECT_TRUE(endsWithEndBanner(run.output)) << run.output;
+    // The complete database is named last, in the words of a stop after the success line.
+    const std::vector<std::string> lines = linesOf(run.errors);
+    EXPECT_EQ(lines.empty() ? "" : lines.back(), leftDatabaseLine(databaseFile("placed"), true)) << run.errors;
     EXPECT_EQ(testsupport::TempDir::read(phases.path), phases.bytes);
     EXPECT_EQ(testsupport::TempDir::read(phases.path + ".new"), phases.converted);
     EXPECT_EQ(removedFiles(run.errors), std::vector<std::string>());

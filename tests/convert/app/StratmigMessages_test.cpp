@@ -13,11 +13,6 @@
 #include "base/ZQEnvironment.h"
 #include "base/ZQVar.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -38,22 +33,6 @@ SampleOptions withoutProjects() {
     SampleOptions options;
     options.withoutProjects = true;
     return options;
-}
-
-// A UDP port on 127.0.0.1 that nothing listens on (it was free a moment ago).
-int unusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -78,12 +57,14 @@ TEST_F(StratmigMessagesTest, WithoutAStandInTheStackSaysWhereTheBrokerWasAndWhat
     const std::string line = "ERROR [120096]: No broker answers on localhost, port " + std::to_string(port) +
                              ": start the tool family's servers, or run the program through "
                              "scripts/with-services.sh.";
-    // What to do is the stack's first line; the lines of the call that failed follow it.
+    // What to do is the stack's first line; the lines of the call that failed follow it: the
+    // question whether the broker answers, before the password, so the run tries no server
+    // definition.
     const std::vector<std::string> lines = linesOf(run.errors);
     ASSERT_GE(lines.size(), 3u) << run.errors;
     EXPECT_EQ(lines[0], line) << run.errors;
-    EXPECT_EQ(lines[1], "ERROR [112116]: The repository's server could not be defined with the name server.")
-        << run.errors;
+    EXPECT_EQ(lines[1], "ERROR [120057]: Waiting for the reply of qz_broker on localhost failed.") << run.errors;
+    EXPECT_FALSE(contains(run.errors, "[112116]")) << run.errors;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << run.errors;
     EXPECT_EQ(lines.back(), "SYSERR [000111]: Connection refused") << run.errors;
 }
@@ -208,9 +189,27 @@ TEST_F(StratmigMessagesTest, ACommandLineErrorEndsWithTheHintToTryHelp) {
         EXPECT_EQ(run.status, 1);
         const std::vector<std::string> lines = linesOf(run.errors);
         ASSERT_GE(lines.size(), 2u) << run.errors;
-        EXPECT_EQ(lines.back(), "Try 'stratmig -help' for the usage and the options.") << run.errors;
+        EXPECT_EQ(lines.back(), "Try 'stratmig --help' for the usage and the options.") << run.errors;
         EXPECT_EQ(lines[lines.size() - 2], "ERROR [011042]: Invalid command line of stratmig.") << run.errors;
     }
+    // "-h" typed for help: under the parser's line, what -h is and where the usage is.
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{"-h"}, {"-d", "db", "-h"}}) {
+        std::vector<std::string> arguments = {stratmig(), services.brokerPortArgument()};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        const ProgramResult run = testsupport::runProgram(arguments);
+        SCOPED_TRACE(words.size());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(linesOf(run.errors),
+                  (std::vector<std::string>{
+                      "ERROR [011037]: Option -h needs a value.",
+                      "-h names the database server's host and needs a value (-h <host>); --help shows the usage.",
+                      "ERROR [011042]: Invalid command line of stratmig.",
+                      "Try 'stratmig --help' for the usage and the options."}));
+    }
+    // Another option without its value gets no such line.
+    const ProgramResult noDirectory = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "-d"});
+    EXPECT_FALSE(contains(noDirectory.errors, "195135")) << noDirectory.errors;
+    EXPECT_FALSE(contains(noDirectory.errors, "-h names")) << noDirectory.errors;
     // The help request itself gets no hint.
     const ProgramResult help = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "-help"});
     EXPECT_FALSE(contains(help.errors, "195070")) << help.errors;
@@ -237,7 +236,8 @@ TEST_F(StratmigMessagesTest, DoubleDashHelpAndVersionPrintOnStandardOutputAndEnd
             if (line.rfind("  -d <directory>", 0) == 0) dRequired = contains(line, "required");
         }
         EXPECT_TRUE(dRequired) << run.output;
-        for (const char* part : {"  -P <password>", "  -p <scrambled>", "  -s <server>", "  -h <host>", "--help",
+        for (const char* part : {"  --password-file <file>", "  -P <password>", "  -p <scrambled>", "  -s <server>",
+                                 "  -h <host>", "--help",
                                  "--version", "-ZQ_name=value", "ZQ_HOME", "ZQ_brokerport", "ZQ_orb_timeout",
                                  "ZQ_progress_delay", "130 SIGINT", "143 SIGTERM", "129 SIGHUP", "Example"}) {
             EXPECT_TRUE(contains(run.output, part)) << part << "\n" << run.output;

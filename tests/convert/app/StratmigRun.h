@@ -13,12 +13,17 @@
 #include "tests/support/TempDir.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/Message.h"
 #include "orb/OBID.h"
 #include "orb/ServerRecord.h"
 #include "services/NameServerHandle.h"
 #include "services/NameServer_proxy.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -45,6 +50,22 @@ constexpr int kBannerEmptyLines = 4;
 constexpr char kOrbTimeout[] = "-ZQ_orb_timeout=20000";
 
 inline std::string stratmig() { return std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/stratmig"; }
+
+// A UDP port on 127.0.0.1 that nothing listens on (it was free a moment ago).
+inline int unusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
 
 inline std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -202,6 +223,16 @@ inline bool namesDatabase(const ServerRecord& record, const std::string& databas
     const std::string line = record.cmdln().chars();
     const std::string end = " " + databaseName;
     return line.size() > end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+}
+
+// The line a failed run ends its error stack with once it made databaseFile: ERROR 195140
+// before the conversion was complete, 195141 after it, with the build's dberase.
+inline std::string leftDatabaseLine(const std::string& databaseFile, bool complete) {
+    const std::string eraser = std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/dberase";
+    const int number = complete ? 195141 : 195140;
+    Message line(ERROR, number);
+    line << String(databaseFile.c_str()) << String(eraser.c_str());
+    return "ERROR [" + std::to_string(number) + "]: " + line.text().chars();
 }
 
 // Whether output ends with the end banner between its empty lines, after the line message when

@@ -205,6 +205,9 @@ TEST_P(StratmigSignalTest, TheRunEndsThroughItsExitAndThenByTheSignal) {
     Message stop(ERROR, c.afterSuccess ? 195061 : 195060);
     stop << String(signalName.c_str()) << c.signal << String(databaseFile("stopped").c_str());
     EXPECT_NE(run.errors.find(stop.text().chars()), std::string::npos) << c.name << "\n" << run.errors;
+    // The stop's message names the database; the failed run's line would say it twice.
+    EXPECT_EQ(run.errors.find("[195140]"), std::string::npos) << c.name << "\n" << run.errors;
+    EXPECT_EQ(run.errors.find("[195141]"), std::string::npos) << c.name << "\n" << run.errors;
     EXPECT_EQ(hasLine(run.errors, kSuccessLine), c.afterSuccess) << c.name;
 
     // Stopped in the middle: while converting nothing was deleted; after the success line the

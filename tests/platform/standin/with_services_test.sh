@@ -4,12 +4,15 @@
 # script's, also after a signal to the script's process group; a stand-in that ends or is not
 # ready in time has its log printed, the command does not run and the status is 1. Runs on one
 # state file at once share one stand-in, which a signal to one run's group does not reach and
-# which the last of them stops, whichever ends first; a run with other settings is refused.
+# which the last of them stops, whichever ends first; a run with other settings is refused; a
+# job that the command leaves behind keeps no lock from the next run.
 # Every stand-in here is bounded by the script's own time-outs.
 set -u
 script=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A job that a command of case 9 left behind, ended by its pid.
+left_job=
+trap '[ -n "$left_job" ] && kill "$left_job" 2>/dev/null; rm -rf "$work"' EXIT
 export ZQ_services_state=$work/state/definitions
 failures=0
 fail() {
@@ -154,6 +157,24 @@ touch "$work/go8"
 wait "$first"
 status=$?
 [ "$status" -eq 0 ] || fail "other settings: the first run's status $status, $(cat "$work/out8a")"
+
+# 9. A background job that the command leaves behind holds none of the runs' locks: the next
+# run on the state file, while the job still lives, ends 0 (bounded: a run that waits for a
+# lock the job kept is ended), and the stand-in is stopped after it.
+bash "$script" bash -c 'sleep 300 </dev/null >/dev/null 2>&1 & echo $! > "'"$work"'/job9"' > "$work/out9a" 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "left job: the first run's status $status, $(cat "$work/out9a")"
+left_job=$(cat "$work/job9" 2>/dev/null)
+[ -n "$left_job" ] || fail "left job: the command started no job"
+timeout -k 5 15 bash "$script" true > "$work/out9b" 2>&1
+status=$?
+[ -n "$left_job" ] && kill "$left_job" 2>/dev/null
+left_job=
+[ "$status" -eq 0 ] || fail "left job: the next run's status $status (124 or 137: it waited on a lock the job kept), $(cat "$work/out9b")"
+if state_served; then
+  fail "left job: the stand-in still serves after the runs"
+  read -r standin _ < "$ZQ_services_state.serving" && kill "$standin" 2>/dev/null
+fi
 
 echo "with-services.sh: $failures failed checks"
 [ "$failures" -eq 0 ]

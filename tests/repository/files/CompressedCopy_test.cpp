@@ -4,11 +4,13 @@
 #include "repository/files/CompressedCopy.h"
 
 #include "tests/repository/files/VersionStoreFixture.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -377,6 +379,33 @@ TEST_F(CompressedCopyTest, ADamagedStreamReadIntoMemoryGivesNothing) {
         EXPECT_NE(last.find(dir_.file("out")), std::string::npos) << last;
     }
     EXPECT_FALSE(pathExists(dir_.file("out")));
+}
+
+// A version file that is no regular file is not read: the copy fails at once (a FIFO without
+// a writer too) with the system error and 11031, and nothing is written.
+TEST_F(CompressedCopyTest, AVersionFileThatIsNoRegularFileIsNotRead) {
+    for (const testsupport::SpecialCase& c : testsupport::specialCases()) {
+        SCOPED_TRACE(c.name);
+        const testsupport::SpecialFile special(c.kind, dir_.file("special"));
+        ASSERT_TRUE(special.made());
+        const int before = stack().count();
+        std::string text = "stale";
+        int copied = 0;
+        int read = 0;
+        EXPECT_TRUE(testsupport::returnsWithin(
+            [&] {
+                read = decompressText(path("special"), path("out"), text);
+                copied = decompressFile(path("special"), path("out"));
+            },
+            testsupport::kRefusalPatience, special.path()))
+            << "the open waited";
+        EXPECT_EQ(read, -1);
+        EXPECT_EQ(copied, -1);
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "11031", "SYSERR", "11031"}));
+        EXPECT_NE(textAt(before).find(std::strerror(c.error)), std::string::npos) << textAt(before);
+        EXPECT_FALSE(pathExists(dir_.file("out")));
+    }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include "repository/files/VersionStore.h"
 
 #include "tests/repository/files/VersionStoreFixture.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -342,14 +344,36 @@ TEST_F(VersionStoreTest, AnEntryLineWithoutABarFailsEveryOperation) {
     }
 }
 
-// A map that cannot be read (here a directory in its place) fails with the system error.
+// A map whose read fails (here a link to the process's own memory file, a regular file whose
+// first page no process maps, so that every read of it fails with EIO) fails with the system
+// error.
 TEST_F(VersionStoreTest, AMapReadErrorIsASystemError) {
     ASSERT_EQ(mkdir(history().c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(history("map").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/proc/self/mem", history("map").c_str()), 0);
     const int before = stack().count();
     EXPECT_EQ(store("Va", "a"), -1);
     EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "117008", "117003"}));
     EXPECT_EQ(listing(history()), (std::set<std::string>{"map"}));
+}
+
+// A map that is no regular file (a directory, a FIFO without a writer, a socket, a device) is
+// not read: its open fails at once, with the system error, and nothing is written beside it.
+TEST_F(VersionStoreTest, AMapThatIsNoRegularFileIsNotRead) {
+    ASSERT_EQ(mkdir(history().c_str(), 0755), 0);
+    for (const testsupport::SpecialCase& c : testsupport::specialCases()) {
+        SCOPED_TRACE(c.name);
+        const testsupport::SpecialFile special(c.kind, history("map"));
+        ASSERT_TRUE(special.made());
+        const int before = stack().count();
+        int stored = 0;
+        EXPECT_TRUE(testsupport::returnsWithin([&] { stored = store("Va", "a"); }, testsupport::kRefusalPatience,
+                                               special.path()))
+            << "the open waited";
+        EXPECT_EQ(stored, -1);
+        EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "117006", "117003"}));
+        EXPECT_NE(textAt(before).find(std::strerror(c.error)), std::string::npos) << textAt(before);
+        EXPECT_EQ(listing(history()), (std::set<std::string>{"map"}));
+    }
 }
 
 // --- failures that keep what was stored -------------------------------------------------

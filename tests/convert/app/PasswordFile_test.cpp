@@ -1,0 +1,121 @@
+// Tests of the password file's reading: the first line without its LF or CR LF, at most the
+// prompt's 127 characters, printable ASCII, not empty; a file others may read or write and
+// anything but a regular file refused, a FIFO without waiting for a writer; links followed.
+#include "convert/app/PasswordFile.h"
+
+#include "base/ExceptionHandler.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace password_file_test {
+
+namespace {
+
+class PasswordFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ExceptionHandler::instance().clear(); }
+    void TearDown() override { ExceptionHandler::instance().clear(); }
+
+    std::string file(const std::string& bytes, mode_t mode = 0600) {
+        const std::string path = dir.write("password", bytes);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    }
+    // The numbers on the error stack, oldest first.
+    static std::vector<int> numbers() {
+        std::vector<int> found;
+        ExceptionHandler& errors = ExceptionHandler::instance();
+        for (int i = 0; i < errors.count(); ++i) found.push_back(errors.at(i).number());
+        return found;
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(PasswordFileTest, TheFirstLineWithoutItsLineEndIsThePassword) {
+    const std::string longest(PasswordFile::kLongest, 'x');
+    const struct {
+        std::string bytes;
+        std::string password;
+    } cases[] = {
+        {"secret\n", "secret"},
+        {"secret\r\n", "secret"},
+        {"secret", "secret"},
+        {"with blanks ~ and tilde\nsecond\n", "with blanks ~ and tilde"},
+        {longest + "\r\n" + "more", longest},
+        {longest, longest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::string password;
+        EXPECT_EQ(PasswordFile::read(String(file(c.bytes).c_str()), password), 0);
+        EXPECT_EQ(password, c.password);
+        EXPECT_EQ(numbers(), std::vector<int>());
+        ExceptionHandler::instance().clear();
+    }
+}
+
+TEST_F(PasswordFileTest, AnUnusableLineOrFileIsRefusedWithItsReason) {
+    const std::string longest(PasswordFile::kLongest, 'x');
+    const struct {
+        const char* name;
+        std::string bytes;
+        mode_t mode;
+        int number;
+    } cases[] = {
+        {"empty file", "", 0600, 110071},
+        {"empty first line", "\nsecret\n", 0600, 110071},
+        {"only a CR LF", "\r\n", 0600, 110071},
+        {"one character too many", longest + "x\n", 0600, 195132},
+        {"too many without a line end", longest + "xx", 0600, 195132},
+        {"a tab", "se\tcret\n", 0600, 195137},
+        {"a zero byte", std::string("se\0cret\n", 8), 0600, 195137},
+        {"a byte above '~'", "caf\xc3\xa9\n", 0600, 195137},
+        {"a CR without its LF", "secret\r", 0600, 195137},
+        {"readable by others", "secret\n", 0604, 195130},
+        {"writable by the group", "secret\n", 0620, 195130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string password = "left over";
+        EXPECT_EQ(PasswordFile::read(String(file(c.bytes, c.mode).c_str()), password), -1);
+        EXPECT_EQ(password, "");
+        EXPECT_EQ(numbers(), std::vector<int>{c.number});
+        ExceptionHandler::instance().clear();
+    }
+    std::string password;
+    ASSERT_EQ(PasswordFile::read(String(file("secret\n", 0640).c_str()), password), -1);
+    EXPECT_NE(std::string(ExceptionHandler::instance().at(0).text().chars()).find(" has mode 0640: "),
+              std::string::npos);
+}
+
+TEST_F(PasswordFileTest, OnlyARegularFileIsReadALinkToOneIncluded) {
+    const std::string target = file("secret\n");
+    std::filesystem::create_symlink(target, dir.file("link"));
+    std::string password;
+    EXPECT_EQ(PasswordFile::read(String(dir.file("link").c_str()), password), 0);
+    EXPECT_EQ(password, "secret");
+
+    // A FIFO that no one writes to is refused at once: the open does not wait for a writer.
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const std::string& path : {dir.file("fifo"), dir.path(), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(PasswordFile::read(String(path.c_str()), password), -1);
+        EXPECT_EQ(numbers(), std::vector<int>{195139});
+        ExceptionHandler::instance().clear();
+    }
+    EXPECT_EQ(PasswordFile::read(String(dir.file("missing").c_str()), password), -1);
+    EXPECT_EQ(numbers(), std::vector<int>{195131});
+}
+
+}  // namespace
+
+}  // namespace password_file_test
