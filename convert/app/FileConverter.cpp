@@ -13,6 +13,7 @@
 #include "convert/app/RepositoryTree.h"
 #include "convert/app/StoreBatch.h"
 #include "convert/app/WaitingFiles.h"
+#include "convert/app/WorkingNames.h"
 #include "message/Messages11.h"
 #include "repository/CustomFile.h"
 #include "repository/File.h"
@@ -160,14 +161,20 @@ PathName FileConverter::workingFile(const String& extension) const {
 
 int FileConverter::guardWrites() {
     const String historyDir = directory_.historyDir();
-    if (RepositoryTree::checkFolder(directory_.path()) != 0 || RepositoryTree::checkFolder(historyDir) != 0 ||
-        RepositoryTree::checkFolder(historyDir / historyName_) != 0) {
+    if (RepositoryTree::checkFolder(directory_.path()) != 0 || RepositoryTree::checkFolder(historyDir) != 0) {
         return -1;
     }
+    // The compressed history, reached as the store will reach it: refused when it leads
+    // outside, and whether it is there.
+    TreeFolder history;
+    const RepositoryTree::Reach reached = RepositoryTree::reach(historyDir / historyName_, history);
+    if (reached == RepositoryTree::Reach::kRefused) return -1;
+    compressedThere_ = reached == RepositoryTree::Reach::kReached ? 1 : 0;
     return guardWorkingName(workingFile());
 }
 
 int FileConverter::guardWorkingName(const PathName& path) {
+    if (!WorkingNames::mayHold(dirOrDot(path.dir()), path.nameAndExtension())) return 0;
     struct stat status;
     if (::lstat(path.fullName(), &status) != 0) return 0;
     if (S_ISLNK(status.st_mode)) return RepositoryTree::refuseLink(path);
@@ -289,9 +296,7 @@ bool FileConverter::holdsAlready(const std::string& text) const {
 String FileConverter::versionKey() const { return String(kVersionKeyPrefix) + versionName_; }
 
 void FileConverter::discardLeftovers() {
-    const int ignoreMissing = 1;
-    const int quiet = 1;
-    for (const PathName& leftover : leftovers_) removeFile(leftover, ignoreMissing, quiet);
+    StoreBatch::discardLeftovers(leftovers_);
     leftovers_.clear();
 }
 

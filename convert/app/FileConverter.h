@@ -21,7 +21,8 @@
 //
 // Nothing is written outside the repository directory, nor through a symbolic link at the
 // working file's name: a folder that leads outside or a link there fails the conversion before
-// anything is written or queued (guardWrites).
+// anything is written or queued (guardWrites). The store and the deletion of the leftovers
+// reach their folders from the repository directory again (convert/app/RepositoryTree.h).
 //
 // The 6.1 tree stays as it was until the run has succeeded: a version that the compressed
 // history already holds under its key with the same bytes (the class-4 file's own history, or
@@ -102,9 +103,11 @@ public:
 
 protected:
     // Judges, before anything is written, the folders the conversion writes into (the
-    // directory, its history directory and the compressed history) and the working file's
-    // name (convert/app/RepositoryTree.h): 0, or -1 after ERROR 195080, 195081 or 195085. A
-    // file found at the working file's name is noted as a leftover (see above).
+    // directory and its history directory; the compressed history reached as the store will
+    // reach it, which tells whether it is there) and the working file's name
+    // (convert/app/RepositoryTree.h): 0, or -1 after ERROR 195080, 195081 or 195085. A file
+    // found at the working file's name is noted as a leftover (see above); the name is looked
+    // at only when the directory's listing holds it (convert/app/WorkingNames.h).
     int guardWrites();
     // The same for another working name of the version (the working file with extension).
     int guardWorkingName(const PathName& path);

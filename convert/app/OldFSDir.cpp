@@ -2,14 +2,21 @@
 // compressed history.
 #include "convert/app/OldFSDir.h"
 
+#include "base/ErrorStack.h"
+#include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
+#include "base/Message.h"
+#include "base/TreeDoor.h"
 #include "convert/FscMain.h"
 #include "convert/ModuleReader.h"
 #include "convert/app/EditHistoryNames.h"
+#include "convert/app/RepositoryTree.h"
 #include "repository/core/Transaction.h"
 #include "repository/files/FSActionRecord.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/VersionStore.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -27,6 +34,11 @@ public:
 private:
     const OldFSDir& owner_;
 };
+
+// A folder that cannot be made, a history that cannot be made, a version not stored.
+constexpr int kNoDirectory = 11022;
+constexpr int kNoHistory = 117001;
+constexpr int kNotStored = 117003;
 
 // Whether the file store answers a non-zero result for the edit-history program's run.
 int fscResult(int status) { return status == 0 ? 0 : -1; }
@@ -123,14 +135,65 @@ int OldFSDir::storeVersion(const PathName& file, const String& name, const Strin
 
 int OldFSDir::storeTexts(std::vector<StoredText> versions, const String& name) const {
     if (versions.empty()) return 0;
+    TreeFolder history;
     bool made = false;
-    if (ensureCompressed(name, made) != 0) return -1;
+    const int reached = reachCompressed(name, history, made);
+    if (reached == kNoHistoryFolder) {
+        // What a store into that history says: its map cannot be read there.
+        errors().add(Message::systemError());
+        errors().add(ERROR, kNotStored) << versionKey(versions.front().version);
+    }
+    if (reached != 0) return -1;
     std::vector<VersionText> texts;
     texts.reserve(versions.size());
     for (StoredText& each : versions) {
         texts.push_back(VersionText{versionKey(each.version), std::move(each.text), each.shown});
     }
-    return ::storeVersions(historyDir(), name, texts, made);
+    return ::storeVersions(history, texts, made);
+}
+
+int OldFSDir::reachCompressed(const String& name, TreeFolder& history, bool& made) const {
+    made = false;
+    TreeFolder backup;
+    RepositoryTree::Reach reached = RepositoryTree::reach(historyDir(), backup);
+    if (reached == RepositoryTree::Reach::kMissing) {
+        // A failure to make the directory shows in the steps that need it.
+        makeDirectories();
+        reached = RepositoryTree::reach(historyDir(), backup);
+    }
+    if (reached == RepositoryTree::Reach::kRefused) return -1;
+    if (reached == RepositoryTree::Reach::kMissing) {
+        // What making the history in the missing directory says.
+        errors().add(Message::systemError());
+        errors().add(ERROR, kNoDirectory) << (historyDir() / name);
+        errors().add(ERROR, kNoHistory) << name << historyDir();
+        return -1;
+    }
+    const TreeDoor entry = backup.entry(name);
+    if (entry.enter(history) == 0) return 0;
+    if (errno == ENOENT) {
+        if (::createHistory(backup, name, history) != 0) return -1;
+        made = true;
+        return 0;
+    }
+    // A link at the history's name, followed when it stays inside the tree.
+    reached = RepositoryTree::reach(historyDir() / name, history);
+    if (reached == RepositoryTree::Reach::kReached) return 0;
+    return reached == RepositoryTree::Reach::kRefused ? -1 : kNoHistoryFolder;
+}
+
+void OldFSDir::makeDirectories() const {
+    TreeFolder directory;
+    if (RepositoryTree::reach(directory_, directory) != RepositoryTree::Reach::kMissing) return;
+    TreeFolder parent;
+    const String path = withoutTrailingSeparators(directory_);
+    if (RepositoryTree::reach(directoryOf(path), parent) != RepositoryTree::Reach::kReached) return;
+    const TreeDoor made = parent.entry(fileOf(path));
+    if (made.makeDirectory() != 0 || made.setFolderMode(FSDir::kDirectoryMode) != 0 || made.enter(directory) != 0) {
+        return;
+    }
+    const TreeDoor history = directory.entry(historyDirName());
+    if (history.makeDirectory() == 0) history.setFolderMode(FSDir::kDirectoryMode);
 }
 
 int OldFSDir::retrieveVersion(const PathName& file, const String& name, const String& version, int form,

@@ -20,6 +20,7 @@
 
 #include "base/PathName.h"
 #include "base/String.h"
+#include "base/TreeDoor.h"
 
 #include <string>
 #include <vector>
@@ -77,7 +78,9 @@ public:
     // storeVersion (form 1, force 1) per version of a file holding its text would, with one
     // save of the history's map (storeVersions of repository/files/VersionStore.h); the
     // directory and the history are made first when they are missing, and a history made here
-    // is not read again.
+    // is not read again. The history directory is reached from the repository directory
+    // (convert/app/RepositoryTree.h) and everything is made through the folders reached:
+    // also the messages of a folder refused (ERROR 195080, 195081, 195085).
     int storeTexts(std::vector<StoredText> versions, const String& name) const;
     // Writes version "V" + version of history name into file, byte for byte. Action 108
     // (directory, file, name, version, form).
@@ -93,6 +96,14 @@ public:
 private:
     // ensureHistory for a compressed history, telling whether it made the history.
     int ensureCompressed(const String& name, bool& made) const;
+    // The same for storeTexts, through the folders reached: 0 and the history in history, -1
+    // after the messages, or kNoHistoryFolder (errno set, nothing pushed) when something else
+    // than a folder holds the history's name.
+    int reachCompressed(const String& name, TreeFolder& history, bool& made) const;
+    static constexpr int kNoHistoryFolder = -2;
+    // The directory with its history directory (mode 0755) when the directory is missing, as
+    // create(1) makes them; failures leave their messages.
+    void makeDirectories() const;
     // The key of version in a history.
     static String versionKey(const String& version);
 

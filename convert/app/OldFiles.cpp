@@ -8,6 +8,7 @@
 #include "convert/ModuleReader.h"
 #include "convert/SafePoint.h"
 #include "convert/app/EditHistoryNames.h"
+#include "convert/app/DescriptorText.h"
 #include "convert/app/RepositoryTree.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@ namespace {
 constexpr int kUnconvertedEdit = 195025;
 // A history whose edit names cannot be read.
 constexpr int kUnreadableHistory = 195084;
+// A file that cannot be removed.
+constexpr int kFileNotRemoved = 11027;
 // An edit named "V" + X holds version X (names are stored in lower case).
 constexpr char kVersionPrefix = 'v';
 // A history's files queued, one bit each.
@@ -286,8 +289,11 @@ void OldFiles::removeAll() {
     const std::vector<Removal> files = removals();
     // Each folder judged again, once: the tree may have changed since the run wrote there. The
     // verdicts on the histories' folders go by their numbers, so that they cost a byte each.
+    // The files are deleted through the folder reached, reached again for the files of each
+    // run of them in one folder.
     std::vector<std::int8_t> verdicts(folders_.size(), -1);
-    std::map<std::string, bool> otherFolders;
+    std::map<std::string, std::int8_t> otherFolders;
+    ReachedFolder reached;
     const Removal* previous = nullptr;
     for (const Removal& file : files) {
         // A run stopped here leaves the files not yet deleted for a rerun or for the hand.
@@ -299,23 +305,34 @@ void OldFiles::removeAll() {
         const String folder = dirOrDot(path.dir());
         const auto known =
             extension != nullptr ? folderNumbers_.end() : folderNumbers_.find(std::string_view(folder.chars()));
-        bool inside = false;
-        if (extension != nullptr || known != folderNumbers_.end()) {
-            std::int8_t& verdict = verdicts[extension != nullptr ? histories_[file.entry].folder : known->second];
-            if (verdict < 0) verdict = RepositoryTree::checkFolderAgain(folder) == 0 ? 1 : 0;
-            inside = verdict == 1;
-        } else {
-            auto judged = otherFolders.find(folder.chars());
-            if (judged == otherFolders.end()) {
-                judged = otherFolders.emplace(folder.chars(), RepositoryTree::checkFolderAgain(folder) == 0).first;
-            }
-            inside = judged->second;
-        }
-        if (!inside) continue;
+        std::int8_t& verdict = extension != nullptr || known != folderNumbers_.end()
+                                   ? verdicts[extension != nullptr ? histories_[file.entry].folder : known->second]
+                                   : otherFolders.emplace(folder.chars(), -1).first->second;
+        if (verdict == 0 || !reached.reach(folder, verdict)) continue;
         if (extension != nullptr && keeps(histories_[file.entry])) continue;
         std::cerr << "removing file " + std::string(path.fullName()) + "\n";
-        removeFile(path);
+        reached.removeFile(path);
     }
+}
+
+bool OldFiles::ReachedFolder::reach(const String& folder, std::int8_t& verdict) {
+    if (text_ == folder.chars()) return true;
+    text_ = folder.chars();
+    const RepositoryTree::Reach reach = RepositoryTree::reach(folder, folder_);
+    missingError_ = reach == RepositoryTree::Reach::kMissing ? errno : 0;
+    if (reach == RepositoryTree::Reach::kRefused) text_.clear();
+    verdict = reach == RepositoryTree::Reach::kRefused ? 0 : 1;
+    return verdict == 1;
+}
+
+void OldFiles::ReachedFolder::removeFile(const PathName& path) const {
+    if (missingError_ == 0) {
+        folder_.entry(path.nameAndExtension()).removeFile();
+        return;
+    }
+    // No folder, no file: the message a removal by its path gives.
+    errno = missingError_;
+    pushFileSystemError(kFileNotRemoved, path.fullName());
 }
 
 bool OldFiles::keeps(History& history) {

@@ -33,14 +33,17 @@
 // it.
 //
 // A file whose folder no longer lies inside the repository directory is not deleted: each
-// folder is judged again before its files go (convert/app/RepositoryTree.h), since the tree
-// may have changed since the run wrote there; the files stay with ERROR 195080.
+// folder is reached again from the repository directory before its files go
+// (convert/app/RepositoryTree.h), since the tree may have changed since the run wrote there,
+// and the files are deleted through the folder reached; the files of a folder that leads
+// outside stay with ERROR 195080. A file's link count does not matter: the name is removed.
 //
 // Main thread only.
 #pragma once
 
 #include "base/PathName.h"
 #include "base/String.h"
+#include "base/TreeDoor.h"
 
 #include <cstdint>
 #include <deque>
@@ -89,6 +92,21 @@ private:
     };
     struct Undecided;
     struct Removal;
+    // The folder whose files removeAll deletes, reached from the repository directory.
+    class ReachedFolder {
+    public:
+        // Reaches folder unless it is the one reached last: whether its files may go. verdict
+        // becomes 0 for a folder refused (after the messages), 1 for one reached or missing.
+        bool reach(const String& folder, std::int8_t& verdict);
+        // Deletes path, a file of the folder reached (the messages of a removal when it fails).
+        void removeFile(const PathName& path) const;
+
+    private:
+        std::string text_;
+        TreeFolder folder_;
+        // The errno of a folder found missing, else 0.
+        int missingError_ = 0;
+    };
 
     // The index of the folder text, kept once.
     std::uint32_t folderOf(const String& folder);

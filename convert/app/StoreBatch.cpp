@@ -3,9 +3,11 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
+#include "base/TreeDoor.h"
 #include "convert/ModuleReader.h"
 #include "convert/TableEnd.h"
 #include "convert/app/OldFiles.h"
+#include "convert/app/RepositoryTree.h"
 
 #include <iostream>
 #include <utility>
@@ -30,10 +32,21 @@ bool sameHistory(const Batch& gathered, const OldFSDir& directory, const String&
     return gathered.name == name && gathered.directory.path() == directory.path();
 }
 
+// Deletes file through its folder reached from the repository directory, with the flags of
+// removeFile: 0, or -1 after the messages.
+int removeLeftover(const PathName& file, int ignoreMissing, int quiet) {
+    TreeFolder folder;
+    const RepositoryTree::Reach reached = RepositoryTree::reach(dirOrDot(file.dir()), folder);
+    if (reached == RepositoryTree::Reach::kReached) {
+        return folder.entry(file.nameAndExtension()).removeFile(ignoreMissing, quiet);
+    }
+    return reached == RepositoryTree::Reach::kMissing && (ignoreMissing != 0 || quiet != 0) ? 0 : -1;
+}
+
 void removeOrWarn(const PathName& file) {
     ExceptionHandler& errors = ExceptionHandler::instance();
     const int mark = errors.count();
-    if (removeFile(file) == 0) return;
+    if (removeLeftover(file, 0, 0) == 0) return;
     errors.removeFrom(mark);
     std::cerr << "WARNING: could not delete file " + std::string(file.fullName()) + "\n";
 }
@@ -101,9 +114,20 @@ int StoreBatch::store() {
 
 void StoreBatch::discard() {
     Batch& gathered = batch();
-    for (const PathName& leftover : gathered.leftovers) removeFile(leftover, 1, 1);
+    discardLeftovers(gathered.leftovers);
     forget(gathered);
     ModuleReader::release();
+}
+
+void StoreBatch::discardLeftovers(const std::vector<PathName>& leftovers) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int ignoreMissing = 1;
+    const int quiet = 1;
+    for (const PathName& leftover : leftovers) {
+        const int mark = errors.count();
+        removeLeftover(leftover, ignoreMissing, quiet);
+        errors.removeFrom(mark);
+    }
 }
 
 void StoreBatch::removeLeftovers(const std::vector<PathName>& leftovers) {

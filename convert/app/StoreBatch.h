@@ -46,9 +46,13 @@ public:
     static int store();
     // Forgets the versions gathered, storing nothing, and deletes their leftovers quietly.
     static void discard();
-    // Deletes the files an earlier run left at the working names of versions now stored; a
-    // failure only writes "WARNING: could not delete file <path>" on standard error.
+    // Deletes the files an earlier run left at the working names of versions now stored,
+    // each through its folder reached from the repository directory (convert/app/
+    // RepositoryTree.h); a failure only writes "WARNING: could not delete file <path>" on
+    // standard error.
     static void removeLeftovers(const std::vector<PathName>& leftovers);
+    // The same quietly, for versions that were not stored.
+    static void discardLeftovers(const std::vector<PathName>& leftovers);
     // The number of versions gathered.
     static int count();
 };

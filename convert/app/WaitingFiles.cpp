@@ -5,6 +5,7 @@
 #include "convert/app/RepositoryTree.h"
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
+#include "base/TreeDoor.h"
 #include "base/Message.h"
 #include "message/Messages11.h"
 
@@ -20,14 +21,21 @@ namespace {
 // A waiting file that cannot be put in place of its original.
 constexpr int kNotPlaced = 195050;
 
-// text into path (made or emptied, never through a symbolic link) with the permission bits
-// mode: 0, or -1 with the messages and no file left.
-int writeWithMode(const std::string& path, const std::string& text, int mode) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0) return pushFileSystemError(kMessageCannotOpenForWriting, path);
-    const int failure = writeTextAndClose(descriptor, path, text, mode);
+// The door of path's entry in its folder, reached from the repository directory: false after
+// the messages of the reach (a folder that is missing pushes nothing).
+bool waitingDoor(const PathName& path, TreeFolder& folder) {
+    return RepositoryTree::reach(dirOrDot(path.dir()), folder) == RepositoryTree::Reach::kReached;
+}
+
+// text into a new file at door (path names it in messages; a file left there removed, a link
+// refused) with the permission bits mode: 0, or -1 with the messages and no file left.
+int writeWithMode(const TreeDoor& door, const std::string& path, const std::string& text, int mode) {
+    const TreeDoor::Made made = door.make(0600);
+    if (made.failure == TreeDoor::Made::kRefused) return -1;
+    if (made.descriptor < 0) return pushFileSystemError(kMessageCannotOpenForWriting, path);
+    const int failure = writeTextAndClose(made.descriptor, path, text, mode);
     if (failure == 0) return 0;
-    ::unlink(path.c_str());
+    door.discard();
     return -1;
 }
 
@@ -38,17 +46,21 @@ WaitingFiles::~WaitingFiles() { discardAll(); }
 std::string WaitingFiles::waitingPath(const PathName& original) { return std::string(original.fullName()) + kExtension; }
 
 int WaitingFiles::add(const PathName& original, const std::string& contents) {
-    if (RepositoryTree::checkFolder(dirOrDot(original.dir())) != 0) return -1;
+    TreeFolder folder;
+    const RepositoryTree::Reach reached = RepositoryTree::reach(dirOrDot(original.dir()), folder);
+    if (reached == RepositoryTree::Reach::kRefused) return -1;
     const int mode = fileMode(original);
     if (mode < 0) return -1;
     const std::string waiting = waitingPath(original);
+    // The original's folder gone since its mode was read: nothing to write beside it.
+    if (reached != RepositoryTree::Reach::kReached) return pushFileSystemError(kMessageCannotOpenForWriting, waiting);
     for (auto entry = files_.begin(); entry != files_.end(); ++entry) {
         if (entry->second != waiting) continue;
         files_.erase(entry);
         break;
     }
-    if (RepositoryTree::refuseLink(PathName(waiting.c_str())) != 0) return -1;
-    if (writeWithMode(waiting, contents, mode) != 0) return -1;
+    const TreeDoor door = folder.entry(original.nameAndExtension() + kExtension);
+    if (writeWithMode(door, waiting, contents, mode) != 0) return -1;
     files_.emplace_back(original.fullName(), waiting);
     return 0;
 }
@@ -59,7 +71,9 @@ int WaitingFiles::placeAll() {
     for (const auto& entry : files_) {
         const PathName original(entry.first.c_str());
         const PathName waiting(entry.second.c_str());
-        if (renameFile(waiting, original) == 0) {
+        TreeFolder folder;
+        if (waitingDoor(original, folder) &&
+            folder.entry(waiting.nameAndExtension()).renameTo(folder.entry(original.nameAndExtension())) == 0) {
             directories.insert(dirOrDot(original.dir()).chars());
             continue;
         }
@@ -75,7 +89,14 @@ int WaitingFiles::placeAll() {
 }
 
 void WaitingFiles::discardAll() {
-    for (const auto& entry : files_) ::unlink(entry.second.c_str());
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    for (const auto& entry : files_) {
+        const PathName waiting(entry.second.c_str());
+        const int mark = errors.count();
+        TreeFolder folder;
+        if (waitingDoor(waiting, folder)) folder.entry(waiting.nameAndExtension()).discard();
+        errors.removeFrom(mark);
+    }
     files_.clear();
 }
 

@@ -7,10 +7,13 @@
 // the extension ".new", with the original's permission bits. Once every pass has succeeded,
 // the driver puts the waiting files in place (placeAll), before it deletes the obsolete files.
 //
-// The waiting file is written only into a folder inside the repository directory, and never
-// through a symbolic link at its name (convert/app/RepositoryTree.h: ERROR 195080, 195081).
-// Once placed, the directories of the placed files are synced, so that the renames are on
-// disk before the driver deletes anything.
+// The waiting file is written only into a folder inside the repository directory, reached
+// from it (convert/app/RepositoryTree.h), and made afresh, never through a symbolic link at its
+// name nor through another name of a file left there (a killed run's waiting file, a hard link
+// to a file elsewhere): a link is refused (ERROR 195080, 195081), a file removed first. It is
+// put in place and deleted through its folder reached anew. Once placed, the directories of
+// the placed files are synced, so that the renames are on disk before the driver deletes
+// anything.
 //
 // A waiting file that cannot be put in place stays beside its original, with the system error,
 // 11028 and ERROR 195050 (the waiting file, the original) on the error stack, and is no longer

@@ -33,36 +33,21 @@ const int kCounterRadix = 10;
 const mode_t kFileMode = 0666;
 
 // Deletes a file this map wrote and no longer needs; a failure is no failure of the map.
-void discardMapFile(const PathName& path) {
+void discardMapFile(const TreeDoor& door) {
     const int ignoreMissing = 1;
     const int quiet = 1;
-    removeFile(path, ignoreMissing, quiet);
+    door.removeFile(ignoreMissing, quiet);
 }
 
-// path opened for writing as fopen's "w" opens it, but never through a symbolic link; with
-// fresh (a name of this map's own, such as the save's temporary file), the file is made anew
-// where nothing is at its name, and a link or a file that another name shares is removed
-// first, so that the file written is this map's alone. -1 after the system error.
-int openForWriting(const PathName& path, bool fresh) {
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-    int descriptor = fresh ? open(path.fullName(), flags | O_EXCL, kFileMode) : -1;
-    if (descriptor < 0 && (!fresh || errno == EEXIST)) {
-        struct stat status;
-        if (fresh && lstat(path.fullName(), &status) == 0 &&
-            (S_ISLNK(status.st_mode) || (S_ISREG(status.st_mode) && status.st_nlink > 1))) {
-            unlink(path.fullName());
-        }
-        descriptor = open(path.fullName(), flags | O_TRUNC, kFileMode);
-    }
-    if (descriptor < 0) pushSystemError();
-    return descriptor;
-}
-
-// Writes text into a new map file at path (see openForWriting); false after SYSERR and 117007
-// (open), 117009 (write) or 117010 (close), each with path.
-bool writeMapFile(const PathName& path, bool fresh, const std::string& text) {
-    const int descriptor = openForWriting(path, fresh);
+// Writes text into a new map file at door, made exclusively (replacing, as TreeDoor::make
+// replaces); path names it in messages. False after SYSERR and 117007 (open, or the guard's
+// refusal of a link alone), 117009 (write) or 117010 (close), each with path.
+bool writeMapFile(const TreeDoor& door, const PathName& path, TreeDoor::Replacing replacing, const std::string& text) {
+    const TreeDoor::Made made = door.make(kFileMode, replacing);
+    const int descriptor = made.descriptor;
+    if (made.failure == TreeDoor::Made::kRefused) return false;
     if (descriptor < 0) {
+        pushSystemError();
         errors().add(ERROR, 117007) << path;
         return false;
     }
@@ -120,10 +105,17 @@ BFCSMap::BFCSMap(const String& base, const String& name)
       historyName_(name),
       historyDirectory_(base / dirOrDot(name)),
       mapFile_(historyDirectory_, kMapName, String()),
+      folder_(TreeFolder::byPath(historyDirectory_)),
+      entries_(&hashString, kInitialEntries) {}
+
+BFCSMap::BFCSMap(const TreeFolder& history)
+    : historyDirectory_(history.path()),
+      mapFile_(historyDirectory_, kMapName, String()),
+      folder_(history),
       entries_(&hashString, kInitialEntries) {}
 
 int BFCSMap::init() {
-    if (!writeMapFile(mapFile_, false, counterLine(0))) return -1;
+    if (!writeMapFile(folder_.entry(kMapName), mapFile_, TreeDoor::Replacing::kFile, counterLine(0))) return -1;
     counter_ = 0;
     entries_ = ValueDict<String, PathName>(&hashString, kInitialEntries);
     return 0;
@@ -172,13 +164,14 @@ void BFCSMap::addEntryLine(const char* line, const char* bar) {
 
 int BFCSMap::save() {
     const PathName saved(historyDirectory_, kMapName, kSaveExtension);
-    if (!writeMapFile(saved, true, lines())) {
-        discardMapFile(saved);
+    const TreeDoor savedDoor = folder_.entry(saved.nameAndExtension());
+    if (!writeMapFile(savedDoor, saved, TreeDoor::Replacing::kLeftover, lines())) {
+        discardMapFile(savedDoor);
         return -1;
     }
-    if (renameFile(saved, mapFile_) != 0) {
+    if (savedDoor.renameTo(folder_.entry(kMapName)) != 0) {
         errors().add(ERROR, 117010) << mapFile_;
-        discardMapFile(saved);
+        discardMapFile(savedDoor);
         return -1;
     }
     return 0;
@@ -256,7 +249,7 @@ int BFCSMap::entriesNaming(const PathName& file) const {
 }
 
 int BFCSMap::removeMapFile() {
-    return removeFile(mapFile_);
+    return folder_.entry(kMapName).removeFile();
 }
 
 bool BFCSMap::entryLineFits(const String& fileName, const String& key) {

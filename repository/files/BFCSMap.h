@@ -16,6 +16,7 @@
 
 #include "base/PathName.h"
 #include "base/String.h"
+#include "base/TreeDoor.h"
 #include "base/ValueDict.h"
 
 #include <string>
@@ -28,13 +29,18 @@ public:
     // Touches no file. The history directory is base joined with name (an empty name adds
     // nothing); the map file is "map" inside it.
     BFCSMap(const String& base, const String& name);
+    // The map of the history directory reached as history (base/TreeDoor.h): its files are
+    // written, renamed and deleted through that folder.
+    explicit BFCSMap(const TreeFolder& history);
     BFCSMap(const BFCSMap&) = delete;
     BFCSMap& operator=(const BFCSMap&) = delete;
 
-    // Writes a new map file holding only the counter line "0", never through a symbolic link
-    // at its name; the map then holds what a load of that file gives (no entry), so it need
-    // not be loaded. Open: SYSERR, 117007; write: SYSERR, 117009; close: SYSERR, 117010 (each
-    // with the map file's path).
+    // Writes a new map file holding only the counter line "0", made exclusively: a file at its
+    // name is replaced, never written through (another name of it keeps its bytes), and a
+    // symbolic link there is refused (a history directory just made holds neither); the map
+    // then holds what a load of that file gives (no entry), so it need not be loaded. Open:
+    // SYSERR, 117007 (or the refusal of the folder's guard alone); write: SYSERR, 117009;
+    // close: SYSERR, 117010 (each with the map file's path).
     int init();
     // Reads the map file into the counter and the entries. Open: SYSERR, 117006; an entry line
     // without a bar (an empty line too): 117008; a read error: SYSERR, 117008 (each with the
@@ -42,11 +48,11 @@ public:
     // later line's file. An empty file gives counter 0 and no entries.
     int load();
     // Rewrites the map file from the counter and the entries (in the table's slot order). It
-    // writes "map.tmp" beside it (a symbolic link there, or a file that another name shares,
-    // removed first) and renames that over the map file, so that a failed save leaves the old
-    // map whole and nothing else is written. Open: SYSERR, 117007; a line not written: SYSERR,
-    // 117009; close: SYSERR, 117010 (each with the path of "map.tmp"); rename: SYSERR, 11028,
-    // 117010.
+    // writes "map.tmp" beside it, made anew (a file left there removed first, a symbolic link
+    // too unless the folder's guard refuses it) and renames that over the map file, so that a
+    // failed save leaves the old map whole and nothing else is written. Open: SYSERR, 117007;
+    // a line not written: SYSERR, 117009; close: SYSERR, 117010 (each with the path of
+    // "map.tmp"); rename: SYSERR, 11028, 117010.
     int save();
 
     // The version file of key: 1 when a file is allotted and recorded (the counter raised
@@ -102,6 +108,8 @@ private:
     String historyName_;
     String historyDirectory_;
     PathName mapFile_;
+    // The history directory, through which the map's files are written.
+    TreeFolder folder_;
     ValueDict<String, PathName> entries_;
     int counter_ = 0;
 };

@@ -41,20 +41,21 @@ void discardTemporary(const PathName& temporary) {
     removeFile(temporary, ignoreMissing);
 }
 
-// A new file at path, opened for writing, never through a symbolic link; a leftover of an
-// earlier run at its name is removed first. -1 after SYSERR, 11027 (removal) or SYSERR,
-// 11018 (creation).
-int createExclusively(const PathName& path) {
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int descriptor = open(path.fullName(), flags, kVersionFileMode);
-    if (descriptor < 0 && errno == EEXIST) {
-        const int ignoreMissing = 1;
-        if (removeFile(path, ignoreMissing) != 0) return -1;
-        descriptor = open(path.fullName(), flags, kVersionFileMode);
-    }
-    if (descriptor >= 0) return descriptor;
+// The same for a file of the folder reached.
+void discardTemporary(const TreeFolder& folder, const PathName& temporary) {
+    const int ignoreMissing = 1;
+    folder.entry(temporary.nameAndExtension()).removeFile(ignoreMissing);
+}
+
+// A new file at door (path names it), opened for writing, made exclusively: a leftover of an
+// earlier run at its name is removed first, a link too unless the folder's guard refuses it.
+// -1 after SYSERR, 11027 (removal), SYSERR, 11018 (creation) or the guard's refusal.
+int createExclusively(const TreeDoor& door, const PathName& path) {
+    const TreeDoor::Made made = door.make(kVersionFileMode);
+    if (made.descriptor >= 0) return made.descriptor;
+    if (made.failure == TreeDoor::Made::kRefused) return -1;
     pushSystemError();
-    errors().add(ERROR, 11018) << path;
+    errors().add(ERROR, made.failure == TreeDoor::Made::kNotRemoved ? 11027 : 11018) << path;
     return -1;
 }
 
@@ -211,7 +212,8 @@ bool writeCompressed(const PathName& source, bool empty, const PathName& tempora
             return false;
         }
     }
-    const int descriptor = createExclusively(temporary);
+    const TreeDoor door = TreeFolder::byPath(temporary.dir()).entry(temporary.nameAndExtension());
+    const int descriptor = createExclusively(door, temporary);
     if (descriptor < 0) {
         if (in >= 0) close(in);
         return false;
@@ -224,21 +226,22 @@ bool writeCompressed(const PathName& source, bool empty, const PathName& tempora
     return copied;
 }
 
-// Writes stored into a new file at path, created as createExclusively creates it; false after
-// the messages, with no file left at path.
-bool writeNewFile(const std::string& stored, const PathName& path) {
-    const int descriptor = createExclusively(path);
+// Writes stored into a new file at path in folder, created as createExclusively creates it;
+// false after the messages, with no file left at path.
+bool writeNewFile(const TreeFolder& folder, const std::string& stored, const PathName& path) {
+    const int descriptor = createExclusively(folder.entry(path.nameAndExtension()), path);
     if (descriptor < 0) return false;
     bool written = writeBytes(descriptor, stored.data(), stored.size());
     written = closeVersionFile(descriptor, path, stored.empty()) && written;
-    if (!written) discardTemporary(path);
+    if (!written) discardTemporary(folder, path);
     return written;
 }
 
-// Renames temporary over target; false after the messages, with no temporary file left.
-bool renameOver(const PathName& temporary, const PathName& target) {
-    if (renameFile(temporary, target) == 0) return true;
-    discardTemporary(temporary);
+// Renames temporary over target, both in folder; false after the messages, with no temporary
+// file left.
+bool renameOver(const TreeFolder& folder, const PathName& temporary, const PathName& target) {
+    if (folder.entry(temporary.nameAndExtension()).renameTo(folder.entry(target.nameAndExtension())) == 0) return true;
+    discardTemporary(folder, temporary);
     return false;
 }
 
@@ -247,7 +250,8 @@ bool renameOver(const PathName& temporary, const PathName& target) {
 bool replaceByVersion(const PathName& source, const PathName& temporary, const PathName& target) {
     const SourceStatus status = statusOf(source);
     if (!status.valid) return false;
-    return writeCompressed(source, status.emptyFile, temporary) && renameOver(temporary, target);
+    return writeCompressed(source, status.emptyFile, temporary) &&
+           renameOver(TreeFolder::byPath(target.dir()), temporary, target);
 }
 
 // Copies the bytes of in into sink; false after the failure's messages.
@@ -390,10 +394,15 @@ int compressText(const std::string& text, std::string& stored, const PathName& s
 }
 
 int writeVersionFile(const std::string& stored, const PathName& target, const PathName& source, bool fresh) {
-    if (fresh && writeNewFile(stored, target)) return 0;
+    return writeVersionFile(TreeFolder::byPath(target.dir()), stored, target, source, fresh);
+}
+
+int writeVersionFile(const TreeFolder& folder, const std::string& stored, const PathName& target,
+                     const PathName& source, bool fresh) {
+    if (fresh && writeNewFile(folder, stored, target)) return 0;
     if (!fresh) {
         const PathName temporary = temporaryOf(target);
-        if (writeNewFile(stored, temporary) && renameOver(temporary, target)) return 0;
+        if (writeNewFile(folder, stored, temporary) && renameOver(folder, temporary, target)) return 0;
     }
     return failedCopy(11030, source, target);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "base/PathName.h"
+#include "base/TreeDoor.h"
 
 #include <zlib.h>
 
@@ -45,6 +46,11 @@ int compressText(const std::string& text, std::string& stored, const PathName& s
 // temporary file and a rename, so that a failure leaves it as it was. The messages of
 // compressFile, with source standing for the text.
 int writeVersionFile(const std::string& stored, const PathName& target, const PathName& source, bool fresh);
+// The same with target in folder, a folder reached (base/TreeDoor.h): the file is made and
+// renamed through it, and a link at a fresh target's name is refused when its guard refuses
+// links.
+int writeVersionFile(const TreeFolder& folder, const std::string& stored, const PathName& target,
+                     const PathName& source, bool fresh);
 // The bytes of source's gzip stream, into text, with decompressFile's checks and messages;
 // target names the file the bytes stand for in them. text holds nothing after a failure.
 int decompressText(const PathName& source, const PathName& target, std::string& text);

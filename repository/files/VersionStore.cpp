@@ -6,6 +6,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
+#include "base/PushSystemError.h"
 #include "message/Messages117.h"
 #include "repository/files/BFCSMap.h"
 #include "repository/files/CompressedCopy.h"
@@ -14,10 +15,10 @@ namespace {
 
 // Removes what createHistory made when its map could not be written: the map file, when it
 // was created, and the history directory (one level).
-void undoHistory(const BFCSMap& map) {
+void undoHistory(const BFCSMap& map, const TreeFolder& history, const TreeDoor& made) {
     const int ignoreMissing = 1;
-    removeFile(map.mapFile(), ignoreMissing);
-    removeDirectory(map.historyDirectory());
+    history.entry(map.mapFile().nameAndExtension()).removeFile(ignoreMissing);
+    made.removeDirectory();
 }
 
 // Whether the map can record key for file: else 117012 (key, the line limit).
@@ -42,14 +43,26 @@ int findVersion(BFCSMap& map, const String& key, PathName& file, int closing) {
 }  // namespace
 
 int createHistory(const String& base, const String& name) {
-    BFCSMap map(base, name);
-    if (makeDirectory(map.historyDirectory()) != 0) {
-        errors().add(ERROR, 117001) << name << base;
+    TreeFolder history;
+    return createHistory(TreeFolder::byPath(base), name, history);
+}
+
+int createHistory(const TreeFolder& base, const String& name, TreeFolder& history) {
+    const TreeDoor made = base.entry(name);
+    if (made.makeDirectory() != 0) {
+        errors().add(ERROR, 117001) << name << base.path();
         return -1;
     }
+    // The folder just made, never a link put in its place since.
+    if (made.enter(history) != 0) {
+        pushSystemError();
+        errors().add(ERROR, 117001) << name << base.path();
+        return -1;
+    }
+    BFCSMap map(history);
     if (map.init() != 0) {
-        undoHistory(map);
-        errors().add(ERROR, 117001) << name << base;
+        undoHistory(map, history, made);
+        errors().add(ERROR, 117001) << name << base.path();
         return -1;
     }
     return 0;
@@ -90,9 +103,8 @@ namespace {
 // Records the first count versions in a map loaded from the history (empty when fresh), as
 // storeVersions records them, and saves it: what the map holds after the versions before a
 // failed one.
-int saveFirst(const String& base, const String& name, const std::vector<VersionText>& versions, std::size_t count,
-              bool fresh) {
-    BFCSMap map(base, name);
+int saveFirst(const TreeFolder& history, const std::vector<VersionText>& versions, std::size_t count, bool fresh) {
+    BFCSMap map(history);
     if (!fresh && map.load() != 0) return -1;
     PathName file;
     for (std::size_t i = 0; i < count; ++i) {
@@ -104,18 +116,22 @@ int saveFirst(const String& base, const String& name, const std::vector<VersionT
 
 // Compresses and writes one version as the file of its entry: 0, or -1 after the messages,
 // with a new key's file deleted again.
-int writeVersion(const VersionText& version, const PathName& file, bool isNew) {
+int writeVersion(const TreeFolder& history, const VersionText& version, const PathName& file, bool isNew) {
     if (!keyFits(file, version.key)) return -1;
     std::string stored;
     if (compressText(version.text, stored, version.source, file) != 0) return -1;
-    return writeVersionFile(stored, file, version.source, isNew != 0);
+    return writeVersionFile(history, stored, file, version.source, isNew != 0);
 }
 
 }  // namespace
 
 int storeVersions(const String& base, const String& name, const std::vector<VersionText>& versions, bool fresh) {
+    return storeVersions(TreeFolder::byPath(base / dirOrDot(name)), versions, fresh);
+}
+
+int storeVersions(const TreeFolder& history, const std::vector<VersionText>& versions, bool fresh) {
     if (versions.empty()) return 0;
-    BFCSMap map(base, name);
+    BFCSMap map(history);
     if (!fresh && map.load() != 0) {
         errors().add(ERROR, 117003) << versions.front().key;
         return -1;
@@ -125,15 +141,15 @@ int storeVersions(const String& base, const String& name, const std::vector<Vers
         if (i > 0) map.reloadEntries();
         PathName file;
         const int isNew = map.newEntry(versions[i].key, file);
-        if (writeVersion(versions[i], file, isNew != 0) != 0) {
-            if (i > 0) saveFirst(base, name, versions, i, fresh);
+        if (writeVersion(history, versions[i], file, isNew != 0) != 0) {
+            if (i > 0) saveFirst(history, versions, i, fresh);
             errors().add(ERROR, 117003) << versions[i].key;
             return -1;
         }
         if (isNew) newFiles.push_back(file);
     }
     if (map.save() != 0) {
-        for (const PathName& file : newFiles) removeFile(file);
+        for (const PathName& file : newFiles) history.entry(file.nameAndExtension()).removeFile();
         errors().add(ERROR, 117003) << versions.front().key;
         return -1;
     }

@@ -15,6 +15,7 @@
 
 #include "base/PathName.h"
 #include "base/String.h"
+#include "base/TreeDoor.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@
 // history directory is a failure) with a new map. SYSERR, 11022 or the map's messages, then
 // 117001 (name, base); a history whose map could not be written is removed again.
 int createHistory(const String& base, const String& name);
+// The same in the folder base reached (base/TreeDoor.h), the history directory made there and
+// reached in history: what it holds is written through that folder.
+int createHistory(const TreeFolder& base, const String& name, TreeFolder& history);
 // Removes the history directory with everything in it. Its messages, then 117002 (name, base).
 int removeHistory(const String& base, const String& name);
 // Stores the bytes of source under key: a new key gets the next numbered file, a known key's
@@ -54,6 +58,9 @@ struct VersionText {
 // does nothing.
 int storeVersions(const String& base, const String& name, const std::vector<VersionText>& versions,
                   bool fresh = false);
+// The same in the history directory reached as history: its map and version files are made,
+// renamed and deleted through that folder.
+int storeVersions(const TreeFolder& history, const std::vector<VersionText>& versions, bool fresh);
 // Writes the version stored under key into target. An unknown key pushes 117011 (key) alone;
 // a key whose entry in a damaged map names the map or a directory has no version: 117013
 // (the map file, key). Every other failure ends with 117004 (key), and a failed retrieval

@@ -220,8 +220,10 @@ int main(int argc, char** argv) try {
         noBrokerFirst();
         exitProgram(kFailure, nullptr);
     }
-    // Nothing is written outside the directory (convert/app/RepositoryTree.h).
+    // Nothing is written outside the directory (convert/app/RepositoryTree.h): it is opened
+    // once, here, and every folder the run writes in is reached from it.
     RepositoryTree::setRoot(repositoryDir);
+    if (RepositoryTree::openRoot() != 0) exitProgram(kFailure, nullptr);
     if (options.askPassword() != 0) exitProgram(kFailure, nullptr);
 
     BOA::pushContext(new RepositoryClient());

@@ -385,6 +385,7 @@ protected:
         elsewhere.write("victim", "precious\n");
     }
     void TearDown() override {
+        TreeDoor::setBeforeChange(nullptr);
         RepositoryTree::reset();
         FileConverterTest::TearDown();
     }
@@ -438,6 +439,51 @@ TEST_F(GuardedConverterTest, AHistoryFolderLeadingOutsideIsRefusedAndNothingIsWr
         EXPECT_FALSE(pathExists(workingFile()));
         EXPECT_TRUE(queued().empty());
     }
+}
+
+// What the seam below swaps: the history directory moved aside inside the tree and a link to
+// the outside put in its place, just before the first change through a door.
+struct HistorySwap {
+    std::string folder;
+    std::string outside;
+    bool done = false;
+};
+
+HistorySwap& historySwap() {
+    static HistorySwap swap;
+    return swap;
+}
+
+void swapTheHistoryDirectoryOnce(const TreeDoor&) {
+    HistorySwap& swap = historySwap();
+    if (swap.done) return;
+    swap.done = true;
+    fs::rename(swap.folder, swap.folder + ".swapped");
+    fs::create_symlink(swap.outside, swap.folder);
+}
+
+// The history directory swapped for a link to elsewhere while a version is stored (between the
+// reach of the folder and the making of the compressed history in it): the version lands in the
+// folder reached, nothing outside, and the next version of that directory is refused, which
+// ends the run.
+TEST_F(GuardedConverterTest, AHistoryFolderSwappedForALinkWhileAVersionIsStoredGetsNothingOutside) {
+    const File first(new FileD(3));
+    const File second(new FileD(3));
+    historyWith(first.objectId(), "first\n");
+    historyWith(second.objectId(), "second\n");
+    fs::create_directories(elsewhere.file("moved"));
+    const auto outside = testsupport::treeOf(elsewhere.path());
+    historySwap() = HistorySwap{historyDir(), elsewhere.file("moved")};
+    TreeDoor::setBeforeChange(&swapTheHistoryDirectoryOnce);
+    const int stored = convert(first.objectId());
+    TreeDoor::setBeforeChange(nullptr);
+    ASSERT_EQ(stored, 0) << joined(pushedSince(0));
+    ASSERT_TRUE(historySwap().done);
+    EXPECT_EQ(storedContents(historyDir() + ".swapped", first.objectId(), version, dir.file("retrieved")), "first\n");
+    EXPECT_EQ(convert(second.objectId()), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_TRUE(testsupport::treeOf(elsewhere.path()) == outside) << "written outside";
+    EXPECT_EQ(queued(), historyFiles(first.objectId()));
 }
 
 }  // namespace

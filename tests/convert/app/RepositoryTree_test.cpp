@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
 
 #include <filesystem>
 #include <string>
@@ -37,6 +41,7 @@ protected:
         RepositoryTree::setRoot(String(root().c_str()));
     }
     void TearDown() override {
+        TreeDoor::setBeforeChange(nullptr);
         RepositoryTree::reset();
         ExceptionHandler::instance().clear();
     }
@@ -249,6 +254,148 @@ TEST_F(RepositoryTreeTest, ADirectoryIsSyncedAndAMissingOneIsReported) {
     EXPECT_EQ(RepositoryTree::syncDirectory(String((root() + "/none").c_str())), -1);
     EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195083");
     EXPECT_NE(lastText().find(root() + "/none"), std::string::npos) << lastText();
+}
+
+// ---- the folders reached from the repository directory's descriptor ----
+
+// The inode of the folder reached, to tell which folder it is.
+ino_t inodeOf(const TreeFolder& folder) {
+    struct stat status;
+    return ::fstat(folder.descriptor(), &status) == 0 ? status.st_ino : 0;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A link on the way that stays inside is followed, whether its target is relative, absolute by
+// the repository directory's text or by its real path, or climbs out and back in.
+TEST_F(RepositoryTreeTest, AFolderIsReachedThroughTheLinksThatStayInside) {
+    const struct {
+        const char* what;
+        std::string target;
+        std::string at;
+    } cases[] = {
+        {"relative", "proj", root() + "/relative"},
+        {"absolute", root() + "/proj", root() + "/absolute"},
+        {"absolute by the real path", fs::canonical(root()).string() + "/proj", root() + "/real"},
+        {"climbing out and back in", "../acme/proj", root() + "/back"},
+        {"to a link", "absolute", root() + "/chained"},
+    };
+    for (const auto& c : cases) link(c.target, c.at);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeFolder folder;
+        ASSERT_EQ(RepositoryTree::reach(String((c.at + "/BACKUP").c_str()), folder), RepositoryTree::Reach::kReached);
+        EXPECT_TRUE(folder.reached());
+        EXPECT_EQ(inodeOf(folder), inodeOf(root() + "/proj/BACKUP"));
+        EXPECT_EQ(std::string(folder.path().chars()), c.at + "/BACKUP");
+    }
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// A folder not there yet is missing, also behind a link that stays inside; one behind a link that
+// leads nowhere is refused, as the run would make it where the link leads.
+TEST_F(RepositoryTreeTest, AFolderNotThereIsMissingAndOneBehindALinkToNowhereIsRefused) {
+    dir.write("acme/file", "x");
+    link("nowhere", root() + "/dangling");
+    link("../acme/proj", root() + "/back");
+    TreeFolder folder;
+    for (const std::string& missing :
+         {root() + "/proj/BACKUP/new", root() + "/new/deeper", root() + "/back/new", root() + "/file/x"}) {
+        SCOPED_TRACE(missing);
+        errno = 0;
+        EXPECT_EQ(RepositoryTree::reach(String(missing.c_str()), folder), RepositoryTree::Reach::kMissing);
+        EXPECT_EQ(errno, missing == root() + "/file/x" ? ENOTDIR : ENOENT);
+    }
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_EQ(RepositoryTree::reach(String((root() + "/dangling/x").c_str()), folder), RepositoryTree::Reach::kRefused);
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_NE(lastText().find("'" + root() + "/dangling'"), std::string::npos) << lastText();
+}
+
+// The repository directory opened at the start is the one written in: its path swapped for a
+// link to elsewhere later changes nothing.
+TEST_F(RepositoryTreeTest, TheRepositoryDirectoryIsTheOneOpenedAtTheStart) {
+    ASSERT_EQ(RepositoryTree::openRoot(), 0);
+    fs::rename(root(), dir.file("acme.moved"));
+    link(outside(), root());
+    TreeFolder folder;
+    ASSERT_EQ(RepositoryTree::reach(String((root() + "/proj").c_str()), folder), RepositoryTree::Reach::kReached);
+    EXPECT_EQ(inodeOf(folder), inodeOf(dir.file("acme.moved/proj")));
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// What the seam below swaps: a folder moved aside inside the tree, a link to the outside put
+// in its place, just before the first change through a door.
+struct FolderSwap {
+    std::string folder;
+    std::string outside;
+    bool done = false;
+};
+
+FolderSwap& folderSwap() {
+    static FolderSwap swap;
+    return swap;
+}
+
+void swapTheFolderOnce(const TreeDoor&) {
+    FolderSwap& swap = folderSwap();
+    if (swap.done) return;
+    swap.done = true;
+    fs::rename(swap.folder, swap.folder + ".swapped");
+    fs::create_symlink(swap.outside, swap.folder);
+}
+
+// The folder swapped for a link between its reach and the writes in it: they land in the folder
+// reached, nothing outside; the next reach of the folder refuses it.
+TEST_F(RepositoryTreeTest, AFolderSwappedForALinkAfterItsReachTakesNoWriteOutside) {
+    const std::string history = root() + "/proj/BACKUP";
+    folderSwap() = FolderSwap{history, outside() + "/elsewhere"};
+    TreeFolder folder;
+    ASSERT_EQ(RepositoryTree::reach(String(history.c_str()), folder), RepositoryTree::Reach::kReached);
+    TreeDoor::setBeforeChange(&swapTheFolderOnce);
+    const TreeDoor made = folder.entry("hist");
+    EXPECT_EQ(made.makeDirectory(), 0);
+    TreeFolder inside;
+    ASSERT_EQ(made.enter(inside), 0);
+    const TreeDoor::Made file = inside.entry("map").make(0644);
+    TreeDoor::setBeforeChange(nullptr);
+    ASSERT_GE(file.descriptor, 0);
+    ::close(file.descriptor);
+    EXPECT_TRUE(folderSwap().done);
+    EXPECT_TRUE(fs::exists(history + ".swapped/hist/map"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside() + "/elsewhere"), fs::directory_iterator()), 1)
+        << "only its own BACKUP";
+    EXPECT_FALSE(fs::exists(outside() + "/elsewhere/hist"));
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_EQ(RepositoryTree::reach(String(history.c_str()), folder), RepositoryTree::Reach::kRefused);
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_NE(lastText().find("'" + history + "'"), std::string::npos) << lastText();
+}
+
+// A file made through a door of the tree, with or without a repository directory: a link at its
+// name is refused with its target and stays.
+TEST_F(RepositoryTreeTest, AFileMadeInTheTreeRefusesALinkAtItsName) {
+    const std::string target = dir.write("outside/victim", "kept\n");
+    const std::string at = root() + "/proj/waiting";
+    link(target, at);
+    for (const bool rooted : {true, false}) {
+        SCOPED_TRACE(rooted ? "a repository directory" : "none");
+        ExceptionHandler::instance().clear();
+        if (!rooted) RepositoryTree::reset();
+        TreeFolder folder;
+        ASSERT_EQ(RepositoryTree::reach(String((root() + "/proj").c_str()), folder), RepositoryTree::Reach::kReached);
+        EXPECT_EQ(folder.reached(), rooted);
+        const TreeDoor::Made made = folder.entry("waiting").make(0600);
+        EXPECT_EQ(made.failure, TreeDoor::Made::kRefused);
+        ASSERT_EQ(joined(pushedSince(0)), "195081");
+        EXPECT_NE(lastText().find("'" + at + "'"), std::string::npos) << lastText();
+        EXPECT_NE(lastText().find("'" + target + "'"), std::string::npos) << lastText();
+        EXPECT_TRUE(fs::is_symlink(at));
+    }
+    EXPECT_EQ(testsupport::TempDir::read(target), "kept\n");
 }
 
 }  // namespace

@@ -249,13 +249,15 @@ protected:
         }
     }
 
-    // The program run as convert runs it, killed (SIGKILL) as it is about to make one of the
-    // calls (unlink by default) on path.
-    ProgramResult convertKilledAt(const std::string& databaseName, const std::string& path,
+    // The program run as convert runs it, killed (SIGKILL) as it is about to make the count-th
+    // of the calls (unlink by default) in folder: the run changes a folder's entries through
+    // the folder's descriptor (unlinkat, openat, renameat relative to it), which the calls name.
+    ProgramResult convertKilledAt(const std::string& databaseName, const std::string& folder, int count,
                                   const std::string& calls = "unlink,unlinkat") {
-        return testsupport::runProgram({"strace", "-o", "/dev/null", "-P", path, "-e", "trace=" + calls, "-e",
-                                        "inject=" + calls + ":signal=KILL", stratmig(), services.brokerPortArgument(),
-                                        kOrbTimeout, "-d", dir.path(), "-P", kPassword, databaseName, repository()},
+        return testsupport::runProgram({"strace", "-o", "/dev/null", "-P", folder, "-e", "trace=" + calls, "-e",
+                                        "inject=" + calls + ":signal=KILL:when=" + std::to_string(count), stratmig(),
+                                        services.brokerPortArgument(), kOrbTimeout, "-d", dir.path(), "-P", kPassword,
+                                        databaseName, repository()},
                                        {"ASAN_OPTIONS=detect_leaks=0"}, {"ASAN_OPTIONS"});
     }
 
@@ -274,7 +276,11 @@ TEST_F(KilledRunTest, ARunAfterAKillDuringTheCleanupConvertsAsAnUninterruptedRun
         fs::remove_all(repository());
         writeSample();
         const std::string database = "killed" + std::to_string(killedAt);
-        const ProgramResult killed = convertKilledAt(database, obsolete[killedAt]);
+        // The run deletes the files in their order: the file is the count-th of its folder.
+        const fs::path folder = fs::path(obsolete[killedAt]).parent_path();
+        int count = 0;
+        for (std::size_t i = 0; i <= killedAt; ++i) count += fs::path(obsolete[i]).parent_path() == folder ? 1 : 0;
+        const ProgramResult killed = convertKilledAt(database, folder.string(), count);
         ASSERT_EQ(killed.status, -1) << "not killed\n" << killed.output << killed.errors;
         EXPECT_TRUE(hasLine(killed.errors, kSuccessLine)) << killed.errors;
         for (std::size_t i = 0; i < obsolete.size(); ++i) EXPECT_EQ(fs::exists(obsolete[i]), i >= killedAt) << obsolete[i];
@@ -291,8 +297,9 @@ TEST_F(KilledRunTest, ARunAfterAKillWhileFilesAreConvertedConvertsAsAnUninterrup
     const struct {
         const char* file;  // in the compressed history
         const char* calls;
+        int count;             // the how-manyth of those calls in the history makes the file
         const char* leftOver;  // what the killed run left there
-    } points[] = {{"0", "open,openat", "map"}, {"map.tmp", "rename,renameat,renameat2", "0"}};
+    } points[] = {{"0", "open,openat", 2, "map"}, {"map.tmp", "rename,renameat,renameat2", 1, "0"}};
     for (const auto& point : points) {
         SCOPED_TRACE(point.file);
         fs::remove_all(repository());
@@ -306,7 +313,8 @@ TEST_F(KilledRunTest, ARunAfterAKillWhileFilesAreConvertedConvertsAsAnUninterrup
         }
         ASSERT_FALSE(history.empty());
         const std::string database = std::string("killed") + point.leftOver;
-        const ProgramResult killed = convertKilledAt(database, history + "/" + point.file, point.calls);
+        // In a history just made, its map is made first, then its first version file.
+        const ProgramResult killed = convertKilledAt(database, history, point.count, point.calls);
         ASSERT_EQ(killed.status, -1) << "not killed\n" << killed.output << killed.errors;
         EXPECT_FALSE(hasLine(killed.errors, kSuccessLine)) << killed.errors;
         EXPECT_TRUE(fs::exists(history + "/" + point.leftOver));

@@ -1,12 +1,18 @@
 // The program stratmig on a sample 6.1 repository that holds a symbolic link where the
 // conversion writes, pointing outside the repository directory: at the working name of a
 // system version's items file, at that name with ".new", at the waiting name of the corporate's
-// "phases" file, as an items history folder, as a project directory. Each run ends with status 1
-// before the success line, its message naming the link and where it leads; what lies outside
-// is as it was, and so is every 6.1 file of the tree.
+// "phases" file, at a version file's name in a compressed history, as an items history folder,
+// as a project directory. Each run ends with status 1 before the success line, its message
+// naming the link and where it leads; what lies outside is as it was, and so is every 6.1 file
+// of the tree. Links and other names that lead nowhere outside convert as any tree does: a hard
+// link at the waiting name (replaced, its other name kept), a history folder relocated inside
+// the tree behind a relative or an absolute link, a tree copied with hard links (cp -al), whose
+// original keeps every byte.
 #include "tests/convert/app/StratmigRun.h"
 
 #include "tests/support/DirectoryTree.h"
+
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -137,10 +143,92 @@ TEST_F(StratmigLinksTest, AHistoryFolderThatLeadsOutsideIsRefused) {
     EXPECT_FALSE(fs::exists(moved + "/" + itemsVersion().history));
 }
 
+// A compressed history an earlier run began (its map written, no version yet), with a link at
+// the name of its first version file: the file is not made through it.
+TEST_F(StratmigLinksTest, ALinkAtAVersionFilesNameInACompressedHistoryIsRefused) {
+    const sample::StoredVersion& version = itemsVersion();
+    const std::string history = version.historyDir + "/" + version.history;
+    fs::create_directories(history);
+    dir.write(fs::relative(history + "/map", dir.path()).string(), "0\n");
+    const std::string link = history + "/0";
+    fs::create_symlink(victim(), link);
+    expectRefused(195081, link, victim());
+    EXPECT_EQ(testsupport::TempDir::read(victim()), "precious\n");
+}
+
 TEST_F(StratmigLinksTest, AProjectDirectoryThatLeadsOutsideIsRefusedByItsName) {
     const std::string project = projectDirectory();
     const std::string moved = moveOutside(project, "project");
     expectRefused(195080, project, fs::canonical(moved).string());
+}
+
+// ---- links and other names that lead nowhere outside ----
+
+// Another name of a file outside at the waiting name of the "phases" file: the waiting file is
+// made anew, never written into that file, and the run converts.
+TEST_F(StratmigLinksTest, AHardLinkAtTheWaitingNameOfThePhasesFileIsReplacedAndItsOtherNameKept) {
+    const std::string phases = phasesFile();
+    ASSERT_EQ(::link(victim().c_str(), (phases + ".new").c_str()), 0);
+    const ProgramResult run = convert("hardlinked", repository());
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_EQ(testsupport::TempDir::read(victim()), "precious\n");
+    for (const sample::WorkingFile& file : manifest.workingFiles) {
+        if (file.path == phases) {
+            EXPECT_EQ(testsupport::TempDir::read(phases), file.converted);
+        }
+    }
+    EXPECT_FALSE(fs::exists(phases + ".new"));
+}
+
+// The items history folder moved elsewhere inside the tree, a link to it in its place: the run
+// follows the link, stores there and deletes the 6.1 histories there.
+TEST_F(StratmigLinksTest, AHistoryFolderRelocatedInsideTheTreeIsFollowed) {
+    for (const bool absolute : {false, true}) {
+        SCOPED_TRACE(absolute ? "an absolute link" : "a relative link");
+        fs::remove_all(repository());
+        manifest = writeSample();
+        const std::string history = itemsVersion().historyDir;
+        const std::string moved = repository() + "/relocated";
+        fs::rename(history, moved);
+        fs::create_symlink(absolute ? fs::path(moved) : fs::relative(moved, fs::path(history).parent_path()), history);
+        const ProgramResult run = convert(absolute ? "absolute" : "relative", repository());
+        ASSERT_EQ(run.status, 0) << run.output << run.errors;
+        EXPECT_TRUE(fs::is_symlink(history));
+        int stored = 0;
+        for (const sample::StoredVersion& version : manifest.storedVersions) {
+            if (version.historyDir != history) continue;
+            EXPECT_EQ(storedBytes(version), version.converted) << version.version;
+            EXPECT_TRUE(fs::is_directory(moved + "/" + version.history)) << version.history;
+            ++stored;
+        }
+        EXPECT_GT(stored, 0);
+        for (const std::string& file : manifest.obsoleteFiles) EXPECT_FALSE(fs::exists(file)) << file;
+    }
+}
+
+// Every file of a copy made with hard links has another name in the original: the run only
+// reads, renames over or deletes those, makes its own files anew, and so converts the copy and
+// leaves the original as it was.
+TEST_F(StratmigLinksTest, ATreeCopiedWithHardLinksConvertsAndItsOriginalStaysAsItWas) {
+    const std::string copy = dir.file("linked-copy");
+    const ProgramResult copied = testsupport::runProgram({"cp", "-al", repository(), copy});
+    ASSERT_EQ(copied.status, 0) << copied.errors;
+    const Tree original = testsupport::treeOf(repository());
+    const ProgramResult run = convert("copied", copy);
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_TRUE(testsupport::treeOf(repository()) == original) << "the original changed";
+    const auto inCopy = [&](const std::string& path) { return copy + path.substr(repository().size()); };
+    for (sample::StoredVersion version : manifest.storedVersions) {
+        version.historyDir = inCopy(version.historyDir);
+        EXPECT_EQ(storedBytes(version), version.converted) << version.version;
+    }
+    for (const sample::WorkingFile& file : manifest.workingFiles) {
+        EXPECT_EQ(testsupport::TempDir::read(inCopy(file.path)), file.converted) << file.path;
+    }
+    for (const std::string& file : manifest.obsoleteFiles) {
+        EXPECT_FALSE(fs::exists(inCopy(file))) << file;
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
 }
 
 }  // namespace

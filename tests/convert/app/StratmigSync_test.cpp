@@ -32,6 +32,28 @@ long lineWith(const std::vector<std::string>& lines, std::initializer_list<std::
     return -1;
 }
 
+// Whether a traced line names path: as the path itself, or, for a call relative to a folder's
+// descriptor (as the run changes the tree's entries), as that folder's real path, which -y
+// shows beside the descriptor, and the entry's name.
+bool namesPath(const std::string& line, const std::string& path) {
+    const fs::path file(path);
+    const std::string relative =
+        "<" + fs::weakly_canonical(file.parent_path()).string() + ">, \"" + file.filename().string() + "\"";
+    return line.find("\"" + path + "\"") != std::string::npos || line.find(relative) != std::string::npos;
+}
+
+// The index of the first line at or after from of a call whose name holds call and that names
+// every path of paths, or -1.
+long callOn(const std::vector<std::string>& lines, const std::string& call, std::initializer_list<std::string> paths,
+            long from = 0) {
+    for (long i = from; i < static_cast<long>(lines.size()); ++i) {
+        bool all = lines[i].find(call) != std::string::npos;
+        for (const std::string& path : paths) all = all && namesPath(lines[i], path);
+        if (all) return i;
+    }
+    return -1;
+}
+
 class StratmigSyncTest : public StratmigTest {
 protected:
     void SetUp() override {
@@ -78,13 +100,13 @@ TEST_F(StratmigSyncTest, WhatTheRunWroteIsOnDiskBeforeAnyOldFileIsDeleted) {
     EXPECT_NE(lines[synced].find(") = 0"), std::string::npos) << lines[synced];
     // The rewritten "phases" file put in place after it, then its directory synced.
     const std::string phases = phasesFile();
-    const long placed = lineWith(lines, {"rename", "\"" + phases + ".new\"", "\"" + phases + "\""}, synced);
+    const long placed = callOn(lines, "rename", {phases + ".new", phases}, synced);
     ASSERT_GT(placed, synced) << testsupport::TempDir::read(trace);
     const long directorySynced = lineWith(lines, {"fsync(", "<" + real + ">", ") = 0"}, placed);
     ASSERT_GT(directorySynced, placed) << testsupport::TempDir::read(trace);
     // Every 6.1 file deleted after both.
     for (const std::string& file : manifest.obsoleteFiles) {
-        const long deleted = lineWith(lines, {"unlink", "\"" + file + "\""});
+        const long deleted = callOn(lines, "unlink", {file});
         EXPECT_GT(deleted, directorySynced) << file;
     }
 }

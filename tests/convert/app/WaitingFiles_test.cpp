@@ -122,6 +122,22 @@ TEST_F(WaitingFilesTest, TheNewTextIsNeverWrittenThroughALinkNamedAsTheWaitingFi
     }
 }
 
+// Another name of a file elsewhere at the waiting name (a hard link, say to a file outside the
+// tree): the waiting file is made anew, and that file keeps its bytes.
+TEST_F(WaitingFilesTest, AHardLinkAtTheWaitingNameIsReplacedAndItsOtherNameKeepsItsBytes) {
+    const std::string victim = dir.write("victim", "precious\n");
+    const PathName a = original("a", "old a\n");
+    ASSERT_EQ(::link(victim.c_str(), WaitingFiles::waitingPath(a).c_str()), 0);
+    WaitingFiles files;
+    ASSERT_EQ(files.add(a, "new a\n"), 0) << joined(pushedSince(0));
+    EXPECT_EQ(testsupport::TempDir::read(victim), "precious\n");
+    EXPECT_EQ(testsupport::TempDir::read(WaitingFiles::waitingPath(a)), "new a\n");
+    EXPECT_EQ(files.placeAll(), 0);
+    EXPECT_EQ(read(a), "new a\n");
+    EXPECT_EQ(testsupport::TempDir::read(victim), "precious\n");
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
 // A write that fails (the file-size limit of a child process, as on a full disk) lists nothing
 // and leaves no part of the waiting file.
 TEST_F(WaitingFilesTest, AFailedWriteLeavesNoPartialWaitingFile) {

@@ -268,6 +268,16 @@ TEST_F(BFCSMapTest, ASaveWritesNothingThroughALinkOrASharedFile) {
     }
 }
 
+// Another name of a file elsewhere at the map's name: the new map is a file of its own.
+TEST_F(BFCSMapTest, InitWritesNothingIntoAnotherNameOfAFileAtTheMapsName) {
+    const std::string outside = dir_.write("outside", "precious\n");
+    ASSERT_EQ(::link(outside.c_str(), dir_.file("h/map").c_str()), 0);
+    BFCSMap map(text(""), "h");
+    EXPECT_EQ(map.init(), 0) << joined(pushedSince(0));
+    EXPECT_EQ(mapBytes(), "0\n");
+    EXPECT_EQ(read("outside"), "precious\n");
+}
+
 TEST_F(BFCSMapTest, InitRefusesALinkAtTheMapsName) {
     const std::string outside = dir_.write("outside", "precious\n");
     ASSERT_EQ(::symlink(outside.c_str(), dir_.file("h/map").c_str()), 0);

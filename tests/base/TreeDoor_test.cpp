@@ -1,0 +1,258 @@
+// Tests of the door through which the entries of a guarded tree are changed: a file made anew
+// whatever file lay at its name (never written through another name of a file elsewhere), a
+// symbolic link there refused by the guard and left in place (outside a guarded tree replaced,
+// unless the file may replace no link), every change made in the folder reached whatever its
+// path leads to by then, and the messages of the changes that fail.
+#include "base/TreeDoor.h"
+
+#include "base/ExceptionHandler.h"
+#include "base/Message.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+// The file's names apart from those of the other files compiled in one unit with it.
+namespace tree_door_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+// A guard that records the links it was asked to refuse, as "link -> target".
+class RecordingGuard : public TreeGuard {
+public:
+    void refuseLink(const TreeDoor& door) const override {
+        refused.push_back(std::string(door.path().fullName()) + " -> " + door.linkText().chars());
+    }
+    mutable std::vector<std::string> refused;
+};
+
+std::vector<std::string> pushed() {
+    std::vector<std::string> numbers;
+    const ExceptionHandler& errors = ExceptionHandler::instance();
+    for (int i = 0; i < errors.count(); ++i) {
+        const Message& message = errors.at(i);
+        numbers.push_back(message.severity() == SYSERR ? "SYSERR" : std::to_string(message.number()));
+    }
+    return numbers;
+}
+
+std::set<std::string> names(const std::string& folder) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) entries.insert(entry.path().filename().string());
+    return entries;
+}
+
+class TreeDoorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ExceptionHandler::instance().clear();
+        // The catalogue read before any message is looked at.
+        Message load(ERROR, 11027);
+        fs::create_directories(dir.file("tree"));
+        outside = dir.write("outside", "precious\n");
+    }
+    void TearDown() override {
+        TreeDoor::setBeforeChange(nullptr);
+        ExceptionHandler::instance().clear();
+    }
+
+    // The folder "tree", reached by a descriptor or taken by its path.
+    TreeFolder tree(bool reached, const TreeGuard* guard = nullptr) const {
+        const String path(dir.file("tree").c_str());
+        if (!reached) return TreeFolder::byPath(path, guard);
+        return TreeFolder::adopt(::open(path.chars(), O_PATH | O_DIRECTORY | O_CLOEXEC), path, guard);
+    }
+    std::string inTree(const std::string& name) const { return dir.file("tree/" + name); }
+
+    // Makes a file at door and writes text into it: the failure, and errno in error.
+    static TreeDoor::Made::Failure make(const TreeDoor& door, const std::string& text, int& error,
+                                        TreeDoor::Replacing replacing = TreeDoor::Replacing::kLeftover) {
+        const TreeDoor::Made made = door.make(0644, replacing);
+        error = errno;
+        if (made.descriptor >= 0) {
+            EXPECT_EQ(::write(made.descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            EXPECT_EQ(made.folder, door.folder().descriptor());
+            ::close(made.descriptor);
+        }
+        return made.failure;
+    }
+
+    TempDir dir;
+    std::string outside;
+};
+
+TEST_F(TreeDoorTest, AFileIsMadeAnewWhateverFileLayAtItsName) {
+    const struct {
+        const char* what;
+        std::function<void()> place;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a leftover of a killed run", [this] { dir.write("tree/name", "left over\n"); }},
+        {"another name of a file elsewhere",
+         [this] { ASSERT_EQ(::link(outside.c_str(), inTree("name").c_str()), 0); }},
+    };
+    for (const bool reached : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(reached ? "reached: " : "by path: ") + c.what);
+            ::unlink(inTree("name").c_str());
+            c.place();
+            int error = 0;
+            EXPECT_EQ(make(tree(reached).entry("name"), "new\n", error), TreeDoor::Made::kNone);
+            EXPECT_EQ(TempDir::read(inTree("name")), "new\n");
+            struct stat made;
+            ASSERT_EQ(::lstat(inTree("name").c_str(), &made), 0);
+            EXPECT_EQ(made.st_nlink, 1u);
+            EXPECT_EQ(TempDir::read(outside), "precious\n");
+        }
+    }
+    EXPECT_TRUE(pushed().empty());
+}
+
+// A symbolic link at the name: in a guarded folder the guard refuses it, whatever the file may
+// replace, and it stays; outside a guarded tree it is a leftover, unless the file may replace
+// no link.
+TEST_F(TreeDoorTest, ALinkAtTheNameIsRefusedInAGuardedFolderAndStays) {
+    ASSERT_EQ(::symlink(outside.c_str(), inTree("name").c_str()), 0);
+    const std::string refusal = inTree("name") + " -> " + outside;
+    int error = 0;
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "reached" : "by path");
+        RecordingGuard guard;
+        for (const TreeDoor::Replacing replacing : {TreeDoor::Replacing::kLeftover, TreeDoor::Replacing::kFile}) {
+            EXPECT_EQ(make(tree(reached, &guard).entry("name"), "new\n", error, replacing), TreeDoor::Made::kRefused);
+        }
+        EXPECT_EQ(guard.refused, (std::vector<std::string>{refusal, refusal}));
+        EXPECT_TRUE(fs::is_symlink(inTree("name")));
+    }
+    EXPECT_EQ(make(tree(true).entry("name"), "new\n", error, TreeDoor::Replacing::kFile), TreeDoor::Made::kNotCreated);
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_TRUE(fs::is_symlink(inTree("name")));
+    EXPECT_EQ(make(tree(true).entry("name"), "new\n", error), TreeDoor::Made::kNone);
+    EXPECT_FALSE(fs::is_symlink(inTree("name")));
+    EXPECT_EQ(TempDir::read(inTree("name")), "new\n");
+    EXPECT_EQ(TempDir::read(outside), "precious\n");
+    EXPECT_TRUE(pushed().empty());
+}
+
+TEST_F(TreeDoorTest, AFolderAtTheNameIsNoLeftover) {
+    fs::create_directories(inTree("name/inside"));
+    int error = 0;
+    EXPECT_EQ(make(tree(true).entry("name"), "new\n", error), TreeDoor::Made::kNotRemoved);
+    EXPECT_TRUE(error == EISDIR || error == EPERM) << error;
+    EXPECT_TRUE(fs::is_directory(inTree("name/inside")));
+}
+
+// What the seam below swaps: the folder "tree" moved aside (within the same parent) and a
+// link to "elsewhere" put in its place, before the first change through a door.
+struct Swap {
+    std::string folder;
+    std::string movedTo;
+    std::string linkTarget;
+    int changes = 0;
+};
+
+Swap& swap() {
+    static Swap state;
+    return state;
+}
+
+void swapBeforeTheFirstChange(const TreeDoor&) {
+    if (swap().changes++ != 0) return;
+    ASSERT_EQ(::rename(swap().folder.c_str(), swap().movedTo.c_str()), 0);
+    ASSERT_EQ(::symlink(swap().linkTarget.c_str(), swap().folder.c_str()), 0);
+}
+
+// The folder swapped for a link between its reach and the change: the file made, the folder
+// made, the rename and the removal all happen in the folder reached; nothing lands where the
+// link leads.
+TEST_F(TreeDoorTest, EveryChangeIsMadeInTheFolderReachedWhereverItsPathLeadsByNow) {
+    fs::create_directories(dir.file("elsewhere"));
+    dir.write("tree/old", "old\n");
+    dir.write("tree/gone", "gone\n");
+    swap() = Swap{dir.file("tree"), dir.file("tree.moved"), dir.file("elsewhere")};
+    const TreeFolder reached = tree(true);
+    TreeDoor::setBeforeChange(&swapBeforeTheFirstChange);
+    int error = 0;
+    EXPECT_EQ(make(reached.entry("made"), "new\n", error), TreeDoor::Made::kNone);
+    EXPECT_EQ(reached.entry("folder").makeDirectory(), 0);
+    EXPECT_EQ(reached.entry("old").renameTo(reached.entry("renamed")), 0);
+    EXPECT_EQ(reached.entry("gone").removeFile(), 0);
+    TreeDoor::setBeforeChange(nullptr);
+    EXPECT_EQ(swap().changes, 4);
+    EXPECT_TRUE(fs::is_symlink(dir.file("tree")));
+    EXPECT_TRUE(names(dir.file("elsewhere")).empty());
+    EXPECT_EQ(names(dir.file("tree.moved")), (std::set<std::string>{"folder", "made", "renamed"}));
+    EXPECT_EQ(TempDir::read(dir.file("tree.moved/made")), "new\n");
+    EXPECT_TRUE(pushed().empty());
+}
+
+// A folder entered is entered through no link; by its path, a link on the way is followed as
+// the system follows it.
+TEST_F(TreeDoorTest, AnEntryIsEnteredAsAFolderOnlyWhereAFolderIs) {
+    fs::create_directories(inTree("sub"));
+    dir.write("tree/file", "x");
+    ASSERT_EQ(::symlink("sub", inTree("link").c_str()), 0);
+    TreeFolder entered;
+    EXPECT_EQ(tree(true).entry("sub").enter(entered), 0);
+    EXPECT_TRUE(entered.reached());
+    EXPECT_EQ(std::string(entered.path().chars()), inTree("sub"));
+    for (const char* name : {"link", "file", "none"}) {
+        SCOPED_TRACE(name);
+        errno = 0;
+        EXPECT_EQ(tree(true).entry(name).enter(entered), -1);
+        EXPECT_EQ(errno, std::string(name) == "none" ? ENOENT : ENOTDIR);
+    }
+    EXPECT_EQ(tree(false).entry("link").enter(entered), 0);
+    EXPECT_FALSE(entered.reached());
+    EXPECT_EQ(tree(false).entry("file").enter(entered), -1);
+}
+
+TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
+    const std::string readOnly = dir.write("tree/read-only", "kept\n");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const TreeFolder reached = tree(true);
+    const struct {
+        const char* what;
+        std::function<int()> change;
+        int result;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"a read-only file removed", [&] { return reached.entry("read-only").removeFile(); }, -1, {"SYSERR", "11027"}},
+        {"a missing file removed", [&] { return reached.entry("none").removeFile(); }, -1, {"SYSERR", "11027"}},
+        {"a missing file removed, missing ignored", [&] { return reached.entry("none").removeFile(1); }, 0, {}},
+        {"a missing file renamed", [&] { return reached.entry("none").renameTo(reached.entry("other")); }, -1,
+         {"SYSERR", "11028"}},
+        {"a folder made over a file", [&] { return reached.entry("read-only").makeDirectory(); }, -1,
+         {"SYSERR", "11022"}},
+        {"a missing folder removed", [&] { return reached.entry("none").removeDirectory(); }, -1, {"SYSERR", "11024"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(c.change(), c.result);
+        EXPECT_EQ(pushed(), c.messages);
+    }
+    EXPECT_EQ(TempDir::read(readOnly), "kept\n");
+    ExceptionHandler::instance().clear();
+    reached.entry("none").renameTo(reached.entry("other"));
+    const std::string renamed = ExceptionHandler::instance().at(1).text().chars();
+    EXPECT_NE(renamed.find(inTree("none")), std::string::npos) << renamed;
+    EXPECT_NE(renamed.find(inTree("other")), std::string::npos) << renamed;
+}
+
+}  // namespace
+
+}  // namespace tree_door_test
