@@ -320,7 +320,9 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
             ASSERT_EQ(::lstat(inTree(c.entry).c_str(), &status), 0);
             EXPECT_EQ(status.st_uid, c.owner);
             EXPECT_EQ(status.st_gid, c.group);
-            if (c.guard == &giving) EXPECT_EQ(status.st_mode & kNeverKept, 0u) << std::oct << status.st_mode;
+            if (c.guard == &giving) {
+                EXPECT_EQ(status.st_mode & kNeverKept, 0u) << std::oct << status.st_mode;
+            }
             if (c.replaces == nullptr) {
                 EXPECT_EQ(door.removeDirectory(), 0);
             } else {
