@@ -38,6 +38,10 @@ bool treeDoorFailureIgnored(int error, int ignoreMissing, int quiet) {
 
 TreeGuard::~TreeGuard() = default;
 
+bool TreeGuard::givesOwner() const { return false; }
+
+void TreeGuard::ownerNotGiven(const TreeDoor& /*door*/) const {}
+
 struct TreeFolder::Descriptor {
     explicit Descriptor(int descriptor) : value(descriptor) {}
     Descriptor(const Descriptor&) = delete;
@@ -80,12 +84,15 @@ PathName TreeDoor::path() const { return PathName(folder_.path(), name_, String(
 
 const char* TreeDoor::atName() const { return folder_.reached() ? name_.chars() : atPath_.chars(); }
 
-TreeDoor::Made TreeDoor::make(mode_t mode, Replacing replacing) const {
+TreeDoor::Made TreeDoor::make(mode_t mode, Replacing replacing, const String& replaces) const {
     Made made;
     made.folder = folder_.descriptor();
     beforeTreeDoorChange(*this);
     made.descriptor = ::openat(made.folder, atName(), kTreeDoorMakeFlags, mode);
-    if (made.descriptor >= 0) return made;
+    if (made.descriptor >= 0) {
+        giveOwner(made.descriptor, replaces);
+        return made;
+    }
     made.failure = Made::kNotCreated;
     if (errno != EEXIST) return made;
     struct stat taken;
@@ -106,8 +113,36 @@ TreeDoor::Made TreeDoor::make(mode_t mode, Replacing replacing) const {
     }
     beforeTreeDoorChange(*this);
     made.descriptor = ::openat(made.folder, atName(), kTreeDoorMakeFlags, mode);
-    if (made.descriptor >= 0) made.failure = Made::kNone;
+    if (made.descriptor < 0) return made;
+    made.failure = Made::kNone;
+    giveOwner(made.descriptor, replaces);
     return made;
+}
+
+bool TreeDoor::ownerSource(const String& replaces, struct stat& source) const {
+    // The entry replaced, unless it is missing or a link (whose owner says nothing of the tree).
+    if (!replaces.isEmpty()) {
+        const TreeDoor replaced(folder_, replaces);
+        if (replaced.status(source) == 0 && !S_ISLNK(source.st_mode)) return true;
+    }
+    if (folder_.reached()) return ::fstatat(folder_.descriptor(), "", &source, AT_EMPTY_PATH) == 0;
+    return ::stat(folder_.path().chars(), &source) == 0;
+}
+
+void TreeDoor::giveOwner(int descriptor, const String& replaces) const {
+    if (!folder_.givesOwner()) return;
+    struct stat source;
+    struct stat made;
+    if (!ownerSource(replaces, source) || ::fstat(descriptor, &made) != 0) {
+        folder_.guard()->ownerNotGiven(*this);
+        return;
+    }
+    if (made.st_uid == source.st_uid && made.st_gid == source.st_gid) return;
+    // The owner first: giving it clears a file's set-id bits, and the mode is then set anew.
+    if (::fchown(descriptor, source.st_uid, source.st_gid) != 0 ||
+        ::fchmod(descriptor, made.st_mode & kGivenModeMask) != 0) {
+        folder_.guard()->ownerNotGiven(*this);
+    }
 }
 
 int TreeDoor::status(struct stat& status) const {
@@ -142,10 +177,25 @@ int TreeDoor::enter(TreeFolder& folder) const {
 
 int TreeDoor::makeDirectory() const {
     beforeTreeDoorChange(*this);
-    if (::mkdirat(folder_.descriptor(), atName(), kTreeDoorFolderMode) == 0) return 0;
+    if (::mkdirat(folder_.descriptor(), atName(), kTreeDoorFolderMode) == 0) {
+        if (folder_.givesOwner()) giveFolderOwner();
+        return 0;
+    }
     pushSystemError(errno);
     errors().add(ERROR, 11022) << path();
     return -1;
+}
+
+void TreeDoor::giveFolderOwner() const {
+    const int descriptor = ::openat(folder_.descriptor(), atName(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat made;
+    // Only the folder this run made: one put in its place since is left as it is.
+    if (descriptor < 0 || ::fstat(descriptor, &made) != 0) {
+        folder_.guard()->ownerNotGiven(*this);
+    } else if (made.st_uid == ::geteuid()) {
+        giveOwner(descriptor, String());
+    }
+    if (descriptor >= 0) ::close(descriptor);
 }
 
 int TreeDoor::setFolderMode(mode_t mode) const {

@@ -21,6 +21,15 @@
 // bytes), and the file is then made afresh. A file that may replace no link (kFile) fails on
 // a link at its name outside a guarded tree too, with EEXIST, and leaves it.
 //
+// The owner kept: when the guard says so (givesOwner: a conversion run by an account that is
+// not the tree's owner), each file made and each folder made gets, before anything renames it
+// into place, the owner and group of the entry it replaces (a file made under another name to
+// be renamed over it, named by the caller), or else of the folder it is made in: fchown on
+// the new file's descriptor, or on a descriptor of the new folder opened relative to its
+// folder without following a link; then its mode again, masked by kGivenModeMask (an owner
+// given never brings a set-id, sticky or world-writable bit). When the system refuses (an
+// account that is not root), the guard is told (ownerNotGiven) and the entry stays the run's.
+//
 // The other operations mirror those of base/FileOps.h and push their messages: the system
 // error, then 11022 (makeDirectory), 11024 (removeDirectory), 11027 (removeFile) or 11028
 // (renameTo), with the paths. removeFile refuses a read-only file (owner write bit clear) as
@@ -46,6 +55,10 @@ public:
     virtual ~TreeGuard();
     // A symbolic link is at door's name where a file was to be made: pushes the refusal.
     virtual void refuseLink(const TreeDoor& door) const = 0;
+    // Whether the entries made are to get the owner of what they replace or of their folder.
+    virtual bool givesOwner() const;
+    // The owner could not be given to door's new entry (errno as the system left it).
+    virtual void ownerNotGiven(const TreeDoor& door) const;
 };
 
 class TreeFolder {
@@ -64,6 +77,8 @@ public:
     int descriptor() const;
     const String& path() const { return path_; }
     const TreeGuard* guard() const { return guard_; }
+    // Whether the entries made here get an owner given (the guard's givesOwner).
+    bool givesOwner() const { return guard_ != nullptr && guard_->givesOwner(); }
     // The door of the entry name (no separator in it).
     TreeDoor entry(const String& name) const;
     // A new descriptor of the folder open for reading (for fsync and syncfs), or -1 with errno.
@@ -88,6 +103,9 @@ public:
         Failure failure = kNone;  // kRefused: the guard's message pushed; else errno is kept
     };
 
+    // The permission bits kept on an entry given an owner.
+    static constexpr mode_t kGivenModeMask = 07777 & ~(S_ISUID | S_ISGID | S_ISVTX | S_IWOTH);
+
     TreeDoor(const TreeFolder& folder, const String& name);
 
     const TreeFolder& folder() const { return folder_; }
@@ -98,8 +116,10 @@ public:
     // whole path.
     const char* atName() const;
 
-    // Makes a new file with mode (the umask applies), open for writing (see above).
-    Made make(mode_t mode, Replacing replacing = Replacing::kLeftover) const;
+    // Makes a new file with mode (the umask applies), open for writing (see above); replaces
+    // names the entry of the folder that the file is to be renamed over, whose owner it gets
+    // when an owner is given (empty: the file stays at its name, and gets the folder's).
+    Made make(mode_t mode, Replacing replacing = Replacing::kLeftover, const String& replaces = String()) const;
     // The entry's status, not following a link: 0, or -1 with errno.
     int status(struct stat& status) const;
     // The text of the symbolic link at the entry; empty when there is none.
@@ -107,7 +127,8 @@ public:
     // The entry opened as a folder, never through a link at its name: 0, or -1 with errno
     // (ENOTDIR for a link or a file, as openat with O_DIRECTORY|O_NOFOLLOW answers).
     int enter(TreeFolder& folder) const;
-    // Makes the entry a folder of mode 0755 (the umask applies).
+    // Makes the entry a folder of mode 0755 (the umask applies), given the owner of the folder
+    // it is made in when an owner is given.
     int makeDirectory() const;
     // Gives the folder at the entry mode, through a descriptor opened without following a link:
     // 0, or -1 after the system error.
@@ -125,6 +146,13 @@ public:
     static void setBeforeChange(Hook hook);
 
 private:
+    // Gives the new entry open as descriptor the owner of replaces (or of the folder), as above.
+    void giveOwner(int descriptor, const String& replaces) const;
+    // The status of the entry whose owner a new entry gets: true, or false with errno.
+    bool ownerSource(const String& replaces, struct stat& source) const;
+    // The same for the folder just made at the entry.
+    void giveFolderOwner() const;
+
     TreeFolder folder_;
     String name_;
     // By path: the whole path, made once.

@@ -5,9 +5,11 @@
 #include "base/ErrorStack.h"
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "message/Messages195.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -56,6 +58,9 @@ struct Tree {
     std::map<std::string, bool> judged;      // folder text -> accepted
     std::deque<std::string> accepted;        // the folders accepted in judged, oldest first
     std::map<dev_t, FileSystem> fileSystems; // by device
+    uid_t owner = 0;                         // the repository directory's owner, once opened
+    bool givesOwner = false;                 // the run's account is not that owner
+    bool ownerRefused = false;               // the system refused an owner: said once, not tried again
 };
 
 Tree& tree() {
@@ -69,16 +74,36 @@ int failedWithSystemError(int number, const std::string& path) {
     return -1;
 }
 
-// The doors' policy: a symbolic link at the name of a file a door makes is refused.
-class LinkRefusal : public TreeGuard {
+// An account as the messages name it: its login name, else its id.
+std::string accountName(uid_t id) {
+    const passwd* entry = ::getpwuid(id);
+    if (entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
+    return "uid " + std::to_string(id);
+}
+
+// The doors' policy: a symbolic link at the name of a file a door makes is refused; what the
+// run makes gets the tree's owners while the system lets the run give them.
+class RunGuard : public TreeGuard {
 public:
     void refuseLink(const TreeDoor& door) const override {
         errors().add(ERROR, kSymbolicLink) << door.path() << door.linkText();
     }
+    bool givesOwner() const override { return tree().givesOwner && !tree().ownerRefused; }
+    // One warning a run, printed when it comes and kept off the run's stack, which judges the
+    // steps: the run goes on, and the entries stay the run's account's.
+    void ownerNotGiven(const TreeDoor& /*door*/) const override {
+        Tree& state = tree();
+        if (state.ownerRefused) return;
+        state.ownerRefused = true;
+        ExceptionHandler warning;
+        warning.add(WARNING, kMessageOwnerNotGiven)
+            << state.given.c_str() << accountName(::geteuid()).c_str() << accountName(state.owner).c_str();
+        warning.print();
+    }
 };
 
-const LinkRefusal& linkRefusal() {
-    static const LinkRefusal guard;
+const RunGuard& runGuard() {
+    static const RunGuard guard;
     return guard;
 }
 
@@ -460,7 +485,7 @@ RepositoryTree::Reach reachByPath(const String& folder, TreeFolder& reached) {
     const int noted = noteFileSystem(descriptor, text);
     ::close(descriptor);
     if (noted != 0) return RepositoryTree::Reach::kRefused;
-    reached = TreeFolder::byPath(folder, &linkRefusal());
+    reached = TreeFolder::byPath(folder, &runGuard());
     return RepositoryTree::Reach::kReached;
 }
 
@@ -525,6 +550,11 @@ int RepositoryTree::openRoot() {
     }
     char current[PATH_MAX];
     state.currentDirectory = ::getcwd(current, sizeof current) != nullptr ? current : real;
+    struct stat rootStatus;
+    if (::fstat(descriptor, &rootStatus) == 0) {
+        state.owner = rootStatus.st_uid;
+        state.givesOwner = rootStatus.st_uid != ::geteuid();
+    }
     state.rootDescriptor = descriptor;
     state.root = real;
     state.rootParts = componentsOf(real);
@@ -552,7 +582,7 @@ RepositoryTree::Reach RepositoryTree::reach(const String& folder, TreeFolder& re
                 ::close(walk.descriptor);
                 return Reach::kRefused;
             }
-            reached = TreeFolder::adopt(walk.descriptor, folder, &linkRefusal());
+            reached = TreeFolder::adopt(walk.descriptor, folder, &runGuard());
             return Reach::kReached;
         case Walked::kMissing:
             errno = walk.error;

@@ -39,6 +39,13 @@
 // The doors handed out refuse a symbolic link at the name of a file they make with ERROR
 // 195081 too (base/TreeDoor.h), and replace any other file there by a new one.
 //
+// The tree's owner kept: when the repository directory's owner (read when it is opened) is
+// not the run's account, the doors give each file and folder they make the owner and group of
+// the file it replaces, or else of its folder (base/TreeDoor.h). When the system refuses (an
+// account that is not root), WARNING 195147 (the repository directory, the run's account, the
+// tree's owner) is printed once a run, kept off the stack that judges the steps, and no owner
+// is tried again: the run goes on, and what it makes stays its account's.
+//
 // syncWritten puts on disk what the run wrote: one syncfs per file system that the repository
 // directory or a folder reached lies on. Each file system's descriptor is opened when its first
 // folder is reached, before the run writes there, since syncfs reports only the write-back errors

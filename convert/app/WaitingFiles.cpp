@@ -28,9 +28,13 @@ bool waitingDoor(const PathName& path, TreeFolder& folder) {
 }
 
 // text into a new file at door (path names it in messages; a file left there removed, a link
-// refused) with the permission bits mode: 0, or -1 with the messages and no file left.
-int writeWithMode(const TreeDoor& door, const std::string& path, const std::string& text, int mode) {
-    const TreeDoor::Made made = door.make(0600);
+// refused) with the permission bits mode, to replace the entry original of its folder (whose
+// owner it gets when the tree's owner is kept, and its mode then masked as the door masks
+// it): 0, or -1 with the messages and no file left.
+int writeWithMode(const TreeDoor& door, const String& original, const std::string& path, const std::string& text,
+                  int mode) {
+    const TreeDoor::Made made = door.make(0600, TreeDoor::Replacing::kLeftover, original);
+    if (door.folder().givesOwner()) mode &= static_cast<int>(TreeDoor::kGivenModeMask);
     if (made.failure == TreeDoor::Made::kRefused) return -1;
     if (made.descriptor < 0) return pushFileSystemError(kMessageCannotOpenForWriting, path);
     const int failure = writeTextAndClose(made.descriptor, path, text, mode);
@@ -60,7 +64,7 @@ int WaitingFiles::add(const PathName& original, const std::string& contents) {
         break;
     }
     const TreeDoor door = folder.entry(original.nameAndExtension() + kExtension);
-    if (writeWithMode(door, waiting, contents, mode) != 0) return -1;
+    if (writeWithMode(door, original.nameAndExtension(), waiting, contents, mode) != 0) return -1;
     files_.emplace_back(original.fullName(), waiting);
     return 0;
 }

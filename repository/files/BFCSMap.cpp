@@ -40,10 +40,11 @@ void discardMapFile(const TreeDoor& door) {
 }
 
 // Writes text into a new map file at door, made exclusively (replacing, as TreeDoor::make
-// replaces); path names it in messages. False after SYSERR and 117007 (open, or the guard's
+// replaces; to be renamed over the entry replaces, if any); path names it in messages. False after SYSERR and 117007 (open, or the guard's
 // refusal of a link alone), 117009 (write) or 117010 (close), each with path.
-bool writeMapFile(const TreeDoor& door, const PathName& path, TreeDoor::Replacing replacing, const std::string& text) {
-    const TreeDoor::Made made = door.make(kFileMode, replacing);
+bool writeMapFile(const TreeDoor& door, const PathName& path, TreeDoor::Replacing replacing, const std::string& text,
+                  const String& replaces = String()) {
+    const TreeDoor::Made made = door.make(kFileMode, replacing, replaces);
     const int descriptor = made.descriptor;
     if (made.failure == TreeDoor::Made::kRefused) return false;
     if (descriptor < 0) {
@@ -165,7 +166,7 @@ void BFCSMap::addEntryLine(const char* line, const char* bar) {
 int BFCSMap::save() {
     const PathName saved(historyDirectory_, kMapName, kSaveExtension);
     const TreeDoor savedDoor = folder_.entry(saved.nameAndExtension());
-    if (!writeMapFile(savedDoor, saved, TreeDoor::Replacing::kLeftover, lines())) {
+    if (!writeMapFile(savedDoor, saved, TreeDoor::Replacing::kLeftover, lines(), kMapName)) {
         discardMapFile(savedDoor);
         return -1;
     }

@@ -49,9 +49,10 @@ void discardTemporary(const TreeFolder& folder, const PathName& temporary) {
 
 // A new file at door (path names it), opened for writing, made exclusively: a leftover of an
 // earlier run at its name is removed first, a link too unless the folder's guard refuses it.
+// replaces names the entry it is to be renamed over, if any (see TreeDoor::make).
 // -1 after SYSERR, 11027 (removal), SYSERR, 11018 (creation) or the guard's refusal.
-int createExclusively(const TreeDoor& door, const PathName& path) {
-    const TreeDoor::Made made = door.make(kVersionFileMode);
+int createExclusively(const TreeDoor& door, const PathName& path, const String& replaces = String()) {
+    const TreeDoor::Made made = door.make(kVersionFileMode, TreeDoor::Replacing::kLeftover, replaces);
     if (made.descriptor >= 0) return made.descriptor;
     if (made.failure == TreeDoor::Made::kRefused) return -1;
     pushSystemError();
@@ -226,10 +227,11 @@ bool writeCompressed(const PathName& source, bool empty, const PathName& tempora
     return copied;
 }
 
-// Writes stored into a new file at path in folder, created as createExclusively creates it;
-// false after the messages, with no file left at path.
-bool writeNewFile(const TreeFolder& folder, const std::string& stored, const PathName& path) {
-    const int descriptor = createExclusively(folder.entry(path.nameAndExtension()), path);
+// Writes stored into a new file at path in folder, created as createExclusively creates it
+// (to replace the entry replaces, if any); false after the messages, with no file left at path.
+bool writeNewFile(const TreeFolder& folder, const std::string& stored, const PathName& path,
+                  const String& replaces = String()) {
+    const int descriptor = createExclusively(folder.entry(path.nameAndExtension()), path, replaces);
     if (descriptor < 0) return false;
     bool written = writeBytes(descriptor, stored.data(), stored.size());
     written = closeVersionFile(descriptor, path, stored.empty()) && written;
@@ -402,7 +404,10 @@ int writeVersionFile(const TreeFolder& folder, const std::string& stored, const 
     if (fresh && writeNewFile(folder, stored, target)) return 0;
     if (!fresh) {
         const PathName temporary = temporaryOf(target);
-        if (writeNewFile(folder, stored, temporary) && renameOver(folder, temporary, target)) return 0;
+        if (writeNewFile(folder, stored, temporary, target.nameAndExtension()) &&
+            renameOver(folder, temporary, target)) {
+            return 0;
+        }
     }
     return failedCopy(11030, source, target);
 }

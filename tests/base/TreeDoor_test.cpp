@@ -253,6 +253,87 @@ TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
     EXPECT_NE(renamed.find(inTree("other")), std::string::npos) << renamed;
 }
 
+// A guard that has the doors give owners, recording the entries it could not be given to.
+class OwnerGivingGuard : public RecordingGuard {
+public:
+    bool givesOwner() const override { return true; }
+    void ownerNotGiven(const TreeDoor& door) const override { notGiven.push_back(door.name().chars()); }
+    mutable std::vector<std::string> notGiven;
+};
+
+// Sets the umask for the span of a test, so that a mode asked for is the mode made.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : kept_(::umask(mask)) {}
+    ~Umask() { ::umask(kept_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t kept_;
+};
+
+TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give what it makes to another account";
+    // The tree's owners, ids no account has; another pair for one file of it.
+    constexpr uid_t kTreeOwner = 12345;
+    constexpr gid_t kTreeGroup = 12345;
+    constexpr uid_t kFileOwner = 12346;
+    constexpr gid_t kFileGroup = 12347;
+    constexpr mode_t kNeverKept = S_ISUID | S_ISGID | S_ISVTX | S_IWOTH;
+    const std::string folder = dir.file("tree");
+    const std::string kept = dir.write("tree/kept", "6.1 bytes\n");
+    ASSERT_EQ(::chown(folder.c_str(), kTreeOwner, kTreeGroup), 0);
+    // Everyone writes the folder, and a folder made in it would take its group and that bit.
+    ASSERT_EQ(::chmod(folder.c_str(), 02777), 0);
+    ASSERT_EQ(::chown(kept.c_str(), kFileOwner, kFileGroup), 0);
+    const Umask open(0);
+    const OwnerGivingGuard giving;
+    const RecordingGuard keeping;
+    struct Case {
+        const char* name;
+        const TreeGuard* guard;
+        const char* entry;
+        const char* replaces;  // null: a folder made
+        uid_t owner;
+        gid_t group;
+    };
+    const std::vector<Case> cases = {
+        {"a new file", &giving, "new", "", kTreeOwner, kTreeGroup},
+        {"a file to replace another", &giving, "kept.tmp", "kept", kFileOwner, kFileGroup},
+        {"a file to replace one that is not there", &giving, "gone.tmp", "gone", kTreeOwner, kTreeGroup},
+        {"a folder", &giving, "sub", nullptr, kTreeOwner, kTreeGroup},
+        {"a file without an owner given", &keeping, "mine", "kept", 0, kTreeGroup},
+    };
+    for (const bool reached : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (reached ? ", reached" : ", by path"));
+            const TreeDoor door = tree(reached, c.guard).entry(c.entry);
+            if (c.replaces == nullptr) {
+                ASSERT_EQ(door.makeDirectory(), 0);
+            } else {
+                const TreeDoor::Made made = door.make(0666, TreeDoor::Replacing::kLeftover, c.replaces);
+                ASSERT_GE(made.descriptor, 0);
+                ::close(made.descriptor);
+            }
+            struct stat status;
+            ASSERT_EQ(::lstat(inTree(c.entry).c_str(), &status), 0);
+            EXPECT_EQ(status.st_uid, c.owner);
+            EXPECT_EQ(status.st_gid, c.group);
+            if (c.guard == &giving) {
+                EXPECT_EQ(status.st_mode & kNeverKept, 0u) << std::oct << status.st_mode;
+            }
+            if (c.replaces == nullptr) {
+                EXPECT_EQ(door.removeDirectory(), 0);
+            } else {
+                EXPECT_EQ(door.removeFile(), 0);
+            }
+        }
+    }
+    EXPECT_EQ(giving.notGiven, std::vector<std::string>{});
+    EXPECT_EQ(pushed(), std::vector<std::string>{});
+}
+
 }  // namespace
 
 }  // namespace tree_door_test

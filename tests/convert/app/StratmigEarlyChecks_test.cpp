@@ -10,6 +10,7 @@
 // which root, as CI runs, becomes through setpriv); and the lines under a command-line error
 // that name the real mistake.
 #include "tests/convert/app/StratmigRun.h"
+#include "tests/convert/app/UnprivilegedAccount.h"
 
 #include "tests/support/DirectoryTree.h"
 #include "tests/support/TerminalProgram.h"
@@ -53,65 +54,6 @@ std::vector<std::string> linesFrom(const std::string& text, const std::string& f
     }
     return {};
 }
-
-// The path of program in one of the directories of PATH, or empty.
-std::string onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream directories(path == nullptr ? "" : path);
-    for (std::string directory; std::getline(directories, directory, ':');) {
-        const std::string candidate = directory + "/" + program;
-        if (!directory.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
-
-// The account that runs the program when a test takes a folder's rights away from it: root
-// passes every mode, so as root (as CI runs) the program runs through setpriv as the account
-// nobody, which is then given the test's tree; as another account, as that account.
-class Unprivileged {
-public:
-    // Makes the account ready to run the program on the tree under directory, where it must
-    // then write folder: empty, or why it cannot be.
-    std::string prepare(const std::string& directory, const std::string& folder) {
-        if (::geteuid() != 0) {
-            const passwd* self = ::getpwuid(::geteuid());
-            name_ = self != nullptr ? self->pw_name : std::to_string(::geteuid());
-            return "";
-        }
-        const passwd* nobody = ::getpwnam("nobody");
-        const std::string setpriv = onPath("setpriv");
-        if (nobody == nullptr || setpriv.empty()) {
-            return "root cannot switch to an unprivileged account: no setpriv or no account nobody";
-        }
-        name_ = nobody->pw_name;
-        through_ = {setpriv, "--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
-                    "--clear-groups"};
-        // The account reaches the test's directory and owns everything in it.
-        std::error_code failed;
-        fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                       fs::perms::others_read | fs::perms::others_exec, failed);
-        for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-            if (::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return "lchown failed";
-        }
-        // It can run the build's program, and reach and write the folder.
-        for (const std::vector<std::string>& words :
-             {std::vector<std::string>{stratmig(), "--version"}, std::vector<std::string>{"test", "-w", folder}}) {
-            std::vector<std::string> probe = through_;
-            probe.insert(probe.end(), words.begin(), words.end());
-            const ProgramResult run = testsupport::runProgram(probe);
-            if (run.status != 0) return "nobody cannot run '" + words.front() + "' through setpriv: " + run.errors;
-        }
-        return "";
-    }
-
-    // The words that run a program as the account, before the program's own.
-    const std::vector<std::string>& through() const { return through_; }
-    const std::string& name() const { return name_; }
-
-private:
-    std::vector<std::string> through_;
-    std::string name_;
-};
 
 // A folder's permission bits for the span of one case.
 class FolderMode {
