@@ -74,13 +74,6 @@ int failedWithSystemError(int number, const std::string& path) {
     return -1;
 }
 
-// An account as the messages name it: its login name, else its id.
-std::string accountName(uid_t id) {
-    const passwd* entry = ::getpwuid(id);
-    if (entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
-    return "uid " + std::to_string(id);
-}
-
 // The doors' policy: a symbolic link at the name of a file a door makes is refused; what the
 // run makes gets the tree's owners while the system lets the run give them.
 class RunGuard : public TreeGuard {
@@ -97,7 +90,7 @@ public:
         state.ownerRefused = true;
         ExceptionHandler warning;
         warning.add(WARNING, kMessageOwnerNotGiven)
-            << state.given.c_str() << accountName(::geteuid()).c_str() << accountName(state.owner).c_str();
+            << state.given.c_str() << RepositoryTree::accountName(::geteuid()).c_str() << RepositoryTree::accountName(state.owner).c_str();
         warning.print();
     }
 };
@@ -638,4 +631,10 @@ int RepositoryTree::syncDirectory(const String& directory) {
     if (synced == 0) return 0;
     errno = error;
     return failedWithSystemError(kDirectoryNotSynced, directory.chars());
+}
+
+std::string RepositoryTree::accountName(uid_t id) {
+    const passwd* entry = ::getpwuid(id);
+    if (entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
+    return "uid " + std::to_string(id);
 }

@@ -62,6 +62,10 @@
 
 #include "base/PathName.h"
 #include "base/String.h"
+
+#include <sys/types.h>
+
+#include <string>
 #include "base/TreeDoor.h"
 
 class RepositoryTree {
@@ -93,4 +97,7 @@ public:
     // 0, or -1 after the messages of every file system that failed (see above).
     static int syncWritten();
     static int syncDirectory(const String& directory);
+
+    // An account as the messages name it: its login name, else "uid <id>".
+    static std::string accountName(uid_t id);
 };

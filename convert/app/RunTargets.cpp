@@ -10,6 +10,7 @@
 #include "base/PushSystemError.h"
 #include "convert/app/DatabaseRestore.h"
 #include "convert/app/LeftDatabase.h"
+#include "convert/app/RepositoryTree.h"
 #include "database/Database.h"
 #include "database/SSADbHandler.h"
 #include "message/Messages110.h"
@@ -18,7 +19,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,13 +140,8 @@ int checkDatabaseDirectory(const String& directory) {
 
 // ---- the folders the run writes into ----
 
-// The account that runs the conversion, as the messages name it: its login name, else its id.
-String runningAccount() {
-    const uid_t id = ::geteuid();
-    const passwd* entry = ::getpwuid(id);
-    if (entry != nullptr && entry->pw_name != nullptr) return String(entry->pw_name);
-    return String(("uid " + std::to_string(id)).c_str());
-}
+// The account that runs the conversion, as the messages name it.
+String runningAccount() { return String(RepositoryTree::accountName(::geteuid()).c_str()); }
 
 bool allows(int at, const char* name, int rights) {
     return ::faccessat(at, name, rights, AT_EACCESS) == 0;
