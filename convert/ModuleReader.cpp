@@ -38,24 +38,29 @@ Held& heldFiles() {
 
 std::int64_t moduleHoldLimit = ModuleReader::kHoldLimit;
 long moduleFilesByWindows = 0;
+// The read of a file held whole (setWholeReadForTests).
+ModuleReader::WholeRead moduleWholeRead = &::read;
 
 // The bytes of the regular file open as descriptor, size bytes long when it was opened, read
 // whole: false when a read fails or the file grew past the hold limit meanwhile (the program
-// then reads the descriptor itself and meets what there is).
+// then reads the descriptor itself and meets what there is). Only a read that gives nothing is
+// the end of the file: one that gives less than asked may be followed by an error (a disk that
+// fails part way gives what it read, then EIO).
 bool readWhole(int descriptor, std::int64_t size, std::string& bytes) {
-    // One byte more than the size: a read that fills less has met the end of the file.
+    // One byte more than the size: a file that fills it grew since it was opened.
     const auto limit = static_cast<std::size_t>(moduleHoldLimit) + 1;
-    std::size_t room = static_cast<std::size_t>(size) + 1;
+    const std::size_t step = static_cast<std::size_t>(size) + 1;
     std::size_t used = 0;
     for (;;) {
-        room = std::min(room, limit - used);
-        if (room == 0) return false;
-        bytes.resize(used + room);
-        const ssize_t got = ::read(descriptor, &bytes[used], room);
+        if (used == bytes.size()) {
+            if (used == limit) return false;
+            bytes.resize(std::min(limit, used + step));
+        }
+        const ssize_t got = moduleWholeRead(descriptor, &bytes[used], bytes.size() - used);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
+        if (got == 0) break;
         used += static_cast<std::size_t>(got);
-        if (static_cast<std::size_t>(got) < room) break;
     }
     bytes.resize(used);
     return true;
@@ -193,3 +198,5 @@ long ModuleReader::filesReadByWindows() { return moduleFilesByWindows; }
 void ModuleReader::lowerHoldLimitForTests(std::int64_t bytes) {
     moduleHoldLimit = bytes > 0 ? bytes : kHoldLimit;
 }
+
+void ModuleReader::setWholeReadForTests(WholeRead read) { moduleWholeRead = read != nullptr ? read : &::read; }

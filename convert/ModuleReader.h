@@ -31,6 +31,9 @@
 
 #include "base/String.h"
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,4 +70,8 @@ public:
     static long filesReadByWindows();
     // For tests only: files larger than bytes are not held whole; 0 restores kHoldLimit.
     static void lowerHoldLimitForTests(std::int64_t bytes);
+    // For tests only: the read of a file to be held whole calls read in place of ::read (null
+    // restores it), so that a test can make the read fail part way through.
+    using WholeRead = ssize_t (*)(int descriptor, void* buffer, std::size_t size);
+    static void setWholeReadForTests(WholeRead read);
 };

@@ -33,6 +33,10 @@ constexpr off_t kApplicationIdOffset = 68;
 constexpr size_t kApplicationIdSize = 4;
 constexpr int kBitsPerByte = 8;
 
+// The seams of the publish step (setPublishSeamsForTests).
+DatabaseSync publishSync = nullptr;
+BeforeDatabaseLink beforePublishLink = nullptr;
+
 std::string systemError(const std::string& what, const std::string& path) {
     return what + " '" + path + "': " + std::strerror(errno);
 }
@@ -160,17 +164,25 @@ public:
     // Puts the complete file on disk, then gives it the database's name, which must be free;
     // the building name goes. False with the reason (the file is removed).
     bool publish(const FilePath& database, std::string& error) {
-        if (fsync(fd_) != 0) {
+        if ((publishSync != nullptr ? publishSync(fd_) : fsync(fd_)) != 0) {
             error = systemError("cannot write", path_.shown);
-        } else if (link(path_.real.c_str(), database.real.c_str()) != 0) {
-            error = errno == EEXIST ? existsText(database.shown) : systemError("cannot create", database.shown);
-        } else {
-            unlink(path_.real.c_str());
-            syncDirectory(database.real);
-            return true;
+            remove();
+            return false;
         }
-        remove();
-        return false;
+        beforeLink(database);
+        if (link(path_.real.c_str(), database.real.c_str()) != 0) {
+            error = errno == EEXIST ? existsText(database.shown) : systemError("cannot create", database.shown);
+            remove();
+            return false;
+        }
+        unlink(path_.real.c_str());
+        syncDirectory(database.real);
+        return true;
+    }
+
+    // The test seam between the sync and the link.
+    void beforeLink(const FilePath& database) const {
+        if (beforePublishLink != nullptr) beforePublishLink(path_.real, database.real);
     }
 
     // Removes the file and its companions.
@@ -233,6 +245,11 @@ bool resolve(const std::string& path, FilePath& file) {
 }
 
 }  // namespace
+
+void setPublishSeamsForTests(DatabaseSync sync, BeforeDatabaseLink beforeLink) {
+    publishSync = sync;
+    beforePublishLink = beforeLink;
+}
 
 bool isValidPageSize(int pageSize) {
     return pageSize >= kMinPageSize && pageSize <= kMaxPageSize && (pageSize & (pageSize - 1)) == 0;

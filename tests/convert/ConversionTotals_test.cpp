@@ -58,7 +58,11 @@ TEST(ConversionTotalsTest, TheRunsLineCountsWhatWasCounted) {
     ConversionTotals::historyKept();
     ConversionTotals::versionStored();
     EXPECT_EQ(ConversionTotals::historiesKept(), kept + 1);
-    const std::string expected = "stored versions? in [0-9]+\\.[0-9] s; " + std::to_string(kept + 1) + " 6\\.1 histor(y|ies) kept\\.$";
+    // The count decides the word: "history" for one, "histories" for more, and so for versions.
+    const long stored = versions + 1;
+    const std::string expected = " " + std::to_string(stored) + (stored == 1 ? " stored version" : " stored versions") +
+                                 " in [0-9]+\\.[0-9] s; " + std::to_string(kept + 1) +
+                                 (kept + 1 == 1 ? " 6\\.1 history" : " 6\\.1 histories") + " kept\\.$";
     EXPECT_TRUE(std::regex_search(ConversionTotals::summary(), std::regex(expected))) << ConversionTotals::summary();
     EXPECT_EQ(ConversionTotals::versions(), versions + 1);
     const long takenUp = ConversionTotals::takenUp();

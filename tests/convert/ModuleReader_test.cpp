@@ -74,6 +74,7 @@ protected:
     void TearDown() override {
         ModuleReader::release();
         ModuleReader::lowerHoldLimitForTests(0);
+        ModuleReader::setWholeReadForTests(nullptr);
         FscTest::TearDown();
     }
 
@@ -216,6 +217,44 @@ TEST_F(ModuleReaderTest, FilesTooLargeToHoldAreReadByTheirWindowsAsTheProgramRea
     EXPECT_EQ(read("big", "2"), expected[1]);
     EXPECT_EQ(openDescriptors(), before);
     EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 2);
+}
+
+// The size of the one block the failing read below gives before it fails.
+constexpr off_t kReadBeforeFailing = 4096;
+
+// A read of a file to be held whole that gives the file's first block, then fails with EIO.
+ssize_t failAfterFirstBlock(int descriptor, void* buffer, std::size_t size) {
+    const off_t at = ::lseek(descriptor, 0, SEEK_CUR);
+    if (at < 0 || at >= kReadBeforeFailing) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(descriptor, buffer, std::min(size, static_cast<std::size_t>(kReadBeforeFailing - at)));
+}
+
+// A read that fails part way through a file to be held whole: what it read is not taken for the
+// file, which the program then reads by its descriptor, so every edit still reads byte for byte
+// as the program extracts it.
+TEST_F(ModuleReaderTest, AReadThatFailsPartWayThroughAFileHoldsNoPartOfIt) {
+    std::mt19937 random(166);
+    Lines first;
+    for (int i = 0; i < 400; ++i) first.push_back("a line of the first edit, " + std::to_string(i));
+    std::vector<Lines> texts{first};
+    for (int n = 1; n < 4; ++n) texts.push_back(fsctest::mutated(random, texts.back(), 20));
+    const fsctest::ModuleFiles files = fsctest::moduleOf(texts);
+    ASSERT_GT(files.history.size(), 2u * kReadBeforeFailing);
+    fsctest::writeModule(store_, "m", files.history, files.source);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 4; ++n) expected.push_back(programExtract("m", std::to_string(n)));
+    const long windowed = ModuleReader::filesReadByWindows();
+    ModuleReader::setWholeReadForTests(&failAfterFirstBlock);
+    for (int n = 4; n >= 1; --n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(expected[n - 1].rfind("(failed)", 0), std::string::npos) << expected[n - 1];
+        EXPECT_EQ(read("m", std::to_string(n)), expected[n - 1]);
+    }
+    ModuleReader::setWholeReadForTests(nullptr);
+    EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 2) << "both files held by their descriptors";
 }
 
 // A history or source file that is no regular file fails the read at once, never waiting on

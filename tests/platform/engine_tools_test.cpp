@@ -132,6 +132,23 @@ TEST_F(EngineToolsTest, DbinitRefusesALinkAtTheBuildingName) {
     EXPECT_FALSE(std::filesystem::exists(database));
 }
 
+// Another name of a file elsewhere at the building name (a hard link) is never written in
+// place: the database is made in a new file, and the other name keeps its (empty) bytes.
+TEST_F(EngineToolsTest, DbinitNeverWritesIntoAHardLinkAtTheBuildingName) {
+    const std::string victim = dir.write("victim", "");
+    ASSERT_EQ(link(victim.c_str(), (database + ".dbinit").c_str()), 0);
+    const ProgramResult result = dbinit();
+    ASSERT_EQ(result.status, 0) << result.errors;
+    struct stat kept;
+    ASSERT_EQ(stat(victim.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_size, 0);
+    EXPECT_EQ(kept.st_nlink, 1u);
+    struct stat made;
+    ASSERT_EQ(stat(database.c_str(), &made), 0);
+    EXPECT_NE(made.st_ino, kept.st_ino);
+    EXPECT_FALSE(std::filesystem::exists(database + ".dbinit"));
+}
+
 // The database's folder reached through links: the folder itself a link, or a folder above it.
 TEST_F(EngineToolsTest, AFolderBehindALinkServesDbinitTheConnectionAndDberase) {
     std::filesystem::create_directories(dir.file("data/db"));

@@ -74,6 +74,22 @@ TEST_F(EsqlSyncTest, CommitsAreNotSyncedAndTheReleaseSyncsTheLogThenTheFile) {
     EXPECT_EQ(testsupport::sqlite3Output(database, "SELECT count(*) FROM t"), "31\n");
 }
 
+// Another connection open on the database across the release keeps the log's file open, so
+// that it is not deleted when the connection ends: the release empties it all the same.
+TEST_F(EsqlSyncTest, TheReleaseEmptiesTheLogWhileAnotherConnectionIsOpen) {
+    mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
+    commitRows(5);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(database.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_GT(sizeOf(database + "-wal"), 0);
+    release();
+    EXPECT_EQ(ca.sqlcode, 0) << ca.sqlmessage;
+    EXPECT_EQ(sizeOf(database + "-wal"), 0);
+    sqlite3_close(other);
+    EXPECT_EQ(testsupport::sqlite3Output(database, "SELECT count(*) FROM t"), "5\n");
+}
+
 TEST_F(EsqlSyncTest, AReleaseWhoseSyncFailsFailsAndStillEndsTheConnection) {
     for (const char* kind : {"log", "database"}) {
         SCOPED_TRACE(kind);

@@ -134,6 +134,40 @@ TEST_F(RepositoryTreeTest, AFolderElsewhereOrOneThatClimbsOutIsRefused) {
     }
 }
 
+// A folder whose name begins with the repository directory's (its sibling "acme2") lies outside
+// it: a link to it, absolute or relative, is refused as the way out, the folder asked for
+// itself too, and nothing is made there.
+TEST_F(RepositoryTreeTest, ASiblingWhoseNameExtendsTheRepositoryDirectorysLiesOutside) {
+    const std::string sibling = root() + "2";
+    fs::create_directories(sibling + "/proj/BACKUP");
+    const struct {
+        const char* what;
+        std::string target;
+        std::string at;
+    } cases[] = {
+        {"absolute", sibling + "/proj", root() + "/absolute"},
+        {"absolute by the real path", fs::canonical(sibling).string() + "/proj", root() + "/real"},
+        {"relative", "../acme2/proj", root() + "/relative"},
+    };
+    for (const auto& c : cases) link(c.target, c.at);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExceptionHandler::instance().clear();
+        TreeFolder folder;
+        const RepositoryTree::Reach reached = RepositoryTree::reach(String((c.at + "/BACKUP").c_str()), folder);
+        if (reached == RepositoryTree::Reach::kReached) ::close(folder.entry("map").make(0644).descriptor);
+        EXPECT_EQ(reached, RepositoryTree::Reach::kRefused);
+        ASSERT_EQ(joined(pushedSince(0)), "195080");
+        EXPECT_NE(lastText().find("'" + c.at + "' "), std::string::npos) << lastText();
+        EXPECT_EQ(check(c.at + "/BACKUP/hist"), -1);
+    }
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(check(sibling + "/proj/BACKUP"), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(sibling), fs::recursive_directory_iterator()), 2)
+        << "only proj and its BACKUP";
+}
+
 // The entries of an accepted folder are taken on one look each; a link among them is still
 // judged as any folder is.
 TEST_F(RepositoryTreeTest, AnEntryOfAnAcceptedFolderThatIsALinkIsStillJudged) {

@@ -163,6 +163,9 @@ TEST_F(StratmigEarlyChecksTest, EachMistakeEndsTheRunBeforeThePasswordIsAsked) {
         {"a name ending in .db", {"-d", db, "acme.db", repo},
          {"ERROR [195122]: The database name 'acme.db' ends in \".db\", which the database file adds to the name: "
           "give the name without it ('acme')."}},
+        {"the name \".db\" alone", {"-d", db, ".db", repo},
+         {"ERROR [195122]: The database name '.db' ends in \".db\", which the database file adds to the name: "
+          "give the name without it ('')."}},
         {"a name with a slash", {"-d", db, "a/b", repo},
          {"ERROR [110042]: The database name 'a/b' is not a plain file name: it is empty or holds '/', '\\' or "
           "'..'."}},

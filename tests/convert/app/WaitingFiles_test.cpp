@@ -179,6 +179,47 @@ TEST_F(WaitingFilesTest, ALinkAtTheWaitingNameIsRefusedWithItsTarget) {
     EXPECT_TRUE(files.originals().empty());
 }
 
+// What the seam below puts at the waiting name, once, just before the door makes the file
+// there: a link to this target.
+std::string& racingLinkTarget() {
+    static std::string target;
+    return target;
+}
+
+void linkAtTheWaitingName(const TreeDoor& door) {
+    const std::string name = door.name().chars();
+    const std::string extension = WaitingFiles::kExtension;
+    if (racingLinkTarget().empty() || name.size() <= extension.size() ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0) {
+        return;
+    }
+    ::symlinkat(racingLinkTarget().c_str(), door.folder().descriptor(), door.atName());
+    racingLinkTarget().clear();
+}
+
+// A link put at the waiting name after the folder was reached, just before the file is made
+// there: it is refused as one found there, not written through.
+TEST_F(WaitingFilesTest, ALinkPutAtTheWaitingNameJustBeforeItsCreationIsRefused) {
+    testsupport::TempDir elsewhere;
+    const std::string victim = elsewhere.write("victim", "precious\n");
+    const PathName a = original("a", "old a\n");
+    RepositoryTree::setRoot(String(dir.path().c_str()));
+    racingLinkTarget() = victim;
+    TreeDoor::setBeforeChange(&linkAtTheWaitingName);
+    WaitingFiles files;
+    const int added = files.add(a, "new a\n");
+    TreeDoor::setBeforeChange(nullptr);
+    RepositoryTree::reset();
+    EXPECT_TRUE(racingLinkTarget().empty()) << "the seam was not reached";
+    EXPECT_EQ(added, -1);
+    EXPECT_EQ(joined(pushedSince(0)), "195081");
+    EXPECT_EQ(testsupport::TempDir::read(victim), "precious\n");
+    struct stat atName;
+    EXPECT_TRUE(::lstat(WaitingFiles::waitingPath(a).c_str(), &atName) == 0 && S_ISLNK(atName.st_mode));
+    EXPECT_EQ(read(a), "old a\n");
+    EXPECT_TRUE(files.originals().empty());
+}
+
 TEST_F(WaitingFilesTest, AnOriginalInAFolderLeadingOutsideIsRefused) {
     testsupport::TempDir repository;
     ASSERT_EQ(::mkdir(dir.file("level").c_str(), 0755), 0);
