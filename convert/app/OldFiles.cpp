@@ -2,6 +2,7 @@
 #include "convert/app/OldFiles.h"
 
 #include "base/ExceptionHandler.h"
+#include "base/FileForReading.h"
 #include "base/FileOps.h"
 #include "base/Message.h"
 #include "convert/ConversionTotals.h"
@@ -49,6 +50,16 @@ constexpr std::size_t kSmallestIndex = 16;
 // or "..". Only such a name can be a working file beside the history.
 bool isPlainName(const std::string& version) {
     return !version.empty() && version != "." && version != ".." && version.find('/') == std::string::npos;
+}
+
+// Whether a message from index mark on is the refusal of a file that is no regular file.
+bool refusedSince(int mark) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int refusal = FileForReading::refusalReport();
+    for (int i = mark; refusal != 0 && i < errors.count(); ++i) {
+        if (errors.at(i).number() == refusal) return true;
+    }
+    return false;
 }
 
 // The texts of the messages from index mark on, the newest first, joined by ": ".
@@ -178,7 +189,9 @@ void OldFiles::readNames(History& history, const String& historyDir, const Strin
     if (ModuleReader::editNames(historyDir, name, names) != 0) {
         undecided->unreadable = true;
         undecided->reason = textsSince(mark);
-        errors.removeFrom(mark);
+        // A file that is no regular file where the history should be is no damage a warning
+        // covers: its refusal stays on the stack, and the run ends with it.
+        if (!refusedSince(mark)) errors.removeFrom(mark);
     }
     for (const std::string& editName : names) {
         if (editName.size() < 2 || editName[0] != kVersionPrefix) continue;

@@ -7,6 +7,7 @@
 #include "convert/app/RepositoryTree.h"
 
 #include "tests/convert/app/ConversionFixture.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,22 @@ TEST_F(QueuedHistoryTest, AnUnreadableHistoryIsKeptWithAWarningThatNamesIt) {
     EXPECT_NE(text.find("'" + historyFile() + "'"), std::string::npos) << text;
     EXPECT_NE(text.find("(Header line has wrong length)"), std::string::npos) << text;
     EXPECT_FALSE(ExceptionHandler::instance().containsError());
+}
+
+// A history file that is no regular file (a FIFO left where the history was) is refused, not
+// waited for; its refusal stays on the stack beside the warning, so that the run ends with it.
+TEST_F(QueuedHistoryTest, AHistoryFileThatIsNoRegularFileLeavesItsRefusalOnTheStack) {
+    FileForReading::reportRefusalsWith(testsupport::kRefusalMessage);
+    writeHistory(object, EditHistory().edit("one\n", "vbbb"));
+    std::filesystem::remove(historyFile());
+    const testsupport::SpecialFile fifo(testsupport::SpecialKind::fifo, historyFile());
+    ASSERT_TRUE(fifo.made());
+    ASSERT_TRUE(testsupport::returnsWithin([this] { queue("bbb"); }, testsupport::kRefusalPatience, historyFile()));
+    const std::string pushed = joined(pushedSince(0));
+    EXPECT_NE(pushed.find("195090"), std::string::npos) << pushed;
+    EXPECT_TRUE(ExceptionHandler::instance().containsError());
+    EXPECT_EQ(removeAll(), "");
+    EXPECT_TRUE(pathExists(sourceFile()));
 }
 
 // Each kept history counts once for the line of totals, whatever keeps it and however often
