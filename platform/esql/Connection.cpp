@@ -103,6 +103,15 @@ bool inWriteAheadLog(sqlite3* db) {
     return wal;
 }
 
+// SQLite counts the memory it holds under a lock of the whole process at every allocation and
+// release, some nine times a row of a restore; the client never reads the count. The setting
+// takes only before SQLite starts in the process (the first connection, in a program), and
+// changes nothing later.
+void stopMemoryCount() {
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    static_cast<void>(configured);
+}
+
 }  // namespace
 
 std::unique_ptr<Connection> Connection::open(SQLCA& ca, const ConnectParameters& parameters) {
@@ -115,6 +124,7 @@ std::unique_ptr<Connection> Connection::open(SQLCA& ca, const ConnectParameters&
         setResult(ca, SQL_DATABASE_NOT_FOUND, file.empty() ? parameters.databaseName : file);
         return nullptr;
     }
+    stopMemoryCount();
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time (esql.h): SQLite need not guard it.
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
