@@ -950,6 +950,11 @@ void registerLargeCases(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // SQLite in this process as the SQL client sets it in the program, without its count of the
+    // memory it holds: the client's own setting comes too late here, after this process's first
+    // SQLite calls (the bare restore's database file is made before it connects). The floor runs
+    // so too.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     // The stand-in server of this build.
     setenv("STRATMIG_BINARY_DIR", STRATMIG_BENCH_BINARY_DIR, 0);
     registerLargeCases(argc, argv);
