@@ -20,18 +20,27 @@
 //     SQLite prepared statements in one transaction into a new file with the converted schema
 //     (page size 4096, WAL, SQLite's default sync mode), timed from its first insert to its
 //     close (`floor_cpu_s`, `floor_ratio` the program's processor time over it).
-//   * million rows: the sample with 1,000,000 rows added, converted three times, each beside
-//     the floor of its converted database: `program_wall_s` and `floor_wall_s`, `wall_ratio`
-//     (the median of the three ratios of the program's wall time to the floor's; the goal is at
-//     most 1.5) and the processor times with `floor_cpu_ratio`.
+//   * million rows: the sample with 1,000,000 rows added (1,000,208 in all), written once;
+//     five rounds, each on a copy of it (`cp -a`, `sync -f`): the program, the floor of its
+//     converted database and the stock shell's import of that database's rows, in turn. The
+//     import: every table's rows exported beforehand by the shell as CSV (untimed), then one
+//     shell process, timed whole, that makes a new file like the program's (page size 4096,
+//     WAL), the converted schema, and imports every file (`.import --csv`) in one
+//     transaction. `wall_ratio` is the median of the five ratios of the program's wall time to
+//     the floor's (goal at most 1.4), `import_ratio` to the import's (goal at most 1.0), each
+//     with its `_min` and `_max`; also the wall and processor times of all three and
+//     `floor_cpu_ratio`. Without the shell on PATH the import is left out, with a message.
+//     With --large the same at 10,000,000 rows added (it needs about 16 GB of disk at once,
+//     and is skipped with an error when the disk has less).
 //   * files: the sample with 1,000 and with 10,000 deactivated file versions, each with its
-//     6.1 edit history, converted three times each; each run's input is a copy of the written
+//     6.1 edit history, converted five times each; each run's input is a copy of the written
 //     sample made by `cp -a` and synced by `sync -f`, which is timed as the reference
-//     (`copy_wall_s`; `copy_ratio` the median of the program's wall time over it, goal at most
-//     8 at 10,000). Also `program_cpu_s`, stored versions per second, `peak_rss_mb` (the
-//     program's peak resident memory, read from /proc every 2 ms as it runs) and, at 10,000,
-//     `marginal_ms_per_version` ((processor time at 10,000 - at 1,000) / 9,000; goal at most
-//     0.5) and `peak_growth_mb` (goal at most 2).
+//     (`copy_wall_s`, the median of the five copies; `copy_ratio` the median of the program's
+//     wall times over it, goal at most 7 at 10,000). Also `program_cpu_s`, stored versions
+//     per second, `peak_rss_mb` (the program's peak resident memory, read from /proc every 2
+//     ms as it runs) and, at 10,000, `marginal_ms_per_version` ((processor time at 10,000 -
+//     at 1,000) / 9,000; goal at most 0.5) and `peak_growth_mb` (goal at most 2). With
+//     --large the same at 100,000 versions (goal at most 7.5).
 //   * memory, only with --large (it writes samples of gigabytes): the peak resident memory of
 //     one conversion of 1,000,000 and of 10,000,000 added rows (`peak_ratio`, goal at most
 //     1.2), and of 10,000 and 100,000 stored versions (`peak_growth_mb`, goal at most 4).
@@ -42,6 +51,7 @@
 //
 //     ZQ_HOME=$PWD/home build/bench/bench/conversion_bench
 //     ZQ_HOME=$PWD/home build/bench/bench/conversion_bench --large --benchmark_filter=Memory
+//     ZQ_HOME=$PWD/home build/bench/bench/conversion_bench --large --benchmark_filter='TenMillion|Files/100000'
 #include "base/ExceptionHandler.h"
 #include "base/Messenger.h"
 #include "base/String.h"
@@ -67,19 +77,23 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -96,9 +110,19 @@ constexpr int kTenMillionRows = 10000000;
 // this many times in turn, each time on a new copy; their counters are the medians, which a
 // run slowed by other work on the machine does not move.
 constexpr int kRowPairs = 5;
-// The million rows and the files samples are converted this many times each.
-constexpr int kMillionRuns = 3;
-constexpr int kFileRuns = 3;
+// The rows cases run this many rounds, and the files samples are converted this many times
+// each.
+constexpr int kRowRounds = 5;
+constexpr int kFileRuns = 5;
+// The disk the ten-million-row case needs at once: the sample and its copy (1.7 GB each), the
+// converted database with its log, the CSV files and the import's database with its log.
+constexpr double kTenMillionRowsDisk = 16e9;
+// The stock SQLite shell, whose import is the rows cases' second reference.
+constexpr char kShellName[] = "sqlite3";
+// A database's schema statements, tables (and anything else) before indexes.
+constexpr char kSchemaQuery[] =
+    "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+    " ORDER BY type = 'index', rowid";
 constexpr int kFewVersions = 1000;
 constexpr int kManyVersions = 10000;
 constexpr int kMostVersions = 100000;
@@ -208,7 +232,7 @@ ProgramRun runMeasured(const std::vector<std::string>& arguments) {
     run.wall = secondsSince(start);
     run.processor = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fail("stratmig failed:\n" + testsupport::TempDir::read(out) + testsupport::TempDir::read(err));
+        fail(arguments[0] + " failed:\n" + testsupport::TempDir::read(out) + testsupport::TempDir::read(err));
     }
     return run;
 }
@@ -224,15 +248,32 @@ ProgramRun runProgram(const std::string& name) {
     return run;
 }
 
-// The rows of table in the database file, read by the stock sqlite3 client.
-long tableRows(const std::string& databaseFile, const std::string& table) {
-    return std::atol(testsupport::sqlite3Output(databaseFile, "SELECT count(*) FROM " + table).c_str());
+// The rows of each table named in the database file (-1 for a table that cannot be counted),
+// read through SQLite, so that the benchmark needs no shell.
+std::vector<long> rowsOfTables(const std::string& databaseFile, const std::vector<std::string>& tables) {
+    std::vector<long> rows(tables.size(), -1);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databaseFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            sqlite3_stmt* statement = nullptr;
+            const std::string text = "SELECT count(*) FROM \"" + tables[i] + "\"";
+            if (sqlite3_prepare_v2(db, text.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW) {
+                rows[i] = static_cast<long>(sqlite3_column_int64(statement, 0));
+            }
+            sqlite3_finalize(statement);
+        }
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 // The rows of every table of the sample's tables with the table id given, in the database file.
 long tablesRows(const std::string& databaseFile, const std::vector<std::string>& tables, int tableId) {
+    std::vector<std::string> names;
+    for (const std::string& baseName : tables) names.push_back(baseName + std::to_string(tableId));
     long rows = 0;
-    for (const std::string& baseName : tables) rows += tableRows(databaseFile, baseName + std::to_string(tableId));
+    for (long each : rowsOfTables(databaseFile, names)) rows += each;
     return rows;
 }
 
@@ -355,65 +396,98 @@ void check(sqlite3* db, int rc, const std::string& what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) fail(what + ": " + sqlite3_errmsg(db));
 }
 
-// A value of a row, copied out of the converted database.
-struct Value {
-    int type = SQLITE_NULL;
-    sqlite3_int64 integer = 0;
-    double real = 0;
-    std::string bytes;
+// A database file's schema statements (indexes last) and its tables' names.
+struct Schema {
+    std::vector<std::string> statements;
+    std::vector<std::string> tables;
 };
 
-struct Table {
-    std::string name;
-    std::vector<std::vector<Value>> rows;
-};
-
-// The converted database's schema statements and every row of its tables.
-void readConverted(const std::string& file, std::vector<std::string>& schema, std::vector<Table>& tables) {
+Schema schemaOf(const std::string& file) {
+    Schema schema;
     sqlite3* db = nullptr;
     check(db, sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), "open " + file);
     sqlite3_stmt* statement = nullptr;
-    check(db, sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE"
-                                     " 'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'index', rowid", -1, &statement, nullptr),
-          "schema");
+    check(db, sqlite3_prepare_v2(db, kSchemaQuery, -1, &statement, nullptr), "schema");
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        schema.push_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)));
+        schema.statements.push_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)));
         if (std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) == "table") {
-            tables.push_back(Table{reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), {}});
+            schema.tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
         }
     }
     sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return schema;
+}
+
+// The rows of a table copied out of the converted database, packed one value after another
+// (a type byte, then 8 bytes of a number or a 4-byte length and the bytes of a text or a
+// binary), so that ten million rows take about the room of the database file.
+struct Table {
+    std::string name;
+    int columns = 0;
+    long rows = 0;
+    std::string values;
+};
+
+template <class Number>
+void pack(std::string& values, Number number) {
+    values.append(reinterpret_cast<const char*>(&number), sizeof number);
+}
+
+template <class Number>
+Number unpack(const char*& at) {
+    Number number;
+    std::memcpy(&number, at, sizeof number);
+    at += sizeof number;
+    return number;
+}
+
+// The converted database's schema statements and every row of its tables.
+void readConverted(const std::string& file, std::vector<std::string>& schema, std::vector<Table>& tables) {
+    const Schema read = schemaOf(file);
+    schema = read.statements;
+    for (const std::string& name : read.tables) tables.push_back(Table{name, 0, 0, {}});
+    sqlite3* db = nullptr;
+    check(db, sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), "open " + file);
+    sqlite3_stmt* statement = nullptr;
     for (Table& table : tables) {
         check(db, sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table.name + "\"").c_str(), -1, &statement, nullptr),
               table.name);
-        const int columns = sqlite3_column_count(statement);
+        table.columns = sqlite3_column_count(statement);
         while (sqlite3_step(statement) == SQLITE_ROW) {
-            std::vector<Value> row(static_cast<std::size_t>(columns));
-            for (int i = 0; i < columns; ++i) {
-                Value& value = row[static_cast<std::size_t>(i)];
-                value.type = sqlite3_column_type(statement, i);
-                if (value.type == SQLITE_INTEGER) value.integer = sqlite3_column_int64(statement, i);
-                if (value.type == SQLITE_FLOAT) value.real = sqlite3_column_double(statement, i);
-                if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
+            for (int i = 0; i < table.columns; ++i) {
+                const int type = sqlite3_column_type(statement, i);
+                table.values += static_cast<char>(type);
+                if (type == SQLITE_INTEGER) pack(table.values, sqlite3_column_int64(statement, i));
+                if (type == SQLITE_FLOAT) pack(table.values, sqlite3_column_double(statement, i));
+                if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
                     const void* data = sqlite3_column_blob(statement, i);
-                    value.bytes.assign(data ? static_cast<const char*>(data) : "",
-                                       static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+                    const int size = sqlite3_column_bytes(statement, i);
+                    pack(table.values, static_cast<std::int32_t>(size));
+                    table.values.append(data ? static_cast<const char*>(data) : "", static_cast<std::size_t>(size));
                 }
             }
-            table.rows.push_back(std::move(row));
+            ++table.rows;
         }
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
 }
 
-void bind(sqlite3_stmt* insert, int index, const Value& value) {
-    const int size = static_cast<int>(value.bytes.size());
-    switch (value.type) {
-    case SQLITE_INTEGER: sqlite3_bind_int64(insert, index, value.integer); break;
-    case SQLITE_FLOAT: sqlite3_bind_double(insert, index, value.real); break;
-    case SQLITE_TEXT: sqlite3_bind_text(insert, index, value.bytes.data(), size, SQLITE_STATIC); break;
-    case SQLITE_BLOB: sqlite3_bind_blob(insert, index, value.bytes.data(), size, SQLITE_STATIC); break;
+// Binds the value packed at `at` and moves past it.
+void bindNext(sqlite3_stmt* insert, int index, const char*& at) {
+    const int type = *at++;
+    switch (type) {
+    case SQLITE_INTEGER: sqlite3_bind_int64(insert, index, unpack<sqlite3_int64>(at)); break;
+    case SQLITE_FLOAT: sqlite3_bind_double(insert, index, unpack<double>(at)); break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const auto size = unpack<std::int32_t>(at);
+        if (type == SQLITE_TEXT) sqlite3_bind_text(insert, index, at, size, SQLITE_STATIC);
+        else sqlite3_bind_blob(insert, index, at, size, SQLITE_STATIC);
+        at += size;
+        break;
+    }
     default: sqlite3_bind_null(insert, index); break;
     }
 }
@@ -445,13 +519,14 @@ FloorRun loadFloor(const std::string& convertedFile) {
     check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
     long loaded = 0;
     for (const Table& table : tables) {
-        if (table.rows.empty()) continue;
+        if (table.rows == 0) continue;
         std::string text = "INSERT INTO \"" + table.name + "\" VALUES (?";
-        for (std::size_t i = 1; i < table.rows.front().size(); ++i) text += ",?";
+        for (int i = 1; i < table.columns; ++i) text += ",?";
         sqlite3_stmt* insert = nullptr;
         check(db, sqlite3_prepare_v2(db, (text + ")").c_str(), -1, &insert, nullptr), text);
-        for (const std::vector<Value>& row : table.rows) {
-            for (std::size_t i = 0; i < row.size(); ++i) bind(insert, static_cast<int>(i) + 1, row[i]);
+        const char* at = table.values.data();
+        for (long row = 0; row < table.rows; ++row) {
+            for (int i = 0; i < table.columns; ++i) bindNext(insert, i + 1, at);
             check(db, sqlite3_step(insert), "insert into " + table.name);
             sqlite3_reset(insert);
             ++loaded;
@@ -605,37 +680,158 @@ double peakMegabytesOf(const std::vector<ProgramRun>& runs) {
     return median(peaks);
 }
 
-void BM_ConvertMillionRows(benchmark::State& state) {
+// ---- the stock shell's import ----
+
+// The stock SQLite shell on PATH; empty when there is none.
+std::string findShell() {
+    const char* path = std::getenv("PATH");
+    std::stringstream directories(path != nullptr ? path : "");
+    std::string directory;
+    while (std::getline(directories, directory, ':')) {
+        const std::string candidate = (directory.empty() ? "." : directory) + "/" + kShellName;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+long sum(const std::vector<long>& values) {
+    long total = 0;
+    for (long value : values) total += value;
+    return total;
+}
+
+// The files of one import: the CSV file of each table that holds rows, exported by the shell
+// from the converted database, the script that imports them, the new database and the rows
+// it must hold.
+struct Import {
+    std::string script;
+    std::string database;
+    std::vector<std::string> csvFiles;
+    long rows = 0;
+};
+
+// Exports the converted database's rows for the shell's import (untimed): each table with
+// rows into a CSV file of its own (`.mode csv`, no header line), and writes the import's
+// script: a new file of page size 4096 in WAL (as the program's), the converted schema, and
+// in one transaction every file imported into its table.
+Import exportForImport(const std::string& shell, const std::string& convertedFile, const std::string& name) {
+    const Schema schema = schemaOf(convertedFile);
+    const std::vector<long> rows = rowsOfTables(convertedFile, schema.tables);
+    Import import;
+    import.database = workspace().file(name + "-import.db");
+    std::string exports = ".mode csv\n.headers off\n";
+    std::string imports = "PRAGMA page_size = " + std::to_string(kPageSize) + ";\nPRAGMA journal_mode = WAL;\n";
+    for (const std::string& statement : schema.statements) imports += statement + ";\n";
+    imports += "BEGIN;\n";
+    for (std::size_t i = 0; i < schema.tables.size(); ++i) {
+        if (rows[i] <= 0) continue;
+        const std::string& table = schema.tables[i];
+        import.csvFiles.push_back(workspace().file(name + "-" + table + ".csv"));
+        exports += ".once '" + import.csvFiles.back() + "'\nSELECT * FROM \"" + table + "\";\n";
+        imports += ".import --csv '" + import.csvFiles.back() + "' \"" + table + "\"\n";
+        import.rows += rows[i];
+    }
+    imports += "COMMIT;\n";
+    const std::string exportScript = workspace().write(name + "-export.sql", exports);
+    const testsupport::ProgramResult exported =
+        testsupport::runProgram({shell, "-batch", "-bail", convertedFile, ".read " + exportScript});
+    if (exported.status != 0) fail("the export for the import failed: " + exported.errors);
+    std::filesystem::remove(exportScript);
+    import.script = workspace().write(name + "-import.sql", imports);
+    return import;
+}
+
+// The shell's import of what exportForImport wrote, timed as a whole process; fails the
+// benchmark unless the new database holds every row. Its files are removed after.
+ProgramRun runImport(const std::string& shell, const Import& import) {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(import.database + suffix);
+    syncFileSystemOf(workspace().path());
+    const ProgramRun run = runMeasured({shell, "-batch", "-bail", import.database, ".read " + import.script});
+    const long imported = sum(rowsOfTables(import.database, schemaOf(import.database).tables));
+    if (imported != import.rows) {
+        fail("the import holds " + std::to_string(imported) + " rows of " + std::to_string(import.rows));
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(import.database + suffix);
+    for (const std::string& file : import.csvFiles) std::filesystem::remove(file);
+    std::filesystem::remove(import.script);
+    return run;
+}
+
+// The free bytes of the file system that holds path.
+double freeBytesAt(const std::string& path) {
+    struct statvfs status {};
+    if (statvfs(path.c_str(), &status) != 0) return 0;
+    return static_cast<double>(status.f_bavail) * static_cast<double>(status.f_frsize);
+}
+
+// The median of the ratios of a's values to b's, pair by pair, with the smallest and largest.
+void ratioCounters(benchmark::State& state, const std::string& name, const std::vector<double>& a,
+                   const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) ratios.push_back(a[i] / b[i]);
+    if (ratios.empty()) return;
+    state.counters[name] = median(ratios);
+    state.counters[name + "_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters[name + "_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
+// The rows cases: the sample with `added` rows, written once into `pristine`; kRowRounds
+// rounds, each on a copy of it: the program, the floor of its converted database and the
+// shell's import of that database's rows (when the machine has the shell), in turn.
+void measureRows(benchmark::State& state, int added, const std::string& pristine) {
+    const double loadAtStart = loadAverage();
+    const std::string shell = findShell();
+    if (shell.empty()) std::cerr << "no " << kShellName << " on PATH: the shell's import is not measured\n";
     sample::SampleOptions options;
-    options.extraRows = kMillionRows;
-    const std::string pristine = "million";
+    options.extraRows = added;
     writeSample(pristine, options);
     for (auto _ : state) {
-        std::vector<double> floorWalls, floorProcessors, wallRatios;
-        const CopiedRuns runs = runOnCopies(pristine, kMillionRuns, [&](const std::string& name) {
-            const FloorRun floor = loadFloor(workspace().file(name + ".db"));
+        std::vector<double> floorWalls, floorProcessors, importWalls, importProcessors;
+        const CopiedRuns runs = runOnCopies(pristine, kRowRounds, [&](const std::string& name) {
+            // The converted tree is not needed any more: only the database is read.
+            std::filesystem::remove_all(workspace().file(name));
+            const std::string converted = workspace().file(name + ".db");
+            const FloorRun floor = loadFloor(converted);
             floorWalls.push_back(floor.wall);
             floorProcessors.push_back(floor.processor);
+            if (shell.empty()) return;
+            const ProgramRun import = runImport(shell, exportForImport(shell, converted, name));
+            importWalls.push_back(import.wall);
+            importProcessors.push_back(import.processor);
         });
-        for (std::size_t i = 0; i < runs.programs.size(); ++i) wallRatios.push_back(runs.programs[i].wall / floorWalls[i]);
-        const double programWall = median(wallsOf(runs.programs));
+        const std::vector<double> programWalls = wallsOf(runs.programs);
         const double programProcessor = median(processorsOf(runs.programs));
-        state.SetIterationTime(programWall);
+        state.SetIterationTime(median(programWalls));
         state.counters["rows"] = static_cast<double>(sample::sampleRowCount(options));
-        state.counters["program_wall_s"] = programWall;
+        state.counters["program_wall_s"] = median(programWalls);
         state.counters["floor_wall_s"] = median(floorWalls);
-        state.counters["wall_ratio"] = median(wallRatios);
-        state.counters["wall_ratio_min"] = *std::min_element(wallRatios.begin(), wallRatios.end());
-        state.counters["wall_ratio_max"] = *std::max_element(wallRatios.begin(), wallRatios.end());
+        ratioCounters(state, "wall_ratio", programWalls, floorWalls);
         state.counters["program_cpu_s"] = programProcessor;
         state.counters["floor_cpu_s"] = median(floorProcessors);
         state.counters["floor_cpu_ratio"] = programProcessor / median(floorProcessors);
+        if (!importWalls.empty()) {
+            state.counters["import_wall_s"] = median(importWalls);
+            state.counters["import_cpu_s"] = median(importProcessors);
+            ratioCounters(state, "import_ratio", programWalls, importWalls);
+        }
         state.counters["peak_rss_mb"] = peakMegabytesOf(runs.programs);
+        state.counters["load_start"] = loadAtStart;
         state.counters["load"] = loadAverage();
     }
     std::filesystem::remove_all(workspace().file(pristine));
 }
+
+void BM_ConvertMillionRows(benchmark::State& state) { measureRows(state, kMillionRows, "million"); }
 BENCHMARK(BM_ConvertMillionRows)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same at ten million rows (--large), when the disk has room for it.
+void BM_ConvertTenMillionRows(benchmark::State& state) {
+    if (freeBytesAt(workspace().path()) < kTenMillionRowsDisk) {
+        state.SkipWithError("too little free disk for ten million rows");
+        return;
+    }
+    measureRows(state, kTenMillionRows, "tenmillion");
+}
 
 // The runs of the files sample by their number of added versions, for the marginal cost.
 std::map<int, CopiedRuns>& fileRuns() {
@@ -653,8 +849,11 @@ void BM_ConvertFiles(benchmark::State& state) {
     for (auto _ : state) {
         const CopiedRuns runs = runOnCopies(name, kFileRuns, nullptr);
         fileRuns()[versions] = runs;
+        // Every run is held against the median of the copies: one copy slowed by other work on
+        // the disk moves no run's ratio.
+        const double copy = median(runs.copies);
         std::vector<double> copyRatios;
-        for (std::size_t i = 0; i < runs.programs.size(); ++i) copyRatios.push_back(runs.programs[i].wall / runs.copies[i]);
+        for (const ProgramRun& run : runs.programs) copyRatios.push_back(run.wall / copy);
         const double wall = median(wallsOf(runs.programs));
         const double processor = median(processorsOf(runs.programs));
         const double peak = peakMegabytesOf(runs.programs);
@@ -662,7 +861,7 @@ void BM_ConvertFiles(benchmark::State& state) {
         state.counters["files"] = files;
         state.counters["program_wall_s"] = wall;
         state.counters["program_cpu_s"] = processor;
-        state.counters["copy_wall_s"] = median(runs.copies);
+        state.counters["copy_wall_s"] = copy;
         state.counters["copy_ratio"] = median(copyRatios);
         state.counters["files_per_s"] = files / wall;
         state.counters["peak_rss_mb"] = peak;
@@ -726,8 +925,8 @@ void BM_MemoryVersions(benchmark::State& state) {
     measurePeaks(state, fewer, "10k", more, "100k");
 }
 
-// The memory cases are registered only when the command line asks for them with --large,
-// which is taken out of it.
+// The large cases (ten million rows, 100,000 stored versions, memory) are registered only
+// when the command line asks for them with --large, which is taken out of it.
 void registerLargeCases(int& argc, char** argv) {
     int kept = 1;
     bool large = false;
@@ -740,7 +939,9 @@ void registerLargeCases(int& argc, char** argv) {
     }
     argc = kept;
     if (!large) return;
-    for (auto* registered : {benchmark::RegisterBenchmark("BM_MemoryRows", &BM_MemoryRows),
+    for (auto* registered : {benchmark::RegisterBenchmark("BM_ConvertFiles", &BM_ConvertFiles)->Arg(kMostVersions),
+                             benchmark::RegisterBenchmark("BM_ConvertTenMillionRows", &BM_ConvertTenMillionRows),
+                             benchmark::RegisterBenchmark("BM_MemoryRows", &BM_MemoryRows),
                              benchmark::RegisterBenchmark("BM_MemoryVersions", &BM_MemoryVersions)}) {
         registered->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
@@ -749,6 +950,11 @@ void registerLargeCases(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // SQLite in this process as the SQL client sets it in the program, without its count of the
+    // memory it holds: the client's own setting comes too late here, after this process's first
+    // SQLite calls (the bare restore's database file is made before it connects). The floor runs
+    // so too.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     // The stand-in server of this build.
     setenv("STRATMIG_BINARY_DIR", STRATMIG_BENCH_BINARY_DIR, 0);
     registerLargeCases(argc, argv);

@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -38,7 +39,6 @@ namespace {
 constexpr unsigned kDefaultBufferSize = 0;
 // The decoder never sends: the XDR library's smallest buffer for its unused side.
 constexpr unsigned kUnusedBufferSize = 100;
-// Record marking: the last-fragment bit and the length of a fragment header.
 // An empty receive buffer larger than this is let go, so that one large record does not
 // keep its room for the life of the connection.
 constexpr size_t kKeptCapacity = 64 * 1024;
@@ -139,20 +139,14 @@ bool tcp_ClientConnection::needsBytes() {
 int tcp_ClientConnection::receive() {
     if (peerEnded_) return 0;
     compact();
+    makeRoomForChunk();
     const int handle = SOCK::getHandle();
-    // Only the front record's part is held here, so the room stays below kMaxHeld.
-    const size_t held = received_.size();
-    const size_t wanted = held + kReceiveChunk;
-    if (received_.capacity() < wanted) {
-        received_.reserve(std::max(wanted, std::min(2 * received_.capacity(), kMaxHeld)));
-    }
-    received_.resize(wanted);
     ssize_t got;
     do {
-        got = ::recv(handle, received_.data() + held, kReceiveChunk, MSG_DONTWAIT);
+        got = ::recv(handle, received_.get() + receivedEnd_, kReceiveChunk, MSG_DONTWAIT);
     } while (got < 0 && errno == kSocketInterrupted);
-    received_.resize(held + static_cast<size_t>(std::max<ssize_t>(got, 0)));
     if (got > 0) {
+        receivedEnd_ += static_cast<size_t>(got);
         heard_ = true;
         return 0;
     }
@@ -172,6 +166,18 @@ int tcp_ClientConnection::receive() {
     return transportFailed();
 }
 
+void tcp_ClientConnection::makeRoomForChunk() {
+    // Only the front record's part is held here, so the room stays below kMaxHeld.
+    const size_t wanted = receivedEnd_ + kReceiveChunk;
+    if (receivedRoom_ >= wanted) return;
+    const size_t room = std::max(wanted, std::min(2 * receivedRoom_, kMaxHeld));
+    // Not value-initialised: no byte of the new room is cleared.
+    std::unique_ptr<char[]> larger(new char[room]);
+    if (receivedEnd_ > 0) std::memcpy(larger.get(), received_.get(), receivedEnd_);
+    received_ = std::move(larger);
+    receivedRoom_ = room;
+}
+
 int tcp_ClientConnection::serveBuffered() {
     if (writing_) return 0;
     size_t length = 0;
@@ -180,7 +186,7 @@ int tcp_ClientConnection::serveBuffered() {
     if (front == Front::kPartial && partialIsSpoilt()) {
         // Served as it is: its header fails to decode the same way again.
         front = Front::kWhole;
-        length = received_.size() - start_;
+        length = receivedEnd_ - start_;
     }
     if (front != Front::kWhole) {
         if (peerEnded_) return -1;
@@ -195,7 +201,7 @@ int tcp_ClientConnection::serveBuffered() {
     consumeRecord(length);
     if (writing_) return 0;
     if (frontRecord(&length) == Front::kWhole) return 1;
-    if (peerEnded_ && start_ == received_.size()) return -1;
+    if (peerEnded_ && start_ == receivedEnd_) return -1;
     updateDeadline();
     return 0;
 }
@@ -222,13 +228,13 @@ bool tcp_ClientConnection::registerClient() {
 }
 
 tcp_ClientConnection::Front tcp_ClientConnection::frontRecord(size_t* recordLength) {
-    const size_t end = received_.size();
+    const size_t end = receivedEnd_;
     if (start_ == end) return Front::kNothing;
     if (framed_ < start_) framed_ = start_;
     for (;;) {
         if (end - framed_ < kFragmentHeaderSize) return Front::kPartial;
         uint32_t word;
-        std::memcpy(&word, received_.data() + framed_, sizeof word);
+        std::memcpy(&word, received_.get() + framed_, sizeof word);
         word = ntohl(word);
         const size_t fragment = word & ~kLastFragment;
         if (framed_ - start_ + kFragmentHeaderSize + fragment > kMaxRecordBytes) {
@@ -244,10 +250,10 @@ tcp_ClientConnection::Front tcp_ClientConnection::frontRecord(size_t* recordLeng
 }
 
 bool tcp_ClientConnection::partialIsSpoilt() {
-    const size_t part = received_.size() - start_;
+    const size_t part = receivedEnd_ - start_;
     if (partialHeaderGood_ || part < 2 * triedPartial_) return false;
     triedPartial_ = part;
-    restartDecoder(received_.size());
+    restartDecoder(receivedEnd_);
     RequestHeader header;
     inStream_->clearFlags();
     if (!xdrrec_skiprecord(&in_)) return false;
@@ -275,16 +281,18 @@ void tcp_ClientConnection::consumeRecord(size_t length) {
     triedPartial_ = 0;
     partialHeaderGood_ = false;
     partialSinceSet_ = false;
-    if (start_ == received_.size()) compact();
+    if (start_ == receivedEnd_) compact();
 }
 
 void tcp_ClientConnection::compact() {
     if (start_ == 0) return;
-    received_.erase(received_.begin(), received_.begin() + static_cast<long>(start_));
+    receivedEnd_ -= start_;
+    if (receivedEnd_ > 0) std::memmove(received_.get(), received_.get() + start_, receivedEnd_);
     framed_ -= start_;
     start_ = 0;
-    if (received_.empty() && received_.capacity() > kKeptCapacity) {
-        ReceivedBytes().swap(received_);
+    if (receivedEnd_ == 0 && receivedRoom_ > kKeptCapacity) {
+        received_.reset();
+        receivedRoom_ = 0;
     }
 }
 
@@ -297,7 +305,7 @@ int tcp_ClientConnection::readRecordData(void* self, void* buffer, int length) {
         return -1;
     }
     const size_t n = std::min(available, static_cast<size_t>(length));
-    std::memcpy(buffer, connection->received_.data() + connection->fed_, n);
+    std::memcpy(buffer, connection->received_.get() + connection->fed_, n);
     connection->fed_ += n;
     return static_cast<int>(n);
 }
@@ -422,7 +430,7 @@ void tcp_ClientConnection::updateDeadline() {
     if (state_ == kOpen && writing_) {
         wanted = true;
         due = queuedSince_ + (stopsServer_ ? lingerTime() : Implementation::timeout(*owner_));
-    } else if (state_ == kOpen && start_ < received_.size()) {
+    } else if (state_ == kOpen && start_ < receivedEnd_) {
         if (!partialSinceSet_) {
             partialSince_ = Timer_Queue::currentTime();
             partialSinceSet_ = true;

@@ -35,8 +35,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <new>
-#include <utility>
 #include <vector>
 
 class Implementation;
@@ -111,7 +109,7 @@ public:
 
     int state() const { return state_; }
     // The bytes the connection holds in memory for its peer: received and queued ones.
-    size_t heldBytes() const { return received_.capacity() + output_.capacity(); }
+    size_t heldBytes() const { return receivedRoom_ + output_.capacity(); }
     // The silence time-out of implementation (kSilenceSetting).
     static TimeValue silenceTimeout(Implementation& implementation);
 
@@ -129,6 +127,8 @@ private:
 
     // Receives what the socket holds, at most one chunk: 0, or -1 when the read failed.
     int receive();
+    // Makes room for one chunk after the received bytes, when less is left.
+    void makeRoomForChunk();
     // Whether more bytes are needed before a request can be served.
     bool needsBytes();
     // A record too large was announced: ERROR 120094 logged; -1.
@@ -179,32 +179,16 @@ private:
     bool stopsServer_ = false;
     int refuseUnregistered_ = 0;
 
-    // Growing it before a read leaves the new room as it is: the read fills it, and clearing
-    // the 32 KiB of a read's room cost as much as serving the request.
-    template <class T>
-    struct UnclearedAllocator : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = UnclearedAllocator<U>;
-        };
-        UnclearedAllocator() = default;
-        template <class U>
-        UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
-        template <class U>
-        void construct(U* at) noexcept {
-            ::new (static_cast<void*>(at)) U;
-        }
-        template <class U, class... Values>
-        void construct(U* at, Values&&... values) {
-            ::new (static_cast<void*>(at)) U(std::forward<Values>(values)...);
-        }
-    };
-    using ReceivedBytes = std::vector<char, UnclearedAllocator<char>>;
-
-    ReceivedBytes received_;      // received bytes; the next request starts at start_
+    // The received bytes: a plain buffer of receivedRoom_ bytes, filled up to receivedEnd_
+    // (what lies beyond is never cleared: the next read fills it); the next request starts at
+    // start_. Room for a read is made only when too little is left, and a large buffer is let
+    // go once it is empty.
+    std::unique_ptr<char[]> received_;
+    size_t receivedRoom_ = 0;
+    size_t receivedEnd_ = 0;
     size_t start_ = 0;
     size_t framed_ = 0;           // the front record's fragments are framed up to framed_
-    size_t fed_ = 0;              // the decoder has been given received_ up to fed_
+    size_t fed_ = 0;              // the decoder has been given the received bytes up to fed_
     size_t feedLimit_ = 0;        // and may be given it up to feedLimit_
     bool ranOut_ = false;         // the decoder wanted bytes beyond feedLimit_
     size_t triedPartial_ = 0;     // the partial record's size at the last decoding try

@@ -69,6 +69,7 @@ tcp_ServerConnection::~tcp_ServerConnection() {
 }
 
 int tcp_ServerConnection::call(PendingRequest& pending) {
+    period_ = callTimeout();
     for (;;) {
         if ((pending.flags & PendingRequest::kRetrying) != 0) auth_.init();
         pending.state = PendingRequest::kSending;
@@ -225,10 +226,9 @@ int tcp_ServerConnection::receiveSome(char* bytes, uint32_t count) {
 }
 
 int tcp_ServerConnection::waitForData() {
-    const TimeValue period = callTimeout();
     int silentPeriods = 0;
     for (;;) {
-        const int ready = waiter().waitForInput(getHandle(), period);
+        const int ready = waiter().waitForInput(getHandle(), period_);
         if (ready > 0) {
             if (silentPeriods > 0) Messenger::report(Message::info(120061) << implementationName());
             return 0;

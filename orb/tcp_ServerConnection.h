@@ -18,7 +18,8 @@
 // record.
 //
 // Every socket read first waits for data in periods of the call time-out (ZQ_orb_timeout for
-// the implementation's host): each period without data reports MESSAGE 120060, and data that
+// the implementation's host, looked up once at the start of each call, so that a changed
+// setting takes effect at the next call): each period without data reports MESSAGE 120060, and data that
 // arrives after such a period MESSAGE 120061, both through the messenger; the wait itself has
 // no limit, unless the program's wait hook gives it up (orb/ORB_Scheduler.h). A server that closes the connection (or a failing socket) gives error code 4, and
 // the request queue makes a new connection.
@@ -37,6 +38,7 @@
 #include "orb/OBID.h"
 #include "orb/SOCK_Stream.h"
 #include "orb/ServerConnection.h"
+#include "orb/TimeValue.h"
 
 #include <memory>
 #include <vector>
@@ -88,7 +90,7 @@ private:
     // The read callback: waits for data, then one recv of at most count bytes. The bytes
     // received, or -1 (error code 4 for a closed or failing socket, 2 for a failed wait).
     int receiveSome(char* bytes, uint32_t count);
-    // Waits for data in periods of the call time-out: 0, or -1 with the error code 2.
+    // Waits for data in periods of the call time-out (period_): 0, or -1 with the error code 2.
     int waitForData();
     // Reads the closing record and appends the server's messages to the current stack.
     void readServerErrors();
@@ -101,6 +103,8 @@ private:
     size_t inboxStart_ = 0;
     size_t inboxEnd_ = 0;
     OBID target_;
+    // The call time-out of the call under way, the period of every wait for data in it.
+    TimeValue period_;
     int commandLineSent_ = 0;
     long probeInterval_;
     StopWatch watch_;

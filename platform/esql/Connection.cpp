@@ -5,18 +5,16 @@
 #include "platform/esql/ConnectString.h"
 #include "platform/esql/DatabaseFile.h"
 #include "platform/esql/Descriptor.h"
+#include "platform/esql/DirectorySync.h"
 #include "platform/esql/SqlCode.h"
 #include "platform/esql/StatementCache.h"
 #include "platform/esql/StatementText.h"
 #include "platform/esql/SystemTables.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 
 namespace esql {
@@ -29,14 +27,22 @@ constexpr char kRollback[] = "ROLLBACK";
 constexpr char kSelectPrefix[] = "SELECT ";
 // The statement through which a real literal's text becomes the number SQLite makes of it.
 constexpr char kReadNumber[] = "SELECT ?1";
-// The journal mode of the engine's databases, and the sync mode of a connection in it.
+// The journal mode of the engine's databases.
 constexpr char kJournalMode[] = "PRAGMA journal_mode";
 constexpr char kWriteAheadLog[] = "wal";
+// A connection in the write-ahead log syncs nothing while it works (the log at its commits, the
+// log and the file at its checkpoints); its release turns syncing back on for its last
+// checkpoint, which syncs the log before it copies it and the file after, and then syncs the
+// file once more itself (see syncAll). A connection that ends without its release turns it back
+// on too, so that SQLite's checkpoint at its close syncs the file before it deletes the log.
+constexpr char kSyncNever[] = "PRAGMA synchronous = OFF";
 constexpr char kSyncAtCheckpoints[] = "PRAGMA synchronous = NORMAL";
-// A checkpoint copies the log into the file and syncs both. SQLite's default, every 1,000
-// pages of log, makes about 190 of them in a conversion of a million rows; every 10,000 pages
-// about 35, with a log of at most 40 MB at 4,096-byte pages. A longer log makes every page
-// read look further into the log's index.
+// A checkpoint copies the log into the file, and the log starts again from its beginning:
+// every 10,000 pages (SQLite's default is 1,000), six times in a conversion of a million rows,
+// with a log of at most 40 MB at 4,096-byte pages. A longer log makes every page read look
+// further into the log's index, and a log copied only at the release (360 MB at a million
+// rows) cost the kernel more time than the copies saved: its pages are new to the page cache,
+// where a log that starts again writes over pages already there.
 constexpr char kCheckpointInterval[] = "PRAGMA wal_autocheckpoint = 10000";
 
 // A prepared statement: what kind of statement it is and, for those that SQLite runs, its
@@ -98,15 +104,13 @@ bool inWriteAheadLog(sqlite3* db) {
     return wal;
 }
 
-// Syncs the directory that holds path, so that the file's name is on disk too: 0, or errno.
-int syncDirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int result = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return result;
+// SQLite counts the memory it holds under a lock of the whole process at every allocation and
+// release, some nine times a row of a restore; the client never reads the count. The setting
+// takes only before SQLite starts in the process (the first connection, in a program), and
+// changes nothing later.
+void stopMemoryCount() {
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    static_cast<void>(configured);
 }
 
 }  // namespace
@@ -128,6 +132,7 @@ std::unique_ptr<Connection> Connection::open(SQLCA& ca, const ConnectParameters&
         setResult(ca, SQL_DATABASE_UNUSABLE, refused);
         return nullptr;
     }
+    stopMemoryCount();
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time (esql.h): SQLite need not guard it.
     int rc = sqlite3_open_v2(real.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
@@ -160,12 +165,13 @@ std::unique_ptr<Connection> Connection::open(SQLCA& ca, const ConnectParameters&
         setSqliteResult(ca, nullptr, rc);
         return nullptr;
     }
-    // A commit in the write-ahead log is not synced: a crash may lose the last commits but
-    // leaves the file sound, and the release syncs what the connection wrote once (see
-    // syncAll); the checkpoints between sync too, and run rarely. Under another journal, a
-    // commit without its sync could spoil the file.
-    if (inWriteAheadLog(db) && (sqlite3_exec(db, kSyncAtCheckpoints, nullptr, nullptr, nullptr) != SQLITE_OK ||
-                                sqlite3_exec(db, kCheckpointInterval, nullptr, nullptr, nullptr) != SQLITE_OK)) {
+    // Nothing the connection writes in the write-ahead log is synced before its release,
+    // which syncs all of it (see syncAll): a power cut meanwhile may damage the file, which
+    // the run that was cut off leaves to be erased (docs/platform.md, Syncs). Under another
+    // journal every commit keeps SQLite's syncs.
+    connection->inLog_ = inWriteAheadLog(db);
+    if (connection->inLog_ && (sqlite3_exec(db, kSyncNever, nullptr, nullptr, nullptr) != SQLITE_OK ||
+                               sqlite3_exec(db, kCheckpointInterval, nullptr, nullptr, nullptr) != SQLITE_OK)) {
         setSqliteResult(ca, db, sqlite3_errcode(db));
         return nullptr;
     }
@@ -187,6 +193,7 @@ Connection::~Connection() {
     sqlite3_finalize(numberReader_);
     widths_.close();
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, kRollback, nullptr, nullptr, nullptr);
+    if (inLog_) sqlite3_exec(db_, kSyncAtCheckpoints, nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
 }
 
@@ -853,11 +860,15 @@ void Connection::rollback(SQLCA& ca, bool release) {
     }
 }
 
-// The log is copied into the file and emptied, both synced (SQLite syncs the log before a
-// checkpoint and the file after it), then the directory is synced: what the connection
-// committed is on disk when the release answers success.
+// With syncing on again, the log is synced, copied into the file and emptied, and the file
+// synced (SQLite syncs the log before a checkpoint copies it and the file after). The file is
+// then synced once more by the client itself, since a checkpoint that finds the whole log
+// copied already (by one that ran unsynced) syncs nothing, and last its directory: what the
+// connection committed is on disk when the release answers success.
 bool Connection::syncAll(SQLCA& ca) {
-    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    int rc = inLog_ ? sqlite3_exec(db_, kSyncAtCheckpoints, nullptr, nullptr, nullptr) : SQLITE_OK;
+    if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = syncFile();
     if (rc != SQLITE_OK) {
         setSqliteResult(ca, db_, rc);
         return false;
@@ -870,6 +881,15 @@ bool Connection::syncAll(SQLCA& ca) {
         return false;
     }
     return true;
+}
+
+// The database file synced through SQLite's own file layer, as its commits and checkpoints
+// sync it.
+int Connection::syncFile() {
+    sqlite3_file* file = nullptr;
+    int rc = sqlite3_file_control(db_, nullptr, SQLITE_FCNTL_FILE_POINTER, &file);
+    if (rc != SQLITE_OK || file == nullptr || file->pMethods == nullptr) return rc;
+    return file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
 }
 
 // SQLite ends the transaction by itself after some errors; a new one is opened at once. The

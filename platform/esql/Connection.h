@@ -101,12 +101,16 @@ private:
     bool begin(SQLCA& ca);
     // Puts what the connection committed on disk, at its release; false with the area set.
     bool syncAll(SQLCA& ca);
+    // Syncs the database file: SQLite's result code.
+    int syncFile();
     void reopenWhenEnded(SQLCA& ca);
     void closeAllCursors();
     Prepared* find(SQLCA& ca, SqlStatementNumber number);
     Cursor* findCursor(SQLCA& ca, const char* name);
 
     sqlite3* db_;
+    // The database keeps a write-ahead log: the connection syncs nothing before its release.
+    bool inLog_ = false;
     bool released_ = false;
     // Definition statements ran since the last commit; their widths are not read yet.
     bool definitionsPending_ = false;

@@ -18,9 +18,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 // The file's names apart from those of the other files compiled in one unit with it.
 namespace tcp_implementation_test {
@@ -194,6 +196,79 @@ TEST_F(TcpServingTest, ARequestInSeveralFragmentsIsServedOnceItsLastFragmentArri
     ASSERT_TRUE(answer.good);
     EXPECT_EQ(answer.header.xid, wire::kXid);
     EXPECT_EQ(answer.result, 5);
+}
+
+// The fixture's object call touch(n) behind `notices` notices {target, released}: a request of
+// about 32 bytes a notice. Its answer is n - 37.
+std::string touchBehindNotices(int notices, uint32_t xid, uint32_t n = 42) {
+    std::string request = requestWithXid(wire::kMessageStart, xid) + wordHex(static_cast<uint32_t>(notices));
+    for (int i = 0; i < notices; ++i) request += wire::kTarget + "00000000";
+    const std::string call = requestWithXid(wire::kObjectCallRequest, xid);
+    // The call's own part after its one notice, its last word the argument n.
+    const std::string own = call.substr(wire::kMessageStart.size() + 8 + wire::kTarget.size() + 8);
+    return request + own.substr(0, own.size() - 8) + wordHex(n);
+}
+
+// A request several times the size of one read, sent in pieces that each take a read of their
+// own: the received bytes grow to hold it, it is served whole, and the room goes with it.
+TEST_F(TcpServingTest, ARequestLargerThanTheReceiveBufferArrivingOverSeveralReadsIsServed) {
+    constexpr size_t kPiece = 10000;
+    const Bytes bytes = bytesOf(recordOf(touchBehindNotices(10000, 31, 50)));
+    ASSERT_GT(bytes.size(), 8 * tcp_ClientConnection::kReceiveChunk);
+    auto client = connect();
+    auto* connection = dynamic_cast<tcp_ClientConnection*>(listener->client(0));
+    ASSERT_NE(connection, nullptr);
+    size_t mostHeld = 0;
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+        const size_t end = std::min(bytes.size(), at + kPiece);
+        ASSERT_TRUE(client->sendHex(hexOf(Bytes(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(end)))));
+        if (end == bytes.size()) break;
+        ASSERT_TRUE(readable(connection->getHandle(), kPatienceMs));
+        servePasses(1);
+        ASSERT_EQ(listener->clientCount(), 1) << "closed after " << end << " bytes";
+        mostHeld = std::max(mostHeld, connection->heldBytes());
+    }
+    serveUntil([&] { return readable(client->fd(), 0); });
+    const Answer answer = readAnswer(*client);
+    ASSERT_TRUE(answer.good);
+    EXPECT_EQ(answer.header.xid, 31u);
+    EXPECT_EQ(answer.result, 13);
+    EXPECT_GE(mostHeld, bytes.size() - kPiece);
+    ASSERT_EQ(listener->clientCount(), 1);
+    EXPECT_LT(connection->heldBytes(), tcp_ClientConnection::kReceiveChunk);
+    // And the connection serves the next request from the start of its buffer.
+    EXPECT_EQ(call(*client, requestWithXid(wire::kObjectCallRequest, 32)).header.xid, 32u);
+}
+
+// Small requests of several sizes sent together, more than one read takes: those that straddle
+// two reads are joined, and each is served once, in order, with its own argument.
+TEST_F(TcpServingTest, ManySmallRequestsSentTogetherAreEachServedInOrder) {
+    constexpr int kRequests = 1000;
+    constexpr int kMostNotices = 4;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i) {
+        requests += recordOf(touchBehindNotices(i % (kMostNotices + 1), 1000 + i, 100 + i));
+    }
+    ASSERT_GT(requests.size() / 2, 4 * tcp_ClientConnection::kReceiveChunk);
+    auto client = connect();
+    const int before = listener->requestCount();
+    ASSERT_TRUE(client->sendHex(requests));
+    std::vector<uint32_t> xids;
+    std::vector<int> results;
+    serveUntil([&] {
+        while (readable(client->fd(), 0) && static_cast<int>(xids.size()) < kRequests) {
+            const Answer answer = readAnswer(*client);
+            xids.push_back(answer.header.xid);
+            results.push_back(answer.result);
+        }
+        return static_cast<int>(xids.size()) == kRequests || listener->clientCount() == 0;
+    });
+    EXPECT_EQ(listener->requestCount() - before, kRequests);
+    ASSERT_EQ(xids.size(), static_cast<size_t>(kRequests));
+    for (int i = 0; i < kRequests; ++i) {
+        EXPECT_EQ(xids[i], static_cast<uint32_t>(1000 + i));
+        EXPECT_EQ(results[i], 100 + i - 37);
+    }
 }
 
 TEST_F(TcpServingTest, AnInfoNoticeIsOneRecordAndTheReplyFollowsWithItsErrorList) {

@@ -8,8 +8,14 @@
 #include "orb/ORB_open.h"
 #include "orb/tcp_ServerConnection.h"
 
+#include <poll.h>
+
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
 
 // The file's names apart from those of the other files compiled in one unit with it.
 namespace tcp_server_connection_test {
@@ -318,6 +324,59 @@ TEST_F(TcpTest, ASilentServerIsReportedPerPeriodUntilItAnswers) {
     EXPECT_EQ(messenger.countOf(120060), kSilentPeriods);
     EXPECT_EQ(messenger.countOf(120061), 1);
     EXPECT_EQ(errors().count(), 0);
+}
+
+// Waits as the built-in waiter does (a poll of the socket for the period), noting the period
+// of every wait; runs beforeFirst just before its first wait.
+class NotingWaiter : public ServerConnection::Waiter {
+public:
+    int waitForInput(int socket, const TimeValue& period) override {
+        if (periods.empty() && beforeFirst) beforeFirst();
+        periods.push_back(period.milliseconds());
+        ++waits;
+        pollfd waiting{socket, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(period.milliseconds()));
+        return ready > 0 ? 1 : ready;
+    }
+    std::function<void()> beforeFirst;
+    std::vector<long> periods;  // the calling thread's
+    std::atomic<int> waits{0};  // read by the server's thread
+};
+
+// The call time-out is looked up when a call starts: a setting changed while the call waits for
+// its reply gives the period of the next call's waits, not of the waits left in this one.
+TEST_F(TcpTest, EveryWaitOfACallTakesTheTimeOutSetWhenTheCallStarted) {
+    configuration.put("ZQ_orb_timeout", "4000");
+    NotingWaiter waiter;
+    waiter.beforeFirst = [&] { configuration.put("ZQ_orb_timeout", "5000"); };
+    ServerConnection::setWaiter(&waiter);
+    FakeTcpServer server(1, [&](TcpSession& session, int) {
+        SeenRequest request;
+        if (!session.readRequest(request)) return;
+        // The reply in two pieces, the second once the client waits for it.
+        const Bytes reply = framedRecords({acceptedReply(request.xid, kSevenOk), kNoErrors});
+        const auto half = static_cast<long>(reply.size() / 2);
+        session.sendRaw(Bytes(reply.begin(), reply.begin() + half));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (waiter.waits < 2 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        session.sendRaw(Bytes(reply.begin() + half, reply.end()));
+        answerSevenOk(session, 1);
+    });
+    serve("tcp", server.port());
+
+    TouchCall first(42);
+    ASSERT_EQ(first.invoke(), 0);
+    const std::vector<long> firstWaits = waiter.periods;
+    ASSERT_GE(firstWaits.size(), 2u);
+    EXPECT_EQ(firstWaits, std::vector<long>(firstWaits.size(), 4000));
+    TouchCall second(42);
+    ASSERT_EQ(second.invoke(), 0);
+    ASSERT_GT(waiter.periods.size(), firstWaits.size());
+    EXPECT_EQ(waiter.periods.back(), 5000);
+    EXPECT_EQ(second.result.value, 7);
+    server.finish();
 }
 
 TEST_F(TcpTest, ARejectedReplyIsRetriedWithAFreshCredentialAndTheSameTransactionId) {

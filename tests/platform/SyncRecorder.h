@@ -1,7 +1,9 @@
 // A SQLite file layer for tests that must see when database files are written and synced: it
 // stands in front of SQLite's default one, made the default while a SyncRecorder lives, and
 // notes every write and sync of every file with the kind of file ("database", "log" for the
-// write-ahead log, "journal", "other"), in order. It can make the syncs of one kind fail.
+// write-ahead log, "journal", "other"), in order. The client's directory syncs
+// (platform/esql/DirectorySync.h) go through it too, noted as "sync directory". It can make the
+// syncs of one kind fail.
 //
 //     platformtest::SyncRecorder recorder;
 //     ... connect, write, commit, release ...
@@ -10,9 +12,14 @@
 // One recorder at a time; the main thread only.
 #pragma once
 
+#include "platform/esql/DirectorySync.h"
+
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <string>
 #include <vector>
@@ -39,8 +46,10 @@ public:
         };
         current() = this;
         sqlite3_vfs_register(&vfs_, 1);
+        previousSyncer_ = esql::setDirectorySyncer(&syncDirectory);
     }
     ~SyncRecorder() {
+        esql::setDirectorySyncer(previousSyncer_);
         sqlite3_vfs_unregister(&vfs_);
         current() = nullptr;
     }
@@ -60,7 +69,8 @@ public:
         return -1;
     }
     void clear() { events_.clear(); }
-    // The syncs of files of that kind fail with a disk error from now on ("" for none).
+    // The syncs of files of that kind ("directory" for the directory syncs) fail with a disk
+    // error from now on ("" for none).
     void failSyncsOf(const std::string& kind) { failing_ = kind; }
 
 private:
@@ -111,12 +121,23 @@ private:
         return real(f)->pMethods->xSync(real(f), flags);
     }
 
+    static int syncDirectory(const std::string& directory) {
+        current()->events_.push_back("sync directory");
+        if (current()->failing_ == "directory") return EIO;
+        const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return errno;
+        const int result = ::fsync(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        return result;
+    }
+
     static const sqlite3_io_methods kMethods;
 
     sqlite3_vfs* real_;
     sqlite3_vfs vfs_;
     std::vector<std::string> events_;
     std::string failing_;
+    esql::DirectorySyncer previousSyncer_ = nullptr;
 };
 
 inline const sqlite3_io_methods SyncRecorder::kMethods = {

@@ -1,7 +1,8 @@
-// When the client puts a database on disk: a commit in the write-ahead log is not synced, the
-// release of the connection copies the log into the file and syncs both before it answers,
-// and a release whose sync fails says so. A database under another journal keeps its syncs
-// at every commit.
+// When the client puts a database on disk: a connection in the write-ahead log syncs nothing
+// while it works, the release of the connection syncs the log, copies it into the file, syncs
+// the file and then its directory before it answers, and a release whose sync fails says so.
+// A connection ended without its release syncs the file before its log goes. A database
+// under another journal keeps its syncs at every commit.
 #include "tests/platform/EsqlFixture.h"
 #include "tests/platform/SyncRecorder.h"
 #include "tests/support/RunProgram.h"
@@ -9,6 +10,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -45,31 +48,32 @@ protected:
 
 }  // namespace
 
-TEST_F(EsqlSyncTest, CommitsAreNotSyncedAndTheReleaseSyncsTheLogThenTheFile) {
-    // The log's header is synced once when the log begins; the commits after it sync nothing,
-    // nor do checkpoints before 10,000 pages of log (SQLite's default makes one at 1,000).
+TEST_F(EsqlSyncTest, NothingIsSyncedBeforeTheReleaseSyncsTheLogThenTheFileThenItsDirectory) {
+    // Not even the log's header when the log begins, nor a checkpoint before 10,000 pages of
+    // log (SQLite's default makes one at 1,000).
     recorder.clear();  // the database file's creation
     mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
-    commitRows(1);
-    EXPECT_LE(recorder.count("sync log"), 1);
-    recorder.clear();
-    commitRows(30);
+    commitRows(31);
     EXPECT_GT(recorder.count("write log"), 1500);
-    EXPECT_EQ(recorder.count("sync log"), 0);
-    EXPECT_EQ(recorder.count("sync database"), 0);
+    for (const char* kind : {"log", "database", "directory"}) EXPECT_EQ(recorder.count(std::string("sync ") + kind), 0);
     EXPECT_EQ(recorder.count("write database"), 0);  // still all in the log
 
     recorder.clear();
     release();
     EXPECT_EQ(ca.sqlcode, 0) << ca.sqlmessage;
     EXPECT_EQ(ca.connection, nullptr);
-    // The log is synced, copied into the file, and the file synced after the last write.
+    // The log is synced, copied into the file, the file synced after the last write, and its
+    // directory after that, the last of all.
     const int logSynced = recorder.last("sync log");
+    const int lastWrite = recorder.last("write database");
     const int fileSynced = recorder.last("sync database");
+    const int directorySynced = recorder.last("sync directory");
     ASSERT_GE(logSynced, 0);
     ASSERT_GE(fileSynced, 0);
-    EXPECT_LT(logSynced, recorder.last("write database"));
-    EXPECT_LT(recorder.last("write database"), fileSynced);
+    EXPECT_LT(logSynced, lastWrite);
+    EXPECT_LT(lastWrite, fileSynced);
+    EXPECT_LT(fileSynced, directorySynced);
+    EXPECT_EQ(directorySynced, static_cast<int>(recorder.events().size()) - 1);
     EXPECT_LE(sizeOf(database + "-wal"), 0);  // emptied or gone: every row is in the file
     EXPECT_EQ(testsupport::sqlite3Output(database, "SELECT count(*) FROM t"), "31\n");
 }
@@ -90,16 +94,40 @@ TEST_F(EsqlSyncTest, TheReleaseEmptiesTheLogWhileAnotherConnectionIsOpen) {
     EXPECT_EQ(testsupport::sqlite3Output(database, "SELECT count(*) FROM t"), "5\n");
 }
 
+// A checkpoint that finds the whole log copied into the file already syncs nothing: the release
+// syncs the file all the same (here the log was copied, unsynced, by a checkpoint of the
+// connection's own before the release).
+TEST_F(EsqlSyncTest, TheReleaseSyncsTheFileWhenTheLogWasCopiedAlready) {
+    mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
+    commitRows(3);
+    mustExec("PRAGMA wal_checkpoint(PASSIVE)");
+    ASSERT_GT(recorder.count("write database"), 0);
+    recorder.clear();
+    release();
+    EXPECT_EQ(ca.sqlcode, 0) << ca.sqlmessage;
+    const int fileSynced = recorder.last("sync database");
+    ASSERT_GE(fileSynced, 0);
+    EXPECT_LT(fileSynced, recorder.last("sync directory"));
+}
+
 TEST_F(EsqlSyncTest, AReleaseWhoseSyncFailsFailsAndStillEndsTheConnection) {
-    for (const char* kind : {"log", "database"}) {
-        SCOPED_TRACE(kind);
+    const struct {
+        const char* kind;
+        std::string message;
+    } cases[] = {
+        {"log", "disk I/O error"},
+        {"database", "disk I/O error"},
+        {"directory", "cannot sync the directory of '" + dir.path() + "/repo.db': " + std::strerror(EIO)},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.kind);
         if (ca.connection == nullptr) connect();
         mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
         commitRows(3);
-        recorder.failSyncsOf(kind);
+        recorder.failSyncsOf(each.kind);
         release();
         EXPECT_LT(ca.sqlcode, 0);
-        EXPECT_NE(std::string(ca.sqlmessage).find("disk I/O error"), std::string::npos) << ca.sqlmessage;
+        EXPECT_NE(std::string(ca.sqlmessage).find(each.message), std::string::npos) << ca.sqlmessage;
         EXPECT_EQ(ca.connection, nullptr);
         recorder.failSyncsOf("");
         connect();
@@ -107,6 +135,21 @@ TEST_F(EsqlSyncTest, AReleaseWhoseSyncFailsFailsAndStillEndsTheConnection) {
         release();
         ASSERT_EQ(ca.sqlcode, 0) << ca.sqlmessage;
     }
+}
+
+// SQLite copies the log into the file when the last connection closes and then deletes the
+// log: the file is synced before that, as with syncing on.
+TEST_F(EsqlSyncTest, AConnectionEndedWithoutItsReleaseSyncsTheFileBeforeItsLogGoes) {
+    mustExec("CREATE TABLE t (n INTEGER, b BLOB)");
+    commitRows(3);
+    recorder.clear();
+    db_fini(&ca);
+    const int lastWrite = recorder.last("write database");
+    ASSERT_GE(lastWrite, 0);
+    EXPECT_LT(recorder.last("sync log"), lastWrite);
+    EXPECT_GT(recorder.last("sync database"), lastWrite);
+    EXPECT_EQ(sizeOf(database + "-wal"), -1);
+    EXPECT_EQ(testsupport::sqlite3Output(database, "SELECT count(*) FROM t"), "3\n");
 }
 
 TEST_F(EsqlSyncTest, ADatabaseUnderARollbackJournalSyncsEachCommit) {

@@ -1,12 +1,14 @@
 // The program stratmig on the sample 6.1 repository, traced with strace: what the run wrote into
 // the tree is synced (syncfs on the repository's file system) before the success line, the
-// directory of each rewritten file put in place is synced (fsync) after its rename, and no 6.1
-// file is deleted before both. A sync that fails (injected by strace) ends the run with status 1
+// directory of each rewritten file put in place is synced (fsync) after its rename, the
+// database's log, then the database file, then its directory are synced, and no 6.1 file is
+// deleted before all of them. A sync that fails (injected by strace) ends the run with status 1
 // and every 6.1 file kept.
 #include "tests/convert/app/StratmigRun.h"
 
 #include "tests/support/DirectoryTree.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +56,16 @@ long callOn(const std::vector<std::string>& lines, const std::string& call, std:
     return -1;
 }
 
+// The index of the last line before `before` that holds every text of parts, or -1.
+long lastLineWith(const std::vector<std::string>& lines, std::initializer_list<std::string> parts, long before) {
+    for (long i = before - 1; i >= 0; --i) {
+        bool all = true;
+        for (const std::string& part : parts) all = all && lines[i].find(part) != std::string::npos;
+        if (all) return i;
+    }
+    return -1;
+}
+
 class StratmigSyncTest : public StratmigTest {
 protected:
     void SetUp() override {
@@ -89,7 +101,7 @@ protected:
 TEST_F(StratmigSyncTest, WhatTheRunWroteIsOnDiskBeforeAnyOldFileIsDeleted) {
     const std::string trace = dir.file("trace");
     const ProgramResult run = tracedConvert(
-        "traced", {"-y", "-s", "4096", "-o", trace, "-e", "trace=syncfs,fsync,unlink,unlinkat,rename,renameat,renameat2"});
+        "traced", {"-y", "-s", "4096", "-o", trace, "-e", "trace=syncfs,fsync,fdatasync,unlink,unlinkat,rename,renameat,renameat2"});
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     ASSERT_EQ(removedFiles(run.errors), manifest.obsoleteFiles) << run.errors;
     const std::vector<std::string> lines = linesOf(testsupport::TempDir::read(trace));
@@ -105,10 +117,22 @@ TEST_F(StratmigSyncTest, WhatTheRunWroteIsOnDiskBeforeAnyOldFileIsDeleted) {
     const long directorySynced = lineWith(lines, {"fsync(", "<" + real + ">", ") = 0"}, placed);
     ASSERT_GT(directorySynced, placed) << testsupport::TempDir::read(trace);
     // Every 6.1 file deleted after both.
+    long firstDeletion = static_cast<long>(lines.size());
     for (const std::string& file : manifest.obsoleteFiles) {
         const long deleted = callOn(lines, "unlink", {file});
         EXPECT_GT(deleted, directorySynced) << file;
+        if (deleted >= 0) firstDeletion = std::min(firstDeletion, deleted);
     }
+    // And after the database's log, the database file and its directory were synced, in that
+    // order (fdatasync or fsync).
+    const fs::path database = fs::canonical(databaseFile("traced"));
+    const long fileSynced = lastLineWith(lines, {"sync(", "<" + database.string() + ">", ") = 0"}, firstDeletion);
+    ASSERT_GE(fileSynced, 0) << testsupport::TempDir::read(trace);
+    EXPECT_GE(lastLineWith(lines, {"sync(", "<" + database.string() + "-wal>", ") = 0"}, fileSynced), 0)
+        << testsupport::TempDir::read(trace);
+    const long folderSynced = lineWith(lines, {"fsync(", "<" + database.parent_path().string() + ">", ") = 0"}, fileSynced);
+    EXPECT_GT(folderSynced, fileSynced) << testsupport::TempDir::read(trace);
+    EXPECT_LT(folderSynced, firstDeletion) << testsupport::TempDir::read(trace);
 }
 
 TEST_F(StratmigSyncTest, AFileSystemThatCannotBeSyncedEndsTheRunWithEveryOldFileKept) {
