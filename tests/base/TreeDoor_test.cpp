@@ -223,6 +223,7 @@ TEST_F(TreeDoorTest, AnEntryIsEnteredAsAFolderOnlyWhereAFolderIs) {
 TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
     const std::string readOnly = dir.write("tree/read-only", "kept\n");
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    fs::create_directories(inTree("sub"));
     const TreeFolder reached = tree(true);
     const struct {
         const char* what;
@@ -233,6 +234,10 @@ TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
         {"a read-only file removed", [&] { return reached.entry("read-only").removeFile(); }, -1, {"SYSERR", "11027"}},
         {"a missing file removed", [&] { return reached.entry("none").removeFile(); }, -1, {"SYSERR", "11027"}},
         {"a missing file removed, missing ignored", [&] { return reached.entry("none").removeFile(1); }, 0, {}},
+        {"a read-only file removed, missing ignored", [&] { return reached.entry("read-only").removeFile(1); }, -1,
+         {"SYSERR", "11027"}},
+        {"a folder removed as a file, missing ignored", [&] { return reached.entry("sub").removeFile(1); }, -1,
+         {"SYSERR", "11027"}},
         {"a missing file renamed", [&] { return reached.entry("none").renameTo(reached.entry("other")); }, -1,
          {"SYSERR", "11028"}},
         {"a folder made over a file", [&] { return reached.entry("read-only").makeDirectory(); }, -1,
@@ -251,6 +256,30 @@ TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
     const std::string renamed = ExceptionHandler::instance().at(1).text().chars();
     EXPECT_NE(renamed.find(inTree("none")), std::string::npos) << renamed;
     EXPECT_NE(renamed.find(inTree("other")), std::string::npos) << renamed;
+    EXPECT_LT(renamed.find(inTree("none")), renamed.find(inTree("other"))) << "the old name first: " << renamed;
+}
+
+// A folder's mode is set on the folder at the name, never through a link there: a folder
+// elsewhere keeps its mode.
+TEST_F(TreeDoorTest, AFoldersModeIsSetThroughNoLinkAtItsName) {
+    const std::string elsewhere = dir.file("elsewhere");
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), inTree("link").c_str()), 0);
+    fs::create_directories(inTree("folder"));
+    const auto modeOf = [](const std::string& path) {
+        struct stat status;
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 07777;
+    };
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "reached" : "by path");
+        ASSERT_EQ(::chmod(inTree("folder").c_str(), 0700), 0);
+        EXPECT_EQ(tree(reached).entry("folder").setFolderMode(0751), 0);
+        EXPECT_EQ(modeOf(inTree("folder")), 0751u);
+        EXPECT_EQ(tree(reached).entry("link").setFolderMode(0755), -1);
+        EXPECT_EQ(modeOf(elsewhere), 0700u);
+    }
 }
 
 // A guard that has the doors give owners, recording the entries it could not be given to.

@@ -106,6 +106,12 @@ TEST_F(RepositoryTreeTest, AFolderLeadingOutsideIsRefusedNamingTheFolderOnTheWay
         ASSERT_EQ(joined(pushedSince(0)), "195080");
         EXPECT_EQ(ExceptionHandler::instance().at(0).severity(), ERROR);
         const std::string text = lastText();
+        // The folder first, then the repository directory, then where the folder leads.
+        EXPECT_EQ(text.rfind("The folder '" + c.linkAt + "' leads outside the repository directory '" + root() +
+                                 "', to '" + fs::canonical(outside() + "/elsewhere").string() + "'",
+                             0),
+                  0u)
+            << text;
         EXPECT_NE(text.find("'" + c.linkAt + "'"), std::string::npos) << text;
         EXPECT_NE(text.find("'" + root() + "'"), std::string::npos) << text;
         EXPECT_NE(text.find(fs::canonical(outside() + "/elsewhere").string()), std::string::npos) << text;
@@ -166,6 +172,14 @@ TEST_F(RepositoryTreeTest, ASiblingWhoseNameExtendsTheRepositoryDirectorysLiesOu
     EXPECT_EQ(joined(pushedSince(0)), "195080");
     EXPECT_EQ(std::distance(fs::recursive_directory_iterator(sibling), fs::recursive_directory_iterator()), 2)
         << "only proj and its BACKUP";
+}
+
+// A folder whose missing part climbs out is named up to the ".." that leaves the tree.
+TEST_F(RepositoryTreeTest, AFolderThatClimbsOutThroughAMissingPartIsNamedUpToItsWayOut) {
+    EXPECT_EQ(check(root() + "/missing/../../outside/new"), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_NE(lastText().find("The folder '" + root() + "/missing/..' leads outside"), std::string::npos)
+        << lastText();
 }
 
 // The entries of an accepted folder are taken on one look each; a link among them is still
@@ -327,6 +341,25 @@ TEST_F(RepositoryTreeTest, AFolderIsReachedThroughTheLinksThatStayInside) {
         EXPECT_EQ(std::string(folder.path().chars()), c.at + "/BACKUP");
     }
     EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// A chain of links is followed as far as the system follows one (40 links), and no further: the
+// link after fails as the system's own walk fails (ELOOP).
+TEST_F(RepositoryTreeTest, AChainOfLinksIsFollowedAsFarAsTheSystemFollowsOne) {
+    constexpr int kMostFollowed = 40;
+    const auto chain = [this](int at) { return root() + "/chain" + std::to_string(at); };
+    // The last link of the chain is absolute, which the kernel's walk beneath the root does not
+    // take: the chain is walked link by link.
+    link(root() + "/proj", chain(0));
+    for (int at = 1; at <= kMostFollowed; ++at) link("chain" + std::to_string(at - 1), chain(at));
+    TreeFolder folder;
+    ASSERT_EQ(RepositoryTree::reach(String((chain(kMostFollowed - 1) + "/BACKUP").c_str()), folder),
+              RepositoryTree::Reach::kReached);
+    EXPECT_EQ(inodeOf(folder), inodeOf(root() + "/proj/BACKUP"));
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_EQ(RepositoryTree::reach(String((chain(kMostFollowed) + "/BACKUP").c_str()), folder),
+              RepositoryTree::Reach::kRefused);
+    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195085");
 }
 
 // A folder not there yet is missing, also behind a link that stays inside; one behind a link that

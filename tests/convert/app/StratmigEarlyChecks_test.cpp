@@ -347,6 +347,22 @@ TEST_F(StratmigEarlyChecksTest, AFolderTheAccountMayNotWriteIntoOrSearchEndsTheR
     }
 }
 
+// The rights checked are those the run acts with (its effective account), not those of the
+// account that started it: a run whose real account is nobody while it acts as root passes the
+// check of a folder that only root may write into.
+TEST_F(StratmigEarlyChecksTest, TheRightsCheckedAreThoseTheRunActsWith) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root acts as itself with another real account";
+    const passwd* nobody = ::getpwnam("nobody");
+    const std::string setpriv = onPath("setpriv");
+    if (nobody == nullptr || setpriv.empty()) GTEST_SKIP() << "no setpriv or no account nobody";
+    const std::string db = databases();
+    const FolderMode onlyRoot(db, kReadOnly | fs::perms::owner_write);
+    bool prompted = false;
+    const TerminalProgram::Result result = runOnTerminal({"-d", db, "acme", repository()}, prompted, "",
+                                                         {setpriv, "--ruid=" + std::to_string(nobody->pw_uid)});
+    EXPECT_TRUE(prompted) << result.terminal << result.errors;
+}
+
 // A folder on a file system mounted read-only (here the folder mounted read-only over itself,
 // in a mount namespace of the run's own) is told as such.
 TEST_F(StratmigEarlyChecksTest, AFolderOnAReadOnlyFileSystemEndsTheRunBeforeThePassword) {
