@@ -30,8 +30,8 @@
 //     the floor's (goal at most 1.4), `import_ratio` to the import's (goal at most 1.0), each
 //     with its `_min` and `_max`; also the wall and processor times of all three and
 //     `floor_cpu_ratio`. Without the shell on PATH the import is left out, with a message.
-//     With --large the same at 10,000,000 rows added (it needs about 16 GB of disk at once,
-//     and is skipped with an error when the disk has less).
+//     With --large the same at 10,000,000 rows added (it holds some 8.5 GB of disk at its
+//     peak, and is skipped with an error when less than 12 GB are free).
 //   * files: the sample with 1,000 and with 10,000 deactivated file versions, each with its
 //     6.1 edit history, converted five times each; each run's input is a copy of the written
 //     sample made by `cp -a` and synced by `sync -f`, which is timed as the reference
@@ -114,9 +114,11 @@ constexpr int kRowPairs = 5;
 // each.
 constexpr int kRowRounds = 5;
 constexpr int kFileRuns = 5;
-// The disk the ten-million-row case needs at once: the sample and its copy (1.7 GB each), the
-// converted database with its log, the CSV files and the import's database with its log.
-constexpr double kTenMillionRowsDisk = 16e9;
+// The free disk the ten-million-row case asks for: at its peak it holds some 8.5 GB (the
+// sample, 1.7 GB; the converted database, 2.2 GB, with the floor's database and its log of as
+// much each; or the CSV files, 2 GB, with the import's database and its log), and the rest of
+// the machine keeps some room.
+constexpr double kTenMillionRowsDisk = 12e9;
 // The stock SQLite shell, whose import is the rows cases' second reference.
 constexpr char kShellName[] = "sqlite3";
 // A database's schema statements, tables (and anything else) before indexes.
@@ -795,7 +797,10 @@ void measureRows(benchmark::State& state, int added, const std::string& pristine
             floorWalls.push_back(floor.wall);
             floorProcessors.push_back(floor.processor);
             if (shell.empty()) return;
-            const ProgramRun import = runImport(shell, exportForImport(shell, converted, name));
+            const Import exported = exportForImport(shell, converted, name);
+            // Not needed for the import either: the disk holds one database fewer meanwhile.
+            removeRun(name);
+            const ProgramRun import = runImport(shell, exported);
             importWalls.push_back(import.wall);
             importProcessors.push_back(import.processor);
         });

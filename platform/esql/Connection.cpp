@@ -40,7 +40,7 @@ constexpr char kSyncAtCheckpoints[] = "PRAGMA synchronous = NORMAL";
 // A checkpoint copies the log into the file, and the log starts again from its beginning:
 // every 10,000 pages (SQLite's default is 1,000), six times in a conversion of a million rows,
 // with a log of at most 40 MB at 4,096-byte pages. A longer log makes every page read look
-// further into the log's index, and a log copied only at the release (360 MB at a million
+// further into the log's index, and a log copied only at the release (257 MB at a million
 // rows) cost the kernel more time than the copies saved: its pages are new to the page cache,
 // where a log that starts again writes over pages already there.
 constexpr char kCheckpointInterval[] = "PRAGMA wal_autocheckpoint = 10000";
