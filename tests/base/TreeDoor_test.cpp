@@ -66,6 +66,7 @@ protected:
     }
     void TearDown() override {
         TreeDoor::setBeforeChange(nullptr);
+        TreeDoor::setBeforeOwnerGiven(nullptr);
         ExceptionHandler::instance().clear();
     }
 
@@ -376,6 +377,74 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
         }
     }
     EXPECT_EQ(giving.notGiven, std::vector<std::string>{});
+    EXPECT_EQ(pushed(), std::vector<std::string>{});
+}
+
+// The account of a folder that the seam below puts where a new folder was made.
+constexpr uid_t kStranger = 12350;
+
+// What the seam below puts at a new entry's name once its owner is to be given, the entry made
+// moved aside to "<name>.aside": a link to linkTarget or, when it is empty, a folder of
+// kStranger's.
+struct OwnerSwap {
+    std::string linkTarget;
+    bool done = false;
+};
+
+OwnerSwap& ownerSwap() {
+    static OwnerSwap state;
+    return state;
+}
+
+void putAnotherInPlace(const TreeDoor& door) {
+    if (ownerSwap().done) return;
+    ownerSwap().done = true;
+    const std::string at(door.path().fullName());
+    ASSERT_EQ(::rename(at.c_str(), (at + ".aside").c_str()), 0);
+    if (!ownerSwap().linkTarget.empty()) {
+        ASSERT_EQ(::symlink(ownerSwap().linkTarget.c_str(), at.c_str()), 0);
+        return;
+    }
+    ASSERT_EQ(::mkdir(at.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(at.c_str(), kStranger, kStranger), 0);
+}
+
+// Another entry put at the new one's name before its owner is given: the file made gets the
+// owner through its descriptor, never through the link now at its name; a link at a new
+// folder's name is not followed (and the guard told), a folder another account put there is
+// left as it is.
+TEST_F(TreeDoorTest, AnEntryPutInPlaceOfTheNewOneBeforeItsOwnerIsGivenKeepsItsOwn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give what it makes to another account";
+    constexpr uid_t kTreeOwner = 12345;
+    constexpr gid_t kTreeGroup = 12345;
+    ASSERT_EQ(::chown(dir.file("tree").c_str(), kTreeOwner, kTreeGroup), 0);
+    const std::string elsewhere = dir.file("elsewhere");
+    fs::create_directories(elsewhere);
+    const auto ownerOf = [](const std::string& path) {
+        struct stat status;
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return status.st_uid;
+    };
+    const OwnerGivingGuard giving;
+    TreeDoor::setBeforeOwnerGiven(&putAnotherInPlace);
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "reached" : "by path");
+        const TreeFolder folder = tree(reached, &giving);
+        const std::string suffix = reached ? "1" : "2";
+        ownerSwap() = OwnerSwap{outside};
+        const TreeDoor::Made made = folder.entry(("new" + suffix).c_str()).make(0644);
+        ASSERT_GE(made.descriptor, 0);
+        ::close(made.descriptor);
+        EXPECT_EQ(ownerOf(inTree("new" + suffix + ".aside")), kTreeOwner);
+        ownerSwap() = OwnerSwap{elsewhere};
+        EXPECT_EQ(folder.entry(("linked" + suffix).c_str()).makeDirectory(), 0);
+        ownerSwap() = OwnerSwap{};
+        EXPECT_EQ(folder.entry(("other" + suffix).c_str()).makeDirectory(), 0);
+        EXPECT_EQ(ownerOf(inTree("other" + suffix)), kStranger);
+    }
+    EXPECT_EQ(ownerOf(outside), 0u);
+    EXPECT_EQ(ownerOf(elsewhere), 0u);
+    EXPECT_EQ(giving.notGiven, (std::vector<std::string>{"linked1", "linked2"}));
     EXPECT_EQ(pushed(), std::vector<std::string>{});
 }
 
