@@ -29,6 +29,15 @@ void beforeTreeDoorChange(const TreeDoor& door) {
     if (treeDoorHook() != nullptr) treeDoorHook()(door);
 }
 
+TreeDoor::Hook& ownerGivenHook() {
+    static TreeDoor::Hook hook = nullptr;
+    return hook;
+}
+
+void beforeOwnerGiven(const TreeDoor& door) {
+    if (ownerGivenHook() != nullptr) ownerGivenHook()(door);
+}
+
 // Whether a failed removal with error is no failure: FileOps' rule.
 bool treeDoorFailureIgnored(int error, int ignoreMissing, int quiet) {
     return quiet != 0 || (ignoreMissing != 0 && error == ENOENT);
@@ -138,6 +147,7 @@ void TreeDoor::giveOwner(int descriptor, const String& replaces) const {
         return;
     }
     if (made.st_uid == source.st_uid && made.st_gid == source.st_gid) return;
+    beforeOwnerGiven(*this);
     // The owner first: giving it clears a file's set-id bits, and the mode is then set anew.
     if (::fchown(descriptor, source.st_uid, source.st_gid) != 0 ||
         ::fchmod(descriptor, made.st_mode & kGivenModeMask) != 0) {
@@ -187,6 +197,7 @@ int TreeDoor::makeDirectory() const {
 }
 
 void TreeDoor::giveFolderOwner() const {
+    beforeOwnerGiven(*this);
     const int descriptor = ::openat(folder_.descriptor(), atName(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat made;
     // Only the folder this run made: one put in its place since is left as it is.
@@ -255,3 +266,5 @@ int TreeDoor::renameTo(const TreeDoor& to) const {
 }
 
 void TreeDoor::setBeforeChange(Hook hook) { treeDoorHook() = hook; }
+
+void TreeDoor::setBeforeOwnerGiven(Hook hook) { ownerGivenHook() = hook; }

@@ -144,6 +144,9 @@ public:
     // null for none.
     using Hook = void (*)(const TreeDoor& door);
     static void setBeforeChange(Hook hook);
+    // For tests: called with the door when an owner is to be given to its new entry, just before
+    // the new folder is opened to give it and just before the fchown; null for none.
+    static void setBeforeOwnerGiven(Hook hook);
 
 private:
     // Gives the new entry open as descriptor the owner of replaces (or of the folder), as above.

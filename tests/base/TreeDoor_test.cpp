@@ -66,6 +66,7 @@ protected:
     }
     void TearDown() override {
         TreeDoor::setBeforeChange(nullptr);
+        TreeDoor::setBeforeOwnerGiven(nullptr);
         ExceptionHandler::instance().clear();
     }
 
@@ -309,6 +310,8 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
     constexpr gid_t kTreeGroup = 12345;
     constexpr uid_t kFileOwner = 12346;
     constexpr gid_t kFileGroup = 12347;
+    constexpr uid_t kLinkOwner = 12348;
+    constexpr gid_t kLinkGroup = 12349;
     constexpr mode_t kNeverKept = S_ISUID | S_ISGID | S_ISVTX | S_IWOTH;
     const std::string folder = dir.file("tree");
     const std::string kept = dir.write("tree/kept", "6.1 bytes\n");
@@ -316,6 +319,12 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
     // Everyone writes the folder, and a folder made in it would take its group and that bit.
     ASSERT_EQ(::chmod(folder.c_str(), 02777), 0);
     ASSERT_EQ(::chown(kept.c_str(), kFileOwner, kFileGroup), 0);
+    // A link at a replaced name, with owners of its own, which say nothing of the tree's.
+    ASSERT_EQ(::symlink("kept", inTree("linked").c_str()), 0);
+    ASSERT_EQ(::lchown(inTree("linked").c_str(), kLinkOwner, kLinkGroup), 0);
+    // A file of the run's own account but of another group, which its replacement must take.
+    const std::string ownGroup = dir.write("tree/own", "6.1 bytes\n");
+    ASSERT_EQ(::chown(ownGroup.c_str(), ::geteuid(), kFileGroup), 0);
     const Umask open(0);
     const OwnerGivingGuard giving;
     const RecordingGuard keeping;
@@ -326,18 +335,25 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
         const char* replaces;  // null: a folder made
         uid_t owner;
         gid_t group;
+        mode_t mode;    // the permission bits made: those asked for, less the bits never kept
+        bool leftover;  // a file of the run's is at the entry's name already
     };
+    // Files are asked for with 0666, folders made with 0755 in a set-gid folder.
     const std::vector<Case> cases = {
-        {"a new file", &giving, "new", "", kTreeOwner, kTreeGroup},
-        {"a file to replace another", &giving, "kept.tmp", "kept", kFileOwner, kFileGroup},
-        {"a file to replace one that is not there", &giving, "gone.tmp", "gone", kTreeOwner, kTreeGroup},
-        {"a folder", &giving, "sub", nullptr, kTreeOwner, kTreeGroup},
-        {"a file without an owner given", &keeping, "mine", "kept", 0, kTreeGroup},
+        {"a new file", &giving, "new", "", kTreeOwner, kTreeGroup, 0664, false},
+        {"a file to replace another", &giving, "kept.tmp", "kept", kFileOwner, kFileGroup, 0664, false},
+        {"a file to replace another, over a leftover", &giving, "kept.tmp", "kept", kFileOwner, kFileGroup, 0664, true},
+        {"a file to replace one that is not there", &giving, "gone.tmp", "gone", kTreeOwner, kTreeGroup, 0664, false},
+        {"a file to replace a link", &giving, "linked.tmp", "linked", kTreeOwner, kTreeGroup, 0664, false},
+        {"a file to replace one of the run's account", &giving, "own.tmp", "own", ::geteuid(), kFileGroup, 0664, false},
+        {"a folder", &giving, "sub", nullptr, kTreeOwner, kTreeGroup, 0755, false},
+        {"a file without an owner given", &keeping, "mine", "kept", 0, kTreeGroup, 0666, false},
     };
     for (const bool reached : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (reached ? ", reached" : ", by path"));
             const TreeDoor door = tree(reached, c.guard).entry(c.entry);
+            if (c.leftover) dir.write(std::string("tree/") + c.entry, "left by a run that stopped\n");
             if (c.replaces == nullptr) {
                 ASSERT_EQ(door.makeDirectory(), 0);
             } else {
@@ -349,6 +365,7 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
             ASSERT_EQ(::lstat(inTree(c.entry).c_str(), &status), 0);
             EXPECT_EQ(status.st_uid, c.owner);
             EXPECT_EQ(status.st_gid, c.group);
+            EXPECT_EQ(status.st_mode & 07777, c.mode) << std::oct << status.st_mode;
             if (c.guard == &giving) {
                 EXPECT_EQ(status.st_mode & kNeverKept, 0u) << std::oct << status.st_mode;
             }
@@ -360,6 +377,74 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
         }
     }
     EXPECT_EQ(giving.notGiven, std::vector<std::string>{});
+    EXPECT_EQ(pushed(), std::vector<std::string>{});
+}
+
+// The account of a folder that the seam below puts where a new folder was made.
+constexpr uid_t kStranger = 12350;
+
+// What the seam below puts at a new entry's name once its owner is to be given, the entry made
+// moved aside to "<name>.aside": a link to linkTarget or, when it is empty, a folder of
+// kStranger's.
+struct OwnerSwap {
+    std::string linkTarget;
+    bool done = false;
+};
+
+OwnerSwap& ownerSwap() {
+    static OwnerSwap state;
+    return state;
+}
+
+void putAnotherInPlace(const TreeDoor& door) {
+    if (ownerSwap().done) return;
+    ownerSwap().done = true;
+    const std::string at(door.path().fullName());
+    ASSERT_EQ(::rename(at.c_str(), (at + ".aside").c_str()), 0);
+    if (!ownerSwap().linkTarget.empty()) {
+        ASSERT_EQ(::symlink(ownerSwap().linkTarget.c_str(), at.c_str()), 0);
+        return;
+    }
+    ASSERT_EQ(::mkdir(at.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(at.c_str(), kStranger, kStranger), 0);
+}
+
+// Another entry put at the new one's name before its owner is given: the file made gets the
+// owner through its descriptor, never through the link now at its name; a link at a new
+// folder's name is not followed (and the guard told), a folder another account put there is
+// left as it is.
+TEST_F(TreeDoorTest, AnEntryPutInPlaceOfTheNewOneBeforeItsOwnerIsGivenKeepsItsOwn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give what it makes to another account";
+    constexpr uid_t kTreeOwner = 12345;
+    constexpr gid_t kTreeGroup = 12345;
+    ASSERT_EQ(::chown(dir.file("tree").c_str(), kTreeOwner, kTreeGroup), 0);
+    const std::string elsewhere = dir.file("elsewhere");
+    fs::create_directories(elsewhere);
+    const auto ownerOf = [](const std::string& path) {
+        struct stat status;
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return status.st_uid;
+    };
+    const OwnerGivingGuard giving;
+    TreeDoor::setBeforeOwnerGiven(&putAnotherInPlace);
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "reached" : "by path");
+        const TreeFolder folder = tree(reached, &giving);
+        const std::string suffix = reached ? "1" : "2";
+        ownerSwap() = OwnerSwap{outside};
+        const TreeDoor::Made made = folder.entry(("new" + suffix).c_str()).make(0644);
+        ASSERT_GE(made.descriptor, 0);
+        ::close(made.descriptor);
+        EXPECT_EQ(ownerOf(inTree("new" + suffix + ".aside")), kTreeOwner);
+        ownerSwap() = OwnerSwap{elsewhere};
+        EXPECT_EQ(folder.entry(("linked" + suffix).c_str()).makeDirectory(), 0);
+        ownerSwap() = OwnerSwap{};
+        EXPECT_EQ(folder.entry(("other" + suffix).c_str()).makeDirectory(), 0);
+        EXPECT_EQ(ownerOf(inTree("other" + suffix)), kStranger);
+    }
+    EXPECT_EQ(ownerOf(outside), 0u);
+    EXPECT_EQ(ownerOf(elsewhere), 0u);
+    EXPECT_EQ(giving.notGiven, (std::vector<std::string>{"linked1", "linked2"}));
     EXPECT_EQ(pushed(), std::vector<std::string>{});
 }
 

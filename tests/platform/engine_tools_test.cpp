@@ -34,11 +34,16 @@ protected:
     ProgramResult dberase(const std::string& file) {
         return runProgram({toolPath("dberase"), "-y", "-q", file});
     }
-    int32_t connectCode(const std::string& password) {
+    // The connection's result code; message, when given, gets its text.
+    int32_t connectCode(const std::string& password, std::string* message = nullptr) {
         SQLCA ca;
         db_init(&ca);
         db_string_connect(&ca, connectString(database, password).c_str());
         int32_t code = ca.sqlcode;
+        if (message != nullptr) {
+            char text[SQL_MESSAGE_SIZE] = {};
+            *message = sqlerror_message(&ca, text, sizeof text) != nullptr ? text : "";
+        }
         db_fini(&ca);
         return code;
     }
@@ -179,7 +184,10 @@ TEST_F(EngineToolsTest, ALinkAtTheDatabasesOwnNameIsNotFollowed) {
     ASSERT_EQ(dbinit().status, 0);
     std::filesystem::create_symlink(database, dir.file("repo.db"));
     database = dir.file("repo.db");
-    EXPECT_EQ(connectCode("KVW"), esql::SQL_DATABASE_UNUSABLE);
+    // Refused before the engine is asked, in words that name the link.
+    std::string message;
+    EXPECT_EQ(connectCode("KVW", &message), esql::SQL_DATABASE_UNUSABLE);
+    EXPECT_NE(message.find("'" + database + "' is a symbolic link"), std::string::npos) << message;
     const ProgramResult erased = dberase(database);
     EXPECT_EQ(erased.status, 1);
     EXPECT_NE(erased.errors.find("'" + database + "' is not a regular file"), std::string::npos) << erased.errors;

@@ -56,6 +56,24 @@ TEST_F(WaitingFilesTest, TheOriginalStaysUntilThePlacingWhichLeavesNoWaitingFile
     EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
+// Outside a repository tree, or in one of the run's own account, no owner is given, and the
+// original's mode is kept whole, the world-writable bit included.
+TEST_F(WaitingFilesTest, WithoutAnOwnerGivenTheOriginalsModeIsKeptWhole) {
+    for (const bool inTree : {false, true}) {
+        SCOPED_TRACE(inTree ? "in the run's own tree" : "outside a tree");
+        if (inTree) RepositoryTree::setRoot(String(dir.path().c_str()));
+        const PathName a = original("a", "old a\n");
+        ASSERT_EQ(::chmod(a.fullName(), 0666), 0);
+        WaitingFiles files;
+        EXPECT_EQ(files.add(a, "new a\n"), 0) << joined(pushedSince(0));
+        EXPECT_EQ(modeOf(WaitingFiles::waitingPath(a)), 0666);
+        EXPECT_EQ(files.placeAll(), 0);
+        RepositoryTree::reset();
+        EXPECT_EQ(modeOf(a.fullName()), 0666);
+        EXPECT_EQ(joined(pushedSince(0)), "");
+    }
+}
+
 TEST_F(WaitingFilesTest, AFileThatCannotBePutInPlaceStaysBesideItsOriginalAndTheOthersArePlaced) {
     const PathName a = original("a", "old a\n");
     const PathName b = original("b", "old b\n");
