@@ -36,7 +36,7 @@
 // removeFile without force does. Without the guard's refusal, make and the folder openings
 // push nothing: the caller names its own failure (the errno is kept).
 //
-// Main thread only: the test hook below is process-wide.
+// Main thread only: the test hooks below are process-wide.
 #pragma once
 
 #include "base/PathName.h"
