@@ -219,18 +219,23 @@ int TreeDoor::setFolderMode(mode_t mode) const {
     return -1;
 }
 
-int TreeDoor::removeFile(int ignoreMissing, int quiet) const {
-    // A read-only file is refused, as removeFile without force refuses it.
+int TreeDoor::unlinkEntry(int flags, int ignoreMissing, int quiet) const {
+    // A read-only entry is refused, as removeFile without force refuses it.
     struct stat before;
     int error = 0;
     if (status(before) == 0 && !S_ISLNK(before.st_mode) && (before.st_mode & S_IWUSR) == 0) {
         error = EACCES;
     } else {
         beforeTreeDoorChange(*this);
-        if (::unlinkat(folder_.descriptor(), atName(), 0) == 0) return 0;
+        if (::unlinkat(folder_.descriptor(), atName(), flags) == 0) return 0;
         error = errno;
     }
-    if (treeDoorFailureIgnored(error, ignoreMissing, quiet)) return 0;
+    return treeDoorFailureIgnored(error, ignoreMissing, quiet) ? 0 : error;
+}
+
+int TreeDoor::removeFile(int ignoreMissing, int quiet) const {
+    const int error = unlinkEntry(0, ignoreMissing, quiet);
+    if (error == 0) return 0;
     pushSystemError(error);
     errors().add(ERROR, 11027) << path();
     return -1;
@@ -242,16 +247,8 @@ void TreeDoor::discard() const {
 }
 
 int TreeDoor::removeDirectory(int ignoreMissing, int quiet) const {
-    struct stat before;
-    int error = 0;
-    if (status(before) == 0 && !S_ISLNK(before.st_mode) && (before.st_mode & S_IWUSR) == 0) {
-        error = EACCES;
-    } else {
-        beforeTreeDoorChange(*this);
-        if (::unlinkat(folder_.descriptor(), atName(), AT_REMOVEDIR) == 0) return 0;
-        error = errno;
-    }
-    if (treeDoorFailureIgnored(error, ignoreMissing, quiet)) return 0;
+    const int error = unlinkEntry(AT_REMOVEDIR, ignoreMissing, quiet);
+    if (error == 0) return 0;
     pushSystemError(error);
     errors().add(ERROR, 11024) << path().fullName();
     return -1;

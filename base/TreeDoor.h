@@ -155,6 +155,9 @@ private:
     bool ownerSource(const String& replaces, struct stat& source) const;
     // The same for the folder just made at the entry.
     void giveFolderOwner() const;
+    // Removes the entry (unlinkat with flags), refusing a read-only one as removeFile does: 0
+    // when it went or the options ignore the failure, else the error (errno's value).
+    int unlinkEntry(int flags, int ignoreMissing, int quiet) const;
 
     TreeFolder folder_;
     String name_;
