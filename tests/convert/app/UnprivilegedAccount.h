@@ -48,18 +48,27 @@ public:
             return "root cannot switch to an unprivileged account: no setpriv or no account nobody";
         }
         name_ = nobody->pw_name;
+        // The installation home, where the account may be unable to reach it (a checkout in a
+        // folder only root may search), is copied into the test's directory for the run.
+        const char* home = std::getenv("ZQ_HOME");
+        const std::string ownHome = directory + "/zq-home";
+        std::error_code failed;
+        if (home != nullptr) fs::copy(home, ownHome, fs::copy_options::recursive, failed);
+        if (failed) return "the installation home cannot be copied: " + failed.message();
         through_ = {setpriv, "--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
                     "--clear-groups"};
+        if (home != nullptr) through_.insert(through_.end(), {"env", "ZQ_HOME=" + ownHome});
         // The account reaches the test's directory and owns everything in it.
-        std::error_code failed;
         fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec, failed);
         for (const auto& entry : fs::recursive_directory_iterator(directory)) {
             if (::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return "lchown failed";
         }
-        // It can run the build's program, and reach and write the folder.
+        // It can run the build's program, read its message catalogues, and reach and write the
+        // folder.
         for (const std::vector<std::string>& words :
-             {std::vector<std::string>{stratmig(), "--version"}, std::vector<std::string>{"test", "-w", folder}}) {
+             {std::vector<std::string>{stratmig(), "--version"}, std::vector<std::string>{"test", "-w", folder},
+              std::vector<std::string>{"test", "-r", ownHome + "/etc/message/message.195"}}) {
             std::vector<std::string> probe = through_;
             probe.insert(probe.end(), words.begin(), words.end());
             const ProgramResult run = testsupport::runProgram(probe);
