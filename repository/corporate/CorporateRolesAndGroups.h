@@ -39,9 +39,13 @@ public:
     int removeRole(const Role& role);
     ORB_Sequence<CorporateGroup> corporateGroups();
     CorporateGroup findCorporateGroup(const String& name);
-    CorporateGroup createCorporateGroup(const SavedGroup& savedGroup, const String& name);
-    CorporateGroup adoptCorporateGroup(DatabaseObject& row);
     int removeCorporateGroup(const CorporateGroup& cg);
+    // The group of that name published by savedGroup, made when missing, in a transaction
+    // level of its own; null on failure (112245 when another saved group publishes it).
+    CorporateGroup createCorporateGroup(const SavedGroup& savedGroup, const String& name);
+    // A group of another corporate's row made one of this corporate; null on failure. Nothing
+    // in the system calls it; it completes the corporate's interface.
+    CorporateGroup adoptCorporateGroup(DatabaseObject& row);
 
     // Both indexes read again at their next use.
     void dropIndexes();

@@ -34,11 +34,16 @@ public:
     User findUser(const String& name);
     User createUser(const String& name);
     User currentUser();
-    User createUserLocal(const String& name, int checkCreator);
     User guestUser();
-    int createInitialUsers();
     User ensureSuperUser(const String& name);
     int removeUser(const User& user);
+    // A new user of the name's key, stored with its own role (with the creator check when
+    // checkCreator is not 0); null on failure. createUser and the initial users come through
+    // here; nothing else in the system calls it.
+    User createUserLocal(const String& name, int checkCreator);
+    // The first users of a new corporate, for its create step: the client's user, "SuperUser"
+    // and its link (use 2), "Guest": 0 or -1.
+    int createInitialUsers();
 
     // The index read again at its next use / an empty index, for a new corporate.
     void dropIndex() { index_.drop(); }

@@ -406,7 +406,7 @@ int Corporate_proxy::create() {
 }
 
 int Corporate_proxy::createParts() {
-    if (createInitialUsers() != 0 || SecurityLevel_proxy::create() != 0) return -1;
+    if (users_.createInitialUsers() != 0 || SecurityLevel_proxy::create() != 0) return -1;
     if (createProjectList() != 0 || createModelList() != 0) return -1;
     if (createCustomLevel() != 0 || createLevelVersion() != 0) return -1;
     return ControlledObject_proxy::create();
@@ -448,6 +448,70 @@ int Corporate_proxy::destroyStorage() {
         return -1;
     }
     return 0;
+}
+
+// ---- users: the part users_ (repository/corporate/CorporateUsers.h) ----
+
+ORB_Sequence<User> Corporate_proxy::users() {
+    return users_.users();
+}
+
+User Corporate_proxy::findUser(const String& name) {
+    return users_.findUser(name);
+}
+
+User Corporate_proxy::createUser(const String& name) {
+    return users_.createUser(name);
+}
+
+User Corporate_proxy::currentUser() {
+    return users_.currentUser();
+}
+
+User Corporate_proxy::guestUser() {
+    return users_.guestUser();
+}
+
+User Corporate_proxy::ensureSuperUser(const String& name) {
+    return users_.ensureSuperUser(name);
+}
+
+int Corporate_proxy::removeUser(const User& user) {
+    return users_.removeUser(user);
+}
+
+// ---- roles and corporate groups: the part rolesAndGroups_ (repository/corporate/CorporateRolesAndGroups.h) ----
+
+ORB_Sequence<Role> Corporate_proxy::roles() {
+    return rolesAndGroups_.roles();
+}
+
+Role Corporate_proxy::findRole(const String& name) {
+    return rolesAndGroups_.findRole(name);
+}
+
+Role Corporate_proxy::createRole(const String& name) {
+    return rolesAndGroups_.createRole(name);
+}
+
+Role Corporate_proxy::createRole(const String& name, int check) {
+    return rolesAndGroups_.createRole(name, check);
+}
+
+int Corporate_proxy::removeRole(const Role& role) {
+    return rolesAndGroups_.removeRole(role);
+}
+
+ORB_Sequence<CorporateGroup> Corporate_proxy::corporateGroups() {
+    return rolesAndGroups_.corporateGroups();
+}
+
+CorporateGroup Corporate_proxy::findCorporateGroup(const String& name) {
+    return rolesAndGroups_.findCorporateGroup(name);
+}
+
+int Corporate_proxy::removeCorporateGroup(const CorporateGroup& cg) {
+    return rolesAndGroups_.removeCorporateGroup(cg);
 }
 
 // ---- projects and models ----
@@ -906,6 +970,3 @@ int Corporate_proxy::abandonNewRepository(RepositoryServerDefinition& definition
 
 // The row code generated from the description (repository/generated/Corporate.orb).
 #include "repository/rows/Corporate_row.inc"
-
-// The forwarders to the delegates, generated from the description (repository/generated/Corporate.orb).
-#include "repository/forwards/Corporate_forwards.inc"

@@ -42,7 +42,10 @@
 //
 // Two parts are kept in classes of their own, to which the corporate delegates: the users
 // (CorporateUsers) and the roles and corporate groups (CorporateRolesAndGroups), which the
-// corporate holds with their indexes and the guest. Its projects and models are its own.
+// corporate holds with their indexes and the guest. The corporate's operations that an
+// interface declares forward to them; the work only the library asks for is the parts' alone
+// (the first users of a new corporate, a corporate group published or taken over). Its
+// projects and models are its own.
 //
 // Failures are raised with module corporate at the lines of their operations (see the .cpp);
 // the user, role and corporate-group indexes refuse a duplicate with 112092, then the
@@ -62,7 +65,6 @@
 #include "repository/Project.h"
 #include "repository/ProjectList.h"
 #include "repository/Role.h"
-#include "repository/SavedGroup.h"
 #include "repository/User.h"
 #include "repository/core/RoleCreator.h"
 #include "repository/core/SecurityLevel_proxy.h"
@@ -168,14 +170,8 @@ public:
     User createUser(const String& name) override;
     // The current client's user of this corporate (else the guest); null when unreachable.
     User currentUser() override;
-    // A new user of the name's key, stored with its own role; null on failure. Nothing in the
-    // system calls it (createUser and the initial user go to the delegate); it completes the
-    // class's interface.
-    User createUserLocal(const String& name, int checkCreator);
     // The user "Guest", looked up once it is found; null after 112173.
     User guestUser() override;
-    // The client's user, "SuperUser" and its link (use 2), "Guest": 0 or -1.
-    int createInitialUsers();
     // The user of that name, created when missing, holding "SuperUser" at this level; null
     // on failure. The conversion calls it with the login name of the process's user.
     User ensureSuperUser(const String& name);
@@ -190,12 +186,10 @@ public:
     int removeRole(const Role& role) override;
     ORB_Sequence<CorporateGroup> corporateGroups() override;
     CorporateGroup findCorporateGroup(const String& name) override;
-    // The group of that name published by savedGroup, made when missing; null on failure.
-    CorporateGroup createCorporateGroup(const SavedGroup& savedGroup, const String& name);
-    // A group of another corporate's row made one of this corporate; null on failure. Nothing
-    // in the system calls it; it completes the class's interface.
-    CorporateGroup adoptCorporateGroup(DatabaseObject& row);
     int removeCorporateGroup(const CorporateGroup& cg) override;
+    // The part that holds the roles and groups, for what no ORB operation does: a saved group
+    // publishing itself (createCorporateGroup) and a group taken over (adoptCorporateGroup).
+    CorporateRolesAndGroups& rolesAndGroups() { return rolesAndGroups_; }
 
     // ---- projects and models ----
     // Listed and found through the project and model lists. A new one is created under the

@@ -7,6 +7,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/VersionCalls.h"
+#include "repository/files/FileVersionMover.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
@@ -79,7 +80,7 @@ int FileNameChanger::rename(const Item& newItem, const String&, int) {
             return -1;
         }
     }
-    if (file->moveVersion(version_, own, newItem, ConfigVersion()) != 0) {
+    if (FileVersionMover(*file).moveVersion(version_, own, newItem, ConfigVersion()) != 0) {
         raiseServerError(kMessageRenameNotFollowed, kModule, kLineVersionNotMoved) << objectHandle(version)
                                                                               << objectHandle(newItem.get());
         return -1;

@@ -1,7 +1,7 @@
 // FileNameChanger: the name-change target of a file version whose file is named by an item
 // (NameChangeTarget). When the item is renamed or replaced, the version follows: it becomes a
 // version of the file of the new item and the same type in its own system version (the one
-// its system selects in the rename's context), through File_proxy::moveVersion with no
+// its system selects in the rename's context), through FileVersionMover::moveVersion with no
 // context, after the new item's declaration was brought into that system version when
 // another keeper holds it. A rename to the item the file has already changes nothing.
 // retarget and rename do the same: the file's name is its item's, so the new name's text and

@@ -1,7 +1,7 @@
-// FileVersionMover: how a file version follows a new item or a new system version, for the
-// file of the version (File_proxy::moveVersion and moveReferences, module file). The file
-// name changer calls it when the item that names a file is renamed, a system version's
-// moveDefinition when an item's definition moves to another system version.
+// FileVersionMover: how a file version follows a new item or a new system version, built
+// around the file of the version (module file). The file name changer calls its moveVersion
+// when the item that names a file is renamed, a system version's moveDefinition when an item's
+// definition moves to another system version.
 //
 // moveVersion renames the file in place when the version is its only one, stays in its own
 // system version and no file of the new item and type exists there (File_proxy::setItem).

@@ -20,7 +20,6 @@
 #include "repository/files/FSName.h"
 #include "repository/files/FileList_proxy.h"
 #include "repository/files/FileVersionList_proxy.h"
-#include "repository/files/FileVersionMover.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/files/QualifiedNames.h"
@@ -377,6 +376,3 @@ File_proxy::VersionMaker File_proxy::setVersionMaker(int fileClass, VersionMaker
 
 // The row code generated from the description (repository/generated/File.orb).
 #include "repository/rows/File_row.inc"
-
-// The forwarders to the delegates, generated from the description (repository/generated/File.orb).
-#include "repository/forwards/File_forwards.inc"

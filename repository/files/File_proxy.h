@@ -117,16 +117,6 @@ public:
     // The scope the versions declare their items with; 0 when not loadable.
     int initialScope();
 
-    // version, one of this file's, takes item as its name and target as its system version,
-    // in context (null: the version's own, which must be working): renamed in place or moved
-    // to another file with what refers to it (repository/files/FileVersionMover.h). Opens no
-    // transaction: 0 or -1.
-    int moveVersion(const FileVersion& version, const SystemVersion& target, const Item& item,
-                    const ConfigVersion& context);
-    // What refers to version or to this file follows version into targetFile in target
-    // (FileVersionMover): 0 or -1.
-    int moveReferences(const FileVersion& version, const SystemVersion& target, const File& targetFile,
-                       int sameSystemVersion);
     // The file takes item as the one that names it: after its row is loaded, the modify right
     // (0x10) and the system's preparation (SystemCalls::fileItemChanged), the item and name
     // keys take the item (the indexes follow) and the row is stored: 0 or -1.

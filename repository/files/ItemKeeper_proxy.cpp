@@ -692,7 +692,11 @@ int ItemKeeper_proxy::copyOneDeclaration(const ItemKeeper& other, const WorkItem
     return 0;
 }
 
-// ---- property differences (repository/files/ItemKeeperPropertyDiffs.h) ----
+// ---- property differences: ItemKeeperPropertyDiffs', built around the keeper ----
+
+ORB_Sequence<ItemPropertyDiff> ItemKeeper_proxy::itemPropertyDiffs(const ItemKeeper& other, const ItemKeeper& base) {
+    return ItemKeeperPropertyDiffs(*this).itemPropertyDiffs(other, base);
+}
 
 Message& operator<<(Message& message, const ItemKeeper& keeper) {
     if (keeper.isNull()) return message << "?";
@@ -700,6 +704,3 @@ Message& operator<<(Message& message, const ItemKeeper& keeper) {
     if (proxy->stateWord() == ORB_proxy::kNotFetched) proxy->fetched();
     return message << static_cast<const Persistent_proxy*>(proxy);
 }
-
-// The forwarders to the delegates, generated from the description (repository/generated/ItemKeeper.orb).
-#include "repository/forwards/ItemKeeper_forwards.inc"

@@ -425,10 +425,45 @@ CustomFileVersion ConfigVersion_proxy::createCustomFileVersion(const String& nam
     return made;
 }
 
-// ---- phase version selection ----
+// ---- phase version selection: ConfigVersionSelection's, built around the version ----
+
+PhaseVersion ConfigVersion_proxy::createPhaseVersion(const String& name, const PhaseType& type) {
+    return ConfigVersionSelection(*this).createPhaseVersion(name, type);
+}
+
+PhaseVersion ConfigVersion_proxy::createPhaseVersionBefore(const String& name, const PhaseType& type,
+                                                           const Phase& next) {
+    return ConfigVersionSelection(*this).createPhaseVersionBefore(name, type, next);
+}
+
+PhaseVersion ConfigVersion_proxy::createPhaseVersionBehind(const String& name, const PhaseType& type,
+                                                           const Phase& previous) {
+    return ConfigVersionSelection(*this).createPhaseVersionBehind(name, type, previous);
+}
+
+PhaseVersion ConfigVersion_proxy::derive(const PhaseVersion& version) {
+    return ConfigVersionSelection(*this).derive(version);
+}
+
+int ConfigVersion_proxy::select(const PhaseVersion& version, LinkObject::LinkStatus status) {
+    return ConfigVersionSelection(*this).select(version, status);
+}
+
+int ConfigVersion_proxy::deselect(const PhaseVersion& version) {
+    return ConfigVersionSelection(*this).deselect(version);
+}
+
+int ConfigVersion_proxy::remove(const PhaseVersion& version) {
+    return ConfigVersionSelection(*this).remove(version);
+}
+
+ConfigVersion ConfigVersion_proxy::derive() {
+    return ConfigVersionSelection(*this).derive();
+}
+
+int ConfigVersion_proxy::copy(const ConfigVersion& other) {
+    return ConfigVersionSelection(*this).copy(other);
+}
 
 // The row code generated from the description (repository/generated/ConfigVersion.orb).
 #include "repository/rows/ConfigVersion_row.inc"
-
-// The forwarders to the delegates, generated from the description (repository/generated/ConfigVersion.orb).
-#include "repository/forwards/ConfigVersion_forwards.inc"

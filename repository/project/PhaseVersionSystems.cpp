@@ -16,6 +16,7 @@
 #include "repository/project/ConfigVersion_proxy.h"
 #include "repository/project/PhaseSystemLinkList_proxy.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
+#include "repository/project/PhaseVersionDefinitions.h"
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/project/Phase_proxy.h"
 #include "repository/project/Project_proxy.h"
@@ -248,7 +249,8 @@ int PhaseVersionSystems::selectionRefusal(SystemVersion_proxy* version, PhaseSys
     const PhaseSystemLink earlier = links->find(version->system());
     if (ExceptionHandler::instance().count() > mark) return kLineLookUpFailed;
     const SystemVersion replaced = earlier.isNull() ? SystemVersion() : earlier.get()->systemVersion();
-    if (version_.movePhaseDefinitions(handle, replaced) != 0 || (!replaced.isNull() && deselect(replaced) != 0)) {
+    if (PhaseVersionDefinitions(version_).movePhaseDefinitions(handle, replaced) != 0 ||
+        (!replaced.isNull() && deselect(replaced) != 0)) {
         return kLineNotReplaced;
     }
     if (version->initialScope() != kPhaseVersionSystemsPhaseScope) return 0;

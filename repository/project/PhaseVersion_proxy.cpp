@@ -613,6 +613,43 @@ SystemVersion PhaseVersion_proxy::findSystemVersion(const Item& item, const Syst
     return link == nullptr ? SystemVersion() : link->systemVersion();
 }
 
+// The selection and the copies: PhaseVersionSystems', built around the version.
+
+SystemVersion PhaseVersion_proxy::createSystemVersion(const String& name, const ItemType& itemType,
+                                                      const SystemType& type, const ConfigVersion& configVersion,
+                                                      int itemDef) {
+    return PhaseVersionSystems(*this).createSystemVersion(name, itemType, type, configVersion, itemDef);
+}
+
+SystemVersion PhaseVersion_proxy::createSystemVersion(const Item& item, const SystemType& type,
+                                                      const ConfigVersion& configVersion, int itemDef) {
+    return PhaseVersionSystems(*this).createSystemVersion(item, type, configVersion, itemDef);
+}
+
+SystemVersion PhaseVersion_proxy::derive(const SystemVersion& version, const ConfigVersion& configVersion) {
+    return PhaseVersionSystems(*this).derive(version, configVersion);
+}
+
+SystemVersion PhaseVersion_proxy::copy(const SystemVersion& version, const ConfigVersion& configVersion) {
+    return PhaseVersionSystems(*this).copy(version, configVersion);
+}
+
+int PhaseVersion_proxy::select(const SystemVersion& version, LinkObject::LinkStatus status) {
+    return PhaseVersionSystems(*this).select(version, status);
+}
+
+int PhaseVersion_proxy::deselect(const SystemVersion& version) {
+    return PhaseVersionSystems(*this).deselect(version);
+}
+
+int PhaseVersion_proxy::remove(const SystemVersion& version) {
+    return PhaseVersionSystems(*this).remove(version);
+}
+
+int PhaseVersion_proxy::copy(const PhaseVersion& other) {
+    return PhaseVersionSystems(*this).copy(other);
+}
+
 int PhaseVersion_proxy::checkSystemRename(const System&, const Item&) {
     return 0;
 }
@@ -646,12 +683,14 @@ ORB_Sequence<ItemKeeper> PhaseVersion_proxy::keeperList() {
     return keepers;
 }
 
+// PhaseVersionDefinitions', built around the version.
+WorkItem PhaseVersion_proxy::findDefinition(const Item& item, const ConfigVersion& context) {
+    return PhaseVersionDefinitions(*this).findDefinition(item, context);
+}
+
 ItemFinder PhaseVersion_proxy::enclosingScope(const ConfigVersion&) {
     return ItemFinder();
 }
 
 // The row code generated from the description (repository/generated/PhaseVersion.orb).
 #include "repository/rows/PhaseVersion_row.inc"
-
-// The forwarders to the delegates, generated from the description (repository/generated/PhaseVersion.orb).
-#include "repository/forwards/PhaseVersion_forwards.inc"

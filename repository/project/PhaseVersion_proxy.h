@@ -28,9 +28,9 @@
 // source into it.
 //
 // As item finder: a phase-scope definition of an item is a work item of scope 1 held by a
-// system version this version selects; no finder encloses a phase version. movePhaseDefinitions
-// hands a system version about to be selected the phase definitions of the items it defines at
-// phase scope too. Both are PhaseVersionDefinitions'
+// system version this version selects; no finder encloses a phase version. Before a system
+// version is selected, the selection hands it the phase definitions of the items it defines at
+// phase scope too (movePhaseDefinitions). Both are PhaseVersionDefinitions'
 // (repository/project/PhaseVersionDefinitions.h).
 //
 // The selection of system versions and the copy of a whole phase version are
@@ -273,12 +273,6 @@ public:
     WorkItem findDefinition(const Item& item, const ConfigVersion& context) override;
     // Null: a phase version is the outermost item scope.
     ItemFinder enclosingScope(const ConfigVersion& context) override;
-    // Before version is selected in place of replaced (null: none): the phase definitions held
-    // by other selected system versions of the unqualified items version defines at phase
-    // scope too move to version, in a transaction level (the caller's when there is one). 0,
-    // or -1 (after 112267 when a definition cannot move; after 112159 when the rows cannot be
-    // read).
-    int movePhaseDefinitions(const SystemVersion& version, const SystemVersion& replaced);
 
     // The configuration key, which the phase version list indexes.
     KeyedValue<Config>* configKey() override { return &configuration_; }

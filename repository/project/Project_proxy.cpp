@@ -961,7 +961,23 @@ int Project_proxy::remove(const ConfigVersion& configVersion) {
     return level.commit() == 0 ? 0 : -1;
 }
 
-// ---- items (repository/project/ProjectItems.h) ----
+// ---- items: the part items_ (repository/project/ProjectItems.h) ----
+
+Item Project_proxy::findItem(const String& name, const ItemType& type, Item qual) {
+    return items_.findItem(name, type, qual);
+}
+
+Item Project_proxy::findCreateItem(const String& name, const ItemType& type, Item qual) {
+    return items_.findCreateItem(name, type, qual);
+}
+
+Item Project_proxy::findQualifiedItem(const Item& item) {
+    return items_.findQualifiedItem(item);
+}
+
+Item Project_proxy::findCreateQualifiedItem(const Item& item) {
+    return items_.findCreateQualifiedItem(item);
+}
 
 // ---- custom file versions ----
 
@@ -988,6 +1004,3 @@ CustomLevelVersion Project_proxy::enclosingLevelVersion(const ConfigVersion&) {
 
 // The row code generated from the description (repository/generated/Project.orb).
 #include "repository/rows/Project_row.inc"
-
-// The forwarders to the delegates, generated from the description (repository/generated/Project.orb).
-#include "repository/forwards/Project_forwards.inc"

@@ -8,6 +8,7 @@
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/files/FileVersionMover.h"
 #include "repository/files/File_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
@@ -76,7 +77,7 @@ int DefinitionMover::moveAll(const WorkItem& def, const ConfigVersion& context, 
         if (file == nullptr) continue;
         const Item item = file->item();
         if (!under(item, top)) continue;
-        if (file->moveVersion(link->fileVersion(), newKeeper, item, context) != 0) return -1;
+        if (FileVersionMover(*file).moveVersion(link->fileVersion(), newKeeper, item, context) != 0) return -1;
     }
     return 0;
 }

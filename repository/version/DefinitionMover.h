@@ -3,8 +3,8 @@
 // moveDefinition, module systemv). The declaration moves with the declarations nested in it
 // (ItemKeeper_proxy::moveDeclaration of the new keeper, a phase declaration staying behind as
 // a reference), then every linked file whose item is the moved item or lies under it moves
-// with its selected version into the new keeper's system (File_proxy::moveVersion), in the
-// order of the file link list.
+// with its selected version into the new keeper's system (FileVersionMover::moveVersion), in
+// the order of the file link list.
 //
 // Every check runs before the first change, and the whole move runs in one transaction level
 // that commits once after the last file: a failing step aborts it, so at the outermost level

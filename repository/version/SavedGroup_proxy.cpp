@@ -279,7 +279,7 @@ CorporateGroup SavedGroup_proxy::findOrCreateCorporateGroup(const String& name) 
     if (level.begin() != 0) return CorporateGroup();
     Corporate_proxy* corp = loadedProxy(corporate());
     if (corp == nullptr) return CorporateGroup();
-    const CorporateGroup made = corp->createCorporateGroup(SavedGroup(this), name);
+    const CorporateGroup made = corp->rolesAndGroups().createCorporateGroup(SavedGroup(this), name);
     if (made.isNull()) return CorporateGroup();
     corporateGroup_ = made;
     if (updateRow() != 0 || level.commit() != 0) return CorporateGroup();

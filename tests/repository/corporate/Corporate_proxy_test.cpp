@@ -766,11 +766,11 @@ TEST_F(BuiltRootTest, ACorporateGroupIsPublishedOncePerName) {
     const Project project(new ProjectD(String("p"), 7));
     const SavedGroup published(new SavedGroupD(project));
     const SavedGroup other(new SavedGroupD(project));
-    const CorporateGroup group = made->createCorporateGroup(published, String(" My Group "));
+    const CorporateGroup group = made->rolesAndGroups().createCorporateGroup(published, String(" My Group "));
     ASSERT_FALSE(group.isNull()) << raisedText();
     EXPECT_EQ(group.get()->groupName(), String("MyGroup"));
-    EXPECT_EQ(made->createCorporateGroup(published, String("MyGroup")), group);
-    EXPECT_TRUE(made->createCorporateGroup(other, String("My Group")).isNull());
+    EXPECT_EQ(made->rolesAndGroups().createCorporateGroup(published, String("MyGroup")), group);
+    EXPECT_TRUE(made->rolesAndGroups().createCorporateGroup(other, String("My Group")).isNull());
     EXPECT_EQ(raisedNumbers(), std::vector<int>{112245});
     EXPECT_NE(raisedText().find("709"), std::string::npos);
     ExceptionHandler::instance().clear();
@@ -787,7 +787,7 @@ TEST_F(BuiltRootTest, ARemovedCorporateGroupLeavesTheNameIndex) {
         "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
     const Project project(new ProjectD(String("p"), 7));
     const SavedGroup published(new SavedGroupD(project));
-    const CorporateGroup group = made->createCorporateGroup(published, String("Gone"));
+    const CorporateGroup group = made->rolesAndGroups().createCorporateGroup(published, String("Gone"));
     ASSERT_FALSE(group.isNull()) << raisedText();
     ASSERT_EQ(made->findCorporateGroup(String("Gone")), group);
     ASSERT_EQ(made->removeCorporateGroup(group), 0) << raisedText();
@@ -795,8 +795,8 @@ TEST_F(BuiltRootTest, ARemovedCorporateGroupLeavesTheNameIndex) {
     EXPECT_EQ(made->corporateGroups().length, 0);
     EXPECT_EQ(query("SELECT count(*) FROM crpgrp0"), "0\n");
     // The name is free again.
-    EXPECT_FALSE(made->createCorporateGroup(SavedGroup(new SavedGroupD(project)), String("Gone")).isNull())
-        << raisedText();
+    const SavedGroup again(new SavedGroupD(project));
+    EXPECT_FALSE(made->rolesAndGroups().createCorporateGroup(again, String("Gone")).isNull()) << raisedText();
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
 

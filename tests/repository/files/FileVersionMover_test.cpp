@@ -6,6 +6,7 @@
 #include "tests/repository/files/MoveFixture.h"
 
 #include "repository/files/FSName.h"
+#include "repository/files/FileVersionMover.h"
 
 #include <algorithm>
 #include <string>
@@ -25,7 +26,7 @@ protected:
         testing::internal::CaptureStdout();
         const int result = inTransaction([&] {
             File_proxy* file = version.get()->file().get();
-            return file->moveVersion(version, target, to, in.isNull() ? context : in);
+            return FileVersionMover(*file).moveVersion(version, target, to, in.isNull() ? context : in);
         });
         printed = testing::internal::GetCapturedStdout();
         return result;
@@ -164,7 +165,8 @@ TEST_F(RefusedMoveTest, NoContextAndAVersionThatIsNotWorking) {
     ExceptionHandler::instance().clear();
     const std::string filesBefore = rows("c_id", "file3");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(inTransaction([&] { return file.get()->moveVersion(moving, a1, graph, ConfigVersion()); }), -1);
+    FileVersionMover mover(*file.get());
+    EXPECT_EQ(inTransaction([&] { return mover.moveVersion(moving, a1, graph, ConfigVersion()); }), -1);
     printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(raisedNumbers(), (std::vector<int>{112175, 112151})) << raisedText();
     EXPECT_EQ(moving.get()->file(), file);
@@ -180,7 +182,8 @@ TEST_F(RefusedMoveTest, ANullVersionTargetOrItem) {
     } cases[] = {{FileVersion(), a1, graph}, {moving, SystemVersion(), graph}, {moving, a1, Item()}};
     for (const auto& c : cases) {
         ExceptionHandler::instance().clear();
-        EXPECT_EQ(inTransaction([&] { return file.get()->moveVersion(c.version, c.target, c.item, context); }), -1);
+        FileVersionMover mover(*file.get());
+        EXPECT_EQ(inTransaction([&] { return mover.moveVersion(c.version, c.target, c.item, context); }), -1);
         EXPECT_EQ(raisedNumbers(), (std::vector<int>{112173, 112151})) << raisedText();
     }
     EXPECT_EQ(moving.get()->file(), file);

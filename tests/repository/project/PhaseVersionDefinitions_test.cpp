@@ -5,6 +5,7 @@
 // items, a phase version without context, and a conflict's move while the outer query is open.
 #include "PhaseVersionFixture.h"
 
+#include "repository/project/PhaseVersionDefinitions.h"
 #include "tests/repository/core/PropertyFixture.h"
 #include "tests/support/SourceSelection.h"
 
@@ -70,7 +71,8 @@ protected:
     }
 
     int move(const SystemVersion& to, const SystemVersion& replaced = SystemVersion()) {
-        return inTransaction([&] { return version.get()->movePhaseDefinitions(to, replaced); });
+        PhaseVersionDefinitions definitions(*version.get());
+        return inTransaction([&] { return definitions.movePhaseDefinitions(to, replaced); });
     }
 
     PhaseVersion version;
@@ -139,7 +141,7 @@ TEST_F(PhaseDefinitionsTest, AFrozenPhaseVersionRefusesTheFirstConflictAndReport
     declare(held, second, 1);
     const SystemVersion incoming = definer({first, second});
     ExceptionHandler::instance().clear();
-    EXPECT_EQ(version.get()->movePhaseDefinitions(incoming, SystemVersion()), -1);
+    EXPECT_EQ(PhaseVersionDefinitions(*version.get()).movePhaseDefinitions(incoming, SystemVersion()), -1);
     EXPECT_EQ(raisedNumbers(), (std::vector<int>{112267, 112216, 112267})) << raisedText();
 }
 
@@ -154,7 +156,7 @@ TEST_F(PhaseDefinitionsTest, TheOuterQueryStaysOpenWhileAConflictsMoveRuns) {
     declare(held, first, 1);
     declare(held, second, 1);
     const SystemVersion incoming = definer({first, second}, true);
-    EXPECT_EQ(version.get()->movePhaseDefinitions(incoming, SystemVersion()), -1);
+    EXPECT_EQ(PhaseVersionDefinitions(*version.get()).movePhaseDefinitions(incoming, SystemVersion()), -1);
     const std::vector<int> numbers = raisedNumbers();
     ASSERT_GE(numbers.size(), 3u) << raisedText();
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), 112132), numbers.end()) << raisedText();
