@@ -84,7 +84,8 @@ class Output:
 
     def write(self):
         """Writes the files whose text changed (so that unchanged headers compile nothing),
-        then the stamp, always."""
+        removes the library's files that no description asks for any more, then writes the
+        stamp, always."""
         for relative, (part, text) in self.files.items():
             path = os.path.join(self.root, relative)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -94,9 +95,24 @@ class Output:
                         continue
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text)
+        self.remove_stale()
         os.makedirs(os.path.dirname(self.stamp()), exist_ok=True)
         with open(self.stamp(), "w", encoding="utf-8") as f:
             f.write("generated\n")
+
+    def remove_stale(self):
+        """Removes what an earlier run wrote into the library's folder and this one does not
+        (with the folders left empty), so that a search of the output finds only the code
+        that is compiled; the stamp stays."""
+        folder = os.path.join(self.root, self.library.name)
+        wanted = {os.path.normpath(relative) for relative in self.files}
+        for here, _, names in os.walk(folder, topdown=False):
+            for name in names:
+                path = os.path.join(here, name)
+                if path != self.stamp() and os.path.relpath(path, self.root) not in wanted:
+                    os.remove(path)
+            if here != folder and not os.listdir(here):
+                os.rmdir(here)
 
 
 def include_of(owner, name):

@@ -8,7 +8,8 @@ root whose row code is its own and the columns listing of a class that describes
 the refusals of their items), a character
 parameter through ORB_ValuedArg<char> by value, the
 accepted overloads with their own results and the pair of one operation with different results
-under two classes, the generator writing only into its output directory, the types of
+under two classes, the generator writing only into its output directory and removing there what
+it no longer writes, the types of
 an imported library, the pilot's
 handle headers including nothing heavy, and the pilot's method tables against their golden
 dump.
@@ -35,6 +36,15 @@ class Widget
   pack   ORB_proxy:once
   row 1 int "count()"
   row 2 String "name(int n)"
+"""
+
+# A second class, which a later run may no longer describe.
+GADGET = """\
+class Gadget
+  header tests/Gadget.h
+  rows   1
+  cast   ORB_proxy
+  pack   ORB_proxy:once
 """
 
 # (what, description text, line, message)
@@ -197,6 +207,40 @@ class Output(unittest.TestCase):
             written = sorted(os.path.join(root, name) for root, _, names in os.walk(directory)
                              for name in names if not name.endswith(".orb"))
             self.assertEqual(written, sorted(listed))
+
+    def test_a_file_no_description_asks_for_any_more_is_removed(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, GOOD + GADGET)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            gadget = [os.path.join(root, name) for root, _, names in os.walk(os.path.join(output, "case"))
+                      for name in names if "gadget" in name.lower()]
+            self.assertTrue(gadget)
+            # Another library's output beside it is not this run's to clear.
+            other = os.path.join(output, "other", "Gadget.h")
+            os.makedirs(os.path.dirname(other))
+            with open(other, "w", encoding="utf-8") as f:
+                f.write("// another library\n")
+            done, _, _ = run(directory, GOOD, "--list")
+            listed = sorted(line.split(" ", 1)[1] for line in done.stdout.splitlines())
+            done, _, _ = run(directory, GOOD)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            written = sorted(os.path.join(root, name) for root, _, names in os.walk(os.path.join(output, "case"))
+                             for name in names)
+            self.assertEqual(written, listed)
+            self.assertTrue(os.path.exists(other))
+
+    def test_a_folder_left_empty_goes_too(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done, _, output = run(directory, GOOD + GADGET)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            stale = os.path.join(output, "case", "gone", "Old.h")
+            os.makedirs(os.path.dirname(stale))
+            with open(stale, "w", encoding="utf-8") as f:
+                f.write("// written by an earlier run\n")
+            done, _, _ = run(directory, GOOD)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertFalse(os.path.exists(os.path.dirname(stale)))
+            self.assertTrue(os.path.exists(os.path.join(output, "case", "stamp")))
 
 
 # A root with the identifier column, whose row code is its own, and a class with a table over it.
