@@ -16,8 +16,8 @@
 // Failures are raised with module "persistprx" at the fixed lines of the kLine constants below
 // (repository/core/ServerMessages.h), each naming the object by persistentObjectText; each
 // operation says which messages it raises. Two FATALs come without module or line, each
-// followed by the object adapter's fatal exit (process status 1): 112118 when the process-wide Database is not the connected one at a
-// fetch, 112159 for another SQL failure of a load.
+// followed by the object adapter's fatal exit (process status 1): 112118 when the process-wide
+// Database is not the connected one at a fetch, 112159 for another SQL failure of a load.
 //
 // The row pattern of every class X_proxy derived from it: a class-wide
 //     static void describeColumns(DatabaseObject& row);  // the base's columns, then X's
