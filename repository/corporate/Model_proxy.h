@@ -169,12 +169,12 @@ private:
     static constexpr int kLineScriptFailed = 372;  // 112133: createTables' script failed
     static constexpr int kLineNoTemplate = 378;  // 112133: createTables without template
     static constexpr int kLineDropFailed = 391;  // 112140: destroyTables failed
-    static constexpr int kLineOpenTwice = 457;  // 112316
-    static constexpr int kLineReservedByOther = 470;  // 112321
-    static constexpr int kLineInUse = 501;  // 112317
-    static constexpr int kLineNotOpened = 531;  // 112319
-    static constexpr int kLineLockedElsewhere = 602;  // 112322
-    static constexpr int kLineNotYours = 591;  // 112324
+    static constexpr int kLineOpenTwice = 457;  // 112316: open while open here
+    static constexpr int kLineReservedByOther = 470;  // 112321: reserved by another user
+    static constexpr int kLineInUse = 501;  // 112317: the open lock refused
+    static constexpr int kLineNotOpened = 531;  // 112319: close when not open
+    static constexpr int kLineLockedElsewhere = 602;  // 112322: unreserve while open elsewhere
+    static constexpr int kLineNotYours = 591;  // 112324: unreserve of another user's reservation
     static constexpr int kLineNameTaken = 640;  // 112172: rename to a name and type the corporate has
 
     // The own columns, written and read in table order (generated from the description).
