@@ -38,7 +38,7 @@ private:
     static constexpr int kLineListFailed = 1139;  // 112159: savedGroups' query failed
     static constexpr int kLineNoSavedGroup = 1162;  // 112173: no saved group given
     static constexpr int kLineOtherSystem = 1163;  // 112210: another system's saved group
-    static constexpr int kLineOtherSystemClosing = 1164;  // 112155 after kLineNoSavedGroup or kLineOtherSystem
+    static constexpr int kLineOtherSystemClosing = 1164;  // 112155 after kLineNoSavedGroup, kLineOtherSystem
     static constexpr int kLineNotModifiable = 1169;  // 112155: the system may not be modified
     static constexpr int kLineNotDestroyed = 1172;  // 112155: the saved group not destroyed
 
