@@ -101,7 +101,7 @@ private:
     static constexpr int kLineCreateChecked = 253;  // 112122: creating a checked link
     static constexpr int kLineInsertWithId = 289;  // 112122: inserting a link of a given identifier
     static constexpr int kLineNoUser = 463;  // 112173: an unknown user name
-    static constexpr int kLineNoUserLink = 464;  // 112122 after kLineNoUser
+    static constexpr int kLineNoUserLink = 464;  // 112122 after kLineNoUser, or a null role
 
     // Reads the class records into a new index (owned by the caller); null after 112159.
     ClassIndex* selectClasses();
