@@ -168,7 +168,7 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "wrkitem";
-    static constexpr int kLineQualified = 630;
+    static constexpr int kLineQualified = 630;  // 112159: the qualified work items not read
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
