@@ -112,7 +112,7 @@ private:
 
     // The group versions' table of the project; "" without a group or project.
     String memberTable();
-    // 112159 at 135 naming the list; -1.
+    // 112159 at kLineNotRead naming the list; -1.
     int notRead();
 
     VersionIndex versionIndex_;

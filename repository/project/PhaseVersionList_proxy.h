@@ -104,7 +104,7 @@ private:
 
     // The SELECT of the phase's versions into the index: 0, or -1 after 112159.
     int selectMembers();
-    // 112159 at 132 naming the list; -1.
+    // 112159 at kLineNotRead naming the list; -1.
     int notRead();
 
     VersionIndex index_;
