@@ -31,8 +31,8 @@
 // database transaction could not begin, 112130 the commit failed, 112161 the rollback of an
 // abort failed. A commit whose only failure was making the lock changes final pushes ERROR
 // 112406 (no module or line) before its 112130: its rows and actions are stored, only other
-// clients were not told. A commit the lock manager or the transaction record refused also fails the request
-// in progress through the current reply context.
+// clients were not told. A commit the lock manager or the transaction record refused also
+// fails the request in progress through the current reply context.
 //
 // One thread.
 #pragma once
