@@ -288,7 +288,8 @@ public:
 
     // ---- items and custom file versions ----
     // The item of that name (white space removed), type and qualifier (its counterpart here);
-    // null when there is none or on failure.
+    // null when there is none or on failure (112143 with the item's text when the item table
+    // cannot be read).
     Item findItem(const String& name, const ItemType& type, Item qual) override;
     // The same, the item (and the qualifier's counterpart chain) created when missing, in the
     // caller's transaction.
