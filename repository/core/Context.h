@@ -68,14 +68,14 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "srvprinc";
-    static constexpr int kLineActivateNoLink = 159;
-    static constexpr int kLineActivateRefused = 160;
-    static constexpr int kLineNotActive = 178;
-    static constexpr int kLineNotActiveRefused = 179;
-    static constexpr int kLineDeactivateNoLink = 191;
-    static constexpr int kLineDeactivateNoLinkRefused = 192;
-    static constexpr int kLineAlwaysActive = 200;
-    static constexpr int kLineAlwaysActiveRefused = 201;
+    static constexpr int kLineActivateNoLink = 159;  // 112173: no link grants the role
+    static constexpr int kLineActivateRefused = 160;  // 112120 after kLineActivateNoLink
+    static constexpr int kLineNotActive = 178;  // 112106: the role is not active
+    static constexpr int kLineNotActiveRefused = 179;  // 112135 after kLineNotActive
+    static constexpr int kLineDeactivateNoLink = 191;  // 112173: no link grants the role
+    static constexpr int kLineDeactivateNoLinkRefused = 192;  // 112135 after kLineDeactivateNoLink
+    static constexpr int kLineAlwaysActive = 200;  // 112107: the link has use 3
+    static constexpr int kLineAlwaysActiveRefused = 201;  // 112135 after kLineAlwaysActive
 
     // The three arguments of the second message of a refused change: the role's and the user's
     // full names, then the level.

@@ -13,11 +13,10 @@
 //
 // The list classes call insert before a member joins and modify() before other changes (a
 // member leaving, for one); destroying a list destroys its members first. Failures are raised
-// with module controll naming the list:
-//     112140 (237 destroy: fetching the members raised a message, 245 a member's
-//             destruction failed)
-//     112125 (265 copyRights: no new-child index, 279 creating a new-child right failed)
-//     112159 (465 reading the new-child rights failed; with message 112054)
+// with module controll at the lines of the kLine constants below, naming the list: 112140
+// (destroy: fetching the members raised a message, or a member's destruction failed), 112125
+// (copyRights: no new-child index, or creating a new-child right failed), 112159 (reading the
+// new-child rights failed; with message 112054).
 #pragma once
 
 #include "repository/ControlledList_operations.h"
@@ -112,11 +111,11 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "controll";
-    static constexpr int kLineMembersFailed = 237;
-    static constexpr int kLineMemberNotDestroyed = 245;
-    static constexpr int kLineNoNewChildIndex = 265;
-    static constexpr int kLineNewChildRightFailed = 279;
-    static constexpr int kLineNewChildIndex = 465;
+    static constexpr int kLineMembersFailed = 237;  // 112140: fetching the members raised
+    static constexpr int kLineMemberNotDestroyed = 245;  // 112140: a member not destroyed
+    static constexpr int kLineNoNewChildIndex = 265;  // 112125: no new-child index
+    static constexpr int kLineNewChildRightFailed = 279;  // 112125: a new-child right not created
+    static constexpr int kLineNewChildIndex = 465;  // 112159: the new-child rights not read
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

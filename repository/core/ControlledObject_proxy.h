@@ -5,12 +5,8 @@
 // rights decide. Creation passes the record's check for action 2 when the record supports it,
 // destruction the object's check for action 4 when the object supports it. It adds no column.
 //
-// Failures are raised with module controlo naming the object:
-//     112173 (287 the object has no level, 295 the level has no record for the class; both
-//             with message 112013 and the class name)
-//     112133 (170 create: no record, 177 create refused)
-//     112140 (196 destroy refused)
-//     112125 (229 copyRights: merging into a right failed, 237 creating one failed)
+// Failures are raised with module controlo at the lines of the kLine constants below, naming
+// the object; each operation says which messages it raises.
 #pragma once
 
 #include "repository/ControlledClass.h"
@@ -34,15 +30,18 @@ public:
     int hasPermission(Controlled::Action action) override;
     // The class record's actions; 0 without a record.
     Controlled::ActionMap supportedActions() override;
-    // The record must exist and allow creation when it supports it; then Controlled_proxy's.
+    // The record must exist and allow creation when it supports it; then Controlled_proxy's
+    // (112133 without record or when the creation is refused).
     int create() override;
     // Destruction must be allowed when the object supports it; then Controlled_proxy's.
     int destroy() override;
 
-    // The record of the object's class at its level; a null handle after 112173.
+    // The record of the object's class at its level; a null handle after 112173 with message
+    // 112013 and the class name (the object has no level, or the level no record).
     ControlledClass controlledClass() override;
     // Merges every right of rights, cut to the supported actions, into the object's own
-    // rights: 0 or -1. It makes no permission test.
+    // rights: 0 or -1 (112125 when merging into a right or creating one failed). It makes no
+    // permission test.
     virtual int copyRights(const RightsIndex& rights);
 
 protected:
@@ -59,13 +58,13 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "controlo";
-    static constexpr int kLineNoLevel = 287;
-    static constexpr int kLineNoRecord = 295;
-    static constexpr int kLineCreateNoRecord = 170;
-    static constexpr int kLineCreateRefused = 177;
-    static constexpr int kLineDestroyRefused = 196;
-    static constexpr int kLineMergeFailed = 229;
-    static constexpr int kLineCreateRightFailed = 237;
+    static constexpr int kLineNoLevel = 287;  // 112173: the object has no level
+    static constexpr int kLineNoRecord = 295;  // 112173: the level has no record for the class
+    static constexpr int kLineCreateNoRecord = 170;  // 112133: create without record
+    static constexpr int kLineCreateRefused = 177;  // 112133: create refused
+    static constexpr int kLineDestroyRefused = 196;  // 112140: destroy refused
+    static constexpr int kLineMergeFailed = 229;  // 112125: merging into a right failed
+    static constexpr int kLineCreateRightFailed = 237;  // 112125: creating a right failed
 
     // Whether the action passes both gates.
     bool permitted(Controlled::Action action, int report);

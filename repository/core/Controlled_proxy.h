@@ -12,18 +12,11 @@
 //
 // The rights index is read with one query on first use and kept until the object's cache is
 // cleared or its row read again; a failed read keeps no index. Failures are raised with module
-// control naming the object:
-//     112105 (492 access: a role of the client prohibits the action)
-//     112104 (512 access: the action is allowed to other roles only)
-//     112125 (565 setRight refused, 578 after 112173 (577) for an unknown role, 587 changing,
-//             591 deleting, 599 creating the right failed)
-//     112133 (244 create: the creator's role got no right, 297 createRight: adding failed)
-//     112140 (266 destroy: deleting the rights failed, 316 deleteRight, 354 dropRight)
-//     112159 (631 reading the rights failed)
-// and WARNING 112110 (no module or line) per mask of modifyPermission naming unsupported
-// actions. A null right or role given to addRight, removeRight, findRoleRight or createRight
-// gets ERROR 112173 with its class name (no module or line) and the failure value;
-// deleteRight and dropRight then close with their 112140.
+// control at the lines of the kLine constants below, naming the object; each operation says
+// which messages it raises. Besides them, WARNING 112110 (no module or line) per mask of
+// modifyPermission naming unsupported actions. A null right or role given to addRight,
+// removeRight, findRoleRight or createRight gets ERROR 112173 with its class name (no module
+// or line) and the failure value; deleteRight and dropRight then close with their 112140.
 #pragma once
 
 #include "repository/Controlled_operations.h"
@@ -54,9 +47,10 @@ public:
     static void describeColumns(DatabaseObject& row);
     void clearCache() override;
     // Inserts the row, then gives the creating user's personal role the right to change the
-    // new object's rights: 0 or -1.
+    // new object's rights: 0 or -1 (112133 when that role got no right).
     int create() override;
-    // Deletes every right on the object (of any type), then the object: 0 or -1.
+    // Deletes every right on the object (of any type), then the object: 0 or -1 (112140 when
+    // deleting the rights failed).
     int destroy() override;
 
     // -1 here: the classes below decide.
@@ -70,7 +64,7 @@ public:
     int hasAcl() override;
     // A null handle here.
     SecurityLevel securityLevel() override;
-    // The rights in index order; empty on failure.
+    // The rights in index order; empty on failure (112159 when the rights cannot be read).
     ORB_Sequence<RoleRight> rights() override;
     // supportedActions() and-ed with action.
     int supports(Controlled::Action action) override;
@@ -81,8 +75,9 @@ public:
     // The right whose role has exactly that name; a null handle when there is none.
     RoleRight findRight(const String& role) override;
 
-    // 1 allowed, 0 refused (with 112105 or 112104 when report is set), -1 undecidable; the
-    // client's roles count at level.
+    // 1 allowed, 0 refused (with 112105 when a role of the client prohibits the action, 112104
+    // when only other roles are allowed it, when report is set), -1 undecidable; the client's
+    // roles count at level.
     virtual int access(Controlled::Action action, const SecurityLevel& level, int report);
     // Puts right into the rights index, with "c_hasacl" 1 and the row written: 0 or -1.
     virtual int addRight(const RoleRight& right);
@@ -94,14 +89,16 @@ public:
     // Whether any access list applies to the object: hasAcl() here.
     virtual int hasAnyAcl();
 
-    // A new stored right of role on the object, or a null handle.
+    // A new stored right of role on the object, or a null handle (112133 when adding failed).
     RoleRight createRight(const Role& role, int type, Controlled::ActionMap allowed, Controlled::ActionMap prohibited);
-    // Removes the right and deletes its row: 0 or -1.
+    // Removes the right and deletes its row: 0 or -1 (112140 with the right).
     int deleteRight(const RoleRight& right);
     // Removes the right of a role going away; the actions only it allowed pass to
-    // "SuperUser": 0, 1 (actions were handed over) or -1.
+    // "SuperUser": 0, 1 (actions were handed over) or -1 (112140 with the right).
     int dropRight(const RoleRight& right);
-    // Changes, creates or deletes the named role's right of type: 0 or -1.
+    // Changes, creates or deletes the named role's right of type: 0 or -1. 112125 when refused,
+    // after 112173 for an unknown role, or when changing, deleting or creating the right
+    // failed.
     int setRight(const String& roleName, Controlled::ActionMap allowed, Controlled::ActionMap prohibited,
                  Controlled::ActionMap undefined, int type);
     // The rights index, read on first use; null when the rights cannot be read.
@@ -121,20 +118,20 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "control";
-    static constexpr int kLineProhibited = 492;
-    static constexpr int kLineAllowedToOthers = 512;
-    static constexpr int kLineSetRefused = 565;
-    static constexpr int kLineUnknownRole = 577;
-    static constexpr int kLineAfterUnknownRole = 578;
-    static constexpr int kLineModifyFailed = 587;
-    static constexpr int kLineDeleteFailed = 591;
-    static constexpr int kLineCreateFailed = 599;
-    static constexpr int kLineCreate = 244;
-    static constexpr int kLineAddFailed = 297;
-    static constexpr int kLineDestroy = 266;
-    static constexpr int kLineDeleteRight = 316;
-    static constexpr int kLineDropRight = 354;
-    static constexpr int kLineRightsIndex = 631;
+    static constexpr int kLineProhibited = 492;  // 112105: a role of the client prohibits it
+    static constexpr int kLineAllowedToOthers = 512;  // 112104: allowed to other roles only
+    static constexpr int kLineSetRefused = 565;  // 112125: setRight refused
+    static constexpr int kLineUnknownRole = 577;  // 112173: an unknown role
+    static constexpr int kLineAfterUnknownRole = 578;  // 112125 after kLineUnknownRole
+    static constexpr int kLineModifyFailed = 587;  // 112125: changing the right failed
+    static constexpr int kLineDeleteFailed = 591;  // 112125: deleting the right failed
+    static constexpr int kLineCreateFailed = 599;  // 112125: creating the right failed
+    static constexpr int kLineCreate = 244;  // 112133: the creator's role got no right
+    static constexpr int kLineAddFailed = 297;  // 112133: createRight: adding failed
+    static constexpr int kLineDestroy = 266;  // 112140: deleting the rights failed
+    static constexpr int kLineDeleteRight = 316;  // 112140: deleteRight
+    static constexpr int kLineDropRight = 354;  // 112140: dropRight
+    static constexpr int kLineRightsIndex = 631;  // 112159: reading the rights failed
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

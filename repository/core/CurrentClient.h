@@ -83,9 +83,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "currclnt";
-    static constexpr int kLineNoUser = 151;
-    static constexpr int kLineNoContextActivate = 289;
-    static constexpr int kLineNoContextDeactivate = 328;
+    static constexpr int kLineNoUser = 151;  // 112146: no user
+    static constexpr int kLineNoContextActivate = 289;  // 112120: activate without context
+    static constexpr int kLineNoContextDeactivate = 328;  // 112135: deactivate without context
 
     // Raises number at line with the role's full name, the client's full name and level.
     void raiseNoContext(int number, int line, const String& roleName, const SecurityLevel& level);

@@ -13,16 +13,11 @@
 // invalidate slot), 2 present, 3 stale (reload treats it as 1), 4 deleted (a fetch found no
 // row, or the deletion was carried out).
 //
-// Failures are raised with module "persistprx" at fixed lines (repository/core/
-// ServerMessages.h), each naming the object by persistentObjectText:
-//     112174 (219 load, 265 reload)            the object is deleted
-//     112173 (236 load, 284 reload, 446 deleteRow, 471 updateRow)   no row (SQLCODE 100)
-//     112159 (289 reload)                       another SQL failure of a reload
-//     112165 (420 insertRow, 472 updateRow)     112133 (421 insertRow)
-//     112157 (447 deleteRow)                    112140 (448 deleteRow)
-// and two FATALs without module or line, each followed by the object adapter's fatal exit
-// (process status 1): 112118 when the process-wide Database is not the connected one at a
-// fetch, 112159 for another SQL failure of a load.
+// Failures are raised with module "persistprx" at the fixed lines of the kLine constants below
+// (repository/core/ServerMessages.h), each naming the object by persistentObjectText; each
+// operation says which messages it raises. Two FATALs come without module or line, each
+// followed by the object adapter's fatal exit (process status 1): 112118 when the process-wide
+// Database is not the connected one at a fetch, 112159 for another SQL failure of a load.
 //
 // The row pattern of every class X_proxy derived from it: a class-wide
 //     static void describeColumns(DatabaseObject& row);  // the base's columns, then X's
@@ -86,9 +81,11 @@ public:
     virtual String name();
     // Joins the cache under the object's own identifier, or refreshes its entry's cache lock.
     virtual void touchCache();
-    // Fetch: the new state word (see the .cpp for each state).
+    // Fetch: the new state word (see the .cpp for each state). 112174 when the object is
+    // deleted, 112173 when there is no row (SQLCODE 100).
     virtual int load();
-    // Fetch again: the new state word.
+    // Fetch again: the new state word. 112174 when the object is deleted, 112173 when there is
+    // no row, 112159 for another SQL failure.
     virtual int reload();
     // The deferred write of the commit: 0 here (negative: failure).
     virtual int store();
@@ -99,7 +96,9 @@ public:
     virtual void describeRow(DatabaseObject& row) = 0;
     // Drops the fetched attributes: state 1 (derived classes also reset their attributes).
     virtual void unload();
-    // Writes the row with messages, cache and transaction bookkeeping: 0 or -1.
+    // Writes the row with messages, cache and transaction bookkeeping: 0 or -1. updateRow
+    // raises 112173 when there is no row, then 112165; insertRow 112165, then 112133;
+    // deleteRow 112173 when there is no row, then 112157 and 112140.
     virtual int updateRow();
     virtual int insertRow();
     virtual int deleteRow();
@@ -133,18 +132,18 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "persistprx";
-    static constexpr int kLineLoadDeleted = 219;
-    static constexpr int kLineLoadNoRow = 236;
-    static constexpr int kLineReloadDeleted = 265;
-    static constexpr int kLineReloadNoRow = 284;
-    static constexpr int kLineReloadNotRead = 289;
-    static constexpr int kLineInsertNotWritten = 420;
-    static constexpr int kLineInsertNotCreated = 421;
-    static constexpr int kLineDeleteNoRow = 446;
-    static constexpr int kLineDeleteNotDeleted = 447;
-    static constexpr int kLineDeleteNotDestroyed = 448;
-    static constexpr int kLineUpdateNoRow = 471;
-    static constexpr int kLineUpdateNotWritten = 472;
+    static constexpr int kLineLoadDeleted = 219;  // 112174: load of a deleted object
+    static constexpr int kLineLoadNoRow = 236;  // 112173: load without row
+    static constexpr int kLineReloadDeleted = 265;  // 112174: reload of a deleted object
+    static constexpr int kLineReloadNoRow = 284;  // 112173: reload without row
+    static constexpr int kLineReloadNotRead = 289;  // 112159: another SQL failure of a reload
+    static constexpr int kLineInsertNotWritten = 420;  // 112165: insertRow
+    static constexpr int kLineInsertNotCreated = 421;  // 112133: insertRow
+    static constexpr int kLineDeleteNoRow = 446;  // 112173: deleteRow without row
+    static constexpr int kLineDeleteNotDeleted = 447;  // 112157: deleteRow
+    static constexpr int kLineDeleteNotDestroyed = 448;  // 112140: deleteRow
+    static constexpr int kLineUpdateNoRow = 471;  // 112173: updateRow without row
+    static constexpr int kLineUpdateNotWritten = 472;  // 112165: updateRow
 
     // The cache keeps the entry field of its members.
     friend class CacheControl;

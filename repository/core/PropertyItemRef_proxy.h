@@ -9,8 +9,9 @@
 // References are made from the editor's item-reference records when properties are saved
 // (PropertyObject_proxy), moved and retargeted when their value's text is rewritten
 // (PropertyValue_proxy::replaceText) and deleted with their value. change, setItem and shift
-// set the fields first and then write the row; a failed write raises 112124 (line 210, 248 or
-// 265) naming the reference, and the fields keep their new values.
+// set the fields first and then write the row; a failed write raises 112124 (at the line of
+// the operation's kLine constant below) naming the reference, and the fields keep their new
+// values.
 //
 // An accessor fetches the reference first and answers 0, the empty text or a null handle when
 // it cannot be fetched.
@@ -89,9 +90,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "propitemr";
-    static constexpr int kLineChange = 210;
-    static constexpr int kLineSetItem = 248;
-    static constexpr int kLineShift = 265;
+    static constexpr int kLineChange = 210;  // 112124: the change not written
+    static constexpr int kLineSetItem = 248;  // 112124: the new item not written
+    static constexpr int kLineShift = 265;  // 112124: the shift not written
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

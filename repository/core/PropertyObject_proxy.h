@@ -15,24 +15,10 @@
 //
 // Changing operations open a repository transaction level, which commits at the end or, when
 // a message was raised meanwhile, aborts at the outermost level; saveProperties runs inside
-// its caller's transaction. Failures are raised with module propobj naming the object (its
-// fullName, or message 112046 with it), or the property (message 112047 with the name and
-// the object):
-//     112159 (237 the index's SELECT failed, 469 "properties()" refused the read)
-//     112149 (516 loadProperties: reading the item references failed)
-//     112162 (543 saveProperties: not read-locked or no index, 553 a removal failed,
-//             560 a creation or change failed, 579 an item-reference change failed,
-//             592 touch failed)
-//     112126 (647 setProperty refused or no index, 654 changing failed, 661 creating failed)
-//     112155 (691 removeProperty refused or no index, 698 after 112173 (696): no such name,
-//             702 destroying failed)
-//     112153 (810 propertyDiffs: other's values could not be read, or no other was given;
-//             826 a look-up raised a message)
-//     112132 (298 copyProperties: this object's property set could not be loaded, 312 copying
-//             or saving failed, or no other was given)
-//     112140 (270 destroy: no index, 281 destroying the values raised a message)
-// and WARNING 112291 (no module or line) when saveProperties is given item-reference changes
-// for an object without item keeper.
+// its caller's transaction. Failures are raised with module propobj at the lines of the kLine
+// constants below, naming the object (its fullName, or message 112046 with it), or the
+// property (message 112047 with the name and the object); each operation says which messages
+// it raises.
 #pragma once
 
 #include "repository/Diagram.h"
@@ -66,27 +52,35 @@ public:
     // The root's column list: the class has none of its own.
     static void describeColumns(DatabaseObject& row);
 
-    // Every value in ascending name order, after the read check; empty on failure.
+    // Every value in ascending name order, after the read check; empty on failure (112159 when
+    // the read is refused).
     ORB_Sequence<PropertyValue> properties();
     // properties becomes "properties()"; the object's item references are appended to
-    // itemRefs (none without item keeper): 0, or -1 when a message was raised.
+    // itemRefs (none without item keeper): 0, or -1 when a message was raised (112149 when
+    // reading the item references failed).
     int loadProperties(ORB_Sequence<PropertyValue>& properties, ORB_Sequence<PropertyItemRef>& itemRefs) override;
     // Applies an editor's changes: removals first, then creations and changes, then the item
     // references (an ItemDelta per new or changed one appended to itemChanges): 0 or -1.
+    // 112162 when the object is not read-locked or has no index, or a removal, a creation or
+    // change, an item-reference change or the touch failed; WARNING 112291 (no module or
+    // line) for item-reference changes of an object without item keeper.
     int saveProperties(const ORB_Sequence<PIProperty>& propertyChanges,
                        const ORB_Sequence<PIPropItemRef>& itemRefChanges, ORB_Sequence<ItemDelta>& itemChanges) override;
     // The value of exactly that name; a null handle when there is none.
     PropertyValue findProperty(const String& name) override;
     // The text of findProperty(name); empty when there is none.
     String getPropertyValue(const String& name) override;
-    // Changes the named value, or creates it (an empty text is a value too): 0 or -1.
+    // Changes the named value, or creates it (an empty text is a value too): 0 or -1 (112126
+    // when refused or without index, or when changing or creating failed).
     int setProperty(const String& name, const String& value) override;
-    // Destroys the named value: 0 or -1.
+    // Destroys the named value: 0 or -1 (112155 when refused or without index, after 112173
+    // for no such name, or when destroying failed).
     int removeProperty(const String& name) override;
     // The keeper of the items the property texts refer to: a null handle here.
     ItemKeeper itemKeeper() override;
     // other's values that this object lacks or holds with another text, each with this
-    // object's value and base's text of that name; empty on failure.
+    // object's value and base's text of that name; empty on failure (112153 when other's
+    // values could not be read or no other was given, or a look-up raised).
     ORB_Sequence<PropertyDiff> propertyDiffs(const PropertyObject& other, const PropertyObject& base) override;
 
     // The diagram the object is part of: a null handle here.
@@ -101,17 +95,19 @@ public:
     virtual void clearCache();
     // Inserts the row: 0 or -1.
     virtual int create();
-    // Destroys every value (with its item references), then deletes the row: 0 or -1.
+    // Destroys every value (with its item references), then deletes the row: 0 or -1 (112140
+    // without index, or when destroying the values raised).
     virtual int destroy();
     void unload() override { clearCache(); }
     int insertRow() override { return create(); }
     int deleteRow() override { return destroy(); }
 
-    // The name index, loaded when absent; null when it cannot be loaded.
+    // The name index, loaded when absent; null when it cannot be loaded (112159).
     NameIndex* propertyIndex();
-    // This object's values and item references become copies of other's: 0 or -1. A null
-    // other is refused with ERROR 112173 ("PropertyObject") before 112132 (312), nothing
-    // read or changed.
+    // This object's values and item references become copies of other's: 0 or -1 (112132 when
+    // this object's property set could not be loaded, or copying or saving failed). A null
+    // other is refused with ERROR 112173 ("PropertyObject") before 112132, nothing read or
+    // changed.
     int copyProperties(const PropertyObject& other);
     // A new value with the identifier, name and value of a diagram's file-info property
     // (its fields, until that record exists): 0 or -1.
@@ -136,27 +132,27 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "propobj";
-    static constexpr int kLineIndexSelect = 237;
-    static constexpr int kLineDestroyNoIndex = 270;
-    static constexpr int kLineDestroyValues = 281;
-    static constexpr int kLineCopyLoad = 298;
-    static constexpr int kLineCopySave = 312;
-    static constexpr int kLinePropertiesRefused = 469;
-    static constexpr int kLineItemRefsSelect = 516;
-    static constexpr int kLineSaveNotLocked = 543;
-    static constexpr int kLineSaveRemoval = 553;
-    static constexpr int kLineSaveChange = 560;
-    static constexpr int kLineSaveItemRef = 579;
-    static constexpr int kLineSaveTouch = 592;
-    static constexpr int kLineSetRefused = 647;
-    static constexpr int kLineSetChange = 654;
-    static constexpr int kLineSetCreate = 661;
-    static constexpr int kLineRemoveRefused = 691;
-    static constexpr int kLineRemoveNoSuchProperty = 696;
-    static constexpr int kLineRemoveMissing = 698;
-    static constexpr int kLineRemoveDestroy = 702;
-    static constexpr int kLineDiffsRead = 810;
-    static constexpr int kLineDiffsLookUp = 826;
+    static constexpr int kLineIndexSelect = 237;  // 112159: the index's SELECT failed
+    static constexpr int kLineDestroyNoIndex = 270;  // 112140: destroy without index
+    static constexpr int kLineDestroyValues = 281;  // 112140: destroying the values raised
+    static constexpr int kLineCopyLoad = 298;  // 112132: this object's property set not loaded
+    static constexpr int kLineCopySave = 312;  // 112132: copying or saving failed, or no other
+    static constexpr int kLinePropertiesRefused = 469;  // 112159: "properties()" refused the read
+    static constexpr int kLineItemRefsSelect = 516;  // 112149: the item references not read
+    static constexpr int kLineSaveNotLocked = 543;  // 112162: not read-locked or no index
+    static constexpr int kLineSaveRemoval = 553;  // 112162: a removal failed
+    static constexpr int kLineSaveChange = 560;  // 112162: a creation or change failed
+    static constexpr int kLineSaveItemRef = 579;  // 112162: an item-reference change failed
+    static constexpr int kLineSaveTouch = 592;  // 112162: the touch failed
+    static constexpr int kLineSetRefused = 647;  // 112126: setProperty refused or no index
+    static constexpr int kLineSetChange = 654;  // 112126: changing failed
+    static constexpr int kLineSetCreate = 661;  // 112126: creating failed
+    static constexpr int kLineRemoveRefused = 691;  // 112155: removeProperty refused or no index
+    static constexpr int kLineRemoveNoSuchProperty = 696;  // 112173: no such name
+    static constexpr int kLineRemoveMissing = 698;  // 112155 after kLineRemoveNoSuchProperty
+    static constexpr int kLineRemoveDestroy = 702;  // 112155: destroying failed
+    static constexpr int kLineDiffsRead = 810;  // 112153: other's values not read, or no other
+    static constexpr int kLineDiffsLookUp = 826;  // 112153: a look-up raised
 
     // The loading step of propertyIndex, inside its level: the new index (owned by the
     // caller) or null.

@@ -11,12 +11,11 @@
 //
 // Reading (find, propertyReferences, members) needs the list loaded and read permission (8);
 // otherwise it answers empty, adding no message of its own. The system version's operations
-// call insert and remove. Failures are raised with module proprefl naming the list (and the
-// reference):
-//     112159 (158 / 179 a file / item reference row gave no reference or a duplicate,
-//             165 / 186 the database failed reading file / item references)
-//     112147 (204 insert refused: no permission, a duplicate name and type, or no reference)
-//     112156 (221 remove refused: no permission, not a member, or no reference)
+// call insert and remove. Failures are raised with module proprefl at the lines of the kLine
+// constants below, naming the list (and the reference): 112159 (a file or item reference row
+// gave no reference or a duplicate, or the database failed reading them), 112147 (insert
+// refused: no permission, a duplicate name and type, or no reference), 112156 (remove
+// refused: no permission, not a member, or no reference).
 // A null reference is refused with ERROR 112173 ("PropertyReference") before the closing
 // message, and the list stays as it was.
 #pragma once
@@ -109,12 +108,12 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "proprefl";
-    static constexpr int kLineFileRow = 158;
-    static constexpr int kLineFileStatus = 165;
-    static constexpr int kLineItemRow = 179;
-    static constexpr int kLineItemStatus = 186;
-    static constexpr int kLineInsert = 204;
-    static constexpr int kLineRemove = 221;
+    static constexpr int kLineFileRow = 158;  // 112159: a file reference row refused
+    static constexpr int kLineFileStatus = 165;  // 112159: the file references not read
+    static constexpr int kLineItemRow = 179;  // 112159: an item reference row refused
+    static constexpr int kLineItemStatus = 186;  // 112159: the item references not read
+    static constexpr int kLineInsert = 204;  // 112147: insert refused
+    static constexpr int kLineRemove = 221;  // 112156: remove refused
 
     // The state after a fetch from state before answered after: the references read when the
     // row was just fetched.

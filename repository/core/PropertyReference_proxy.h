@@ -11,8 +11,8 @@
 // kinds' own (referredObject); the ORB rows "referredProperties" and "referredUpdateTime"
 // answer an empty sequence and the date 0 here.
 //
-// Failures are raised with module propref: 112221 (202, a name over 80 characters) followed by
-// 112133 (203) naming the reference.
+// Failures are raised with module propref at the lines of the kLine constants below: 112221 (a
+// name over 80 characters) followed by 112133 naming the reference.
 #pragma once
 
 #include "repository/ConfigVersion.h"
@@ -95,8 +95,8 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "propref";
-    static constexpr int kLineNameTooLong = 202;
-    static constexpr int kLineNotCreated = 203;
+    static constexpr int kLineNameTooLong = 202;  // 112221: a name over 80 characters
+    static constexpr int kLineNotCreated = 203;  // 112133 after kLineNameTooLong
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -11,11 +11,12 @@
 // are rows of "propitr" that point to the value through "c_property". replaceText rewrites
 // such a span when the referenced item gets a new name and keeps the references in step.
 //
-// Failures raised here name the value (message 112047 with its name and object):
-//     112140 (311 destroy: deleting the item references failed)
-//     112126 (329 changeValue: the row could not be written;
-//             360 replaceText: the span does not lie inside the value text)
-//     112159 (451 "itemRefs()": the SELECT failed)
+// Failures raised here, at the lines of the kLine constants below, name the value (message
+// 112047 with its name and object):
+//     112140 (destroy: deleting the item references failed)
+//     112126 (changeValue: the row could not be written; replaceText: the span does not lie inside
+//             the value text)
+//     112159 ("itemRefs()": the SELECT failed)
 // An accessor answers an empty text or a null handle when the value cannot be fetched.
 #pragma once
 
@@ -112,10 +113,10 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "propval";
-    static constexpr int kLineDestroy = 311;
-    static constexpr int kLineChangeValue = 329;
-    static constexpr int kLineSpanOutside = 360;
-    static constexpr int kLineItemRefs = 451;
+    static constexpr int kLineDestroy = 311;  // 112140: deleting the item references failed
+    static constexpr int kLineChangeValue = 329;  // 112126: changeValue: the row not written
+    static constexpr int kLineSpanOutside = 360;  // 112126: replaceText: the span lies outside
+    static constexpr int kLineItemRefs = 451;  // 112159: "itemRefs()": the SELECT failed
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -58,7 +58,7 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "reposclnt";
-    static constexpr int kLineNoPrincipal = 148;
+    static constexpr int kLineNoPrincipal = 148;  // 120017: no principal
 
     friend class RepositoryClientIndex;
 

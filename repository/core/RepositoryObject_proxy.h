@@ -9,12 +9,9 @@
 // handle, and the same text names an object that is a duplicate key of an index.
 //
 // Locks are taken at the lock manager for the current caller (Persistent_proxy::lock) and
-// released by object and caller. Failures are raised with module "repositobj":
-//     112169 (247 checkReadLocked)   112185 (275 checkModify)   112173 (290 checkExists)
-//     112170 (342 / 349 lockForWrite: the modify check failed / the lock was refused,
-//             366 / 373 lockForRead: read permission refused / the lock was refused)
-//     112171 (390 unlock)   112141 (407 edit)   112154 (424 quit)
-// each naming the object by its name().
+// released by object and caller. Failures are raised with module "repositobj" at the lines
+// of the kLine constants below, each naming the object by its name(); each operation says
+// which messages it raises.
 //
 // The class's vtable and packObject come with its generated class file (the image: the
 // ORB_proxy part once, then fullName and corporate); everything else here is inline or in
@@ -49,13 +46,15 @@ public:
     String fullName() override;
     // The corporate the object belongs to: a null handle here.
     Corporate corporate() override;
-    // A write lock (type 3) for the current caller after the modify check: 0 or -1.
+    // A write lock (type 3) for the current caller after the modify check: 0 or -1 (112170
+    // when the check failed or the lock was refused).
     int lockForWrite(const String& reason) override;
-    // A read lock (type 2) for the current caller after the read check: 0 or -1.
+    // A read lock (type 2) for the current caller after the read check: 0 or -1 (112170 when
+    // the read permission or the lock was refused).
     int lockForRead(const String& reason) override;
-    // Releases the current caller's locks on the object: 0 or -1.
+    // Releases the current caller's locks on the object: 0 or -1 (112171).
     int unlock() override;
-    // A write lock with the reason of catalogue message 112084: 0 or -1.
+    // A write lock with the reason of catalogue message 112084: 0 or -1 (112141).
     int edit() override;
     // unlock(), with ERROR 112154 when it fails: 0 or -1.
     int quit() override;
@@ -113,16 +112,16 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "repositobj";
-    static constexpr int kLineNotReadLocked = 247;
-    static constexpr int kLineNotChangeable = 275;
-    static constexpr int kLineNotExisting = 290;
-    static constexpr int kLineWriteRefused = 342;
-    static constexpr int kLineWriteLockRefused = 349;
-    static constexpr int kLineReadRefused = 366;
-    static constexpr int kLineReadLockRefused = 373;
-    static constexpr int kLineNotUnlocked = 390;
-    static constexpr int kLineNotEdited = 407;
-    static constexpr int kLineNotQuit = 424;
+    static constexpr int kLineNotReadLocked = 247;  // 112169: checkReadLocked
+    static constexpr int kLineNotChangeable = 275;  // 112185: checkModify
+    static constexpr int kLineNotExisting = 290;  // 112173: checkExists
+    static constexpr int kLineWriteRefused = 342;  // 112170: lockForWrite's modify check
+    static constexpr int kLineWriteLockRefused = 349;  // 112170: lockForWrite's lock refused
+    static constexpr int kLineReadRefused = 366;  // 112170: lockForRead's read permission
+    static constexpr int kLineReadLockRefused = 373;  // 112170: lockForRead's lock refused
+    static constexpr int kLineNotUnlocked = 390;  // 112171: unlock
+    static constexpr int kLineNotEdited = 407;  // 112141: edit
+    static constexpr int kLineNotQuit = 424;  // 112154: quit
 
     // Installs the object-naming key renderer of the indexes, once per process.
     static void useObjectKeyRenderer();

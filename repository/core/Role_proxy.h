@@ -10,11 +10,11 @@
 // the corporate to create a role with the check or to destroy one) and "Guest" (the guest
 // user's personal role). Neither can be destroyed.
 //
-// Failures are raised with module role:
-//     112108 (273 create, 339 destroy: no "SuperUser" at the corporate) then 112105 (274, 340:
-//             the action's name, the role and the client's user name as message 112066)
-//     112109 (321 destroying a built-in role)   112133 (303 create)   112140 (425 destroy)
-//     112159 (247 the link query failed; message 112064 with the role)
+// Failures are raised with module role at the lines of the kLine constants below: create and
+// destroy without "SuperUser" at the corporate raise 112108 at their constant's line, then
+// 112105 at the next (the action's name, the role and the client's user name as message
+// 112066); 112109 for destroying a built-in role, 112133 (create), 112140 (destroy), 112159
+// when the link query failed (message 112064 with the role).
 #pragma once
 
 #include "repository/Corporate.h"
@@ -110,12 +110,12 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "role";
-    static constexpr int kLineLinkIndex = 247;
-    static constexpr int kLineCreateRefused = 273;
-    static constexpr int kLineDestroyRefused = 339;
-    static constexpr int kLineCreate = 303;
-    static constexpr int kLineBuiltIn = 321;
-    static constexpr int kLineDestroy = 425;
+    static constexpr int kLineLinkIndex = 247;  // 112159: the link query failed
+    static constexpr int kLineCreateRefused = 273;  // 112108, then 112105 at the next line: create
+    static constexpr int kLineDestroyRefused = 339;  // 112108, then 112105 at the next line: destroy
+    static constexpr int kLineCreate = 303;  // 112133: create
+    static constexpr int kLineBuiltIn = 321;  // 112109: destroying a built-in role
+    static constexpr int kLineDestroy = 425;  // 112140: destroy
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -10,12 +10,8 @@
 // and the project supply their table owner, their default class records, their sub-levels and
 // the level above.
 //
-// Failures are raised with module scrtlvl:
-//     112133 (157 create: making the default class records failed; the level)
-//     112159 (207 the class-record query failed; message 112012 with the level)
-//     112122 (248 inserting a link, 253 creating a checked link, 289 inserting a link of a
-//             given identifier, 464 after 112173 (463) for an unknown user name; "UserRoleLink"
-//             and the level)
+// Failures are raised with module scrtlvl at the lines of the kLine constants below; each
+// operation says which messages it raises.
 // The look-ups raise nothing of their own and answer empty results or null handles. A null
 // user or role given to a look-up or a link's creation gets ERROR 112173 with its class name
 // (no module or line); a creation then closes with its 112122.
@@ -66,7 +62,8 @@ public:
     void readRow(const DatabaseObject& row) override;
     // The controlled object part, then the class records are dropped.
     void clearCache() override;
-    // Drops the class records and makes the level's default ones: 0, or -1 after 112133.
+    // Drops the class records and makes the level's default ones: 0, or -1 after 112133 with
+    // the level.
     // The row itself is the corporate's or the project's to insert.
     int create() override;
     // The client in force forgets its context of the level: 0.
@@ -76,11 +73,12 @@ public:
     // Makes and stores the level's default class records: 0, or -1 at the first failure.
     virtual int createControlledClasses() = 0;
 
-    // The class records, read when absent; null after 112159 (no index is kept then).
+    // The class records, read when absent; null after 112159 with message 112012 with the
+    // level (no index is kept then).
     ClassIndex* controlledClassIndex();
     // The link of user and role at this level: the existing one unchanged, else a new one
     // stored with its permission check (check not 0) or without; each within a transaction
-    // level. A null handle after 112122.
+    // level. A null handle after 112122 with "UserRoleLink" and the level.
     UserRoleLink createUserRoleLinkLocal(const User& user, const Role& role, UserRoleLink::Use use, int check);
     // The same with the new link made under id, stored without the check.
     UserRoleLink createUserRoleLinkLocal(const OBID& id, const User& user, const Role& role, UserRoleLink::Use use);
@@ -97,13 +95,13 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "scrtlvl";
-    static constexpr int kLineCreate = 157;
-    static constexpr int kLineClassIndex = 207;
-    static constexpr int kLineInsert = 248;
-    static constexpr int kLineCreateChecked = 253;
-    static constexpr int kLineInsertWithId = 289;
-    static constexpr int kLineNoUser = 463;
-    static constexpr int kLineNoUserLink = 464;
+    static constexpr int kLineCreate = 157;  // 112133: the default class records
+    static constexpr int kLineClassIndex = 207;  // 112159: the class-record query failed
+    static constexpr int kLineInsert = 248;  // 112122: inserting a link
+    static constexpr int kLineCreateChecked = 253;  // 112122: creating a checked link
+    static constexpr int kLineInsertWithId = 289;  // 112122: inserting a link of a given identifier
+    static constexpr int kLineNoUser = 463;  // 112173: an unknown user name
+    static constexpr int kLineNoUserLink = 464;  // 112122 after kLineNoUser, or a null role
 
     // Reads the class records into a new index (owned by the caller); null after 112159.
     ClassIndex* selectClasses();

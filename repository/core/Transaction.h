@@ -27,12 +27,12 @@
 // set is unlocked, the record's row deleted (unless kept) and the record released, and the
 // object log is emptied.
 //
-// Failures are raised with module "trx": 112123 (117) the database transaction could not
-// begin, 112130 (202) the commit failed, 112161 (234) the rollback of an abort failed. A
-// commit whose only failure was making the lock changes final pushes ERROR 112406 (no module
-// or line) before its 112130: its rows and actions are stored, only other clients were not
-// told. A commit the lock manager or the transaction record refused also fails the request
-// in progress through the current reply context.
+// Failures are raised with module "trx" at the lines of the constants below: 112123 the
+// database transaction could not begin, 112130 the commit failed, 112161 the rollback of an
+// abort failed. A commit whose only failure was making the lock changes final pushes ERROR
+// 112406 (no module or line) before its 112130: its rows and actions are stored, only other
+// clients were not told. A commit the lock manager or the transaction record refused also
+// fails the request in progress through the current reply context.
 //
 // One thread.
 #pragma once
@@ -77,7 +77,7 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "trx";
-    static constexpr int kBeginLine = 117;
-    static constexpr int kCommitLine = 202;
-    static constexpr int kAbortLine = 234;
+    static constexpr int kBeginLine = 117;   // 112123: the database transaction did not begin
+    static constexpr int kCommitLine = 202;  // 112130: the commit failed
+    static constexpr int kAbortLine = 234;   // 112161: the rollback of an abort failed
 };

@@ -11,13 +11,9 @@
 // client's own link of use 1 or 2, else a "SuperUser" at its level; never the personal-role
 // link's; the column holds a short, so a use outside -32768 to 32767 is refused like 0).
 //
-// Failures are raised with module usrolink:
-//     112109 (251 a personal-role link below the top level; 360 destroying a personal-role
-//             link; 463 changing its use)   112249 (374 the last top-level "SuperUser" link)
-//     112108 then 112105 (277/278 create, 328/329 destroy, 436/437 use refused)
-//     112133 (294 inserting, 310 the creation check)
-//     112140 (395 a destroy check, 406 leaving an index or the contexts, 412 removing the row)
-//     112164 (588 a use check or an unstorable use, 595 writing the use)
+// Failures are raised with module usrolink at the lines of the kLine constants below; each
+// operation says which messages it raises. A refusal for want of "SuperUser" raises 112108 at
+// its constant's line, then 112105 (the action, the link, the client's user) at the next.
 #pragma once
 
 #include "repository/Corporate.h"
@@ -58,13 +54,15 @@ public:
     void readRow(const DatabaseObject& row) override;
     // State 1, level null, use 2; the user and role keys' index entries are told to re-file.
     void clearCache() override;
-    // The creation check, then insert: 0, or -1 after 112133.
+    // The creation check, then insert: 0, or -1 after 112133 with the link (after 112109 for a
+    // personal-role link below the top level, or 112108 and 112105 when refused).
     int create() override;
     // Stores the new link without a check: 0, or -1 after 112133.
     int insert();
     // The destroy checks, then the link leaves the role's and the user's link indexes and the
-    // contexts, then its properties and row go: 0, or -1 after 112140. Also the ORB's
-    // "destroy()".
+    // contexts, then its properties and row go: 0, or -1 after 112140 with the link (after
+    // 112109 for a personal-role link, 112249 for the last top-level "SuperUser" link, or
+    // 112108 and 112105 when refused). Also the ORB's "destroy()".
     int destroy() override;
 
     // The stored values; 0 or null handles when the link cannot be loaded.
@@ -72,8 +70,9 @@ public:
     User user() override;
     Role role() override;
     SecurityLevel level() override;
-    // Changes the use and writes the row: 0, or -1 after 112164. Use 3 on the client's own
-    // link activates the role at the level at once.
+    // Changes the use and writes the row: 0, or -1 after 112164 with the link (after 112109
+    // with the role for a personal-role link, or 112108 and 112105 when refused). Use 3 on the
+    // client's own link activates the role at the level at once.
     int use(UserRoleLink::Use newUse) override;
 
     String tableName() override;
@@ -105,20 +104,20 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "usrolink";
-    static constexpr int kLinePersonalBelowTop = 251;
-    static constexpr int kLineCreateRefused = 277;
-    static constexpr int kLineInsert = 294;
-    static constexpr int kLineCreate = 310;
-    static constexpr int kLineDestroyRefused = 328;
-    static constexpr int kLinePersonalDestroy = 360;
-    static constexpr int kLineLastSuperUser = 374;
-    static constexpr int kLineDestroyCheck = 395;
-    static constexpr int kLineLeave = 406;
-    static constexpr int kLineRemoveRow = 412;
-    static constexpr int kLineUseRefused = 436;
-    static constexpr int kLinePersonalUse = 463;
-    static constexpr int kLineUseCheck = 588;
-    static constexpr int kLineUseWrite = 595;
+    static constexpr int kLinePersonalBelowTop = 251;  // 112109: a personal-role link below the top
+    static constexpr int kLineCreateRefused = 277;  // 112108, then 112105 at the next line: create
+    static constexpr int kLineInsert = 294;  // 112133: inserting
+    static constexpr int kLineCreate = 310;  // 112133: the creation check
+    static constexpr int kLineDestroyRefused = 328;  // 112108, then 112105 at the next line: destroy
+    static constexpr int kLinePersonalDestroy = 360;  // 112109: destroying a personal-role link
+    static constexpr int kLineLastSuperUser = 374;  // 112249: the last top-level "SuperUser" link
+    static constexpr int kLineDestroyCheck = 395;  // 112140: a destroy check
+    static constexpr int kLineLeave = 406;  // 112140: leaving an index or the contexts
+    static constexpr int kLineRemoveRow = 412;  // 112140: removing the row
+    static constexpr int kLineUseRefused = 436;  // 112108, then 112105 at the next line: use
+    static constexpr int kLinePersonalUse = 463;  // 112109: changing a personal-role link's use
+    static constexpr int kLineUseCheck = 588;  // 112164: a use check or an unstorable use
+    static constexpr int kLineUseWrite = 595;  // 112164: writing the use
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

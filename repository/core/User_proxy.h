@@ -9,11 +9,10 @@
 // may destroy one. While a user is being destroyed (destroying() is 1) its personal-role link
 // may go.
 //
-// Failures are raised with module user:
-//     112159 (224 the link query failed; message 112051 with the user)
-//     112108 (250 create, 333 destroy refused) then 112105 (251, 334: the action's name, the
-//             user and the client's user name as message 112066)
-//     112133 (315 create)   112140 (386 destroy)
+// Failures are raised with module user at the lines of the kLine constants below: 112159 (the
+// link query failed; message 112051 with the user); create and destroy refused raise 112108
+// at their constant's line, then 112105 at the next (the action's name, the user and the
+// client's user name as message 112066); 112133 (create), 112140 (destroy).
 #pragma once
 
 #include "repository/Corporate.h"
@@ -103,11 +102,11 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "user";
-    static constexpr int kLineLinkIndex = 224;
-    static constexpr int kLineCreateRefused = 250;
-    static constexpr int kLineDestroyRefused = 333;
-    static constexpr int kLineCreate = 315;
-    static constexpr int kLineDestroy = 386;
+    static constexpr int kLineLinkIndex = 224;  // 112159: the link query failed
+    static constexpr int kLineCreateRefused = 250;  // 112108, then 112105 at the next line: create
+    static constexpr int kLineDestroyRefused = 333;  // 112108, then 112105 at the next line: destroy
+    static constexpr int kLineCreate = 315;  // 112133: create
+    static constexpr int kLineDestroy = 386;  // 112140: destroy
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -12,20 +12,9 @@
 // destroy takes every version with it and the saved group's link to the group (SavedGroupCalls).
 //
 // Accessors load the row first and answer a null handle, an empty text or 0 when that fails
-// or when the project or corporate is missing. Failures are raised with module crpgrp:
-//     112140 (201 the class record supports destroy and refuses it, 211 reading the versions
-//             failed, 224 at least one version could not be destroyed, 229 a later step failed
-//             without a message of its own; the identifier)
-//     112133 (275 the new version could not be created: message 112069 with its number and
-//             the group; 267 after 112173 (266) for a null saved-group version, with "?" as
-//             the number)
-//     112159 (415 the database failed reading the versions; the identifier)
-//     112155 (452 the group may not be modified, 457 after 112210 (456) for a version of
-//             another group, 462 the version could not be destroyed, 448 after 112173 (447)
-//             for a null version, 467 the corporate failed to remove the emptied group
-//             without a message of its own; the version and the identifier)
-//     112173 (240 nextVersionNumber, 405 corporateGroupVersions, 466 removeVersion: the group
-//             has no corporate; the class name)
+// or when the project or corporate is missing. Failures are raised with module crpgrp at the
+// lines of the kLine constants below; each operation says which messages it raises. A group
+// without corporate gets 112173 with the class name.
 #pragma once
 
 #include "repository/Corporate.h"
@@ -75,14 +64,21 @@ public:
     int create() override;
     // The class record's destroy check, every version destroyed, the saved group's link
     // cleared and the group's rights and row deleted, in one transaction level: 0 or -1.
+    // 112140 with the identifier when the class record supports destroy and refuses it,
+    // reading the versions failed, a version could not be destroyed or a later step failed
+    // without a message of its own.
     int destroy() override;
     // The corporate's security level.
     SecurityLevel securityLevel() override;
 
-    // The group's versions in fetch order, inside a transaction level; empty on any failure.
+    // The group's versions in fetch order, inside a transaction level; empty on any failure
+    // (112159 with the identifier when the database failed reading them).
     ORB_Sequence<CorporateGroupVersion> corporateGroupVersions() override;
     // Destroys cgv, a version of this group, after the modify check; the group leaves its
-    // corporate when no version is left: 0 or -1.
+    // corporate when no version is left: 0 or -1. 112155 with the version and the identifier
+    // closes a null version (after 112173), a group that may not be modified, a version of
+    // another group (after 112210), a version not destroyed, and a failed removal of the
+    // emptied group that raised nothing of its own.
     int removeVersion(const CorporateGroupVersion& cgv) override;
     // "crpgrp" followed by the table id of the identifier.
     String tableName() override;
@@ -91,7 +87,9 @@ public:
     void describeRow(DatabaseObject& row) override;
 
     // A new stored version published from savedGroupVersion with the next number and
-    // comments, inside a transaction level; a null handle on failure.
+    // comments, inside a transaction level; a null handle on failure: 112133 with message
+    // 112069 with the number and the group when the version could not be created, with "?"
+    // as the number after 112173 for a null saved group version.
     CorporateGroupVersion createVersion(const SavedGroupVersion& savedGroupVersion, const String& comments);
     // 1 without versions, else the highest version number plus 1; -1 when the database
     // fails or the group has no corporate.
@@ -111,24 +109,24 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "crpgrp";
-    static constexpr int kLineDestroyRefused = 201;
-    static constexpr int kLineVersionsUnread = 211;
-    static constexpr int kLineVersionNotDestroyed = 224;
-    static constexpr int kLineStepFailed = 229;
-    static constexpr int kLineNextNumberNoCorporate = 240;
-    static constexpr int kLineNullSavedGroupVersion = 266;
-    static constexpr int kLineNullSavedGroupVersionClosing = 267;
-    static constexpr int kLineVersionNotCreated = 275;
-    static constexpr int kLineVersionsNoCorporate = 405;
-    static constexpr int kLineVersionsFailed = 415;
-    static constexpr int kLineNullVersion = 447;
-    static constexpr int kLineNullVersionClosing = 448;
-    static constexpr int kLineNotModifiable = 452;
-    static constexpr int kLineOtherGroup = 456;
-    static constexpr int kLineOtherGroupClosing = 457;
-    static constexpr int kLineRemoveNotDestroyed = 462;
-    static constexpr int kLineRemoveNoCorporate = 466;
-    static constexpr int kLineGroupNotRemoved = 467;
+    static constexpr int kLineDestroyRefused = 201;  // 112140: the class record refuses destroy
+    static constexpr int kLineVersionsUnread = 211;  // 112140: reading the versions failed
+    static constexpr int kLineVersionNotDestroyed = 224;  // 112140: a version not destroyed
+    static constexpr int kLineStepFailed = 229;  // 112140: a later step failed silently
+    static constexpr int kLineNextNumberNoCorporate = 240;  // 112173: nextVersionNumber without corporate
+    static constexpr int kLineNullSavedGroupVersion = 266;  // 112173: a null saved group version
+    static constexpr int kLineNullSavedGroupVersionClosing = 267;  // 112133 after kLineNullSavedGroupVersion
+    static constexpr int kLineVersionNotCreated = 275;  // 112133: the new version not created
+    static constexpr int kLineVersionsNoCorporate = 405;  // 112173: corporateGroupVersions without corporate
+    static constexpr int kLineVersionsFailed = 415;  // 112159: the versions not read
+    static constexpr int kLineNullVersion = 447;  // 112173: a null version
+    static constexpr int kLineNullVersionClosing = 448;  // 112155 after kLineNullVersion
+    static constexpr int kLineNotModifiable = 452;  // 112155: the group may not be modified
+    static constexpr int kLineOtherGroup = 456;  // 112210: a version of another group
+    static constexpr int kLineOtherGroupClosing = 457;  // 112155 after kLineOtherGroup
+    static constexpr int kLineRemoveNotDestroyed = 462;  // 112155: the version not destroyed
+    static constexpr int kLineRemoveNoCorporate = 466;  // 112173: removeVersion without corporate
+    static constexpr int kLineGroupNotRemoved = 467;  // 112155: the emptied group not removed
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -55,16 +55,16 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "corporate";
-    static constexpr int kLineRoleIndex = 851;
-    static constexpr int kLineGroupIndex = 885;
-    static constexpr int kLineGroupTaken = 709;
-    static constexpr int kLineGroupIndexMissing = 2042;
-    static constexpr int kLineGroupNotRemoved = 2088;
-    static constexpr int kLineRoleIndexMissing = 2180;
-    static constexpr int kLineRoleLookup = 2213;
-    static constexpr int kLineRoleExists = 2219;
-    static constexpr int kLineRoleExistsClose = 2220;
-    static constexpr int kLineRoleNotRemoved = 2256;
+    static constexpr int kLineRoleIndex = 851;  // 112159: the role index not read
+    static constexpr int kLineGroupIndex = 885;  // 112159: the group index not read
+    static constexpr int kLineGroupTaken = 709;  // 112245: another saved group publishes the name
+    static constexpr int kLineGroupIndexMissing = 2042;  // 112143: no group index
+    static constexpr int kLineGroupNotRemoved = 2088;  // 112155: the group not removed
+    static constexpr int kLineRoleIndexMissing = 2180;  // 112143: no role index
+    static constexpr int kLineRoleLookup = 2213;  // 112133: the role look-up failed
+    static constexpr int kLineRoleExists = 2219;  // 112172: the role exists
+    static constexpr int kLineRoleExistsClose = 2220;  // 112133 after kLineRoleExists
+    static constexpr int kLineRoleNotRemoved = 2256;  // 112155: the role not removed
 
     // The steps of the removals after their checks: 0 or -1.
     int removeRoleSteps(const Role& role);

@@ -52,17 +52,17 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "corporate";
-    static constexpr int kLineUserIndex = 818;
-    static constexpr int kLineNoGuest = 459;
-    static constexpr int kLineUserIndexMissing = 1465;
-    static constexpr int kLineEmptyUserName = 1510;
-    static constexpr int kLineUserLookup = 1513;
-    static constexpr int kLineUserExists = 1519;
-    static constexpr int kLineUserExistsClose = 1520;
-    static constexpr int kLineNoSuperUserRole = 1568;
-    static constexpr int kLineRemoveCurrentUser = 2061;
-    static constexpr int kLineRemoveGuest = 2066;
-    static constexpr int kLineUserNotRemoved = 2070;
+    static constexpr int kLineUserIndex = 818;  // 112159: the user index not read
+    static constexpr int kLineNoGuest = 459;  // 112173: no user "Guest"
+    static constexpr int kLineUserIndexMissing = 1465;  // 112143: no user index
+    static constexpr int kLineEmptyUserName = 1510;  // 112133: an empty user name
+    static constexpr int kLineUserLookup = 1513;  // 112133: the user look-up failed
+    static constexpr int kLineUserExists = 1519;  // 112172: the user exists
+    static constexpr int kLineUserExistsClose = 1520;  // 112133 after kLineUserExists
+    static constexpr int kLineNoSuperUserRole = 1568;  // 112173: no role "SuperUser"
+    static constexpr int kLineRemoveCurrentUser = 2061;  // 112280: removing the current user
+    static constexpr int kLineRemoveGuest = 2066;  // 112109: removing the guest
+    static constexpr int kLineUserNotRemoved = 2070;  // 112155: the user not removed
 
     // The user of the key in the index, inside the caller's level; null when none, or after
     // 112143 without an index.

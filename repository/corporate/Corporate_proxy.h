@@ -47,10 +47,10 @@
 // (the first users of a new corporate, a corporate group published or taken over). Its
 // projects and models are its own.
 //
-// Failures are raised with module corporate at the lines of their operations (see the .cpp);
-// the user, role and corporate-group indexes refuse a duplicate with 112092, then the
-// operation's own message. A null handle argument gets 112173 with its class name, then the
-// operation's closing message and its failure value.
+// Failures are raised with module corporate at the lines of the kLine constants below; the
+// operations say which messages they raise. The user, role and corporate-group indexes refuse
+// a duplicate with 112092, then the operation's own message. A null handle argument gets
+// 112173 with its class name, then the operation's closing message and its failure value.
 #pragma once
 
 #include "base/String.h"
@@ -120,7 +120,10 @@ public:
     // the read right on the corporate, otherwise the corporate must join the object cache.
     // Null on failure: 112152 closes every failure that raised a message of its own (a
     // failed transaction begin, recovery or commit leaves only their messages); the database
-    // stays connected after a failure from the lock manager's binding on.
+    // stays connected after a failure from the lock manager's binding on. Before it: 112159
+    // with 112086's text when "corporate0" cannot be read or names no corporate, 112119 for
+    // another release, 112173 (when missing) and 112159 with the identifier when the
+    // corporate's row cannot be read.
     static Corporate open(const String& host, const String& server, const String& directory,
                           const String& databaseName, const String& user, const String& password, int trusted);
     // A new, empty repository: the name loses its white space (cut to 80), the server is
@@ -128,7 +131,11 @@ public:
     // theImplemId, the database is created (the password given plain, kept plain by the
     // corporate), the corporate made with its tables and storage (runCreateScript, create)
     // in directory, and the definition acknowledged. Null on failure; a failure after the
-    // definition cancels it (and erases the database once it exists).
+    // definition cancels it (and erases the database once it exists). 112133 with "corporate "
+    // and the name for a refused name, 118007 with a directory that is missing, 112116 when the
+    // server cannot be defined, 112117 when the corporate object cannot be made, 112115 with
+    // the database name, and 112133 with the identifier when the tables, the storage or the
+    // commit failed.
     static Corporate createCorporate(const String& name, const String& host, const String& server,
                                      const String& databaseDirectory, const String& databaseName,
                                      const String& user, const String& password, const String& directory);
@@ -239,22 +246,27 @@ public:
     void readRow(const DatabaseObject& row) override;
     // Every attribute reset, the indexes dropped; the guest stays.
     void clearCache() override;
-    // The fetch (see above).
+    // The fetch (see above); 112174 with the identifier for a deleted corporate.
     int load() override;
     // The thirteen default class records: 0, or -1 at the first failure.
     int createControlledClasses() override;
-    // The storage (see above): 0 or -1.
+    // The storage (see above): 0 or -1. destroy raises 112140 with the identifier when the name
+    // is not one plain component (after 112405 with the repository directory), the destroy
+    // right is refused, "corp_destroy" fails or the database or the directory is not erased.
     int create() override;
     int destroy() override;
-    // The custom level version, custom level, level and object parts, then the project list.
+    // The custom level version, custom level, level and object parts, then the project list
+    // (112125 with the identifier when the list refuses).
     int copyRights(const RightsIndex& rights) override;
 
     // ---- members the other corporate classes use ----
-    // "corp_create" run and the row probed: 0 or -1 (the whole error stack cleared).
+    // "corp_create" run and the row probed: 0 or -1 (the whole error stack cleared; 112134 when
+    // the template is missing or its script failed).
     int runCreateScript();
     // checkDatabase, then loading: 0 or -1.
     int reachable();
-    // The rows of the corporate group version table with the version's identifier; 0 on failure.
+    // The rows of the corporate group version table with the version's identifier; 0 on failure
+    // (112159 with the table).
     int corporateGroupVersionCount(const CorporateGroupVersion& version);
 
     // 0 when the process-wide Database is the connected one, else -1 after 112118.
@@ -277,55 +289,55 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "corporate";
-    static constexpr int kLineNoDatabase = 905;
-    static constexpr int kLineDeleted = 921;
-    static constexpr int kLineGroupVersionCount = 1595;
-    static constexpr int kLineCreateScriptMissing = 606;
-    static constexpr int kLineCreateScriptFailed = 610;
-    static constexpr int kLineNotPlainName = 632;
-    static constexpr int kLineDestroyRefused = 636;
-    static constexpr int kLineDestroyScript = 655;
-    static constexpr int kLineEraseFailed = 660;
-    static constexpr int kLineProjectListRights = 682;
-    static constexpr int kLineNotConnected = 1181;
-    static constexpr int kLineLockManager = 1187;
-    static constexpr int kLineNoCorporateRow = 1200;
-    static constexpr int kLineNoCorporateRowClose = 1201;
-    static constexpr int kLineOtherRelease = 1206;
-    static constexpr int kLineOtherReleaseClose = 1207;
-    static constexpr int kLineNoObject = 1213;
-    static constexpr int kLineNoObjectClose = 1214;
-    static constexpr int kLineNoCorporate = 1220;
-    static constexpr int kLineNoCorporateClose = 1221;
-    static constexpr int kLineRowMissing = 1239;
-    static constexpr int kLineRowNotRead = 1241;
-    static constexpr int kLineRowNotReadClose = 1242;
-    static constexpr int kLineNotReadable = 1249;
-    static constexpr int kLineNotCached = 1259;
-    static constexpr int kLineOpenGrowth = 1271;
-    static constexpr int kLineBadCorporateName = 1300;
-    static constexpr int kLineNoDirectory = 1314;
-    static constexpr int kLineNotDefined = 1332;
-    static constexpr int kLineNoCorporateObject = 1340;
-    static constexpr int kLineCorporateObjectFailed = 1349;
-    static constexpr int kLineDatabaseNotCreated = 1356;
-    static constexpr int kLineTablesNotCreated = 1391;
-    static constexpr int kLineStorageNotCreated = 1399;
-    static constexpr int kLineCreationNotCommitted = 1408;
-    static constexpr int kLineProjectLookup = 1844;
-    static constexpr int kLineProjectExists = 1847;
-    static constexpr int kLineProjectExistsClose = 1848;
-    static constexpr int kLineProjectInsertRefused = 1855;
-    static constexpr int kLineProjectCreateRefused = 1862;
-    static constexpr int kLineProjectNoTableId = 1866;
-    static constexpr int kLineProjectInsertFailed = 1880;
-    static constexpr int kLineModelLookup = 1969;
-    static constexpr int kLineModelExists = 1972;
-    static constexpr int kLineModelExistsClose = 1973;
-    static constexpr int kLineModelInsertRefused = 1980;
-    static constexpr int kLineModelCreateRefused = 1987;
-    static constexpr int kLineModelNoTableId = 1991;
-    static constexpr int kLineModelInsertFailed = 2005;
+    static constexpr int kLineNoDatabase = 905;  // 112118: no connected database
+    static constexpr int kLineDeleted = 921;  // 112174: a deleted corporate
+    static constexpr int kLineGroupVersionCount = 1595;  // 112159: the group versions not counted
+    static constexpr int kLineCreateScriptMissing = 606;  // 112134: "corp_create" missing
+    static constexpr int kLineCreateScriptFailed = 610;  // 112134: "corp_create" failed
+    static constexpr int kLineNotPlainName = 632;  // 112405: not one plain name
+    static constexpr int kLineDestroyRefused = 636;  // 112140: not a plain name, or no destroy right
+    static constexpr int kLineDestroyScript = 655;  // 112140: "corp_destroy" failed
+    static constexpr int kLineEraseFailed = 660;  // 112140: the database or directory kept
+    static constexpr int kLineProjectListRights = 682;  // 112125: the project list refused
+    static constexpr int kLineNotConnected = 1181;  // 112152: no connection
+    static constexpr int kLineLockManager = 1187;  // 112152: the lock manager
+    static constexpr int kLineNoCorporateRow = 1200;  // 112159: "corporate0" not read
+    static constexpr int kLineNoCorporateRowClose = 1201;  // 112152 after kLineNoCorporateRow
+    static constexpr int kLineOtherRelease = 1206;  // 112119: another release
+    static constexpr int kLineOtherReleaseClose = 1207;  // 112152 after kLineOtherRelease
+    static constexpr int kLineNoObject = 1213;  // 112159: no object for the identifier
+    static constexpr int kLineNoObjectClose = 1214;  // 112152 after kLineNoObject
+    static constexpr int kLineNoCorporate = 1220;  // 112159: the object is no corporate
+    static constexpr int kLineNoCorporateClose = 1221;  // 112152 after kLineNoCorporate
+    static constexpr int kLineRowMissing = 1239;  // 112173: the corporate's row is missing
+    static constexpr int kLineRowNotRead = 1241;  // 112159: the corporate's row not read
+    static constexpr int kLineRowNotReadClose = 1242;  // 112152 after kLineRowNotRead
+    static constexpr int kLineNotReadable = 1249;  // 112152: no read right
+    static constexpr int kLineNotCached = 1259;  // 112152: not in the object cache
+    static constexpr int kLineOpenGrowth = 1271;  // 112152: the opening raised
+    static constexpr int kLineBadCorporateName = 1300;  // 112133: the name refused
+    static constexpr int kLineNoDirectory = 1314;  // 118007: the directory is missing
+    static constexpr int kLineNotDefined = 1332;  // 112116: the server not defined
+    static constexpr int kLineNoCorporateObject = 1340;  // 112117: no corporate object
+    static constexpr int kLineCorporateObjectFailed = 1349;  // 112117: its fetch raised
+    static constexpr int kLineDatabaseNotCreated = 1356;  // 112115: the database not created
+    static constexpr int kLineTablesNotCreated = 1391;  // 112133: the tables
+    static constexpr int kLineStorageNotCreated = 1399;  // 112133: the storage
+    static constexpr int kLineCreationNotCommitted = 1408;  // 112133: the commit
+    static constexpr int kLineProjectLookup = 1844;  // 112133: the project look-up raised
+    static constexpr int kLineProjectExists = 1847;  // 112172: the project exists
+    static constexpr int kLineProjectExistsClose = 1848;  // 112133 after kLineProjectExists
+    static constexpr int kLineProjectInsertRefused = 1855;  // 112133: the list's insert right
+    static constexpr int kLineProjectCreateRefused = 1862;  // 112133: the create right
+    static constexpr int kLineProjectNoTableId = 1866;  // 112133: no table id
+    static constexpr int kLineProjectInsertFailed = 1880;  // 112133: the insert failed
+    static constexpr int kLineModelLookup = 1969;  // 112133: the model look-up raised
+    static constexpr int kLineModelExists = 1972;  // 112172: the model exists
+    static constexpr int kLineModelExistsClose = 1973;  // 112133 after kLineModelExists
+    static constexpr int kLineModelInsertRefused = 1980;  // 112133: the list's insert right
+    static constexpr int kLineModelCreateRefused = 1987;  // 112133: the create right
+    static constexpr int kLineModelNoTableId = 1991;  // 112133: no table id
+    static constexpr int kLineModelInsertFailed = 2005;  // 112133: the insert failed
 
     // 112152 at line: null.
     static Corporate notOpened(int line);

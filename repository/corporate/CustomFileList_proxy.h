@@ -10,11 +10,11 @@
 // type is compared as given. A file leaves the list through remove, or through removeMember
 // for a member given as a controlled object (a member of another class is refused).
 //
-// Failures are raised with module customfl:
-//     112159 (136 the database failed reading the members; the list. The index is emptied)
-//     112147 (154 insert refused: no permission, a duplicate name and type; the file, the list)
-//     112156 (171 remove refused: no permission, not a member; 188 removeMember of a member
-//             that is not a custom file; the member, the list)
+// Failures are raised with module customfl at the lines of the kLine constants below:
+//     112159 (the database failed reading the members; the list. The index is emptied)
+//     112147 (insert refused: no permission, a duplicate name and type; the file, the list)
+//     112156 (remove refused: no permission, not a member; removeMember of a member that is not a
+//             custom file; the member, the list)
 // A null file is refused with ERROR 112173 ("CustomFile") before the closing message, and the
 // list stays as it was.
 #pragma once
@@ -92,10 +92,10 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "customfl";
-    static constexpr int kLineNotRead = 136;
-    static constexpr int kLineInsert = 154;
-    static constexpr int kLineRemove = 171;
-    static constexpr int kLineNotCustomFile = 188;
+    static constexpr int kLineNotRead = 136;  // 112159: the members not read
+    static constexpr int kLineInsert = 154;  // 112147: insert refused
+    static constexpr int kLineRemove = 171;  // 112156: remove refused
+    static constexpr int kLineNotCustomFile = 188;  // 112156: removeMember of a member that is no custom file
 
     // The SELECT of the level's files into the index: 0, or -1 after 112159.
     int selectMembers();

@@ -7,7 +7,7 @@
 // permission (8); otherwise it answers empty, adding no message of its own. find compares the
 // number text exactly ("1a" is not "1A").
 //
-// Failures are raised with module customfvl:
+// Failures are raised with module customfvl at the lines of the kLine constants below:
 //     112159 (the database failed reading the versions; the list. The index is emptied)
 //     112147 (add refused: no permission, a number the index holds (112092 before it), a null
 //             version; the version, the list)
@@ -82,9 +82,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "customfvl";
-    static constexpr int kLineNotRead = 140;
-    static constexpr int kLineNotAdded = 165;
-    static constexpr int kLineNotRemoved = 190;
+    static constexpr int kLineNotRead = 140;  // 112159: the versions not read
+    static constexpr int kLineNotAdded = 165;  // 112147: add refused
+    static constexpr int kLineNotRemoved = 190;  // 112156: removeMember refused
 
     // The SELECT of the file's versions into the index: 0, or -1 after 112159.
     int selectMembers();

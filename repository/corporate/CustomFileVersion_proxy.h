@@ -161,27 +161,27 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "customfv";
-    static constexpr int kLineSelectorUnread = 120;
-    static constexpr int kLineFrozenSelectorUnread = 140;
-    static constexpr int kLineCountUnread = 160;
-    static constexpr int kLineLevelVersionsUnread = 200;
-    static constexpr int kLineLinksUnread = 220;
-    static constexpr int kLineLinkKindUnset = 221;
-    static constexpr int kLineDerivedUnread = 250;
-    static constexpr int kLineNoWorkingFileMade = 300;
-    static constexpr int kLineWorkingFileKept = 320;
-    static constexpr int kLineNotDeactivatedYet = 340;
-    static constexpr int kLineNotRestored = 345;
-    static constexpr int kLineAlreadyDeactivated = 360;
-    static constexpr int kLineNotStored = 365;
-    static constexpr int kLineCopyRefused = 380;
-    static constexpr int kLineNotCopied = 386;
-    static constexpr int kLineNotLocked = 400;
-    static constexpr int kLineNotDerived = 420;
-    static constexpr int kLineNoWorkingFile = 440;
-    static constexpr int kLineNotOpenedForReading = 446;
-    static constexpr int kLineNotOpened = 460;
-    static constexpr int kLineUploadNotStored = 480;
+    static constexpr int kLineSelectorUnread = 120;  // 112127: the selecting level versions
+    static constexpr int kLineFrozenSelectorUnread = 140;  // 112127: the frozen selecting ones
+    static constexpr int kLineCountUnread = 160;  // 112127: their count
+    static constexpr int kLineLevelVersionsUnread = 200;  // 112159: customLevelVersions
+    static constexpr int kLineLinksUnread = 220;  // 112159: customLevelVersionLinks
+    static constexpr int kLineLinkKindUnset = 221;  // 112159: the links' class not joined yet
+    static constexpr int kLineDerivedUnread = 250;  // 112159: derivedCustomFileVersions
+    static constexpr int kLineNoWorkingFileMade = 300;  // 112133: create without working file
+    static constexpr int kLineWorkingFileKept = 320;  // 112140: the working file kept
+    static constexpr int kLineNotDeactivatedYet = 340;  // 112265: activate of a version not deactivated
+    static constexpr int kLineNotRestored = 345;  // 112121: the stored version not restored
+    static constexpr int kLineAlreadyDeactivated = 360;  // 112266: already deactivated
+    static constexpr int kLineNotStored = 365;  // 112136: the file not stored
+    static constexpr int kLineCopyRefused = 380;  // 112132: copy refused
+    static constexpr int kLineNotCopied = 386;  // 112132: copy failed
+    static constexpr int kLineNotLocked = 400;  // 112138: the read lock
+    static constexpr int kLineNotDerived = 420;  // 112138: the derivation failed
+    static constexpr int kLineNoWorkingFile = 440;  // 112177: openForRead of a deactivated version
+    static constexpr int kLineNotOpenedForReading = 446;  // 10201: the file not opened for reading
+    static constexpr int kLineNotOpened = 460;  // 10202: the upload file not opened
+    static constexpr int kLineUploadNotStored = 480;  // 112124: the upload did not replace the file
 
     // The "lvlcflink" table of the version's table owner.
     String linkTable();

@@ -11,13 +11,8 @@
 // of message 112015 with the name and the type.
 //
 // Getters load the row first and answer "" or a null handle when that fails. Failures are
-// raised with module customf:
-//     112133 (203 create: no level, the history or the version list failed; the file.
-//             286 createCustomFileVersion: the versions cannot be read, 296 after 112144 (295)
-//             no free number; the version text with "?". 306 the version list refused the
-//             new version; the version)
-//     112140 (224 destroy: a base part failed; the file)
-//     112125 (248 copyRights: the version list refused the rights; the file)
+// raised with module customf at the lines of the kLine constants below; each operation says
+// which messages it raises.
 #pragma once
 
 #include "base/String.h"
@@ -71,11 +66,14 @@ public:
     // The level and the version list become null; the name and type keys re-file.
     void clearCache() override;
     // The version list made, the history registered, the list's row, then the file's own:
-    // 0 or -1.
+    // 0 or -1 (112133 with the file without level, or when the history or the version list
+    // failed).
     int create() override;
-    // The versionable part (refused while versions are left), then the own row: 0 or -1.
+    // The versionable part (refused while versions are left), then the own row: 0 or -1
+    // (112140 with the file when a base part failed).
     int destroy() override;
-    // The version list first, then the own rights: 0 or -1.
+    // The version list first, then the own rights: 0 or -1 (112125 with the file when the
+    // version list refused them).
     int copyRights(const RightsIndex& rights) override;
 
     // "customf" followed by the table id of the identifier.
@@ -89,7 +87,9 @@ public:
     Corporate corporate() override;
     SecurityLevel securityLevel() override;
 
-    // The first version of the file (no base), or one numbered after base; null on failure.
+    // The first version of the file (no base), or one numbered after base; null on failure:
+    // 112133 with the version text with "?" when the versions cannot be read or no number is
+    // free (after 112144), with the version when the version list refused it.
     CustomFileVersion createCustomFileVersion();
     CustomFileVersion createCustomFileVersion(const CustomFileVersion& base);
 
@@ -110,13 +110,13 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "customf";
-    static constexpr int kLineNotCreated = 203;
-    static constexpr int kLineNotDestroyed = 224;
-    static constexpr int kLineRightsNotPassed = 248;
-    static constexpr int kLineVersionsUnread = 286;
-    static constexpr int kLineNoNumber = 295;
-    static constexpr int kLineNoNumberClosed = 296;
-    static constexpr int kLineVersionNotAdded = 306;
+    static constexpr int kLineNotCreated = 203;  // 112133: no level, the history or the version list
+    static constexpr int kLineNotDestroyed = 224;  // 112140: a base part failed
+    static constexpr int kLineRightsNotPassed = 248;  // 112125: the version list refused the rights
+    static constexpr int kLineVersionsUnread = 286;  // 112133: the versions cannot be read
+    static constexpr int kLineNoNumber = 295;  // 112144: no free number
+    static constexpr int kLineNoNumberClosed = 296;  // 112133 after kLineNoNumber
+    static constexpr int kLineVersionNotAdded = 306;  // 112133: the version list refused the version
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -140,31 +140,31 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "customlvlv";
-    static constexpr int kLineListNotCreated = 210;
-    static constexpr int kLineListNotDestroyed = 220;
-    static constexpr int kLineRightsNotPassed = 230;
-    static constexpr int kLineQueryFailed = 400;
-    static constexpr int kLineNamesFailed = 460;
-    static constexpr int kLineCreateLookup = 600;
-    static constexpr int kLineCreateSelected = 605;
-    static constexpr int kLineCreateSelectedClosed = 606;
-    static constexpr int kLineCreateFile = 610;
-    static constexpr int kLineCreateVersion = 620;
-    static constexpr int kLineCopiesUnlisted = 650;
-    static constexpr int kLineCopyFailed = 660;
-    static constexpr int kLineCopy = 700;
-    static constexpr int kLineDerive = 750;
-    static constexpr int kLineSelect = 800;
-    static constexpr int kLineSelectOtherLevel = 805;
-    static constexpr int kLineDeselect = 850;
-    static constexpr int kLineDeselectLock = 860;
-    static constexpr int kLineRemove = 900;
-    static constexpr int kLineRemoveNotLeaf = 905;
-    static constexpr int kLineRemoveNotLeafClosed = 906;
-    static constexpr int kLineRemoveFailed = 910;
-    static constexpr int kLineFreeze = 950;
-    static constexpr int kLineActivate = 960;
-    static constexpr int kLineDeactivate = 970;
+    static constexpr int kLineListNotCreated = 210;  // 112133: the list not created
+    static constexpr int kLineListNotDestroyed = 220;  // 112140: the list not destroyed
+    static constexpr int kLineRightsNotPassed = 230;  // 112125: the rights not passed
+    static constexpr int kLineQueryFailed = 400;  // 112159: a finder's SELECT failed
+    static constexpr int kLineNamesFailed = 460;  // 112159: the names' SELECT failed
+    static constexpr int kLineCreateLookup = 600;  // 112133: the look-up failed
+    static constexpr int kLineCreateSelected = 605;  // 112172: a version is selected
+    static constexpr int kLineCreateSelectedClosed = 606;  // 112133 after kLineCreateSelected
+    static constexpr int kLineCreateFile = 610;  // 112133: the custom file not made
+    static constexpr int kLineCreateVersion = 620;  // 112133: the version not made or selected
+    static constexpr int kLineCopiesUnlisted = 650;  // 112132: the other's versions not listed
+    static constexpr int kLineCopyFailed = 660;  // 112132: a selection not copied
+    static constexpr int kLineCopy = 700;  // 112132: copy
+    static constexpr int kLineDerive = 750;  // 112137: derive
+    static constexpr int kLineSelect = 800;  // 112163: select
+    static constexpr int kLineSelectOtherLevel = 805;  // 112192: the file is of another level
+    static constexpr int kLineDeselect = 850;  // 112139: deselect
+    static constexpr int kLineDeselectLock = 860;  // 112138: deselect's lock
+    static constexpr int kLineRemove = 900;  // 112155: remove without modify right
+    static constexpr int kLineRemoveNotLeaf = 905;  // 112209: versions derive from it
+    static constexpr int kLineRemoveNotLeafClosed = 906;  // 112157 after kLineRemoveNotLeaf
+    static constexpr int kLineRemoveFailed = 910;  // 112139: the selection not removed
+    static constexpr int kLineFreeze = 950;  // 112145: the freeze loop
+    static constexpr int kLineActivate = 960;  // 112121: the activation loop
+    static constexpr int kLineDeactivate = 970;  // 112136: the deactivation loop
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -84,15 +84,15 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "customlvl";
-    static constexpr int kLineQueryFailed = 300;
-    static constexpr int kLineLookupFailed = 330;
-    static constexpr int kLineExists = 335;
-    static constexpr int kLineExistsClosed = 336;
-    static constexpr int kLineNoList = 340;
-    static constexpr int kLineNotAdded = 350;
-    static constexpr int kLineListNotCreated = 380;
-    static constexpr int kLineListNotDestroyed = 400;
-    static constexpr int kLineRightsNotPassed = 420;
+    static constexpr int kLineQueryFailed = 300;  // 112159: findCustomFile's query failed
+    static constexpr int kLineLookupFailed = 330;  // 112133: the look-up raised
+    static constexpr int kLineExists = 335;  // 112172: the custom file exists
+    static constexpr int kLineExistsClosed = 336;  // 112133 after kLineExists
+    static constexpr int kLineNoList = 340;  // 112133: the level has no list
+    static constexpr int kLineNotAdded = 350;  // 112133: the list refused the file
+    static constexpr int kLineListNotCreated = 380;  // 112133: the list not created
+    static constexpr int kLineListNotDestroyed = 400;  // 112140: the list not destroyed
+    static constexpr int kLineRightsNotPassed = 420;  // 112125: the list refused the rights
     // Raises, at line, that the custom file of name and type was not created.
     static Message& notCreated(const String& name, const FileType& type, int line);
 

@@ -7,11 +7,11 @@
 //
 // Reading (find, models, members) needs the list loaded and read permission (8); otherwise it
 // answers empty, adding no message of its own. The corporate inserts created models; a model
-// being destroyed removes itself. Failures are raised with module modell naming the model and
-// the list (message 112043 with the corporate):
-//     112159 (96 the database failed reading the models; the list alone)
-//     112147 (118 insert or enter refused: no permission or a name and type the index holds)
-//     112156 (131 remove refused: no permission or not in the index)
+// being destroyed removes itself. Failures are raised with module modell at the lines of the kLine
+// constants below, naming the model and the list (message 112043 with the corporate):
+//     112159 (the database failed reading the models; the list alone)
+//     112147 (insert or enter refused: no permission or a name and type the index holds)
+//     112156 (remove refused: no permission or not in the index)
 #pragma once
 
 #include "repository/Corporate.h"
@@ -81,9 +81,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "modell";
-    static constexpr int kLineNotRead = 96;
-    static constexpr int kLineNotInserted = 118;
-    static constexpr int kLineNotRemoved = 131;
+    static constexpr int kLineNotRead = 96;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 118;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 131;  // 112156: removal refused
 
     // 112147 with the model and the list, -1.
     int refuseEntry(const Model& model);

@@ -19,16 +19,8 @@
 //
 // The getter name() is also the text that Persistent_proxy's message insertion prints, so
 // messages name a model by fullName() (message 112044 with the name and type) explicitly.
-// Failures are raised with module model:
-//     112133 (create: no class record, creation refused or the tables failed; no current user;
-//             createTables: the script failed, with 112263's text, or no template, 112261's)
-//     112140 (destroyTables failed, with 112263's text; context of a failed destroy)
-//     112173 (controlledClass: no record of "Model", with 112013's text)
-//     112172 (rename to a name and type the corporate has)
-//     112316, 112317, 112319, 112321, 112322, 112324 (see the operations)
-//     112314 / 112315, 112318, 112320, 112323, 112276 (contexts of open, close, reserve,
-//             unreserve and the rename)
-// and 112325 (unreserve of an unreserved model) without module.
+// Failures are raised with module model at the lines of the kLine constants below; each
+// operation says which messages it raises.
 #pragma once
 
 #include "base/Date.h"
@@ -81,11 +73,17 @@ public:
 
     // The users holding an open lock, each once, in the order of their first lock.
     ORB_Sequence<User> currentUsers() override;
-    // Renames the model under an exclusive open: 0 or -1.
+    // Renames the model under an exclusive open: 0 or -1 (112172 for a name and type the
+    // corporate has; a failure is closed by 112276 with the model and the new name).
     int name(const String& newName) override;
-    // Reserves the model for the current user: 0 or -1 (0 at once when it already is).
+    // Reserves the model for the current user: 0 or -1 (0 at once when it already is). 112321
+    // with the reserving user and the model when another user holds it; a failure is closed by
+    // 112320 with the model.
     int reserve(const String& comments) override;
-    // Takes the reservation back (the reserving user or a "SuperUser"): 0 or -1.
+    // Takes the reservation back (the reserving user or a "SuperUser"): 0 or -1. 112325
+    // without module for an unreserved model, 112322 with the model and the user when another
+    // process holds it open, 112324 with the model for another user's reservation; a failure
+    // is closed by 112323 with the model.
     int unreserve() override;
     // The ORB method "destroy()": destroy() inside a transaction level: 0 or -1.
     int destroyModel() override;
@@ -105,7 +103,7 @@ public:
     Corporate corporate() override;
     // The corporate's security level; null when unloadable.
     SecurityLevel securityLevel() override;
-    // The record of "Model" at the corporate's level; null after 112173.
+    // The record of "Model" at the corporate's level; null after 112173 with 112013's text.
     ControlledClass controlledClass() override;
     // Controlled_proxy's at the corporate's level, whatever level is passed.
     int access(Controlled::Action action, const SecurityLevel& level, int report) override;
@@ -118,17 +116,25 @@ public:
     void clearCache() override;
     // The creation: class record and right 2, the tables, the open token and creator, then
     // the controlled-object creation: 0 or -1 (the tables dropped again on a later failure).
+    // 112133 with the model when there is no class record, the creation or the tables are
+    // refused, or there is no current user.
     int create() override;
     // The removal under an exclusive open: out of the corporate's list, the row and rights,
-    // the tables: 0 or -1.
+    // the tables: 0 or -1 (a failure is closed by 112140).
     int destroy() override;
 
     // Takes the open lock (readOnly 0 also asks the modify right; exclusive reserves an
-    // unreserved model): 0 or -1.
+    // unreserved model): 0 or -1. 112316 with the model when this proxy holds it open
+    // already, 112321 with the reserving user and the model when another user reserved it,
+    // 112317 (see below) when the lock is refused; a failure is closed by 112314 (exclusive)
+    // or 112315 with the model.
     int open(int readOnly, int exclusive, const String& comments);
-    // Releases the open lock (and the reservation open made): 0, or -1.
+    // Releases the open lock (and the reservation open made): 0, or -1 (112319 with the model
+    // when it is not open; a failure is closed by 112318 with the model).
     int close();
-    // Runs "model_create" / "model_destroy": 0 or -1.
+    // Runs "model_create" / "model_destroy": 0 or -1. createTables raises 112133 with 112261's
+    // text without template, with 112263's when the script failed; destroyTables 112140 with
+    // 112263's text.
     int createTables();
     int destroyTables();
     // Inserts the row of a restored model alone: no tables, no permission check: 0 or -1.
@@ -157,19 +163,19 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "model";
-    static constexpr int kLineNoClass = 312;
-    static constexpr int kLineCreateRefused = 331;
-    static constexpr int kLineNoCurrentUser = 338;
-    static constexpr int kLineScriptFailed = 372;
-    static constexpr int kLineNoTemplate = 378;
-    static constexpr int kLineDropFailed = 391;
-    static constexpr int kLineOpenTwice = 457;
-    static constexpr int kLineReservedByOther = 470;
-    static constexpr int kLineInUse = 501;
-    static constexpr int kLineNotOpened = 531;
-    static constexpr int kLineLockedElsewhere = 602;
-    static constexpr int kLineNotYours = 591;
-    static constexpr int kLineNameTaken = 640;
+    static constexpr int kLineNoClass = 312;  // 112173: no record of "Model"
+    static constexpr int kLineCreateRefused = 331;  // 112133: the class record, creation or tables
+    static constexpr int kLineNoCurrentUser = 338;  // 112133: no current user
+    static constexpr int kLineScriptFailed = 372;  // 112133: createTables' script failed
+    static constexpr int kLineNoTemplate = 378;  // 112133: createTables without template
+    static constexpr int kLineDropFailed = 391;  // 112140: destroyTables failed
+    static constexpr int kLineOpenTwice = 457;  // 112316: open while open here
+    static constexpr int kLineReservedByOther = 470;  // 112321: reserved by another user
+    static constexpr int kLineInUse = 501;  // 112317: the open lock refused
+    static constexpr int kLineNotOpened = 531;  // 112319: close when not open
+    static constexpr int kLineLockedElsewhere = 602;  // 112322: unreserve while open elsewhere
+    static constexpr int kLineNotYours = 591;  // 112324: unreserve of another user's reservation
+    static constexpr int kLineNameTaken = 640;  // 112172: rename to a name and type the corporate has
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -4,6 +4,6 @@
 
 #include "base/String.h"
 
-// 0 when name holds neither '/' nor '\'; otherwise ERROR 112300 (module corporate, line 209
-// for '/', 213 for '\'; '/' is tested first) with the character, kind and name, and -1.
+// 0 when name holds neither '/' nor '\'; otherwise ERROR 112300 (module corporate, at a line of
+// its own for each character; '/' is tested first) with the character, kind and name, and -1.
 int checkNameCharacters(const String& kind, const String& name);

@@ -43,7 +43,7 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "corporate";
-    static constexpr int kLineNoListMaker = 2400;
-    static constexpr int kLineNoProjectMaker = 2401;
-    static constexpr int kLineNoIndexMaker = 2402;
+    static constexpr int kLineNoListMaker = 2400;  // 112133: no project list maker
+    static constexpr int kLineNoProjectMaker = 2401;  // 112133: no project maker
+    static constexpr int kLineNoIndexMaker = 2402;  // 112133: no index maker
 };

@@ -12,8 +12,9 @@
 // (repository/files/RowKinds.h), which this class fills.
 //
 // A reference is never stored without its label (the diagram part's mandatory-reference check
-// with the label's column). Failures raised here, naming the reference (message 112002 with its
-// diagram): 112124 (412 rebind, 431 moveNameBegin: the row could not be updated).
+// with the label's column). Failures raised here, at the lines of the kLine constants below,
+// naming the reference (message 112002 with its diagram): 112124 (rebind, moveNameBegin: the
+// row could not be updated).
 #pragma once
 
 #include "repository/CompItemRef_operations.h"
@@ -100,8 +101,8 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "compitemr";
-    static constexpr int kLineRebind = 412;
-    static constexpr int kLineMove = 431;
+    static constexpr int kLineRebind = 412;  // 112124: rebind
+    static constexpr int kLineMove = 431;  // 112124: moveNameBegin
 
     // The own columns read in table order (generated from the description; writeRow writes
     // them with the live types).

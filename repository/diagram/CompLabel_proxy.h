@@ -10,10 +10,10 @@
 // references asks it, through CompLabelCalls).
 //
 // A label is never stored without its component (the diagram part's mandatory-reference check
-// with the component's column). Failures raised here, naming the label (message 112032 with its
-// diagram):
-//     112159 (216 "itemRefs()": the SELECT failed; the level of the query rolls back)
-//     112124 (238 replaceText: the span does not lie inside the value; nothing changes)
+// with the component's column). Failures raised here, at the lines of the kLine constants
+// below, naming the label (message 112032 with its diagram):
+//     112159 ("itemRefs()": the SELECT failed; the level of the query rolls back)
+//     112124 (replaceText: the span does not lie inside the value; nothing changes)
 #pragma once
 
 #include "repository/CompLabel_operations.h"
@@ -86,8 +86,8 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "complabel";
-    static constexpr int kLineItemRefs = 216;
-    static constexpr int kLineSpanOutside = 238;
+    static constexpr int kLineItemRefs = 216;  // 112159: "itemRefs()": the SELECT failed
+    static constexpr int kLineSpanOutside = 238;  // 112124: replaceText: the span lies outside
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

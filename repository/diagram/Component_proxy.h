@@ -4,8 +4,8 @@
 // "labels()": the labels of table "label" of the project whose "c_component" is the component.
 // The class is abstract: it has no factory and no table of its own.
 //
-// Failures raised here: 112159 (133 "labels()": the SELECT failed), naming the component; the
-// level of the query then rolls back.
+// Failures raised here, at the line of the kLine constant below: 112159 ("labels()": the
+// SELECT failed), naming the component; the level of the query then rolls back.
 #pragma once
 
 #include "repository/Component_operations.h"
@@ -52,7 +52,7 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "component";
-    static constexpr int kLineLabels = 133;
+    static constexpr int kLineLabels = 133;  // 112159: "labels()": the SELECT failed
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

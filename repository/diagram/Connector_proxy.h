@@ -6,8 +6,9 @@
 // database's order (the chain order follows the segments' previous and next).
 //
 // A connector is never stored without both ends (the diagram part's mandatory-reference check
-// with both ends' columns). Failures raised here: 112159 (173 "segments()": the SELECT
-// failed), naming the connector; the level of the query then rolls back.
+// with both ends' columns). Failures raised here, at the line of the kLine constant below:
+// 112159 ("segments()": the SELECT failed), naming the connector; the level of the query then
+// rolls back.
 #pragma once
 
 #include "repository/Connector_operations.h"
@@ -72,7 +73,7 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "conn";
-    static constexpr int kLineSegments = 173;
+    static constexpr int kLineSegments = 173;  // 112159: "segments()": the SELECT failed
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -15,9 +15,9 @@
 // reference, which ends the process on a nil identifier). So no part is inserted or updated
 // while a mandatory reference column would be nil: create and storeRow, and the writing
 // operations of the classes below, refuse first with ERROR 112402 naming the part and the
-// column, and write nothing. Failures raised here:
-//     112402 (75 the mandatory-reference check)
-//     112124 (101 storeRow: the row could not be updated), naming the part
+// column, and write nothing. Failures raised here, at the lines of the kLine constants below:
+//     112402 (the mandatory-reference check)
+//     112124 (storeRow: the row could not be updated), naming the part
 #pragma once
 
 #include "repository/Diagram.h"
@@ -89,8 +89,8 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "diagpart";
-    static constexpr int kLineNilReference = 75;
-    static constexpr int kLineNotStored = 101;
+    static constexpr int kLineNilReference = 75;  // 112402: the mandatory-reference check
+    static constexpr int kLineNotStored = 101;  // 112124: storeRow: the row not updated
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -18,24 +18,8 @@
 // Its row is the file version's; it has no field of its own. The class is abstract: its ORB
 // class has no factory.
 //
-// Failures raised here (ERROR, module diagram, the diagram named by its full name unless
-// said):
-//     112266 (110 deactivate of a deactivated version), 112136 (115 the background or the
-//             declarations could not be put away)
-//     112265 (120 activate of a version that is not deactivated), 112121 (125 a step of the
-//             activation failed)
-//     112140 (130 destroy: the declarations or the contents could not be removed)
-//     112159 (140 labels, 141 item references, 142 property values could not be read; 145
-//             "propitr" of collectReferencedItems, with the table's name)
-//     112215 (150 scope 0 or another scope than 4 asked of the diagram: the scope, the diagram)
-//     112223 (155 no system version holds the diagram for the scope: the scope)
-//     112175 (160 import, export, refer on a version that is not working)
-//     112224 (161 import), 112225 (162 export and refer) of a qualified item (no argument)
-//     112231 (163 import of an item the diagram defines), 112232 (164 export of an item it
-//             does not declare), 112230 and 112229 (165, 166 export), 112240 and 112239 (167,
-//             168 refer) against the system version's declaration of the item (no argument)
-//     112401 (170 an applier's record names an object that is not one of this diagram's parts
-//             of the applier's kind: the identifier, the diagram)
+// Failures are raised (ERROR) with module diagram at the lines of the kLine constants below,
+// the diagram named by its full name unless said; each operation says which messages it raises.
 #pragma once
 
 #include "repository/CompItemRef.h"
@@ -123,15 +107,15 @@ public:
     ORB_Sequence<Item> undefinedItemRefs(const ConfigVersion& context) override;
 
     // The diagram's labels, component item references and property values ("c_diagram = ",
-    // in the database's order); empty after 112159, or without a project. propertyValues is
-    // empty also for a version whose file is no diagram.
+    // in the database's order); empty after 112159 with the diagram, or without a project.
+    // propertyValues is empty also for a version whose file is no diagram.
     ORB_Sequence<CompLabel> compLabels();
     ORB_Sequence<CompItemRef> compItemRefs() override;
     ORB_Sequence<PropertyValue> propertyValues();
     // Adds to used the items (with their qualifier chains) that the component item references
     // and the property item references of the diagram's own properties name, those the diagram
     // declares itself (undefinedOnly 0) or those it does not (undefinedOnly 1): 0, or -1 after
-    // 112159.
+    // 112159 (with the table's name when "propitr" cannot be read).
     int collectReferencedItems(OBIDSet& used, int undefinedOnly) override;
 
     // Deletes the property values, labels and component item references of the diagram, in
@@ -150,7 +134,10 @@ public:
     // The item keeper's slots: the version's status; the diagram itself for scope 4, the
     // working version's system version for 1 to 3; only scope 4 taken; a clash with any
     // declaration of the item here; the saver of the version's directory with the file's and
-    // the version's FSName.
+    // the version's FSName. declarationKeeper raises 112223 with the scope when no system
+    // version holds the diagram; checkScope 112215 with the scope and the diagram for scope 0
+    // or another scope than 4; newItemSaver 112173 with "System" when the diagram has no
+    // directory.
     int versionStatus() override;
     ItemKeeper declarationKeeper(Item::Scope scope) override;
     int checkScope(Item::Scope scope) override;
@@ -164,14 +151,20 @@ public:
     // The version of the diagram's system selected in context, as the finder above the
     // diagram; null when none.
     ItemFinder enclosingScope(const ConfigVersion& context) override;
+    // Each of the three below needs a working version (112175 otherwise); their other refusals
+    // have no argument.
     // The item becomes the diagram's (scope 4): declared, or its definition along the current
-    // context taken over: 0 or -1.
+    // context taken over: 0 or -1 (112224 for a qualified item, 112231 for an item the diagram
+    // defines).
     int import(const Item& item) override;
     // The diagram's declaration moves to its system version (scope 3 restricted, else 1),
-    // replacing the declaration there: 0 or -1.
+    // replacing the declaration there: 0 or -1 (112225 for a qualified item, 112232 for one
+    // the diagram does not declare, 112230 / 112229 against a phase-scope declaration there
+    // when restricted / a system-scope one when not).
     int exportItem(const Item& item, int restricted) override;
     // The system version declares the item for the diagram (scope 3 restricted, else 2),
-    // taking over the diagram's declaration of it when there is one: 0 or -1.
+    // taking over the diagram's declaration of it when there is one: 0 or -1 (112225 for a
+    // qualified item, 112240 / 112239 as exportItem's 112230 / 112229).
     int refer(const Item& item, int restricted) override;
     // Every declaration whose item the diagram's contents do not name goes: 0 or -1.
     int removeUnusedDeclarations() override;
@@ -222,27 +215,27 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "diagram";
-    static constexpr int kLineDeactivatedAlready = 110;
-    static constexpr int kLineNotDeactivated = 115;
-    static constexpr int kLineNotActive = 120;
-    static constexpr int kLineNotActivated = 125;
-    static constexpr int kLineNotDestroyed = 130;
-    static constexpr int kLineLabels = 140;
-    static constexpr int kLineItemRefs = 141;
-    static constexpr int kLinePropertyValues = 142;
-    static constexpr int kLinePropertyItems = 145;
-    static constexpr int kLineScopeRefused = 150;
-    static constexpr int kLineNoSystemVersion = 155;
-    static constexpr int kLineNoDirectory = 157;
-    static constexpr int kLineNotWorking = 160;
-    static constexpr int kLineImportQualified = 161;
-    static constexpr int kLineQualified = 162;
-    static constexpr int kLineDefinedHere = 163;
-    static constexpr int kLineNotDeclaredHere = 164;
-    static constexpr int kLineExportToPhaseScope = 165;
-    static constexpr int kLineExportToSystemScope = 166;
-    static constexpr int kLineReferToPhaseScope = 167;
-    static constexpr int kLineReferToSystemScope = 168;
+    static constexpr int kLineDeactivatedAlready = 110;  // 112266: deactivate of a deactivated version
+    static constexpr int kLineNotDeactivated = 115;  // 112136: background or declarations not put away
+    static constexpr int kLineNotActive = 120;  // 112265: activate of a version not deactivated
+    static constexpr int kLineNotActivated = 125;  // 112121: a step of the activation failed
+    static constexpr int kLineNotDestroyed = 130;  // 112140: declarations or contents not removed
+    static constexpr int kLineLabels = 140;  // 112159: the labels
+    static constexpr int kLineItemRefs = 141;  // 112159: the item references
+    static constexpr int kLinePropertyValues = 142;  // 112159: the property values
+    static constexpr int kLinePropertyItems = 145;  // 112159: "propitr" of collectReferencedItems
+    static constexpr int kLineScopeRefused = 150;  // 112215: a scope refused
+    static constexpr int kLineNoSystemVersion = 155;  // 112223: no system version holds the diagram
+    static constexpr int kLineNoDirectory = 157;  // 112173: no directory for the item saver
+    static constexpr int kLineNotWorking = 160;  // 112175: import, export, refer when not working
+    static constexpr int kLineImportQualified = 161;  // 112224: import of a qualified item
+    static constexpr int kLineQualified = 162;  // 112225: export or refer of a qualified item
+    static constexpr int kLineDefinedHere = 163;  // 112231: import of an item the diagram defines
+    static constexpr int kLineNotDeclaredHere = 164;  // 112232: export of an item not declared here
+    static constexpr int kLineExportToPhaseScope = 165;  // 112230: export against a phase-scope declaration
+    static constexpr int kLineExportToSystemScope = 166;  // 112229: export against a system-scope declaration
+    static constexpr int kLineReferToPhaseScope = 167;  // 112240: refer against a phase-scope declaration
+    static constexpr int kLineReferToSystemScope = 168;  // 112239: refer against a system-scope declaration
 
     // ERROR 112215 naming the scope (by its name, "?" outside 0 to 4) and the diagram.
     static void scopeRefused(Item::Scope scope, Diagram_proxy* diagram);

@@ -5,8 +5,9 @@
 // and the connected nodes attached to it ("cono", "c_from = "), each in the database's order.
 // The class is abstract: it has no factory.
 //
-// Failures raised here: 112159 (the SELECT failed; 141 connectorsOut, 152 connectorsIn, 163
-// connectedNodes), naming the component; the level of the query then rolls back.
+// Failures raised here, at the lines of the kLine constants below: 112159 (the SELECT of
+// connectorsOut, connectorsIn or connectedNodes failed), naming the component; the level of
+// the query then rolls back.
 #pragma once
 
 #include "repository/GraphComponent_operations.h"
@@ -34,7 +35,7 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "graphcomp";
-    static constexpr int kLineConnectorsOut = 141;
-    static constexpr int kLineConnectorsIn = 152;
-    static constexpr int kLineConnectedNodes = 163;
+    static constexpr int kLineConnectorsOut = 141;  // 112159: connectorsOut
+    static constexpr int kLineConnectorsIn = 152;  // 112159: connectorsIn
+    static constexpr int kLineConnectedNodes = 163;  // 112159: connectedNodes
 };

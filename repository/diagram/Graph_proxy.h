@@ -10,16 +10,8 @@
 // transaction level of its own. While the version is being activated (status 5) "saveGraph"
 // writes the restored background without the existence and modify checks.
 //
-// Failures raised here (ERROR, module graph, the graph named by its full name):
-//     112159 (210 nodes, 211 connectors, 212 connected nodes, 213 segments could not be read;
-//             214 components: a query raised a message)
-//     112198 (220 loadGraph, 230 saveGraph, 240 copyFrom: the file is no graph; copyFrom names
-//             the source), then 112149 (221), 112162 (231), 112132 (241)
-//     112149 (222 the read right refused, 223 a query raised a message)
-//     112162 (232 the graph is gone or may not be changed, 233 an applier failed, 234 the
-//             update mark failed)
-//     112132 (242 copyFrom: the edit, the reading of the source, the save or the copy of the
-//             declarations failed; the source, then the graph)
+// Failures are raised (ERROR) with module graph at the lines of the kLine constants below, the
+// graph named by its full name; each operation says which messages it raises.
 #pragma once
 
 #include "repository/ConnectedNode.h"
@@ -62,12 +54,15 @@ public:
     // The nodes, then the connectors, then the connected nodes (never the segments); empty
     // after 112159 when a query raised a message.
     ORB_Sequence<Component> components() override;
-    // Every part of the graph in seven sequences, under the read right: 0 or -1.
+    // Every part of the graph in seven sequences, under the read right: 0 or -1. 112149 closes
+    // a file that is no graph (after 112198), a refused read right and a query that raised.
     int loadGraph(ORB_Sequence<Node>& nodes, ORB_Sequence<Connector>& connectors,
                   ORB_Sequence<ConnectedNode>& connectedNodes, ORB_Sequence<Segment>& segments,
                   ORB_Sequence<CompLabel>& labels, ORB_Sequence<CompItemRef>& itemRefs,
                   ORB_Sequence<PropertyValue>& properties) override;
     // The seven change sequences applied, the item deltas of the references appended: 0 or -1.
+    // 112162 closes a file that is no graph (after 112198), a graph that is gone or may not be
+    // changed, a failed applier and a failed update mark.
     int saveGraph(const ORB_Sequence<FINode>& nodeChanges, const ORB_Sequence<FIConnector>& connectorChanges,
                   const ORB_Sequence<FIConnectedNode>& connectedNodeChanges,
                   const ORB_Sequence<FISegment>& segmentChanges, const ORB_Sequence<FILabel>& labelChanges,
@@ -79,6 +74,9 @@ public:
     // The graph's content replaced by a copy of source's (read from its stored file while it is
     // deactivated or activating, else from the repository under a read lock "copy" unless this
     // process holds one), its declarations copied, then the file version's part: 0 or -1.
+    // 112132 with the source, then the graph, closes a source that is no graph (after 112198
+    // naming the source) and a failed edit, reading of the source, save or copy of the
+    // declarations.
     int copyFrom(const FileVersion& source) override;
 
     // The file's version maker of class 2.
@@ -92,23 +90,23 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "graph";
-    static constexpr int kLineNodes = 210;
-    static constexpr int kLineConnectors = 211;
-    static constexpr int kLineConnectedNodes = 212;
-    static constexpr int kLineSegments = 213;
-    static constexpr int kLineComponents = 214;
-    static constexpr int kLineLoadNoGraph = 220;
-    static constexpr int kLineLoadNoGraphClosed = 221;
-    static constexpr int kLineReadRefused = 222;
-    static constexpr int kLineNotCollected = 223;
-    static constexpr int kLineSaveNoGraph = 230;
-    static constexpr int kLineSaveNoGraphClosed = 231;
-    static constexpr int kLineNotChangeable = 232;
-    static constexpr int kLineNotApplied = 233;
-    static constexpr int kLineNotMarked = 234;
-    static constexpr int kLineCopyNoGraph = 240;
-    static constexpr int kLineCopyNoGraphClosed = 241;
-    static constexpr int kLineNotCopied = 242;
+    static constexpr int kLineNodes = 210;  // 112159: the nodes
+    static constexpr int kLineConnectors = 211;  // 112159: the connectors
+    static constexpr int kLineConnectedNodes = 212;  // 112159: the connected nodes
+    static constexpr int kLineSegments = 213;  // 112159: the segments
+    static constexpr int kLineComponents = 214;  // 112159: components' query raised
+    static constexpr int kLineLoadNoGraph = 220;  // 112198: loadGraph of no graph
+    static constexpr int kLineLoadNoGraphClosed = 221;  // 112149 after kLineLoadNoGraph
+    static constexpr int kLineReadRefused = 222;  // 112149: the read right refused
+    static constexpr int kLineNotCollected = 223;  // 112149: a query raised
+    static constexpr int kLineSaveNoGraph = 230;  // 112198: saveGraph of no graph
+    static constexpr int kLineSaveNoGraphClosed = 231;  // 112162 after kLineSaveNoGraph
+    static constexpr int kLineNotChangeable = 232;  // 112162: gone or may not be changed
+    static constexpr int kLineNotApplied = 233;  // 112162: an applier failed
+    static constexpr int kLineNotMarked = 234;  // 112162: the update mark failed
+    static constexpr int kLineCopyNoGraph = 240;  // 112198: copyFrom a source that is no graph
+    static constexpr int kLineCopyNoGraphClosed = 241;  // 112132 after kLineCopyNoGraph
+    static constexpr int kLineNotCopied = 242;  // 112132: the edit, read, save or declarations
 
     // The parts of the graph in the table of base, read through describe and fromRow; empty
     // without tables, or after 112159 at line.

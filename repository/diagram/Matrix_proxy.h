@@ -15,16 +15,8 @@
 // fetch order, so that the rows reached only from another head are read (and refused by the
 // matrix file) instead of being left out. Every walk stops at the first repeat.
 //
-// Failures raised here (ERROR, module matrix, the matrix named by its full name):
-//     112159 (310 rows, 311 cells could not be read; 312 components: a query raised one)
-//     112149 (320 loadMatrix: the read right refused, 322 a query raised a message; 325
-//             loadRowData: the read right refused or a query failed)
-//     112197 (321 loadMatrix, 330 saveMatrix: the file is no matrix; 340 copyFrom: the source
-//             is none, naming it), then 112149 (321), 112162 (331), 112132 (341)
-//     112162 (332 the matrix is gone or may not be changed, 333 an applier failed, 334 the
-//             update mark failed)
-//     112132 (342 copyFrom: the edit, the reading of the source, the save or the copy of the
-//             declarations failed; the source, then the matrix)
+// Failures are raised (ERROR) with module matrix at the lines of the kLine constants below,
+// the matrix named by its full name; each operation says which messages it raises.
 #pragma once
 
 #include "repository/Cell.h"
@@ -64,21 +56,26 @@ public:
     ORB_Sequence<Cell> allCells();
     // rows() followed by allCells(); empty after 112159 when a query raised a message.
     ORB_Sequence<Component> components() override;
-    // Every part of the matrix in five sequences, under the read right: 0 or -1.
+    // Every part of the matrix in five sequences, under the read right: 0 or -1. 112149 closes
+    // a file that is no matrix (after 112197), a refused read right and a query that raised.
     int loadMatrix(ORB_Sequence<Row>& rows, ORB_Sequence<Cell>& cells, ORB_Sequence<CompLabel>& labels,
                    ORB_Sequence<CompItemRef>& itemRefs, ORB_Sequence<PropertyValue>& properties) override;
     // The five change sequences applied, the item deltas of the references appended: 0 or -1.
+    // 112162 closes a file that is no matrix (after 112197), a matrix that is gone or may not
+    // be changed, a failed applier and a failed update mark.
     int saveMatrix(const ORB_Sequence<FIRow>& rowChanges, const ORB_Sequence<FICell>& cellChanges,
                    const ORB_Sequence<FILabel>& labelChanges, const ORB_Sequence<FICompItemRef>& itemRefChanges,
                    const ORB_Sequence<FIProperty>& propertyChanges, ORB_Sequence<ItemDelta>& itemChanges) override;
     // The row data of the selections (see above) in place of rows, under the read right: 0, or
-    // -1 with rows as it was.
+    // -1 with rows as it was (112149 when the read right is refused or a query failed).
     int loadRowData(const ORB_Sequence<RowItemSelection>& itemSelections, ORB_Sequence<RowData>& rows) override;
     // The rows of the rows and cells (every statement runs), then the diagram's: 0, or -1 when
     // anything failed.
     int removeContents() override;
     // The matrix's content replaced by a copy of source's (see DiagramCopy.h), then the file
-    // version's part: 0 or -1.
+    // version's part: 0 or -1. 112132 with the source, then the matrix, closes a source that
+    // is no matrix (after 112197 naming it) and a failed edit, reading of the source, save or
+    // copy of the declarations.
     int copyFrom(const FileVersion& source) override;
 
     // The file's version maker of class 1.
@@ -92,21 +89,21 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "matrix";
-    static constexpr int kLineRows = 310;
-    static constexpr int kLineCells = 311;
-    static constexpr int kLineComponents = 312;
-    static constexpr int kLineReadRefused = 320;
-    static constexpr int kLineLoadNoMatrix = 321;
-    static constexpr int kLineNotCollected = 322;
-    static constexpr int kLineRowDataNotRead = 325;
-    static constexpr int kLineSaveNoMatrix = 330;
-    static constexpr int kLineSaveNoMatrixClosed = 331;
-    static constexpr int kLineNotChangeable = 332;
-    static constexpr int kLineNotApplied = 333;
-    static constexpr int kLineNotMarked = 334;
-    static constexpr int kLineCopyNoMatrix = 340;
-    static constexpr int kLineCopyNoMatrixClosed = 341;
-    static constexpr int kLineNotCopied = 342;
+    static constexpr int kLineRows = 310;  // 112159: the rows
+    static constexpr int kLineCells = 311;  // 112159: the cells
+    static constexpr int kLineComponents = 312;  // 112159: components' query raised
+    static constexpr int kLineReadRefused = 320;  // 112149: loadMatrix's read right refused
+    static constexpr int kLineLoadNoMatrix = 321;  // 112197, then 112149: loadMatrix of no matrix
+    static constexpr int kLineNotCollected = 322;  // 112149: a query raised
+    static constexpr int kLineRowDataNotRead = 325;  // 112149: loadRowData refused or failed
+    static constexpr int kLineSaveNoMatrix = 330;  // 112197: saveMatrix of no matrix
+    static constexpr int kLineSaveNoMatrixClosed = 331;  // 112162 after kLineSaveNoMatrix
+    static constexpr int kLineNotChangeable = 332;  // 112162: gone or may not be changed
+    static constexpr int kLineNotApplied = 333;  // 112162: an applier failed
+    static constexpr int kLineNotMarked = 334;  // 112162: the update mark failed
+    static constexpr int kLineCopyNoMatrix = 340;  // 112197: copyFrom a source that is no matrix
+    static constexpr int kLineCopyNoMatrixClosed = 341;  // 112132 after kLineCopyNoMatrix
+    static constexpr int kLineNotCopied = 342;  // 112132: the edit, read, save or declarations
 
     // The copy's file info, handle, messages and lines (diagramcopy::copyFrom).
     struct CopyKind;

@@ -4,8 +4,9 @@
 // description, repository/generated/Row.orb (the previous and next rows are nil at the ends of
 // the chain). The ORB method "cells()" lists the row's cells along their chain.
 //
-// Failures raised here, naming the row (message 112056 with its diagram):
-//     112159 (line 96 "cells()": the SELECT failed; the cells fetched so far in fetch order,
+// Failures raised here, at the line of the kLine constant below, naming the row (message
+// 112056 with its diagram):
+//     112159 ("cells()": the SELECT failed; the cells fetched so far in fetch order,
 //             the level of the query rolls back)
 #pragma once
 
@@ -73,7 +74,7 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "row";
-    static constexpr int kLineCells = 96;
+    static constexpr int kLineCells = 96;  // 112159: "cells()": the SELECT failed
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

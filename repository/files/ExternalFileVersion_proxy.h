@@ -18,17 +18,8 @@
 // these fails (the level is then not committed) or the level cannot begin or commit. The
 // upload file never outlives closeFile or the object.
 //
-// Failures are raised with module extfilev, the version named by its full name:
-//     112133 (147 create: the working file could not be made)
-//     112132 (166 copyFrom of a source that is not external, 180 the source's file could
-//             not be copied; the source, then this version)
-//     112265 (254 activate of a version that is not deactivated), 112121 (259 the working
-//             file could not be restored)
-//     112266 (271 deactivate of a deactivated version)
-//     112177 (287 openForRead without working file), 10201 (298, after the system error;
-//             the path), 10202 (319 the upload file could not be made or one is open
-//             already; the path), 112124 (365 the upload could not replace the working file:
-//             the row is gone, the version may no longer change, the move or the mark failed)
+// Failures are raised with module extfilev at the lines of the kLine constants below, the
+// version named by its full name; each operation says which messages it raises.
 #pragma once
 
 #include "base/PathName.h"
@@ -64,26 +55,33 @@ public:
     using Version_operations::freeze;
     using Version_operations::unfreeze;
 
-    // The working file (empty), then the file version's part: 0 or -1.
+    // The working file (empty), then the file version's part: 0 or -1 (112133 when the working
+    // file could not be made).
     int create() override;
     // Loaded, in a transaction level of its own: the file version's removal: 0 or -1.
     int destroy() override;
-    // The source's contents when it no longer changes, then the file version's copy: 0 or -1.
+    // The source's contents when it no longer changes, then the file version's copy: 0 or -1
+    // (112132 with the source, then this version, for a source that is not external and when
+    // the source's file could not be copied).
     int copyFrom(const FileVersion& source) override;
-    // A deactivated version's working file restored, then the file version's activate.
+    // A deactivated version's working file restored, then the file version's activate: 112265
+    // for a version that is not deactivated, 112121 when the working file cannot be restored.
     int activate() override;
-    // Refused for a deactivated version; else the file version's deactivate.
+    // Refused for a deactivated version (112266); else the file version's deactivate.
     int deactivate() override;
     // The image from the serving process when another one serves the object, then the row
     // again: the new state.
     int reload() override;
 
-    // The working file for reading ("rb"); null on failure.
+    // The working file for reading ("rb"); null on failure (112177 without working file,
+    // 10201 with the path after the system error).
     std::FILE* openForRead() override;
-    // A new temporary upload file for writing ("wb"); null on failure.
+    // A new temporary upload file for writing ("wb"); null on failure (10202 with the path when
+    // it could not be made or one is open already).
     std::FILE* openForWrite() override;
     // Closes file; a completed upload replaces the working file: 0 for a reading stream and
-    // for an upload taken or discarded, -1 when taking it failed.
+    // for an upload taken or discarded, -1 when taking it failed (112124: the row is gone, the
+    // version may no longer change, the move or the mark failed).
     int closeFile(std::FILE* file, int success) override;
 
     // How File_proxy::newVersion makes a version of an external file.
@@ -93,16 +91,16 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "extfilev";
-    static constexpr int kLineNotCreated = 147;
-    static constexpr int kLineNotExternal = 166;
-    static constexpr int kLineNotCopied = 180;
-    static constexpr int kLineNotDeactivatedYet = 254;
-    static constexpr int kLineNotRestored = 259;
-    static constexpr int kLineAlreadyDeactivated = 271;
-    static constexpr int kLineNoWorkingFile = 287;
-    static constexpr int kLineNotOpenedForReading = 298;
-    static constexpr int kLineNotOpened = 319;
-    static constexpr int kLineUploadNotStored = 365;
+    static constexpr int kLineNotCreated = 147;  // 112133: the working file not made
+    static constexpr int kLineNotExternal = 166;  // 112132: a source that is not external
+    static constexpr int kLineNotCopied = 180;  // 112132: the source's file not copied
+    static constexpr int kLineNotDeactivatedYet = 254;  // 112265: activate of a version not deactivated
+    static constexpr int kLineNotRestored = 259;  // 112121: the working file not restored
+    static constexpr int kLineAlreadyDeactivated = 271;  // 112266: deactivate of a deactivated version
+    static constexpr int kLineNoWorkingFile = 287;  // 112177: openForRead without working file
+    static constexpr int kLineNotOpenedForReading = 298;  // 10201: the working file not opened
+    static constexpr int kLineNotOpened = 319;  // 10202: the upload file not made
+    static constexpr int kLineUploadNotStored = 365;  // 112124: the upload did not replace the file
 
     // The upload's replacement of the working file in its transaction level: 0 or -1.
     int takeUpload();

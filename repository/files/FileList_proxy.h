@@ -11,11 +11,11 @@
 // type is compared as given. A file leaves the list through remove, or through removeMember
 // for a member given as a controlled object (a member of another class is refused).
 //
-// Failures are raised with module filel:
-//     112159 (136 the database failed reading the members; the list. The indexes are emptied)
-//     112147 (154 add refused: no permission, a duplicate key pair; the file, the list)
-//     112156 (171 remove refused: no permission, not a member; 188 removeMember of a member
-//             that is not a file; the member, the list)
+// Failures are raised with module filel at the lines of the kLine constants below:
+//     112159 (the database failed reading the members; the list. The indexes are emptied)
+//     112147 (add refused: no permission, a duplicate key pair; the file, the list)
+//     112156 (remove refused: no permission, not a member; removeMember of a member that is not a
+//             file; the member, the list)
 // A null file is refused with ERROR 112173 ("File") before the closing message, and the list
 // stays as it was.
 #pragma once
@@ -99,10 +99,10 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "filel";
-    static constexpr int kLineNotRead = 136;
-    static constexpr int kLineNotInserted = 154;
-    static constexpr int kLineNotRemoved = 171;
-    static constexpr int kLineNotFile = 188;
+    static constexpr int kLineNotRead = 136;  // 112159: the members not read
+    static constexpr int kLineNotInserted = 154;  // 112147: add refused
+    static constexpr int kLineNotRemoved = 171;  // 112156: remove refused
+    static constexpr int kLineNotFile = 188;  // 112156: removeMember of a member that is not a file
 
     // Joins the item index to the chain of the name index.
     void linkIndexes();

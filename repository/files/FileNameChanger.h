@@ -7,12 +7,12 @@
 // retarget and rename do the same: the file's name is its item's, so the new name's text and
 // useOld are not used. source(), lockTarget() and target() all answer the version.
 //
-// Its messages are pushed with module file (our lines): ERROR 112158 (610 the version is not
-// working: the version and the name the file would get, then 112185 at 611; 620 the
-// declaration could not be moved in, 630 the version could not be moved: the version and the
-// new item). A null version or new item is refused with 112173 ("FileVersion", "Item") and 112158
-// (600). Nothing done
-// before a failure is undone here: the rename's transaction does that.
+// Its messages are pushed with module file at the lines of the kLine constants below: ERROR
+// 112158 (the version is not working: the version and the name the file would get, then
+// 112185; the declaration could not be moved in, the version could not be moved: the version
+// and the new item). A null version or new item is refused with 112173 ("FileVersion",
+// "Item") and 112158. Nothing done before a failure is undone here: the rename's transaction
+// does that.
 #pragma once
 
 #include "repository/ConfigVersion.h"
@@ -41,11 +41,11 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "file";
-    static constexpr int kLineNullItem = 600;
-    static constexpr int kLineNotWorking = 610;
-    static constexpr int kLineNotWorkingClosed = 611;
-    static constexpr int kLineDeclarationNotMoved = 620;
-    static constexpr int kLineVersionNotMoved = 630;
+    static constexpr int kLineNullItem = 600;  // 112158 after 112173: a null version or item
+    static constexpr int kLineNotWorking = 610;  // 112158: the version is not working
+    static constexpr int kLineNotWorkingClosed = 611;  // 112185 after kLineNotWorking
+    static constexpr int kLineDeclarationNotMoved = 620;  // 112158: the declaration not moved in
+    static constexpr int kLineVersionNotMoved = 630;  // 112158: the version not moved
 
     FileVersion version_;
     FileVersion changedVersion_;

@@ -18,15 +18,13 @@
 //
 // A null argument, system version or project is refused with 112173 naming its class (then
 // the operation's closing message below, where it has one). Failures are raised with module
-// fipropref naming the reference:
-//     112164 (273 status: a null context, or the new status could not be stored)
-//     112269 (324 referredUpdateTime: no version is referred to)
-//     112204 (344 fixate: a version of another file; no argument)
-//     112124 (359 fixate: a null version, or the fixed version could not be stored; 402 any
-//             failure of setRefFile)
-//     112159 (423 countFileRefs, 445 countVersionRefs, 475 referencesToFile, 505
-//             referencesToVersion: the text of 112295 (counts) or 112297 (selections) filled
-//             with that of 112087 (by file) or 112088 (by file version))
+// fipropref naming the reference, at the lines of the kLine constants below and of the
+// searches' descriptions in the .cpp: 112164 (status: a null context, or the new status could
+// not be stored), 112269 (referredUpdateTime: no version is referred to), 112204 (fixate: a
+// version of another file; no argument), 112124 (fixate: a null version, or the fixed version
+// could not be stored; any failure of setRefFile), 112159 (countFileRefs, countVersionRefs,
+// referencesToFile, referencesToVersion: the text of 112295 (counts) or 112297 (selections)
+// filled with that of 112087 (by file) or 112088 (by file version)).
 #pragma once
 
 #include "base/Date.h"
@@ -123,11 +121,11 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "fipropref";
-    static constexpr int kLineStatusNotStored = 273;
-    static constexpr int kLineNoReferredVersion = 324;
-    static constexpr int kLineOtherFile = 344;
-    static constexpr int kLineFixateNotStored = 359;
-    static constexpr int kLineSetRefFileFailed = 402;
+    static constexpr int kLineStatusNotStored = 273;  // 112164: status not stored, or no context
+    static constexpr int kLineNoReferredVersion = 324;  // 112269: no version is referred to
+    static constexpr int kLineOtherFile = 344;  // 112204: fixate to another file's version
+    static constexpr int kLineFixateNotStored = 359;  // 112124: fixate: a null or unstored version
+    static constexpr int kLineSetRefFileFailed = 402;  // 112124: setRefFile failed
     // The four queries of the references to a file or a file version.
     static const ReferenceSearch kCountByFile;
     static const ReferenceSearch kCountByVersion;

@@ -9,12 +9,13 @@
 // Reading the members (members, versions, fileVersions, find) needs the list loaded and read
 // permission (8); otherwise the answer is empty or null and the list adds no message of its
 // own. The file adds its new versions; the versioned object's version removal takes them out.
-// Failures are raised with module filevl naming the list by its full name:
-//     112159 (140 loading: the database failed)
-//     112147 (160 add refused: no permission, a duplicate configuration and number after
-//             112093, or a null version after 112173)
-//     112156 (180 removal refused: no permission, not a member, or no file version; a null
-//             member after 112173)
+// Failures are raised with module filevl at the lines of the kLine constants below, naming the list
+// by its full name:
+//     112159 (loading: the database failed)
+//     112147 (add refused: no permission, a duplicate configuration and number after 112093, or a
+//             null version after 112173)
+//     112156 (removal refused: no permission, not a member, or no file version; a null member after
+//             112173)
 #pragma once
 
 #include "base/VersionNumber.h"
@@ -93,9 +94,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "filevl";
-    static constexpr int kLineNotRead = 140;
-    static constexpr int kLineNotInserted = 160;
-    static constexpr int kLineNotRemoved = 180;
+    static constexpr int kLineNotRead = 140;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 160;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 180;  // 112156: removal refused
 
     VersionIndex versionIndex_;
 };

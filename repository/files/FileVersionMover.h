@@ -24,20 +24,9 @@
 // Neither opens a transaction: the callers' hold the changes, and nothing done before a
 // failure is undone here. Progress is reported at once with MESSAGE 112091 through the
 // messenger, never on the error stack: the version and the new file's name when the version
-// keeps its system version, else the old file and the target system. Failures, with module
-// file (our lines):
-//     112173 (a null version, target or item, naming the class), then 112151 (412)
-//     112172 (420 the target file is of another class, 460 the target already holds a
-//             version of the target file), then 112151 (422, 462)
-//     112175 (430 no context given and the version is not working), then 112151 (432)
-//     112151 (the version: 440 no own system version in the context, 450 no target system,
-//             or the target file could not be made (also for want of a declaration of the
-//             file's item in the own system version), 470 the version could not be
-//             renumbered or its contents could not follow, 480 the references did not follow)
-//     112175 (510 a referrer's system version is not working), then 112338 (511; the old
-//             file, the target)
-//     112264 (520 the target system selects no version in a referrer's context; the target
-//             system, the phase version that context selects)
+// keeps its system version, else the old file and the target system. Failures are raised with
+// module file at the lines of the kLine constants below; each operation says which messages
+// it raises.
 // Any growth of the error stack in a step fails the move, also through a call that answers
 // success.
 #pragma once
@@ -65,30 +54,38 @@ public:
 
     // version (a version of the file) takes item as its name and target as its system
     // version; context null: the version's current context, the version must be working.
-    // 0 or -1.
+    // 0 or -1. 112151 with the version closes a null version, target or item (after 112173
+    // naming the class), a target file of another class or one that holds a version already
+    // (after 112172), a version not working without context (after 112175), no own system
+    // version in the context, no target system or target file (also for want of a declaration
+    // of the file's item in the own system version), a version that could not be renumbered
+    // or whose contents could not follow, and references that did not follow.
     int moveVersion(const FileVersion& version, const SystemVersion& target, const Item& item,
                     const ConfigVersion& context);
     // What refers to version or to the file follows version into targetFile in target; same
-    // tells that the version kept its system version. 0 or -1.
+    // tells that the version kept its system version. 0 or -1: 112338 with the old file and
+    // the target after 112175 when a referrer's system version is not working; 112264 with
+    // the target system and the phase version a referrer's context selects when the target
+    // system selects no version there.
     int moveReferences(const FileVersion& version, const SystemVersion& target, const File& targetFile, int same);
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "file";
-    static constexpr int kLineNullClosed = 412;
-    static constexpr int kLineOtherClass = 420;
-    static constexpr int kLineOtherClassClosed = 422;
-    static constexpr int kLineNotWorking = 430;
-    static constexpr int kLineNotWorkingClosed = 432;
-    static constexpr int kLineNoOwnVersion = 440;
-    static constexpr int kLineNoTargetFile = 450;
-    static constexpr int kLineHeld = 460;
-    static constexpr int kLineHeldClosed = 462;
-    static constexpr int kLineNotRelocated = 470;
-    static constexpr int kLineReferencesNotMoved = 480;
-    static constexpr int kLineReferrerNotWorking = 510;
-    static constexpr int kLineReferrerNotWorkingClosed = 511;
-    static constexpr int kLineNoSelection = 520;
+    static constexpr int kLineNullClosed = 412;  // 112151 after 112173: a null argument
+    static constexpr int kLineOtherClass = 420;  // 112172: the target file is of another class
+    static constexpr int kLineOtherClassClosed = 422;  // 112151 after kLineOtherClass
+    static constexpr int kLineNotWorking = 430;  // 112175: no context, and not working
+    static constexpr int kLineNotWorkingClosed = 432;  // 112151 after kLineNotWorking
+    static constexpr int kLineNoOwnVersion = 440;  // 112151: no own system version in the context
+    static constexpr int kLineNoTargetFile = 450;  // 112151: no target system or target file
+    static constexpr int kLineHeld = 460;  // 112172: the target holds a version of the file
+    static constexpr int kLineHeldClosed = 462;  // 112151 after kLineHeld
+    static constexpr int kLineNotRelocated = 470;  // 112151: not renumbered, or the contents
+    static constexpr int kLineReferencesNotMoved = 480;  // 112151: the references did not follow
+    static constexpr int kLineReferrerNotWorking = 510;  // 112175: a referrer's system version
+    static constexpr int kLineReferrerNotWorkingClosed = 511;  // 112338 after kLineReferrerNotWorking
+    static constexpr int kLineNoSelection = 520;  // 112264: no version selected in the context
     // The message number at line, raised in the module.
     static Message& raise(int number, int line);
 

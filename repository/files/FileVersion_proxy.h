@@ -31,23 +31,8 @@
 // holding it drop their links (a version left empty goes with its link). A failing reference
 // or link query ends it too.
 //
-// Failures are raised with module filev, the version named by its full name:
-//     112242 (310 destroy of an incorporated version, with the text of 112097; 580 freeze,
-//             600 unfreeze, 660 deriveVersion of a marked one, with the text of 112098)
-//     112209 (314 destroy of a version that is not a leaf, or whose leaf query failed)
-//     112140 (311 incorporated, 315 not a leaf or the destroy right refused, 318 the saved
-//             group file links could not be read, 319 one could not be removed, 322 the
-//             working file could not be removed, 330 a reference query failed, after the
-//             reference class's 112159, 335 a reference could not be removed)
-//     112265 (350 activate while the working file is there), 112266 (360 deactivate of a
-//             deactivated version), 112136 (365 the working file could not be stored)
-//     112127 (400 referrer, 410 frozenReferrer, 420 referrerCount), 112128 (430 referenceCount)
-//     112159 (450 systemVersions, 460 systemVersionLinks: the text of 112034; 470
-//             derivedFileVersions: the text of 112068 for the file)
-//     112132 (500 copy refused, after 112173 for a null other)
-//     112145 (581 marked, 590 the configuration versions refused to follow)
-//     112274 (610 unfreeze of an incorporated version), 112166 (601, 611)
-//     112138 (661 marked, 670 no new version, the copy or the freeze failed)
+// Failures are raised with module filev at the lines of the kLine constants below, the version
+// named by its full name; each operation says which messages it raises.
 #pragma once
 
 #include "base/String.h"
@@ -144,36 +129,44 @@ public:
     // class; null, without a message, when there is none.
     ControlledClass controlledClass() override;
 
-    // The linking system versions, in row order, in a transaction level; empty on failure.
+    // The linking system versions, in row order, in a transaction level; empty on failure
+    // (112159 with 112034's text when the links cannot be read).
     ORB_Sequence<SystemVersion> systemVersions() override;
     // The system file links naming the version, each system version filled from the same
-    // row first; empty on failure.
+    // row first; empty on failure (112159 with 112034's text when they cannot be read).
     ORB_Sequence<SystemFileLink> systemVersionLinks() override;
     // The versions whose base is this one: from the file's version list (its index order)
-    // when the ORB holds the list, else by a query of "filev"; empty on failure.
+    // when the ORB holds the list, else by a query of "filev"; empty on failure (112159 with
+    // 112068's text for the file when the query fails).
     ORB_Sequence<FileVersion> derivedFileVersions() override;
     // derivedFileVersions as versions; empty when that raised a message.
     ORB_Sequence<Version> derivedVersions() override;
     // copyFrom(other) after the modify check of this version and the read check of other:
-    // 0 or -1.
+    // 0 or -1 (112132 with other and this when a check refuses, after 112173 for a null
+    // other).
     int copy(const FileVersion& other) override;
     // The common part of a copy: other's stored properties, and the mark of a marked source.
     // The derived classes copy the contents first: 0 or -1.
     virtual int copyFrom(const FileVersion& source);
     // A new version of the file for the configuration of configVersion, based on this one and
-    // copied from it; a working source is frozen. Null on failure.
+    // copied from it; a working source is frozen. Null on failure: 112138 closes a marked
+    // version (after 112242 with 112098's text) and a version not made, copied or frozen.
     virtual FileVersion deriveVersion(const ConfigVersion& configVersion);
 
     // Freezes a working version in a transaction level, then lets the project's configuration
-    // versions follow it: 0 or -1.
+    // versions follow it: 0 or -1. 112145 closes a marked version (after 112242 with 112098's
+    // text) and configuration versions that refused to follow.
     int freeze(const String& comments) override;
-    // Refused for an incorporated or marked version; else the common unfreeze.
+    // Refused for an incorporated or marked version; else the common unfreeze. 112166 closes
+    // an incorporated version (after 112274) and a marked one (after 112242 with 112098's
+    // text).
     int unfreeze() override;
-    // A deactivated version to frozen; refused while the working file is there. No disk
-    // action here: a derived class restores its contents first.
+    // A deactivated version to frozen; refused while the working file is there (112265). No
+    // disk action here: a derived class restores its contents first.
     int activate() override;
     // A marked version stays; else the working file is stored in the history and removed,
-    // then the version is deactivated (a working one frozen first): 0 or -1.
+    // then the version is deactivated (a working one frozen first): 0 or -1. 112266 for a
+    // version deactivated already, 112136 when the working file cannot be stored.
     int deactivate() override;
     // activate() for a deactivated version, else 0.
     virtual int activateIfDeactivated();
@@ -184,14 +177,15 @@ public:
     // activateIfDeactivated() here; the diagram versions add their own.
     virtual int prepareSelection(const SystemVersion& systemVersion);
 
-    // The referrers: the system versions of the "sysfilink" rows naming this version.
+    // The referrers: the system versions of the "sysfilink" rows naming this version; 112127
+    // when they cannot be read.
     RepositoryObject referrer() override;
     RepositoryObject frozenReferrer() override;
     int referrerCount(int notDeactivatedOnly) override;
     // The common answer, and no system file reference naming the version.
     int isRemovable() override;
     // The system file references naming the version (with notDeactivatedOnly 1 only those of
-    // system versions that are not deactivated); -1 on failure.
+    // system versions that are not deactivated); -1 on failure, after 112128.
     virtual int referenceCount(int notDeactivatedOnly);
     int activeReferenceCount() { return referenceCount(1); }
     // The one system version linking a working version; null otherwise.
@@ -212,7 +206,11 @@ public:
     void clearCache() override;
     // The version's part, then the row; no disk action: 0 or -1.
     int create() override;
-    // See above: 0 or -1.
+    // See above: 0 or -1. 112140 closes an incorporated version (after 112242 with 112097's
+    // text), one that is not a leaf (after 112209) or whose destroy right is refused, saved
+    // group file links that cannot be read or removed, a working file that cannot be removed,
+    // a reference query that failed (after the reference class's 112159) and a reference that
+    // cannot be removed.
     int destroy() override;
 
     // "filev" followed by the table id of the identifier.
@@ -250,36 +248,36 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "filev";
-    static constexpr int kLineIncorporated = 310;
-    static constexpr int kLineIncorporatedClosed = 311;
-    static constexpr int kLineNotLeaf = 314;
-    static constexpr int kLineNotDestroyable = 315;
-    static constexpr int kLineSavedLinksUnread = 318;
-    static constexpr int kLineSavedLinkKept = 319;
-    static constexpr int kLineWorkingFileKept = 322;
-    static constexpr int kLineReferencesUnread = 330;
-    static constexpr int kLineReferenceKept = 335;
-    static constexpr int kLineStillThere = 350;
-    static constexpr int kLineAlreadyDeactivated = 360;
-    static constexpr int kLineNotStored = 365;
-    static constexpr int kLineReferrerUnread = 400;
-    static constexpr int kLineFrozenReferrerUnread = 410;
-    static constexpr int kLineCountUnread = 420;
-    static constexpr int kLineReferenceCountUnread = 430;
-    static constexpr int kLineSystemVersionsUnread = 450;
-    static constexpr int kLineLinksUnread = 460;
-    static constexpr int kLineDerivedUnread = 470;
-    static constexpr int kLineCopyRefused = 500;
-    static constexpr int kLineFreezeMarked = 580;
-    static constexpr int kLineFreezeMarkedClosed = 581;
-    static constexpr int kLineNotFollowed = 590;
-    static constexpr int kLineUnfreezeMarked = 600;
-    static constexpr int kLineUnfreezeMarkedClosed = 601;
-    static constexpr int kLineUnfreezeIncorporated = 610;
-    static constexpr int kLineUnfreezeIncorporatedClosed = 611;
-    static constexpr int kLineDeriveMarked = 660;
-    static constexpr int kLineDeriveMarkedClosed = 661;
-    static constexpr int kLineNotDerived = 670;
+    static constexpr int kLineIncorporated = 310;  // 112242: destroy of an incorporated version
+    static constexpr int kLineIncorporatedClosed = 311;  // 112140 after kLineIncorporated
+    static constexpr int kLineNotLeaf = 314;  // 112209: destroy of a version that is not a leaf
+    static constexpr int kLineNotDestroyable = 315;  // 112140: not a leaf, or the destroy right
+    static constexpr int kLineSavedLinksUnread = 318;  // 112140: the saved group file links not read
+    static constexpr int kLineSavedLinkKept = 319;  // 112140: a saved group file link kept
+    static constexpr int kLineWorkingFileKept = 322;  // 112140: the working file kept
+    static constexpr int kLineReferencesUnread = 330;  // 112140: a reference query failed
+    static constexpr int kLineReferenceKept = 335;  // 112140: a reference kept
+    static constexpr int kLineStillThere = 350;  // 112265: activate while the working file is there
+    static constexpr int kLineAlreadyDeactivated = 360;  // 112266: deactivate of a deactivated version
+    static constexpr int kLineNotStored = 365;  // 112136: the working file not stored
+    static constexpr int kLineReferrerUnread = 400;  // 112127: referrer
+    static constexpr int kLineFrozenReferrerUnread = 410;  // 112127: frozenReferrer
+    static constexpr int kLineCountUnread = 420;  // 112127: referrerCount
+    static constexpr int kLineReferenceCountUnread = 430;  // 112128: referenceCount
+    static constexpr int kLineSystemVersionsUnread = 450;  // 112159: systemVersions
+    static constexpr int kLineLinksUnread = 460;  // 112159: systemVersionLinks
+    static constexpr int kLineDerivedUnread = 470;  // 112159: derivedFileVersions
+    static constexpr int kLineCopyRefused = 500;  // 112132: copy refused
+    static constexpr int kLineFreezeMarked = 580;  // 112242: freeze of a marked version
+    static constexpr int kLineFreezeMarkedClosed = 581;  // 112145 after kLineFreezeMarked
+    static constexpr int kLineNotFollowed = 590;  // 112145: the configuration versions did not follow
+    static constexpr int kLineUnfreezeMarked = 600;  // 112242: unfreeze of a marked version
+    static constexpr int kLineUnfreezeMarkedClosed = 601;  // 112166 after kLineUnfreezeMarked
+    static constexpr int kLineUnfreezeIncorporated = 610;  // 112274: unfreeze of an incorporated version
+    static constexpr int kLineUnfreezeIncorporatedClosed = 611;  // 112166 after kLineUnfreezeIncorporated
+    static constexpr int kLineDeriveMarked = 660;  // 112242: deriveVersion of a marked version
+    static constexpr int kLineDeriveMarkedClosed = 661;  // 112138 after kLineDeriveMarked
+    static constexpr int kLineNotDerived = 670;  // 112138: no new version, the copy or the freeze
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -20,13 +20,8 @@
 // the system's directory (binary for class 4), logged as a file-system action inside a
 // transaction. Removing it leaves the history on disk.
 //
-// Failures are raised with module file, the file named by its full name:
-//     112133 (200 create: the history or the version list could not be made; newVersion,
-//             naming the version "?" of the file: 330 a base of another class, 335 no number,
-//             340 no maker for the class, 345 the list refused the new version, naming it)
-//     112140 (220 destroy failed), 112125 (240 copyRights: the version list refused)
-//     112160 (280 selectedVersion: the statement failed; the file, the context)
-//     112144 (320 nextVersionNumber: no number is free)
+// Failures are raised with module file at the lines of the kLine constants below, the file
+// named by its full name; each operation says which messages it raises.
 // A null configuration or context given gets 112173 ("Config", "ConfigVersion") first.
 #pragma once
 
@@ -100,14 +95,17 @@ public:
     // The versions of config, in the list's index order; empty on failure.
     ORB_Sequence<FileVersion> fileVersions(const Config& config) override;
     // The version that the context's configuration version selects through its phase and
-    // system versions, in a transaction level; null when none (no message) or on failure.
+    // system versions, in a transaction level; null when none (no message) or on failure
+    // (112160 with the file and the context when the statement failed).
     FileVersion selectedVersion(const ConfigVersion& context) override;
     // A new, created version of the file in config, derived from base (null: a first
-    // version), entered in the version list; null on failure.
+    // version), entered in the version list; null on failure. 112133 naming the version "?"
+    // of the file closes a base of another class, no number and no maker for the class; naming
+    // the new version, the list's refusal.
     FileVersion newVersion(const Config& config, const FileVersion& base);
     FileVersion newVersion(const Config& config);
     // The number a new version in config derived from base (null: none) gets; empty on
-    // failure.
+    // failure (112144 when no number is free).
     VersionNumber nextVersionNumber(const FileVersion& base, const Config& config);
     // The item's qualified name with separator; "" without item or when not loadable.
     String qualifiedName(char separator) override;
@@ -132,11 +130,12 @@ public:
     // No system or list, class and scope 0; the key values stay, their entries re-file.
     void clearCache() override;
     // The version list (made here), the history of an external file, the list's row, then
-    // the file's row: 0 or -1.
+    // the file's row: 0 or -1 (112133 when the history or the version list could not be made).
     int create() override;
-    // The versionable's removal (no versions left), then the row: 0 or -1.
+    // The versionable's removal (no versions left), then the row: 0 or -1 (112140).
     int destroy() override;
-    // The version list takes the rights first, then the file: 0 or -1.
+    // The version list takes the rights first, then the file: 0 or -1 (112125 when the version
+    // list refused them).
     int copyRights(const RightsIndex& rights) override;
 
     // The keys as the file's own attributes (FileKeyCalls), the file fetched first when not
@@ -180,15 +179,15 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "file";
-    static constexpr int kLineNotCreated = 200;
-    static constexpr int kLineNotDestroyed = 220;
-    static constexpr int kLineRightsNotPassed = 240;
-    static constexpr int kLineNotSelected = 280;
-    static constexpr int kLineNoNumber = 320;
-    static constexpr int kLineOtherClass = 330;
-    static constexpr int kLineNoVersionNumber = 335;
-    static constexpr int kLineNoMaker = 340;
-    static constexpr int kLineNotAdded = 345;
+    static constexpr int kLineNotCreated = 200;  // 112133: the history or the version list
+    static constexpr int kLineNotDestroyed = 220;  // 112140: destroy failed
+    static constexpr int kLineRightsNotPassed = 240;  // 112125: the version list refused
+    static constexpr int kLineNotSelected = 280;  // 112160: selectedVersion's statement failed
+    static constexpr int kLineNoNumber = 320;  // 112144: no number is free
+    static constexpr int kLineOtherClass = 330;  // 112133: a base of another class
+    static constexpr int kLineNoVersionNumber = 335;  // 112133: no number
+    static constexpr int kLineNoMaker = 340;  // 112133: no maker for the class
+    static constexpr int kLineNotAdded = 345;  // 112133: the list refused the version
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -15,9 +15,9 @@
 // pattern only an empty value, and a member without the property fails. A byte that is no part
 // of a valid UTF-8 sequence (the 8-bit names of older repositories) counts as one character.
 //
-// Failures are raised with module grpfilter:
-//     112334 (219 insertRow: a subgroup filter is never stored)
-//     112256 (226 insertRow: a property name without a pattern, or a pattern without a name)
+// Failures are raised with module grpfilter at the lines of the kLine constants below: 112334
+// (insertRow: a subgroup filter is never stored), 112256 (insertRow: a property name without a
+// pattern, or a pattern without a name).
 // The accessors and the matches raise nothing of their own: an unloadable filter answers
 // empty texts and a null group version; a null member is refused with 112173 and fails.
 #pragma once
@@ -120,8 +120,8 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "grpfilter";
-    static constexpr int kLineSubgroupFilter = 219;
-    static constexpr int kLineHalfPropertyTest = 226;
+    static constexpr int kLineSubgroupFilter = 219;  // 112334: a subgroup filter is never stored
+    static constexpr int kLineHalfPropertyTest = 226;  // 112256: a name without a pattern, or the reverse
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -10,11 +10,11 @@
 // list through remove, or through removeMember for a member given as a controlled object (a
 // member of another class is refused).
 //
-// Failures are raised with module groupl:
-//     112159 (136 the database failed reading the members; the list. The index is emptied)
-//     112147 (154 add refused: no permission, a duplicate name; the group, the list)
-//     112156 (171 remove refused: no permission, not a member; 188 removeMember of a member
-//             that is not a group; the member, the list)
+// Failures are raised with module groupl at the lines of the kLine constants below:
+//     112159 (the database failed reading the members; the list. The index is emptied)
+//     112147 (add refused: no permission, a duplicate name; the group, the list)
+//     112156 (remove refused: no permission, not a member; removeMember of a member that is not a
+//             group; the member, the list)
 // A null group is refused with ERROR 112173 ("Group") before the closing message, and the
 // list stays as it was.
 #pragma once
@@ -93,10 +93,10 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "groupl";
-    static constexpr int kLineNotRead = 136;
-    static constexpr int kLineNotInserted = 154;
-    static constexpr int kLineNotRemoved = 171;
-    static constexpr int kLineNotGroup = 188;
+    static constexpr int kLineNotRead = 136;  // 112159: the members not read
+    static constexpr int kLineNotInserted = 154;  // 112147: add refused
+    static constexpr int kLineNotRemoved = 171;  // 112156: remove refused
+    static constexpr int kLineNotGroup = 188;  // 112156: removeMember of a member that is not a group
 
     // The SELECT of the system's groups into the index: 0, or -1 after 112159.
     int selectMembers();

@@ -7,7 +7,7 @@
 // the version selects in a system version (each locked for the transaction first) and records
 // the selection as a new version of the group's saved group (112247 for an empty selection,
 // every failure closed by 112254). Neither opens a transaction level of its own. The lines are
-// those listed in repository/files/GroupVersion_proxy.h (450 to 475).
+// those of the kLine constants below.
 #pragma once
 
 #include "base/String.h"
@@ -35,11 +35,11 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "groupv";
-    static constexpr int kLinePropertiesNotCopied = 450;
-    static constexpr int kLineSourceUnread = 455;
-    static constexpr int kLineNotAdded = 460;
-    static constexpr int kLineNothingSelected = 470;
-    static constexpr int kLineNoSnapshot = 475;
+    static constexpr int kLinePropertiesNotCopied = 450;  // 112132: the properties not copied
+    static constexpr int kLineSourceUnread = 455;  // 112132: the source not read
+    static constexpr int kLineNotAdded = 460;  // 112132: an addition refused
+    static constexpr int kLineNothingSelected = 470;  // 112247: an empty selection
+    static constexpr int kLineNoSnapshot = 475;  // 112254: the snapshot failed
 
     // The steps of copy after the property copy: 0, or -1 after 112132.
     int copyDefinition(GroupVersion_proxy* source);

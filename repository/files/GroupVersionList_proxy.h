@@ -15,13 +15,13 @@
 // Reading the members (members, versions, groupVersions) needs the list loaded and read
 // permission (8); otherwise the answer is empty and the list adds no message of its own. The
 // group adds its new versions; the versioned object's version removal takes them out.
-// Failures are raised with module groupvl naming the list by its identifier:
-//     112159 (135 loading: no group, project, row kind or configuration key, or the database
-//             failed)
-//     112147 (153 add refused: no permission, a duplicate configuration and number after
-//             112093, or no version)
-//     112156 (172 removal refused: no permission, not a member, or no group version; a null
-//             member after 112173)
+// Failures are raised with module groupvl at the lines of the kLine constants below, naming the
+// list by its identifier:
+//     112159 (loading: no group, project, row kind or configuration key, or the database failed)
+//     112147 (add refused: no permission, a duplicate configuration and number after 112093, or no
+//             version)
+//     112156 (removal refused: no permission, not a member, or no group version; a null member
+//             after 112173)
 #pragma once
 
 #include "repository/Config.h"
@@ -106,13 +106,13 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "groupvl";
-    static constexpr int kLineNotRead = 135;
-    static constexpr int kLineNotInserted = 153;
-    static constexpr int kLineNotRemoved = 172;
+    static constexpr int kLineNotRead = 135;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 153;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 172;  // 112156: removal refused
 
     // The group versions' table of the project; "" without a group or project.
     String memberTable();
-    // 112159 at 135 naming the list; -1.
+    // 112159 at kLineNotRead naming the list; -1.
     int notRead();
 
     VersionIndex versionIndex_;

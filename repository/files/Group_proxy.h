@@ -19,14 +19,8 @@
 // forget the group in the same transaction level as the removal, so a refused removal leaves
 // it linked.
 //
-// Failures are raised with module group, the group named by its full name:
-//     112133 (200 create: the version list could not be created; createVersion, naming the
-//             version "?" of the group: 330 the existing versions could not be read, 335 no
-//             number, 345 the new version could not be created or added)
-//     112140 (220 destroy failed), 112125 (240 copyRights: the version list refused)
-//     112144 (320 no free version number, before 335)
-//     112160 (280 selectedVersion: the statement failed; the group, the configuration
-//             version)
+// Failures are raised with module group at the lines of the kLine constants below, the group
+// named by its full name; each operation says which messages it raises.
 // A null configuration given to groupVersions or createVersion gets 112173 ("Config") first;
 // a null configuration version given to selectedVersion selects nothing, without a message.
 #pragma once
@@ -105,12 +99,15 @@ public:
     // The versions of that very configuration, in the list's index order; empty on failure.
     ORB_Sequence<GroupVersion> groupVersions(const Config& config) override;
     // A new, created version in config, numbered as a first version, entered in the version
-    // list; null on failure.
+    // list; null on failure. 112133 naming the version "?" of the group closes existing
+    // versions that could not be read, no number (after 112144) and a new version not
+    // created or added.
     GroupVersion createVersion(const Config& config) override;
     // The same derived from base (null: a first version).
     GroupVersion createVersion(const Config& config, const GroupVersion& base);
     // The version that the configuration version selects through its phase and system
-    // versions, in a transaction level; null when none (no message) or on failure.
+    // versions, in a transaction level; null when none (no message) or on failure (112160 with
+    // the group and the configuration version when the statement failed).
     GroupVersion selectedVersion(const ConfigVersion& configVersion) override;
 
     // The saved group; when there is none, a new one of the group's system and name, created
@@ -132,12 +129,14 @@ public:
     void readRow(const DatabaseObject& row) override;
     // No system, list or saved group; the name keeps its value, its entries re-file.
     void clearCache() override;
-    // The version list (made here) and its row, then the group's row: 0 or -1.
+    // The version list (made here) and its row, then the group's row: 0 or -1 (112133 when the
+    // version list could not be created).
     int create() override;
     // In one transaction level: the versionable's removal (refused while versions are left),
-    // the saved group's link dropped, then the row: 0 or -1.
+    // the saved group's link dropped, then the row: 0 or -1 (112140).
     int destroy() override;
-    // The version list takes the rights first, then the group: 0 or -1.
+    // The version list takes the rights first, then the group: 0 or -1 (112125 when the
+    // version list refused them).
     int copyRights(const RightsIndex& rights) override;
 
     // The name key (GroupKeyCalls), the group fetched first when not yet fetched.
@@ -178,14 +177,14 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "group";
-    static constexpr int kLineNotCreated = 200;
-    static constexpr int kLineNotDestroyed = 220;
-    static constexpr int kLineRightsNotPassed = 240;
-    static constexpr int kLineNotSelected = 280;
-    static constexpr int kLineNoNumber = 320;
-    static constexpr int kLineVersionsUnread = 330;
-    static constexpr int kLineNoVersionNumber = 335;
-    static constexpr int kLineNotAdded = 345;
+    static constexpr int kLineNotCreated = 200;  // 112133: the version list not created
+    static constexpr int kLineNotDestroyed = 220;  // 112140: destroy failed
+    static constexpr int kLineRightsNotPassed = 240;  // 112125: the version list refused
+    static constexpr int kLineNotSelected = 280;  // 112160: selectedVersion's statement failed
+    static constexpr int kLineNoNumber = 320;  // 112144: no free version number
+    static constexpr int kLineVersionsUnread = 330;  // 112133: the existing versions not read
+    static constexpr int kLineNoVersionNumber = 335;  // 112133 after kLineNoNumber
+    static constexpr int kLineNotAdded = 345;  // 112133: the version not created or added
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

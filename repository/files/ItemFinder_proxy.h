@@ -20,9 +20,10 @@
 // definition is searched under the phase version the context selects (the outermost finder),
 // a system definition in its system version, a file definition in its diagram. The component
 // item references are read through the row kind "CompItemRef"; while it is unset that search
-// runs no statement and fails. Failures are raised with module itemfinder:
-//     112159 (1673 the systems, 1719 the files, 1820 the component references could not be
-//             read; the texts of 112281, 112282 and 112283 naming the search)
+// runs no statement and fails. Failures are raised with module itemfinder at the lines of the kLine
+// constants below:
+//     112159 (the systems, the files, the component references could not be read; the texts of
+//             112281, 112282 and 112283 naming the search)
 #pragma once
 
 #include "base/String.h"
@@ -119,9 +120,9 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "itemfinder";
-    static constexpr int kLineSystems = 1673;
-    static constexpr int kLineFiles = 1719;
-    static constexpr int kLineComponents = 1820;
+    static constexpr int kLineSystems = 1673;  // 112159: the systems
+    static constexpr int kLineFiles = 1719;  // 112159: the files
+    static constexpr int kLineComponents = 1820;  // 112159: the component references
     // Pushes 112159 naming a search by the catalogue text of textNumber: -1.
     static int searchFailed(int textNumber, int line);
 

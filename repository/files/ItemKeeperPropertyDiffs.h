@@ -4,11 +4,8 @@
 // base keeper's declaration of the item as the common ancestor (a null base: none). A put-away
 // base is loaded for it and put away again; a put-away keeper or other gives no differences.
 //
-// Failures are raised with module itemkeeper, every one closed by 112148:
-//     112177 (620 itemPropertyDiffs: this keeper is put away, 626 the other keeper is)
-//     112148 (621, 627 after 112177, 627 also after 112173 for a null other; 634 a put-away
-//             base could not be loaded; 640 listing, looking up or comparing raised a message;
-//             646 the base could not be put away again: the other keeper, this keeper)
+// Failures are raised with module itemkeeper at the lines of the kLine constants below, every
+// one closed by 112148 (the other keeper, this keeper).
 #pragma once
 
 #include "repository/ItemKeeper.h"
@@ -23,19 +20,21 @@ public:
     explicit ItemKeeperPropertyDiffs(ItemKeeper_proxy& keeper) : keeper_(keeper) {}
 
     // One record per declaration of other with differences, in other's order; empty after
-    // 112148.
+    // 112148, which closes this keeper or other put away (after 112177), a null other (after
+    // 112173), a put-away base that could not be loaded or put away again, and listing,
+    // looking up or comparing that raised a message.
     ORB_Sequence<ItemPropertyDiff> itemPropertyDiffs(const ItemKeeper& other, const ItemKeeper& base);
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "itemkeeper";
-    static constexpr int kLinePutAway = 620;
-    static constexpr int kLinePutAwayDiffs = 621;
-    static constexpr int kLineOtherPutAway = 626;
-    static constexpr int kLineOtherPutAwayDiffs = 627;
-    static constexpr int kLineBaseNotLoaded = 634;
-    static constexpr int kLineNoDiffs = 640;
-    static constexpr int kLineBaseNotSaved = 646;
+    static constexpr int kLinePutAway = 620;  // 112177: this keeper is put away
+    static constexpr int kLinePutAwayDiffs = 621;  // 112148 after kLinePutAway
+    static constexpr int kLineOtherPutAway = 626;  // 112177: the other keeper is put away
+    static constexpr int kLineOtherPutAwayDiffs = 627;  // 112148 after kLineOtherPutAway or 112173
+    static constexpr int kLineBaseNotLoaded = 634;  // 112148: a put-away base not loaded
+    static constexpr int kLineNoDiffs = 640;  // 112148: listing, looking up or comparing raised
+    static constexpr int kLineBaseNotSaved = 646;  // 112148: the base not put away again
 
     // Appends the records of other's declarations to diffs: 0, or -1 when a message was pushed
     // since mark.

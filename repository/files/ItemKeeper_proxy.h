@@ -36,26 +36,9 @@
 // and copies declarations itself.
 //
 // The keeper answers the core's ItemKeeperCalls with its own members (configVersion is its
-// current context). Failures are raised with module itemkeeper:
-//     112159 (line 120 loadWorkItems: the keeper's rows could not be read; the text of
-//             112027 naming the keeper)
-//     112175 (232 declareItem: the keeper is neither working nor activating)
-//     112216 (262 checkNotDeclared: the item clashes with a declaration)
-//     112155 (306 removeDeclaration: the work item's row could not be removed)
-//     112133 (380 takeOverDefinition: no definition could be given source's properties)
-//     112151 (402 moveDeclaration: this version may not be changed)
-//     112242 (408 the moving declaration is marked by reuse)
-//     112335 (426 a file of the context is named after the item)
-//     112289 (441 an unqualified item is declared here already)
-//     112336 (452 the declaration of a system's own item)
-//     112132 (480 the properties could not be copied to the declaration here)
-//     112132 (560 copyItems: a put-away source has no items file, 564 its file could not be
-//             read, 572 the source's declarations could not be read or, after 112173, no
-//             source was given, 580 an item could not
-//             be mapped into this keeper's project: the text of 112027 naming the source;
-//             586 declaring, 594 after 112242 (592: the declaration here is marked by
-//             reuse), 598 copying the properties or the reuse count failed: the item)
-//     itemPropertyDiffs (620 to 646): see ItemKeeperPropertyDiffs::itemPropertyDiffs
+// current context). Failures are raised with module itemkeeper at the lines of the
+// kLine constants below; each operation says which messages it raises, itemPropertyDiffs' in
+// ItemKeeperPropertyDiffs.h.
 // findWorkItem and fetchWorkItem push nothing of their own: a failing query leaves the
 // database layer's messages and adds nothing to the index.
 #pragma once
@@ -185,8 +168,9 @@ public:
     // The index, loaded first while it is not complete; a failed load is left to the
     // caller, who may look at indexLoaded().
     WorkItemIndex& workItems();
-    // Every work item of the keeper into the emptied index: 0, or -1 after 112159 with the
-    // rows read so far kept and the index not complete. No rows is success.
+    // Every work item of the keeper into the emptied index: 0, or -1 after 112159 (the text of
+    // 112027 naming the keeper) with the rows read so far kept and the index not complete. No
+    // rows is success.
     int loadWorkItems();
     // Reads the work item of item into the index: alone when the outermost item of its
     // qualifier chain has an entry already, else with the outermost item's and those of the
@@ -226,7 +210,10 @@ public:
     // behind as a reference. check asks for the usage checks (no file of the old keeper's
     // context named after the item, not the old system version's own item). The declaration
     // here (declaration itself when it is this keeper's); null after a message, with no change
-    // when a check refused.
+    // when a check refused: 112151 when this version may not be changed, 112242 when the
+    // moving declaration is marked by reuse, 112335 when a file of the context is named after
+    // the item, 112289 when an unqualified item is declared here already, 112336 for a
+    // system's own item, 112132 when the properties could not be copied here.
     WorkItem moveDeclaration(const WorkItem& declaration, int check);
 
     // ---- putting declarations away ----
@@ -254,7 +241,12 @@ public:
     // project declared with the source's scope where there is none yet, the source's
     // properties and reuse count carried over (not for references). A source that is put
     // away (or a saved group version that is marked) is read from its items file; otherwise
-    // the index is cleared and the keeper logged on success. 0 or -1 after 112132.
+    // the index is cleared and the keeper logged on success. 0 or -1 after 112132: with the
+    // text of 112027 naming the source when a put-away source has no items file or it could
+    // not be read, the source's declarations could not be read, no source was given (after
+    // 112173) or an item could not be mapped into this keeper's project; with the item when
+    // declaring, copying the properties or the reuse count failed or the declaration here is
+    // marked by reuse (after 112242).
     int copyItems(const ItemKeeper& other);
 
 protected:
@@ -271,25 +263,25 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "itemkeeper";
-    static constexpr int kLineLoad = 120;
-    static constexpr int kLineNotWorking = 232;
-    static constexpr int kLineDeclared = 262;
-    static constexpr int kLineNotRemoved = 306;
-    static constexpr int kLineNotTakenOver = 380;
-    static constexpr int kLineNotMoved = 402;
-    static constexpr int kLineMarked = 408;
-    static constexpr int kLineFileNamed = 426;
-    static constexpr int kLineDefinedHere = 441;
-    static constexpr int kLineSystemItem = 452;
-    static constexpr int kLineNotCopied = 480;
-    static constexpr int kLineNoSourceFile = 560;
-    static constexpr int kLineSourceFileUnread = 564;
-    static constexpr int kLineSourceUnread = 572;
-    static constexpr int kLineNotMapped = 580;
-    static constexpr int kLineCopyNotDeclared = 586;
-    static constexpr int kLineCopyMarked = 592;
-    static constexpr int kLineCopyMarkedItem = 594;
-    static constexpr int kLineCopyNotCopied = 598;
+    static constexpr int kLineLoad = 120;  // 112159: the keeper's rows not read
+    static constexpr int kLineNotWorking = 232;  // 112175: neither working nor activating
+    static constexpr int kLineDeclared = 262;  // 112216: a clash with a declaration
+    static constexpr int kLineNotRemoved = 306;  // 112155: the work item's row not removed
+    static constexpr int kLineNotTakenOver = 380;  // 112133: no definition given the properties
+    static constexpr int kLineNotMoved = 402;  // 112151: this version may not be changed
+    static constexpr int kLineMarked = 408;  // 112242: the moving declaration is marked
+    static constexpr int kLineFileNamed = 426;  // 112335: a file is named after the item
+    static constexpr int kLineDefinedHere = 441;  // 112289: an unqualified item declared here
+    static constexpr int kLineSystemItem = 452;  // 112336: a system's own item
+    static constexpr int kLineNotCopied = 480;  // 112132: the properties not copied
+    static constexpr int kLineNoSourceFile = 560;  // 112132: a put-away source without items file
+    static constexpr int kLineSourceFileUnread = 564;  // 112132: its items file not read
+    static constexpr int kLineSourceUnread = 572;  // 112132: the source's declarations, or no source
+    static constexpr int kLineNotMapped = 580;  // 112132: an item not mapped
+    static constexpr int kLineCopyNotDeclared = 586;  // 112132: declaring failed
+    static constexpr int kLineCopyMarked = 592;  // 112242: the declaration here is marked
+    static constexpr int kLineCopyMarkedItem = 594;  // 112132 after kLineCopyMarked
+    static constexpr int kLineCopyNotCopied = 598;  // 112132: the properties or the reuse count
 
     // ---- copying declarations ----
     // The copy from other's items file, and from the database.

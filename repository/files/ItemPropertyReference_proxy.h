@@ -17,15 +17,8 @@
 // A reference without a store (one never created) changes no status, takes no snapshot and
 // passes no stored property.
 //
-// Failures are raised with module itpropref; "the reference" is its identifier text:
-//     112133 (218 create: no referred object or item, or the store could not be created)
-//     112140 (234 destroy: no store, or the store could not be destroyed)
-//     112124 (289 setReferredObject: no permission, the system version may not change, or
-//             the row could not be written)
-//     112164 (318 status: the row or the copy could not be written)
-//     112270 (343), then 112254 (344) (snapshot: the status is not 1, or there is no store)
-//     112269 (371 referredUpdateTime: no referred declaration in the context)
-//     112159 (412 findByItem: the search failed; the text "item property references")
+// Failures are raised with module itpropref at the lines of the kLine constants below, naming
+// the reference by its identifier text; each operation says which messages it raises.
 #pragma once
 
 #include "base/Date.h"
@@ -73,9 +66,11 @@ public:
     // PropertyReference_proxy's; then status 2, and no store, object or item until the row is
     // read again.
     void clearCache() override;
-    // The store, then the reference: 0 or -1.
+    // The store, then the reference: 0 or -1 (112133 without referred object or item, or when
+    // the store could not be created).
     int create() override;
-    // The store with its values, then the reference: 0 or -1.
+    // The store with its values, then the reference: 0 or -1 (112140 without store, or when it
+    // could not be destroyed).
     int destroy() override;
 
     // Status 0: the passing properties of the referred declaration in ctx; otherwise the
@@ -96,9 +91,11 @@ public:
     ItemKeeper referredItemKeeper(const ConfigVersion& ctx) override;
     // Sets the status and takes a fresh copy into the store for ctx (whatever the new status),
     // in one repository transaction level, after the status-change right (0x200) and the
-    // modify check; an equal status changes nothing: 0 or -1.
+    // modify check; an equal status changes nothing: 0 or -1 (112164 when the row or the copy
+    // could not be written).
     int status(Status newStatus, const ConfigVersion& ctx) override;
-    // Takes a fresh copy for ctx into the store of a stored reference: 0 or -1.
+    // Takes a fresh copy for ctx into the store of a stored reference: 0 or -1 (112270, then
+    // 112254, when the status is not 1 or there is no store).
     int snapshot(const ConfigVersion& ctx) override;
 
     // "itpropref" followed by the table id of the identifier.
@@ -107,7 +104,8 @@ public:
     TableOwner* tableOwner() override;
 
     // Refers to object from now on (the same object changes nothing), after the modify right
-    // and the system version's modify check: 0 or -1.
+    // and the system version's modify check: 0 or -1 (112124 without permission, when the
+    // system version may not change, or when the row could not be written).
     int setReferredObject(const Versionable& object);
     // Refers to item from now on, without any check: 0 or -1.
     int setReferredItem(const Item& item);
@@ -123,7 +121,8 @@ public:
     // read from the row (and entering the cache) when it is not yet fetched or stale.
     static ItemPropertyReference fromRow(const DatabaseObject& row);
     // The references of item's project to the items item qualifies (in the order of
-    // Item_proxy::subItems), then to item itself; after 112159 those read before the failure.
+    // Item_proxy::subItems), then to item itself; after 112159 (the text "item property
+    // references") those read before the failure.
     static ORB_Sequence<ItemPropertyReference> findByItem(const Item& item);
     // The text of message 112030 for these three.
     static String fullName(const Item& item, const Versionable& object, const SystemVersion& systemVersion);
@@ -133,14 +132,14 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "itpropref";
-    static constexpr int kLineNotCreated = 218;
-    static constexpr int kLineNotDestroyed = 234;
-    static constexpr int kLineObjectNotSet = 289;
-    static constexpr int kLineStatusNotChanged = 318;
-    static constexpr int kLineNotStoredStatus = 343;
-    static constexpr int kLineNoSnapshot = 344;
-    static constexpr int kLineNoReferredDeclaration = 371;
-    static constexpr int kLineSearchFailed = 412;
+    static constexpr int kLineNotCreated = 218;  // 112133: no referred object or item, or no store
+    static constexpr int kLineNotDestroyed = 234;  // 112140: no store, or it was not destroyed
+    static constexpr int kLineObjectNotSet = 289;  // 112124: setReferredObject
+    static constexpr int kLineStatusNotChanged = 318;  // 112164: the row or the copy not written
+    static constexpr int kLineNotStoredStatus = 343;  // 112270: snapshot with status not 1 or no store
+    static constexpr int kLineNoSnapshot = 344;  // 112254 after kLineNotStoredStatus
+    static constexpr int kLineNoReferredDeclaration = 371;  // 112269: no referred declaration
+    static constexpr int kLineSearchFailed = 412;  // 112159: findByItem's search failed
     // Raises number at line naming reference by its identifier.
     static void raiseFor(int number, int line, const ItemPropertyReference_proxy* reference);
 

@@ -10,10 +10,10 @@
 //
 // Otherwise the call goes through these phases; every step that fails ends it with -1:
 //   preparing   the new item looked up (not made), the definition of the item in this finder
-//               (refused with 112238 at 932 when it is taken over by reuse) locked, the search
+//               (refused with 112238 when it is taken over by reuse) locked, the search
 //               finder (the definition's keeper, or this finder; for a phase or phase
 //               reference scope the outermost finder of the chain), with useOld the new
-//               item's definition there (refused with 112238 at 971 when reused), the
+//               item's definition there (refused with 112238 when reused), the
 //               qualified items with their definitions locked;
 //   collecting  the reference searches (RenameSearches.h) from the search finder: system
 //               names, file names, item property references for the item and each qualified

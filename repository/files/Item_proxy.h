@@ -19,13 +19,8 @@
 // every walk at the item met again: qualifiedName answers the names it has after 112403 (naming
 // the item met again), and subItems visits no item twice.
 //
-// Failures are raised with module item:
-//     112219 (118 empty or blank-only name)   112220 (125 a "/")   112221 (133 over 80)
-//     112403 (172 a qualifier chain that comes back)
-//     112159 (246 generations: 112068 with the identifier, 301 subItems: 112299,
-//             521 / 556 / 601 the systems / files / components, parents and leaves
-//             decompositions: 112281 / 112282 / 112283)
-//     112181, then 112140 (383, 384 deleteRow), both with the identifier
+// Failures are raised with module item at the lines of the kLine constants below; each
+// operation says which messages it raises.
 #pragma once
 
 #include "repository/Corporate.h"
@@ -101,13 +96,16 @@ public:
     // Null when the item is unqualified or cannot be loaded.
     Item qualifier() override;
 
-    // The work items that declare the item, read in their own transaction level.
+    // The work items that declare the item, read in their own transaction level (112159 with
+    // 112068's text with the identifier when they cannot be read).
     ORB_Sequence<WorkItem> generations() override;
     // The names of the qualifier chain, outermost first, each followed by separator, then the
-    // item's name.
+    // item's name (after 112403 with the item met again when the chain comes back).
     String qualifiedName(char separator) override;
     // What the item decomposes into (the flags' kinds) in the phase version, the file kinds
-    // only in sysV when it is given; appended to the two sequences: 0 or -1.
+    // only in sysV when it is given; appended to the two sequences: 0 or -1 (112159 with the
+    // text of 112281, 112282 or 112283 when the systems, the files or the components, parents
+    // and leaves cannot be read).
     int getDecompositions(PhaseVersion phaseV, SystemVersion sysV, Item::DecompositionFlags flags,
                           const ORB_Sequence<String>& fileTypes, ORB_Sequence<SystemVersion>& resultingSystems,
                           ORB_Sequence<FileVersion>& resultingFiles) override;
@@ -127,7 +125,7 @@ public:
     // indexes filed under the qualified-name key to re-file.
     virtual void clearCache();
     void unload() override { clearCache(); }
-    // Refused: 112181 and 112140, -1.
+    // Refused: 112181 and 112140, both with the identifier, -1.
     int deleteRow() override;
     // Joins the object cache under the project (the nil identifier without one), or refreshes
     // the entry.
@@ -147,6 +145,7 @@ public:
     static String itemText(const String& name, const ItemType& type, const Item& qualifier);
     // Every item qualified by item, directly or through others, in the order found (depth
     // first, the children of an item in the database's order); item itself not included.
+    // 112159 with 112299's text when the children cannot be read.
     static ORB_Sequence<Item> subItems(Item_proxy* item);
     // The qualified-name key of the item (qualifiedName('/')): the key an index by qualified
     // name follows. The item keeps it current as its attributes are set, read and cleared, but
@@ -156,17 +155,17 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "item";
-    static constexpr int kLineNameEmpty = 118;
-    static constexpr int kLineNameSeparator = 125;
-    static constexpr int kLineNameTooLong = 133;
-    static constexpr int kLineQualifierCycle = 172;
-    static constexpr int kLineGenerations = 246;
-    static constexpr int kLineSubItems = 301;
-    static constexpr int kLineNoDelete = 383;
-    static constexpr int kLineNotDestroyed = 384;
-    static constexpr int kLineSystems = 521;
-    static constexpr int kLineFiles = 556;
-    static constexpr int kLineComponents = 601;
+    static constexpr int kLineNameEmpty = 118;  // 112219: an empty or blank-only name
+    static constexpr int kLineNameSeparator = 125;  // 112220: a "/" in the name
+    static constexpr int kLineNameTooLong = 133;  // 112221: over 80 characters
+    static constexpr int kLineQualifierCycle = 172;  // 112403: a qualifier chain that comes back
+    static constexpr int kLineGenerations = 246;  // 112159: generations
+    static constexpr int kLineSubItems = 301;  // 112159: subItems
+    static constexpr int kLineNoDelete = 383;  // 112181: deleteRow
+    static constexpr int kLineNotDestroyed = 384;  // 112140: deleteRow
+    static constexpr int kLineSystems = 521;  // 112159: the systems decomposition
+    static constexpr int kLineFiles = 556;  // 112159: the files decomposition
+    static constexpr int kLineComponents = 601;  // 112159: components, parents and leaves
     // Pushes 112159 naming a query by the catalogue text of textNumber: -1.
     static int queryFailed(int textNumber, int line);
 

@@ -14,9 +14,8 @@
 // the search finder's (two nulls are the same), else 0, which refuses its targets. The system
 // names search marks the search finder 1 on every row.
 //
-// A search answers 0, or -1 after 112159 with the text naming it (112284 system names at 600,
-// 112285 file names at 661, 112283 query A at 734, 112286 query B at 759 and the item
-// property references at 805); a reference of a kind without a maker fails the same way, and
+// A search answers 0, or -1 after 112159 with the text naming it, at its line (both in the
+// SearchFailure constants below); a reference of a kind without a maker fails the same way, and
 // the targets added before a failure stay.
 #pragma once
 
@@ -55,11 +54,11 @@ private:
 
     // Where the searches raise their errors: their module and the raise sites' lines.
     static constexpr char kModule[] = "itemfinder";
-    static constexpr SearchFailure kSystemNames{112284, 600};
-    static constexpr SearchFailure kFileNames{112285, 661};
-    static constexpr SearchFailure kComponentRefs{112283, 734};
-    static constexpr SearchFailure kPropertyRefs{112286, 759};
-    static constexpr SearchFailure kItemPropertyRefs{112286, 805};
+    static constexpr SearchFailure kSystemNames{112284, 600};       // the system names
+    static constexpr SearchFailure kFileNames{112285, 661};         // the file names
+    static constexpr SearchFailure kComponentRefs{112283, 734};     // query A
+    static constexpr SearchFailure kPropertyRefs{112286, 759};      // query B
+    static constexpr SearchFailure kItemPropertyRefs{112286, 805};  // the item property references
 
     // Pushes the failure's 112159: -1.
     static int searchFailed(const SearchFailure& failure);

@@ -10,13 +10,12 @@
 // from the name and cuts it to 80 characters, as names were stored; names are then compared
 // byte for byte.
 //
-// Failures are raised with module configl naming the list by its text (112003 with the
-// project):
-//     112159 (134 the database failed reading the configurations; the list)
-//     112147 (152 add refused: no permission, a name the index holds; the configuration,
-//             the list)
-//     112156 (169 remove refused: no permission, not a member; 185 removeMember of a member
-//             that is no configuration; the member, the list)
+// Failures are raised with module configl at the lines of the kLine constants below, naming the
+// list by its text (112003 with the project):
+//     112159 (the database failed reading the configurations; the list)
+//     112147 (add refused: no permission, a name the index holds; the configuration, the list)
+//     112156 (remove refused: no permission, not a member; removeMember of a member that is no
+//             configuration; the member, the list)
 // A null configuration is refused with ERROR 112173 ("Config") before the closing message.
 #pragma once
 
@@ -93,10 +92,10 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "configl";
-    static constexpr int kLineNotRead = 134;
-    static constexpr int kLineNotAdded = 152;
-    static constexpr int kLineNotRemoved = 169;
-    static constexpr int kLineNotConfig = 185;
+    static constexpr int kLineNotRead = 134;  // 112159: the configurations not read
+    static constexpr int kLineNotAdded = 152;  // 112147: add refused
+    static constexpr int kLineNotRemoved = 169;  // 112156: remove refused
+    static constexpr int kLineNotConfig = 185;  // 112156: removeMember of a member that is no configuration
 
     // The SELECT of the project's configurations into the index: 0, or -1 after 112159.
     int selectMembers();

@@ -19,12 +19,11 @@
 // systems forget their selections, the phase version its context); the link's row is left to
 // its owner.
 //
-// Failures are raised with module cnfphlinkl naming the list (and the link first):
-//     112159 (181 reading the links failed)
-//     112147 (244 insert refused: no permission, a key an index holds, or no configuration-
-//             phase link)
-//     112156 (227 removal refused: no permission, not a member, or no configuration-phase
-//             link)
+// Failures are raised with module cnfphlinkl at the lines of the kLine constants below, naming the
+// list (and the link first):
+//     112159 (reading the links failed)
+//     112147 (insert refused: no permission, a key an index holds, or no configuration-phase link)
+//     112156 (removal refused: no permission, not a member, or no configuration-phase link)
 #pragma once
 
 #include "repository/ConfigPhaseLink.h"
@@ -57,9 +56,9 @@ struct ConfigPhaseLinkListKind {
     // Blanks included, as the SELECT has always sent it.
     static constexpr const char* kOwnerCondition = "link.c_configv = ";
     static constexpr int kListText = 112005;
-    static constexpr int kLineNotRead = 181;
-    static constexpr int kLineNotInserted = 244;
-    static constexpr int kLineNotRemoved = 227;
+    static constexpr int kLineNotRead = 181;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 244;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 227;  // 112156: removal refused
     static constexpr bool kNamesNullLink = false;
     static constexpr bool kNamesNullVersions = false;
     static constexpr bool kTablesRequired = true;

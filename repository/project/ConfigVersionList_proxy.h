@@ -13,12 +13,12 @@
 // (8); otherwise it answers empty, adding no message of its own. find takes the number as
 // given. The configuration adds its new versions (add); the versionable part takes them out
 // (removeMember).
-// Failures are raised with module configvl naming the version and the list:
-//     112159 (124 the versions could not be read; the list)
-//     112147 (142 add refused: no permission, a number the index holds; the version, the
-//             list)
-//     112156 (161 removal refused: no permission, not a member, no configuration version;
-//             the member, the list)
+// Failures are raised with module configvl at the lines of the kLine constants below, naming the
+// version and the list:
+//     112159 (the versions could not be read; the list)
+//     112147 (add refused: no permission, a number the index holds; the version, the list)
+//     112156 (removal refused: no permission, not a member, no configuration version; the member,
+//             the list)
 // A null version or member is refused with ERROR 112173 ("ConfigVersion") before the closing
 // message.
 #pragma once
@@ -94,13 +94,13 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "configvl";
-    static constexpr int kLineNotRead = 124;
-    static constexpr int kLineNotAdded = 142;
-    static constexpr int kLineNotRemoved = 161;
+    static constexpr int kLineNotRead = 124;  // 112159: the versions not read
+    static constexpr int kLineNotAdded = 142;  // 112147: add refused
+    static constexpr int kLineNotRemoved = 161;  // 112156: removal refused
 
     // The SELECT of the configuration's versions into the index: 0, or -1 after 112159.
     int selectMembers();
-    // 112159 at 124 naming the list; -1.
+    // 112159 at kLineNotRead naming the list; -1.
     int notRead();
 
     VersionIndex index_;

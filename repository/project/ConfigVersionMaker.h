@@ -28,5 +28,5 @@ private:
 
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "config";
-    static constexpr int kLineNoVersionMaker = 2500;
+    static constexpr int kLineNoVersionMaker = 2500;  // 112133: no configuration version maker
 };

@@ -16,36 +16,11 @@
 // so that at the outermost level a failure leaves nothing behind (the phases made on the way
 // included). A phase keeps its place in the chain when its last version is removed.
 //
-// Failures are raised with module configv; "version" is the phase version given (its full
-// name, "?" for null), "this" the configuration version's identifier:
-//     select: 112163 (version, this; 400 the fetch or the modify check failed, 406 after 112189
-//             at 405 another project, 411 after 112184 at 410 (version, the configuration
-//             version selecting it) a working version selected elsewhere, 415 the activation
-//             failed, 420 a look-up raised a message, 425 the earlier selection could not be
-//             deselected, 430 no link was made)
-//     deselect: 112139 (version, this; 440 the fetch or the modify check, 445 the look-up
-//             raised a message, 451 after 112173 at 450 (the text of 112009 with this and the
-//             version) not selected here, 455 the link could not be taken out or destroyed,
-//             460 the deactivation failed)
-//     remove: 112157 (version; 471 after 112209 at 470 not a leaf, 475 counting the
-//             selections raised a message, 486 after 112182 at 485 (version, the count) others
-//             select it, 490 the phase could not remove it, 491 a null version), 112155 (480;
-//             version, this: this link could not be removed)
-//     createPhaseVersion, -Before, -Behind: 112133 (the text of 112039 with the name and type;
-//             500 the look-up raised a message, 506 after 112172 at 505 a version of the phase
-//             is selected here, 510 finding the phase raised a message, 515 no phase was made,
-//             521 after 112179 at 520 (the phase, next) the phase is not directly before next,
-//             526 after 112180 at 525 (the phase, previous) not directly behind previous, 530
-//             no version was made or selected)
-//     derive(PhaseVersion): 112137 (version, this; 541 after 112189 at 540 another project,
-//             545 no version was derived or selected, 546 a null version)
-//     derive(): 112138 (this; 550 no read right, 555 the freeze failed, 560 no new version,
-//             565 the copy failed)
-//     copy: 112132 (the other configuration version, this; 571 after 112187 at 570 another
-//             project, 575 its links could not be listed, 580 a selection failed, 581 a null
-//             configuration version)
-// A null version or configuration version gets 112173 with its class name first, then the
-// operation's closing message (112157 for remove) and its failure value.
+// Failures are raised with module configv at the lines of the kLine constants below; each
+// operation says which messages it raises. "version" is the phase version given (its full
+// name, "?" for null), "this" the configuration version's identifier. A null version or
+// configuration version gets 112173 with its class name first, then the operation's closing
+// message (112157 for remove) and its failure value.
 #pragma once
 
 #include "base/String.h"
@@ -68,76 +43,96 @@ public:
 
     // A new version of the phase of that name and type (the phase created when the project
     // has none: before no phase, before next, behind previous), selected with status 1; an
-    // existing phase must stand directly before next (behind previous). Null on failure.
+    // existing phase must stand directly before next (behind previous). Null on failure; each
+    // failure is closed by 112133 with the text of 112039 with the name and type: the look-up
+    // raised, a version of the phase is selected here (after 112172), finding the phase
+    // raised, no phase made, the phase not directly before next (after 112179 with the phase
+    // and next) or behind previous (after 112180 with the phase and previous), no version made
+    // or selected.
     PhaseVersion createPhaseVersion(const String& name, const PhaseType& type);
     PhaseVersion createPhaseVersionBefore(const String& name, const PhaseType& type, const Phase& next);
     PhaseVersion createPhaseVersionBehind(const String& name, const PhaseType& type, const Phase& previous);
     // A new version derived from version for this configuration version, selected with status
-    // 1 in place of the phase's earlier selection; null on failure.
+    // 1 in place of the phase's earlier selection; null on failure. Each failure is closed by
+    // 112137 with version and this: another project's (after 112189), no version derived or
+    // selected, a null version.
     PhaseVersion derive(const PhaseVersion& version);
     // version selected with status (the earlier version of its phase deselected first): 0 or
-    // -1.
+    // -1. Each failure is closed by 112163 with version and this: a null version, the fetch or
+    // the modify check, another project's (after 112189), a working version selected elsewhere
+    // (after 112184 with version and the configuration version selecting it), the activation,
+    // a look-up raised or no list, the earlier selection not deselected, no link made.
     int select(const PhaseVersion& version, LinkObject::LinkStatus status);
     // version no longer selected here, deactivated when no active configuration version
-    // selects it any more: 0 or -1.
+    // selects it any more: 0 or -1. Each failure is closed by 112139 with version and this: a
+    // null version, the fetch or the modify check, the look-up raised, not selected here (after
+    // 112173 with the text of 112009 with this and the version), the link could not be taken
+    // out or destroyed, the deactivation failed.
     int deselect(const PhaseVersion& version);
     // version removed from its phase, with this selection when it is the only one: 0 or -1.
+    // 112157 with version closes a version that is not a leaf (after 112209), counting the
+    // selections raised, others select it (after 112182 with version and the count), the
+    // phase could not remove it, a null version; 112155 with version and this when this
+    // selection's link could not be removed.
     int remove(const PhaseVersion& version);
     // A new configuration version derived from this one (frozen first when working), with its
-    // custom file versions, properties and selection; null on failure.
+    // custom file versions, properties and selection; null on failure. Each failure is closed
+    // by 112138 with this: no read right, the freeze, no new version, the copy.
     ConfigVersion derive();
-    // other's custom file versions, properties and selection taken over: 0 or -1.
+    // other's custom file versions, properties and selection taken over: 0 or -1. Each failure
+    // is closed by 112132 with other and this: another project's (after 112187), its links
+    // could not be listed, a selection failed, a null configuration version.
     int copy(const ConfigVersion& other);
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "configv";
-    static constexpr int kLineSelectRefused = 400;
-    static constexpr int kLineSelectOtherProject = 405;
-    static constexpr int kLineSelectOtherProjectClosing = 406;
-    static constexpr int kLineSelectedElsewhere = 410;
-    static constexpr int kLineSelectedElsewhereClosing = 411;
-    static constexpr int kLineNotActivated = 415;
-    static constexpr int kLineLookUpFailed = 420;
-    static constexpr int kLineEarlierNotDeselected = 425;
-    static constexpr int kLineNoLink = 430;
-    static constexpr int kLineDeselectRefused = 440;
-    static constexpr int kLineDeselectLookUpFailed = 445;
-    static constexpr int kLineNotSelectedHere = 450;
-    static constexpr int kLineNotSelectedHereClosing = 451;
-    static constexpr int kLineLinkNotDropped = 455;
-    static constexpr int kLineNotDeactivated = 460;
-    static constexpr int kLineNotLeaf = 470;
-    static constexpr int kLineNotLeafClosing = 471;
-    static constexpr int kLineNotCounted = 475;
-    static constexpr int kLineOwnLinkNotRemoved = 480;
-    static constexpr int kLineUsedBy = 485;
-    static constexpr int kLineUsedByClosing = 486;
-    static constexpr int kLineNotRemovedFromPhase = 490;
-    static constexpr int kLineNullRemoved = 491;
-    static constexpr int kLinePhaseVersionLookUp = 500;
-    static constexpr int kLineExists = 505;
-    static constexpr int kLineExistsClosing = 506;
-    static constexpr int kLinePhaseLookUp = 510;
-    static constexpr int kLineNoPhase = 515;
-    static constexpr int kLineNotBefore = 520;
-    static constexpr int kLineNotBeforeClosing = 521;
-    static constexpr int kLineNotBehind = 525;
-    static constexpr int kLineNotBehindClosing = 526;
-    static constexpr int kLineNoPhaseVersion = 530;
-    static constexpr int kLineDeriveOtherProject = 540;
-    static constexpr int kLineDeriveOtherProjectClosing = 541;
-    static constexpr int kLineNotDerived = 545;
-    static constexpr int kLineNullDerived = 546;
-    static constexpr int kLineNoReadRight = 550;
-    static constexpr int kLineNotFrozen = 555;
-    static constexpr int kLineNoNewVersion = 560;
-    static constexpr int kLineNewVersionNotCopied = 565;
-    static constexpr int kLineCopyOtherProject = 570;
-    static constexpr int kLineCopyOtherProjectClosing = 571;
-    static constexpr int kLineLinksNotListed = 575;
-    static constexpr int kLineNotCopied = 580;
-    static constexpr int kLineNullCopied = 581;
+    static constexpr int kLineSelectRefused = 400;  // 112163: a null version, the fetch or the modify check
+    static constexpr int kLineSelectOtherProject = 405;  // 112189: another project's version
+    static constexpr int kLineSelectOtherProjectClosing = 406;  // 112163 after kLineSelectOtherProject
+    static constexpr int kLineSelectedElsewhere = 410;  // 112184: working and selected elsewhere
+    static constexpr int kLineSelectedElsewhereClosing = 411;  // 112163 after kLineSelectedElsewhere
+    static constexpr int kLineNotActivated = 415;  // 112163: the activation failed
+    static constexpr int kLineLookUpFailed = 420;  // 112163: no list, or a look-up raised
+    static constexpr int kLineEarlierNotDeselected = 425;  // 112163: the earlier selection kept
+    static constexpr int kLineNoLink = 430;  // 112163: no link made
+    static constexpr int kLineDeselectRefused = 440;  // 112139: a null version, the fetch or the modify check
+    static constexpr int kLineDeselectLookUpFailed = 445;  // 112139: the look-up raised
+    static constexpr int kLineNotSelectedHere = 450;  // 112173: not selected here
+    static constexpr int kLineNotSelectedHereClosing = 451;  // 112139 after kLineNotSelectedHere
+    static constexpr int kLineLinkNotDropped = 455;  // 112139: the link not taken out or destroyed
+    static constexpr int kLineNotDeactivated = 460;  // 112139: the deactivation failed
+    static constexpr int kLineNotLeaf = 470;  // 112209: not a leaf
+    static constexpr int kLineNotLeafClosing = 471;  // 112157 after kLineNotLeaf
+    static constexpr int kLineNotCounted = 475;  // 112157: counting the selections raised
+    static constexpr int kLineOwnLinkNotRemoved = 480;  // 112155: this selection's link not removed
+    static constexpr int kLineUsedBy = 485;  // 112182: others select it
+    static constexpr int kLineUsedByClosing = 486;  // 112157 after kLineUsedBy
+    static constexpr int kLineNotRemovedFromPhase = 490;  // 112157: the phase did not remove it
+    static constexpr int kLineNullRemoved = 491;  // 112157: a null version
+    static constexpr int kLinePhaseVersionLookUp = 500;  // 112133: the look-up raised
+    static constexpr int kLineExists = 505;  // 112172: a version of the phase is selected here
+    static constexpr int kLineExistsClosing = 506;  // 112133 after kLineExists
+    static constexpr int kLinePhaseLookUp = 510;  // 112133: finding the phase raised
+    static constexpr int kLineNoPhase = 515;  // 112133: no phase made
+    static constexpr int kLineNotBefore = 520;  // 112179: not directly before next
+    static constexpr int kLineNotBeforeClosing = 521;  // 112133 after kLineNotBefore
+    static constexpr int kLineNotBehind = 525;  // 112180: not directly behind previous
+    static constexpr int kLineNotBehindClosing = 526;  // 112133 after kLineNotBehind
+    static constexpr int kLineNoPhaseVersion = 530;  // 112133: no version made or selected
+    static constexpr int kLineDeriveOtherProject = 540;  // 112189: another project's version
+    static constexpr int kLineDeriveOtherProjectClosing = 541;  // 112137 after kLineDeriveOtherProject
+    static constexpr int kLineNotDerived = 545;  // 112137: no version derived or selected
+    static constexpr int kLineNullDerived = 546;  // 112137: a null version
+    static constexpr int kLineNoReadRight = 550;  // 112138: no read right
+    static constexpr int kLineNotFrozen = 555;  // 112138: the freeze failed
+    static constexpr int kLineNoNewVersion = 560;  // 112138: no new version
+    static constexpr int kLineNewVersionNotCopied = 565;  // 112138: the copy failed
+    static constexpr int kLineCopyOtherProject = 570;  // 112187: another project's version
+    static constexpr int kLineCopyOtherProjectClosing = 571;  // 112132 after kLineCopyOtherProject
+    static constexpr int kLineLinksNotListed = 575;  // 112132: its links not listed
+    static constexpr int kLineNotCopied = 580;  // 112132: a selection failed
+    static constexpr int kLineNullCopied = 581;  // 112132: a null configuration version
 
     // Where a missing phase goes and where an existing one must stand.
     enum class Place { Anywhere, Before, Behind };

@@ -30,23 +30,8 @@
 // The selection of phase versions, and deriving and copying a whole configuration version, are
 // ConfigVersionSelection's (repository/project/ConfigVersionSelection.h).
 //
-// Failures are raised with module configv, the version named by its identifier:
-//     112133 (100 create: the link list could not be stored)
-//     112140 (110 destroy: the link list could not be destroyed)
-//     112125 (120 copyRights: the link list did not take the rights)
-//     112159 (200 derivedConfigVersions: the rows could not be read; the text of 112068 with
-//             the configuration)
-//     112404 (210 firstPhaseVersion, 211 lastPhaseVersion: the phase chain comes back to a
-//             phase; the phase list, the phase)
-//     112145 (300 freeze: a working phase version could not be frozen, or the phase versions
-//             could not be listed)
-//     112177, 112136 (310, 311 deactivate: already deactivated)
-//     112176, 112136 (312, 313 deactivate: neither frozen nor deactivated)
-//     112136 (314 deactivate: no status-change right; 315 a phase version could not be
-//             deactivated)
-//     112178, 112121 (320, 321 activate: not deactivated)
-//     112121 (322 activate: no status-change right; 323 a phase version could not be
-//             activated)
+// Failures are raised with module configv at the lines of the kLine constants below, the
+// version named by its identifier; each operation says which messages it raises.
 #pragma once
 
 #include "base/String.h"
@@ -161,13 +146,14 @@ public:
     ConfigPhaseLink findPhaseVersionLink(const Phase& phase) override;
     ConfigPhaseLink findPhaseVersionLink(const String& name, const PhaseType& type) override;
     // The version of the first (last) phase of the project's chain that the version holds one
-    // of; null when none, or after 112404.
+    // of; null when none, or after 112404 with the phase list and the phase.
     PhaseVersion firstPhaseVersion() override;
     PhaseVersion lastPhaseVersion() override;
 
     // ---- lineage ----
     // The versions based on this one: a walk of the configuration's version list when the ORB
-    // holds it, else a query of their rows; empty on failure.
+    // holds it, else a query of their rows; empty on failure (112159 with the text of 112068
+    // with the configuration when the rows cannot be read).
     ORB_Sequence<ConfigVersion> derivedConfigVersions() override;
     ORB_Sequence<Version> derivedVersions() override;
 
@@ -186,13 +172,17 @@ public:
 
     // ---- status ----
     // The working phase versions, the custom file versions, then the version, in a transaction
-    // level of its own: 0 or -1.
+    // level of its own: 0 or -1 (112145 when a working phase version could not be frozen or
+    // the phase versions could not be listed).
     int freeze(const String& comments) override;
     // From frozen: the version, its custom file versions, then the phase versions no active
-    // configuration version selects any more, in a level of its own: 0 or -1.
+    // configuration version selects any more, in a level of its own: 0 or -1. 112136 closes a
+    // version deactivated already (after 112177), one neither frozen nor deactivated (after
+    // 112176), a refused status-change right and a phase version not deactivated.
     int deactivate() override;
     // From deactivated: the version, its custom file versions, then its deactivated phase
-    // versions, in a level of its own: 0 or -1.
+    // versions, in a level of its own: 0 or -1. 112121 closes a version not deactivated (after
+    // 112178), a refused status-change right and a phase version not activated.
     int activate() override;
     // A working version's links follow newVersion with status: a phase version through the
     // link list, any other through each selected phase version. 0 for a version that is not
@@ -237,23 +227,23 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "configv";
-    static constexpr int kLineListNotCreated = 100;
-    static constexpr int kLineListNotDestroyed = 110;
-    static constexpr int kLineListRightsNotCopied = 120;
-    static constexpr int kLineDerivedNotRead = 200;
-    static constexpr int kLineFirstCycle = 210;
-    static constexpr int kLineLastCycle = 211;
-    static constexpr int kLinePhaseVersionNotFrozen = 300;
-    static constexpr int kLineAlreadyDeactivated = 310;
-    static constexpr int kLineAlreadyDeactivatedClosing = 311;
-    static constexpr int kLineNotFrozen = 312;
-    static constexpr int kLineNotFrozenClosing = 313;
-    static constexpr int kLineDeactivationRefused = 314;
-    static constexpr int kLinePhaseVersionNotDeactivated = 315;
-    static constexpr int kLineNotDeactivated = 320;
-    static constexpr int kLineNotDeactivatedClosing = 321;
-    static constexpr int kLineActivationRefused = 322;
-    static constexpr int kLinePhaseVersionNotActivated = 323;
+    static constexpr int kLineListNotCreated = 100;  // 112133: the link list not stored
+    static constexpr int kLineListNotDestroyed = 110;  // 112140: the link list not destroyed
+    static constexpr int kLineListRightsNotCopied = 120;  // 112125: the link list refused the rights
+    static constexpr int kLineDerivedNotRead = 200;  // 112159: derivedConfigVersions
+    static constexpr int kLineFirstCycle = 210;  // 112404: firstPhaseVersion comes back to a phase
+    static constexpr int kLineLastCycle = 211;  // 112404: lastPhaseVersion comes back to a phase
+    static constexpr int kLinePhaseVersionNotFrozen = 300;  // 112145: a phase version not frozen or listed
+    static constexpr int kLineAlreadyDeactivated = 310;  // 112177: deactivate: already deactivated
+    static constexpr int kLineAlreadyDeactivatedClosing = 311;  // 112136 after kLineAlreadyDeactivated
+    static constexpr int kLineNotFrozen = 312;  // 112176: deactivate: neither frozen nor deactivated
+    static constexpr int kLineNotFrozenClosing = 313;  // 112136 after kLineNotFrozen
+    static constexpr int kLineDeactivationRefused = 314;  // 112136: no status-change right
+    static constexpr int kLinePhaseVersionNotDeactivated = 315;  // 112136: a phase version not deactivated
+    static constexpr int kLineNotDeactivated = 320;  // 112178: activate: not deactivated
+    static constexpr int kLineNotDeactivatedClosing = 321;  // 112121 after kLineNotDeactivated
+    static constexpr int kLineActivationRefused = 322;  // 112121: no status-change right
+    static constexpr int kLinePhaseVersionNotActivated = 323;  // 112121: a phase version not activated
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

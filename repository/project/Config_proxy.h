@@ -18,19 +18,8 @@
 // identifier invalidates its clients); without such an implementation, as in the conversion,
 // nothing is told.
 //
-// Failures are raised with module config:
-//     112133 (239 the name holds '/' or '\', after 112300; 246 the directory or the version
-//             list could not be created; the configuration.
-//             createVersion: 338 the versions could not be read, 348 after 112144 at 347 no
-//             free version number, both with the text of 112069 for version "?"; 358 the
-//             version list refused the new version, naming it)
-//     112140 (274 destroy, always; the configuration)
-//     112125 (299 the version list refused the rights; the configuration)
-//     112276 (rename, the configuration and the new name: 500 no modify permission; 510 after
-//             112337 at 509 a version is not working, or the versions could not be read; 517
-//             after 112300 the name holds '/' or '\'; 524 after 112172 at 523 the project has
-//             a configuration of that name, or the look-up failed; 531 the row could not be
-//             written. 500 and 510 give the name as passed, the others as it would be stored)
+// Failures are raised with module config at the lines of the kLine constants below; each
+// operation says which messages it raises.
 #pragma once
 
 #include "base/String.h"
@@ -89,14 +78,20 @@ public:
     ORB_Sequence<ConfigVersion> configVersions() override;
     VersionList versionList() override;
     // A new working version, numbered after base (none: the first free number): null on
-    // failure.
+    // failure. 112133 with the text of 112069 for version "?" when the versions could not be
+    // read or no number is free (after 112144); naming the version when the version list
+    // refused it.
     ConfigVersion createVersion();
     ConfigVersion createVersion(const ConfigVersion& base);
     // The project's configuration list.
     ControlledList ownerList() override;
 
     // Renames the configuration to newName without white space, cut to 80 characters, while
-    // every version is working: 0 or -1 (name and row unchanged).
+    // every version is working: 0 or -1 (name and row unchanged). 112276 with the
+    // configuration and the new name closes a refused modify permission and a version that
+    // is not working or versions that could not be read (after 112337), both with the name as
+    // passed; a name with '/' or '\' (after 112300), a name the project has or a failed
+    // look-up (after 112172) and a row that could not be written, with the name as stored.
     int name(const String& newName) override;
 
     // ---- the configuration's part of the bases ----
@@ -115,11 +110,14 @@ public:
     // are told, the name stays.
     void clearCache() override;
     // The name check, the version list, the directory (at commit), the list's row, then the
-    // custom level's and the controlled object's parts: 0 or -1.
+    // custom level's and the controlled object's parts: 0 or -1. 112133 with the configuration
+    // for a name with '/' or '\' (after 112300) and when the directory or the version list
+    // could not be created.
     int create() override;
-    // Always refused: -1 after 112140, nothing changed.
+    // Always refused: -1 after 112140 with the configuration, nothing changed.
     int destroy() override;
-    // The version list first, then the custom level's and the own rights: 0 or -1.
+    // The version list first, then the custom level's and the own rights: 0 or -1 (112125 with
+    // the configuration when the version list refused them).
     int copyRights(const RightsIndex& rights) override;
 
     // "config": the table engine's base name.
@@ -137,21 +135,21 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "config";
-    static constexpr int kLineBadName = 239;
-    static constexpr int kLineNotCreated = 246;
-    static constexpr int kLineNotDestroyed = 274;
-    static constexpr int kLineRightsNotPassed = 299;
-    static constexpr int kLineVersionsNotRead = 338;
-    static constexpr int kLineNoNumber = 347;
-    static constexpr int kLineNoNumberClosing = 348;
-    static constexpr int kLineVersionNotAdded = 358;
-    static constexpr int kLineRenameRefused = 500;
-    static constexpr int kLineVersionNotWorking = 509;
-    static constexpr int kLineVersionNotWorkingClosing = 510;
-    static constexpr int kLineRenameBadName = 517;
-    static constexpr int kLineNameUsed = 523;
-    static constexpr int kLineNameUsedClosing = 524;
-    static constexpr int kLineRenameNotWritten = 531;
+    static constexpr int kLineBadName = 239;  // 112133 after 112300: '/' or '\' in the name
+    static constexpr int kLineNotCreated = 246;  // 112133: the directory or the version list
+    static constexpr int kLineNotDestroyed = 274;  // 112140: destroy, always
+    static constexpr int kLineRightsNotPassed = 299;  // 112125: the version list refused the rights
+    static constexpr int kLineVersionsNotRead = 338;  // 112133: the versions not read
+    static constexpr int kLineNoNumber = 347;  // 112144: no free version number
+    static constexpr int kLineNoNumberClosing = 348;  // 112133 after kLineNoNumber
+    static constexpr int kLineVersionNotAdded = 358;  // 112133: the version list refused the version
+    static constexpr int kLineRenameRefused = 500;  // 112276: no modify permission
+    static constexpr int kLineVersionNotWorking = 509;  // 112337: a version is not working
+    static constexpr int kLineVersionNotWorkingClosing = 510;  // 112276 after kLineVersionNotWorking
+    static constexpr int kLineRenameBadName = 517;  // 112276 after 112300: '/' or '\' in the name
+    static constexpr int kLineNameUsed = 523;  // 112172: the project has the name
+    static constexpr int kLineNameUsedClosing = 524;  // 112276 after kLineNameUsed, or a failed look-up
+    static constexpr int kLineRenameNotWritten = 531;  // 112276: the row not written
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -12,14 +12,12 @@
 // (next) phase; phases follows the chain from first, and stops before a phase it has given
 // already (stored data whose chain comes back) with 112404.
 //
-// Failures are raised with module phasel naming the list by its text (112038 with the
-// project):
-//     112159 (129 the database failed reading the phases; the list)
-//     112147 (146 add refused: no permission, a name and type the index holds; the phase, the
-//             list)
-//     112156 (163 remove refused: no permission, not a member; 179 removeMember of a member
-//             that is no phase; the member, the list)
-//     112404 (200 the chain comes back to a phase; the list, the phase)
+// Failures are raised with module phasel at the lines of the kLine constants below, naming the
+// list by its text (112038 with the project): 112159 (the database failed reading the phases;
+// the list), 112147 (add refused: no permission, a name and type the index holds; the phase,
+// the list), 112156 (remove refused: no permission, not a member; removeMember of a member
+// that is no phase; the member, the list), 112404 (the chain comes back to a phase; the list,
+// the phase).
 // A null phase is refused with ERROR 112173 ("Phase") before the closing message.
 #pragma once
 
@@ -100,11 +98,11 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "phasel";
-    static constexpr int kLineNotRead = 129;
-    static constexpr int kLineNotAdded = 146;
-    static constexpr int kLineNotRemoved = 163;
-    static constexpr int kLineNotPhase = 179;
-    static constexpr int kLineChainCycle = 200;
+    static constexpr int kLineNotRead = 129;  // 112159: the phases not read
+    static constexpr int kLineNotAdded = 146;  // 112147: add refused
+    static constexpr int kLineNotRemoved = 163;  // 112156: remove refused
+    static constexpr int kLineNotPhase = 179;  // 112156: removeMember of a member that is no phase
+    static constexpr int kLineChainCycle = 200;  // 112404: the chain comes back to a phase
 
     // The first member in index order other than besides without a previous (head) or next
     // phase; null when none.

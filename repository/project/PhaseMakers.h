@@ -45,9 +45,9 @@ private:
 
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "phase";
-    static constexpr int kLineNoSystemListMaker = 2400;
-    static constexpr int kLineNoSystemMaker = 2401;
-    static constexpr int kLineNoVersionMaker = 2402;
+    static constexpr int kLineNoSystemListMaker = 2400;  // 112133: no system list maker
+    static constexpr int kLineNoSystemMaker = 2401;  // 112133: no system maker
+    static constexpr int kLineNoVersionMaker = 2402;  // 112133: no version maker
 };
 
 // What a phase asks of its system list beside the list's ORB interface.

@@ -22,10 +22,11 @@
 // system forgets its selected version, the version loses its context); the link's row is left
 // to its owner.
 //
-// Failures are raised with module phsyslinkl naming the list (and the link first):
-//     112159 (196 reading the links failed, or a row kind is unset and nothing was read)
-//     112147 (257 insert refused: no permission, a key an index holds, or no phase-system link)
-//     112156 (273 removal refused: no permission, not a member, or no phase-system link)
+// Failures are raised with module phsyslinkl at the lines of the kLine constants below, naming the
+// list (and the link first):
+//     112159 (reading the links failed, or a row kind is unset and nothing was read)
+//     112147 (insert refused: no permission, a key an index holds, or no phase-system link)
+//     112156 (removal refused: no permission, not a member, or no phase-system link)
 #pragma once
 
 #include "repository/Item.h"
@@ -59,9 +60,9 @@ struct PhaseSystemLinkListKind {
     // Blanks included, as the SELECT has always sent it.
     static constexpr const char* kOwnerCondition = "link.c_phasev  = ";
     static constexpr int kListText = 112040;
-    static constexpr int kLineNotRead = 196;
-    static constexpr int kLineNotInserted = 257;
-    static constexpr int kLineNotRemoved = 273;
+    static constexpr int kLineNotRead = 196;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 257;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 273;  // 112156: removal refused
     static constexpr bool kNamesNullLink = false;
     static constexpr bool kNamesNullVersions = true;
     static constexpr bool kTablesRequired = true;

@@ -6,10 +6,11 @@
 // new one defines at phase scope too move to it (movePhaseDefinitions), so that no item has
 // two phase definitions among the selected versions.
 //
-// Failures are raised with module phasev, the version named by its identifier:
-//     112159 (230 movePhaseDefinitions: the rows cannot be read, with the text of 112268)
-//     112267 (340, 345 movePhaseDefinitions: a conflicting definition that cannot be moved;
-//             the item, the other system version)
+// Failures are raised with module phasev at the lines of the kLine constants below, the version
+// named by its identifier:
+//     112159 (movePhaseDefinitions: the rows cannot be read, with the text of 112268)
+//     112267 (movePhaseDefinitions: a conflicting definition that cannot be moved; the item, the
+//             other system version)
 #pragma once
 
 #include "base/String.h"
@@ -40,9 +41,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "phasev";
-    static constexpr int kLineDefinitionsNotRead = 230;
-    static constexpr int kLineConflictWithoutContext = 340;
-    static constexpr int kLineConflictAfterFailure = 345;
+    static constexpr int kLineDefinitionsNotRead = 230;  // 112159: the rows cannot be read
+    static constexpr int kLineConflictWithoutContext = 340;  // 112267: a conflict without context
+    static constexpr int kLineConflictAfterFailure = 345;  // 112267: a conflict after a failed move
 
     // The table of the version's project with that base name ("" without project).
     String projectTable(const char* base);

@@ -13,12 +13,12 @@
 // Reading (members, versions, phaseVersions, find) needs the list loaded and read permission
 // (8); otherwise it answers empty, adding no message of its own. The phase adds its new
 // versions (insert); the phase's versionable part takes them out (removeMember).
-// Failures are raised with module phasevl naming the version and the list (112068 with the
-// phase):
-//     112159 (132 the versions could not be read; the list)
-//     112147 (150 insert refused: no permission, a configuration and number the index holds;
-//             the version, the list)
-//     112156 (169 removal refused: no permission, not a member, no phase version)
+// Failures are raised with module phasevl at the lines of the kLine constants below, naming the
+// version and the list (112068 with the phase):
+//     112159 (the versions could not be read; the list)
+//     112147 (insert refused: no permission, a configuration and number the index holds; the
+//             version, the list)
+//     112156 (removal refused: no permission, not a member, no phase version)
 // A null version is refused with ERROR 112173 ("PhaseVersion") before the closing message.
 #pragma once
 
@@ -98,13 +98,13 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "phasevl";
-    static constexpr int kLineNotRead = 132;
-    static constexpr int kLineNotInserted = 150;
-    static constexpr int kLineNotRemoved = 169;
+    static constexpr int kLineNotRead = 132;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 150;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 169;  // 112156: removal refused
 
     // The SELECT of the phase's versions into the index: 0, or -1 after 112159.
     int selectMembers();
-    // 112159 at 132 naming the list; -1.
+    // 112159 at kLineNotRead naming the list; -1.
     int notRead();
 
     VersionIndex index_;

@@ -22,40 +22,10 @@
 // the current request hears of the new version (notice 112089, standard output without a
 // client), and a content copy that fails then leaves it.
 //
-// Failures are raised with module phasev; "version" is the system version given (its full
-// name, "?" for null), "this" the phase version's identifier:
-//     createSystemVersion: 112133 (the text of 112063 with the type and the name; 400 the
-//             look-up raised a message, 405 after 112172 at 404 a version of the system is
-//             selected here, 410 finding the system raised a message, 415 no system was made,
-//             420 no version was made or selected, 425 no item could be found or made, 426 a
-//             null item or configuration version)
-//     derive: 112137 (version, this; 431 after 112189 at 430 another project, 436 after 112190
-//             at 435 another phase, 440 no version was derived or selected, 441 a null version
-//             or configuration version)
-//     copy(SystemVersion): 112132 (version, this; 450 the selection here failed, 455 the
-//             look-up raised a message, 460 the same system's version could not be
-//             deselected, 465 no new version, 470 the transaction could not commit or begin
-//             again, 475 the contents could not be copied, 476 a null version or
-//             configuration version)
-//     select: 112163 (version, this; 500 the modify check, 505 after 112189 at 504 another
-//             project, 510 after 112190 at 509 another phase, 515 after 112184 at 514
-//             (version, the phase version selecting it) a working version selected elsewhere,
-//             520 the activation failed, 525 the look-up raised a message, 530 the definitions
-//             could not move or the earlier version not be deselected, 535 after 112216 at 534
-//             (the item, the system version holding its definition), 540 no link was made, 541
-//             a null version)
-//     deselect: 112139 (version, this; 550 the modify check, 555 the look-up raised a message,
-//             560 after 112173 at 559 (the text of 112009 with this and the version) not
-//             selected here, 565 the link could not be taken out or destroyed, 570 the
-//             deactivation failed, 571 a null version)
-//     remove: 112157 (version; 581 after 112209 at 580 not a leaf, 585 counting the
-//             selections raised a message, 596 after 112182 at 595 (version, the count) others
-//             select it, 600 the system could not remove it, 601 a null version), 112155 (590;
-//             version, this: this link could not be removed)
-//     copy(PhaseVersion): 112132 (the other phase version, this; 611 after 112188 at 610
-//             another phase, 615 its links could not be listed, 620 a selection failed, 621 a
-//             null phase version)
-// A null argument gets 112173 with its class name first, then the closing message.
+// Failures are raised with module phasev at the lines of the kLine constants below; each
+// operation says which messages it raises. "version" is the system version given (its full
+// name, "?" for null), "this" the phase version's identifier. A null argument gets 112173 with
+// its class name first, then the closing message.
 #pragma once
 
 #include "base/String.h"
@@ -80,88 +50,110 @@ public:
     // A new version of the system of item (or of the project's unqualified item of that name
     // and item type, found or made) and type for configVersion's configuration, the system
     // made when the phase has none (defining the item unless itemDef is 0), selected with
-    // status 1; null on failure.
+    // status 1; null on failure. Each failure is closed by 112133 with the text of 112063 with
+    // the type and the name: the look-up raised, a version of the system is selected here
+    // (after 112172), finding the system raised, no system or no version was made or selected,
+    // no item could be found or made, a null item or configuration version.
     SystemVersion createSystemVersion(const Item& item, const SystemType& type, const ConfigVersion& configVersion,
                                       int itemDef);
     SystemVersion createSystemVersion(const String& name, const ItemType& itemType, const SystemType& type,
                                       const ConfigVersion& configVersion, int itemDef);
     // A new version derived from version for configVersion's configuration, selected with
-    // status 1 in place of the system's earlier selection; null on failure.
+    // status 1 in place of the system's earlier selection; null on failure. Each failure is
+    // closed by 112137 with version and this: another project's (after 112189), another
+    // phase's (after 112190), no version derived or selected, a null version or configuration
+    // version.
     SystemVersion derive(const SystemVersion& version, const ConfigVersion& configVersion);
     // version itself selected when it is of this phase and project; else a new version of the
     // same-named system here filled from version, in place of that system's selection. The
-    // selected version, or null on failure.
+    // selected version, or null on failure. Each failure is closed by 112132 with version and
+    // this: the selection here failed, the look-up raised, the same system's version could not
+    // be deselected, no new version, the transaction could not commit or begin again, the
+    // contents could not be copied, a null version or configuration version.
     SystemVersion copy(const SystemVersion& version, const ConfigVersion& configVersion);
     // version selected with status (the earlier version of its system deselected first): 0
-    // or -1.
+    // or -1. Each failure is closed by 112163 with version and this: the modify check, another
+    // project's (after 112189), another phase's (after 112190), a working version selected
+    // elsewhere (after 112184 with version and the phase version selecting it), the
+    // activation, the look-up raised, the definitions could not move or the earlier version
+    // not be deselected, a definition held elsewhere (after 112216 with the item and the
+    // system version holding it), no link made, a null version.
     int select(const SystemVersion& version, LinkObject::LinkStatus status);
     // version no longer selected here, deactivated when no active phase version selects it
-    // any more: 0 or -1.
+    // any more: 0 or -1. Each failure is closed by 112139 with version and this: the modify
+    // check, the look-up raised, not selected here (after 112173 with the text of 112009 with
+    // this and the version), the link could not be taken out or destroyed, the deactivation
+    // failed, a null version.
     int deselect(const SystemVersion& version);
     // version removed from its system, with this selection when it is the only one: 0 or -1.
+    // 112157 with version closes a version that is not a leaf (after 112209), counting the
+    // selections raised, others select it (after 112182 with version and the count), the
+    // system could not remove it, a null version; 112155 with version and this when this
+    // selection's link could not be removed.
     int remove(const SystemVersion& version);
     // other's custom file versions, properties and selections, with their statuses, taken
-    // over: 0 or -1.
+    // over: 0 or -1. Each failure is closed by 112132 with other and this: another phase's
+    // (after 112188), its links could not be listed, a selection failed, a null phase version.
     int copy(const PhaseVersion& other);
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "phasev";
-    static constexpr int kLineSystemLookUp = 400;
-    static constexpr int kLineExists = 404;
-    static constexpr int kLineExistsClosing = 405;
-    static constexpr int kLineSystemNotFound = 410;
-    static constexpr int kLineNoSystem = 415;
-    static constexpr int kLineNoVersion = 420;
-    static constexpr int kLineNoItem = 425;
-    static constexpr int kLineNullItem = 426;
-    static constexpr int kLineDeriveOtherProject = 430;
-    static constexpr int kLineDeriveOtherProjectClosing = 431;
-    static constexpr int kLineDeriveOtherPhase = 435;
-    static constexpr int kLineDeriveOtherPhaseClosing = 436;
-    static constexpr int kLineNotDerived = 440;
-    static constexpr int kLineNullDerived = 441;
-    static constexpr int kLineNotSelectedHere = 450;
-    static constexpr int kLineCopyLookUp = 455;
-    static constexpr int kLineNamesakeNotDeselected = 460;
-    static constexpr int kLineNoCopy = 465;
-    static constexpr int kLineNotPermanent = 470;
-    static constexpr int kLineContentsNotCopied = 475;
-    static constexpr int kLineNullCopied = 476;
-    static constexpr int kLineSelectRefused = 500;
-    static constexpr int kLineSelectOtherProject = 504;
-    static constexpr int kLineSelectOtherProjectClosing = 505;
-    static constexpr int kLineSelectOtherPhase = 509;
-    static constexpr int kLineSelectOtherPhaseClosing = 510;
-    static constexpr int kLineSelectedElsewhere = 514;
-    static constexpr int kLineSelectedElsewhereClosing = 515;
-    static constexpr int kLineNotActivated = 520;
-    static constexpr int kLineLookUpFailed = 525;
-    static constexpr int kLineNotReplaced = 530;
-    static constexpr int kLineDefinedElsewhere = 534;
-    static constexpr int kLineDefinedElsewhereClosing = 535;
-    static constexpr int kLineNoLink = 540;
-    static constexpr int kLineNullSelected = 541;
-    static constexpr int kLineDeselectRefused = 550;
-    static constexpr int kLineDeselectLookUp = 555;
-    static constexpr int kLineNotLinked = 559;
-    static constexpr int kLineNotLinkedClosing = 560;
-    static constexpr int kLineLinkNotDropped = 565;
-    static constexpr int kLineNotDeactivated = 570;
-    static constexpr int kLineNullDeselected = 571;
-    static constexpr int kLineNotLeaf = 580;
-    static constexpr int kLineNotLeafClosing = 581;
-    static constexpr int kLineNotCounted = 585;
-    static constexpr int kLineOwnLinkNotRemoved = 590;
-    static constexpr int kLineUsedBy = 595;
-    static constexpr int kLineUsedByClosing = 596;
-    static constexpr int kLineNotRemovedFromSystem = 600;
-    static constexpr int kLineNullRemoved = 601;
-    static constexpr int kLineCopyOtherPhase = 610;
-    static constexpr int kLineCopyOtherPhaseClosing = 611;
-    static constexpr int kLineLinksNotListed = 615;
-    static constexpr int kLineVersionNotCopied = 620;
-    static constexpr int kLineNullVersionCopied = 621;
+    static constexpr int kLineSystemLookUp = 400;  // 112133: the look-up raised
+    static constexpr int kLineExists = 404;  // 112172: a version of the system is selected here
+    static constexpr int kLineExistsClosing = 405;  // 112133 after kLineExists
+    static constexpr int kLineSystemNotFound = 410;  // 112133: finding the system raised
+    static constexpr int kLineNoSystem = 415;  // 112133: no system made
+    static constexpr int kLineNoVersion = 420;  // 112133: no version made or selected
+    static constexpr int kLineNoItem = 425;  // 112133: no item found or made
+    static constexpr int kLineNullItem = 426;  // 112133: a null item or configuration version
+    static constexpr int kLineDeriveOtherProject = 430;  // 112189: another project's version
+    static constexpr int kLineDeriveOtherProjectClosing = 431;  // 112137 after kLineDeriveOtherProject
+    static constexpr int kLineDeriveOtherPhase = 435;  // 112190: another phase's version
+    static constexpr int kLineDeriveOtherPhaseClosing = 436;  // 112137 after kLineDeriveOtherPhase
+    static constexpr int kLineNotDerived = 440;  // 112137: no version derived or selected
+    static constexpr int kLineNullDerived = 441;  // 112137: a null version or configuration version
+    static constexpr int kLineNotSelectedHere = 450;  // 112132: the selection here failed
+    static constexpr int kLineCopyLookUp = 455;  // 112132: the look-up raised
+    static constexpr int kLineNamesakeNotDeselected = 460;  // 112132: the same system's version kept
+    static constexpr int kLineNoCopy = 465;  // 112132: no new version
+    static constexpr int kLineNotPermanent = 470;  // 112132: no commit or no new begin
+    static constexpr int kLineContentsNotCopied = 475;  // 112132: the contents not copied
+    static constexpr int kLineNullCopied = 476;  // 112132: a null version or configuration version
+    static constexpr int kLineSelectRefused = 500;  // 112163: the modify check
+    static constexpr int kLineSelectOtherProject = 504;  // 112189: another project's version
+    static constexpr int kLineSelectOtherProjectClosing = 505;  // 112163 after kLineSelectOtherProject
+    static constexpr int kLineSelectOtherPhase = 509;  // 112190: another phase's version
+    static constexpr int kLineSelectOtherPhaseClosing = 510;  // 112163 after kLineSelectOtherPhase
+    static constexpr int kLineSelectedElsewhere = 514;  // 112184: working and selected elsewhere
+    static constexpr int kLineSelectedElsewhereClosing = 515;  // 112163 after kLineSelectedElsewhere
+    static constexpr int kLineNotActivated = 520;  // 112163: the activation failed
+    static constexpr int kLineLookUpFailed = 525;  // 112163: the look-up raised
+    static constexpr int kLineNotReplaced = 530;  // 112163: the definitions or the earlier version
+    static constexpr int kLineDefinedElsewhere = 534;  // 112216: the definition held elsewhere
+    static constexpr int kLineDefinedElsewhereClosing = 535;  // 112163 after kLineDefinedElsewhere
+    static constexpr int kLineNoLink = 540;  // 112163: no link made
+    static constexpr int kLineNullSelected = 541;  // 112163: a null version
+    static constexpr int kLineDeselectRefused = 550;  // 112139: the modify check
+    static constexpr int kLineDeselectLookUp = 555;  // 112139: the look-up raised
+    static constexpr int kLineNotLinked = 559;  // 112173: not selected here
+    static constexpr int kLineNotLinkedClosing = 560;  // 112139 after kLineNotLinked
+    static constexpr int kLineLinkNotDropped = 565;  // 112139: the link not taken out or destroyed
+    static constexpr int kLineNotDeactivated = 570;  // 112139: the deactivation failed
+    static constexpr int kLineNullDeselected = 571;  // 112139: a null version
+    static constexpr int kLineNotLeaf = 580;  // 112209: not a leaf
+    static constexpr int kLineNotLeafClosing = 581;  // 112157 after kLineNotLeaf
+    static constexpr int kLineNotCounted = 585;  // 112157: counting the selections raised
+    static constexpr int kLineOwnLinkNotRemoved = 590;  // 112155: this selection's link not removed
+    static constexpr int kLineUsedBy = 595;  // 112182: others select it
+    static constexpr int kLineUsedByClosing = 596;  // 112157 after kLineUsedBy
+    static constexpr int kLineNotRemovedFromSystem = 600;  // 112157: the system did not remove it
+    static constexpr int kLineNullRemoved = 601;  // 112157: a null version
+    static constexpr int kLineCopyOtherPhase = 610;  // 112188: another phase's version
+    static constexpr int kLineCopyOtherPhaseClosing = 611;  // 112132 after kLineCopyOtherPhase
+    static constexpr int kLineLinksNotListed = 615;  // 112132: its links not listed
+    static constexpr int kLineVersionNotCopied = 620;  // 112132: a selection failed
+    static constexpr int kLineNullVersionCopied = 621;  // 112132: a null phase version
 
     // The steps of the operations with a level of their own, inside it.
     SystemVersion createSteps(const Item& item, const SystemType& type, const ConfigVersion& configVersion,

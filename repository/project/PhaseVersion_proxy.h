@@ -38,22 +38,9 @@
 // phase version in a search is the configuration version of the context; a phase version never
 // refuses a new item for a system of its phase.
 //
-// Failures are raised with module phasev, the version named by its identifier:
-//     112133 (100 create: the link list could not be stored)
-//     112140 (110 destroy: the link list could not be destroyed)
-//     112125 (120 copyRights: the link list did not take the rights)
-//     112159 (200 configVersions, 205 configVersionLinks, 210 findContext: with the text of
-//             112034; 220 derivedPhaseVersions: with the text of 112068 for the phase)
-//     112127 (240 referrer, 245 frozenReferrer, 250 referrerCount: the query failed)
-//     112211 (255 findContext: more than one configuration version selects the version)
-//     112404 (260 previous, 261 next: the phase chain comes back to a phase it passed)
-//     112145 (300 freeze: a working system version could not be frozen, 305 the configuration
-//             versions could not follow)
-//     112121 (310 activate: a deactivated system version could not be activated)
-//     112136 (320 deactivate: a system version could not be deactivated)
-//     112138 (330 derive: no new version, the freeze or the copy failed)
-//     movePhaseDefinitions (230, 340, 345): see PhaseVersionDefinitions::movePhaseDefinitions
-//     "ConfigVersion not supplied for %1." (630 enclosingLevelVersion: no context; the version)
+// Failures are raised with module phasev at the lines of the kLine constants below, the
+// version named by its identifier; each operation says which messages it raises, the moves of
+// the phase definitions in PhaseVersionDefinitions.h.
 // A null configuration version given to previous, next or derive gets 112173 ("ConfigVersion")
 // first, and the operation's failure value.
 #pragma once
@@ -190,14 +177,15 @@ public:
 
     // ---- queries ----
     // The configuration versions selecting the version and their links, in a transaction
-    // level of their own; empty after 112159.
+    // level of their own; empty after 112159 with 112034's text.
     ORB_Sequence<ConfigVersion> configVersions() override;
     ORB_Sequence<ConfigPhaseLink> configVersionLinks() override;
     // The selected system versions and their links, in the link list's order.
     ORB_Sequence<SystemVersion> systemVersions() override;
     ORB_Sequence<PhaseSystemLink> systemVersionLinks() override;
     // The versions based on this one: a walk of the phase's version list when the ORB holds
-    // it, else a query of their rows; empty on failure.
+    // it, else a query of their rows; empty on failure (112159 with 112068's text for the
+    // phase when the rows cannot be read).
     ORB_Sequence<PhaseVersion> derivedPhaseVersions() override;
     ORB_Sequence<Version> derivedVersions() override;
     // The version configV holds of the nearest earlier (later) phase that it holds a version
@@ -217,12 +205,15 @@ public:
 
     // ---- status ----
     // The working system versions, the custom file versions, the version, then the
-    // configuration versions follow it, in a transaction level of its own: 0 or -1.
+    // configuration versions follow it, in a transaction level of its own: 0 or -1 (112145
+    // when a working system version could not be frozen or the configuration versions could
+    // not follow).
     int freeze(const String& comments) override;
-    // The version, its custom file versions and its deactivated system versions: 0 or -1.
+    // The version, its custom file versions and its deactivated system versions: 0 or -1
+    // (112121 when a system version could not be activated).
     int activate() override;
     // The version, its custom file versions and the system versions no active phase version
-    // selects any more: 0 or -1.
+    // selects any more: 0 or -1 (112136 when a system version could not be deactivated).
     int deactivate() override;
     // The steps of those on the system versions: 0, or -1 at the first failure.
     int freezeSystemVersions(const String& comments);
@@ -259,7 +250,8 @@ public:
     int checkSystemRename(const System& system, const Item& newItem) override;
 
     // ---- the level version ----
-    // The configuration version of the context; null after the text above without one.
+    // The configuration version of the context; without one null after the text
+    // "ConfigVersion not supplied for %1." with the version.
     CustomLevelVersion enclosingLevelVersion(const ConfigVersion& context) override;
     // createAndSelectCustomFileVersion in a transaction level of its own: its result, or null
     // when the level cannot begin or commit.
@@ -298,25 +290,25 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "phasev";
-    static constexpr int kLineListNotCreated = 100;
-    static constexpr int kLineListNotDestroyed = 110;
-    static constexpr int kLineListRightsNotCopied = 120;
-    static constexpr int kLineConfigVersionsNotRead = 200;
-    static constexpr int kLineConfigLinksNotRead = 205;
-    static constexpr int kLineContextNotRead = 210;
-    static constexpr int kLineDerivedNotRead = 220;
-    static constexpr int kLineReferrerUnread = 240;
-    static constexpr int kLineFrozenReferrerUnread = 245;
-    static constexpr int kLineCountUnread = 250;
-    static constexpr int kLineSeveralContexts = 255;
-    static constexpr int kLinePreviousCycle = 260;
-    static constexpr int kLineNextCycle = 261;
-    static constexpr int kLineSystemVersionNotFrozen = 300;
-    static constexpr int kLineNotFollowed = 305;
-    static constexpr int kLineNotActivated = 310;
-    static constexpr int kLineNotDeactivated = 320;
-    static constexpr int kLineNotDerived = 330;
-    static constexpr int kLineNoConfigVersion = 630;
+    static constexpr int kLineListNotCreated = 100;  // 112133: the link list not stored
+    static constexpr int kLineListNotDestroyed = 110;  // 112140: the link list not destroyed
+    static constexpr int kLineListRightsNotCopied = 120;  // 112125: the link list refused the rights
+    static constexpr int kLineConfigVersionsNotRead = 200;  // 112159: configVersions
+    static constexpr int kLineConfigLinksNotRead = 205;  // 112159: configVersionLinks
+    static constexpr int kLineContextNotRead = 210;  // 112159: findContext
+    static constexpr int kLineDerivedNotRead = 220;  // 112159: derivedPhaseVersions
+    static constexpr int kLineReferrerUnread = 240;  // 112127: referrer
+    static constexpr int kLineFrozenReferrerUnread = 245;  // 112127: frozenReferrer
+    static constexpr int kLineCountUnread = 250;  // 112127: referrerCount
+    static constexpr int kLineSeveralContexts = 255;  // 112211: more than one configuration version
+    static constexpr int kLinePreviousCycle = 260;  // 112404: previous comes back to a phase
+    static constexpr int kLineNextCycle = 261;  // 112404: next comes back to a phase
+    static constexpr int kLineSystemVersionNotFrozen = 300;  // 112145: a working system version not frozen
+    static constexpr int kLineNotFollowed = 305;  // 112145: the configuration versions did not follow
+    static constexpr int kLineNotActivated = 310;  // 112121: a system version not activated
+    static constexpr int kLineNotDeactivated = 320;  // 112136: a system version not deactivated
+    static constexpr int kLineNotDerived = 330;  // 112138: no new version, the freeze or the copy
+    static constexpr int kLineNoConfigVersion = 630;  // "ConfigVersion not supplied for %1."
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -24,19 +24,8 @@
 // and counts the change, so that the systems of the phase can tell that the selected-version
 // memos they keep are stale (selectionChanges).
 //
-// Failures are raised with module phase:
-//     112133 (298 the name or type holds '/' or '\', after 112300; 308 the directory or a
-//             list could not be created; the phase. createPhaseVersion: the context of a
-//             failure, naming the version ("?" until it is made). createSystem: the context
-//             of a failure, and 882 no item could be found or made; the system's text)
-//     112140 (destroy: the context of a failure; the phase)
-//     112207 (331 the phase still has systems; the phase and its system list)
-//     112125 (375 a list refused the rights; the phase)
-//     112144 (423 no free version number)
-//     112159 (673 selectedVersion could not be read; the text of 112290)
-//     112151 (moveBefore, moveBehind: the context of a failure; the phase)
-//     112186 (735 moveBefore, 786 moveBehind: the other phase belongs to another project)
-//     112172 (851 createSystem: the phase has a system of that name and type)
+// Failures are raised with module phase at the lines of the kLine constants below; each
+// operation says which messages it raises.
 #pragma once
 
 #include "base/String.h"
@@ -107,10 +96,12 @@ public:
     // The versions of config in the list's index order; no read right is asked.
     ORB_Sequence<PhaseVersion> phaseVersions(const Config& config) override;
     // A new working version for config, numbered after base (none: the first free number);
-    // null on failure.
+    // null on failure (112144 when no number is free), closed by 112133 naming the version
+    // ("?" until it is made).
     PhaseVersion createPhaseVersion(const Config& config);
     PhaseVersion createPhaseVersion(const Config& config, const PhaseVersion& base);
-    // The version that context selects of this phase; null when none or on failure.
+    // The version that context selects of this phase; null when none or on failure (112159
+    // with 112290's text when the selection cannot be read).
     PhaseVersion selectedVersion(const ConfigVersion& context) override;
     // Empties the selected-version memo.
     void forgetSelectedVersion();
@@ -128,7 +119,9 @@ public:
     System findSystem(const String& name, const SystemType& type) override;
     System findSystem(const Item& item, const SystemType& type) override;
     // A new system of the phase named by the project's item of that name and type (found or
-    // made), with the item defined here (defineItem not 0) or referred to; null on failure.
+    // made), with the item defined here (defineItem not 0) or referred to; null on failure,
+    // closed by 112133 with the system's text (after 112172 when the phase has a system of
+    // that name and type; also when no item could be found or made).
     System createSystem(const String& name, const ItemType& itemType, const SystemType& type, int defineItem) override;
     System createSystem(const Item& item, const SystemType& type, int defineItem) override;
     // 0 when every working version of the phase lets system take newItem, else -1.
@@ -136,7 +129,8 @@ public:
 
     // ---- the chain ----
     // Makes this phase the immediate predecessor (successor) of other; a null other stands
-    // for the first (last) phase of the chain the other phases form. 0 or -1.
+    // for the first (last) phase of the chain the other phases form. 0 or -1 (after 112186
+    // when other belongs to another project), closed by 112151 with the phase.
     int moveBefore(const Phase& other) override;
     int moveBehind(const Phase& other) override;
     // Store the neighbour and write the row at once: the update's 0 or -1.
@@ -159,11 +153,16 @@ public:
     // indexes are told, the texts stay.
     void clearCache() override;
     // The name checks, both lists, the directory (at commit), the lists' rows, then the
-    // custom level's and the controlled object's parts: 0 or -1.
+    // custom level's and the controlled object's parts: 0 or -1. 112133 with the phase for a
+    // name or type with '/' or '\' (after 112300) and when the directory or a list could not be
+    // created.
     int create() override;
-    // Refused while systems or versions are left; the neighbours are joined: 0 or -1.
+    // Refused while systems or versions are left (112207 with the phase and its system list
+    // while it has systems); the neighbours are joined: 0 or -1, closed by 112140 with the
+    // phase.
     int destroy() override;
-    // The lists first, then the custom level's and the own rights: 0 or -1.
+    // The lists first, then the custom level's and the own rights: 0 or -1 (112125 with the
+    // phase when a list refused them).
     int copyRights(const RightsIndex& rights) override;
 
     // "phase": the table engine's base name.
@@ -181,16 +180,16 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "phase";
-    static constexpr int kLineBadName = 298;
-    static constexpr int kLineNotCreated = 308;
-    static constexpr int kLineSystemsLeft = 331;
-    static constexpr int kLineRightsNotPassed = 375;
-    static constexpr int kLineNoNumber = 423;
-    static constexpr int kLineNotRead = 673;
-    static constexpr int kLineOtherProjectBefore = 735;
-    static constexpr int kLineOtherProjectBehind = 786;
-    static constexpr int kLineNameUsed = 851;
-    static constexpr int kLineNoItem = 882;
+    static constexpr int kLineBadName = 298;  // 112133 after 112300: '/' or '\' in name or type
+    static constexpr int kLineNotCreated = 308;  // 112133: the directory or a list
+    static constexpr int kLineSystemsLeft = 331;  // 112207: the phase still has systems
+    static constexpr int kLineRightsNotPassed = 375;  // 112125: a list refused the rights
+    static constexpr int kLineNoNumber = 423;  // 112144: no free version number
+    static constexpr int kLineNotRead = 673;  // 112159: selectedVersion not read
+    static constexpr int kLineOtherProjectBefore = 735;  // 112186: moveBefore to another project's phase
+    static constexpr int kLineOtherProjectBehind = 786;  // 112186: moveBehind to another project's phase
+    static constexpr int kLineNameUsed = 851;  // 112172: a system of that name and type
+    static constexpr int kLineNoItem = 882;  // 112133: no item for createSystem
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

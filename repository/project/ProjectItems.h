@@ -41,7 +41,7 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "project";
-    static constexpr int kLineItemRead = 1681;
+    static constexpr int kLineItemRead = 1681;  // 112143: the item table could not be read
 
     // The item of the key read from the item table into the cache; null when none or on failure.
     Item selectItem(const String& key, const ItemType& type, const Item& qualifier);

@@ -9,11 +9,11 @@
 // (8); otherwise it answers empty, adding no message of its own. Names are looked up without
 // white space and cut to 80 characters, as they were stored. The corporate inserts created
 // projects (through ProjectClassMakers).
-// Failures are raised with module projectl naming the project and the list (message 112041
-// with the corporate):
-//     112159 (127 the database failed reading the projects; the list alone)
-//     112147 (143 insert or enter refused: no permission or a name the index holds)
-//     112156 (175 remove refused: no permission or not in the index)
+// Failures are raised with module projectl at the lines of the kLine constants below, naming the
+// project and the list (message 112041 with the corporate):
+//     112159 (the database failed reading the projects; the list alone)
+//     112147 (insert or enter refused: no permission or a name the index holds)
+//     112156 (remove refused: no permission or not in the index)
 #pragma once
 
 #include "repository/Corporate.h"
@@ -91,9 +91,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "projectl";
-    static constexpr int kLineNotRead = 127;
-    static constexpr int kLineNotInserted = 143;
-    static constexpr int kLineNotRemoved = 175;
+    static constexpr int kLineNotRead = 127;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 143;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 175;  // 112156: removal refused
 
     // 112147 with the project and the list, -1.
     int refuseEntry(const Project& project);

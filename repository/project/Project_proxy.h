@@ -13,12 +13,13 @@
 // without white space and cut to 80 characters; the project list indexes the projects by name
 // (nameKey), following every rename.
 //
-// Status bits: 1 operable (the corporate group versions the project reuses were found usable),
-// 2 off line, 4 off line and kept so, 8 a check is needed (a reused version became unusable).
-// Every change goes through setStatus, which writes the row at once. Taking a project off line
-// marks every project reusing a corporate group version it defines as needing a check; bringing
-// it on line clears that mark again. The defined versions are the non-nil "c_crpgrpv" of the
-// project's "svdgrpv" table, the reused ones every "c_crpgrpv" of its "syscplink" table.
+// The status word holds the bits kOperable, kOffline, kKeptOffline and kNeedsCheck (below). A
+// project is operable when it is on line and every corporate group version it reuses still
+// exists and is operable. Every change goes through setStatus, which writes the row at once.
+// Taking a project off line marks every project reusing a corporate group version it defines as
+// needing a check; bringing it on line clears that mark again. The defined versions are the
+// non-nil "c_crpgrpv" of the project's "svdgrpv" table, the reused ones every "c_crpgrpv" of its
+// "syscplink" table.
 //
 // The project's own rights are those of the record "Project" at the corporate's level.
 //
@@ -43,44 +44,12 @@
 // an item of another project is translated into this project's item of the same chain of names
 // and types. Custom file versions are searched here first, then at the corporate.
 //
-// The state and availability: the status word holds bit 1 (operable), 2 (off line), 4 (kept
-// off line) and 8 (a check of the reused sources pending). A project is operable when it is on
-// line and every corporate group version it reuses still exists and is operable; taking it off
-// line marks the projects that reuse what it defines as needing a check, bringing it back on
-// line clears their marks. The corporate group versions it defines and reuses are read from
-// its own tables.
-//
 // The items are kept in a class of their own, ProjectItems, which the project holds with its
 // item cache and to which it delegates their operations.
 //
-// Failures are raised with module project:
-//     112133 (creation failed: 1100 the name was refused, 1105 the class record, its create
-//             right or the tables, 1110 the directory or the creator's link, 1115 the lists;
-//             the project. 1120 "proj_create" missing or not expandable, 1125 it failed;
-//             112260's or 112262's text. newPhase: 1130 the look-up raised, 1136 after 112172
-//             at 1135 the phase exists, 1140 the insert failed; the phase)
-//     112140 (removal failed: 1150 "proj_destroy" failed, 112262's text; 1160 after 112157 at
-//             1159 the promoted versions could not be counted, 1165 after 112250 at 1164
-//             (the project, the count) promoted versions, 1170 after 112405 at 1169 (the
-//             directory name) not one plain directory name, 1175 the list refused, 1180 the
-//             directory or the tables; the project)
-//     112125 (1190 the configuration or phase list refused the rights; the project)
-//     configurations: 112133 (1241 the look-up raised, 1245 after 112172 at 1244, 1253 the
-//             insert failed; 112004's text with the name. 1331 createConfigVersion's look-up
-//             raised; the name as given. 1362 after 112186 at 1361 (another project's), 1363
-//             after 112173 (a null one); the configuration), 112159 (1285 the configuration
-//             versions could not be read; 112006's text), 112155 (1389 after 112209 at 1388,
-//             1396 the configuration could not remove the version; the version, the project)
-//     phases: 112133 (1488 the first phase could not be read, 112039's text with name and
-//             type; 1496 createFirstPhase, 1526 createPhaseBefore, 1556 createPhaseBehind the
-//             move failed; the phase)
-//     112143 (1681 the item table could not be read; the item's text)
-//     112172 (1806 rename to a name a project has)    112276 (context of a failed rename)
-//     112159 (1840 the defined versions could not be read; the table name.
-//             1864 the reused versions could not be read; "SystemCorporateLink")
-//     112173 (controlledClass: no record of "Project" at the corporate's level; 112013's text)
-// and, without module and line, 118008 (the reused versions are not usable), 118009 (the
-// project is kept off line) and 118010 (the project is off line), each with the name.
+// Failures are raised with module project at the lines of the kLine constants below; each
+// operation says which messages it raises and with what. 118008, 118009 and 118010 have no
+// module and line.
 #pragma once
 
 #include "base/String.h"
@@ -119,10 +88,10 @@ class Project_proxy : public TableOwner,
                       public virtual ProjectCalls {
 public:
     // The status bits.
-    static constexpr int kOperable = 0x1;
-    static constexpr int kOffline = 0x2;
-    static constexpr int kKeptOffline = 0x4;
-    static constexpr int kNeedsCheck = 0x8;
+    static constexpr int kOperable = 0x1;     // the reused corporate group versions were found usable
+    static constexpr int kOffline = 0x2;      // off line
+    static constexpr int kKeptOffline = 0x4;  // off line and kept so
+    static constexpr int kNeedsCheck = 0x8;   // a reused version became unusable: a check is needed
     // Names are cut to this many characters.
     static constexpr int kMaxNameLength = 80;
 
@@ -160,7 +129,8 @@ public:
     bool directoryKnown() const { return !directoryUnknown_; }
 
     // ---- name and state ----
-    // Renames the project to newName without white space, cut to 80 characters: 0 or -1.
+    // Renames the project to newName without white space, cut to 80 characters: 0 or -1. A name
+    // a project has raises 112172; a failure is closed by 112276 with the project and newName.
     int name(const String& newName) override;
     // Takes the project off line (action 0x200): 0 or -1.
     int offline() override;
@@ -173,7 +143,8 @@ public:
     // 0 when the project is on line, else -1 after 118009 (kept off line) or 118010.
     int requireOnline();
     // The corporate group versions the project defines (nil skipped) and reuses (nil kept), in
-    // fetch order with duplicates; empty after 112159.
+    // fetch order with duplicates; empty after 112159 with the table name (the defined ones) or
+    // "SystemCorporateLink" (the reused ones).
     ORB_Sequence<CorporateGroupVersion> definedCorporateGroupVersions() override;
     ORB_Sequence<CorporateGroupVersion> reusedCorporateGroupVersions() override;
 
@@ -215,7 +186,7 @@ public:
     // None.
     ORB_Sequence<SecurityLevel> subLevels() override;
     CustomLevel customLevel() override;
-    // The record of "Project" at the corporate's level; null after 112173.
+    // The record of "Project" at the corporate's level; null after 112173 with 112013's text.
     ControlledClass controlledClass() override;
     // Controlled_proxy's at the corporate's level, whatever level is passed.
     int access(Controlled::Action action, const SecurityLevel& level, int report) override;
@@ -231,16 +202,24 @@ public:
 
     // ---- creation and removal ----
     // Everything of a new project, its row last: 0 or -1 (the tables dropped again after a
-    // failure from the directory on; what was made before stays).
+    // failure from the directory on; what was made before stays). 112133 with the project
+    // closes a refused name, a missing class record, its create right or the tables refused,
+    // the directory or the creator's link failed, and the lists not made.
     int create() override;
     // The ORB's removal: destroyRow inside a transaction level of its own: 0 or -1.
     int destroyProject() override;
     // The controlled-object and security-level slot of destruction.
     int destroy() override { return destroyRow(); }
     // Removes the project's tables, then takes it from its corporate and removes its row and
-    // directory: 0 or -1 (after a failure, what was not removed yet stays).
+    // directory: 0 or -1 (after a failure, what was not removed yet stays). 112140 with the
+    // project closes a directory name that is not one plain name (after 112405 with the name),
+    // promoted versions that cannot be counted (after 112157 with the project) or are there
+    // (after 112250 with the project and the count), tables or a directory that stay, and the
+    // list's refusal.
     virtual int destroyRow();
-    // Expands and runs "proj_create" / "proj_destroy": 0 or -1.
+    // Expands and runs "proj_create" / "proj_destroy": 0 or -1. createTables raises 112133 with
+    // 112260's text when the template is missing or cannot be expanded, with 112262's text when
+    // its script failed (the tables dropped again); dropTables 112140 with 112262's text.
     int createTables();
     int dropTables();
     // The corporate's current user gets "SuperUser" at the project: 0 or -1.
@@ -248,7 +227,8 @@ public:
     // The project's row alone. Nothing in the system calls it; it completes the class's
     // interface.
     int insertOwnRow() { return Persistent_proxy::insertRow(); }
-    // The rights passed to both lists, then to the custom file parts, the level and the object.
+    // The rights passed to both lists, then to the custom file parts, the level and the object;
+    // 112125 with the project when a list refuses them.
     int copyRights(const RightsIndex& rights) override;
 
     // ---- configurations ----
@@ -259,19 +239,27 @@ public:
     // version of a configuration of this project (112186 for another project's), or of the
     // named configuration, made first when missing, and removing a leaf version through its
     // configuration (112209 for a version that is not a leaf). Each operation needs an operable
-    // project; the changing ones run in a transaction level of their own.
+    // project; the changing ones run in a transaction level of their own. A failed creation is
+    // closed by 112133 with 112004's text with the configuration's name.
     ORB_Sequence<Config> configs() override;
-    // Every version of every configuration, in the database's order.
+    // Every version of every configuration, in the database's order; empty after 112159 with
+    // 112006's text with the project when the table cannot be read.
     ORB_Sequence<ConfigVersion> configVersions() override;
     Config findConfig(const String& name) override;
+    // 112133 when the look-up raised, after 112172 for a name taken, and when the insert fails.
     Config createConfig(const String& name) override;
     // Null, without a message, when no configuration has that name.
     ConfigVersion findConfigVersion(const String& name, const VersionNumber& nr) override;
-    // A new working version without a base of a configuration of this project.
+    // A new working version without a base of a configuration of this project. 112133 with the
+    // configuration closes another project's (after 112186 with it); a null one gets 112173,
+    // then 112133 with 112004's text with an empty name.
     ConfigVersion createConfigVersion(const Config& config) override;
-    // The same for the named configuration, created first when missing.
+    // The same for the named configuration, created first when missing; 112133 with 112004's
+    // text with the name as given when the look-up raised.
     ConfigVersion createConfigVersion(const String& name) override;
-    // A leaf version removed through its configuration: 0 or -1.
+    // A leaf version removed through its configuration: 0 or -1. 112155 with the version and the
+    // project closes a version that is not a leaf (after 112209 with the version) and a removal
+    // the configuration refused.
     int remove(const ConfigVersion& configVersion) override;
 
     // ---- phases ----
@@ -282,7 +270,9 @@ public:
     // an operable project; the creating ones run in a transaction level of their own and close
     // a failure with 112133 naming the phase.
 
-    // A new phase of the project (unlinked), in the phase list; null on failure.
+    // A new phase of the project (unlinked), in the phase list; null on failure. 112133 closes
+    // a look-up that raised (with 112039's text with name and type), a phase that exists (after
+    // 112172; with the phase) and a failed insert (with the phase).
     Phase newPhase(const String& name, const PhaseType& type);
     // The chain from the first phase.
     ORB_Sequence<Phase> phases() override;
@@ -290,13 +280,16 @@ public:
     Phase firstPhase() override;
     Phase lastPhase() override;
     // A new phase at the head of the chain, before next, behind previous; null on failure.
+    // 112133 closes a failed move with the phase, and a first phase that cannot be read with
+    // 112039's text with name and type.
     Phase createFirstPhase(const String& name, const PhaseType& type) override;
     Phase createPhaseBefore(const String& name, const PhaseType& type, const Phase& next) override;
     Phase createPhaseBehind(const String& name, const PhaseType& type, const Phase& previous) override;
 
     // ---- items and custom file versions ----
     // The item of that name (white space removed), type and qualifier (its counterpart here);
-    // null when there is none or on failure.
+    // null when there is none or on failure (112143 with the item's text when the item table
+    // cannot be read).
     Item findItem(const String& name, const ItemType& type, Item qual) override;
     // The same, the item (and the qualifier's counterpart chain) created when missing, in the
     // caller's transaction.
@@ -324,46 +317,46 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "project";
-    static constexpr int kLineNameRefused = 1100;
-    static constexpr int kLineCreateRefused = 1105;
-    static constexpr int kLineNoDirectory = 1110;
-    static constexpr int kLineNoLists = 1115;
-    static constexpr int kLineTemplateMissing = 1120;
-    static constexpr int kLineScriptFailed = 1125;
-    static constexpr int kLineDropFailed = 1150;
-    static constexpr int kLineNotCounted = 1159;
-    static constexpr int kLineNotCountedClose = 1160;
-    static constexpr int kLinePromoted = 1164;
-    static constexpr int kLinePromotedClose = 1165;
-    static constexpr int kLineNotPlainName = 1169;
-    static constexpr int kLineNotPlainNameClose = 1170;
-    static constexpr int kLineListRefused = 1175;
-    static constexpr int kLineStorageKept = 1180;
-    static constexpr int kLineListRights = 1190;
-    static constexpr int kLineNameTaken = 1806;
-    static constexpr int kLineNoClass = 1912;
-    static constexpr int kLineDefinedNotRead = 1840;
-    static constexpr int kLineReusedNotRead = 1864;
-    static constexpr int kLinePhaseLookup = 1130;
-    static constexpr int kLinePhaseExists = 1135;
-    static constexpr int kLinePhaseExistsClose = 1136;
-    static constexpr int kLinePhaseInsert = 1140;
-    static constexpr int kLineFirstPhaseRead = 1488;
-    static constexpr int kLineFirstPhaseMove = 1496;
-    static constexpr int kLinePhaseBeforeMove = 1526;
-    static constexpr int kLinePhaseBehindMove = 1556;
-    static constexpr int kLineConfigLookup = 1241;
-    static constexpr int kLineConfigExists = 1244;
-    static constexpr int kLineConfigExistsClose = 1245;
-    static constexpr int kLineConfigInsert = 1253;
-    static constexpr int kLineConfigVersionsRead = 1285;
-    static constexpr int kLineConfigVersionLookup = 1331;
-    static constexpr int kLineOtherProject = 1361;
-    static constexpr int kLineOtherProjectClose = 1362;
-    static constexpr int kLineNullConfigClose = 1363;
-    static constexpr int kLineNotLeaf = 1388;
-    static constexpr int kLineNotLeafClose = 1389;
-    static constexpr int kLineNotRemoved = 1396;
+    static constexpr int kLineNameRefused = 1100;  // 112133: the name was refused
+    static constexpr int kLineCreateRefused = 1105;  // 112133: the class record, create right or tables
+    static constexpr int kLineNoDirectory = 1110;  // 112133: the directory or the creator's link
+    static constexpr int kLineNoLists = 1115;  // 112133: the lists
+    static constexpr int kLineTemplateMissing = 1120;  // 112133: "proj_create" missing or not expandable
+    static constexpr int kLineScriptFailed = 1125;  // 112133: "proj_create" failed
+    static constexpr int kLineDropFailed = 1150;  // 112140: "proj_destroy" failed
+    static constexpr int kLineNotCounted = 1159;  // 112157: the promoted versions not counted
+    static constexpr int kLineNotCountedClose = 1160;  // 112140 after kLineNotCounted
+    static constexpr int kLinePromoted = 1164;  // 112250: promoted versions
+    static constexpr int kLinePromotedClose = 1165;  // 112140 after kLinePromoted
+    static constexpr int kLineNotPlainName = 1169;  // 112405: not one plain directory name
+    static constexpr int kLineNotPlainNameClose = 1170;  // 112140 after kLineNotPlainName
+    static constexpr int kLineListRefused = 1175;  // 112140: the project list refused
+    static constexpr int kLineStorageKept = 1180;  // 112140: the tables or the directory stay
+    static constexpr int kLineListRights = 1190;  // 112125: a list refused the rights
+    static constexpr int kLineNameTaken = 1806;  // 112172: rename to a name a project has
+    static constexpr int kLineNoClass = 1912;  // 112173: no record of "Project"
+    static constexpr int kLineDefinedNotRead = 1840;  // 112159: the defined versions
+    static constexpr int kLineReusedNotRead = 1864;  // 112159: the reused versions
+    static constexpr int kLinePhaseLookup = 1130;  // 112133: the phase look-up raised
+    static constexpr int kLinePhaseExists = 1135;  // 112172: the phase exists
+    static constexpr int kLinePhaseExistsClose = 1136;  // 112133 after kLinePhaseExists
+    static constexpr int kLinePhaseInsert = 1140;  // 112133: the phase insert failed
+    static constexpr int kLineFirstPhaseRead = 1488;  // 112133: the first phase not read
+    static constexpr int kLineFirstPhaseMove = 1496;  // 112133: createFirstPhase's move
+    static constexpr int kLinePhaseBeforeMove = 1526;  // 112133: createPhaseBefore's move
+    static constexpr int kLinePhaseBehindMove = 1556;  // 112133: createPhaseBehind's move
+    static constexpr int kLineConfigLookup = 1241;  // 112133: the configuration look-up raised
+    static constexpr int kLineConfigExists = 1244;  // 112172: the configuration exists
+    static constexpr int kLineConfigExistsClose = 1245;  // 112133 after kLineConfigExists
+    static constexpr int kLineConfigInsert = 1253;  // 112133: the configuration insert failed
+    static constexpr int kLineConfigVersionsRead = 1285;  // 112159: the configuration versions
+    static constexpr int kLineConfigVersionLookup = 1331;  // 112133: createConfigVersion's look-up raised
+    static constexpr int kLineOtherProject = 1361;  // 112186: another project's configuration
+    static constexpr int kLineOtherProjectClose = 1362;  // 112133 after kLineOtherProject
+    static constexpr int kLineNullConfigClose = 1363;  // 112133 after 112173: a null configuration
+    static constexpr int kLineNotLeaf = 1388;  // 112209: not a leaf
+    static constexpr int kLineNotLeafClose = 1389;  // 112155 after kLineNotLeaf
+    static constexpr int kLineNotRemoved = 1396;  // 112155: the configuration did not remove it
 
     // 0 when the project is operable, else -1 after 118009, 118010 or 118008. Every operation
     // of the configurations, phases, items and custom file versions asks it first; the item

@@ -11,13 +11,12 @@
 // (Item_proxy::checkName: white space removed; 112219 empty, 112220 a '/', 112221 longer than
 // 80 characters), so a system whose item is qualified is found by its item only.
 //
-// Failures are raised with module systeml naming the list by its text (112062 with the
-// phase):
-//     112159 (135 the database failed reading the systems; the list)
-//     112147 (152 insert refused: no permission, a key pair the indexes hold; the system, the
-//             list)
-//     112156 (169 remove refused: no permission, not a member; 185 removeMember of a member
-//             that is no system; the member, the list)
+// Failures are raised with module systeml at the lines of the kLine constants below, naming the
+// list by its text (112062 with the phase):
+//     112159 (the database failed reading the systems; the list)
+//     112147 (insert refused: no permission, a key pair the indexes hold; the system, the list)
+//     112156 (remove refused: no permission, not a member; removeMember of a member that is no
+//             system; the member, the list)
 // A null system is refused with ERROR 112173 ("System") before the closing message.
 #pragma once
 
@@ -106,10 +105,10 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "systeml";
-    static constexpr int kLineNotRead = 135;
-    static constexpr int kLineNotInserted = 152;
-    static constexpr int kLineNotRemoved = 169;
-    static constexpr int kLineNotSystem = 185;
+    static constexpr int kLineNotRead = 135;  // 112159: the systems not read
+    static constexpr int kLineNotInserted = 152;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 169;  // 112156: remove refused
+    static constexpr int kLineNotSystem = 185;  // 112156: removeMember of a member that is no system
 
     // Joins the item index to the chain of the name index.
     void linkIndexes();

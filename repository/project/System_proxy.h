@@ -18,28 +18,9 @@
 // configuration version and a changed count (a configuration version selected another version
 // of the phase) empty it.
 //
-// Failures are raised with module system:
-//     112133 (346 the directory or a list could not be created; 366 no item for
-//             create(name, itemType); the system. 463 listing the configuration's versions
-//             failed, 473 after 112144; the text of 112069 with "?" and the system. 489 the
-//             version list refused the new version; the version. createFile: 899 no item,
-//             936 after 112186, 943 and 949 the look-up failed, 954 after 112172, 963 the file
-//             list refused the file; the file's text. createGroup: 1028 after 112332, 1036
-//             after 112333, 1042 the look-up failed, 1046 after 112172, 1052 the group was not
-//             created or not added; the group's text)
-//     112207 (384 groups are left, with the group list; 387 saved groups are left, with the
-//             text "SavedGroupList"; the system)
-//     112140 (394 destroy failed; the system)
-//     112125 (421 a list refused the rights; the system)
-//     112144 (472 no free version number)
-//     112133 (475 no system version class is installed; the text of 112069 with "?")
-//     112159 (762 selectedVersion could not be read, the text of 112290; 998 findGroup could
-//             not be read, the group's text)
-//     112186 (935 the item of createFile belongs to another project; the item)
-//     112172 (953 the file exists; 1045 the group exists)
-//     112332 (1027 a group of the system has versions)
-//     112333 (1035 a version of the system reuses corporate group versions)
-// and those of the saved groups (repository/version/SystemSavedGroups.h).
+// Failures are raised with module system at the lines of the kLine constants below; each
+// operation says which messages it raises, the saved groups' in
+// repository/version/SystemSavedGroups.h.
 #pragma once
 
 #include "base/String.h"
@@ -123,7 +104,8 @@ public:
     ORB_Sequence<SystemVersion> systemVersions() override;
     // The versions of config in the list's index order; no read right is asked.
     ORB_Sequence<SystemVersion> systemVersions(const Config& config) override;
-    // The version that context selects of this system; null when none or on failure.
+    // The version that context selects of this system; null when none or on failure (112159
+    // with 112290's text when the selection cannot be read).
     SystemVersion selectedVersion(const ConfigVersion& context) override;
     // Empties the selected-version memo.
     void forgetSelectionCache() override;
@@ -131,7 +113,9 @@ public:
     int reusesCorporateGroups() override;
     // A new working version for config, numbered after base (none: the first free number),
     // of the base's initial scope, else the system's; inside the caller's transaction. Null on
-    // failure.
+    // failure: 112133 with the text of 112069 with "?" and the system when listing the
+    // configuration's versions failed or no number is free (after 112144), with the version
+    // when the version list refused it.
     SystemVersion createVersion(const Config& config);
     SystemVersion createVersion(const Config& config, const SystemVersion& base);
     // The same for the configuration of the configuration version config.
@@ -152,15 +136,22 @@ public:
     File findFile(const String& name, const FileType& type) override;
     File findFile(const Item& item, const FileType& type) override;
     // A new file of the project's item of that name and type (found or made); scope 1 (phase)
-    // for a non-zero scopePhase, else 3 (system); null on failure.
+    // for a non-zero scopePhase, else 3 (system); null on failure. Each failure is closed by
+    // 112133 with the file's text: no item, a null item (after 112173), another project's item
+    // (after 112186 with the item), the look-up failed, the file exists (after 112172), the
+    // file list refused the file.
     File createFile(const String& name, const ItemType& itemType, int scopePhase, const FileType& type,
                     File::FileClass fileClass) override;
     File createFile(const Item& item, int scopePhase, const FileType& type, File::FileClass fileClass) override;
     ORB_Sequence<Group> groups() override;
-    // The group of that name (white space removed, cut to 80); null when none or on failure.
+    // The group of that name (white space removed, cut to 80); null when none or on failure
+    // (112159 with the group's text when it cannot be read).
     Group findGroup(const String& name) override;
     // A new group of that name, refused once a group has versions or a version reuses
-    // corporate groups; null on failure.
+    // corporate groups; null on failure. Each failure is closed by 112133 with the group's
+    // text: a group has versions (after 112332), a version reuses corporate group versions
+    // (after 112333), the look-up failed, the group exists (after 112172), the group was not
+    // created or not added.
     Group createGroup(const String& name) override;
     // Every working version looks its link to file up, then the file list forgets its members.
     int fileItemChanged(const File& file, const Item& item) override;
@@ -186,14 +177,19 @@ public:
     // item, type and name keys are told.
     void clearCache() override;
     // The three lists, the directory (at commit), the lists' rows, then the custom level's
-    // and the controlled object's parts: 0 or -1.
+    // and the controlled object's parts: 0 or -1 (112133 with the system when the directory or
+    // a list could not be created).
     int create() override;
-    // The project's item of that name and type (found or made) names the system, then create().
+    // The project's item of that name and type (found or made) names the system, then create();
+    // 112133 with the system when there is no item.
     int create(const String& name, const ItemType& itemType);
     // Refused while groups, saved groups or versions are left; the file list, the group list
-    // and the directory stay: 0 or -1.
+    // and the directory stay: 0 or -1. 112207 with the system and the group list when groups
+    // are left, with the text "SavedGroupList" when saved groups are; 112140 with the system
+    // when the removal failed.
     int destroy() override;
-    // The lists first, then the custom level's and the own rights: 0 or -1.
+    // The lists first, then the custom level's and the own rights: 0 or -1 (112125 with the
+    // system when a list refused them).
     int copyRights(const RightsIndex& rights) override;
     // After the modify check and the phase's check, item names the system; the row is
     // stored: 0 or -1.
@@ -223,34 +219,34 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "system";
-    static constexpr int kLineNotCreated = 346;
-    static constexpr int kLineNoItem = 366;
-    static constexpr int kLineGroupsLeft = 384;
-    static constexpr int kLineSavedGroupsLeft = 387;
-    static constexpr int kLineNotDestroyed = 394;
-    static constexpr int kLineRightsNotPassed = 421;
-    static constexpr int kLineVersionsNotListed = 463;
-    static constexpr int kLineNoNumber = 472;
-    static constexpr int kLineNoNumberClosed = 473;
-    static constexpr int kLineVersionNotAdded = 489;
-    static constexpr int kLineSelectionNotRead = 762;
-    static constexpr int kLineFileNoItem = 899;
-    static constexpr int kLineFileOtherProject = 935;
-    static constexpr int kLineFileOtherProjectClosed = 936;
-    static constexpr int kLineFileByNameFailed = 943;
-    static constexpr int kLineFileByItemFailed = 949;
-    static constexpr int kLineFileExists = 953;
-    static constexpr int kLineFileExistsClosed = 954;
-    static constexpr int kLineFileNotAdded = 963;
-    static constexpr int kLineGroupNotRead = 998;
-    static constexpr int kLineGroupsVersioned = 1027;
-    static constexpr int kLineGroupsVersionedClosed = 1028;
-    static constexpr int kLineGroupsReused = 1035;
-    static constexpr int kLineGroupsReusedClosed = 1036;
-    static constexpr int kLineGroupLookUpFailed = 1042;
-    static constexpr int kLineGroupExists = 1045;
-    static constexpr int kLineGroupExistsClosed = 1046;
-    static constexpr int kLineGroupNotAdded = 1052;
+    static constexpr int kLineNotCreated = 346;  // 112133: the directory or a list not created
+    static constexpr int kLineNoItem = 366;  // 112133: create(name, itemType) without item
+    static constexpr int kLineGroupsLeft = 384;  // 112207: groups are left
+    static constexpr int kLineSavedGroupsLeft = 387;  // 112207: saved groups are left
+    static constexpr int kLineNotDestroyed = 394;  // 112140: destroy failed
+    static constexpr int kLineRightsNotPassed = 421;  // 112125: a list refused the rights
+    static constexpr int kLineVersionsNotListed = 463;  // 112133: the configuration's versions not listed
+    static constexpr int kLineNoNumber = 472;  // 112144: no free version number
+    static constexpr int kLineNoNumberClosed = 473;  // 112133 after kLineNoNumber
+    static constexpr int kLineVersionNotAdded = 489;  // 112133: the version list refused the version
+    static constexpr int kLineSelectionNotRead = 762;  // 112159: selectedVersion not read
+    static constexpr int kLineFileNoItem = 899;  // 112133: createFile without item
+    static constexpr int kLineFileOtherProject = 935;  // 112186: the item is another project's
+    static constexpr int kLineFileOtherProjectClosed = 936;  // 112133 after kLineFileOtherProject or 112173
+    static constexpr int kLineFileByNameFailed = 943;  // 112133: the look-up by name failed
+    static constexpr int kLineFileByItemFailed = 949;  // 112133: the look-up by item failed
+    static constexpr int kLineFileExists = 953;  // 112172: the file exists
+    static constexpr int kLineFileExistsClosed = 954;  // 112133 after kLineFileExists
+    static constexpr int kLineFileNotAdded = 963;  // 112133: the file list refused the file
+    static constexpr int kLineGroupNotRead = 998;  // 112159: findGroup not read
+    static constexpr int kLineGroupsVersioned = 1027;  // 112332: a group of the system has versions
+    static constexpr int kLineGroupsVersionedClosed = 1028;  // 112133 after kLineGroupsVersioned
+    static constexpr int kLineGroupsReused = 1035;  // 112333: a version reuses corporate group versions
+    static constexpr int kLineGroupsReusedClosed = 1036;  // 112133 after kLineGroupsReused
+    static constexpr int kLineGroupLookUpFailed = 1042;  // 112133: the group look-up failed
+    static constexpr int kLineGroupExists = 1045;  // 112172: the group exists
+    static constexpr int kLineGroupExistsClosed = 1046;  // 112133 after kLineGroupExists
+    static constexpr int kLineGroupNotAdded = 1052;  // 112133: the group not created or not added
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

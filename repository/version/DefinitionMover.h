@@ -11,14 +11,13 @@
 // nothing of the move stays, and inside a caller's level the caller's transaction decides.
 // An item split between two systems is never left behind.
 //
-// Failures, with module systemv (our lines), before any change:
+// Failures, with module systemv at the lines of the kLine constants below, before any change:
 //     112173 (a null definition, "WorkItem"; a null new keeper, "SystemVersion", then 112175
 //             naming "?")
-//     112292 (1905 the definition is not this version's own, or is a reference; the item's
-//             name)
-//     112236 (1906 the item is qualified)
-//     112175 (1910 this version, 1911 the new keeper is not working)
-//     112127 (1915 no phase version holds both, SystemVersionQueries)
+//     112292 (the definition is not this version's own, or is a reference; the item's name)
+//     112236 (the item is qualified)
+//     112175 (this version or the new keeper is not working)
+//     112127 (no phase version holds both, SystemVersionQueries)
 // then the messages of the declaration and the file moves.
 #pragma once
 
@@ -40,10 +39,10 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "systemv";
-    static constexpr int kLineNotOwnDefinition = 1905;
-    static constexpr int kLineQualified = 1906;
-    static constexpr int kLineNotWorking = 1910;
-    static constexpr int kLineNewKeeperNotWorking = 1911;
+    static constexpr int kLineNotOwnDefinition = 1905;  // 112292: not this version's own definition
+    static constexpr int kLineQualified = 1906;  // 112236: the item is qualified
+    static constexpr int kLineNotWorking = 1910;  // 112175: this version is not working
+    static constexpr int kLineNewKeeperNotWorking = 1911;  // 112175: the new keeper is not working
 
     // The checks before the level: 0, or -1 after the refusal's message.
     int checkMove(const WorkItem& def, const SystemVersion& newKeeper);

@@ -12,11 +12,11 @@
 // found. The system version inserts and removes its links (removeMember); the link itself is
 // created and destroyed by the system version.
 //
-// Failures are raised with module extlinkl naming the list (and the link):
-//     112159 (141 reading the links failed; the links read before stay in the index)
-//     112147 (159 insert refused: no permission, a pair the index holds (112093 before it),
-//             or no link)
-//     112156 (176 removal refused: no permission, not a member, or no link)
+// Failures are raised with module extlinkl at the lines of the kLine constants below, naming the
+// list (and the link):
+//     112159 (reading the links failed; the links read before stay in the index)
+//     112147 (insert refused: no permission, a pair the index holds (112093 before it), or no link)
+//     112156 (removal refused: no permission, not a member, or no link)
 // A second stored link of one name and type stays out of the index with 112093, and loading
 // goes on.
 #pragma once
@@ -103,9 +103,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "extlinkl";
-    static constexpr int kLineNotRead = 141;
-    static constexpr int kLineNotInserted = 159;
-    static constexpr int kLineNotRemoved = 176;
+    static constexpr int kLineNotRead = 141;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 159;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 176;  // 112156: removal refused
 
     // The state after a fetch from state before answered after: the links read when the
     // row was just fetched.

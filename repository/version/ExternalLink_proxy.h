@@ -10,13 +10,11 @@
 // link itself only the path and the name change, while the system version may change
 // (modify right, working or activating); neither opens a transaction level of its own.
 //
-// Failures are raised with module extlink naming the link; the checks' own refusals come
-// first:
-//     112124 (306 path: the system version may not change, 313 writing the row failed; the
-//             new path stays in memory)
-//     112172 (330 rename onto the name and type of another link of the list), then 112276
-//             (332, with the new name; nothing changed)
-//     112276 (332 rename: the system version may not change, 339 writing the row failed)
+// Failures are raised with module extlink at the lines of the kLine constants below, naming
+// the link, the checks' own refusals first: 112124 (path: the system version may not change
+// or writing the row failed; the new path stays in memory), 112172 (rename onto the name and
+// type of another link of the list), then 112276 (with the new name; nothing changed), 112276
+// (rename: the system version may not change, or writing the row failed).
 #pragma once
 
 #include "base/PathName.h"
@@ -107,11 +105,11 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "extlink";
-    static constexpr int kLinePathRefused = 306;
-    static constexpr int kLinePathNotWritten = 313;
-    static constexpr int kLineNameTaken = 330;
-    static constexpr int kLineNameRefused = 332;
-    static constexpr int kLineNameNotWritten = 339;
+    static constexpr int kLinePathRefused = 306;  // 112124: path: the system version may not change
+    static constexpr int kLinePathNotWritten = 313;  // 112124: path: writing the row failed
+    static constexpr int kLineNameTaken = 330;  // 112172: rename onto another link's name and type
+    static constexpr int kLineNameRefused = 332;  // 112276: rename refused, or after kLineNameTaken
+    static constexpr int kLineNameNotWritten = 339;  // 112276: rename: writing the row failed
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

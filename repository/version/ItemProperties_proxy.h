@@ -8,8 +8,8 @@
 // only when the identifier's implementation id is not 0, both ways.
 //
 // There is no row to fetch: the ORB's state question answers a not yet fetched object as
-// present. Failures are raised with module itemprops:
-//     112174 (102 state: the object was deleted)
+// present. Failures are raised with module itemprops at the line of the kLine constant below:
+//     112174 (state: the object was deleted)
 #pragma once
 
 #include "base/String.h"
@@ -69,7 +69,7 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "itemprops";
-    static constexpr int kLineDeleted = 102;
+    static constexpr int kLineDeleted = 102;  // 112174: the object was deleted
 
     // The work item's proxy, fetched first when it is not yet; null without a work item.
     WorkItem_proxy* fetchedWorkItem();

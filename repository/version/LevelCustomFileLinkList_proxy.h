@@ -17,11 +17,12 @@
 // A link that joins a version's list gives its custom file version the version's current
 // context (kept only while that custom file version is working); one that leaves clears it.
 //
-// Failures are raised with module lvlcflinkl naming the list (and the link):
-//     112159 (171 reading the links failed; the links read before stay in the indexes)
-//     112147 (189 insert refused: no permission, a key an index holds (112092 for a version
-//             or file, 112093 for a name and type, before it), or no link)
-//     112156 (212 removal refused: no permission, not a member, or no link)
+// Failures are raised with module lvlcflinkl at the lines of the kLine constants below, naming the
+// list (and the link):
+//     112159 (reading the links failed; the links read before stay in the indexes)
+//     112147 (insert refused: no permission, a key an index holds (112092 for a version or file,
+//             112093 for a name and type, before it), or no link)
+//     112156 (removal refused: no permission, not a member, or no link)
 // A second stored link of one version, file or name and type stays out of the indexes with
 // the index's message, and loading goes on.
 #pragma once
@@ -108,9 +109,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "lvlcflinkl";
-    static constexpr int kLineNotRead = 171;
-    static constexpr int kLineNotInserted = 189;
-    static constexpr int kLineNotRemoved = 212;
+    static constexpr int kLineNotRead = 171;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 189;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 212;  // 112156: removal refused
 
     // Joins the file and name indexes to the version index's chain; the file index last, so
     // that it is asked first and a second version of a selected file is refused as a version

@@ -14,8 +14,9 @@
 //
 // What it shares with SystemCorporateLink is ControlledLink's (repository/version/ControlledLink.h).
 //
-// Failures are raised with module lvlcflink naming the link:
-//     112140 (182 destroy: removing the custom file version failed; the link stays)
+// Failures are raised with module lvlcflink at the line of the kLine constant below, naming
+// the link:
+//     112140 (destroy: removing the custom file version failed; the link stays)
 #pragma once
 
 #include "repository/CustomFile.h"
@@ -97,7 +98,7 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "lvlcflink";
-    static constexpr int kLineVersionNotRemoved = 182;
+    static constexpr int kLineVersionNotRemoved = 182;  // 112140: the custom file version not removed
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -11,12 +11,8 @@
 // when it was still working. Both run in the caller's repository transaction, which undoes
 // their work after a failure.
 //
-// Failures are raised with module linklist naming the list:
-//     112140 (132 destroy refused, 140 listing the links raised a message, 156 taking a link
-//             out or destroying it failed, 163 removing a working linked version failed, 171
-//             deactivating a linked version failed)
-//     112168 (212 following: the old link not taken out or destroyed, or no new link, with
-//             the version first; 220 freezing the old working version failed)
+// Failures are raised with module linklist at the lines of the kLine constants below, naming
+// the list; each operation says which messages it raises.
 #pragma once
 
 #include "repository/LinkList_operations.h"
@@ -42,12 +38,16 @@ public:
 
     // Needs the destroy right on the list; then every link goes (out of the list, its row
     // destroyed) and the version it named is removed, frozen or deactivated; then the list
-    // itself: 0 or -1.
+    // itself: 0 or -1. 112140 when the right is refused, listing the links raised, a link
+    // could not be taken out or destroyed, or removing a working linked version or
+    // deactivating a linked version failed.
     int destroy() override;
 
     // Moves the link of version's object onto version when its status is status (not 0) and
     // its version is an ancestor of version; the old version is frozen when it was working.
-    // 0 also when nothing moves; -1 after the messages.
+    // 0 also when nothing moves; -1 after 112168 (with the version first) when the old link
+    // could not be taken out or destroyed, no new link was made or freezing the old working
+    // version failed.
     virtual int follow(const Version& version, LinkObject::LinkStatus status);
     // Every link of the list, each once.
     virtual ORB_Sequence<LinkObject> links() = 0;
@@ -74,13 +74,13 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "linklist";
-    static constexpr int kLineDestroyRefused = 132;
-    static constexpr int kLineLinksFailed = 140;
-    static constexpr int kLineLinkNotDropped = 156;
-    static constexpr int kLineVersionNotRemoved = 163;
-    static constexpr int kLineVersionNotDeactivated = 171;
-    static constexpr int kLineNotMoved = 212;
-    static constexpr int kLineOldNotFrozen = 220;
+    static constexpr int kLineDestroyRefused = 132;  // 112140: destroy refused
+    static constexpr int kLineLinksFailed = 140;  // 112140: listing the links raised
+    static constexpr int kLineLinkNotDropped = 156;  // 112140: a link not taken out or destroyed
+    static constexpr int kLineVersionNotRemoved = 163;  // 112140: a working linked version not removed
+    static constexpr int kLineVersionNotDeactivated = 171;  // 112140: a linked version not deactivated
+    static constexpr int kLineNotMoved = 212;  // 112168: the old link kept, or no new link
+    static constexpr int kLineOldNotFrozen = 220;  // 112168: the old working version not frozen
 
     // Takes link out and destroys it, then removes, freezes or deactivates its version: 0, or
     // -1 after the messages.

@@ -9,11 +9,11 @@
 // list, LinkList_proxy::follow), 0 is the status of a link not yet read. Its controlled
 // object part is an ordinary base.
 //
-// Failures of status(newStatus) are raised with module linkobj naming the link; the checks'
-// own refusals stand alone:
-//     112244 (177 the linked version is taken over by reuse), then 112164 (178)
-//     112164 (184 writing the new status failed)
-//     112173 (170 the link names no owner or no linked version)
+// Failures of status(newStatus) are raised with module linkobj at the lines of the kLine constants
+// below, naming the link; the checks' own refusals stand alone:
+//     112244 (the linked version is taken over by reuse), then 112164
+//     112164 (writing the new status failed)
+//     112173 (the link names no owner or no linked version)
 #pragma once
 
 #include "repository/LinkObject.h"
@@ -75,10 +75,10 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "linkobj";
-    static constexpr int kLineNoVersion = 170;
-    static constexpr int kLineReused = 177;
-    static constexpr int kLineReusedClosed = 178;
-    static constexpr int kLineNotWritten = 184;
+    static constexpr int kLineNoVersion = 170;  // 112173: no owner or no linked version
+    static constexpr int kLineReused = 177;  // 112244: the linked version is taken over by reuse
+    static constexpr int kLineReusedClosed = 178;  // 112164 after kLineReused
+    static constexpr int kLineNotWritten = 184;  // 112164: writing the new status failed
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

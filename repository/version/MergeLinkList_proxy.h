@@ -15,12 +15,11 @@
 // A list the class factory makes for an identifier knows no version (the identifier does not
 // name the version's class) until the version asks for its list.
 //
-// Failures are raised with module mergelinkl naming the list:
-//     112159 (79 loading: the database failed; the new state is 3)
-//     112174 (86 loading a deleted list; it stays 4)
-//     112147 (158 insert refused, with the link: a pair the index holds, 112093 before it)
-//     112156 (172 remove refused, with the link: not in the index)
-//     112140 (189 destroy: the database failed deleting the rows; the index is kept)
+// Failures are raised with module mergelinkl at the lines of the kLine constants below, naming
+// the list: 112159 (loading: the database failed; the new state is 3), 112174 (loading a
+// deleted list; it stays 4), 112147 (insert refused, with the link: a pair the index holds,
+// 112093 before it), 112156 (remove refused, with the link: not in the index), 112140
+// (destroy: the database failed deleting the rows; the index is kept).
 #pragma once
 
 #include "base/String.h"
@@ -97,11 +96,11 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "mergelinkl";
-    static constexpr int kLineNotRead = 79;
-    static constexpr int kLineDeleted = 86;
-    static constexpr int kLineNotInserted = 158;
-    static constexpr int kLineNotRemoved = 172;
-    static constexpr int kLineNotDestroyed = 189;
+    static constexpr int kLineNotRead = 79;  // 112159: loading failed
+    static constexpr int kLineDeleted = 86;  // 112174: loading a deleted list
+    static constexpr int kLineNotInserted = 158;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 172;  // 112156: remove refused
+    static constexpr int kLineNotDestroyed = 189;  // 112140: destroy failed
 
     // The SELECT of the version's links into the index: the new state word.
     int load();

@@ -10,8 +10,8 @@
 // controlled ones: making or destroying one checks no right. The conversion neither restores
 // nor converts their table.
 //
-// Failures are raised with module mergelink:
-//     112133 (124 create: the to version's corporate has no current user, or there is none)
+// Failures are raised with module mergelink at the line of the kLine constant below:
+//     112133 (create: the to version's corporate has no current user, or there is none)
 #pragma once
 
 #include "base/Date.h"
@@ -103,7 +103,7 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "mergelink";
-    static constexpr int kLineCreateNoUser = 124;
+    static constexpr int kLineCreateNoUser = 124;  // 112133: no corporate or no current user
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -15,20 +15,8 @@
 // corporate group forgets it through SavedGroupCalls.
 //
 // Accessors fetch the row first and answer a null handle or an empty name when that fails.
-// Failures are raised with module svdgrp:
-//     112133 (170 createVersion: the new version could not be created, or its items file
-//             could not be written without a message of its own; message 112069 with its
-//             number and the saved group)
-//     112147 (180 a file version, 185 a work item could not be added; it, then the
-//             identifier)
-//     112159 (220 savedGroupVersions: the database failed reading the versions; the
-//             identifier)
-//     112173 (235 removeVersion: no version was given; the class name)
-//     112210 (240 removeVersion: the version belongs to another saved group; the version,
-//             then the saved group)
-//     112140 (260 the class record refuses destroy, 265 the versions could not be read, 270
-//             a version could not be destroyed, 275 a later step of destroy failed without a
-//             message of its own; the identifier)
+// Failures are raised with module svdgrp at the lines of the kLine constants below; each
+// operation says which messages it raises.
 #pragma once
 
 #include "base/String.h"
@@ -96,6 +84,9 @@ public:
     int create() override;
     // The class record's destroy check, every version destroyed and the group's link
     // dropped inside a transaction level, then the saved group's own rights and row: 0 or -1.
+    // 112140 with the identifier when the class record refuses destroy, the versions could
+    // not be read, a version could not be destroyed or a later step failed without a message
+    // of its own.
     int destroy() override;
     // The system's security level; null without a system.
     SecurityLevel securityLevel() override;
@@ -108,11 +99,12 @@ public:
     System system() override;
     // The system's project; null without a system.
     Project project() override;
-    // The versions in fetch order, inside a transaction level; empty on any failure. No
-    // right is asked.
+    // The versions in fetch order, inside a transaction level; empty on any failure (112159
+    // with the identifier when the database failed reading them). No right is asked.
     ORB_Sequence<SavedGroupVersion> savedGroupVersions() override;
     // Destroys sgv, a version of this saved group; when no version is left the system
-    // removes the saved group: 0 or -1. Another saved group's version is refused (112210)
+    // removes the saved group: 0 or -1. No version given is refused with 112173 (the class
+    // name), another saved group's version with 112210 (the version, then the saved group),
     // with nothing destroyed.
     int removeVersion(const SavedGroupVersion& sgv) override;
     // "svdgrp" followed by the table id of the identifier.
@@ -134,7 +126,10 @@ public:
     int nextVersionNumber();
     // A new stored version numbered next, holding the file versions and declaring the work
     // items' items with their properties, its declarations put away in its items file; all
-    // in one transaction level. Null on failure, nothing of the version left.
+    // in one transaction level. Null on failure, nothing of the version left: 112147 with the
+    // file version or work item, then the identifier, when one could not be added; 112133
+    // with message 112069 with the number and the saved group when the version or its items
+    // file could not be made without a message of its own.
     SavedGroupVersion createVersion(const ORB_Sequence<FileVersion>& fileVersions,
                                     const ORB_Sequence<WorkItem>& workItems, const String& comment,
                                     const User& creator);
@@ -156,16 +151,16 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "svdgrp";
-    static constexpr int kLineVersionNotCreated = 170;
-    static constexpr int kLineFileVersionNotAdded = 180;
-    static constexpr int kLineWorkItemNotAdded = 185;
-    static constexpr int kLineVersionsNotRead = 220;
-    static constexpr int kLineNoVersion = 235;
-    static constexpr int kLineOtherSavedGroup = 240;
-    static constexpr int kLineDestroyRefused = 260;
-    static constexpr int kLineVersionsUnread = 265;
-    static constexpr int kLineVersionNotDestroyed = 270;
-    static constexpr int kLineStepFailed = 275;
+    static constexpr int kLineVersionNotCreated = 170;  // 112133: the new version or its items file
+    static constexpr int kLineFileVersionNotAdded = 180;  // 112147: a file version not added
+    static constexpr int kLineWorkItemNotAdded = 185;  // 112147: a work item not added
+    static constexpr int kLineVersionsNotRead = 220;  // 112159: savedGroupVersions
+    static constexpr int kLineNoVersion = 235;  // 112173: removeVersion without version
+    static constexpr int kLineOtherSavedGroup = 240;  // 112210: another saved group's version
+    static constexpr int kLineDestroyRefused = 260;  // 112140: the class record refuses destroy
+    static constexpr int kLineVersionsUnread = 265;  // 112140: the versions not read
+    static constexpr int kLineVersionNotDestroyed = 270;  // 112140: a version not destroyed
+    static constexpr int kLineStepFailed = 275;  // 112140: a later step failed silently
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -8,10 +8,10 @@
 //
 // The engine lives in this process only: it keeps the nil identifier and state 0, is never
 // in the object table, and its selectors are never stored. Results accumulate over select
-// calls until clearResults. Failures are raised with module selengine:
-//     112302 (507, 531 parse: an item or file selector line lacks a field)
-//     112172 (371, 397 add: a selector of that key exists already)
-//     112133 (380, 404 add: the index refused the selector, named by its full name)
+// calls until clearResults. Failures are raised with module selengine at the lines
+// of the kLine constants below: 112302 (parse: an item or file selector line lacks a field),
+// 112172 (add: a selector of that key exists already), 112133 (add: the index refused the
+// selector, named by its full name).
 #pragma once
 
 #include "base/String.h"
@@ -90,12 +90,12 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "selengine";
-    static constexpr int kLineItemSelectorField = 507;
-    static constexpr int kLineFileSelectorField = 531;
-    static constexpr int kLineFileSelectorExists = 371;
-    static constexpr int kLineFileSelectorRefused = 380;
-    static constexpr int kLineItemSelectorExists = 397;
-    static constexpr int kLineItemSelectorRefused = 404;
+    static constexpr int kLineItemSelectorField = 507;  // 112302: an item selector line lacks a field
+    static constexpr int kLineFileSelectorField = 531;  // 112302: a file selector line lacks a field
+    static constexpr int kLineFileSelectorExists = 371;  // 112172: the file selector exists
+    static constexpr int kLineFileSelectorRefused = 380;  // 112133: the index refused the file selector
+    static constexpr int kLineItemSelectorExists = 397;  // 112172: the item selector exists
+    static constexpr int kLineItemSelectorRefused = 404;  // 112133: the index refused the item selector
 
     // The closure of the start sets: every file version and work item reached, the defining
     // work items of the files' items last.

@@ -13,11 +13,11 @@
 // find(group) is find(name) with the group's name. Reuse inserts a stored link (insert), unuse
 // removes one before destroying it (remove).
 //
-// Failures are raised with module syscplinkl naming the list (and the link):
-//     112159 (130 the selection of the links failed; those read before stay)
-//     112147 (150 insert refused: no permission, a key an index holds (112092 before it), or
-//             no link)
-//     112156 (170 removal refused: no permission, not a member, or no link)
+// Failures are raised with module syscplinkl at the lines of the kLine constants below, naming the
+// list (and the link):
+//     112159 (the selection of the links failed; those read before stay)
+//     112147 (insert refused: no permission, a key an index holds (112092 before it), or no link)
+//     112156 (removal refused: no permission, not a member, or no link)
 // A stored link that an index refuses ends the reading with the index's message only; a row
 // that gives no link is passed over.
 #pragma once
@@ -109,9 +109,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "syscplinkl";
-    static constexpr int kLineNotRead = 130;
-    static constexpr int kLineNotInserted = 150;
-    static constexpr int kLineNotRemoved = 170;
+    static constexpr int kLineNotRead = 130;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 150;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 170;  // 112156: removal refused
 
     // The state after a fetch from state before answered after: the links read when the row
     // was just fetched.

@@ -10,11 +10,12 @@
 // find(name, type) looks the name up without white space and cut to 80 characters, as names
 // were stored; find(item, type) takes its arguments as they are.
 //
-// Failures are raised with module sysfilinkl naming the list (and the link):
-//     112159 (150 reading the links failed, or a row kind is unset and nothing was read)
-//     112147 (190 insert refused: no permission, a key an index holds (112092 for a version
-//             or file, 112093 for a name or item with type, before it), or no file link)
-//     112156 (210 removal refused: no permission, not a member, or no file link)
+// Failures are raised with module sysfilinkl at the lines of SystemVersionLinkKind's kLine
+// constants (repository/version/SystemListOwner.h), naming the list (and the link):
+//     112159 (reading the links failed, or a row kind is unset and nothing was read)
+//     112147 (insert refused: no permission, a key an index holds (112092 for a version or file,
+//             112093 for a name or item with type, before it), or no file link)
+//     112156 (removal refused: no permission, not a member, or no file link)
 #pragma once
 
 #include "repository/File.h"

@@ -9,11 +9,12 @@
 // permission (8); otherwise it answers empty, adding no message of its own. The system
 // version inserts and removes its references (insert, remove); it creates and destroys them.
 //
-// Failures are raised with module sysfirefl naming the list (and the reference):
-//     112159 (131 reading the references failed: a row gave no reference, the index refused
-//             one (112093 before it), or the selection failed; those read before stay)
-//     112147 (151 insert refused: no permission, a pair the index holds, or no reference)
-//     112156 (168 removal refused: no permission, not a member, or no reference)
+// Failures are raised with module sysfirefl at the lines of the kLine constants below, naming the
+// list (and the reference):
+//     112159 (reading the references failed: a row gave no reference, the index refused one (112093
+//             before it), or the selection failed; those read before stay)
+//     112147 (insert refused: no permission, a pair the index holds, or no reference)
+//     112156 (removal refused: no permission, not a member, or no reference)
 #pragma once
 
 #include "repository/FileVersion.h"
@@ -97,9 +98,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "sysfirefl";
-    static constexpr int kLineNotRead = 131;
-    static constexpr int kLineNotInserted = 151;
-    static constexpr int kLineNotRemoved = 168;
+    static constexpr int kLineNotRead = 131;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 151;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 168;  // 112156: removal refused
 
     // The state after a fetch from state before answered after: the references read when
     // the row was just fetched.

@@ -17,12 +17,10 @@
 // stays as stored. setReferredFile (the file operations' redirection) needs the modify right
 // (0x10) instead and joins the caller's transaction.
 //
-// Failures are raised with module sysfiref; the checks' own refusals come first:
-//     112124 (315 a status change refused, 321 its row update failed, 352 setReferredFile
-//             refused, 359 its row update failed; naming the reference by its identifier)
-//     112204 (336 makeFixed(version): version is no version of the referred file)
-//     112205 (328 makeFixed(): no version of the referred file is selected in the context)
-//     112159 (410 to 413 the reference queries failed, naming what they looked for)
+// Failures are raised with module sysfiref at the lines of the kLine constants below, the
+// checks' own refusals first; each operation says which messages it raises. A status change
+// or setReferredFile that is refused or whose row update fails raises 112124 naming the
+// reference by its identifier.
 // A null file or file version given to an operation gets 112173 with its class name first;
 // create refuses a reference between systems of the wrong types with -1 and no message.
 #pragma once
@@ -156,16 +154,16 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "sysfiref";
-    static constexpr int kLineStatusRefused = 315;
-    static constexpr int kLineStatusNotStored = 321;
-    static constexpr int kLineNoSelectedVersion = 328;
-    static constexpr int kLineOtherFile = 336;
-    static constexpr int kLineFileRefused = 352;
-    static constexpr int kLineFileNotStored = 359;
-    static constexpr int kLineSelectByFile = 410;
-    static constexpr int kLineSelectByVersion = 411;
-    static constexpr int kLineCountByFile = 412;
-    static constexpr int kLineCountByVersion = 413;
+    static constexpr int kLineStatusRefused = 315;  // 112124: a status change refused
+    static constexpr int kLineStatusNotStored = 321;  // 112124: its row update failed
+    static constexpr int kLineNoSelectedVersion = 328;  // 112205: no version selected in the context
+    static constexpr int kLineOtherFile = 336;  // 112204: no version of the referred file
+    static constexpr int kLineFileRefused = 352;  // 112124: setReferredFile refused
+    static constexpr int kLineFileNotStored = 359;  // 112124: its row update failed
+    static constexpr int kLineSelectByFile = 410;  // 112159: selectedReferences
+    static constexpr int kLineSelectByVersion = 411;  // 112159: fixedReferences
+    static constexpr int kLineCountByFile = 412;  // 112159: countSelectedReferences
+    static constexpr int kLineCountByVersion = 413;  // 112159: countFixedReferences
     // The four reference queries (their failures raised at the lines above).
     static const ReferenceSearch kSelectByFile;
     static const ReferenceSearch kSelectByVersion;

@@ -8,11 +8,12 @@
 // GroupKeyCalls). So a system version holds at most one version of each group, and one group
 // of each name. find(name) looks the name up without white space and cut to 80 characters.
 //
-// Failures are raised with module sysgrlinkl naming the list (and the link):
-//     112159 (150 reading the links failed, or a row kind is unset and nothing was read)
-//     112147 (190 insert refused: no permission, a key an index holds (112092 before it), a
-//             group without name key, or no group link)
-//     112156 (210 removal refused: no permission, not a member, or no group link)
+// Failures are raised with module sysgrlinkl at the lines of SystemVersionLinkKind's kLine
+// constants (repository/version/SystemListOwner.h), naming the list (and the link):
+//     112159 (reading the links failed, or a row kind is unset and nothing was read)
+//     112147 (insert refused: no permission, a key an index holds (112092 before it), a group
+//             without name key, or no group link)
+//     112156 (removal refused: no permission, not a member, or no group link)
 #pragma once
 
 #include "repository/Group.h"

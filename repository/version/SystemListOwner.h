@@ -66,9 +66,9 @@ ORB_Sequence<ControlledObject> asMembers(const ORB_Sequence<Link>& links) {
 struct SystemVersionLinkKind {
     using Owner = SystemVersion;
     static constexpr const char* kOwnerCondition = "link.c_systemv = ";
-    static constexpr int kLineNotRead = 150;
-    static constexpr int kLineNotInserted = 190;
-    static constexpr int kLineNotRemoved = 210;
+    static constexpr int kLineNotRead = 150;  // 112159: the file or group links not read
+    static constexpr int kLineNotInserted = 190;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 210;  // 112156: removal refused
     static constexpr bool kNamesNullLink = true;
     static constexpr bool kNamesNullVersions = true;
     static constexpr bool kTablesRequired = false;

@@ -8,12 +8,13 @@
 // Reading the members (members, versions, systemVersions, find) needs the list loaded and read
 // permission (8); otherwise the answer is empty or null and the list adds no message of its
 // own. The system adds its new versions; the versioned object's version removal takes them
-// out. Failures are raised with module systemvl naming the list by its full name:
-//     112159 (131 loading: the database failed, or a row gave no system version)
-//     112147 (149 add refused: no permission, a duplicate configuration and number after
-//             112093, or a null version after 112173)
-//     112156 (168 removal refused: no permission, not a member, or no system version; a null
-//             member after 112173)
+// out. Failures are raised with module systemvl at the lines of the kLine constants below, naming
+// the list by its full name:
+//     112159 (loading: the database failed, or a row gave no system version)
+//     112147 (add refused: no permission, a duplicate configuration and number after 112093, or a
+//             null version after 112173)
+//     112156 (removal refused: no permission, not a member, or no system version; a null member
+//             after 112173)
 #pragma once
 
 #include "base/VersionNumber.h"
@@ -92,9 +93,9 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "systemvl";
-    static constexpr int kLineNotRead = 131;
-    static constexpr int kLineNotInserted = 149;
-    static constexpr int kLineNotRemoved = 168;
+    static constexpr int kLineNotRead = 131;  // 112159: reading failed
+    static constexpr int kLineNotInserted = 149;  // 112147: insert refused
+    static constexpr int kLineNotRemoved = 168;  // 112156: removal refused
 
     VersionIndex versionIndex_;
 };

@@ -9,14 +9,12 @@
 // transaction, and no later failure undoes an earlier step (a reference made by copy stays
 // listed when it cannot take over the properties).
 //
-// Failures are raised with module systemv:
-//     112172 (3305 create: the name and type are taken)
-//     112133 (3310 after each failed step of a creation: the text of the new reference's full
-//             name, 112030 for an item reference, 112021 for a file reference)
-//     112132 (3320 copy: no reference was made, or it did not take over the properties; the
-//             source reference, the version)
-//     112155 (3330 remove: the list's removal or the destruction failed; the reference, the
-//             version)
+// Failures are raised with module systemv at the lines of the kLine constants below: 112172
+// (create: the name and type are taken), 112133 (after each failed step of a creation: the
+// text of the new reference's full name, 112030 for an item reference, 112021 for a file
+// reference), 112132 (copy: no reference was made, or it did not take over the properties;
+// the source reference, the version), 112155 (remove: the list's removal or the destruction
+// failed; the reference, the version).
 // A null handle argument gets 112173 with its class name first, then the operation's closing
 // message naming "?" (the text "?" for 112133).
 #pragma once
@@ -57,10 +55,10 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "systemv";
-    static constexpr int kLineExists = 3305;
-    static constexpr int kLineNotCreated = 3310;
-    static constexpr int kLineNotCopied = 3320;
-    static constexpr int kLineNotRemoved = 3330;
+    static constexpr int kLineExists = 3305;  // 112172: the name and type are taken
+    static constexpr int kLineNotCreated = 3310;  // 112133: a step of the creation failed
+    static constexpr int kLineNotCopied = 3320;  // 112132: copy failed
+    static constexpr int kLineNotRemoved = 3330;  // 112155: remove failed
 
     // The checks and steps common to both creations, fullName the text the messages name:
     // reference stored and in the list, or null after its messages.

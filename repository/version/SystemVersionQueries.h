@@ -10,15 +10,8 @@
 //
 // phaseVersions, phaseVersionLinks, derivedSystemVersions and contextOf each run in a
 // transaction level of their own; the others in the caller's. Failures are raised with
-// module systemv:
-//     112159 (740 phaseVersionLinks, 745 phaseVersions: the text of 112034 with the
-//             version's identifier; 750 derivedSystemVersions: the text of 112068 naming the
-//             system; 840 propertyItemRows: the table name; 960 contextOf: the text of 112034)
-//     112127 (930 firstLinkingVersion, 935 firstNonWorkingLinkingVersion, 940 linkCount:
-//             the version)
-//     112211 (955 contextOf: more than one configuration version holds the version)
-//     112127 (1915 sharePhaseVersion: the query failed or no phase version holds both; the
-//             version)
+// module systemv at the lines of the kLine constants below; each question says which messages
+// it raises.
 #pragma once
 
 #include "orb/OBID.h"
@@ -40,41 +33,43 @@ public:
     explicit SystemVersionQueries(SystemVersion_proxy& version) : version_(version) {}
 
     // The links of "phsyslink" naming the version, each phase version made known from its
-    // row first; the phase versions alone. Fetch order; empty after 112159.
+    // row first; the phase versions alone. Fetch order; empty after 112159 with the text of
+    // 112034 with the version's identifier.
     ORB_Sequence<PhaseSystemLink> phaseVersionLinks();
     ORB_Sequence<PhaseVersion> phaseVersions();
-    // The "systemv" rows whose base is the version, in fetch order; empty after 112159
-    // (systemText names the system in it).
+    // The "systemv" rows whose base is the version, in fetch order; empty after 112159 with
+    // the text of 112068 (systemText names the system in it).
     ORB_Sequence<SystemVersion> derivedSystemVersions(const String& systemText);
     // The phase version of the first link, null when none; the first that is not working;
     // the number of links (activeOnly: from phase versions not deactivated). Null or -1
-    // after 112127.
+    // after 112127 with the version.
     RepositoryObject firstLinkingVersion();
     RepositoryObject firstNonWorkingLinkingVersion();
     int linkCount(int activeOnly);
     // 0 when a phase version links both the version and other ("phsyslink" twice), else -1
-    // after 112127 (also when the query fails).
+    // after 112127 with the version (also when the query fails).
     int sharePhaseVersion(const OBID& other);
     // The one configuration version holding the version through its phase versions; null
-    // when none, after 112211 when more than one, after 112159 when the rows cannot be read.
+    // when none, after 112211 when more than one, after 112159 with the text of 112034 when
+    // the rows cannot be read.
     ConfigVersion contextOf();
     // Every (object, item) pair of the project's "propitr" rows, in fetch order: 0, or -1
-    // after 112159.
+    // after 112159 with the table name.
     int propertyItemRows(std::vector<std::pair<OBID, OBID>>& rows);
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "systemv";
-    static constexpr int kLinePhaseLinksNotRead = 740;
-    static constexpr int kLinePhaseVersionsNotRead = 745;
-    static constexpr int kLineDerivedNotRead = 750;
-    static constexpr int kLinePropertyItemsNotRead = 840;
-    static constexpr int kLineFirstLinkNotRead = 930;
-    static constexpr int kLineFirstNonWorkingNotRead = 935;
-    static constexpr int kLineLinkCountNotRead = 940;
-    static constexpr int kLineSeveralContexts = 955;
-    static constexpr int kLineContextNotRead = 960;
-    static constexpr int kLineNoSharedPhaseVersion = 1915;
+    static constexpr int kLinePhaseLinksNotRead = 740;  // 112159: phaseVersionLinks
+    static constexpr int kLinePhaseVersionsNotRead = 745;  // 112159: phaseVersions
+    static constexpr int kLineDerivedNotRead = 750;  // 112159: derivedSystemVersions
+    static constexpr int kLinePropertyItemsNotRead = 840;  // 112159: propertyItemRows
+    static constexpr int kLineFirstLinkNotRead = 930;  // 112127: firstLinkingVersion
+    static constexpr int kLineFirstNonWorkingNotRead = 935;  // 112127: firstNonWorkingLinkingVersion
+    static constexpr int kLineLinkCountNotRead = 940;  // 112127: linkCount
+    static constexpr int kLineSeveralContexts = 955;  // 112211: more than one configuration version
+    static constexpr int kLineContextNotRead = 960;  // 112159: contextOf
+    static constexpr int kLineNoSharedPhaseVersion = 1915;  // 112127: sharePhaseVersion
 
     // The table of the version's project with that base name.
     String table(const char* base) const;

@@ -4,7 +4,7 @@
 // custom level column), the status, the derivation from a base version, the numbering of new
 // versions and the merge links that lead into a version (MergeLink_proxy, MergeLinkList_proxy).
 //
-// Statuses: 1 working, 2 frozen, 3 deactivated, 4 marked, 5 activating; 1 and 5 count as
+// Statuses: the constants kWorking to kActivating below; kWorking and kActivating count as
 // working; 0 in a fresh object before create and after clearCache.
 //
 // The row operations here are the version's part of a row: describeColumns, writeRow and
@@ -26,31 +26,8 @@
 // fails after setStatus leaves the new status in memory, and the caller's transaction rolls the
 // row back.
 //
-// Failures are raised with module version, the version named by its identifier:
-//     112133 (196 create: no corporate or no current user; numbering: 402 reading the existing
-//             versions raised a message, 411 after 112144 (410) no number is free; both naming
-//             the new version "?" of its object)
-//     112209 (254 destroy: not a leaf, or the leaf query failed)
-//     freezeVersion, each closed by 112145: 112175 (270 not working; 271), the freeze right or
-//             the status change refused (274), the row update (278)
-//     unfreeze, each closed by 112166: 112209 (302 not a leaf; 303), 112177 (306 deactivated;
-//             307), 112176 (310 working; 311), 112182 (316 referrers not exactly one, with the
-//             count; 317), the unfreeze right, 112183 of a frozen referrer, the status change or
-//             the outgoing merge links (322), the row update (326)
-//     112121 (340 activate: the status change or the row update)
-//     112136 (350 deactivate: freezing a working version, 354 the status change or the row
-//             update)
-//     112184 (370 a referrer exists), 112183 (375 a frozen or deactivated referrer), 112182
-//             (380 a referrer that is not deactivated exists, with the count)
-//     createMergeLink, each closed by 112133 with the link's name: 112173 (500 a null from;
-//             501), the modify check (506), 112307 (510; 511), 112308 (515; 516), 112309 (520;
-//             521), 112310 (525; 526), loading the list raised a message (531), 112172 (535;
-//             536), the link's create (541), the list's insert (546)
-//     removeMergeLink, each closed by 112157 with the link: 112173 (560 a null link; 561), the
-//             modify check (565), 112311 (570; 571), removing or destroying the link (577)
-//     112159 (612 reading the outgoing merge links failed), 112140 (618 deleting them failed)
-//     commonBaseVersion, closed by 112131 with from and the version: 112173 (650 a null from;
-//             651), collecting from's (656) or this version's ancestors (660), sorting (665)
+// Failures are raised with module version at the lines of the kLine constants below, the
+// version named by its identifier; each operation says which messages it raises.
 #pragma once
 
 #include "base/Date.h"
@@ -129,27 +106,38 @@ public:
     // A frozen, marked or activating version back to working, in a transaction level of its
     // own: it must be a leaf (a configuration version need not), used by exactly one referrer,
     // none of them frozen or deactivated, and the unfreeze right (0x100) granted. Comments and
-    // freeze time are cleared and the merge links that start at it removed: 0 or -1.
+    // freeze time are cleared and the merge links that start at it removed: 0 or -1. Each
+    // failure is closed by 112166 with the version: a version that is not a leaf (after
+    // 112209), deactivated (after 112177), working (after 112176), not used by exactly one
+    // referrer (after 112182 with the count), the unfreeze right, a frozen referrer (after
+    // 112183), the status change, the outgoing merge links or the row update refused.
     int unfreeze() override;
-    // A deactivated or activating version becomes frozen; any other is left: 0 or -1.
+    // A deactivated or activating version becomes frozen; any other is left: 0 or -1 (112121
+    // with the version when the status change or the row update fails).
     int activate() override;
     // A version becomes deactivated, a working one frozen first through freeze with the text of
-    // message 112112; a deactivated one is left: 0 or -1.
+    // message 112112; a deactivated one is left: 0 or -1 (112136 with the version when the
+    // freeze, the status change or the row update fails).
     int deactivate() override;
     // 1 when no row of the version's table names this version as its base (in any
     // configuration), 0 when one does, -1 when the count fails.
     int isLeaf() override;
     // A new merge link from `from` into this version with the comments, stored and in this
-    // version's list; a null handle after the messages above. This version may have any
-    // status; `from` must be of the same class, at the same security level, another version
-    // and not working, and not merged into this one yet.
+    // version's list. This version may have any status; `from` must be of the same class, at
+    // the same security level, another version and not working, and not merged into this one
+    // yet. A null handle after 112133 with the link's name, which closes a null from (after
+    // 112173), the modify check, another class (after 112307), another level (after 112308),
+    // the version itself (after 112309), a working from (after 112310), the list not loaded,
+    // a link there already (after 112172), and the link's create or the list's insert failed.
     MergeLink createMergeLink(const Version& from, const String& comments) override;
-    // Takes the link out of this version's list and destroys it: 0, or -1 after the messages
-    // above (the link must lead into this version).
+    // Takes the link out of this version's list and destroys it: 0, or -1 after 112157 with
+    // the link, which closes a null link (after 112173), the modify check, a link that does not
+    // lead into this version (after 112311), and the removal or destruction failed.
     int removeMergeLink(const MergeLink& mergeLink) override;
     // The most recently updated version that is a non-working ancestor (through base versions
     // and merges, or the version itself when not working) of both `from` and this version;
-    // null when there is none or after the messages above.
+    // null when there is none or after 112131 with from and the version, which closes a null
+    // from (after 112173) and a failure to collect either's ancestors or to sort them.
     Version commonBaseVersion(const Version& from) override;
     // The from versions of the merge links into this version, in the links' order; empty
     // when reading the links raised a message.
@@ -218,7 +206,9 @@ public:
     int checkNoFrozenReferrer();
     int checkNoActiveReferrer();
     // The common freeze step of a working version: the freeze right (0x80) and status 2, the
-    // comments and the freeze time now stored; update time and updator stay: 0 or -1.
+    // comments and the freeze time now stored; update time and updator stay: 0 or -1. Each
+    // failure is closed by 112145 with the version: not working (after 112175), the freeze
+    // right or the status change refused, the row update.
     int freezeVersion(const String& comments);
 
     // Gives the version another base, object and number (indexes follow the number) and
@@ -300,60 +290,60 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "version";
-    static constexpr int kLineCreateNoUser = 196;
-    static constexpr int kLineDestroyNotLeaf = 254;
-    static constexpr int kLineFreezeNotWorking = 270;
-    static constexpr int kLineFreezeNotWorkingClosed = 271;
-    static constexpr int kLineFreezeRefused = 274;
-    static constexpr int kLineFreezeNotStored = 278;
-    static constexpr int kLineUnfreezeNotLeaf = 302;
-    static constexpr int kLineUnfreezeNotLeafClosed = 303;
-    static constexpr int kLineUnfreezeDeactivated = 306;
-    static constexpr int kLineUnfreezeDeactivatedClosed = 307;
-    static constexpr int kLineUnfreezeWorking = 310;
-    static constexpr int kLineUnfreezeWorkingClosed = 311;
-    static constexpr int kLineUnfreezeReferrers = 316;
-    static constexpr int kLineUnfreezeReferrersClosed = 317;
-    static constexpr int kLineUnfreezeRefused = 322;
-    static constexpr int kLineUnfreezeNotStored = 326;
-    static constexpr int kLineActivate = 340;
-    static constexpr int kLineDeactivateNotFrozen = 350;
-    static constexpr int kLineDeactivate = 354;
-    static constexpr int kLineReferred = 370;
-    static constexpr int kLineFrozenReferrer = 375;
-    static constexpr int kLineActiveReferrers = 380;
-    static constexpr int kLineNumberReading = 402;
-    static constexpr int kLineNoNumber = 410;
-    static constexpr int kLineNumberNotCreated = 411;
-    static constexpr int kLineMergeNullFrom = 500;
-    static constexpr int kLineMergeNullFromClosed = 501;
-    static constexpr int kLineMergeRefused = 506;
-    static constexpr int kLineMergeOtherClass = 510;
-    static constexpr int kLineMergeOtherClassClosed = 511;
-    static constexpr int kLineMergeOtherLevel = 515;
-    static constexpr int kLineMergeOtherLevelClosed = 516;
-    static constexpr int kLineMergeItself = 520;
-    static constexpr int kLineMergeItselfClosed = 521;
-    static constexpr int kLineMergeWorking = 525;
-    static constexpr int kLineMergeWorkingClosed = 526;
-    static constexpr int kLineMergeListFailed = 531;
-    static constexpr int kLineMergedAlready = 535;
-    static constexpr int kLineMergedAlreadyClosed = 536;
-    static constexpr int kLineMergeLinkNotCreated = 541;
-    static constexpr int kLineMergeLinkNotInserted = 546;
-    static constexpr int kLineRemoveNullLink = 560;
-    static constexpr int kLineRemoveNullLinkClosed = 561;
-    static constexpr int kLineRemoveRefused = 565;
-    static constexpr int kLineRemoveNotIntoThis = 570;
-    static constexpr int kLineRemoveNotIntoThisClosed = 571;
-    static constexpr int kLineRemoveFailed = 577;
-    static constexpr int kLineOutgoingNotRead = 612;
-    static constexpr int kLineOutgoingNotDeleted = 618;
-    static constexpr int kLineCommonNullFrom = 650;
-    static constexpr int kLineCommonNullFromClosed = 651;
-    static constexpr int kLineCommonFromAncestors = 656;
-    static constexpr int kLineCommonOwnAncestors = 660;
-    static constexpr int kLineCommonSort = 665;
+    static constexpr int kLineCreateNoUser = 196;  // 112133: no corporate or no current user
+    static constexpr int kLineDestroyNotLeaf = 254;  // 112209: destroy of a version that is not a leaf
+    static constexpr int kLineFreezeNotWorking = 270;  // 112175: freezing a version that is not working
+    static constexpr int kLineFreezeNotWorkingClosed = 271;  // 112145 after kLineFreezeNotWorking
+    static constexpr int kLineFreezeRefused = 274;  // 112145: the freeze right or the status change
+    static constexpr int kLineFreezeNotStored = 278;  // 112145: the row update
+    static constexpr int kLineUnfreezeNotLeaf = 302;  // 112209: unfreezing a version that is not a leaf
+    static constexpr int kLineUnfreezeNotLeafClosed = 303;  // 112166 after kLineUnfreezeNotLeaf
+    static constexpr int kLineUnfreezeDeactivated = 306;  // 112177: unfreezing a deactivated version
+    static constexpr int kLineUnfreezeDeactivatedClosed = 307;  // 112166 after kLineUnfreezeDeactivated
+    static constexpr int kLineUnfreezeWorking = 310;  // 112176: unfreezing a working version
+    static constexpr int kLineUnfreezeWorkingClosed = 311;  // 112166 after kLineUnfreezeWorking
+    static constexpr int kLineUnfreezeReferrers = 316;  // 112182: referrers not exactly one
+    static constexpr int kLineUnfreezeReferrersClosed = 317;  // 112166 after kLineUnfreezeReferrers
+    static constexpr int kLineUnfreezeRefused = 322;  // 112166: the right, a referrer, status, links
+    static constexpr int kLineUnfreezeNotStored = 326;  // 112166: the row update
+    static constexpr int kLineActivate = 340;  // 112121: the status change or the row update
+    static constexpr int kLineDeactivateNotFrozen = 350;  // 112136: freezing a working version failed
+    static constexpr int kLineDeactivate = 354;  // 112136: the status change or the row update
+    static constexpr int kLineReferred = 370;  // 112184: a referrer exists
+    static constexpr int kLineFrozenReferrer = 375;  // 112183: a frozen or deactivated referrer
+    static constexpr int kLineActiveReferrers = 380;  // 112182: referrers that are not deactivated
+    static constexpr int kLineNumberReading = 402;  // 112133: reading the existing versions raised
+    static constexpr int kLineNoNumber = 410;  // 112144: no number is free
+    static constexpr int kLineNumberNotCreated = 411;  // 112133 after kLineNoNumber
+    static constexpr int kLineMergeNullFrom = 500;  // 112173: a null from
+    static constexpr int kLineMergeNullFromClosed = 501;  // 112133 after kLineMergeNullFrom
+    static constexpr int kLineMergeRefused = 506;  // 112133: the modify check
+    static constexpr int kLineMergeOtherClass = 510;  // 112307: from is of another class
+    static constexpr int kLineMergeOtherClassClosed = 511;  // 112133 after kLineMergeOtherClass
+    static constexpr int kLineMergeOtherLevel = 515;  // 112308: from is at another level
+    static constexpr int kLineMergeOtherLevelClosed = 516;  // 112133 after kLineMergeOtherLevel
+    static constexpr int kLineMergeItself = 520;  // 112309: from is this version
+    static constexpr int kLineMergeItselfClosed = 521;  // 112133 after kLineMergeItself
+    static constexpr int kLineMergeWorking = 525;  // 112310: from is working
+    static constexpr int kLineMergeWorkingClosed = 526;  // 112133 after kLineMergeWorking
+    static constexpr int kLineMergeListFailed = 531;  // 112133: the merge link list not loaded
+    static constexpr int kLineMergedAlready = 535;  // 112172: merged already
+    static constexpr int kLineMergedAlreadyClosed = 536;  // 112133 after kLineMergedAlready
+    static constexpr int kLineMergeLinkNotCreated = 541;  // 112133: the link's create
+    static constexpr int kLineMergeLinkNotInserted = 546;  // 112133: the list's insert
+    static constexpr int kLineRemoveNullLink = 560;  // 112173: a null link
+    static constexpr int kLineRemoveNullLinkClosed = 561;  // 112157 after kLineRemoveNullLink
+    static constexpr int kLineRemoveRefused = 565;  // 112157: the modify check
+    static constexpr int kLineRemoveNotIntoThis = 570;  // 112311: the link does not lead here
+    static constexpr int kLineRemoveNotIntoThisClosed = 571;  // 112157 after kLineRemoveNotIntoThis
+    static constexpr int kLineRemoveFailed = 577;  // 112157: removing or destroying the link
+    static constexpr int kLineOutgoingNotRead = 612;  // 112159: the outgoing merge links not read
+    static constexpr int kLineOutgoingNotDeleted = 618;  // 112140: the outgoing merge links not deleted
+    static constexpr int kLineCommonNullFrom = 650;  // 112173: a null from
+    static constexpr int kLineCommonNullFromClosed = 651;  // 112131 after kLineCommonNullFrom
+    static constexpr int kLineCommonFromAncestors = 656;  // 112131: from's ancestors
+    static constexpr int kLineCommonOwnAncestors = 660;  // 112131: this version's ancestors
+    static constexpr int kLineCommonSort = 665;  // 112131: sorting the ancestors
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

@@ -13,14 +13,8 @@
 // working) and the version list are locked for writing with the reason "removal" until the
 // transaction ends, and a progress line goes to the messenger. One thread.
 //
-// Failures are raised with module versable:
-//     destroy, each closed by 112157 with the object's identifier: 112206 (120 versions are
-//             left; 121), the version list is missing or its destruction failed (127), the
-//             owner's list refused the removal (133)
-//     removeVersion, each closed by 112157 with the version: 112173 (150 a null version; 151),
-//             112210 (156 the version of another object, with the object's identifier; 157),
-//             locking the working version (170), no version list (180), locking the list
-//             (182), the list's removal or the version's destruction (188)
+// Failures are raised with module versable at the lines of the kLine constants below; each
+// operation says which messages it raises.
 #pragma once
 
 #include "repository/ControlledList.h"
@@ -55,13 +49,18 @@ public:
     // configuration list), null when none.
     virtual ControlledList ownerList() = 0;
 
-    // Removes the version list and the object's entry in its owner's list: 0, or -1 after the
-    // messages above, with nothing removed when versions are left.
+    // Removes the version list and the object's entry in its owner's list: 0, or -1 with
+    // nothing removed when versions are left. Each failure is closed by 112157 with the
+    // object's identifier: versions are left (after 112206), the version list is missing or
+    // its destruction failed, the owner's list refused the removal.
     int destroy() override;
     // Removes version of this object when it may go (Version_proxy::isRemovable): locked,
     // reported with 118001, taken out of the version list and destroyed. A version that stays
     // is left (0), or, with freezeWhenKept and a working status, frozen with the text of
-    // message 112113 (freeze's result). -1 after the messages above.
+    // message 112113 (freeze's result). -1 after 112157 with the version, which closes a null
+    // version (after 112173), the version of another object (after 112210 with the object's
+    // identifier), a failed lock of the working version or of the list, no version list, and
+    // the list's removal or the version's destruction failed.
     int removeVersion(const Version& version, int freezeWhenKept);
 
 protected:
@@ -77,16 +76,16 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "versable";
-    static constexpr int kLineVersionsLeft = 120;
-    static constexpr int kLineVersionsLeftClosed = 121;
-    static constexpr int kLineListNotDestroyed = 127;
-    static constexpr int kLineNotRemovedFromOwner = 133;
-    static constexpr int kLineNullVersion = 150;
-    static constexpr int kLineNullVersionClosed = 151;
-    static constexpr int kLineOtherObject = 156;
-    static constexpr int kLineOtherObjectClosed = 157;
-    static constexpr int kLineVersionNotLocked = 170;
-    static constexpr int kLineNoList = 180;
-    static constexpr int kLineListNotLocked = 182;
-    static constexpr int kLineVersionNotRemoved = 188;
+    static constexpr int kLineVersionsLeft = 120;  // 112206: versions are left
+    static constexpr int kLineVersionsLeftClosed = 121;  // 112157 after kLineVersionsLeft
+    static constexpr int kLineListNotDestroyed = 127;  // 112157: the version list missing or kept
+    static constexpr int kLineNotRemovedFromOwner = 133;  // 112157: the owner's list refused
+    static constexpr int kLineNullVersion = 150;  // 112173: a null version
+    static constexpr int kLineNullVersionClosed = 151;  // 112157 after kLineNullVersion
+    static constexpr int kLineOtherObject = 156;  // 112210: the version of another object
+    static constexpr int kLineOtherObjectClosed = 157;  // 112157 after kLineOtherObject
+    static constexpr int kLineVersionNotLocked = 170;  // 112157: locking the working version
+    static constexpr int kLineNoList = 180;  // 112157: no version list
+    static constexpr int kLineListNotLocked = 182;  // 112157: locking the list
+    static constexpr int kLineVersionNotRemoved = 188;  // 112157: the removal or the destruction
 };

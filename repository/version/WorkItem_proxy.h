@@ -18,9 +18,8 @@
 //
 // The keeper is asked through ItemKeeperCalls for what its ORB interface does not answer: its
 // project, whether it takes a scope, its version status, its current context and forgetting
-// a work item. Failures are raised with module wrkitem:
-//     112159 (630 qualifiedDeclarations: the join failed; the text of 112031 naming the
-//             work item)
+// a work item. Failures are raised with module wrkitem at the lines of the kLine constants below:
+//     112159 (qualifiedDeclarations: the join failed; the text of 112031 naming the work item)
 #pragma once
 
 #include "base/Date.h"
@@ -168,7 +167,7 @@ public:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "wrkitem";
-    static constexpr int kLineQualified = 630;
+    static constexpr int kLineQualified = 630;  // 112159: the qualified work items not read
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);
